@@ -1,0 +1,25 @@
+// The floating-point colour record of the colour maths, its packed 8-bit form and the HSL conversion.
+#pragma once
+
+#include <cstdint>
+
+// A packed colour: bytes red, green, blue, alpha in memory order, so red is the lowest byte of
+// the 32-bit word and alpha the highest. Not premultiplied; alpha 255 is opaque.
+using rgba8 = std::uint32_t;
+
+// Four single-precision channels, nominally 0..1 (a = 1 is opaque). Hue-space colours reuse the
+// record as (h, s, l, a) and the like, the hue being a fraction of a full turn. Nothing here
+// clamps its inputs.
+struct color {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    float a = 0;
+
+    // Each channel becomes the integer part of channel * 255 + 0.5 (computed in float), kept to
+    // its low 8 bits; the channels are not clamped first.
+    rgba8 to_rgba8() const;
+};
+
+// (h, s, l, a) with every component 0..1 to RGB; alpha passes through unchanged.
+color hsl_to_color(color hsl);
