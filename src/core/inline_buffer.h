@@ -35,6 +35,8 @@ public:
     size_t append(substring bytes);
     size_t append(const void* bytes, size_t length);
     void push_back(char c);
+    // printf-style formatting of at most 511 characters, appended (defined in inline_buffer_format.cpp).
+    void append_format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Writes a NUL behind the contents without counting it.
     void terminate();
     const char* c_str();
