@@ -1,19 +1,7 @@
 // Lower-case hexadecimal encoding and decoding.
 #include "core/hex.h"
 
-namespace {
-
-int nibble_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "core/hex_digit.h"
 
 void hex_encode(const void* bytes, std::size_t n, char* out) {
     static const char digits[] = "0123456789abcdef";
@@ -29,8 +17,8 @@ bool hex_decode(const char* text, std::size_t n, std::uint8_t* out) {
     if (n % 2 != 0)
         return false;
     for (std::size_t i = 0; i < n; i += 2) {
-        const int high = nibble_value(text[i]);
-        const int low = nibble_value(text[i + 1]);
+        const int high = hex_digit_value(static_cast<unsigned char>(text[i]));
+        const int low = hex_digit_value(static_cast<unsigned char>(text[i + 1]));
         if (high < 0 || low < 0)
             return false;
         out[i / 2] = static_cast<std::uint8_t>(high << 4 | low);

@@ -1,6 +1,7 @@
 // The tolerant JSON reader.
 #include "core/json_reader.h"
 
+#include "core/hex_digit.h"
 #include "core/inline_buffer.h"
 
 #include <charconv>
@@ -22,18 +23,12 @@ bool starts_with(const char* p, const char* end, const char* word, std::size_t l
     return static_cast<std::size_t>(end - p) >= length && std::memcmp(p, word, length) == 0;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 // Four hex digits at p (the caller checked that they exist and are digits).
 std::uint32_t hex_unit(const char* p) {
-    return static_cast<std::uint32_t>(hex_value(p[0]) << 12 | hex_value(p[1]) << 8 | hex_value(p[2]) << 4 |
-                                      hex_value(p[3]));
+    return static_cast<std::uint32_t>(hex_digit_value(static_cast<unsigned char>(p[0])) << 12 |
+                                      hex_digit_value(static_cast<unsigned char>(p[1])) << 8 |
+                                      hex_digit_value(static_cast<unsigned char>(p[2])) << 4 |
+                                      hex_digit_value(static_cast<unsigned char>(p[3])));
 }
 
 bool four_hex_digits(const char* p, const char* end) {
