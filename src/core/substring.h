@@ -15,9 +15,9 @@ struct substring {
     const char* begin = nullptr;
     const char* end = nullptr;
 
-    substring() = default;
-    substring(const char* first, const char* last) : begin(first), end(last) {}
-    substring(const char* data, size_t length) : begin(data), end(data + length) {}
+    constexpr substring() = default;
+    constexpr substring(const char* first, const char* last) : begin(first), end(last) {}
+    constexpr substring(const char* data, size_t length) : begin(data), end(data + length) {}
     // Stops before the terminating NUL.
     substring(const char* text);
     // Valid until the string changes.
