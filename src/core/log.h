@@ -1,4 +1,5 @@
-// The program's one logging path: debug output (with "--debug") and the registered listeners.
+// The program's one logging path: debug output (with "--debug"), the registered listeners, and
+// log_stream lines.
 #pragma once
 
 #include "core/error.h"
