@@ -138,7 +138,7 @@ command_output run_command(const std::vector<std::string>& argv, const std::stri
     return output;
 }
 
-static const std::vector<std::string>& git_environment() {
+const std::vector<std::string>& git_environment() {
     static const std::vector<std::string> environment = {
         "GIT_CONFIG_NOSYSTEM=1",
         "GIT_CONFIG_GLOBAL=/dev/null",

@@ -22,6 +22,9 @@ command_output run_command(const std::vector<std::string>& argv, const std::stri
 command_output git(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::string& input = "");
 
+// The "NAME=value" entries git() adds to the environment.
+const std::vector<std::string>& git_environment();
+
 // Like git(), but a non-zero exit aborts the test program with git's message.
 std::string git_ok(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::string& input = "");
