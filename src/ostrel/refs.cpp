@@ -4,15 +4,11 @@
 #include "core/atom_table.h"
 #include "core/hash.h"
 #include "core/hex_digit.h"
+#include "core/log.h"
 #include "ostrel/natural_compare.h"
 #include "ostrel/signature.h"
 
 #include <cstring>
-
-#if __has_include("core/log.h")
-#include "core/log.h"
-#define OSTREL_HAVE_LOG 1
-#endif
 
 namespace ostrel {
 
@@ -121,9 +117,7 @@ packed_refs parse_packed_refs(substring text, atom_table& names) {
         case ref_kind::stash:
             break;
         case ref_kind::other:
-#ifdef OSTREL_HAVE_LOG
             log_stream("", "", 0) << "Unknown refs form in packed-refs: " << full;
-#endif
             break;
         }
     }

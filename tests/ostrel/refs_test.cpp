@@ -2,6 +2,7 @@
 #include "ostrel/refs.h"
 
 #include "core/atom_table.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,19 @@ TEST(ref_less, orders_names_naturally_then_ids) {
     EXPECT_FALSE(ref_entry_equal(list[0], list[1]));
 }
 
+namespace {
+
+struct collected_log : log_listener {
+    std::vector<std::string> lines;
+    collected_log() { register_log_listener(this); }
+    ~collected_log() override { unregister_log_listener(this); }
+    void on_log(const source_location&, const char* text) override { lines.emplace_back(text); }
+};
+
+} // namespace
+
 TEST(parse_packed_refs, reads_the_three_kinds_in_file_order) {
+    collected_log log;
     atom_table names;
     const std::string text = "# pack-refs with: peeled fully-peeled sorted \n" + id_a + " refs/tags/v1\n^" + id_b +
                              "\n" + id_b + " refs/heads/main\n" + id_a + " refs/remotes/origin/main\n" + id_b +
@@ -84,6 +97,8 @@ TEST(parse_packed_refs, reads_the_three_kinds_in_file_order) {
     EXPECT_EQ(names_of(refs.local_branches), "main=22 alpha=22 short-id=00 last-without-lf=11 ");
     EXPECT_EQ(names_of(refs.remote_branches), "origin/main=11 ");
     EXPECT_EQ(names_of(refs.tags), "v1=11 bad-digit=00 ");
+    // Only the unknown kind is logged; a packed stash is dropped quietly.
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Unknown refs form in packed-refs: refs/notes/commits"});
 }
 
 TEST(parse_packed_refs, stops_at_an_empty_line_and_needs_a_line_end) {
