@@ -1,0 +1,384 @@
+// The headless backend: windows are pixel buffers in memory and input is injected by tests.
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "core/clock.h"
+#include "core/work_queue.h"
+#include "platform/backend.h"
+#include "platform/frame_pacing.h"
+#include "platform/platform_state.h"
+#include "platform/px_headless.h"
+#include "platform/px_platform.h"
+#include "platform/px_window.h"
+#include "platform/utf8_bridge.h"
+#include "platform/window_proc.h"
+#include "platform/window_record.h"
+
+namespace {
+
+struct headless_window {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    bool mapped = false;
+    bool maximized = false;
+    int presents = 0;
+};
+
+px_headless_config& config() {
+    static px_headless_config value;
+    return value;
+}
+
+vec2& pointer() {
+    static vec2 value;
+    return value;
+}
+
+uint32_t premultiplied(uint32_t rgba) {
+    const uint32_t a = rgba >> 24;
+    const auto channel = [a](uint32_t c) { return (c * a * 257 + 257) >> 16; };
+    return (a << 24) | (channel(rgba & 0xFF) << 16) | (channel((rgba >> 8) & 0xFF) << 8) |
+           channel((rgba >> 16) & 0xFF);
+}
+
+headless_window* data(px_window_t* window) {
+    return static_cast<headless_window*>(window->native);
+}
+
+class headless_backend final : public px_backend {
+public:
+    const char* name() const override { return "headless"; }
+    bool open() override { return true; }
+
+    bool has_pending_events() override { return !events_.empty(); }
+
+    bool dispatch_event() override {
+        if (events_.empty())
+            return false;
+        auto [window, serial, message] = std::move(events_.front());
+        events_.pop_front();
+        if (!px_window_alive(window) || window->serial != serial)
+            return true;
+        const bool consumed = px_window_proc(window, message);
+        // Characters come only from key-downs the window did not consume.
+        if (message.kind == native_message_kind::key && message.down && !consumed && !message.text.empty() &&
+            px_window_alive(window)) {
+            native_message text;
+            text.kind = native_message_kind::text;
+            text.time = message.time;
+            text.text = message.text;
+            px_window_proc(window, text);
+        }
+        return true;
+    }
+
+    int dpi_mode() override { return config().dpi_mode; }
+    double system_scale() override { return config().system_scale; }
+
+    std::vector<backend_monitor> monitors() override {
+        std::vector<backend_monitor> list;
+        for (const px_headless_monitor& m : config().monitors) {
+            const pixel_rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
+            list.push_back({bounds, bounds, m.scale});
+        }
+        return list;
+    }
+
+    vec2 pointer_position() override { return pointer(); }
+    frame_extents extents() override { return {}; }
+
+    bool composition_enabled() override { return config().composition; }
+    double refresh_period() override { return 1.0 / 60; }
+    bool uses_pacing_thread() override { return false; }
+
+    bool create_window(px_window_t* window, const backend_window_params& params) override {
+        auto* native = new headless_window;
+        native->width = params.client.width();
+        native->height = params.client.height();
+        native->pixels.assign(static_cast<size_t>(native->width) * static_cast<size_t>(native->height),
+                              premultiplied(params.background));
+        window->native = native;
+        return true;
+    }
+
+    void destroy_window(px_window_t* window) override {
+        std::erase_if(events_, [window](const queued_event& e) { return e.window == window; });
+        delete data(window);
+        window->native = nullptr;
+    }
+
+    void show_window(px_window_t* window, int command) override {
+        headless_window* native = data(window);
+        const bool was_mapped = native->mapped;
+        native->mapped = command != show_hide && command != show_minimize && command != show_minimized &&
+                         command != show_min_no_active;
+        if (command == show_maximized)
+            native->maximized = true;
+        else if (command == show_normal || command == show_restore)
+            native->maximized = false;
+        // A window that appears must be painted whole, as a window system exposes it.
+        if (native->mapped && !was_mapped)
+            queue_expose(window, {0, 0, native->width, native->height});
+    }
+
+    void place_window(px_window_t* window, std::optional<vec2> client_origin,
+                      std::optional<vec2> client_size) override {
+        native_message message;
+        message.kind = native_message_kind::configure;
+        message.x = client_origin ? static_cast<int>(client_origin->x) : window->client_x;
+        message.y = client_origin ? static_cast<int>(client_origin->y) : window->client_y;
+        message.width = client_size ? static_cast<int>(client_size->x) : window->client_width;
+        message.height = client_size ? static_cast<int>(client_size->y) : window->client_height;
+        configure(window, message);
+    }
+
+    void activate_window(px_window_t* window) override {
+        for (size_t i = 0; i < px_window_list.size(); ++i) {
+            px_window_t* other = px_window_list[i];
+            if (other != window && other->has_focus)
+                queue_focus(other, false);
+        }
+        queue_focus(window, true);
+    }
+
+    bool is_maximized(px_window_t* window) override { return data(window)->maximized; }
+    void set_title(px_window_t*, const std::string&) override {}
+
+    void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
+                 const std::vector<pixel_rect>& rects) override {
+        headless_window* native = data(window);
+        ++native->presents;
+        for (const pixel_rect& r : rects) {
+            const int x1 = std::min({r.x1, width, native->width});
+            const int y1 = std::min({r.y1, height, native->height});
+            for (int y = std::max(r.y0, 0); y < y1; ++y) {
+                const int x0 = std::max(r.x0, 0);
+                if (x1 <= x0)
+                    continue;
+                std::copy(pixels + static_cast<size_t>(y) * stride + x0,
+                          pixels + static_cast<size_t>(y) * stride + x1,
+                          native->pixels.data() + static_cast<size_t>(y) * native->width + x0);
+            }
+        }
+    }
+
+    void queue(px_window_t* window, native_message message) {
+        if (!px_window_alive(window))
+            return;
+        message.time = static_cast<uint32_t>(px_now_ms());
+        events_.push_back({window, window->serial, std::move(message)});
+    }
+
+    void queue_expose(px_window_t* window, pixel_rect area) {
+        native_message message;
+        message.kind = native_message_kind::expose;
+        message.x = area.x0;
+        message.y = area.y0;
+        message.width = area.width();
+        message.height = area.height();
+        queue(window, std::move(message));
+    }
+
+    void queue_focus(px_window_t* window, bool focused) {
+        native_message message;
+        message.kind = native_message_kind::focus;
+        message.focused = focused;
+        queue(window, std::move(message));
+    }
+
+    // The window system moved or resized the window: its buffer follows, then the window hears it.
+    void configure(px_window_t* window, const native_message& message) {
+        headless_window* native = data(window);
+        if (message.width != native->width || message.height != native->height) {
+            std::vector<uint32_t> pixels(static_cast<size_t>(message.width) *
+                                             static_cast<size_t>(message.height),
+                                         premultiplied(window->background));
+            for (int y = 0; y < std::min(message.height, native->height); ++y) {
+                const int w = std::min(message.width, native->width);
+                std::copy_n(native->pixels.data() + static_cast<size_t>(y) * native->width, w,
+                            pixels.data() + static_cast<size_t>(y) * message.width);
+            }
+            native->pixels = std::move(pixels);
+            native->width = message.width;
+            native->height = message.height;
+        }
+        queue(window, message);
+    }
+
+private:
+    struct queued_event {
+        px_window_t* window;
+        uint64_t serial;
+        native_message message;
+    };
+    std::deque<queued_event> events_;
+};
+
+headless_backend* active_backend() {
+    if (!px_state.backend || px_state.backend->name() != std::string("headless"))
+        return nullptr;
+    return static_cast<headless_backend*>(px_state.backend.get());
+}
+
+void inject(px_window_t* window, native_message message) {
+    if (headless_backend* backend = active_backend())
+        backend->queue(window, std::move(message));
+}
+
+native_message pointer_message(px_window_t* window, native_message_kind kind, vec2 position,
+                               uint32_t modifiers) {
+    native_message message;
+    message.kind = kind;
+    message.client = position;
+    message.screen = {window->client_x + position.x, window->client_y + position.y};
+    message.modifiers = modifiers;
+    return message;
+}
+
+} // namespace
+
+px_backend* make_headless_backend() {
+    return new headless_backend;
+}
+
+bool px_headless_active() {
+    return active_backend() != nullptr;
+}
+
+void px_headless_configure(const px_headless_config& value) {
+    config() = value;
+}
+
+void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t modifiers, const char* text,
+                     bool repeat) {
+    native_message message;
+    message.kind = native_message_kind::key;
+    message.key_code = key_code;
+    message.down = down;
+    message.repeat = repeat;
+    message.modifiers = modifiers;
+    message.text = utf8_to_code_points(text ? text : "");
+    inject(window, std::move(message));
+}
+
+void px_headless_text(px_window_t* window, const char* text) {
+    native_message message;
+    message.kind = native_message_kind::text;
+    message.text = utf8_to_code_points(text ? text : "");
+    inject(window, std::move(message));
+}
+
+void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 position, uint32_t modifiers) {
+    native_message message = pointer_message(window, native_message_kind::button, position, modifiers);
+    message.button = button;
+    message.down = down;
+    pointer() = message.screen;
+    inject(window, std::move(message));
+}
+
+void px_headless_motion(px_window_t* window, vec2 position, uint32_t modifiers) {
+    native_message message = pointer_message(window, native_message_kind::motion, position, modifiers);
+    pointer() = message.screen;
+    inject(window, std::move(message));
+}
+
+void px_headless_leave(px_window_t* window) {
+    native_message message;
+    message.kind = native_message_kind::leave;
+    inject(window, std::move(message));
+}
+
+void px_headless_wheel(px_window_t* window, vec2 position, double notches_x, double notches_y,
+                       uint32_t modifiers) {
+    native_message message = pointer_message(window, native_message_kind::wheel, position, modifiers);
+    message.wheel_x = notches_x;
+    message.wheel_y = notches_y;
+    inject(window, std::move(message));
+}
+
+void px_headless_focus(px_window_t* window, bool focused) {
+    if (headless_backend* backend = active_backend())
+        backend->queue_focus(window, focused);
+}
+
+void px_headless_close(px_window_t* window) {
+    native_message message;
+    message.kind = native_message_kind::close;
+    inject(window, std::move(message));
+}
+
+void px_headless_expose(px_window_t* window, int x0, int y0, int x1, int y1) {
+    if (headless_backend* backend = active_backend())
+        backend->queue_expose(window, {x0, y0, x1, y1});
+}
+
+void px_headless_configure_window(px_window_t* window, int x, int y, int width, int height) {
+    headless_backend* backend = active_backend();
+    if (!backend || !px_window_alive(window))
+        return;
+    native_message message;
+    message.kind = native_message_kind::configure;
+    message.x = x;
+    message.y = y;
+    message.width = width;
+    message.height = height;
+    backend->configure(window, message);
+}
+
+void px_headless_drop_files(px_window_t* window, vec2 position, const std::vector<std::string>& paths) {
+    native_message message = pointer_message(window, native_message_kind::drop_files, position, 0);
+    message.paths = paths;
+    inject(window, std::move(message));
+}
+
+void px_headless_set_pointer(vec2 screen) {
+    pointer() = screen;
+}
+
+std::vector<uint32_t> px_headless_pixels(px_window_t* window, int* width, int* height) {
+    if (!active_backend() || !px_window_alive(window))
+        return {};
+    headless_window* native = data(window);
+    if (width)
+        *width = native->width;
+    if (height)
+        *height = native->height;
+    return native->pixels;
+}
+
+uint32_t px_headless_pixel(px_window_t* window, int x, int y) {
+    if (!active_backend() || !px_window_alive(window))
+        return 0;
+    headless_window* native = data(window);
+    if (x < 0 || y < 0 || x >= native->width || y >= native->height)
+        return 0;
+    return native->pixels[static_cast<size_t>(y) * native->width + x];
+}
+
+bool px_headless_mapped(px_window_t* window) {
+    return active_backend() && px_window_alive(window) && data(window)->mapped;
+}
+
+void px_headless_client_rect(px_window_t* window, int* x, int* y, int* width, int* height) {
+    if (!px_window_alive(window))
+        return;
+    *x = window->client_x;
+    *y = window->client_y;
+    *width = window->client_width;
+    *height = window->client_height;
+}
+
+int px_headless_present_count(px_window_t* window) {
+    if (!active_backend() || !px_window_alive(window))
+        return 0;
+    return data(window)->presents;
+}
+
+bool px_headless_frame(double time) {
+    if (!active_backend() || !frame_pacing_active())
+        return false;
+    px_main_queue.post([time] { px_frame_tick(time); });
+    return true;
+}

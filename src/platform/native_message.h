@@ -1,0 +1,45 @@
+// What a window-system backend reports about one of our windows, before the window procedure turns
+// it into platform events. Pointer positions and sizes are in device pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+
+enum class native_message_kind {
+    key,        // down, repeat, key_code, modifiers (the state after the key), then text when unconsumed
+    text,       // text: characters typed (or committed by an input method)
+    button,     // down, button, client, screen, modifiers
+    motion,     // client, screen, modifiers
+    leave,      // the pointer left the client area
+    wheel,      // client, screen, wheel_x, wheel_y (notches), modifiers
+    expose,     // area: a part of the client area must be painted again
+    configure,  // area: client origin on the screen and client size
+    focus,      // focused
+    close,      // the window system asks to close the window
+    drop_files, // client, paths
+};
+
+struct native_message {
+    native_message_kind kind = native_message_kind::motion;
+    // Event time in milliseconds (wraps at 2^32); double and triple clicks are timed with it.
+    uint32_t time = 0;
+    bool down = false;
+    bool repeat = false;
+    int32_t key_code = 0;
+    uint32_t modifiers = 0;
+    std::u32string text;
+    vec2 client;
+    vec2 screen;
+    int32_t button = 0;
+    double wheel_x = 0;
+    double wheel_y = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool focused = false;
+    std::vector<std::string> paths;
+};

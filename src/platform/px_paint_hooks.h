@@ -1,0 +1,33 @@
+// Where the render library plugs its render contexts into window painting. The platform layer never
+// depends on the render library: the render library installs these hooks at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+class px_render_context;
+
+// A frame's back buffer: premultiplied BGRA words (0xAARRGGBB), rows stride pixels apart.
+struct px_raster_target {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+struct px_paint_hooks {
+    // A render context over the back buffer for one frame: bounds is the painted area in pixels,
+    // scale the client scale. Null when no context can be made.
+    px_render_context* (*create_raster_context)(const px_raster_target& target, const rect& bounds,
+                                                double scale, int rendering_params_index) = nullptr;
+    void (*destroy_context)(px_render_context* context) = nullptr;
+    // Frame timing: called when a paint starts and when it has been copied to the window.
+    void (*frame_started)() = nullptr;
+    void (*frame_finished)() = nullptr;
+};
+
+// Installs the hooks (a copy is kept). Without them a paint only fills the dirty area with the
+// window's background colour.
+void px_set_paint_hooks(const px_paint_hooks& hooks);
+const px_paint_hooks& px_get_paint_hooks();
