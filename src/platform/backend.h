@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/xsettings.h"
 
 struct px_window_t;
 
@@ -82,6 +84,8 @@ public:
     // The pointer on the screen, in pixels.
     virtual vec2 pointer_position() = 0;
     virtual frame_extents extents() = 0;
+    // The desktop's XSETTINGS (theme name, double-click time and distance); empty when none.
+    virtual std::map<std::string, xsettings_value> desktop_settings() { return {}; }
 
     // Frame pacing: whether a compositor paces frames (pacing can start), the refresh period in
     // seconds, and whether a thread should wait for frames (false: ticks are driven by hand).

@@ -1,9 +1,11 @@
 // Platform start-up and shutdown: the backend, the main loop's descriptors, the main queue's runner,
 // the DPI mode and scale, and the frame-pacing thread.
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -67,6 +69,22 @@ const char* dpi_mode_text(int mode) {
     }
 }
 
+// Double clicks as the desktop times and measures them; the defaults stay where it says nothing.
+void apply_desktop_settings() {
+    const auto settings = px_state.backend->desktop_settings();
+    if (auto time = settings.find("Net/DoubleClickTime");
+        time != settings.end() && time->second.kind == xsettings_value::integer && time->second.number > 0)
+        px_state.double_click_time = uint32_t(time->second.number);
+    if (auto distance = settings.find("Net/DoubleClickDistance");
+        distance != settings.end() && distance->second.kind == xsettings_value::integer &&
+        distance->second.number > 0)
+        px_state.double_click_distance = distance->second.number / px_state.system_scale;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // Destroys every window still alive, telling each handler, without ending the loop.
 void destroy_remaining_windows() {
     while (!px_window_list.empty())
@@ -104,6 +122,8 @@ bool px_init(const char* application_name, const char* application_id) {
     if (px_state.dpi_mode <= 2)
         log_stream() << "DPI scale: " << scale;
 
+    apply_desktop_settings();
+    px_state.system_dark = px_system_uses_dark_theme();
     start_pacing_thread();
     px_state.initialised = true;
     // Work posted before start-up has had no runner to wake.
@@ -133,6 +153,28 @@ void px_shutdown() {
 
 void px_set_application_event_handler(px_application_event_handler* handler) {
     px_state.application_handler = handler;
+}
+
+bool px_system_uses_dark_theme() {
+    if (const char* forced = std::getenv("CORVANE_DARK"); forced && *forced)
+        return std::strcmp(forced, "0") != 0;
+    if (px_state.backend) {
+        const auto settings = px_state.backend->desktop_settings();
+        if (auto theme = settings.find("Net/ThemeName");
+            theme != settings.end() && theme->second.kind == xsettings_value::text) {
+            std::string name = theme->second.string;
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (name.find("dark") != std::string::npos)
+                return true;
+        }
+    }
+    const char* gtk_theme = std::getenv("GTK_THEME");
+    return gtk_theme && ends_with(gtk_theme, ":dark");
+}
+
+bool px_accent_on_title_bars() {
+    return false;
 }
 
 int px_dpi_mode() {

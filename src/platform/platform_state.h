@@ -29,6 +29,8 @@ struct platform_state {
     // Two presses of a button closer in time (ms) and distance (DIP) make a double click.
     uint32_t double_click_time = 500;
     double double_click_distance = 4;
+    // The desktop's dark setting, read at start-up.
+    bool system_dark = false;
     // Serial numbers tell a live window from a later one at the same address.
     uint64_t next_window_serial = 1;
 };

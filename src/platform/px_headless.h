@@ -27,6 +27,10 @@ struct px_headless_config {
     int dpi_mode = 2;          // 2 system, 5 per monitor
     double system_scale = 1.0; // 1, 1.25, 1.5, 2 or 3 in tests
     bool composition = true;   // frame pacing can start
+    // The desktop's XSETTINGS values: Net/ThemeName, Net/DoubleClickTime, Net/DoubleClickDistance.
+    std::string theme_name;
+    int double_click_time = 0;     // ms; 0: not published
+    int double_click_distance = 0; // pixels; 0: not published
 };
 void px_headless_configure(const px_headless_config& config);
 

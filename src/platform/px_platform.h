@@ -62,6 +62,12 @@ void px_remove_loop_source(int id);
 // tick_count_ms. Set it while nothing timed is queued.
 void px_set_tick_clock(tick_clock* clock);
 
+// True when the desktop asks for dark applications: CORVANE_DARK ("1" or "0") when set, else a
+// desktop theme name (XSETTINGS Net/ThemeName) containing "dark", else GTK_THEME ending in ":dark".
+bool px_system_uses_dark_theme();
+// Title bars never take the accent colour on this platform.
+bool px_accent_on_title_bars();
+
 int px_dpi_mode();
 double px_system_scale();
 // The backend in use: "x11" or "headless"; empty before px_init.

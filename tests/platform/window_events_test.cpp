@@ -142,21 +142,33 @@ TEST_F(window_events, click_counts_by_time_and_distance) {
     }
 }
 
-TEST_F(window_events, positions_are_dip_with_half_a_dip_added) {
-    px_headless_config config;
-    config.system_scale = 2;
-    start(config);
-    handler_log& log = new_log();
-    px_window_t* window = shown_window(log);
-    px_headless_button(window, px_button_left, true, {10, 21}, px_mod_left_button | px_mod_shift);
-    pump();
-    const auto buttons = log.of_kind(px_event_mouse_button);
-    ASSERT_EQ(buttons.size(), 1u);
-    EXPECT_EQ(buttons[0].button.position.x, 5.5);
-    EXPECT_EQ(buttons[0].button.position.y, 11.0);
-    EXPECT_EQ(buttons[0].button.button, px_button_left);
-    EXPECT_EQ(buttons[0].button.modifiers, px_mod_left_button | px_mod_shift);
-    EXPECT_EQ(px_modifier_state(), px_mod_left_button | px_mod_shift);
+TEST_F(window_events, positions_are_dip_with_half_a_dip_added_at_every_scale) {
+    struct case_t {
+        double scale;
+        vec2 client; // pixels
+        vec2 position;
+    };
+    const case_t cases[] = {
+        {1, {10, 21}, {10.5, 21.5}}, {1.25, {10, 21}, {8.5, 17.3}},        {1.5, {9, 21}, {6.5, 14.5}},
+        {2, {10, 21}, {5.5, 11.0}},  {3, {10, 21}, {10 / 3.0 + 0.5, 7.5}},
+    };
+    for (const case_t& c : cases) {
+        px_headless_config config;
+        config.system_scale = c.scale;
+        start(config);
+        handler_log& log = new_log();
+        px_window_t* window = shown_window(log);
+        px_headless_button(window, px_button_left, true, c.client, px_mod_left_button | px_mod_shift);
+        pump();
+        const auto buttons = log.of_kind(px_event_mouse_button);
+        ASSERT_EQ(buttons.size(), 1u) << c.scale;
+        EXPECT_DOUBLE_EQ(buttons[0].button.position.x, c.position.x) << c.scale;
+        EXPECT_DOUBLE_EQ(buttons[0].button.position.y, c.position.y) << c.scale;
+        EXPECT_EQ(buttons[0].button.button, px_button_left);
+        EXPECT_EQ(buttons[0].button.modifiers, px_mod_left_button | px_mod_shift);
+        EXPECT_EQ(px_modifier_state(), px_mod_left_button | px_mod_shift);
+        EXPECT_EQ(px_get_client_size(window).x, 200) << c.scale;
+    }
 }
 
 TEST_F(window_events, a_wheel_notch_scrolls_three_lines) {

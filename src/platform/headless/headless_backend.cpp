@@ -89,6 +89,20 @@ public:
     vec2 pointer_position() override { return pointer(); }
     frame_extents extents() override { return {}; }
 
+    std::map<std::string, xsettings_value> desktop_settings() override {
+        std::map<std::string, xsettings_value> settings;
+        const px_headless_config& c = config();
+        if (!c.theme_name.empty()) {
+            settings["Net/ThemeName"].kind = xsettings_value::text;
+            settings["Net/ThemeName"].string = c.theme_name;
+        }
+        if (c.double_click_time > 0)
+            settings["Net/DoubleClickTime"].number = c.double_click_time;
+        if (c.double_click_distance > 0)
+            settings["Net/DoubleClickDistance"].number = c.double_click_distance;
+        return settings;
+    }
+
     bool composition_enabled() override { return config().composition; }
     double refresh_period() override { return 1.0 / 60; }
     bool uses_pacing_thread() override { return false; }

@@ -164,6 +164,27 @@ public:
 
     frame_extents extents() override { return extents_; }
 
+    std::map<std::string, xsettings_value> desktop_settings() override {
+        const std::string selection = "_XSETTINGS_S" + std::to_string(screen_);
+        const Window owner = XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
+        if (!owner)
+            return {};
+        Atom type;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        const Atom property = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+        if (XGetWindowProperty(display_, owner, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                               &count, &after, &value) != Success ||
+            !value)
+            return {};
+        std::map<std::string, xsettings_value> settings;
+        if (format == 8)
+            settings = parse_xsettings(std::string_view(reinterpret_cast<const char*>(value), count));
+        XFree(value);
+        return settings;
+    }
+
     bool composition_enabled() override { return true; }
 
     double refresh_period() override {
