@@ -5,6 +5,7 @@
 #include "core/atom_table.h"
 #include "ostrel/file_system.h"
 #include "ostrel/object_id.h"
+#include "ostrel/repository_files.h" // tracked_file and ref_target, the records of files read
 
 #include <cstdint>
 #include <memory>
@@ -13,24 +14,11 @@
 
 namespace ostrel {
 
-// A file the reload read, with its stat at that time (to tell later whether it changed).
-struct tracked_file {
-    std::string path;
-    file_stat stat;
-};
-
 // Directory paths relative to some root, in path order, without duplicates. Immutable once
 // published and shared with the snapshots; its atoms live in the repository's atom tables, so a
 // list must not outlive its repository.
 using directory_list = std::vector<const atom*>;
 using shared_directory_list = std::shared_ptr<const directory_list>;
-
-// What a ref file itself says; the end of a chain of symbolic refs is kept elsewhere.
-struct ref_target {
-    bool symbolic = false; // the file holds "ref: refs/..."
-    std::string target;    // the full ref name pointed to; empty when not symbolic
-    object_id id;          // the id written in the file; zero when symbolic, missing or unreadable
-};
 
 struct branch_upstream {
     std::string branch;   // a local branch's short name
