@@ -2,6 +2,8 @@
 // the window layer and both render contexts.
 #pragma once
 
+#include <iosfwd>
+
 struct vec2 {
     double x = 0;
     double y = 0;
@@ -14,3 +16,12 @@ struct rect {
     double x1 = 0;
     double y1 = 0;
 };
+
+// Larger mins and smaller maxes. Disjoint rectangles give an inverted rectangle, which callers test
+// for emptiness themselves.
+rect rect_intersection(rect a, rect b);
+// Every coordinate differs by less than 1e-10.
+bool rect_nearly_equal(rect a, rect b);
+bool vec2_nearly_equal(vec2 a, vec2 b);
+// "x,y", each written as the stream writes a double.
+void write_vec2(std::ostream& stream, vec2 point);

@@ -1,0 +1,23 @@
+// Settings the fonts read: text rendering parameters per monitor, and the UI scale.
+#pragma once
+
+#include <cstdint>
+
+// How glyphs are rasterised for one monitor. The gamma exponent of the blending tables is
+// max(1, gamma - c) - c with c = min(enhanced_contrast, 4) / 5.
+struct text_rendering_params {
+    double gamma = 1.8;
+    double enhanced_contrast = 0.5;
+    // Sub-pixel order of the monitor: blue-green-red instead of red-green-blue.
+    bool bgr = false;
+};
+
+// Index 0 holds the defaults; the platform start-up adds one entry per monitor. Setting an index past
+// the end grows the list with default entries.
+void set_text_rendering_params(std::uint32_t index, const text_rendering_params& params);
+// Null when the index names no entry.
+const text_rendering_params* text_rendering_params_at(std::uint32_t index);
+
+// The UI scale font sizes are multiplied by (the "ui_scale" setting).
+double px_font_ui_scale();
+void px_set_font_ui_scale(double scale);

@@ -1,0 +1,49 @@
+// PSD, raw PGM/PPM and TGA through stb_image, with sides limited to 16384 pixels.
+#include "platform/image_decode_internal.h"
+
+#include <climits>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PSD
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNM
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_MAX_DIMENSIONS 16384
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace image_decode {
+
+static_assert(max_dimension == STBI_MAX_DIMENSIONS);
+
+bool decode_second_stage_image(const unsigned char* data, std::size_t size, decoded_image& out) {
+    if (size == 0 || size > INT_MAX)
+        return false;
+    int width = 0, height = 0, channels = 0;
+    // stb_image tries PSD ("8BPS"), then PGM/PPM ("P5", "P6"), then TGA, in that order.
+    unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    if (!rgba)
+        return false;
+    out.pixels->resize(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < out.pixels->size(); ++i) {
+        const unsigned char* p = rgba + i * 4;
+        (*out.pixels)[i] = premultiply(p[0], p[1], p[2], p[3]);
+    }
+    stbi_image_free(rgba);
+    out.width = width;
+    out.height = height;
+    out.has_alpha = channels == 4;
+    return true;
+}
+
+} // namespace image_decode
