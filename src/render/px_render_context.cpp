@@ -1,0 +1,12 @@
+// The text operation every context shares: shape, then draw the run.
+#include "render/px_render_context.h"
+#include "platform/font_lookup.h"
+
+void px_render_context::draw_text(px_font* font, vec2 origin, rgba8 color, substring text,
+                                  bool suppress_color_glyphs) {
+    if (!font || !font->font)
+        return;
+    fx_layout* run = font->font->shape_utf8(text.data(), text.length());
+    draw_glyphs(font, origin, color, run, suppress_color_glyphs);
+    fx_layout_free(run);
+}
