@@ -26,6 +26,8 @@ void read_from_memory(png_structp png, png_bytep destination, png_size_t count) 
 }
 
 void ignore_warning(png_structp, png_const_charp) {}
+// Damaged files are an expected input: no message, just the jump to the failure path.
+void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Everything the error path must release, kept in plain pointers: no object with a destructor may
 // live in the frame that longjmp leaves.
@@ -80,7 +82,7 @@ bool is_png(const unsigned char* data, std::size_t size) { return size >= 8 && p
 
 bool decode_png_image(const unsigned char* data, std::size_t size, decoded_image& out) {
     png_state state;
-    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, ignore_warning);
     if (!state.png)
         return false;
     state.info = png_create_info_struct(state.png);
