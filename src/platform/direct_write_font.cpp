@@ -34,10 +34,14 @@ double gamma_exponent(const text_rendering_params& params) {
 }
 
 // Rounds to the nearest integer, halves away from zero.
-double round_away(double value) { return std::round(value); }
+double round_away(double value) {
+    return std::round(value);
+}
 
 // Rounds to the nearest integer, halves toward zero.
-double round_toward_zero(double value) { return value < 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5); }
+double round_toward_zero(double value) {
+    return value < 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+}
 
 bool is_cluster_continuation(char32_t cp) {
     if (cp == 0x200D || cp == 0x200C || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF))
@@ -214,7 +218,8 @@ int direct_write_font::face_index_for(candidate& c) {
     const int upem = static_cast<int>(face.design.units_per_em);
     hb_font_set_scale(face.hb, upem, upem);
     c.face_index = static_cast<int>(faces_.size());
-    face_ascents_.push_back(static_cast<float>((face.design.ascent + face.design.line_gap) * face_scale(face)));
+    face_ascents_.push_back(
+        static_cast<float>((face.design.ascent + face.design.line_gap) * face_scale(face)));
     faces_.push_back(face);
     return c.face_index;
 }
@@ -232,7 +237,8 @@ fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
 
     std::vector<hb_feature_t> features;
     auto add_feature = [&](const char* tag, unsigned value) {
-        features.push_back({hb_tag_from_string(tag, -1), value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+        features.push_back(
+            {hb_tag_from_string(tag, -1), value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     };
     add_feature("liga", (options_ & font_option::no_liga) ? 0 : 1);
     add_feature("clig", (options_ & font_option::no_clig) ? 0 : 1);
@@ -328,14 +334,16 @@ bool direct_write_font::set_pixel_size(FT_Face face, double ppem) {
     for (int i = 1; i < face->num_fixed_sizes; ++i) {
         const double current = face->available_sizes[best].y_ppem / 64.0;
         const double candidate_size = face->available_sizes[i].y_ppem / 64.0;
-        if ((current < ppem && candidate_size > current) || (candidate_size >= ppem && candidate_size < current))
+        if ((current < ppem && candidate_size > current) ||
+            (candidate_size >= ppem && candidate_size < current))
             best = i;
     }
     return FT_Select_Size(face, best) == 0;
 }
 
-void direct_write_font::rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target,
-                                        std::uint32_t color, std::uint32_t rendering_params_index) {
+void direct_write_font::rasterize_glyph(std::uint32_t glyph, vec2 position, float scale,
+                                        const pixel_access& target, std::uint32_t color,
+                                        std::uint32_t rendering_params_index) {
     const std::uint32_t face_index = glyph >> 16;
     if (face_index >= faces_.size() || !target.pixels)
         return;
@@ -389,7 +397,8 @@ bool direct_write_font::is_color_glyph(std::uint32_t glyph) {
         return false;
     if (FT_Load_Glyph(face, glyph & 0xFFFF, FT_LOAD_COLOR) != 0)
         return false;
-    return face->glyph->format == FT_GLYPH_FORMAT_BITMAP && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    return face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+           face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
 }
 
 } // namespace

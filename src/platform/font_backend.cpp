@@ -14,21 +14,16 @@ namespace font_backend {
 
 namespace {
 
-struct freetype_holder {
+// Created once and never released: font records live until the process ends and their faces must
+// outlive every static destructor that might still drop one.
+FT_Library create_library() {
     FT_Library handle = nullptr;
-    freetype_holder() {
-        if (FT_Init_FreeType(&handle) != 0) {
-            handle = nullptr;
-            return;
-        }
-        // Not every FreeType build has the filter; the LCD mode still works without it.
-        FT_Library_SetLcdFilter(handle, FT_LCD_FILTER_DEFAULT);
-    }
-    ~freetype_holder() {
-        if (handle)
-            FT_Done_FreeType(handle);
-    }
-};
+    if (FT_Init_FreeType(&handle) != 0)
+        return nullptr;
+    // Not every FreeType build has the filter; the LCD mode still works without it.
+    FT_Library_SetLcdFilter(handle, FT_LCD_FILTER_DEFAULT);
+    return handle;
+}
 
 std::uint8_t scale_channel(std::uint32_t ink, std::uint32_t coverage) {
     return static_cast<std::uint8_t>((ink * coverage + 127) / 255);
@@ -61,8 +56,8 @@ void put_color_bitmap(const FT_Bitmap& bitmap, int left, int top, double ratio, 
 } // namespace
 
 FT_Library library() {
-    static freetype_holder holder;
-    return holder.handle;
+    static const FT_Library handle = create_library();
+    return handle;
 }
 
 FcConfig* config() {
@@ -72,7 +67,9 @@ FcConfig* config() {
     return FcConfigGetCurrent();
 }
 
-double ui_scale() { return px_font_ui_scale(); }
+double ui_scale() {
+    return px_font_ui_scale();
+}
 
 design_metrics face_design_metrics(FT_Face face) {
     design_metrics m;
@@ -101,7 +98,9 @@ text_metrics text_metrics_at(const design_metrics& design, int em) {
     return tm;
 }
 
-int logfont_em(float size) { return std::abs(static_cast<int>(std::trunc(size))); }
+int logfont_em(float size) {
+    return std::abs(static_cast<int>(std::trunc(size)));
+}
 
 int scale_logfont_height(const design_metrics& design, int em, double scale) {
     if (scale == 1.0)
@@ -121,8 +120,10 @@ int scale_logfont_height(const design_metrics& design, int em, double scale) {
 FcPattern* request_pattern(const char* face, theme_font_options options) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (options & font_option::bold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (options & font_option::italic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WEIGHT,
+                        (options & font_option::bold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT,
+                        (options & font_option::italic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     // Outlines only: the glyph boxes and metrics are computed from design units.
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config(), pattern, FcMatchPattern);
@@ -152,8 +153,8 @@ FT_Face open_face(const face_location& location) {
 }
 
 bool render_glyph(FT_Face face, unsigned glyph_index, FT_Int32 load_flags, coverage_mode mode, double pen_x,
-                  double baseline_y, double requested_ppem, const pixel_access& target, std::uint32_t colorref,
-                  bool lcd_bgr) {
+                  double baseline_y, double requested_ppem, const pixel_access& target,
+                  std::uint32_t colorref, bool lcd_bgr) {
     if (FT_Load_Glyph(face, glyph_index, load_flags) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
@@ -166,9 +167,9 @@ bool render_glyph(FT_Face face, unsigned glyph_index, FT_Int32 load_flags, cover
         const FT_Pos dy = -static_cast<FT_Pos>(std::lround((baseline_y - baseline_floor_y) * 64));
         FT_Outline_Translate(&slot->outline, dx, dy);
     }
-    const FT_Render_Mode render_mode = mode == coverage_mode::mono   ? FT_RENDER_MODE_MONO
-                                       : mode == coverage_mode::lcd  ? FT_RENDER_MODE_LCD
-                                                                     : FT_RENDER_MODE_NORMAL;
+    const FT_Render_Mode render_mode = mode == coverage_mode::mono  ? FT_RENDER_MODE_MONO
+                                       : mode == coverage_mode::lcd ? FT_RENDER_MODE_LCD
+                                                                    : FT_RENDER_MODE_NORMAL;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, render_mode) != 0)
         return false;
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -180,10 +181,12 @@ bool render_glyph(FT_Face face, unsigned glyph_index, FT_Int32 load_flags, cover
         if (!FT_IS_SCALABLE(face) && face->size && face->size->metrics.y_ppem)
             ratio = requested_ppem / face->size->metrics.y_ppem;
         put_color_bitmap(bitmap, static_cast<int>(pen_floor_x + std::lround(slot->bitmap_left * ratio)),
-                         static_cast<int>(baseline_floor_y - std::lround(slot->bitmap_top * ratio)), ratio, target);
+                         static_cast<int>(baseline_floor_y - std::lround(slot->bitmap_top * ratio)), ratio,
+                         target);
         return true;
     }
-    const std::uint32_t ink_r = colorref & 0xFF, ink_g = (colorref >> 8) & 0xFF, ink_b = (colorref >> 16) & 0xFF;
+    const std::uint32_t ink_r = colorref & 0xFF, ink_g = (colorref >> 8) & 0xFF,
+                        ink_b = (colorref >> 16) & 0xFF;
     for (unsigned y = 0; y < bitmap.rows; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         if (bitmap.pixel_mode == FT_PIXEL_MODE_LCD) {
@@ -204,12 +207,13 @@ bool render_glyph(FT_Face face, unsigned glyph_index, FT_Int32 load_flags, cover
             if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
                 coverage = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
             else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                coverage = bitmap.num_grays == 256 ? row[x] : row[x] * 255 / std::max(1, bitmap.num_grays - 1);
+                coverage =
+                    bitmap.num_grays == 256 ? row[x] : row[x] * 255 / std::max(1, bitmap.num_grays - 1);
             if (!coverage)
                 continue;
             put_pixel(target, left + static_cast<int>(x), top + static_cast<int>(y),
-                      0xFF000000u | scale_channel(ink_r, coverage) << 16 | scale_channel(ink_g, coverage) << 8 |
-                          scale_channel(ink_b, coverage));
+                      0xFF000000u | scale_channel(ink_r, coverage) << 16 |
+                          scale_channel(ink_g, coverage) << 8 | scale_channel(ink_b, coverage));
         }
     }
     return true;

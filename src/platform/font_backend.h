@@ -67,7 +67,7 @@ enum class coverage_mode { mono, gray, lcd };
 // copied as premultiplied pixels. Returns false when FreeType cannot load or render the glyph.
 // `requested_ppem` scales fixed-size colour strikes to the size asked for.
 bool render_glyph(FT_Face face, unsigned glyph_index, FT_Int32 load_flags, coverage_mode mode, double pen_x,
-                  double baseline_y, double requested_ppem, const pixel_access& target, std::uint32_t colorref,
-                  bool lcd_bgr);
+                  double baseline_y, double requested_ppem, const pixel_access& target,
+                  std::uint32_t colorref, bool lcd_bgr);
 
 } // namespace font_backend

@@ -101,7 +101,9 @@ px_font::~px_font() {
         cache_hooks.destroy(*this);
 }
 
-void px_set_font_cache_hooks(const px_font_cache_hooks& hooks) { cache_hooks = hooks; }
+void px_set_font_cache_hooks(const px_font_cache_hooks& hooks) {
+    cache_hooks = hooks;
+}
 
 bool font_face_installed(std::string_view face) {
     if (is_generic_family(face))
@@ -132,7 +134,9 @@ std::string resolve_font_face(std::string_view face) {
     return std::string(platform_default_alias(face));
 }
 
-std::string font_family_name(std::string_view face) { return split_font_weight(face).family; }
+std::string font_family_name(std::string_view face) {
+    return split_font_weight(face).family;
+}
 
 px_font* px_get_font(const char* name, float size, theme_font_options options) {
     static std::set<std::string> missing_face_warned;

@@ -25,7 +25,9 @@ font_ascent_descent_pair font_ascent_descent(const px_font& font) {
     return {m.ascent, m.descent};
 }
 
-float font_line_height(const px_font& font) { return font.font->metrics().line_height; }
+float font_line_height(const px_font& font) {
+    return font.font->metrics().line_height;
+}
 
 float font_text_width(const px_font& font, std::string_view text) {
     fx_layout* layout = font.font->shape_utf8(text.data(), text.size());
@@ -34,9 +36,13 @@ float font_text_width(const px_font& font, std::string_view text) {
     return width;
 }
 
-float font_em_width(const px_font& font) { return font_em_metrics(*font.font).char_width; }
+float font_em_width(const px_font& font) {
+    return font_em_metrics(*font.font).char_width;
+}
 
-bool font_is_monospace(const px_font& font) { return font_em_metrics(*font.font).monospace; }
+bool font_is_monospace(const px_font& font) {
+    return font_em_metrics(*font.font).monospace;
+}
 
 font_em_metric_pair font_em_metrics(fx_font& font) {
     if (font.char_width == -1.0f) {

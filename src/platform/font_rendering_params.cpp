@@ -23,5 +23,9 @@ const text_rendering_params* text_rendering_params_at(std::uint32_t index) {
     return index < list.size() ? &list[index] : nullptr;
 }
 
-double px_font_ui_scale() { return font_ui_scale; }
-void px_set_font_ui_scale(double scale) { font_ui_scale = scale; }
+double px_font_ui_scale() {
+    return font_ui_scale;
+}
+void px_set_font_ui_scale(double scale) {
+    font_ui_scale = scale;
+}

@@ -23,15 +23,23 @@ std::int64_t paint_count = 0;
 double time_sum = 0;
 std::optional<std::int64_t> period_start;
 
-double seconds_between(std::int64_t from, std::int64_t to) { return static_cast<double>(to - from) / 1e9; }
+double seconds_between(std::int64_t from, std::int64_t to) {
+    return static_cast<double>(to - from) / 1e9;
+}
 
 } // namespace
 
-void set_log_fps(bool on) { log_fps = on; }
+void set_log_fps(bool on) {
+    log_fps = on;
+}
 
-void set_frame_clock(frame_clock_function clock) { frame_clock = clock ? clock : monotonic_nanoseconds; }
+void set_frame_clock(frame_clock_function clock) {
+    frame_clock = clock ? clock : monotonic_nanoseconds;
+}
 
-void mark_frame_start() { paint_start = frame_clock(); }
+void mark_frame_start() {
+    paint_start = frame_clock();
+}
 
 void log_frame_time() {
     if (!log_fps)

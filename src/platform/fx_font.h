@@ -35,7 +35,9 @@ constexpr theme_font_options no_calt = 0x2000;
 constexpr theme_font_options dlig = 0x4000;
 // "ss01" is 0x8000, "ss02" the next bit, up to "ss10" at 0x1000000.
 constexpr theme_font_options ss01 = 0x8000;
-constexpr theme_font_options stylistic_set(int n) { return ss01 << (n - 1); }
+constexpr theme_font_options stylistic_set(int n) {
+    return ss01 << (n - 1);
+}
 } // namespace font_option
 
 // Pixels at the font's size.

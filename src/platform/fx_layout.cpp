@@ -22,4 +22,6 @@ fx_layout* fx_layout_reallocate(fx_layout* layout, std::uint32_t count) {
     return static_cast<fx_layout*>(block);
 }
 
-void fx_layout_free(fx_layout* layout) { std::free(layout); }
+void fx_layout_free(fx_layout* layout) {
+    std::free(layout);
+}

@@ -35,7 +35,8 @@ public:
     }
 
     void set_size(float size) {
-        em_ = font_backend::scale_logfont_height(design_, font_backend::logfont_em(size), font_backend::ui_scale());
+        em_ = font_backend::scale_logfont_height(design_, font_backend::logfont_em(size),
+                                                 font_backend::ui_scale());
         const font_backend::text_metrics tm = font_backend::text_metrics_at(design_, em_);
         ascent_ = static_cast<float>(tm.ascent);
         descent_ = static_cast<float>(tm.descent);
@@ -53,7 +54,8 @@ public:
         fx_layout* layout = fx_layout_allocate(static_cast<std::uint32_t>(count), height_);
         double x = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            layout->glyphs()[i] = {code_points[i], static_cast<float>(x), 0.0f, static_cast<std::uint32_t>(i)};
+            layout->glyphs()[i] = {code_points[i], static_cast<float>(x), 0.0f,
+                                   static_cast<std::uint32_t>(i)};
             x += advance(code_points[i]);
         }
         layout->width = static_cast<float>(x);
@@ -140,7 +142,8 @@ void gdi_font::rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, 
         return;
     // The bitmap is cleared first; every pixel ends up opaque, ink where the glyph covers it.
     for (int y = 0; y < target.height; ++y)
-        std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.stride, target.width, 0xFF000000u);
+        std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.stride, target.width,
+                    0xFF000000u);
     if (!face_)
         return;
     const auto percent = static_cast<std::uint32_t>(scale * 100.0f);

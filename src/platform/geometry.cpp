@@ -8,7 +8,9 @@
 namespace {
 constexpr double nearly_equal_tolerance = 1e-10;
 
-bool nearly_equal(double a, double b) { return std::fabs(a - b) < nearly_equal_tolerance; }
+bool nearly_equal(double a, double b) {
+    return std::fabs(a - b) < nearly_equal_tolerance;
+}
 } // namespace
 
 rect rect_intersection(rect a, rect b) {
@@ -20,6 +22,10 @@ bool rect_nearly_equal(rect a, rect b) {
            nearly_equal(a.y1, b.y1);
 }
 
-bool vec2_nearly_equal(vec2 a, vec2 b) { return nearly_equal(a.x, b.x) && nearly_equal(a.y, b.y); }
+bool vec2_nearly_equal(vec2 a, vec2 b) {
+    return nearly_equal(a.x, b.x) && nearly_equal(a.y, b.y);
+}
 
-void write_vec2(std::ostream& stream, vec2 point) { stream << point.x << "," << point.y; }
+void write_vec2(std::ostream& stream, vec2 point) {
+    stream << point.x << "," << point.y;
+}

@@ -26,8 +26,8 @@ bool decode_first_stage(const unsigned char* data, std::size_t size, decoded_ima
 
 } // namespace
 
-bool px_decode_image(const void* data, std::size_t size, std::vector<std::uint32_t>& pixels, std::int32_t& width,
-                     std::int32_t& height, bool* has_alpha) {
+bool px_decode_image(const void* data, std::size_t size, std::vector<std::uint32_t>& pixels,
+                     std::int32_t& width, std::int32_t& height, bool* has_alpha) {
     if (!data || size == 0)
         return false;
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -10,8 +10,8 @@
 // to bottom without gaps; `has_alpha` (may be null) tells whether the image can be transparent. On
 // false the outputs are not to be used. Damaged input and images above 33,554,432 pixels (or a side
 // above 16384 for PSD, TGA and PGM/PPM) are refused.
-bool px_decode_image(const void* data, std::size_t size, std::vector<std::uint32_t>& pixels, std::int32_t& width,
-                     std::int32_t& height, bool* has_alpha);
+bool px_decode_image(const void* data, std::size_t size, std::vector<std::uint32_t>& pixels,
+                     std::int32_t& width, std::int32_t& height, bool* has_alpha);
 
 // Whether a path names an image by its extension (jpeg, jpg, gif, png, ico, bmp, tga, psd, ppm, pgm;
 // any letter case). A name that starts with its only dot has no extension.

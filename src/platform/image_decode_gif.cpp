@@ -39,7 +39,8 @@ struct gif_closer {
 // give the transparent colour index.
 bool decode_first_frame(GifFileType* gif, decoded_image& out) {
     const int screen_width = gif->SWidth, screen_height = gif->SHeight;
-    if (!within_pixel_limit(static_cast<std::uint64_t>(screen_width), static_cast<std::uint64_t>(screen_height)))
+    if (!within_pixel_limit(static_cast<std::uint64_t>(screen_width),
+                            static_cast<std::uint64_t>(screen_height)))
         return false;
     int transparent_index = NO_TRANSPARENT_COLOR;
     GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -69,7 +70,8 @@ bool decode_first_frame(GifFileType* gif, decoded_image& out) {
         const GifImageDesc& desc = gif->Image;
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map || desc.Width <= 0 || desc.Height <= 0 ||
-            !within_pixel_limit(static_cast<std::uint64_t>(desc.Width), static_cast<std::uint64_t>(desc.Height)))
+            !within_pixel_limit(static_cast<std::uint64_t>(desc.Width),
+                                static_cast<std::uint64_t>(desc.Height)))
             return false;
         out.pixels->assign(static_cast<std::size_t>(screen_width) * screen_height, 0);
         std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
@@ -77,8 +79,8 @@ bool decode_first_frame(GifFileType* gif, decoded_image& out) {
         static constexpr int pass_start[] = {0, 4, 2, 1};
         static constexpr int pass_step[] = {8, 8, 4, 2};
         const int passes = desc.Interlace ? 4 : 1;
-        bool covers_screen = desc.Left == 0 && desc.Top == 0 && desc.Width >= screen_width &&
-                             desc.Height >= screen_height;
+        bool covers_screen =
+            desc.Left == 0 && desc.Top == 0 && desc.Width >= screen_width && desc.Height >= screen_height;
         bool any_transparent = false;
         for (int pass = 0; pass < passes; ++pass) {
             const int start = desc.Interlace ? pass_start[pass] : 0;

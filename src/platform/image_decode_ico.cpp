@@ -8,8 +8,12 @@ namespace image_decode {
 
 namespace {
 
-std::uint32_t read16(const unsigned char* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
-std::uint32_t read32(const unsigned char* p) { return read16(p) | read16(p + 2) << 16; }
+std::uint32_t read16(const unsigned char* p) {
+    return p[0] | static_cast<std::uint32_t>(p[1]) << 8;
+}
+std::uint32_t read32(const unsigned char* p) {
+    return read16(p) | read16(p + 2) << 16;
+}
 
 struct ico_entry {
     std::uint32_t width;
@@ -32,7 +36,8 @@ bool decode_dib(const unsigned char* data, std::size_t size, decoded_image& out)
     if (header_size < 40 || header_size > size || width <= 0 || double_height <= 0 || compression != 0)
         return false;
     const std::int32_t height = double_height / 2;
-    if (height <= 0 || !within_pixel_limit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
+    if (height <= 0 ||
+        !within_pixel_limit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return false;

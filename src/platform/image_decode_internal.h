@@ -21,7 +21,8 @@ struct decoded_image {
 
 // Whether a width × height image is small enough for the first stage.
 inline bool within_pixel_limit(std::uint64_t width, std::uint64_t height) {
-    return width > 0 && height > 0 && width <= max_pixels && height <= max_pixels && width * height <= max_pixels;
+    return width > 0 && height > 0 && width <= max_pixels && height <= max_pixels &&
+           width * height <= max_pixels;
 }
 
 // 0xAARRGGBB with the colour channels multiplied by alpha, rounded as c·a/255 to nearest.

@@ -16,12 +16,14 @@ struct error_manager {
     std::jmp_buf jump;
 };
 
-void error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<error_manager*>(info->err)->jump, 1); }
+void error_exit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<error_manager*>(info->err)->jump, 1);
+}
 void ignore_message(j_common_ptr) {}
 
 // The jump target lives here, so everything the error path needs is owned by the caller.
-bool read_bgra(jpeg_decompress_struct& info, error_manager& errors, const unsigned char* data, std::size_t size,
-               unsigned char*& buffer, unsigned& width, unsigned& height) {
+bool read_bgra(jpeg_decompress_struct& info, error_manager& errors, const unsigned char* data,
+               std::size_t size, unsigned char*& buffer, unsigned& width, unsigned& height) {
     if (setjmp(errors.jump))
         return false;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
@@ -79,7 +81,8 @@ bool decode_jpeg_image(const unsigned char* data, std::size_t size, decoded_imag
     out.pixels->resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < out.pixels->size(); ++i) {
         const unsigned char* p = buffer + i * 4;
-        (*out.pixels)[i] = 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+        (*out.pixels)[i] = 0xFF000000u | static_cast<std::uint32_t>(p[2]) << 16 |
+                           static_cast<std::uint32_t>(p[1]) << 8 | p[0];
     }
     std::free(buffer);
     out.width = static_cast<std::int32_t>(width);

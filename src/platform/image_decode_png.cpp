@@ -27,7 +27,9 @@ void read_from_memory(png_structp png, png_bytep destination, png_size_t count) 
 
 void ignore_warning(png_structp, png_const_charp) {}
 // Damaged files are an expected input: no message, just the jump to the failure path.
-void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 // Everything the error path must release, kept in plain pointers: no object with a destructor may
 // live in the frame that longjmp leaves.
@@ -46,7 +48,8 @@ void release(png_state& state) {
 
 // Reads the image as 8-bit RGBA rows into state.buffer. Answers false on any libpng error or an image
 // above the pixel limit.
-bool read_rgba(png_state& state, memory_reader& reader, png_uint_32& width, png_uint_32& height, bool& alpha) {
+bool read_rgba(png_state& state, memory_reader& reader, png_uint_32& width, png_uint_32& height,
+               bool& alpha) {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
     png_set_read_fn(state.png, &reader, read_from_memory);
@@ -78,7 +81,9 @@ bool read_rgba(png_state& state, memory_reader& reader, png_uint_32& width, png_
 
 } // namespace
 
-bool is_png(const unsigned char* data, std::size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
+bool is_png(const unsigned char* data, std::size_t size) {
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
 
 bool decode_png_image(const unsigned char* data, std::size_t size, decoded_image& out) {
     png_state state;

@@ -22,7 +22,9 @@
 
 namespace image_decode {
 
-bool is_bmp(const unsigned char* data, std::size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+bool is_bmp(const unsigned char* data, std::size_t size) {
+    return size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
 
 bool decode_bmp_image(const unsigned char* data, std::size_t size, decoded_image& out) {
     if (size > INT_MAX)

@@ -6,7 +6,8 @@ namespace image_decode {
 namespace {
 
 // A multi-byte integer: seven bits per byte, high bit set on every byte but the last.
-bool read_multibyte(const unsigned char* data, std::size_t size, std::size_t& position, std::uint64_t& value) {
+bool read_multibyte(const unsigned char* data, std::size_t size, std::size_t& position,
+                    std::uint64_t& value) {
     value = 0;
     for (int i = 0; i < 5; ++i) {
         if (position >= size)

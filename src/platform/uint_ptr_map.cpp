@@ -6,7 +6,9 @@ uint_ptr_map::uint_ptr_map(std::uint32_t capacity) {
         rehash(capacity);
 }
 
-uint_ptr_map::~uint_ptr_map() { delete[] slots_; }
+uint_ptr_map::~uint_ptr_map() {
+    delete[] slots_;
+}
 
 std::uint32_t uint_ptr_map::find_slot(std::uint32_t key) const {
     const std::uint32_t mask = capacity_ - 1;

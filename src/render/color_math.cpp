@@ -31,7 +31,8 @@ color color_lerp(float t, color c1, color c2) {
 
 color color_blend_over(color base, color top) {
     const float keep = 1 - top.a;
-    return {keep * base.r + top.a * top.r, keep * base.g + top.a * top.g, keep * base.b + top.a * top.b, base.a};
+    return {keep * base.r + top.a * top.r, keep * base.g + top.a * top.g, keep * base.b + top.a * top.b,
+            base.a};
 }
 
 void color_quantize8(color& c) {
@@ -200,7 +201,9 @@ float relative_luminance(color c) {
     return 0.2126f * linear_channel(c.r) + 0.7152f * linear_channel(c.g) + 0.0722f * linear_channel(c.b);
 }
 
-float contrast_ratio(float l1, float l2) { return (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f); }
+float contrast_ratio(float l1, float l2) {
+    return (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f);
+}
 
 color ensure_min_contrast(color fg, color bg, float ratio) {
     const float background = relative_luminance(bg);

@@ -24,14 +24,17 @@ void read_memory_stream(png_structp png, png_bytep destination, png_size_t count
 }
 
 void silent_warning(png_structp, png_const_charp) {}
-void error_to_jump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void error_to_jump(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 // The jump target is here; the frame holds nothing with a destructor.
 bool read_whole_image(png_structp png, png_infop info, memory_stream* stream) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, stream, read_memory_stream);
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_SWAP_ALPHA, nullptr);
+    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_SWAP_ALPHA,
+                 nullptr);
     return true;
 }
 
@@ -78,7 +81,8 @@ bool decode_png(const void* data, std::size_t length, decoded_png_image& out) {
             std::uint32_t word = 0;
             if (color_type == PNG_COLOR_TYPE_RGB) {
                 const png_bytep p = src + x * 3;
-                word = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+                word = 0xFF000000u | static_cast<std::uint32_t>(p[0]) << 16 |
+                       static_cast<std::uint32_t>(p[1]) << 8 | p[2];
             } else if (color_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
                 const png_bytep p = src + x * 2;
                 const auto y_value = static_cast<std::uint32_t>(p[0] / 255.0 * p[1]);

@@ -56,8 +56,8 @@ struct pixel_rect {
 
 class px_render_context;
 // The function `invoke` calls with the context and its four values.
-using px_render_invoke_function = std::uintptr_t (*)(px_render_context* context, std::uintptr_t a, std::uintptr_t b,
-                                                    std::uintptr_t c, std::uintptr_t d);
+using px_render_invoke_function = std::uintptr_t (*)(px_render_context* context, std::uintptr_t a,
+                                                     std::uintptr_t b, std::uintptr_t c, std::uintptr_t d);
 
 // Operations that take a rect or points by pointer rewrite them into pixels; draw_rounded_rect also
 // scales the radii and border widths it is given. Callers pass copies. Drawing reports nothing: what
@@ -71,7 +71,8 @@ public:
     virtual void draw_rounded_rect(rect* r, rgba8 fill, float* radii, border_style* border) = 0;
     virtual void draw_checkerboard(rect* r, rgba8 front, rgba8 back, float cell_size) = 0;
     // Shapes the text with the font and draws the run as draw_glyphs does; the same in every context.
-    virtual void draw_text(px_font* font, vec2 origin, rgba8 color, substring text, bool suppress_color_glyphs);
+    virtual void draw_text(px_font* font, vec2 origin, rgba8 color, substring text,
+                           bool suppress_color_glyphs);
     virtual void draw_glyphs(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
                              bool suppress_color_glyphs) = 0;
     virtual void draw_glyphs_faded(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
@@ -82,8 +83,8 @@ public:
     virtual void draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) = 0;
     virtual void draw_polyline(const vec2* points, std::uint32_t count, rgba8 color, float width) = 0;
     // Points clockwise as seen on screen. Corner kind 0 keeps corners, 1 rounds, 2 bevels.
-    virtual void draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke, float stroke_width,
-                              float corner_size, std::int32_t corner_kind) = 0;
+    virtual void draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
+                              float stroke_width, float corner_size, std::int32_t corner_kind) = 0;
     virtual void draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1, rgba8 color2) = 0;
 
     virtual void translate(double dx, double dy) = 0;

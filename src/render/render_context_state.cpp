@@ -44,7 +44,9 @@ void render_context_state::clip_rect(rect r) {
     clip_ = intersect_pixel_rects(clip_, transform_to_pixel_rect(r, translation_, scale_));
 }
 
-void render_context_state::save() { saved_.push_back({translation_, scale_, clip_}); }
+void render_context_state::save() {
+    saved_.push_back({translation_, scale_, clip_});
+}
 
 bool render_context_state::restore() {
     if (saved_.empty())

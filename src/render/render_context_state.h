@@ -27,7 +27,9 @@ public:
     // False (and nothing changes) when nothing was saved.
     bool restore();
 
-    vec2 to_pixels(vec2 p) const { return {p.x * scale_.x + translation_.x, p.y * scale_.y + translation_.y}; }
+    vec2 to_pixels(vec2 p) const {
+        return {p.x * scale_.x + translation_.x, p.y * scale_.y + translation_.y};
+    }
     rect to_pixels(rect r) const {
         const vec2 a = to_pixels(vec2{r.x0, r.y0}), b = to_pixels(vec2{r.x1, r.y1});
         return {a.x, a.y, b.x, b.y};

@@ -31,12 +31,12 @@ std::string variant_path(const std::string& path, const char* marker) {
     return prefix + stem + marker + "." + extension;
 }
 
-cairo_surface_t* make_bitmap(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t row_bytes,
-                             bool has_alpha) {
+cairo_surface_t* make_bitmap(std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                             std::int32_t row_bytes, bool has_alpha) {
     if (!pixels || width <= 0 || height <= 0)
         return nullptr;
-    return cairo_image_surface_create_for_data(pixels, has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width,
-                                               height, row_bytes);
+    return cairo_image_surface_create_for_data(pixels, has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                               width, height, row_bytes);
 }
 
 void clear_variant(texture_cache::variant& v) {
@@ -46,7 +46,9 @@ void clear_variant(texture_cache::variant& v) {
     v.pixels.reset();
 }
 
-bool bitmap_has_pixels(const texture_cache::variant& v) { return v.bitmap && v.width > 0 && v.height > 0; }
+bool bitmap_has_pixels(const texture_cache::variant& v) {
+    return v.bitmap && v.width > 0 && v.height > 0;
+}
 
 } // namespace
 
@@ -170,7 +172,8 @@ void texture_cache::start_reads(std::uint32_t id, const std::string& path, textu
 }
 
 void texture_cache::store_read(std::uint32_t id, int variant_index, std::int32_t width, std::int32_t height,
-                               std::int32_t row_bytes, bool has_alpha, std::unique_ptr<std::uint8_t[]> pixels) {
+                               std::int32_t row_bytes, bool has_alpha,
+                               std::unique_ptr<std::uint8_t[]> pixels) {
     entry* e = live(id);
     if (!e)
         return;
@@ -194,9 +197,10 @@ void texture_cache::store_read(std::uint32_t id, int variant_index, std::int32_t
     two.row_bytes = one.width * 8;
     two.pixels = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(two.row_bytes) * two.height);
     for (std::int32_t y = 0; y < two.height; ++y) {
-        const auto* src =
-            reinterpret_cast<const std::uint32_t*>(one.pixels.get() + static_cast<std::size_t>(y / 2) * one.row_bytes);
-        auto* dst = reinterpret_cast<std::uint32_t*>(two.pixels.get() + static_cast<std::size_t>(y) * two.row_bytes);
+        const auto* src = reinterpret_cast<const std::uint32_t*>(
+            one.pixels.get() + static_cast<std::size_t>(y / 2) * one.row_bytes);
+        auto* dst =
+            reinterpret_cast<std::uint32_t*>(two.pixels.get() + static_cast<std::size_t>(y) * two.row_bytes);
         for (std::int32_t x = 0; x < two.width; ++x)
             dst[x] = src[x / 2];
     }
@@ -261,8 +265,8 @@ std::uint32_t texture_cache::create_blank(std::int32_t width, std::int32_t heigh
     return id;
 }
 
-std::uint32_t texture_cache::create(std::int32_t width, std::int32_t height, std::int32_t row_length, bool has_alpha,
-                                    const std::uint32_t* pixels) {
+std::uint32_t texture_cache::create(std::int32_t width, std::int32_t height, std::int32_t row_length,
+                                    bool has_alpha, const std::uint32_t* pixels) {
     const std::uint32_t id = create_blank(width, height, has_alpha);
     variant& v = entries_[id]->variants[0];
     for (std::int32_t y = 0; pixels && y < v.height; ++y) {
@@ -336,9 +340,10 @@ cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_inde
         return static_cast<std::uint32_t>(std::floor(channel / 255.0 * factor * 255.0 + 0.5));
     };
     for (std::int32_t y = 0; source.pixels && y < height; ++y) {
-        const auto* src =
-            reinterpret_cast<const std::uint32_t*>(source.pixels.get() + static_cast<std::size_t>(y) * source.row_bytes);
-        auto* dst = reinterpret_cast<std::uint32_t*>(copy.pixels.get() + static_cast<std::size_t>(y) * width * 4);
+        const auto* src = reinterpret_cast<const std::uint32_t*>(
+            source.pixels.get() + static_cast<std::size_t>(y) * source.row_bytes);
+        auto* dst =
+            reinterpret_cast<std::uint32_t*>(copy.pixels.get() + static_cast<std::size_t>(y) * width * 4);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint32_t p = src[x];
             dst[x] = scaled(p >> 24, factors[3]) << 24 | scaled(p >> 16 & 0xFF, factors[0]) << 16 |
@@ -363,7 +368,9 @@ void texture_cache::drop_tinted(std::uint32_t id) {
     }
 }
 
-void texture_cache::subscribe(subscriber* s) { subscribers_.push_back(s); }
+void texture_cache::subscribe(subscriber* s) {
+    subscribers_.push_back(s);
+}
 
 void texture_cache::unsubscribe(subscriber* s) {
     auto found = std::find(subscribers_.begin(), subscribers_.end(), s);
@@ -379,20 +386,28 @@ texture_cache& global_texture_cache() {
 std::uint32_t px_load_texture(const std::string& path, texture_load_callback callback, void* user_data) {
     return global_texture_cache().load(path, callback, user_data);
 }
-void px_retain_texture(std::uint32_t id) { global_texture_cache().add_ref(id); }
-void px_release_texture(std::uint32_t id) { global_texture_cache().release(id); }
+void px_retain_texture(std::uint32_t id) {
+    global_texture_cache().add_ref(id);
+}
+void px_release_texture(std::uint32_t id) {
+    global_texture_cache().release(id);
+}
 void px_reload_texture(const std::string& path, texture_load_callback callback, void* user_data) {
     global_texture_cache().reload(path, callback, user_data);
 }
 std::uint32_t px_create_blank_texture(std::int32_t width, std::int32_t height, bool has_alpha) {
     return global_texture_cache().create_blank(width, height, has_alpha);
 }
-std::uint32_t px_create_texture(std::int32_t width, std::int32_t height, std::int32_t row_length, bool has_alpha,
-                                const std::uint32_t* pixels) {
+std::uint32_t px_create_texture(std::int32_t width, std::int32_t height, std::int32_t row_length,
+                                bool has_alpha, const std::uint32_t* pixels) {
     return global_texture_cache().create(width, height, row_length, has_alpha, pixels);
 }
-bool px_texture_loaded(std::uint32_t id) { return global_texture_cache().loaded(id); }
-std::string px_texture_path(std::uint32_t id) { return global_texture_cache().path(id); }
+bool px_texture_loaded(std::uint32_t id) {
+    return global_texture_cache().loaded(id);
+}
+std::string px_texture_path(std::uint32_t id) {
+    return global_texture_cache().path(id);
+}
 void px_texture_size(std::uint32_t id, std::int32_t& width, std::int32_t& height) {
     global_texture_cache().size(id, width, height);
 }

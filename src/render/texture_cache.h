@@ -30,8 +30,8 @@ public:
 
 // Reads a URL of at most `limit` bytes and reports through the callback. A reader that serves no such
 // URL calls data_read with no data and finished at once.
-using texture_url_reader =
-    std::function<void(const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t limit)>;
+using texture_url_reader = std::function<void(
+    const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t limit)>;
 
 // Pixels as the OpenGL loader uploads them.
 struct texture_pixels {
@@ -117,7 +117,8 @@ private:
     friend class read_callback;
 
     std::uint32_t take_id();
-    void start_reads(std::uint32_t id, const std::string& path, texture_load_callback callback, void* user_data);
+    void start_reads(std::uint32_t id, const std::string& path, texture_load_callback callback,
+                     void* user_data);
     void store_read(std::uint32_t id, int variant_index, std::int32_t width, std::int32_t height,
                     std::int32_t row_bytes, bool has_alpha, std::unique_ptr<std::uint8_t[]> pixels);
     void read_finished(std::uint32_t id, texture_load_callback callback, void* user_data);
@@ -144,8 +145,8 @@ void px_retain_texture(std::uint32_t id);
 void px_release_texture(std::uint32_t id);
 void px_reload_texture(const std::string& path, texture_load_callback callback, void* user_data);
 std::uint32_t px_create_blank_texture(std::int32_t width, std::int32_t height, bool has_alpha);
-std::uint32_t px_create_texture(std::int32_t width, std::int32_t height, std::int32_t row_length, bool has_alpha,
-                                const std::uint32_t* pixels);
+std::uint32_t px_create_texture(std::int32_t width, std::int32_t height, std::int32_t row_length,
+                                bool has_alpha, const std::uint32_t* pixels);
 bool px_texture_loaded(std::uint32_t id);
 std::string px_texture_path(std::uint32_t id);
 void px_texture_size(std::uint32_t id, std::int32_t& width, std::int32_t& height);

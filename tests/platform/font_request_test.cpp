@@ -18,9 +18,9 @@ TEST(split_font_weight, splits_trailing_weight_words) {
     const weight_case cases[] = {
         {"Segoe UI Semibold", "Segoe UI", "Semibold", 7},
         {"Foo-Bold", "Foo", "Bold", 8},
-        {"Bold", "Bold", "", 5},       // a suffix must be shorter than the face
-        {"XBold", "X", "Bold", 8},     // one byte before the suffix is the family
-        {"-Bold", "-", "Bold", 8},     // even when it is a hyphen
+        {"Bold", "Bold", "", 5},   // a suffix must be shorter than the face
+        {"XBold", "X", "Bold", 8}, // one byte before the suffix is the family
+        {"-Bold", "-", "Bold", 8}, // even when it is a hyphen
         {"Foo ExtraBold", "Foo", "ExtraBold", 9},
         {"Foo Extra Thick", "Foo Extra", "Thick", 6}, // "thick" comes before "extra thick"
         {"Foo Extra Dark", "Foo Extra", "Dark", 7},

@@ -158,7 +158,8 @@ TEST_F(font_test, a_character_the_face_lacks_comes_from_a_fallback_face) {
     EXPECT_EQ(layout[1].glyph >> 16, 1u);
     EXPECT_EQ(layout[2].glyph >> 16, 0u);
     EXPECT_EQ(layout[3].glyph >> 16, 1u);
-    EXPECT_NE(layout[1].glyph & 0xFFFF, 0u) << "the fallback face draws the letter, not its missing-glyph box";
+    EXPECT_NE(layout[1].glyph & 0xFFFF, 0u)
+        << "the fallback face draws the letter, not its missing-glyph box";
     EXPECT_EQ(text_indices(layout), (std::vector<std::uint32_t>{0, 1, 2, 3}));
     // The fallback face's glyphs have boxes and pixels of their own.
     vec2 origin, size;
@@ -181,8 +182,8 @@ TEST_F(font_test, marks_continue_clusters_and_astral_characters_keep_code_point_
 
 TEST_F(font_test, empty_and_malformed_text_give_empty_layouts) {
     auto font = create_direct_write_font("DejaVu Sans", 12, font_option::directwrite);
-    for (const std::string& text : {std::string(), std::string("ab\xFF"), std::string("\xC0\x80"),
-                                    std::string("\xED\xA0\x80")}) {
+    for (const std::string& text :
+         {std::string(), std::string("ab\xFF"), std::string("\xC0\x80"), std::string("\xED\xA0\x80")}) {
         const layout_holder layout = shape(*font, text);
         EXPECT_EQ(layout->count, 0u);
         EXPECT_EQ(layout->width, 0.0f);
@@ -191,8 +192,8 @@ TEST_F(font_test, empty_and_malformed_text_give_empty_layouts) {
 }
 
 // Renders a glyph into its own box and reports the distinct pixel values found.
-std::vector<std::uint32_t> render_into_box(fx_font& font, std::uint32_t glyph, float scale, std::uint32_t color,
-                                           vec2* box_size = nullptr) {
+std::vector<std::uint32_t> render_into_box(fx_font& font, std::uint32_t glyph, float scale,
+                                           std::uint32_t color, vec2* box_size = nullptr) {
     vec2 origin, size;
     font.glyph_box(glyph, scale, origin, size);
     if (box_size)
@@ -226,14 +227,16 @@ TEST_F(font_test, rasterised_glyphs_follow_the_antialias_option) {
         EXPECT_EQ(any_partial, mode.options != font_option::no_antialias) << mode.name;
     }
     // The ink colour is a COLORREF (red in the low byte): red ink leaves green and blue at zero.
-    auto gray = create_direct_write_font("DejaVu Sans", 14, font_option::directwrite | font_option::gray_antialias);
+    auto gray =
+        create_direct_write_font("DejaVu Sans", 14, font_option::directwrite | font_option::gray_antialias);
     const layout_holder layout = shape(*gray, "W");
     for (std::uint32_t p : render_into_box(*gray, layout[0].glyph, 1.0f, 0x0000FF))
         EXPECT_EQ(p & 0xFFFF, 0u);
 }
 
 TEST_F(font_test, glyph_boxes_hold_the_ink_and_grow_with_the_scale) {
-    auto font = create_direct_write_font("DejaVu Sans", 12, font_option::directwrite | font_option::gray_antialias);
+    auto font =
+        create_direct_write_font("DejaVu Sans", 12, font_option::directwrite | font_option::gray_antialias);
     const layout_holder layout = shape(*font, "gMjQ\u0301");
     for (std::uint32_t i = 0; i < layout->count; ++i) {
         for (float scale : {1.0f, 1.5f, 2.0f}) {
@@ -241,7 +244,8 @@ TEST_F(font_test, glyph_boxes_hold_the_ink_and_grow_with_the_scale) {
             font->glyph_box(layout[i].glyph, scale, origin, size);
             // Drawn into a larger canvas at the box's place, no ink may fall outside the box.
             constexpr int margin = 16;
-            const int width = static_cast<int>(size.x) + 2 * margin, height = static_cast<int>(size.y) + 2 * margin;
+            const int width = static_cast<int>(size.x) + 2 * margin,
+                      height = static_cast<int>(size.y) + 2 * margin;
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
             font->rasterize_glyph(layout[i].glyph, {origin.x + margin, origin.y + margin}, scale,
                                   {pixels.data(), width, height, width}, 0xFFFFFF, 0);
@@ -250,7 +254,8 @@ TEST_F(font_test, glyph_boxes_hold_the_ink_and_grow_with_the_scale) {
                 for (int x = 0; x < width; ++x) {
                     if (!(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF))
                         continue;
-                    const bool in_box = x >= margin && x < margin + size.x && y >= margin && y < margin + size.y;
+                    const bool in_box =
+                        x >= margin && x < margin + size.x && y >= margin && y < margin + size.y;
                     (in_box ? inside : outside) += 1;
                 }
             }
@@ -372,11 +377,11 @@ TEST_F(font_test, face_names_resolve_against_installed_faces) {
     const resolve_case cases[] = {
         {"DejaVu Sans", "DejaVu Sans"},
         {"dejavu sans", "dejavu sans"},
-        {"DejaVu Sans Bold", "DejaVu Sans"},     // a bold face resolves to its family
+        {"DejaVu Sans Bold", "DejaVu Sans"}, // a bold face resolves to its family
         {"DejaVu Sans-BOLD", "DejaVu Sans"},
-        {"DejaVu Sans Light", ""},               // other weights must be installed under their own name
+        {"DejaVu Sans Light", ""}, // other weights must be installed under their own name
         {"No Such Face", ""},
-        {"Consolas", "monospace"},               // the platform's stand-ins for default faces
+        {"Consolas", "monospace"}, // the platform's stand-ins for default faces
         {"Segoe UI", "sans-serif"},
         {"monospace", "monospace"},
     };

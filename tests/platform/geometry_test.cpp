@@ -41,9 +41,9 @@ TEST(geometry, monitor_at_uses_half_open_rectangles_and_falls_back_to_the_first)
         double expected_scale;
     };
     const point_case cases[] = {
-        {{0, 0}, 1.0},       {{1919.9, 500}, 1.0}, {{1920, 500}, 1.5}, // the right edge belongs to the next
-        {{3199, 700}, 1.5},  {{3200, 0}, 1.0},                         // beyond every monitor: the first
-        {{2000, 720}, 1.0},  {{-5, -5}, 1.0},
+        {{0, 0}, 1.0},      {{1919.9, 500}, 1.0}, {{1920, 500}, 1.5}, // the right edge belongs to the next
+        {{3199, 700}, 1.5}, {{3200, 0}, 1.0},                         // beyond every monitor: the first
+        {{2000, 720}, 1.0}, {{-5, -5}, 1.0},
     };
     for (const point_case& c : cases) {
         const auto monitor = px_monitor_at(c.point, two);

@@ -69,8 +69,8 @@ bytes write_png(unsigned width, unsigned height, int color_type, int depth, RowF
     }
     png_set_write_fn(png, &out, append_to_vector, nullptr);
     png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, width, height, depth, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, depth, color_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!transparency.empty())
@@ -109,24 +109,22 @@ TEST(image_decode, png_color_types_decode_to_premultiplied_pixels) {
     EXPECT_FALSE(rgb.has_alpha);
     EXPECT_EQ(rgb.pixels, (std::vector<std::uint32_t>{0xFF0A141Eu, 0xFF0A141Fu}));
 
-    const decoded grey16 = decode(write_png(1, 1, PNG_COLOR_TYPE_GRAY, 16, [](unsigned, png_bytep row) {
-        row[0] = 0x80, row[1] = 0xFF;
-    }));
+    const decoded grey16 = decode(write_png(1, 1, PNG_COLOR_TYPE_GRAY, 16,
+                                            [](unsigned, png_bytep row) { row[0] = 0x80, row[1] = 0xFF; }));
     ASSERT_TRUE(grey16.ok);
     EXPECT_FALSE(grey16.has_alpha);
     EXPECT_EQ(grey16.pixels, (std::vector<std::uint32_t>{0xFF808080u}));
 
     // A palette with a transparent entry: the image can be transparent.
-    const decoded palette = decode(write_png(
-        2, 1, PNG_COLOR_TYPE_PALETTE, 8, [](unsigned, png_bytep row) { row[0] = 0, row[1] = 1; },
-        {{255, 0, 0}, {0, 255, 0}}, {0}));
+    const decoded palette = decode(write_png(2, 1, PNG_COLOR_TYPE_PALETTE, 8,
+                                             [](unsigned, png_bytep row) { row[0] = 0, row[1] = 1; },
+                                             {{255, 0, 0}, {0, 255, 0}}, {0}));
     ASSERT_TRUE(palette.ok);
     EXPECT_TRUE(palette.has_alpha);
     EXPECT_EQ(palette.pixels, (std::vector<std::uint32_t>{0x00000000u, 0xFF00FF00u}));
 
-    const decoded grey_alpha = decode(write_png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, [](unsigned, png_bytep row) {
-        row[0] = 200, row[1] = 0;
-    }));
+    const decoded grey_alpha = decode(write_png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8,
+                                                [](unsigned, png_bytep row) { row[0] = 200, row[1] = 0; }));
     ASSERT_TRUE(grey_alpha.ok);
     EXPECT_TRUE(grey_alpha.has_alpha);
     EXPECT_EQ(grey_alpha.pixels, (std::vector<std::uint32_t>{0x00000000u}));
@@ -445,7 +443,8 @@ TEST(image_decode, damaged_and_empty_input_is_refused) {
         const bytes truncated(sample.begin(), sample.begin() + sample.size() / 2);
         std::vector<std::uint32_t> pixels;
         std::int32_t width = 0, height = 0;
-        EXPECT_FALSE(px_decode_image(truncated.data(), truncated.size(), pixels, width, height, nullptr)) << name;
+        EXPECT_FALSE(px_decode_image(truncated.data(), truncated.size(), pixels, width, height, nullptr))
+            << name;
     }
     std::vector<std::uint32_t> pixels;
     std::int32_t width = 0, height = 0;
@@ -461,8 +460,9 @@ TEST(image_decode, random_corruption_never_crashes) {
     std::mt19937 random(seed);
     bytes png_payload;
     const unsigned char colour[3] = {9, 8, 7};
-    const bytes samples[] = {rgba_png_2x1(), write_jpeg(8, 8, colour), write_gif(), write_ico(png_payload),
-                             write_psd(4, {1, 2, 3, 4}, 2), write_tga(32, {1, 2, 3, 4}, 2)};
+    const bytes samples[] = {
+        rgba_png_2x1(),         write_jpeg(8, 8, colour),      write_gif(),
+        write_ico(png_payload), write_psd(4, {1, 2, 3, 4}, 2), write_tga(32, {1, 2, 3, 4}, 2)};
     for (const bytes& sample : samples) {
         for (int round = 0; round < 200; ++round) {
             bytes damaged = sample;
@@ -483,10 +483,10 @@ TEST(image_decode, random_corruption_never_crashes) {
 
 TEST(image_decode, image_file_names_by_extension) {
     const std::pair<const char*, bool> cases[] = {
-        {"a/b/Photo.JPG", true}, {"a/b/x.jpeg", true},  {"pic.png", true},   {"i.Ico", true},
-        {"d/x.bmp", true},       {"x.tga", true},       {"x.psd", true},     {"x.ppm", true},
-        {"x.pgm", true},         {"x.gif", true},       {"a/b/.png", false}, {"a/b/png", false},
-        {"a.png/readme", false}, {"x.svg", false},      {"x.", false},       {"", false},
+        {"a/b/Photo.JPG", true}, {"a/b/x.jpeg", true},    {"pic.png", true},   {"i.Ico", true},
+        {"d/x.bmp", true},       {"x.tga", true},         {"x.psd", true},     {"x.ppm", true},
+        {"x.pgm", true},         {"x.gif", true},         {"a/b/.png", false}, {"a/b/png", false},
+        {"a.png/readme", false}, {"x.svg", false},        {"x.", false},       {"", false},
         {"x.pngx", false},       {"dir.d/x.webp", false},
     };
     for (const auto& [path, expected] : cases)

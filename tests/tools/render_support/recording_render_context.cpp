@@ -18,7 +18,9 @@ std::string number(double value) {
     return out.str();
 }
 
-std::string point_text(vec2 p) { return "(" + number(p.x) + "," + number(p.y) + ")"; }
+std::string point_text(vec2 p) {
+    return "(" + number(p.x) + "," + number(p.y) + ")";
+}
 
 std::string rect_text(rect r) {
     return "(" + number(r.x0) + "," + number(r.y0) + "," + number(r.x1) + "," + number(r.y1) + ")";
@@ -107,7 +109,8 @@ void recording_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* rad
 void recording_render_context::draw_checkerboard(rect* r, rgba8 front, rgba8 back, float cell_size) {
     *r = state_.to_pixels(*r);
     record("draw_checkerboard",
-           rect_text(*r) + " front=" + hex_text(front) + " back=" + hex_text(back) + " cell=" + number(cell_size),
+           rect_text(*r) + " front=" + hex_text(front) + " back=" + hex_text(back) +
+               " cell=" + number(cell_size),
            touches_clip(*r));
 }
 
@@ -121,22 +124,24 @@ void recording_render_context::draw_text(px_font* font, vec2 origin, rgba8 color
 
 void recording_render_context::draw_glyphs(px_font*, vec2 origin, rgba8 color, const fx_layout* run,
                                            bool suppress_color_glyphs) {
-    record("draw_glyphs", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " + run_text(run) +
-                              (suppress_color_glyphs ? " suppress" : ""));
+    record("draw_glyphs", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " +
+                              run_text(run) + (suppress_color_glyphs ? " suppress" : ""));
 }
 
 void recording_render_context::draw_glyphs_faded(px_font*, vec2 origin, rgba8 color, const fx_layout* run,
-                                                 bool suppress_color_glyphs, float fade_start, float fade_end) {
+                                                 bool suppress_color_glyphs, float fade_start,
+                                                 float fade_end) {
     record("draw_glyphs_faded", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " +
-                                    run_text(run) + (suppress_color_glyphs ? " suppress" : "") + " fade=" +
-                                    number(fade_start) + "-" + number(fade_end));
+                                    run_text(run) + (suppress_color_glyphs ? " suppress" : "") +
+                                    " fade=" + number(fade_start) + "-" + number(fade_end));
 }
 
 void recording_render_context::draw_glyphs_clipped(px_font*, vec2 origin, rgba8 color, const fx_layout* run,
-                                                   bool suppress_color_glyphs, float clip_start, float clip_end) {
+                                                   bool suppress_color_glyphs, float clip_start,
+                                                   float clip_end) {
     record("draw_glyphs_clipped", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " +
-                                      run_text(run) + (suppress_color_glyphs ? " suppress" : "") + " x=" +
-                                      number(clip_start) + "-" + number(clip_end));
+                                      run_text(run) + (suppress_color_glyphs ? " suppress" : "") +
+                                      " x=" + number(clip_start) + "-" + number(clip_end));
 }
 
 void recording_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style) {
@@ -149,12 +154,13 @@ void recording_render_context::draw_line(vec2* p0, vec2* p1, const line_style& s
 void recording_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) {
     for (vec2* p : {p0, p1, p2, p3})
         *p = state_.to_pixels(*p);
-    record("draw_bezier", point_text(*p0) + " " + point_text(*p1) + " " + point_text(*p2) + " " + point_text(*p3) +
-                              " color=" + hex_text(style.color) + " width=" + number(style.width) +
-                              " kind=" + std::to_string(style.kind));
+    record("draw_bezier", point_text(*p0) + " " + point_text(*p1) + " " + point_text(*p2) + " " +
+                              point_text(*p3) + " color=" + hex_text(style.color) +
+                              " width=" + number(style.width) + " kind=" + std::to_string(style.kind));
 }
 
-void recording_render_context::draw_polyline(const vec2* points, std::uint32_t count, rgba8 color, float width) {
+void recording_render_context::draw_polyline(const vec2* points, std::uint32_t count, rgba8 color,
+                                             float width) {
     std::string text;
     for (std::uint32_t i = 0; i < count; ++i)
         text += point_text(state_.to_pixels(points[i]));
@@ -167,8 +173,8 @@ void recording_render_context::draw_polygon(const vec2* points, std::uint32_t co
     for (std::uint32_t i = 0; i < count; ++i)
         text += point_text(state_.to_pixels(points[i]));
     record("draw_polygon",
-           text + " fill=" + hex_text(fill) + " stroke=" + hex_text(stroke) + " width=" + number(stroke_width) +
-               " corner=" + number(corner_size) + ":" + std::to_string(corner_kind),
+           text + " fill=" + hex_text(fill) + " stroke=" + hex_text(stroke) + " width=" +
+               number(stroke_width) + " corner=" + number(corner_size) + ":" + std::to_string(corner_kind),
            count >= 3);
 }
 
@@ -177,8 +183,9 @@ void recording_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2*
     *r = state_.to_pixels(*r);
     *point1 = state_.to_pixels(*point1);
     *point2 = state_.to_pixels(*point2);
-    record("draw_linear_gradient", rect_text(*r) + " " + point_text(*point1) + "-" + point_text(*point2) + " " +
-                                       hex_text(color1) + "-" + hex_text(color2),
+    record("draw_linear_gradient",
+           rect_text(*r) + " " + point_text(*point1) + "-" + point_text(*point2) + " " + hex_text(color1) +
+               "-" + hex_text(color2),
            touches_clip(*r));
 }
 
@@ -248,13 +255,15 @@ std::vector<std::string> check_render_context_state_contract(
         auto context = make(1.0);
         context->scale(2, 2);
         context->translate(10, 5);
-        expect(same(context->get_translation(), {20, 10}), "translate after scale(2, 2) moves by (20, 10) pixels");
+        expect(same(context->get_translation(), {20, 10}),
+               "translate after scale(2, 2) moves by (20, 10) pixels");
         expect(same(context->get_scale(), {2, 2}), "scale multiplies the scale");
     }
     {
         auto context = make(1.0);
         context->clip_rect({0.5, 0.5, 10.2, 10.2});
-        expect(clip_is(context->get_clip(), 0, 0, 11, 11), "clip_rect floors the min corner and ceils the max");
+        expect(clip_is(context->get_clip(), 0, 0, 11, 11),
+               "clip_rect floors the min corner and ceils the max");
         context->save(false);
         context->clip_rect({20, 20, 30, 30});
         expect(context->get_clip().empty(), "a disjoint clip_rect leaves an empty clip");

@@ -44,11 +44,12 @@ public:
     void draw_rect(rect* r, const rect_style& style) override;
     void draw_rounded_rect(rect* r, rgba8 fill, float* radii, border_style* border) override;
     void draw_checkerboard(rect* r, rgba8 front, rgba8 back, float cell_size) override;
-    void draw_text(px_font* font, vec2 origin, rgba8 color, substring text, bool suppress_color_glyphs) override;
+    void draw_text(px_font* font, vec2 origin, rgba8 color, substring text,
+                   bool suppress_color_glyphs) override;
     void draw_glyphs(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
                      bool suppress_color_glyphs) override;
-    void draw_glyphs_faded(px_font* font, vec2 origin, rgba8 color, const fx_layout* run, bool suppress_color_glyphs,
-                           float fade_start, float fade_end) override;
+    void draw_glyphs_faded(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
+                           bool suppress_color_glyphs, float fade_start, float fade_end) override;
     void draw_glyphs_clipped(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
                              bool suppress_color_glyphs, float clip_start, float clip_end) override;
     void draw_line(vec2* p0, vec2* p1, const line_style& style) override;
