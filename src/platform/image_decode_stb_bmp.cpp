@@ -38,6 +38,12 @@ bool decode_bmp_image(const unsigned char* data, std::size_t size, decoded_image
     unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (!rgba)
         return false;
+    // stb_image answers some headers without a size (a PGM whose width is not a number) with an empty
+    // image; that is no image.
+    if (width <= 0 || height <= 0) {
+        stbi_image_free(rgba);
+        return false;
+    }
     out.pixels->resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < out.pixels->size(); ++i) {
         const unsigned char* p = rgba + i * 4;

@@ -1,8 +1,11 @@
-// Lines go to the program's log listeners.
+// Lines go to the program's log, without a source location (as the log stream writes them).
 #include "platform/log_text.h"
 
-#include <cstdio>
+#include "core/log.h"
+
+#include <string>
 
 void log_text(std::string_view text) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    const std::string line(text);
+    log_with_location("", "", 0, line.c_str());
 }

@@ -5,6 +5,7 @@
 #include "platform/font_measure.h"
 #include "platform/font_rendering_params.h"
 #include "platform/fx_font.h"
+#include "render_support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <hb-ft.h>
@@ -392,8 +393,13 @@ TEST_F(font_test, face_names_resolve_against_installed_faces) {
     EXPECT_EQ(font_family_name("DejaVu Sans Bold"), "DejaVu Sans");
 }
 
-TEST_F(font_test, a_missing_face_falls_back_to_the_monospace_face) {
+TEST_F(font_test, a_missing_face_falls_back_to_the_monospace_face_and_says_so_once) {
+    test_support::log_capture log;
     px_font* font = px_get_font("No Such Face", 12, 0);
+    px_get_font("No Such Face", 14, 0);
+    px_get_font("No Such Face", 12, font_option::gdi);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "font face \"No Such Face\" could not be found, defaulting to \"monospace\""});
     auto mono = create_direct_write_font("DejaVu Sans Mono", 12, 0x20);
     EXPECT_TRUE(font_em_metrics(*font->font).monospace);
     EXPECT_EQ(font_em_metrics(*font->font).char_width, font_em_metrics(*mono).char_width);

@@ -450,6 +450,12 @@ TEST(image_decode, damaged_and_empty_input_is_refused) {
     std::int32_t width = 0, height = 0;
     EXPECT_FALSE(px_decode_image("", 0, pixels, width, height, nullptr));
     EXPECT_FALSE(px_decode_image(nullptr, 0, pixels, width, height, nullptr));
+    // Found by fuzzing: a header whose width is not a number once gave an empty "image".
+    const bytes no_width = text_bytes("P5\n]2 2\n255\n", {1, 2, 3, 4});
+    EXPECT_FALSE(px_decode_image(no_width.data(), no_width.size(), pixels, width, height, nullptr));
+    // Samples wider than one byte are not read (found by fuzzing: they overran the decoder's buffer).
+    const bytes wide_samples = text_bytes("P6\n1 1\n2558BPS", {0, 1, 0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(px_decode_image(wide_samples.data(), wide_samples.size(), pixels, width, height, nullptr));
     const bytes text = text_bytes("not an image at all", {});
     EXPECT_FALSE(px_decode_image(text.data(), text.size(), pixels, width, height, nullptr));
 }

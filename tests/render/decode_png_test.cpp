@@ -1,6 +1,7 @@
 // PNG decoding for textures: the colour types it takes, the row stride, the premultiplication, and
 // the refusals with their log reasons.
 #include "render/decode_png.h"
+#include "render_support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -82,12 +83,18 @@ TEST(decode_png, refuses_palette_grey_truncated_and_empty_input) {
     const auto grey = make_png(2, 2, PNG_COLOR_TYPE_GRAY, 8, {7, 9});
     const auto good = make_png(2, 2, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
     const std::vector<unsigned char> truncated(good.begin(), good.begin() + good.size() - 20);
-    for (const auto* file : {&palette, &grey, &truncated}) {
+    const std::pair<const std::vector<unsigned char>*, const char*> cases[] = {
+        {&palette, "unsupported color type"},
+        {&grey, "unsupported color type"},
+        {&truncated, "invalid file"}};
+    for (const auto& [file, reason] : cases) {
+        test_support::log_capture log;
         decoded_png_image image;
         image.width = 99;
         EXPECT_FALSE(decode_png(file->data(), file->size(), image));
         EXPECT_EQ(image.width, 0u) << "the output stays cleared";
         EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{reason});
     }
     decoded_png_image image;
     EXPECT_FALSE(decode_png(good.data(), 0, image));

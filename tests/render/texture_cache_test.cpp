@@ -2,6 +2,7 @@
 // the striped placeholder for undecodable files, reads that finish after a release, tinted copies and
 // the choice of variant by scale. File reads go through a reader the test runs step by step.
 #include "render/texture_cache.h"
+#include "render_support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include <cairo.h>
@@ -188,8 +189,12 @@ TEST_F(texture_cache_test, a_2x_file_is_used_as_it_is) {
 
 TEST_F(texture_cache_test, an_undecodable_file_shows_red_and_olive_stripes) {
     const std::string path = write_file("broken.png", "this is not a png");
+    test_support::log_capture log;
     const std::uint32_t id = cache.load(path, nullptr, nullptr);
     reader.run();
+    // Once for the 1x file; the missing 2x and 3x files log nothing of their own.
+    EXPECT_EQ(log.count_starting_with("Unable to decode "), 1);
+    EXPECT_EQ(log.count_starting_with("Unable to decode " + path), 1);
     const texture_pixels one = cache.pixels(id, 0);
     ASSERT_EQ(one.width, 16);
     ASSERT_EQ(one.height, 16);
