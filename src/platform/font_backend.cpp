@@ -1,6 +1,6 @@
 // FreeType and fontconfig set-up, face loading and glyph rendering shared by both font kinds.
 #include "platform/font_backend.h"
-#include "platform/font_rendering_params.h"
+#include "platform/pixel_snap.h"
 
 #include FT_BITMAP_H
 #include FT_LCD_FILTER_H
@@ -68,7 +68,7 @@ FcConfig* config() {
 }
 
 double ui_scale() {
-    return px_font_ui_scale();
+    return ::ui_scale;
 }
 
 design_metrics face_design_metrics(FT_Face face) {

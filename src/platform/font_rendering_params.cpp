@@ -8,7 +8,6 @@ std::vector<text_rendering_params>& params_list() {
     static std::vector<text_rendering_params> list{text_rendering_params{}};
     return list;
 }
-double font_ui_scale = 1.0;
 } // namespace
 
 void set_text_rendering_params(std::uint32_t index, const text_rendering_params& params) {
@@ -21,11 +20,4 @@ void set_text_rendering_params(std::uint32_t index, const text_rendering_params&
 const text_rendering_params* text_rendering_params_at(std::uint32_t index) {
     const std::vector<text_rendering_params>& list = params_list();
     return index < list.size() ? &list[index] : nullptr;
-}
-
-double px_font_ui_scale() {
-    return font_ui_scale;
-}
-void px_set_font_ui_scale(double scale) {
-    font_ui_scale = scale;
 }

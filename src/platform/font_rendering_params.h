@@ -1,4 +1,4 @@
-// Settings the fonts read: text rendering parameters per monitor, and the UI scale.
+// Text rendering parameters per monitor, as the fonts read them.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,3 @@ struct text_rendering_params {
 void set_text_rendering_params(std::uint32_t index, const text_rendering_params& params);
 // Null when the index names no entry.
 const text_rendering_params* text_rendering_params_at(std::uint32_t index);
-
-// The UI scale font sizes are multiplied by (the "ui_scale" setting).
-double px_font_ui_scale();
-void px_set_font_ui_scale(double scale);

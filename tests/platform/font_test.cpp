@@ -5,6 +5,7 @@
 #include "platform/font_measure.h"
 #include "platform/font_rendering_params.h"
 #include "platform/fx_font.h"
+#include "platform/pixel_snap.h"
 #include "render_support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -326,12 +327,12 @@ TEST_F(font_test, simple_kind_glyph_box_is_fixed_per_font) {
 TEST_F(font_test, ui_scale_changes_the_shaping_size_but_never_shrinks_the_simple_kind) {
     const float base_dw = create_direct_write_font("DejaVu Sans", 20, 0x20)->metrics().line_height;
     const float base_gdi = create_gdi_font("DejaVu Sans", 20, 0x40)->metrics().line_height;
-    px_set_font_ui_scale(0.75);
+    ui_scale = 0.75;
     const float small_dw = create_direct_write_font("DejaVu Sans", 20, 0x20)->metrics().line_height;
     const float small_gdi = create_gdi_font("DejaVu Sans", 20, 0x40)->metrics().line_height;
-    px_set_font_ui_scale(2.0);
+    ui_scale = 2.0;
     const float large_gdi = create_gdi_font("DejaVu Sans", 20, 0x40)->metrics().line_height;
-    px_set_font_ui_scale(1.0);
+    ui_scale = 1.0;
     EXPECT_EQ(small_dw, std::round((dejavu_ascent + dejavu_descent) * 15 / dejavu_upem));
     EXPECT_EQ(small_gdi, base_gdi);
     EXPECT_EQ(base_dw, std::round((dejavu_ascent + dejavu_descent) * 20 / dejavu_upem));
