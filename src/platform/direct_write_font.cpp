@@ -116,6 +116,7 @@ private:
     int face_index_for(candidate& c);
     double face_scale(const shaping_face& face) const { return text_size_ / face.design.units_per_em; }
     bool set_pixel_size(FT_Face face, double ppem);
+    bool design_glyph_metrics(const shaping_face& face, unsigned glyph_index, FT_Glyph_Metrics& out);
 
     float size_;
     float text_size_;
@@ -307,6 +308,31 @@ fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
     return layout;
 }
 
+bool direct_write_font::design_glyph_metrics(const shaping_face& face, unsigned glyph_index,
+                                             FT_Glyph_Metrics& out) {
+    if (FT_IS_SCALABLE(face.ft)) {
+        if (FT_Load_Glyph(face.ft, glyph_index, FT_LOAD_NO_SCALE) != 0)
+            return false;
+        out = face.ft->glyph->metrics;
+        return true;
+    }
+    // Bitmap strikes (colour emoji) have metrics only in the strike's pixels: bring them to design units.
+    if (!set_pixel_size(face.ft, text_size_) || FT_Load_Glyph(face.ft, glyph_index, FT_LOAD_COLOR) != 0)
+        return false;
+    const double strike_ppem = face.ft->size->metrics.y_ppem;
+    if (strike_ppem <= 0)
+        return false;
+    const double to_design = face.design.units_per_em / strike_ppem / 64.0;
+    const FT_Glyph_Metrics& m = face.ft->glyph->metrics;
+    out = m;
+    out.width = static_cast<FT_Pos>(std::lround(m.width * to_design));
+    out.height = static_cast<FT_Pos>(std::lround(m.height * to_design));
+    out.horiBearingX = static_cast<FT_Pos>(std::lround(m.horiBearingX * to_design));
+    out.horiBearingY = static_cast<FT_Pos>(std::lround(m.horiBearingY * to_design));
+    out.horiAdvance = static_cast<FT_Pos>(std::lround(m.horiAdvance * to_design));
+    return true;
+}
+
 void direct_write_font::glyph_box(std::uint32_t glyph, float scale, vec2& origin, vec2& size) {
     origin = {};
     size = {};
@@ -314,9 +340,9 @@ void direct_write_font::glyph_box(std::uint32_t glyph, float scale, vec2& origin
     if (face_index >= faces_.size())
         return;
     const shaping_face& face = faces_[face_index];
-    if (FT_Load_Glyph(face.ft, glyph & 0xFFFF, FT_LOAD_NO_SCALE) != 0)
+    FT_Glyph_Metrics m{};
+    if (!design_glyph_metrics(face, glyph & 0xFFFF, m))
         return;
-    const FT_Glyph_Metrics& m = face.ft->glyph->metrics;
     const double s = face_scale(face) * scale;
     // The height takes twice the design height, leaving room for marks that reach outside the box.
     size = {std::ceil(m.width * s) + 2, std::ceil(m.height * 2 * s) + 2};

@@ -12,6 +12,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -270,6 +271,46 @@ TEST_F(font_test, glyph_boxes_hold_the_ink_and_grow_with_the_scale) {
         EXPECT_GT(size2.x, size1.x);
         EXPECT_GT(size2.y, size1.y);
     }
+}
+
+TEST_F(font_test, colour_glyphs_rasterise_in_their_own_premultiplied_colours) {
+    auto font = create_direct_write_font("Noto Color Emoji", 20, font_option::directwrite);
+    ASSERT_TRUE(font);
+    const layout_holder layout = shape(*font, "\U0001F600A");
+    ASSERT_GE(layout->count, 1u);
+    EXPECT_TRUE(font->is_color_glyph(layout[0].glyph));
+    auto plain = create_direct_write_font("DejaVu Sans", 20, font_option::directwrite);
+    EXPECT_FALSE(plain->is_color_glyph(shape(*plain, "\U0001F600")[0].glyph));
+
+    vec2 origin, size;
+    font->glyph_box(layout[0].glyph, 1.0f, origin, size);
+    const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+    ASSERT_GT(width, 10);
+    ASSERT_GT(height, 10);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x12345678u);
+    font->rasterize_glyph(layout[0].glyph, origin, 1.0f, {pixels.data(), width, height, width}, 0xFFFFFF, 0);
+    int opaque = 0, coloured = 0, transparent = 0;
+    for (std::uint32_t p : pixels) {
+        const std::uint32_t a = p >> 24, r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        ASSERT_LE(std::max({r, g, b}), a) << "premultiplied";
+        opaque += a == 255;
+        transparent += a == 0;
+        coloured += r != g || g != b;
+    }
+    EXPECT_GT(opaque, 20);
+    EXPECT_GT(coloured, 20);
+    EXPECT_GT(transparent, 0) << "around the face the bitmap stays clear";
+    // The emoji is drawn at the requested size, not at its strike's: its ink spans about 20 pixels.
+    int left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (pixels[static_cast<std::size_t>(y) * width + x] >> 24) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_NEAR(right - left + 1, 20, 4);
 }
 
 TEST_F(font_test, simple_kind_measures_each_code_point_in_whole_pixels) {
