@@ -1,6 +1,8 @@
 // Byte statistics of texts and the CR/CRLF decisions of diffs and of working-file hashing.
 #include "ostrel/text_stats.h"
 
+#include "ostrel/object_store.h"
+
 #include <cstring>
 
 namespace ostrel {
@@ -81,6 +83,16 @@ bool should_normalise_crlf(substring working_text, newline_normalisation normali
     if (index_blob->length() && std::memchr(index_blob->begin, '\r', index_blob->length()))
         return false;
     return looks_like_crlf_text(gather_text_stats(working_text));
+}
+
+bool should_normalise_crlf(substring working_text, newline_normalisation normalisation,
+                           const object_id& index_blob, object_store& store, object_cache* cache) {
+    if (!crlf_decision_reads_index(normalisation))
+        return should_normalise_crlf(working_text, normalisation, std::nullopt);
+    const result<object_data> found = store.find_object(index_blob, cache, size_limit::object);
+    if (!found.ok() || !found.value().content)
+        return false;
+    return should_normalise_crlf(working_text, normalisation, found.value().content->bytes());
 }
 
 } // namespace ostrel

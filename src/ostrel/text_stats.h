@@ -9,6 +9,10 @@
 
 namespace ostrel {
 
+class object_cache;
+class object_store;
+struct object_id;
+
 // The per-path "text" attribute as the attribute store resolves it.
 enum class newline_normalisation : uint8_t {
     none = 0,           // no "text" attribute; core.autocrlf neither true nor input
@@ -43,6 +47,12 @@ bool should_strip_cr(const text_stats& first, const text_stats& second, newline_
 // looked at only for the automatic kinds (text_auto, autocrlf_true, autocrlf_input).
 bool should_normalise_crlf(substring working_text, newline_normalisation normalisation,
                            std::optional<substring> index_blob);
+
+// The same, reading the index blob from the store (under the object size limit) only when the
+// normalisation needs it; a blob that cannot be read counts as unreadable. `cache` belongs to the
+// calling thread and may be null.
+bool should_normalise_crlf(substring working_text, newline_normalisation normalisation,
+                           const object_id& index_blob, object_store& store, object_cache* cache);
 
 // Whether should_normalise_crlf needs the index blob for this normalisation, so that callers read
 // it only then.

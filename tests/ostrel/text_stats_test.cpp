@@ -1,8 +1,14 @@
-// Line-ending statistics and the CR decisions built on them.
+// Line-ending statistics and the CR decisions built on them, the last one also through an object store.
 #include "ostrel/text_stats.h"
+
+#include "core/memory_arena.h"
+#include "ostrel/object_store.h"
+#include "ostrel/posix_file_system.h"
+#include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 namespace {
@@ -90,6 +96,44 @@ TEST(text_stats, normalises_working_crlf_only_when_the_index_has_none) {
     EXPECT_FALSE(should_normalise_crlf(crlf, nn::text_unset, lf_blob));
     EXPECT_TRUE(crlf_decision_reads_index(nn::autocrlf_input));
     EXPECT_FALSE(crlf_decision_reads_index(nn::text_set));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ostrel;
+
+TEST(text_stats, reads_the_index_blob_only_for_the_automatic_kinds) {
+    test_support::git_repository repo;
+    const std::string lf_id = repo.git({"hash-object", "-w", "--stdin"}, "a\nb\n").substr(0, 40);
+    const std::string crlf_id = repo.git({"hash-object", "-w", "--stdin"}, "a\r\nb\r\n").substr(0, 40);
+    posix_file_system fs;
+    memory_arena arena{4096, 65536};
+    const std::string root = repo / ".git";
+    object_directory listing{root, {}};
+    std::deque<std::string> pending{""};
+    while (!pending.empty()) {
+        const std::string sub = pending.front();
+        pending.pop_front();
+        std::vector<substring> folders;
+        fs.list_files(root, sub, listing.files, folders, arena);
+        for (substring folder : folders)
+            pending.push_back(folder.to_string().substr(root.size() + 1));
+    }
+    SP<object_store> store = make_sp<object_store>(&fs);
+    store->scan_packs({listing});
+
+    const object_id lf = object_id_from_hex(lf_id.data(), lf_id.data() + 40);
+    const object_id crlf = object_id_from_hex(crlf_id.data(), crlf_id.data() + 40);
+    const std::string missing_hex(40, 'e');
+    const object_id missing = object_id_from_hex(missing_hex.data(), missing_hex.data() + 40);
+    const std::string working = "a\r\nb\r\n";
+    EXPECT_TRUE(should_normalise_crlf(working, nn::text_auto, lf, *store, nullptr));
+    EXPECT_FALSE(should_normalise_crlf(working, nn::autocrlf_true, crlf, *store, nullptr));
+    EXPECT_FALSE(should_normalise_crlf(working, nn::autocrlf_input, missing, *store, nullptr));
+    EXPECT_TRUE(should_normalise_crlf(working, nn::text_set, missing, *store, nullptr));
+    EXPECT_FALSE(should_normalise_crlf(working, nn::none, lf, *store, nullptr));
 }
 
 } // namespace
