@@ -53,7 +53,9 @@ const char* const encoding_names[encoding_count] = {
     "UTF-8 with BOM",
 };
 
-bool is_valid_code_point(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool is_valid_code_point(uint32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 void append_code_page(substring bytes, const code_page_table& table, inline_buffer& buffer) {
     buffer.reserve(buffer.size() + bytes.length());

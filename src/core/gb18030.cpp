@@ -58,8 +58,9 @@ int32_t gb18030_index_of(uint32_t code_point) {
     if (code_point < 0x80) {
         return -1;
     }
-    const auto* pair = std::lower_bound(gb18030_code_point.pairs.begin, gb18030_code_point.pairs.end, code_point,
-                                        [](const gb18030_pair& p, uint32_t k) { return p.key < k; });
+    const auto* pair =
+        std::lower_bound(gb18030_code_point.pairs.begin, gb18030_code_point.pairs.end, code_point,
+                         [](const gb18030_pair& p, uint32_t k) { return p.key < k; });
     if (pair != gb18030_code_point.pairs.end && pair->key == code_point) {
         return pair->value;
     }
@@ -157,7 +158,8 @@ size_t gb18030_encode(uint32_t code_point, char* out, bool& unencodable) {
     return 4;
 }
 
-conversion_status convert_gb18030_to_utf32(const char*& in, const char* in_end, char32_t*& out, char32_t* out_end) {
+conversion_status convert_gb18030_to_utf32(const char*& in, const char* in_end, char32_t*& out,
+                                           char32_t* out_end) {
     const char* sequence_start = in;
     uint32_t state = 0;
     uint32_t value = 0;
@@ -187,7 +189,8 @@ conversion_status convert_gb18030_to_utf32(const char*& in, const char* in_end, 
     return conversion_status::ok;
 }
 
-conversion_status convert_utf32_to_gb18030(const char32_t*& in, const char32_t* in_end, char*& out, char* out_end) {
+conversion_status convert_utf32_to_gb18030(const char32_t*& in, const char32_t* in_end, char*& out,
+                                           char* out_end) {
     for (; in < in_end; ++in) {
         char scratch[4];
         bool unencodable = false;

@@ -16,5 +16,7 @@ uint32_t gb18030_code_point_of(uint32_t index);
 // Writes 1, 2 or 4 bytes; 0 with unencodable set when the code point has no code.
 size_t gb18030_encode(uint32_t code_point, char* out, bool& unencodable);
 
-conversion_status convert_gb18030_to_utf32(const char*& in, const char* in_end, char32_t*& out, char32_t* out_end);
-conversion_status convert_utf32_to_gb18030(const char32_t*& in, const char32_t* in_end, char*& out, char* out_end);
+conversion_status convert_gb18030_to_utf32(const char*& in, const char* in_end, char32_t*& out,
+                                           char32_t* out_end);
+conversion_status convert_utf32_to_gb18030(const char32_t*& in, const char32_t* in_end, char*& out,
+                                           char* out_end);

@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint32_t zero_width_joiner = 0x200D;
 
-bool is_regional_indicator(uint32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+bool is_regional_indicator(uint32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
 
 } // namespace
 
@@ -33,8 +35,9 @@ bool is_grapheme_extend(uint32_t code_point) {
         return false;
     }
     const codepoint_interval* end = unicode_grapheme_extenders + unicode_grapheme_extender_count;
-    const codepoint_interval* found = std::upper_bound(
-        unicode_grapheme_extenders, end, code_point, [](uint32_t c, const codepoint_interval& r) { return c < r.start; });
+    const codepoint_interval* found =
+        std::upper_bound(unicode_grapheme_extenders, end, code_point,
+                         [](uint32_t c, const codepoint_interval& r) { return c < r.start; });
     return found != unicode_grapheme_extenders && code_point < found[-1].end;
 }
 

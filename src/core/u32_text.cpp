@@ -6,7 +6,9 @@
 
 namespace {
 
-bool in_set(char32_t c, const char* set) { return c < 128 && std::strchr(set, static_cast<int>(c)) != nullptr; }
+bool in_set(char32_t c, const char* set) {
+    return c < 128 && std::strchr(set, static_cast<int>(c)) != nullptr;
+}
 
 } // namespace
 
@@ -60,4 +62,6 @@ u32_range u32_trim_right(u32_range range, const char* set) {
     return range;
 }
 
-u32_range u32_trim(u32_range range, const char* set) { return u32_trim_right(u32_trim_left(range, set), set); }
+u32_range u32_trim(u32_range range, const char* set) {
+    return u32_trim_right(u32_trim_left(range, set), set);
+}

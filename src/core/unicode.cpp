@@ -6,9 +6,15 @@
 
 namespace {
 
-bool is_surrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-bool is_high_surrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool is_surrogate(uint32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+bool is_high_surrogate(uint32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low_surrogate(uint32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Bytes utf8_encode writes for c (values above U+10FFFF become the three bytes of U+FFFD).
 size_t utf8_size(uint32_t c) {
@@ -24,7 +30,9 @@ size_t utf8_size(uint32_t c) {
     return 4;
 }
 
-const uint8_t* bytes_of(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
+const uint8_t* bytes_of(const char* p) {
+    return reinterpret_cast<const uint8_t*>(p);
+}
 
 // Where a rejected sequence is reported: at the rejected byte when it could start something new
 // (above 0x3F), otherwise at the nearest earlier byte above 0x3F that this call has seen.
@@ -207,8 +215,8 @@ uint32_t utf16_decode_step(uint32_t& pending_high, char16_t unit, uint32_t& code
     return 0;
 }
 
-conversion_status convert_utf8_to_utf32(const char*& in, const char* in_end, char32_t*& out, char32_t* out_end,
-                                        bool /*lenient*/) {
+conversion_status convert_utf8_to_utf32(const char*& in, const char* in_end, char32_t*& out,
+                                        char32_t* out_end, bool /*lenient*/) {
     // The automaton never yields a surrogate or a value above U+10FFFF, so both modes agree.
     if (in == in_end) {
         return conversion_status::ok;
@@ -217,8 +225,8 @@ conversion_status convert_utf8_to_utf32(const char*& in, const char* in_end, cha
     return convert_from_utf8(in, in_end, sink);
 }
 
-conversion_status convert_utf8_to_utf16(const char*& in, const char* in_end, char16_t*& out, char16_t* out_end,
-                                        bool /*lenient*/) {
+conversion_status convert_utf8_to_utf16(const char*& in, const char* in_end, char16_t*& out,
+                                        char16_t* out_end, bool /*lenient*/) {
     if (in == in_end) {
         return conversion_status::ok;
     }
@@ -226,8 +234,8 @@ conversion_status convert_utf8_to_utf16(const char*& in, const char* in_end, cha
     return convert_from_utf8(in, in_end, sink);
 }
 
-conversion_status convert_utf16_to_utf8(const char16_t*& in, const char16_t* in_end, char*& out, char* out_end,
-                                        bool lenient) {
+conversion_status convert_utf16_to_utf8(const char16_t*& in, const char16_t* in_end, char*& out,
+                                        char* out_end, bool lenient) {
     while (in < in_end) {
         uint32_t c = *in;
         size_t consumed = 1;
@@ -254,8 +262,8 @@ conversion_status convert_utf16_to_utf8(const char16_t*& in, const char16_t* in_
     return conversion_status::ok;
 }
 
-conversion_status convert_utf32_to_utf8(const char32_t*& in, const char32_t* in_end, char*& out, char* out_end,
-                                        bool lenient) {
+conversion_status convert_utf32_to_utf8(const char32_t*& in, const char32_t* in_end, char*& out,
+                                        char* out_end, bool lenient) {
     bool above_maximum = false;
     while (in < in_end) {
         const uint32_t c = *in;
@@ -332,7 +340,8 @@ std::u16string utf8_to_utf16(substring text) {
     std::u16string result(text.length() + 1, u'\0');
     const char* in = text.begin;
     char16_t* out = result.data();
-    if (convert_utf8_to_utf16(in, text.end, out, result.data() + result.size(), false) != conversion_status::ok) {
+    if (convert_utf8_to_utf16(in, text.end, out, result.data() + result.size(), false) !=
+        conversion_status::ok) {
         return {};
     }
     result.resize(static_cast<size_t>(out - result.data()));
@@ -383,7 +392,9 @@ std::string utf16_to_utf8(const char16_t* units, size_t count) {
     return utf16_to_utf8_buffer(units, count, buffer).to_string();
 }
 
-std::string utf16_to_utf8(const std::u16string& units) { return utf16_to_utf8(units.data(), units.size()); }
+std::string utf16_to_utf8(const std::u16string& units) {
+    return utf16_to_utf8(units.data(), units.size());
+}
 
 char* utf32_encode_utf8(u32_range code_points, char* out, bool& invalid) {
     for (const char32_t* p = code_points.begin; p < code_points.end; ++p) {

@@ -57,14 +57,14 @@ uint32_t utf16_decode_step(uint32_t& pending_high, char16_t unit, uint32_t& code
 
 // Cursor-based loops: each moves in and out to where it stopped. lenient = false refuses
 // surrogate code points; lenient = true converts them as the individual loops describe.
-conversion_status convert_utf8_to_utf32(const char*& in, const char* in_end, char32_t*& out, char32_t* out_end,
-                                        bool lenient);
-conversion_status convert_utf8_to_utf16(const char*& in, const char* in_end, char16_t*& out, char16_t* out_end,
-                                        bool lenient);
-conversion_status convert_utf16_to_utf8(const char16_t*& in, const char16_t* in_end, char*& out, char* out_end,
-                                        bool lenient);
-conversion_status convert_utf32_to_utf8(const char32_t*& in, const char32_t* in_end, char*& out, char* out_end,
-                                        bool lenient);
+conversion_status convert_utf8_to_utf32(const char*& in, const char* in_end, char32_t*& out,
+                                        char32_t* out_end, bool lenient);
+conversion_status convert_utf8_to_utf16(const char*& in, const char* in_end, char16_t*& out,
+                                        char16_t* out_end, bool lenient);
+conversion_status convert_utf16_to_utf8(const char16_t*& in, const char16_t* in_end, char*& out,
+                                        char* out_end, bool lenient);
+conversion_status convert_utf32_to_utf8(const char32_t*& in, const char32_t* in_end, char*& out,
+                                        char* out_end, bool lenient);
 
 // Whole texts. Malformed input gives an empty string, a null range or a zero count.
 std::u32string utf8_to_utf32(substring text);

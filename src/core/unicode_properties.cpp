@@ -56,10 +56,10 @@ int compare_name(u32_range name, const char* ascii) {
 } // namespace
 
 const character_class_name character_class_names[character_class_name_count] = {
-    {"alnum", 0x60}, {"alpha", 0x20},    {"blank", 0x200}, {"cntrl", 0x4},  {"d", 0x40},       {"digit", 0x40},
-    {"graph", 0xE0}, {"h", 0x1000},      {"l", 0x10},      {"lower", 0x10}, {"print", 0x2},    {"punct", 0x80},
-    {"s", 0x1},      {"space", 0x1},     {"u", 0x8},       {"unicode", 0x800}, {"upper", 0x8}, {"v", 0x2000},
-    {"w", 0x460},    {"word", 0x460},    {"xdigit", 0x100},
+    {"alnum", 0x60}, {"alpha", 0x20}, {"blank", 0x200},  {"cntrl", 0x4},     {"d", 0x40},    {"digit", 0x40},
+    {"graph", 0xE0}, {"h", 0x1000},   {"l", 0x10},       {"lower", 0x10},    {"print", 0x2}, {"punct", 0x80},
+    {"s", 0x1},      {"space", 0x1},  {"u", 0x8},        {"unicode", 0x800}, {"upper", 0x8}, {"v", 0x2000},
+    {"w", 0x460},    {"word", 0x460}, {"xdigit", 0x100},
 };
 
 uint32_t to_lower_codepoint(uint32_t code_point) {
@@ -69,7 +69,8 @@ uint32_t to_lower_codepoint(uint32_t code_point) {
     if (code_point < 0x10000) {
         return look_up_case(unicode_fold_slots, code_point);
     }
-    return apply_delta_ranges(unicode_supplementary_fold_ranges, unicode_supplementary_fold_range_count, code_point);
+    return apply_delta_ranges(unicode_supplementary_fold_ranges, unicode_supplementary_fold_range_count,
+                              code_point);
 }
 
 uint32_t next_case_variant(uint32_t code_point) {
@@ -85,7 +86,8 @@ uint32_t case_fold_canonical(uint32_t code_point) {
         return code_point;
     }
     uint32_t smallest = code_point;
-    for (uint32_t member = next_case_variant(code_point); member != code_point; member = next_case_variant(member)) {
+    for (uint32_t member = next_case_variant(code_point); member != code_point;
+         member = next_case_variant(member)) {
         if (smallest == code_point || member < smallest) {
             smallest = member;
         }
@@ -124,13 +126,15 @@ unicode_general_category unicode_category(uint32_t code_point) {
 
 bool unicode_is_class(uint32_t c, uint32_t m) {
     const unicode_general_category g = unicode_category(c);
-    if ((m & 0x1) && ((c >= 9 && c <= 14) || c == 0x85 || category_in(g, {category_zs, category_zl, category_zp}))) {
+    if ((m & 0x1) &&
+        ((c >= 9 && c <= 14) || c == 0x85 || category_in(g, {category_zs, category_zl, category_zp}))) {
         return true;
     }
     if ((m & 0x2) && !category_in(g, {category_cc, category_cs, category_cn})) {
         return true;
     }
-    if (((m & 0x4) && g == category_cc) || ((m & 0x8) && g == category_lu) || ((m & 0x10) && g == category_ll)) {
+    if (((m & 0x4) && g == category_cc) || ((m & 0x8) && g == category_lu) ||
+        ((m & 0x10) && g == category_ll)) {
         return true;
     }
     if ((m & 0x20) && category_in(g, {category_lu, category_ll, category_lt, category_lm, category_lo})) {
@@ -140,11 +144,11 @@ bool unicode_is_class(uint32_t c, uint32_t m) {
         return true;
     }
     if ((m & 0x80) && category_in(g, {category_pc, category_pd, category_ps, category_pe, category_pi,
-                                       category_pf, category_po})) {
+                                      category_pf, category_po})) {
         return true;
     }
     if ((m & 0x400) && category_in(g, {category_lu, category_ll, category_lt, category_lm, category_lo,
-                                        category_mn, category_mc, category_me, category_nd, category_pc})) {
+                                       category_mn, category_mc, category_me, category_nd, category_pc})) {
         return true;
     }
     if ((m & 0x200) && g == category_zs) {

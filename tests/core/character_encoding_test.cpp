@@ -31,11 +31,36 @@ std::string utf8_of(uint32_t code_point) {
 
 // glibc's name for each code page, in the order of the encodings 1-31.
 const char* const glibc_names[code_page_count] = {
-    "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",        "ISO-8859-6",
-    "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-13",       "ISO-8859-14",
-    "ISO-8859-15", "ISO-8859-16", "KOI8-R",      "KOI8-U",      "MAC-CENTRALEUROPE", "MACINTOSH",
-    "CP437",       "CP862",       "CP865",       "CP866",       "CP1250",            "CP1251",
-    "CP1252",      "CP1253",      "CP1254",      "CP1255",      "CP1256",            "CP1257",
+    "ISO-8859-1",
+    "ISO-8859-2",
+    "ISO-8859-3",
+    "ISO-8859-4",
+    "ISO-8859-5",
+    "ISO-8859-6",
+    "ISO-8859-7",
+    "ISO-8859-8",
+    "ISO-8859-9",
+    "ISO-8859-10",
+    "ISO-8859-13",
+    "ISO-8859-14",
+    "ISO-8859-15",
+    "ISO-8859-16",
+    "KOI8-R",
+    "KOI8-U",
+    "MAC-CENTRALEUROPE",
+    "MACINTOSH",
+    "CP437",
+    "CP862",
+    "CP865",
+    "CP866",
+    "CP1250",
+    "CP1251",
+    "CP1252",
+    "CP1253",
+    "CP1254",
+    "CP1255",
+    "CP1256",
+    "CP1257",
     "CP1258",
 };
 
@@ -50,11 +75,16 @@ struct deviation {
     const char* reason;
 };
 const deviation decode_deviations[] = {
-    {encoding_windows_1252, 0x81, 0x81, "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x8D, 0x8D, "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x8F, 0x8F, "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x90, 0x90, "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x9D, 0x9D, "undefined bytes of Windows 1252 decode to the C1 control of their value"},
+    {encoding_windows_1252, 0x81, 0x81,
+     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
+    {encoding_windows_1252, 0x8D, 0x8D,
+     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
+    {encoding_windows_1252, 0x8F, 0x8F,
+     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
+    {encoding_windows_1252, 0x90, 0x90,
+     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
+    {encoding_windows_1252, 0x9D, 0x9D,
+     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
     {mac_central_european, 0x7F, 0, "byte 0x7F of the Mac code pages decodes to U+0000"},
     {mac_roman, 0x7F, 0, "byte 0x7F of the Mac code pages decodes to U+0000"},
     {mac_roman, 0xC6, 0x2206, "Apple's published table: INCREMENT (glibc: GREEK CAPITAL DELTA)"},
@@ -96,7 +126,8 @@ TEST(code_pages, every_byte_decodes_to_utf8_as_iconv_says) {
         for (int b = 0; b < 256; ++b) {
             const auto byte = static_cast<uint8_t>(b);
             inline_buffer decoded;
-            ASSERT_TRUE(decode_to_utf8(substring(reinterpret_cast<const char*>(&byte), 1), encoding, decoded));
+            ASSERT_TRUE(
+                decode_to_utf8(substring(reinterpret_cast<const char*>(&byte), 1), encoding, decoded));
             EXPECT_EQ(decoded.str(), utf8_of(code_page_decode_byte(table, byte)));
 
             const std::optional<std::string> want = oracle.convert(std::string(1, static_cast<char>(byte)));
@@ -222,17 +253,21 @@ TEST(decode_to_utf8, converts_each_supported_encoding) {
         {"Undefined", encoding_undefined, "abc", false, ""},
         {"trailing high surrogate is dropped", encoding_utf16_le, bytes({0x41, 0x00, 0x3D, 0xD8}), true, "A"},
         {"odd final byte is ignored", encoding_utf16_le, bytes({0x41, 0x00, 0x42}), true, "A"},
-        {"little-endian pair", encoding_utf16_le, bytes({0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), true, "A" + smile},
-        {"big-endian pair", encoding_utf16_be, bytes({0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00}), true, "A" + smile},
+        {"little-endian pair", encoding_utf16_le, bytes({0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), true,
+         "A" + smile},
+        {"big-endian pair", encoding_utf16_be, bytes({0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00}), true,
+         "A" + smile},
         {"lone low surrogate", encoding_utf16_le, bytes({0x41, 0x00, 0x00, 0xDC}), false, ""},
         {"mark kept without BOM (LE)", encoding_utf16_le, bytes({0xFF, 0xFE, 0x41, 0x00}), true,
          bytes({0xEF, 0xBB, 0xBF, 0x41})},
-        {"mark dropped with BOM (LE)", encoding_utf16_le_with_bom, bytes({0xFF, 0xFE, 0x41, 0x00}), true, "A"},
+        {"mark dropped with BOM (LE)", encoding_utf16_le_with_bom, bytes({0xFF, 0xFE, 0x41, 0x00}), true,
+         "A"},
         {"mark kept without BOM (BE)", encoding_utf16_be, bytes({0xFE, 0xFF, 0x00, 0x41}), true,
          bytes({0xEF, 0xBB, 0xBF, 0x41})},
-        {"mark dropped with BOM (BE)", encoding_utf16_be_with_bom, bytes({0xFE, 0xFF, 0x00, 0x41}), true, "A"},
-        {"only the leading mark is dropped", encoding_utf16_le_with_bom, bytes({0xFF, 0xFE, 0xFF, 0xFE}), true,
-         bytes({0xEF, 0xBB, 0xBF})},
+        {"mark dropped with BOM (BE)", encoding_utf16_be_with_bom, bytes({0xFE, 0xFF, 0x00, 0x41}), true,
+         "A"},
+        {"only the leading mark is dropped", encoding_utf16_le_with_bom, bytes({0xFF, 0xFE, 0xFF, 0xFE}),
+         true, bytes({0xEF, 0xBB, 0xBF})},
         {"with BOM but none present", encoding_utf16_le_with_bom, bytes({0x41, 0x00}), true, "A"},
         {"GB18030", encoding_gb18030, bytes({0x41, 0xC4, 0xE3, 0x90, 0x30, 0x81, 0x30}), true,
          "A" + utf8_of(0x4F60) + utf8_of(0x10000)},
@@ -240,7 +275,8 @@ TEST(decode_to_utf8, converts_each_supported_encoding) {
         {"GB18030 cut off at the end", encoding_gb18030, bytes({0x41, 0x81, 0x30}), true, "A"},
         {"Windows 1252", encoding_windows_1252, bytes({0x80, 0x41, 0x81}), true,
          utf8_of(0x20AC) + "A" + utf8_of(0x81)},
-        {"undefined byte becomes NUL", static_cast<character_encoding>(3), bytes({0xA5}), true, std::string(1, '\0')},
+        {"undefined byte becomes NUL", static_cast<character_encoding>(3), bytes({0xA5}), true,
+         std::string(1, '\0')},
     };
     for (const case_& c : cases) {
         inline_buffer buffer;

@@ -72,11 +72,12 @@ uint32_t code_point_of(const std::string& utf32) {
 // yet in Unicode then). glibc instead follows the later assignment of the same characters to
 // standard code points, which makes it reject the four-byte codes of those standard code points.
 const std::set<std::string> later_assignments_in_glibc = {
-    "A6D9", "A6DA", "A6DB", "A6DC", "A6DD", "A6DE", "A6DF", "A6EC", "A6ED", "A6F3", "FE51", "FE52", "FE53",
-    "FE59", "FE61", "FE66", "FE67", "FE6C", "FE6D", "FE76", "FE7E", "FE90", "FE91", "FEA0",
-    "82359037", "82359038", "82359039", "82359130", "82359131", "82359132", "82359133", "82359134",
-    "84318236", "84318237", "84318238", "84318239", "84318330", "84318331", "84318332", "84318333",
-    "84318334", "84318335",
+    "A6D9",     "A6DA",     "A6DB",     "A6DC",     "A6DD",     "A6DE",     "A6DF",
+    "A6EC",     "A6ED",     "A6F3",     "FE51",     "FE52",     "FE53",     "FE59",
+    "FE61",     "FE66",     "FE67",     "FE6C",     "FE6D",     "FE76",     "FE7E",
+    "FE90",     "FE91",     "FEA0",     "82359037", "82359038", "82359039", "82359130",
+    "82359131", "82359132", "82359133", "82359134", "84318236", "84318237", "84318238",
+    "84318239", "84318330", "84318331", "84318332", "84318333", "84318334", "84318335",
 };
 
 TEST(gb18030, documented_codes) {
@@ -201,7 +202,8 @@ TEST(convert_gb18030_to_utf32, statuses_and_cursors) {
         std::u32string out(c.slots, U'\0');
         const char* in = c.input.data();
         char32_t* o = out.data();
-        EXPECT_EQ(convert_gb18030_to_utf32(in, c.input.data() + c.input.size(), o, out.data() + out.size()), c.status)
+        EXPECT_EQ(convert_gb18030_to_utf32(in, c.input.data() + c.input.size(), o, out.data() + out.size()),
+                  c.status)
             << c.what;
         EXPECT_EQ(static_cast<size_t>(in - c.input.data()), c.stopped_at) << c.what;
         EXPECT_EQ(std::u32string(out.data(), o), c.written) << c.what;
@@ -218,7 +220,8 @@ TEST(convert_utf32_to_gb18030, statuses_and_cursors) {
 
     in = text.data();
     o = out.data();
-    EXPECT_EQ(convert_utf32_to_gb18030(in, text.data() + 3, o, out.data() + 5), conversion_status::output_full);
+    EXPECT_EQ(convert_utf32_to_gb18030(in, text.data() + 3, o, out.data() + 5),
+              conversion_status::output_full);
     EXPECT_EQ(in, text.data() + 2);
     EXPECT_EQ(o, out.data() + 3);
 

@@ -57,7 +57,8 @@ const unicode_11_data& database() {
             }
             const size_t dots = f[0].find("..");
             const uint32_t low = std::stoul(f[0], nullptr, 16);
-            const uint32_t high = dots == std::string::npos ? low : std::stoul(f[0].substr(dots + 2), nullptr, 16);
+            const uint32_t high =
+                dots == std::string::npos ? low : std::stoul(f[0].substr(dots + 2), nullptr, 16);
             const int major = std::stoi(f[1]);
             const int minor = std::stoi(f[1].substr(f[1].find('.') + 1));
             if (major < 11 || (major == 11 && minor == 0)) {
@@ -114,7 +115,8 @@ TEST(unicode_properties, folding_and_categories_match_the_unicode_11_data_on_eve
     size_t mismatches = 0;
     for (uint32_t c = 0; c <= 0x10FFFF && mismatches < 20; ++c) {
         if (to_lower_codepoint(c) != folded(c)) {
-            ADD_FAILURE() << "folding of U+" << std::hex << c << ": " << to_lower_codepoint(c) << " not " << folded(c);
+            ADD_FAILURE() << "folding of U+" << std::hex << c << ": " << to_lower_codepoint(c) << " not "
+                          << folded(c);
             ++mismatches;
         }
         if (unicode_category(c) != data.category[c]) {
@@ -207,15 +209,17 @@ TEST(unicode_is_class, each_mask_with_its_edge_code_points) {
         bool expected;
     };
     const case_ cases[] = {
-        {0x09, 0x1, true},    {0x0E, 0x1, true},    {0x0F, 0x1, false},  {0x85, 0x1, true},   {0x2028, 0x1, true},
-        {0x3000, 0x1, true},  {'a', 0x1, false},    {'a', 0x2, true},    {0x7F, 0x2, false},  {0x378, 0x2, false},
-        {0xD800, 0x2, false}, {0xE000, 0x2, true},  {0x7F, 0x4, true},   {'A', 0x8, true},    {'a', 0x8, false},
-        {'a', 0x10, true},    {0x1C5, 0x20, true},  {0x1C5, 0x8, false}, {'5', 0x40, true},   {0x661, 0x40, true},
-        {0xB2, 0x40, false},  {'!', 0x80, true},    {'$', 0x80, false},  {'_', 0x400, true},  {0x301, 0x400, true},
-        {'-', 0x400, false},  {' ', 0x200, true},   {'\t', 0x200, false}, {'\n', 0x2000, true}, {0x85, 0x2000, true},
-        {0x2029, 0x2000, true}, {0x0E, 0x2000, false}, {0xA0, 0x2000, false}, {0xA0, 0x1000, true},
-        {0x200A, 0x1000, true}, {0x200B, 0x1000, false}, {'F', 0x100, true}, {'g', 0x100, false},
-        {0xFF21, 0x100, false}, {'a', 0x800, false},  {0x4E01, 0x800, false},
+        {0x09, 0x1, true},      {0x0E, 0x1, true},    {0x0F, 0x1, false},     {0x85, 0x1, true},
+        {0x2028, 0x1, true},    {0x3000, 0x1, true},  {'a', 0x1, false},      {'a', 0x2, true},
+        {0x7F, 0x2, false},     {0x378, 0x2, false},  {0xD800, 0x2, false},   {0xE000, 0x2, true},
+        {0x7F, 0x4, true},      {'A', 0x8, true},     {'a', 0x8, false},      {'a', 0x10, true},
+        {0x1C5, 0x20, true},    {0x1C5, 0x8, false},  {'5', 0x40, true},      {0x661, 0x40, true},
+        {0xB2, 0x40, false},    {'!', 0x80, true},    {'$', 0x80, false},     {'_', 0x400, true},
+        {0x301, 0x400, true},   {'-', 0x400, false},  {' ', 0x200, true},     {'\t', 0x200, false},
+        {'\n', 0x2000, true},   {0x85, 0x2000, true}, {0x2029, 0x2000, true}, {0x0E, 0x2000, false},
+        {0xA0, 0x2000, false},  {0xA0, 0x1000, true}, {0x200A, 0x1000, true}, {0x200B, 0x1000, false},
+        {'F', 0x100, true},     {'g', 0x100, false},  {0xFF21, 0x100, false}, {'a', 0x800, false},
+        {0x4E01, 0x800, false},
     };
     for (const case_& c : cases) {
         EXPECT_EQ(unicode_is_class(c.code_point, c.mask), c.expected)
@@ -232,11 +236,14 @@ TEST(lookup_class_name, exact_then_folded) {
     EXPECT_EQ(lookup_class_name(std::u32string(U"")), 0u);
     for (size_t i = 0; i < character_class_name_count; ++i) {
         const std::string name = character_class_names[i].name;
-        EXPECT_EQ(class_name_index(std::u32string(name.begin(), name.end())), static_cast<int32_t>(i)) << name;
+        EXPECT_EQ(class_name_index(std::u32string(name.begin(), name.end())), static_cast<int32_t>(i))
+            << name;
     }
 }
 
-std::string utf8(const std::u32string& code_points) { return utf32_to_utf8(code_points); }
+std::string utf8(const std::u32string& code_points) {
+    return utf32_to_utf8(code_points);
+}
 
 TEST(next_grapheme_boundary, clusters_of_each_kind) {
     struct case_ {
@@ -266,7 +273,8 @@ TEST(next_grapheme_boundary, clusters_of_each_kind) {
     const std::string malformed = "\xC3(";
     EXPECT_EQ(next_grapheme_boundary(malformed.data(), malformed.data() + 2), malformed.data() + 1)
         << "decoding stops at the offending byte";
-    const std::string stray = "\x80" "a";
+    const std::string stray = "\x80"
+                              "a";
     EXPECT_EQ(next_grapheme_boundary(stray.data(), stray.data() + 2), stray.data()) << "no progress";
     const std::string cut = "e\xCC";
     EXPECT_EQ(next_grapheme_boundary(cut.data(), cut.data() + 2), cut.data() + 1)
@@ -292,7 +300,10 @@ TEST(next_grapheme_boundary_u32, differs_for_low_second_code_points_and_flags_af
 TEST(grapheme_text, count_and_substring) {
     EXPECT_EQ(grapheme_count("abc"), 3u);
     EXPECT_EQ(grapheme_count(utf8(U"e\u0301\U0001F1E9\U0001F1EAx")), 3u);
-    EXPECT_EQ(grapheme_count("ab\x80" "cd"), 2u) << "counting stops at a malformed byte";
+    EXPECT_EQ(grapheme_count("ab\x80"
+                             "cd"),
+              2u)
+        << "counting stops at a malformed byte";
     EXPECT_EQ(grapheme_count(""), 0u);
 
     const substring abc("abc");

@@ -103,7 +103,8 @@ TEST(convert_utf8_to_utf32, stops_with_the_status_and_cursor_of_each_case) {
     const utf8_loop_case cases[] = {
         {"empty input", "", 4, conversion_status::ok, 0, U""},
         {"ASCII and two-byte", bytes({0x41, 0xC3, 0xA9}), 4, conversion_status::ok, 3, U"A\u00E9"},
-        {"ASCII byte where a continuation belongs", bytes({0xC3, 0x28}), 4, conversion_status::illegal, 0, U""},
+        {"ASCII byte where a continuation belongs", bytes({0xC3, 0x28}), 4, conversion_status::illegal, 0,
+         U""},
         {"letter where a continuation belongs", bytes({0xC3, 0x41}), 4, conversion_status::illegal, 1, U""},
         {"low byte rejected after continuation bytes", bytes({0x41, 0xE2, 0x82, 0x28}), 4,
          conversion_status::illegal, 2, U"A"},
@@ -112,8 +113,8 @@ TEST(convert_utf8_to_utf32, stops_with_the_status_and_cursor_of_each_case) {
         {"encoded surrogate", bytes({0xED, 0xA0, 0x80}), 4, conversion_status::illegal, 1, U""},
         {"above U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), 4, conversion_status::illegal, 1, U""},
         {"truncated at the end", bytes({0x41, 0xE2, 0x82}), 4, conversion_status::incomplete, 1, U"A"},
-        {"output full before a two-byte sequence", bytes({0x41, 0xC3, 0xA9}), 1, conversion_status::output_full,
-         1, U"A"},
+        {"output full before a two-byte sequence", bytes({0x41, 0xC3, 0xA9}), 1,
+         conversion_status::output_full, 1, U"A"},
         {"output full before ASCII", bytes({0xC3, 0xA9, 0x78}), 1, conversion_status::output_full, 2,
          U"\u00E9"},
         {"no output room at all", "x", 0, conversion_status::output_full, 0, U""},
@@ -164,7 +165,11 @@ TEST(convert_utf16_to_utf8, strict_and_lenient_surrogate_handling) {
         {"lone low, strict", {0x41, 0xDC00}, false, conversion_status::illegal, 1, "A"},
         {"lone low, lenient", {0xDC00}, true, conversion_status::ok, 1, bytes({0xED, 0xB0, 0x80})},
         {"high then letter, strict", {0xD800, 0x41}, false, conversion_status::illegal, 0, ""},
-        {"high then letter, lenient", {0xD800, 0x41}, true, conversion_status::ok, 2,
+        {"high then letter, lenient",
+         {0xD800, 0x41},
+         true,
+         conversion_status::ok,
+         2,
          bytes({0xED, 0xA0, 0x80, 0x41})},
         {"final high surrogate", {0x41, 0xD800}, false, conversion_status::incomplete, 1, "A"},
         {"final high surrogate, lenient", {0xD800}, true, conversion_status::incomplete, 0, ""},
@@ -173,8 +178,9 @@ TEST(convert_utf16_to_utf8, strict_and_lenient_surrogate_handling) {
         std::string out(16, '\0');
         const char16_t* in = c.input.data();
         char* o = out.data();
-        EXPECT_EQ(convert_utf16_to_utf8(in, c.input.data() + c.input.size(), o, out.data() + out.size(), c.lenient),
-                  c.status)
+        EXPECT_EQ(
+            convert_utf16_to_utf8(in, c.input.data() + c.input.size(), o, out.data() + out.size(), c.lenient),
+            c.status)
             << c.what;
         EXPECT_EQ(static_cast<size_t>(in - c.input.data()), c.stopped_at) << c.what;
         EXPECT_EQ(std::string(out.data(), o), c.written) << c.what;
@@ -202,7 +208,8 @@ TEST(convert_utf32_to_utf8, surrogates_values_above_the_maximum_and_full_output)
 
     in = surrogate.data();
     o = out.data();
-    EXPECT_EQ(convert_utf32_to_utf8(in, surrogate.data() + 3, o, out.data() + out.size(), true), conversion_status::ok);
+    EXPECT_EQ(convert_utf32_to_utf8(in, surrogate.data() + 3, o, out.data() + out.size(), true),
+              conversion_status::ok);
     EXPECT_EQ(std::string(out.data(), o), bytes({0x41, 0xED, 0xA0, 0x80, 0x42}));
 
     const std::u32string too_large = {0x110000, 0x43};
@@ -216,7 +223,8 @@ TEST(convert_utf32_to_utf8, surrogates_values_above_the_maximum_and_full_output)
     const std::u32string two = {0x41, 0x1F600};
     in = two.data();
     o = out.data();
-    EXPECT_EQ(convert_utf32_to_utf8(in, two.data() + 2, o, out.data() + 4, false), conversion_status::output_full);
+    EXPECT_EQ(convert_utf32_to_utf8(in, two.data() + 2, o, out.data() + 4, false),
+              conversion_status::output_full);
     EXPECT_EQ(in, two.data() + 1);
     EXPECT_EQ(o, out.data() + 1);
 }

@@ -196,10 +196,17 @@ TEST(utf8_decode_step, every_valid_code_point_survives_encoding_and_decoding) {
         bool invalid = false;
         const size_t n = utf8_encode(c, bytes, invalid);
         ASSERT_FALSE(invalid) << c;
-        const fed got = feed(std::vector<uint8_t>(bytes, bytes + n));
-        ASSERT_EQ(static_cast<int>(got.result), static_cast<int>(outcome::complete)) << c;
-        ASSERT_EQ(got.bytes_used, n) << c;
-        ASSERT_EQ(got.code_point, c);
+        uint32_t state = utf8_accept;
+        uint32_t code_point = 0;
+        for (size_t i = 0; i < n; ++i) {
+            utf8_decode_step(state, code_point, static_cast<uint8_t>(bytes[i]));
+            if (i + 1 < n && (state == utf8_accept || state == utf8_reject)) {
+                FAIL() << "U+" << std::hex << c << " ended after " << i + 1 << " bytes";
+            }
+        }
+        if (state != utf8_accept || code_point != c) {
+            FAIL() << "U+" << std::hex << c << " decoded to " << code_point << " in state " << state;
+        }
     }
 }
 
