@@ -1,0 +1,56 @@
+// Fuzz target: any bytes as JSON text. A document that reads must write back (compact and pretty)
+// into text that reads again and writes the same; the settings-text scanners must stay inside the
+// text. Errors must carry a message and a position inside the text.
+#include "core/inline_buffer.h"
+#include "core/json_layout.h"
+#include "core/json_reader.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string write(const value& v, bool pretty) {
+    inline_buffer out;
+    if (pretty)
+        v.write_json_document(out);
+    else
+        v.write_json(out);
+    return out.str();
+}
+
+void check_round_trip(const value& v, bool pretty) {
+    const std::string first = write(v, pretty);
+    value again;
+    if (!parse_json(first, again))
+        std::abort();
+    if (write(again, pretty) != first)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const substring text(reinterpret_cast<const char*>(data), size);
+
+    std::uint8_t irregular = 0;
+    const char* stop = json_text_skip_value(text, irregular);
+    if (stop < text.begin || stop > text.end)
+        std::abort();
+    stop = json_text_skip_space(text, irregular);
+    if (stop < text.begin || stop > text.end)
+        std::abort();
+
+    value document;
+    std::int32_t line = -1, column = -1;
+    const char* message = nullptr;
+    if (!parse_json(text, document, &line, &column, &message)) {
+        if (!message || line < 0 || column < 0 || static_cast<std::size_t>(column) > size ||
+            !document.is_null())
+            std::abort();
+        return 0;
+    }
+    check_round_trip(document, false);
+    check_round_trip(document, true);
+    return 0;
+}
