@@ -20,6 +20,9 @@ struct io_worker_context {
     thread_handle thread;
 };
 
+// True on the "io_worker" threads of any scheduler.
+bool on_io_worker_thread();
+
 // A unit of blocking work. The scheduler's queue holds one reference from enqueue until a worker
 // has run it; whatever the request hands on (a result, a work item) holds references of its own.
 class io_request : public ref_counted {

@@ -7,6 +7,12 @@
 #include <cerrno>
 #include <system_error>
 
+namespace {
+thread_local bool is_io_worker = false;
+}
+
+bool on_io_worker_thread() { return is_io_worker; }
+
 io_scheduler::io_scheduler(work_queue& main_queue, int32_t worker_count) {
     compute_runner_ = std::make_unique<thread_queue_runner>(compute_queue_, "io_compute");
     for (int32_t i = 0; i < worker_count; ++i) {
@@ -99,6 +105,7 @@ uint32_t io_scheduler::worker_main(void* context) {
 
 void io_scheduler::worker_loop(io_worker_context& context) {
     set_thread_name("io_worker");
+    is_io_worker = true;
     while (!stopping()) {
         io_request* request;
         {

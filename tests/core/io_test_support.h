@@ -24,6 +24,17 @@ public:
             total += ran;
         }
     }
+    // Runs posted items, waiting for more, until done() holds after a pass.
+    template <class Done>
+    void run_until(Done done) {
+        while (!done()) {
+            int64_t next_due = 0;
+            size_t ran = 0;
+            run_pass(next_due, &ran);
+            if (!done() && ran == 0)
+                wait_for_signal(0);
+        }
+    }
     // Runs what is queued now, without waiting.
     size_t run_ready() {
         int64_t next_due = 0;
