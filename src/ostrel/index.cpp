@@ -22,7 +22,9 @@ uint32_t read_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-uint16_t read_be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t read_be16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 uint32_t fnv_hash(substring name, bool folded) {
     uint32_t hash = 0x811c9dc5u;
@@ -37,7 +39,9 @@ uint32_t fnv_hash(substring name, bool folded) {
     return hash;
 }
 
-bool equal_folded(substring a, substring b) { return a.equals_nocase(b); }
+bool equal_folded(substring a, substring b) {
+    return a.equals_nocase(b);
+}
 
 void insert_entry(index_path_table& table, const index_entry* entry, bool folded) {
     if (4 * uint64_t(table.count) + 4 > 3 * uint64_t(table.capacity())) {
@@ -190,7 +194,8 @@ const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32
     return static_cast<const uint8_t*>(nul) + 1;
 }
 
-result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged, index_table& table) {
+result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
+                                index_table& table) {
     uint32_t signature = 0;
     uint32_t version = 0;
     read_index_header(file.begin, signature, version);
@@ -268,9 +273,13 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
     return {};
 }
 
-const index_entry* index_table::find(substring name) const { return find_entry(by_name, name, false); }
+const index_entry* index_table::find(substring name) const {
+    return find_entry(by_name, name, false);
+}
 
-const index_entry* index_table::find_folded(substring name) const { return find_entry(by_folded_name, name, true); }
+const index_entry* index_table::find_folded(substring name) const {
+    return find_entry(by_folded_name, name, true);
+}
 
 void index_table::clear() {
     by_name = index_path_table();

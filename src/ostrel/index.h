@@ -92,7 +92,8 @@ result<index_file> open_index(file_system& fs, substring git_dir);
 // the reading silently, keeping what came before it. A split index (its entries partly in a
 // shared file) or a sparse one (whole directories folded into one entry) cannot be read as an
 // ordinary index: it is reported, and the table and list are left empty.
-result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged, index_table& table);
+result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
+                                index_table& table);
 
 // Decodes one entry's name into `name` and returns the start of the next entry, or null when
 // the entry is malformed or does not fit in `remaining` bytes. Version 4 names are rebuilt in

@@ -7,9 +7,13 @@
 
 namespace {
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 } // namespace
 
@@ -88,8 +92,9 @@ bool tree_order_less(substring a, substring b) {
 } // namespace
 
 bool sorted_paths_contain(const std::vector<const atom*>& sorted_paths, substring path) {
-    const auto found = std::lower_bound(sorted_paths.begin(), sorted_paths.end(), path,
-                                        [](const atom* entry, substring p) { return tree_order_less(entry->text(), p); });
+    const auto found =
+        std::lower_bound(sorted_paths.begin(), sorted_paths.end(), path,
+                         [](const atom* entry, substring p) { return tree_order_less(entry->text(), p); });
     return found != sorted_paths.end() && (*found)->text() == path;
 }
 

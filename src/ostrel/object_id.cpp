@@ -29,7 +29,9 @@ std::string to_hex(const object_id& id) {
     return text;
 }
 
-std::string to_short_hex(const object_id& id) { return to_hex(id).substr(0, 8); }
+std::string to_short_hex(const object_id& id) {
+    return to_hex(id).substr(0, 8);
+}
 
 std::ostream& write_hex(std::ostream& stream, const object_id& id) {
     const std::string text = to_hex(id);

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int64_t glob_depth = 64;
 
-bool is_trailing_blank(char c) { return c == '\n' || c == '\r' || c == ' '; }
+bool is_trailing_blank(char c) {
+    return c == '\n' || c == '\r' || c == ' ';
+}
 
 } // namespace
 
@@ -132,8 +134,8 @@ void path_pattern::matches(const match_path& path, bool is_directory, uint8_t& s
             break;
         case pattern_kind::suffix: {
             const uint64_t literal_length = text.size() - 1;
-            matched = name_length >= literal_length &&
-                      std::memcmp(path.name + name_length - literal_length, text.data() + 1, literal_length) == 0;
+            matched = name_length >= literal_length && std::memcmp(path.name + name_length - literal_length,
+                                                                   text.data() + 1, literal_length) == 0;
             break;
         }
         }

@@ -127,7 +127,9 @@ std::unique_ptr<inline_mem_region> inline_mem_region::create(uint64_t size) {
     return std::unique_ptr<inline_mem_region>(new (block) inline_mem_region(size));
 }
 
-posix_mmap_region::~posix_mmap_region() { munmap(base_, size_); }
+posix_mmap_region::~posix_mmap_region() {
+    munmap(base_, size_);
+}
 
 void posix_file_system::list_files(substring root, substring sub, std::vector<dir_entry>& files,
                                    std::vector<substring>& directories, memory_arena& arena) {
@@ -280,9 +282,9 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
         return READ_FILE_ERROR("Memory allocation failed");
     uint64_t done = 0;
     while (done < size) {
-        const ssize_t count = pread(file.get(), region->mutable_data() + done,
-                                    static_cast<size_t>(std::min<uint64_t>(size - done, 0x40000000)),
-                                    static_cast<off_t>(done));
+        const ssize_t count =
+            pread(file.get(), region->mutable_data() + done,
+                  static_cast<size_t>(std::min<uint64_t>(size - done, 0x40000000)), static_cast<off_t>(done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

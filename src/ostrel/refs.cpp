@@ -60,15 +60,25 @@ parsed_ref parse_ref(substring full) {
     return {ref_kind::other, full};
 }
 
-std::string parsed_ref::full_name() const { return full_name_of(kind, name); }
+std::string parsed_ref::full_name() const {
+    return full_name_of(kind, name);
+}
 
-owning_parsed_ref parsed_ref::to_owning() const { return {kind, name.to_string()}; }
+owning_parsed_ref parsed_ref::to_owning() const {
+    return {kind, name.to_string()};
+}
 
-std::string owning_parsed_ref::full_name() const { return full_name_of(kind, name); }
+std::string owning_parsed_ref::full_name() const {
+    return full_name_of(kind, name);
+}
 
-uint64_t hash_parsed_ref(const parsed_ref& ref) { return hash_kind_and_name(ref.kind, ref.name); }
+uint64_t hash_parsed_ref(const parsed_ref& ref) {
+    return hash_kind_and_name(ref.kind, ref.name);
+}
 
-uint64_t hash_owning_parsed_ref(const owning_parsed_ref& ref) { return hash_kind_and_name(ref.kind, ref.name); }
+uint64_t hash_owning_parsed_ref(const owning_parsed_ref& ref) {
+    return hash_kind_and_name(ref.kind, ref.name);
+}
 
 bool ref_less(const ref_entry& a, const ref_entry& b) {
     const int order = natural_compare(a.name, b.name);
@@ -77,7 +87,9 @@ bool ref_less(const ref_entry& a, const ref_entry& b) {
     return a.id.bytes < b.id.bytes;
 }
 
-bool ref_entry_equal(const ref_entry& a, const ref_entry& b) { return a.name == b.name && a.id == b.id; }
+bool ref_entry_equal(const ref_entry& a, const ref_entry& b) {
+    return a.name == b.name && a.id == b.id;
+}
 
 packed_refs parse_packed_refs(substring text, atom_table& names) {
     packed_refs result;

@@ -26,8 +26,8 @@ bool has_lock_extension(substring name) {
     return name.ends_with(".lock") && name.length() > 5 && name.end[-6] != '/';
 }
 
-void list_once(file_system& fs, substring root, std::vector<dir_entry>& files, std::vector<substring>& directories,
-               memory_arena& arena) {
+void list_once(file_system& fs, substring root, std::vector<dir_entry>& files,
+               std::vector<substring>& directories, memory_arena& arena) {
     fs.list_files(root, substring(), files, directories, arena);
     for (size_t i = 0; i < directories.size(); ++i) {
         const substring full = directories[i];
@@ -69,8 +69,8 @@ void list_repository_tree(file_system& fs, substring root, std::vector<dir_entry
     }
 }
 
-result<mem_region_ptr> read_repository_file(file_system& fs, substring first, substring second, substring name,
-                                            bool follow_symlinks, file_stat* stat) {
+result<mem_region_ptr> read_repository_file(file_system& fs, substring first, substring second,
+                                            substring name, bool follow_symlinks, file_stat* stat) {
     std::string path = joined(first, name);
     auto read = fs.read_file(path, follow_symlinks, read_mode::sequential, size_limit::none);
     if ((!read.ok() || !read.value()) && !second.empty() && second != first) {
@@ -82,9 +82,10 @@ result<mem_region_ptr> read_repository_file(file_system& fs, substring first, su
     return read;
 }
 
-void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir, const std::vector<dir_entry>& listing,
-                        atom_table& names, std::vector<ref_entry>& local_branches,
-                        std::vector<ref_entry>& remote_branches, std::vector<ref_entry>& tags) {
+void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir,
+                        const std::vector<dir_entry>& listing, atom_table& names,
+                        std::vector<ref_entry>& local_branches, std::vector<ref_entry>& remote_branches,
+                        std::vector<ref_entry>& tags) {
     for (const dir_entry& file : listing) {
         const substring name(file.name, file.name_length);
         if (has_lock_extension(name))
@@ -122,17 +123,19 @@ void merge_packed_refs(std::vector<ref_entry>& loose, const std::vector<ref_entr
     const size_t loose_count = loose.size();
     for (const ref_entry& p : packed) {
         const auto end = loose.begin() + static_cast<ptrdiff_t>(loose_count);
-        const auto found = std::lower_bound(loose.begin(), end, p, [](const ref_entry& a, const ref_entry& b) {
-            return natural_compare(a.name, b.name) < 0;
-        });
+        const auto found =
+            std::lower_bound(loose.begin(), end, p, [](const ref_entry& a, const ref_entry& b) {
+                return natural_compare(a.name, b.name) < 0;
+            });
         if (found == end || natural_compare(p.name, found->name) < 0)
             loose.push_back(p);
     }
     std::sort(loose.begin(), loose.end(), ref_less);
 }
 
-object_id resolve_ref_file(const char* name, file_system& fs, substring first, substring second, ref_target* record,
-                           std::vector<tracked_file>* files, const std::vector<ref_entry>& packed_local_branches,
+object_id resolve_ref_file(const char* name, file_system& fs, substring first, substring second,
+                           ref_target* record, std::vector<tracked_file>* files,
+                           const std::vector<ref_entry>& packed_local_branches,
                            const file_stat& packed_refs_stat) {
     bool pending = record != nullptr;
     if (record)

@@ -37,15 +37,16 @@ void list_repository_tree(file_system& fs, substring root, std::vector<dir_entry
 
 // first/name, or second/name when that fails and second is another directory. With `stat`,
 // the path tried last is described too.
-result<mem_region_ptr> read_repository_file(file_system& fs, substring first, substring second, substring name,
-                                            bool follow_symlinks, file_stat* stat);
+result<mem_region_ptr> read_repository_file(file_system& fs, substring first, substring second,
+                                            substring name, bool follow_symlinks, file_stat* stat);
 
 // The loose refs of a listing (names relative to the git directory, entries of the common
 // directory included): files under refs/heads, refs/remotes and refs/tags that hold an id and
 // a line end, appended to the three lists. Lock files and other sizes are skipped.
-void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir, const std::vector<dir_entry>& listing,
-                        atom_table& names, std::vector<ref_entry>& local_branches,
-                        std::vector<ref_entry>& remote_branches, std::vector<ref_entry>& tags);
+void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir,
+                        const std::vector<dir_entry>& listing, atom_table& names,
+                        std::vector<ref_entry>& local_branches, std::vector<ref_entry>& remote_branches,
+                        std::vector<ref_entry>& tags);
 
 // Adds the packed refs that no loose ref of the same name hides, then sorts with ref_less.
 // `loose` must be sorted with ref_less.
@@ -54,8 +55,9 @@ void merge_packed_refs(std::vector<ref_entry>& loose, const std::vector<ref_entr
 // Resolves the ref file `name` to an id, following symbolic refs (a chain is bounded) and
 // falling back to the packed local branches. `record` receives the first step; `files`, when
 // given, every file read (and "packed-refs" when the packed list answered).
-object_id resolve_ref_file(const char* name, file_system& fs, substring first, substring second, ref_target* record,
-                           std::vector<tracked_file>* files, const std::vector<ref_entry>& packed_local_branches,
+object_id resolve_ref_file(const char* name, file_system& fs, substring first, substring second,
+                           ref_target* record, std::vector<tracked_file>* files,
+                           const std::vector<ref_entry>& packed_local_branches,
                            const file_stat& packed_refs_stat);
 
 } // namespace ostrel

@@ -5,7 +5,9 @@ namespace ostrel {
 
 namespace {
 
-bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_whitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 const char* skip_whitespace(const char* p, const char* end) {
     while (p < end && is_whitespace(*p))

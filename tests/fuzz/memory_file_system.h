@@ -18,7 +18,8 @@ public:
                         memory_arena&) override {}
     bool is_directory(substring) override { return false; }
     bool stat(const char*, uint64_t, ostrel::file_stat&) override { return false; }
-    result<ostrel::mem_region_ptr> read_file(substring, bool, ostrel::read_mode, ostrel::size_limit) override {
+    result<ostrel::mem_region_ptr> read_file(substring, bool, ostrel::read_mode,
+                                             ostrel::size_limit) override {
         auto region = ostrel::inline_mem_region::create(content_.size());
         std::memcpy(region->mutable_data(), content_.data(), content_.size());
         return ostrel::mem_region_ptr(std::move(region));

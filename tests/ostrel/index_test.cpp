@@ -53,8 +53,9 @@ std::string entry_bytes(const entry_spec& spec) {
     put32(out, 8);
     put32(out, 9);
     out.append(20, static_cast<char>(spec.id_byte));
-    uint32_t length = spec.flag_length != UINT32_MAX ? spec.flag_length
-                                                     : static_cast<uint32_t>(std::min<size_t>(spec.name.size(), 0xFFF));
+    uint32_t length = spec.flag_length != UINT32_MAX
+                          ? spec.flag_length
+                          : static_cast<uint32_t>(std::min<size_t>(spec.name.size(), 0xFFF));
     uint16_t flags = static_cast<uint16_t>((spec.stage << 12) | length);
     if (spec.extended)
         flags |= index_flag_extended;
@@ -74,7 +75,9 @@ std::string entry_bytes(const entry_spec& spec) {
     return out;
 }
 
-std::string checksum() { return std::string(20, '\x5a'); }
+std::string checksum() {
+    return std::string(20, '\x5a');
+}
 
 struct loaded {
     std::string error;
@@ -141,7 +144,8 @@ TEST(index_reader, decodes_names_of_each_version) {
     EXPECT_EQ(entry_bytes({.name = "abcdefghi"}).size(), 72u);
 
     const std::string extended = entry_bytes({.name = "x", .extended = index_extended_intent_to_add});
-    EXPECT_EQ(next_index_entry(reinterpret_cast<const uint8_t*>(extended.data()), extended.size(), 3, previous, name),
+    EXPECT_EQ(next_index_entry(reinterpret_cast<const uint8_t*>(extended.data()), extended.size(), 3,
+                               previous, name),
               reinterpret_cast<const uint8_t*>(extended.data()) + 72);
     EXPECT_EQ(name.to_string(), "x");
 
@@ -179,18 +183,24 @@ TEST(index_reader, stops_at_the_first_damaged_entry) {
     const std::string first = entry_bytes({.name = "dir/abc", .strip = 0, .rest = "dir/abc"});
     const std::string good = entry_bytes({.name = "good"});
     const damage_case cases[] = {
-        {"strip longer than the previous name", header(4, 2) + first + entry_bytes({.name = "x", .strip = 8, .rest = "x"}),
+        {"strip longer than the previous name",
+         header(4, 2) + first + entry_bytes({.name = "x", .strip = 8, .rest = "x"}),
          {"dir/abc"}},
         {"length that disagrees with the bytes",
          header(4, 2) + first + entry_bytes({.name = "dir/q", .strip = 3, .rest = "q", .flag_length = 9}),
          {"dir/abc"}},
         {"count larger than the entries", header(2, 5) + good + checksum(), {"good"}},
         {"entry cut short", header(2, 2) + good + good.substr(0, 50), {"good"}},
-        {"name running past the end", header(2, 2) + good + entry_bytes({.name = "long-name"}).substr(0, 66), {"good"}},
-        {"long name without a NUL", header(2, 1) + entry_bytes({.name = std::string(4100, 'n')}).substr(0, 4000), {}},
+        {"name running past the end",
+         header(2, 2) + good + entry_bytes({.name = "long-name"}).substr(0, 66),
+         {"good"}},
+        {"long name without a NUL",
+         header(2, 1) + entry_bytes({.name = std::string(4100, 'n')}).substr(0, 4000),
+         {}},
         {"version 4 rest without a NUL", header(4, 1) + first.substr(0, first.size() - 1), {}},
         {"version 4 count of nine continued bytes",
-         header(4, 1) + entry_bytes({.name = "x", .strip = 0, .rest = ""}).substr(0, 62) + std::string(9, '\x80') + "x",
+         header(4, 1) + entry_bytes({.name = "x", .strip = 0, .rest = ""}).substr(0, 62) +
+             std::string(9, '\x80') + "x",
          {}},
     };
     for (const damage_case& c : cases) {
@@ -220,10 +230,12 @@ TEST(index_reader, sizes_tables_by_what_the_file_can_hold) {
 
 TEST(index_reader, collects_conflicts_by_path) {
     loaded result;
-    load(header(2, 8) + entry_bytes({.name = "a", .stage = 0}) + entry_bytes({.name = "both", .stage = 1, .id_byte = 1}) +
+    load(header(2, 8) + entry_bytes({.name = "a", .stage = 0}) +
+             entry_bytes({.name = "both", .stage = 1, .id_byte = 1}) +
              entry_bytes({.name = "both", .stage = 2, .id_byte = 2}) +
-             entry_bytes({.name = "both", .stage = 3, .id_byte = 3}) + entry_bytes({.name = "new", .stage = 2}) +
-             entry_bytes({.name = "new", .stage = 3}) + entry_bytes({.name = "theirs-gone", .stage = 1}) +
+             entry_bytes({.name = "both", .stage = 3, .id_byte = 3}) +
+             entry_bytes({.name = "new", .stage = 2}) + entry_bytes({.name = "new", .stage = 3}) +
+             entry_bytes({.name = "theirs-gone", .stage = 1}) +
              entry_bytes({.name = "theirs-gone", .stage = 2}) + checksum(),
          result);
     ASSERT_EQ(result.unmerged.size(), 3u);
@@ -241,8 +253,9 @@ TEST(index_reader, collects_conflicts_by_path) {
         bool base, ours, theirs;
         const char* code;
     };
-    for (const status_case& c : {status_case{true, false, true, "D U"}, status_case{true, false, false, "D D"},
-                                 status_case{false, true, false, "A U"}, status_case{false, false, true, "U A"}}) {
+    for (const status_case& c :
+         {status_case{true, false, true, "D U"}, status_case{true, false, false, "D D"},
+          status_case{false, true, false, "A U"}, status_case{false, false, true, "U A"}}) {
         unmerged_file file;
         file.base.id.bytes[0] = c.base;
         file.ours.id.bytes[0] = c.ours;
@@ -267,8 +280,9 @@ TEST(index_reader, refuses_split_and_sparse_indexes) {
         const char* signature;
         const char* error;
     };
-    for (const extension_case& c : {extension_case{"TREE", ""}, extension_case{"link", "Split index is not supported"},
-                                    extension_case{"sdir", "Sparse index is not supported"}}) {
+    for (const extension_case& c :
+         {extension_case{"TREE", ""}, extension_case{"link", "Split index is not supported"},
+          extension_case{"sdir", "Sparse index is not supported"}}) {
         std::string bytes = header(2, 1) + entry_bytes({.name = "a"});
         bytes += "REUC";
         put32(bytes, 3);

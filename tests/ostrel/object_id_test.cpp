@@ -11,7 +11,9 @@ using namespace ostrel;
 
 namespace {
 
-object_id from(const std::string& text) { return object_id_from_hex(text.data(), text.data() + text.size()); }
+object_id from(const std::string& text) {
+    return object_id_from_hex(text.data(), text.data() + text.size());
+}
 object_id prefix(const std::string& text) {
     return object_id_from_hex_prefix(text.data(), text.data() + text.size());
 }
@@ -30,7 +32,8 @@ TEST(object_id, parses_and_prints_full_ids) {
     EXPECT_FALSE(object_id_is_zero(id));
     EXPECT_TRUE(object_id_is_zero(object_id{}));
 
-    for (const std::string& bad : {lower.substr(0, 39), lower + "0", lower.substr(0, 39) + "g", std::string()})
+    for (const std::string& bad :
+         {lower.substr(0, 39), lower + "0", lower.substr(0, 39) + "g", std::string()})
         EXPECT_TRUE(object_id_is_zero(from(bad))) << bad;
 }
 

@@ -61,7 +61,8 @@ TEST(posix_file_system, size_limits_hold_at_their_boundaries) {
         {32 * GiB + 1, read_mode::mappable, size_limit::large_object, "Object size limit exceeded"},
         {40 * GiB, read_mode::mappable, size_limit::none, "mapped"},
         {16 * MiB, read_mode::sequential, size_limit::automatic_diff, "copied"},
-        {16 * MiB + 1, read_mode::sequential, size_limit::automatic_diff, "Automatic diff size limit exceeded"},
+        {16 * MiB + 1, read_mode::sequential, size_limit::automatic_diff,
+         "Automatic diff size limit exceeded"},
         {0x3FF00000, read_mode::mappable, size_limit::diff, "mapped"},
         {0x3FF00001, read_mode::mappable, size_limit::diff, "Diff size limit exceeded"},
         {0x3FF00001, read_mode::mappable, size_limit::automatic_diff, "Diff size limit exceeded"},
@@ -142,13 +143,13 @@ TEST(posix_file_system, lists_directories_with_kinds_and_stats) {
     memory_arena arena(4096, 4096);
     std::vector<dir_entry> entries;
     fs.list_directory(dir / "tree", "", false, entries, arena);
-    std::sort(entries.begin(), entries.end(),
-              [](const dir_entry& a, const dir_entry& b) {
-                  return std::string(a.name, a.name_length) < std::string(b.name, b.name_length);
-              });
+    std::sort(entries.begin(), entries.end(), [](const dir_entry& a, const dir_entry& b) {
+        return std::string(a.name, a.name_length) < std::string(b.name, b.name_length);
+    });
     std::string listing;
     for (const dir_entry& e : entries)
-        listing += std::string(e.name, e.name_length) + "[" + e.name[e.name_length] + "]" + std::to_string(e.flags) + " ";
+        listing += std::string(e.name, e.name_length) + "[" + e.name[e.name_length] + "]" +
+                   std::to_string(e.flags) + " ";
     // Only real directories get the '/' behind their name.
     EXPECT_EQ(listing, std::string("file-link[") + '\0' + "]2 plain[" + '\0' + "]0 sub[/]1 sub-link[" + '\0' +
                            "]2 tool[" + '\0' + "]4 ");
@@ -170,8 +171,8 @@ TEST(posix_file_system, lists_directories_with_kinds_and_stats) {
     fs.list_files(root, "", files, directories, arena);
     for (size_t i = 0; i < directories.size(); ++i) {
         const std::string full = directories[i].to_string();
-        fs.list_files(root, substring(full.data() + root.size() + 1, full.data() + full.size()), files, directories,
-                      arena);
+        fs.list_files(root, substring(full.data() + root.size() + 1, full.data() + full.size()), files,
+                      directories, arena);
     }
     std::vector<std::string> file_names, directory_names;
     for (const dir_entry& e : files)
@@ -180,7 +181,8 @@ TEST(posix_file_system, lists_directories_with_kinds_and_stats) {
         directory_names.push_back(d.to_string().substr(root.size() + 1));
     std::sort(file_names.begin(), file_names.end());
     std::sort(directory_names.begin(), directory_names.end());
-    EXPECT_EQ(file_names, (std::vector<std::string>{"file-link", "plain", "sub-link/deep/file", "sub/deep/file", "tool"}));
+    EXPECT_EQ(file_names, (std::vector<std::string>{"file-link", "plain", "sub-link/deep/file",
+                                                    "sub/deep/file", "tool"}));
     EXPECT_EQ(directory_names, (std::vector<std::string>{"sub", "sub-link", "sub-link/deep", "sub/deep"}));
 
     std::vector<dir_entry> none;
@@ -199,9 +201,9 @@ TEST(posix_file_system, stat_describes_the_path_itself) {
         const char* name;
         file_kind kind;
     };
-    for (const stat_case& c : {stat_case{"file", file_kind::file}, stat_case{"dir", file_kind::directory},
-                               stat_case{"file-link", file_kind::symlink},
-                               stat_case{"dir-link", file_kind::directory_symlink}}) {
+    for (const stat_case& c :
+         {stat_case{"file", file_kind::file}, stat_case{"dir", file_kind::directory},
+          stat_case{"file-link", file_kind::symlink}, stat_case{"dir-link", file_kind::directory_symlink}}) {
         const std::string path = dir / c.name;
         file_stat out;
         ASSERT_TRUE(fs.stat(path.data(), path.size(), out)) << c.name;

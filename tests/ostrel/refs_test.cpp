@@ -16,7 +16,9 @@ namespace {
 const std::string id_a = "1111111111111111111111111111111111111111";
 const std::string id_b = "2222222222222222222222222222222222222222";
 
-object_id id_of(const std::string& hex) { return object_id_from_hex(hex.data(), hex.data() + hex.size()); }
+object_id id_of(const std::string& hex) {
+    return object_id_from_hex(hex.data(), hex.data() + hex.size());
+}
 
 std::string names_of(const std::vector<ref_entry>& list) {
     std::string out;
@@ -88,11 +90,11 @@ struct collected_log : log_listener {
 TEST(parse_packed_refs, reads_the_three_kinds_in_file_order) {
     collected_log log;
     atom_table names;
-    const std::string text = "# pack-refs with: peeled fully-peeled sorted \n" + id_a + " refs/tags/v1\n^" + id_b +
-                             "\n" + id_b + " refs/heads/main\n" + id_a + " refs/remotes/origin/main\n" + id_b +
-                             " refs/heads/alpha\n" + id_a + " refs/stash\n" + id_a + " refs/notes/commits\n" +
-                             "no-blank-here\n" + "xyz refs/heads/short-id\n" + id_a.substr(0, 39) +
-                             "g refs/tags/bad-digit\n" + id_a + " refs/heads/last-without-lf";
+    const std::string text =
+        "# pack-refs with: peeled fully-peeled sorted \n" + id_a + " refs/tags/v1\n^" + id_b + "\n" + id_b +
+        " refs/heads/main\n" + id_a + " refs/remotes/origin/main\n" + id_b + " refs/heads/alpha\n" + id_a +
+        " refs/stash\n" + id_a + " refs/notes/commits\n" + "no-blank-here\n" + "xyz refs/heads/short-id\n" +
+        id_a.substr(0, 39) + "g refs/tags/bad-digit\n" + id_a + " refs/heads/last-without-lf";
     const packed_refs refs = parse_packed_refs(text, names);
     EXPECT_EQ(names_of(refs.local_branches), "main=22 alpha=22 short-id=00 last-without-lf=11 ");
     EXPECT_EQ(names_of(refs.remote_branches), "origin/main=11 ");
@@ -117,7 +119,8 @@ TEST(parse_packed_refs, stops_at_an_empty_line_and_needs_a_line_end) {
 
 TEST(parse_reflog, reads_lines_all_or_nothing) {
     atom_table names;
-    const std::string line1 = id_a + " " + id_b + " A U Thor <a@b.c> 1700000000 +0100\tcommit (initial): first\n";
+    const std::string line1 =
+        id_a + " " + id_b + " A U Thor <a@b.c> 1700000000 +0100\tcommit (initial): first\n";
     const std::string line2 = id_b + " " + id_a + " A U Thor <a@b.c> 1700000100 -0130\tcheckout: moving\r\n";
     const std::string no_tab = id_b + " " + id_a + " N <e> 5 +0000\n";
     const auto entries = parse_reflog(line1 + "\n" + line2 + no_tab, names);

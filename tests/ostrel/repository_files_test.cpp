@@ -21,7 +21,9 @@ namespace {
 const std::string id_a = "1111111111111111111111111111111111111111";
 const std::string id_b = "2222222222222222222222222222222222222222";
 
-object_id id_of(const std::string& hex) { return object_id_from_hex(hex.data(), hex.data() + hex.size()); }
+object_id id_of(const std::string& hex) {
+    return object_id_from_hex(hex.data(), hex.data() + hex.size());
+}
 
 std::string describe(const std::vector<ref_entry>& list) {
     std::string out;
@@ -65,7 +67,8 @@ TEST(repository_files, loose_refs_take_only_well_formed_files) {
     memory_arena arena(4096, 4096);
     atom_table names;
     std::vector<ref_entry> local, remote, tags;
-    collect_loose_refs(fs, dir.path(), dir.path(), listing_of(fs, dir.path(), arena), names, local, remote, tags);
+    collect_loose_refs(fs, dir.path(), dir.path(), listing_of(fs, dir.path(), arena), names, local, remote,
+                       tags);
     for (auto* list : {&local, &remote, &tags})
         std::sort(list->begin(), list->end(), ref_less);
     EXPECT_EQ(describe(local), "bad-digit=00 feature/x=22 main=11 ");
@@ -105,12 +108,26 @@ TEST(repository_files, resolves_ref_files) {
     };
     const head_case cases[] = {
         {"ref: refs/heads/main\n", true, "refs/heads/main", id_a, {"HEAD", "refs/heads/main"}},
-        {"ref: refs/heads/packed-only\n", true, "refs/heads/packed-only", id_b,
+        {"ref: refs/heads/packed-only\n",
+         true,
+         "refs/heads/packed-only",
+         id_b,
          {"HEAD", "refs/heads/packed-only", "packed-refs"}},
-        {"ref: refs/heads/unborn\n", true, "refs/heads/unborn", std::string(40, '0'), {"HEAD", "refs/heads/unborn"}},
+        {"ref: refs/heads/unborn\n",
+         true,
+         "refs/heads/unborn",
+         std::string(40, '0'),
+         {"HEAD", "refs/heads/unborn"}},
         {id_b + "\n", false, "", id_b, {"HEAD"}},
-        {"ref: refs/heads/main\r\n", true, "refs/heads/main\r", std::string(40, '0'), {"HEAD", "refs/heads/main\r"}},
-        {"ref: refs/remotes/origin/packed-only\n", true, "refs/remotes/origin/packed-only", std::string(40, '0'),
+        {"ref: refs/heads/main\r\n",
+         true,
+         "refs/heads/main\r",
+         std::string(40, '0'),
+         {"HEAD", "refs/heads/main\r"}},
+        {"ref: refs/remotes/origin/packed-only\n",
+         true,
+         "refs/remotes/origin/packed-only",
+         std::string(40, '0'),
          {"HEAD", "refs/remotes/origin/packed-only"}},
         {"ref: refs/heads/loop\n", true, "refs/heads/loop", std::string(40, '0'), {}},
         {"garbage\n", false, "", std::string(40, '0'), {"HEAD"}},
@@ -121,7 +138,8 @@ TEST(repository_files, resolves_ref_files) {
         write_file(git_dir + "/HEAD", c.head);
         ref_target record;
         std::vector<tracked_file> files;
-        const object_id id = resolve_ref_file("HEAD", fs, git_dir, common, &record, &files, packed, packed_stat);
+        const object_id id =
+            resolve_ref_file("HEAD", fs, git_dir, common, &record, &files, packed, packed_stat);
         EXPECT_EQ(to_hex(id), c.id) << c.head;
         EXPECT_EQ(record.symbolic, c.symbolic) << c.head;
         EXPECT_EQ(record.target, c.target) << c.head;

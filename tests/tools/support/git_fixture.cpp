@@ -5,14 +5,16 @@ namespace test_support {
 
 command_output git_with_environment(const std::string& directory, const std::vector<std::string>& arguments,
                                     const std::vector<std::string>& environment, const std::string& input) {
-    std::vector<std::string> argv = {"git", "-c", "init.defaultBranch=main", "-c", "protocol.file.allow=always"};
+    std::vector<std::string> argv = {"git", "-c", "init.defaultBranch=main", "-c",
+                                     "protocol.file.allow=always"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> merged = git_environment();
     merged.insert(merged.end(), environment.begin(), environment.end());
     return run_command(argv, directory, input, merged);
 }
 
-command_output repo_probe(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+command_output repo_probe(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
     std::vector<std::string> argv = {test_binary("repo_probe")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> merged = git_environment();

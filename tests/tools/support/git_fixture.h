@@ -12,10 +12,12 @@ namespace test_support {
 
 // git() with extra "NAME=value" environment entries, which win over git()'s own.
 command_output git_with_environment(const std::string& directory, const std::vector<std::string>& arguments,
-                                    const std::vector<std::string>& environment, const std::string& input = "");
+                                    const std::vector<std::string>& environment,
+                                    const std::string& input = "");
 
 // build/bin/repo_probe with the arguments, in git()'s environment plus the extra entries.
-command_output repo_probe(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+command_output repo_probe(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {});
 
 // A repository made by `git init` (with extra init arguments such as "--bare") in its own
 // temporary folder, removed when the object goes.

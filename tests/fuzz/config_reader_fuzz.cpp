@@ -1,0 +1,26 @@
+// Fuzz target: any bytes as a git config file (which the in-memory file system also serves for
+// every include), loaded and queried.
+#include "fuzz/memory_file_system.h"
+#include "ostrel/config.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::memory_file_system fs(std::string(reinterpret_cast<const char*>(data), size));
+    const SP<ostrel::config> settings =
+        ostrel::config::load_single_file(fs, "/home/u/repo/.git", "/home/u/repo/.git/config");
+    if (!settings)
+        return 0;
+    uint32_t visited = 0;
+    settings->for_each_entry([&](const ostrel::config_entry& entry) {
+        ++visited;
+        std::string value;
+        if (!settings->get_string_copy(entry.key, &value))
+            std::abort();
+        bool flag = false;
+        (void)settings->get_bool(entry.key, flag);
+    });
+    if (visited != settings->size())
+        std::abort();
+    return 0;
+}

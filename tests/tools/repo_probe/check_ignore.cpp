@@ -1,0 +1,87 @@
+// repo_probe check-ignore DIR PATH...: the paths the ignore rules hide, as
+// `git check-ignore --no-index -- PATH...` prints them. Rules are loaded the way the
+// working-tree scan meets them: global files first, then each directory's ".gitignore" on the
+// way down; a path below an ignored directory is ignored with it.
+#include "probe_command.h"
+#include "probe_repository.h"
+
+#include "core/inline_buffer.h"
+#include "core/path.h"
+#include "ostrel/ignore_rules.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool is_ignored(const std::vector<ostrel::path_pattern>& rules, const std::string& path, bool is_directory,
+                bool ignore_case) {
+    std::string tested = path;
+    if (ignore_case)
+        for (char& c : tested)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+    uint8_t state = 0;
+    const ostrel::match_path match = ostrel::split_file_name(tested);
+    for (const ostrel::path_pattern& rule : rules)
+        rule.matches(match, is_directory, state);
+    return state == 1;
+}
+
+bool path_is_ignored(repo_probe::opened_repository& repository, const ostrel::config& settings,
+                     const std::string& path, bool ignore_case) {
+    std::vector<ostrel::path_pattern> rules;
+    ostrel::load_global_ignore_rules(repository.fs, repository.common_dir, repository.work_tree, ignore_case,
+                                     settings, rules);
+    ostrel::load_ignore_file(repository.fs, repository.work_tree + "/.gitignore", substring(), ignore_case,
+                             rules);
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string directory = path.substr(0, slash);
+        if (is_ignored(rules, directory, true, ignore_case))
+            return true;
+        ostrel::load_ignore_file(repository.fs, repository.work_tree + "/" + directory + "/.gitignore",
+                                 directory, ignore_case, rules);
+    }
+    const bool is_directory = repository.fs.is_directory(repository.work_tree + "/" + path);
+    return is_ignored(rules, path, is_directory, ignore_case);
+}
+
+} // namespace
+
+REPO_PROBE_COMMAND("check-ignore", check_ignore) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: repo_probe check-ignore DIR PATH...\n");
+        return 1;
+    }
+    repo_probe::opened_repository repository;
+    if (!repo_probe::open_repository(argv[1], repository))
+        return 2;
+    if (repository.work_tree.empty()) {
+        std::fprintf(stderr, "this operation must be run in a work tree\n");
+        return 1;
+    }
+    const SP<ostrel::config> settings = repo_probe::load_configuration(repository);
+    if (!settings) {
+        std::fprintf(stderr, "a config file is malformed\n");
+        return 1;
+    }
+    bool ignore_case = false;
+    settings->get_bool("core.ignorecase", ignore_case);
+    int first = 2;
+    if (first < argc && std::string(argv[first]) == "--")
+        ++first;
+    for (int i = first; i < argc; ++i) {
+        // Paths are given relative to DIR, like git's; they are tested relative to the work tree.
+        std::string relative = repository.prefix.empty() ? argv[i] : repository.prefix + "/" + argv[i];
+        inline_buffer normalised;
+        std::string path = path_normalise_dots(relative, normalised).to_string();
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        if (path.empty())
+            continue;
+        if (path_is_ignored(repository, *settings, path, ignore_case))
+            std::printf("%s\n", repo_probe::quote_path(argv[i]).c_str());
+    }
+    return 0;
+}
