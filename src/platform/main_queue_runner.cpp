@@ -62,8 +62,14 @@ void main_queue_runner::run() {
         px_run_deferred_calls();
     }
     // Timed work needs no window here: the loop's timer is armed whatever windows exist.
-    if (took)
+    if (took) {
         loop_arm_timer(next_due);
+        return;
+    }
+    // A run that only finished an interrupted batch took nothing and armed nothing; without a timer
+    // the items still queued would wait for an unrelated wake.
+    if (loop_timer_due() == 0)
+        wake();
 }
 
 main_queue_runner* px_main_runner() {

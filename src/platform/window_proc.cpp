@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "platform/click_counter.h"
@@ -202,6 +203,36 @@ void wheel_message(px_window_t* window, const native_message& message) {
     send(target, event);
 }
 
+// In the per-monitor modes a window that moved onto a monitor of another scale takes that scale
+// and keeps its size in DIP. Answers whether the scale changed.
+bool follow_monitor_scale(px_window_t* window) {
+    if (px_state.dpi_mode < 3)
+        return false;
+    const double centre_x = window->client_x + window->client_width / 2.0;
+    const double centre_y = window->client_y + window->client_height / 2.0;
+    const std::vector<backend_monitor> monitors = px_state.backend->monitors();
+    const backend_monitor* under = monitors.empty() ? nullptr : &monitors.front();
+    for (const backend_monitor& monitor : monitors) {
+        const pixel_rect& r = monitor.bounds;
+        if (centre_x >= r.x0 && centre_x < r.x1 && centre_y >= r.y0 && centre_y < r.y1) {
+            under = &monitor;
+            break;
+        }
+    }
+    if (!under || under->scale == window->scale)
+        return false;
+    const double old_scale = window->scale;
+    window->scale = under->scale;
+    px_event_t event(px_event_scale_changed, window);
+    send(window, event);
+    if (!px_window_alive(window))
+        return true;
+    const vec2 size{double(px_pixel_round(window->client_width / old_scale, window->scale)),
+                    double(px_pixel_round(window->client_height / old_scale, window->scale))};
+    px_state.backend->place_window(window, std::nullopt, size);
+    return true;
+}
+
 void configure_message(px_window_t* window, const native_message& message) {
     const bool moved = message.x != window->client_x || message.y != window->client_y;
     const bool resized = message.width != window->client_width || message.height != window->client_height;
@@ -209,6 +240,8 @@ void configure_message(px_window_t* window, const native_message& message) {
     window->client_y = message.y;
     window->client_width = message.width;
     window->client_height = message.height;
+    if (moved && follow_monitor_scale(window) && !px_window_alive(window))
+        return;
     if (moved) {
         const double scale = px_client_scale(window);
         const vec2 screen{message.x / scale, message.y / scale};

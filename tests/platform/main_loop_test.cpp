@@ -2,8 +2,11 @@
 // loops, timed work and painting only when nothing else is queued.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +169,47 @@ TEST_F(main_loop, the_timer_is_rearmed_with_the_earliest_due_item) {
     clock.advance(400);
     pump();
     EXPECT_EQ(ran, (std::vector<int>{100, 500}));
+}
+
+TEST_F(main_loop, timed_work_keeps_running_inside_a_modal_loop_opened_by_a_timer) {
+    pump();
+    bool in_modal_loop = false;
+    bool second_ran_in_modal_loop = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    // Only if the timed item never runs: ends the modal loop so that the test fails instead of hanging.
+    std::thread safety_net([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return finished; }))
+            px_post_thread_message(PX_WM_EXIT_LOOP, 0);
+    });
+    px_set_timeout(
+        [&] {
+            second_ran_in_modal_loop = in_modal_loop;
+            px_post_thread_message(PX_WM_EXIT_LOOP, 0);
+        },
+        500);
+    px_set_timeout(
+        [&] {
+            clock.advance(400);
+            in_modal_loop = true;
+            px_run_message_loop();
+            in_modal_loop = false;
+        },
+        100);
+    // Due with the first: the modal loop's first run finishes this batch and takes nothing new.
+    px_set_timeout([] {}, 100);
+    pump();
+    clock.advance(100);
+    pump();
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    changed.notify_all();
+    safety_net.join();
+    EXPECT_TRUE(second_ran_in_modal_loop);
 }
 
 TEST_F(main_loop, paint_waits_until_nothing_else_is_queued) {

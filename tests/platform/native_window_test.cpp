@@ -245,6 +245,31 @@ TEST_F(native_windows, a_window_takes_the_scale_of_the_monitor_under_the_pointer
     EXPECT_EQ(px_client_to_screen(window).x, 1920 / 2 + 31);
 }
 
+TEST_F(native_windows, moving_onto_a_monitor_of_another_scale_keeps_the_size_in_dip) {
+    struct case_t {
+        int dpi_mode;
+        double scale_after;
+        int width_after; // pixels
+    };
+    const case_t cases[] = {{5, 2.0, 400}, {2, 1.0, 200}};
+    for (const case_t& c : cases) {
+        px_headless_config config;
+        config.dpi_mode = c.dpi_mode;
+        config.monitors = {{0, 0, 1920, 1080, 1.0}, {1920, 0, 2560, 1440, 2.0}};
+        start(config);
+        handler_log& log = new_log();
+        px_window_t* window = open_window(log, 200, 100);
+        px_show_window(window);
+        pump();
+        px_headless_configure_window(window, 2100, 100, 200, 100);
+        pump();
+        EXPECT_EQ(log.of_kind(px_event_scale_changed).size(), c.dpi_mode == 5 ? 1u : 0u) << c.dpi_mode;
+        EXPECT_EQ(px_window_scale(window), c.scale_after);
+        EXPECT_EQ(client_rect(window).width, c.width_after);
+        EXPECT_EQ(px_get_client_size(window).x, 200);
+    }
+}
+
 TEST_F(native_windows, start_up_logs_the_dpi_mode_and_scale) {
     struct case_t {
         int mode;

@@ -254,6 +254,7 @@ native_message pointer_message(px_window_t* window, native_message_kind kind, ve
 } // namespace
 
 px_backend* make_headless_backend() {
+    pointer() = {};
     return new headless_backend;
 }
 
