@@ -1,19 +1,11 @@
 // The per-path line-ending values that attributes and the configuration select.
 #pragma once
 
+#include "ostrel/text_stats.h" // newline_normalisation, shared with the CR decisions
+
 #include <cstdint>
 
 namespace ostrel {
-
-// How a path's line ends are normalised between the work tree and the repository.
-enum class newline_normalisation : uint8_t {
-    none = 0,           // no "text" attribute; core.autocrlf neither true nor input
-    text_unset = 1,     // "-text"
-    text_set = 2,       // "text"
-    text_auto = 3,      // "text=auto"
-    autocrlf_true = 4,  // the default when core.autocrlf is true
-    autocrlf_input = 5, // the default when core.autocrlf is input
-};
 
 // The line end a path gets in the work tree.
 enum class eol_style : uint8_t {
