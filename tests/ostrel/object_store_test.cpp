@@ -208,6 +208,7 @@ TEST(object_store, readers_run_beside_scans_and_pack_releases) {
         while (!stop) {
             store->scan_packs({listing});
             store->close_packs();
+            std::this_thread::yield();
         }
     });
     for (auto& reader : readers)
