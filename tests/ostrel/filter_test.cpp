@@ -48,7 +48,7 @@ TEST(filter, runs_clean_commands_and_reports_failures_as_configured) {
     };
     const test_case cases[] = {
         {"tr a-z A-Z", false, "output: SOME DATA\n"},
-        {"cat >/dev/null", false, "output: "},                // nothing written, exit 0
+        {"cat >/dev/null", false, "output: "},                     // nothing written, exit 0
         {"echo to-stderr >&2; cat", false, "output: some data\n"}, // standard error never reaches the result
         {"exit 1", false, "nothing"},
         {"exit 1", true, "error: Filter execution failed"},
@@ -70,14 +70,8 @@ TEST(filter, runs_clean_commands_and_reports_failures_as_configured) {
 TEST(filter, file_names_are_quoted_and_never_run) {
     filter_fixture f;
     const std::string names[] = {
-        "plain.txt",
-        "with space.txt",
-        "$(touch pwned)",
-        "`touch pwned`",
-        "it's; touch pwned",
-        "\"; touch pwned; \"",
-        "a'b'c!d",
-        "semi;colon|pipe&amp>redirect",
+        "plain.txt",         "with space.txt",      "$(touch pwned)", "`touch pwned`",
+        "it's; touch pwned", "\"; touch pwned; \"", "a'b'c!d",        "semi;colon|pipe&amp>redirect",
         "new\nline",
     };
     for (const std::string& name : names) {

@@ -185,10 +185,15 @@ TEST(object_store, scan_recognises_loose_objects_and_pack_indexes) {
 TEST(object_store, readers_run_beside_scans_and_pack_releases) {
     repository_fixture repo;
     std::vector<std::string> blobs;
+    std::string names;
     for (int i = 0; i < 8; ++i) {
-        repo.commit_file("f" + std::to_string(i), "content " + std::to_string(i) + "\n");
-        blobs.push_back(git_ok(repo.work, {"rev-parse", "HEAD:f" + std::to_string(i)}).substr(0, 40));
+        write_file(repo.work + "/f" + std::to_string(i), "content " + std::to_string(i) + "\n");
+        names += "f" + std::to_string(i) + "\n";
     }
+    git_ok(repo.work, {"add", "."});
+    const std::string ids = git_ok(repo.work, {"hash-object", "--stdin-paths"}, names);
+    for (size_t at = 0; at + 40 <= ids.size(); at += 41)
+        blobs.push_back(ids.substr(at, 40));
     SP<object_store> store = make_sp<object_store>(&repo.fs);
     const object_directory listing = list_root(repo.fs, repo.git_dir, repo.arena);
     store->scan_packs({listing});
@@ -208,6 +213,7 @@ TEST(object_store, readers_run_beside_scans_and_pack_releases) {
         while (!stop) {
             store->scan_packs({listing});
             store->close_packs();
+            std::this_thread::yield();
         }
     });
     for (auto& reader : readers)
