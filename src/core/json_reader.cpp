@@ -3,6 +3,7 @@
 
 #include "core/hex_digit.h"
 #include "core/inline_buffer.h"
+#include "core/unicode.h"
 
 #include <charconv>
 #include <clocale>
@@ -37,26 +38,11 @@ bool four_hex_digits(const char* p, const char* end) {
 }
 
 // UTF-8 of a code point; surrogates and values above U+10FFFF are refused.
-bool append_utf8(inline_buffer& out, std::uint32_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF)
+bool append_utf8(inline_buffer& out, std::uint32_t code_point) {
+    char bytes[5];
+    if (!utf8_encode_terminated(code_point, bytes))
         return false;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c <= 0x10FFFF) {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        return false;
-    }
+    out.append(substring(bytes));
     return true;
 }
 
