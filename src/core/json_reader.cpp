@@ -250,6 +250,10 @@ bool json_reader::read_escaped_string(const char* p, std::string& out) {
 }
 
 std::size_t read_json_number(const char* start, const char* end, value& out) {
+    if (start >= end) {
+        out = value();
+        return 0;
+    }
     enum { integer, fraction, exponent_sign, exponent_digits } state = integer;
     bool digit_before_exponent = is_digit(*start);
     const char* p = start + 1;

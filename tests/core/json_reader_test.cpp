@@ -123,6 +123,8 @@ TEST(json_reader, number_tokens_the_format_leaves_open_keep_their_class) {
     EXPECT_TRUE(out.is_null());
     EXPECT_EQ(read_json_number("1.5.3", "1.5.3" + 5, out), 3u);
     EXPECT_EQ(read_json_number("12,", "12," + 3, out), 2u);
+    const char* nothing = "";
+    EXPECT_EQ(read_json_number(nothing, nothing, out), 0u);
 }
 
 TEST(json_reader, decodes_string_escapes_and_keeps_raw_bytes) {
