@@ -116,6 +116,12 @@ object_store::~object_store() = default;
 
 void object_store::scan_packs(const std::vector<object_directory>& directories) {
     exclusive_scope scope(lock_);
+    // Packs that are still there keep their record (and their serial number, so cached objects
+    // stay valid); the others go when the last list that holds them does.
+    std::vector<SP<pack>> known;
+    for (object_root& root : roots_)
+        for (SP<pack>& p : root.open_packs)
+            known.push_back(std::move(p));
     roots_.resize(directories.size());
     for (size_t i = 0; i < directories.size(); ++i) {
         const object_directory& directory = directories[i];
@@ -137,6 +143,18 @@ void object_store::scan_packs(const std::vector<object_directory>& directories) 
         }
         std::stable_sort(root.packs.begin(), root.packs.end(),
                          [](const pack_location& a, const pack_location& b) { return a.mtime > b.mtime; });
+        root.open_packs.clear();
+        for (const pack_location& location : root.packs) {
+            SP<pack> record;
+            for (const SP<pack>& candidate : known)
+                if (candidate && candidate->index_path() == location.index_path)
+                    record = candidate;
+            if (!record)
+                record = make_sp<pack>(location.index_path, location.pack_path, next_pack_serial_++);
+            if (fs_)
+                record->open(*fs_);
+            root.open_packs.push_back(record);
+        }
     }
     packs_released_ = false;
 }
@@ -145,6 +163,9 @@ void object_store::close_packs() {
     exclusive_scope scope(lock_);
     if (packs_released_)
         return;
+    for (object_root& root : roots_)
+        for (SP<pack>& p : root.open_packs)
+            p->close();
     packs_released_ = true;
 }
 
@@ -155,8 +176,12 @@ void object_store::reopen_packs_if_released() {
     {
         exclusive_scope scope(lock_);
         // Several readers may have seen the flag; only the first one through reopens.
-        if (packs_released_)
+        if (packs_released_) {
+            for (object_root& root : roots_)
+                for (SP<pack>& p : root.open_packs)
+                    p->open(*fs_);
             packs_released_ = false;
+        }
     }
     lock_.lock_shared();
 }
@@ -169,15 +194,23 @@ result<object_data> object_store::find_object(const object_id& id, object_cache*
     return search(id, cache, limit);
 }
 
-result<object_data> object_store::search(const object_id& id, object_cache*, size_limit limit) {
+result<object_data> object_store::search(const object_id& id, object_cache* cache, size_limit limit) {
     for (const object_root& root : roots_) {
         if (root.loose_ids.contains(id)) {
             auto found = find_loose_object(*fs_, root.path, id, limit);
             if (found.ok() || is_size_limit_error(found.error().message))
                 return found;
         }
-        // The root's packs, newest first, are searched here once the pack reader opens them;
-        // until then every object comes from loose files.
+        for (const SP<pack>& p : root.open_packs) {
+            auto packed = p->find(id, limit, cache);
+            if (packed.ok()) {
+                if (packed.value())
+                    return std::move(*packed.value());
+            } else if (is_size_limit_error(packed.error().message)) {
+                return packed.take_error();
+            }
+        }
+        // Written since the last scan, or a pack that failed.
         auto found = find_loose_object(*fs_, root.path, id, limit);
         if (found.ok() || is_size_limit_error(found.error().message))
             return found;

@@ -9,6 +9,7 @@
 #include "ostrel/object_data.h"
 #include "ostrel/object_id.h"
 #include "ostrel/object_id_set.h"
+#include "ostrel/pack.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +39,7 @@ struct object_root {
     std::string path;
     object_id_set loose_ids;          // as of the last scan
     std::vector<pack_location> packs; // newest first: the order packs are searched in
+    std::vector<SP<pack>> open_packs; // the same packs, in the same order
 };
 
 // Whether the message is one of the three size-limit messages, the only read errors that stop a
@@ -93,6 +95,7 @@ private:
     file_system* fs_;
     store_lock lock_;
     bool packs_released_ = false;
+    uint64_t next_pack_serial_ = 1; // never reused, so cache keys of a dropped pack stay unique
     std::vector<object_root> roots_;
 };
 
