@@ -307,10 +307,11 @@ object_id find_path_in_tree(object_store& store, object_cache* cache, substring 
         }
         if (!match)
             return object_id();
-        if (is_regular(match->mode))
-            return match->object();
         if (!slash)
-            return object_id(); // the path names a directory, link or submodule
+            return is_regular(match->mode) ? match->object()
+                                           : object_id(); // not a directory, link or submodule
+        if (match->mode != tree_mode_directory)
+            return object_id(); // a file cannot have a path below it
         consumed += component.length() + 1;
         tree = match->object();
         if (cancelled(cancel))

@@ -3,7 +3,6 @@
 // `git diff-tree -r -M A B` does, the similarity being the engine's own.
 #include "probe_command.h"
 #include "probe_object_store.h"
-#include "probe_paths.h"
 
 #include "ostrel/commit_parser.h"
 #include "ostrel/object_cache.h"
@@ -90,9 +89,9 @@ REPO_PROBE_COMMAND("diff-tree", diff_tree) {
         }
         std::printf(":%06o %06o %s %s %s\t%s", entry.old_mode, entry.new_mode,
                     ostrel::to_hex(entry.old_id).c_str(), ostrel::to_hex(entry.new_id).c_str(),
-                    status.c_str(), repo_probe::quote_git_path(entry.old_path).c_str());
+                    status.c_str(), repo_probe::quote_path(entry.old_path).c_str());
         if (renamed)
-            std::printf("\t%s", repo_probe::quote_git_path(entry.new_path).c_str());
+            std::printf("\t%s", repo_probe::quote_path(entry.new_path).c_str());
         std::printf("\n");
     }
     return 0;

@@ -28,10 +28,10 @@ void add_root(probe_objects& objects, const std::string& root, std::vector<ostre
             return;
     ostrel::object_directory directory{root, {}};
     std::vector<substring> folders;
-    ostrel::list_repository_tree(objects.fs, root, directory.files, folders, objects.arena);
+    ostrel::list_repository_tree(objects.repository.fs, root, directory.files, folders, objects.arena);
     roots.push_back(std::move(directory));
     std::string alternates;
-    if (depth >= 5 || !read_text(objects.fs, root + "/objects/info/alternates", alternates))
+    if (depth >= 5 || !read_text(objects.repository.fs, root + "/objects/info/alternates", alternates))
         return;
     size_t start = 0;
     while (start < alternates.size()) {
@@ -67,14 +67,11 @@ bool parse_full_hex(const std::string& text, ostrel::object_id& id) {
 } // namespace
 
 bool open_probe_objects(const std::string& dir, probe_objects& objects) {
-    objects.git_dir = objects.fs.is_directory(dir + "/.git") ? dir + "/.git" : dir;
-    if (!objects.fs.is_directory(objects.git_dir + "/objects")) {
-        std::fprintf(stderr, "not a git repository: %s\n", dir.c_str());
+    if (!open_repository(dir.c_str(), objects.repository))
         return false;
-    }
     std::vector<ostrel::object_directory> roots;
-    add_root(objects, objects.git_dir, roots, 0);
-    objects.store = make_sp<ostrel::object_store>(&objects.fs);
+    add_root(objects, objects.repository.common_dir, roots, 0);
+    objects.store = make_sp<ostrel::object_store>(&objects.repository.fs);
     objects.store->scan_packs(roots);
     return true;
 }
@@ -83,13 +80,15 @@ bool resolve_revision(probe_objects& objects, const std::string& name, bool peel
     if (!parse_full_hex(name, id)) {
         std::string packed_text;
         ostrel::packed_refs packed;
-        if (read_text(objects.fs, objects.git_dir + "/packed-refs", packed_text))
+        const std::string& git_dir = objects.repository.git_dir;
+        const std::string& common_dir = objects.repository.common_dir;
+        if (read_text(objects.repository.fs, common_dir + "/packed-refs", packed_text))
             packed = ostrel::parse_packed_refs(packed_text, objects.names);
         const std::string candidates[] = {name, "refs/" + name, "refs/tags/" + name, "refs/heads/" + name};
         bool found = false;
         for (const std::string& candidate : candidates) {
             ostrel::file_stat packed_stat;
-            id = ostrel::resolve_ref_file(candidate.c_str(), objects.fs, objects.git_dir, objects.git_dir,
+            id = ostrel::resolve_ref_file(candidate.c_str(), objects.repository.fs, git_dir, common_dir,
                                           nullptr, nullptr, packed.local_branches, packed_stat);
             if (!ostrel::object_id_is_zero(id)) {
                 found = true;

@@ -6,21 +6,20 @@
 #include "core/atom_table.h"
 #include "core/memory_arena.h"
 #include "ostrel/object_store.h"
-#include "ostrel/posix_file_system.h"
+#include "probe_repository.h"
 
 #include <string>
 
 namespace repo_probe {
 
 struct probe_objects {
-    ostrel::posix_file_system fs;
+    opened_repository repository;
     memory_arena arena{4096, 1 << 20};
     atom_table names;
-    std::string git_dir;
     SP<ostrel::object_store> store;
 };
 
-// False, with the reason on standard error, when DIR holds no repository.
+// False, with the engine's message on standard error, when DIR holds no repository.
 bool open_probe_objects(const std::string& dir, probe_objects& objects);
 
 // A full hexadecimal id, or a ref name (HEAD, a full name, or a branch or tag's short name);
