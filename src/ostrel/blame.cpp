@@ -235,7 +235,8 @@ detect_single_rename(blame_history& history, const object_id& older, const objec
 
 std::vector<object_id> blame_lines(blame_history& history, const object_id& start, const object_id& target,
                                    substring path, object_data* target_blob, std::string* target_path,
-                                   std::vector<uint64_t>& line_numbers) {
+                                   std::vector<uint64_t>& line_numbers,
+                                   std::vector<std::string>* line_paths) {
     blame_graph graph(history);
     blame_node* start_node = graph.make_node(start, path, nullptr);
     if (!graph.find_file_in_history(start_node))
@@ -254,6 +255,11 @@ std::vector<object_id> blame_lines(blame_history& history, const object_id& star
     for (size_t i = 0; i < target_node->origins.size(); ++i) {
         commits.push_back(target_node->origins[i].node->commit);
         line_numbers[i] = target_node->origins[i].line;
+    }
+    if (line_paths) {
+        line_paths->clear();
+        for (const line_origin& origin : target_node->origins)
+            line_paths->push_back(origin.node->path.to_string());
     }
     if (target_path)
         *target_path = target_node->path.to_string();

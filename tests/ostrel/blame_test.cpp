@@ -71,6 +71,11 @@ TEST(blame, follows_a_file_across_renames_with_the_old_path_for_old_lines) {
     EXPECT_EQ(path, "final.txt");
 
     std::vector<uint64_t> numbers;
+    std::vector<std::string> line_paths;
+    blame_lines(h, c4, c4, "final.txt", nullptr, nullptr, numbers, &line_paths);
+    EXPECT_EQ(line_paths, (std::vector<std::string>{"old/name.txt", "old/name.txt", "old/name.txt",
+                                                    "new/name.txt", "old/name.txt"}));
+
     std::string old_path;
     object_data blob;
     blame_lines(h, c4, c2, "final.txt", &blob, &old_path, numbers);
