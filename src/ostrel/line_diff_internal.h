@@ -52,7 +52,7 @@ struct line_change {
 
 uint32_t hash_line(const char*& cursor, const char* end, uint32_t flags);
 bool lines_match(const char* a, int64_t a_size, const char* b, int64_t b_size, uint32_t flags);
-int64_t guess_line_count(text_span text);
+int64_t count_lines(text_span text);
 int64_t sqrt_estimate(int64_t n);
 unsigned hash_bits(uint64_t n);
 

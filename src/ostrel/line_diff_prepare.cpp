@@ -31,7 +31,6 @@ public:
     class_table(int64_t capacity, uint32_t flags) : flags_(flags) {
         bits_ = hash_bits(uint64_t(capacity));
         buckets_.assign(size_t(1) << bits_, -1);
-        classes_.reserve(size_t(capacity));
     }
 
     // Returns the class id of the line and counts it for its side.
@@ -71,8 +70,8 @@ private:
     std::vector<line_class> classes_;
 };
 
-void split_lines(text_span text, uint32_t flags, int64_t estimate, diff_side& side) {
-    side.records.reserve(size_t(estimate + 1));
+void split_lines(text_span text, uint32_t flags, int64_t line_count, diff_side& side) {
+    side.records.reserve(size_t(line_count));
     if (!text.data || text.size <= 0)
         return;
     const char* cursor = text.data;
@@ -227,22 +226,11 @@ bool lines_match(const char* a, int64_t a_size, const char* b, int64_t b_size, u
     return i == a_size && j == b_size;
 }
 
-int64_t guess_line_count(text_span text) {
-    if (!text.data)
-        return 1;
-    const int64_t size = std::max<int64_t>(text.size, 0);
-    const char* cursor = text.data;
-    const char* end = text.data + size;
-    int64_t lines = 0;
-    while (lines < 256 && cursor < end) {
-        ++lines;
-        const void* lf = std::memchr(cursor, '\n', size_t(end - cursor));
-        cursor = lf ? static_cast<const char*>(lf) + 1 : end;
-    }
-    const int64_t scanned = cursor - text.data;
-    if (lines > 0 && scanned > 0)
-        lines = size / (scanned / lines);
-    return lines + 1;
+int64_t count_lines(text_span text) {
+    if (!text.data || text.size <= 0)
+        return 0;
+    const int64_t feeds = std::count(text.data, text.data + text.size, '\n');
+    return feeds + (text.data[text.size - 1] != '\n');
 }
 
 int64_t sqrt_estimate(int64_t n) {
@@ -261,14 +249,16 @@ unsigned hash_bits(uint64_t n) {
 
 void prepare_sides(text_span old_text, text_span new_text, uint32_t flags, prepared_diff& diff) {
     diff.flags = flags;
-    const int64_t old_estimate = guess_line_count(old_text);
-    const int64_t new_estimate = guess_line_count(new_text);
-    class_table classes(old_estimate + new_estimate + 3, flags);
+    // Exact counts size the arrays: a guess from the first lines can be far too large when they
+    // are shorter than the rest, and a one-pass count of line feeds is cheap.
+    const int64_t old_lines = count_lines(old_text);
+    const int64_t new_lines = count_lines(new_text);
+    class_table classes(old_lines + new_lines + 3, flags);
 
-    split_lines(old_text, flags, old_estimate, diff.old_side);
+    split_lines(old_text, flags, old_lines, diff.old_side);
     for (line_record& record : diff.old_side.records)
         record.key = classes.classify(record, true);
-    split_lines(new_text, flags, new_estimate, diff.new_side);
+    split_lines(new_text, flags, new_lines, diff.new_side);
     for (line_record& record : diff.new_side.records)
         record.key = classes.classify(record, false);
 

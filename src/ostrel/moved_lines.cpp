@@ -85,29 +85,30 @@ void match_hunk(const diff_hunk& hunk, const std::vector<moved_line_candidate>& 
     const std::vector<content_fingerprint> removed = line_fingerprints(best->removed_text, best->old_count);
     const std::vector<content_fingerprint> added = line_fingerprints(hunk.new_text, hunk.new_count);
     const float m = float(added.size()), n = float(removed.size());
-    std::optional<uint64_t> previous;
+    const uint64_t no_match = ~uint64_t(0);
+    uint64_t previous = no_match;
     for (uint64_t p = 0; p < added.size(); ++p) {
         // A line without grams (a blank line) neither matches nor breaks the block's continuity.
         if (added[p].empty())
             continue;
         float best_score = 1.0f;
-        std::optional<uint64_t> best_line;
+        uint64_t best_line = no_match;
         for (uint64_t q = 0; q < removed.size(); ++q) {
             float score = std::fabs(float(p) / m - float(q) / n) + fingerprint_distance(added[p], removed[q]);
-            if (previous && q != *previous + 1)
+            if (previous != no_match && q != previous + 1)
                 score += out_of_order_penalty;
             if (score < best_score) {
                 best_score = score;
                 best_line = q;
             }
         }
-        if (best_line && best_score < line_score_limit) {
+        if (best_line != no_match && best_score < line_score_limit) {
             moved_line_source& source = result[hunk.new_start + p];
             source.path = best->path;
-            source.line = best->old_start + *best_line;
+            source.line = best->old_start + best_line;
             previous = best_line;
         } else {
-            previous.reset();
+            previous = no_match;
         }
     }
 }
