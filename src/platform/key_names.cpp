@@ -1,12 +1,14 @@
 // Key-code names, name lookup and keystroke texts.
 #include "platform/key_names.h"
 
+#include "core/unicode.h"
+#include "core/utf8_decode.h"
+
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/px_event.h"
-#include "platform/utf8_bridge.h"
 
 namespace {
 
@@ -114,8 +116,16 @@ int32_t key_code_from_name(const char* name) {
     const std::string_view text(name);
     if (auto found = codes.find(text); found != codes.end())
         return found->second;
+    // Otherwise a name that is exactly one code point is that character.
+    uint32_t state = utf8_accept;
     uint32_t code_point = 0;
-    if (!utf8_single_code_point(text, code_point))
+    size_t used = 0;
+    while (used < text.size()) {
+        utf8_decode_step(state, code_point, static_cast<uint8_t>(text[used++]));
+        if (state == utf8_accept || state == utf8_reject)
+            break;
+    }
+    if (text.empty() || state != utf8_accept || used != text.size())
         return 0;
     return static_cast<int32_t>(code_point);
 }

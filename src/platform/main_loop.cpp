@@ -20,10 +20,12 @@
 #include "core/log.h"
 #include "platform/main_queue_runner.h"
 #include "platform/platform_state.h"
+#include "platform/px_ipc.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
+#include "platform/single_instance.h"
 #include "platform/window_proc.h"
 #include "platform/window_record.h"
 
@@ -201,6 +203,10 @@ void wait_for_messages(int timeout_ms) {
     fds.push_back({connection, POLLIN, 0});
     for (const loop_source& source : loop_sources)
         fds.push_back({source.fd, POLLIN, 0});
+    std::vector<int> pipe_fds;
+    single_instance_poll_fds(pipe_fds);
+    for (int fd : pipe_fds)
+        fds.push_back({fd, POLLIN, 0});
     int result;
     do {
         result = poll(fds.data(), fds.size(), timeout_ms);
@@ -237,6 +243,7 @@ bool run_turn(int& exit_code, int wait_ms, bool& took_messages) {
     px_run_deferred_calls();
     if (mark == queue_mark::second_run_requested)
         run_queue();
+    px_accept_single_instance_connections();
     const std::vector<loop_source> sources = loop_sources;
     for (const loop_source& source : sources)
         source.serve();

@@ -16,6 +16,7 @@
 #include "platform/platform_state.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
+#include "platform/single_instance.h"
 #include "platform/window_proc.h"
 #include "platform/window_record.h"
 
@@ -134,6 +135,7 @@ bool px_init(const char* application_name, const char* application_id) {
 void px_run() {
     px_run_message_loop();
     destroy_remaining_windows();
+    single_instance_close();
     stop_pacing_thread();
 }
 
@@ -141,6 +143,7 @@ void px_shutdown() {
     if (!px_state.initialised)
         return;
     destroy_remaining_windows();
+    single_instance_close();
     stop_pacing_thread();
     delete px_main_runner();
     set_main_runner(nullptr);
@@ -153,6 +156,8 @@ void px_shutdown() {
 
 void px_set_application_event_handler(px_application_event_handler* handler) {
     px_state.application_handler = handler;
+    if (handler)
+        single_instance_hand_over(handler);
 }
 
 bool px_system_uses_dark_theme() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/clock.h"
+#include "core/unicode.h"
 #include "core/work_queue.h"
 #include "platform/backend.h"
 #include "platform/frame_pacing.h"
@@ -11,7 +12,6 @@
 #include "platform/px_headless.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/utf8_bridge.h"
 #include "platform/window_proc.h"
 #include "platform/window_record.h"
 
@@ -274,14 +274,14 @@ void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t 
     message.down = down;
     message.repeat = repeat;
     message.modifiers = modifiers;
-    message.text = utf8_to_code_points(text ? text : "");
+    message.text = utf8_to_utf32(substring(text ? text : ""));
     inject(window, std::move(message));
 }
 
 void px_headless_text(px_window_t* window, const char* text) {
     native_message message;
     message.kind = native_message_kind::text;
-    message.text = utf8_to_code_points(text ? text : "");
+    message.text = utf8_to_utf32(substring(text ? text : ""));
     inject(window, std::move(message));
 }
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/unicode.h"
 #include "platform/backend.h"
 #include "platform/native_message.h"
 #include "platform/platform_state.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"
-#include "platform/utf8_bridge.h"
 #include "platform/window_proc.h"
 #include "platform/window_record.h"
 #include "platform/x11/x11_keys.h"
@@ -573,7 +573,7 @@ private:
                 Xutf8LookupString(native->input_context, &key, buffer, sizeof buffer - 1, &keysym, &status);
             if (status != XLookupChars && status != XLookupBoth)
                 length = 0;
-            return utf8_to_code_points(std::string_view(buffer, size_t(std::max(length, 0))));
+            return utf8_to_utf32(substring(buffer, size_t(std::max(length, 0))));
         }
         length = XLookupString(&key, buffer, sizeof buffer - 1, &keysym, nullptr);
         std::u32string text;
