@@ -12,6 +12,7 @@ namespace {
 #define LOOSE_ERROR(message) ::error("find_loose_object", __FILE__, __LINE__, message)
 
 constexpr char hex_digits[] = "0123456789abcdef";
+constexpr uint64_t maximum_inflate_ratio = 1100;
 
 // An inflate stream that is ended whatever path leaves the function.
 class inflater {
@@ -141,6 +142,11 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
         return LOOSE_ERROR("Invalid object header");
     if (const char* refused = size_limit_failure(limit, header.size))
         return LOOSE_ERROR(refused);
+
+    // Deflate cannot expand data more than about 1032 times, so a size beyond that from this
+    // many compressed bytes is a damaged header: refuse it before taking room for it.
+    if (header.size / maximum_inflate_ratio > compressed.length())
+        return LOOSE_ERROR("Unable to read object");
 
     // Content bytes that came out with the header.
     const uint64_t early = produced - header.length;

@@ -77,6 +77,8 @@ TEST(loose_object, checks_declared_sizes_against_limits_before_reading) {
         {20 * MiB, size_limit::automatic_diff, "Automatic diff size limit exceeded"},
         {16 * MiB, size_limit::automatic_diff, "Unable to read object"},
         {20 * MiB, size_limit::diff, "Unable to read object"},
+        // More than deflate could ever produce from the file: refused without taking the room.
+        {0x7FFFFFFFull, size_limit::large_object, "Unable to read object"},
         {1024 * MiB, size_limit::diff, "Diff size limit exceeded"},
         {1024 * MiB, size_limit::automatic_diff, "Diff size limit exceeded"},
         {1024 * MiB + 1, size_limit::object, "Object size limit exceeded"},
