@@ -206,36 +206,61 @@ void send_close(Display* display, Window window) {
     XFlush(display);
 }
 
+// An Xvfb server with the platform started on it, a paint hook handing out a stand-in context, and a
+// second connection that plays the user and the window system.
+class xvfb_session {
+public:
+    xvfb_session() : environment_({"DISPLAY", "CORVANE_PLATFORM", "CORVANE_SCALE"}) {}
+    ~xvfb_session() {
+        if (peer)
+            XCloseDisplay(peer);
+        px_shutdown();
+        px_set_paint_hooks(px_paint_hooks{});
+    }
+
+    // False when the server or the platform did not start.
+    bool start() {
+        const std::optional<std::string> name = server_.start();
+        if (!name)
+            return false;
+        display_name = *name;
+        setenv("DISPLAY", display_name.c_str(), 1);
+        unsetenv("CORVANE_PLATFORM");
+        unsetenv("CORVANE_SCALE");
+        if (!px_init("Corvane", "com.corvane"))
+            return false;
+        px_paint_hooks hooks;
+        hooks.create_raster_context = [](const px_raster_target&, const rect&, double, int) {
+            return fake_render_context();
+        };
+        px_set_paint_hooks(hooks);
+        peer = XOpenDisplay(display_name.c_str());
+        return peer != nullptr;
+    }
+
+    std::string display_name;
+    Display* peer = nullptr;
+
+private:
+    xvfb_server server_;
+    environment_guard environment_;
+};
+
 TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     if (!on_path("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
-    xvfb_server server;
-    const std::optional<std::string> display_name = server.start();
-    ASSERT_TRUE(display_name) << "Xvfb did not start";
-    environment_guard environment({"DISPLAY", "CORVANE_PLATFORM", "CORVANE_SCALE"});
-    setenv("DISPLAY", display_name->c_str(), 1);
-    unsetenv("CORVANE_PLATFORM");
-    unsetenv("CORVANE_SCALE");
-
-    struct platform_guard {
-        ~platform_guard() {
-            px_shutdown();
-            px_set_paint_hooks(px_paint_hooks{});
-        }
-    } platform;
-    ASSERT_TRUE(px_init("Corvane", "com.corvane"));
+    // Declared first: windows still open when the session ends tell their handlers.
+    handler_log logs[3];
+    xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
     ASSERT_STREQ(px_backend_name(), "x11");
-    px_paint_hooks hooks;
-    hooks.create_raster_context = [](const px_raster_target&, const rect&, double, int) {
-        return fake_render_context();
-    };
-    px_set_paint_hooks(hooks);
+    Display* peer = session.peer;
+    const std::string* display_name = &session.display_name;
 
     // rgba8 colours: red, green, blue.
     const uint32_t backgrounds[3] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
     const uint32_t expected_rgb[3] = {0xFF0000, 0x00FF00, 0x0000FF};
-    handler_log logs[3];
     px_window_t* windows[3];
     for (int i = 0; i < 3; ++i) {
         const std::string title = "Corvane test " + std::to_string(i + 1);
@@ -246,8 +271,6 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     }
     ASSERT_TRUE(pump_until([&] { return logs[0].paints > 0 && logs[1].paints > 0 && logs[2].paints > 0; }));
 
-    Display* peer = XOpenDisplay(display_name->c_str());
-    ASSERT_NE(peer, nullptr);
     XSync(peer, False);
     // Cascaded one, two and three frame steps from the corner (no window manager: 31-pixel steps).
     for (int i = 0; i < 3; ++i) {
@@ -345,8 +368,32 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     EXPECT_TRUE(loop_ended);
     XSync(peer, False);
     EXPECT_EQ(find_window(peer, "Corvane test 1"), 0u);
+}
 
-    XCloseDisplay(peer);
+TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    handler_log log;
+    xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    // rgba8: blue at half alpha.
+    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 40, 30, "Corvane translucent",
+                                           0x80FF0000, px_window_transparent);
+    ASSERT_NE(window, nullptr);
+    px_show_window(window);
+    ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
+    XSync(session.peer, False);
+    const Window frame = find_window(session.peer, "Corvane translucent");
+    ASSERT_NE(frame, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(session.peer, frame, &attributes));
+    EXPECT_EQ(attributes.depth, 32);
+    XImage* image = XGetImage(session.peer, frame, 10, 10, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0), 0x80000080ul);
+    XDestroyImage(image);
+    px_destroy_window(window);
+    EXPECT_EQ(log.destroyed, 1);
 }
 
 } // namespace

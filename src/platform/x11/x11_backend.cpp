@@ -37,6 +37,11 @@ struct x11_window {
     Window client = 0;
     XIC input_context = nullptr;
     GC gc = nullptr;
+    // The default visual, or a 32-bit ARGB one (with its own colormap) for a transparent window.
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    bool direct_pixels = false;
     int width = 0;
     int height = 0;
     bool mapped = false;
@@ -110,9 +115,7 @@ public:
         XSetLocaleModifiers("");
         input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
         scale_ = read_scale(display_);
-        direct_pixels_ = visual_->c_class == TrueColor && visual_->red_mask == 0xFF0000 &&
-                         visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF &&
-                         bits_per_pixel() == 32;
+        direct_pixels_ = standard_masks(visual_) && bits_per_pixel(depth_) == 32;
         intern_atoms();
         return true;
     }
@@ -213,27 +216,43 @@ public:
         native->width = params.client.width();
         native->height = params.client.height();
         const bool popup = params.flags & px_window_popup;
+        native->visual = visual_;
+        native->depth = depth_;
+        native->direct_pixels = direct_pixels_;
+        XVisualInfo argb{};
+        // Per-pixel alpha needs a 32-bit visual, chosen before the window exists.
+        if ((params.flags & px_window_transparent) &&
+            XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb)) {
+            native->visual = argb.visual;
+            native->depth = 32;
+            native->colormap = XCreateColormap(display_, root_, argb.visual, AllocNone);
+            native->direct_pixels = standard_masks(argb.visual) && bits_per_pixel(32) == 32;
+        }
 
         XSetWindowAttributes attributes{};
-        attributes.background_pixel = pixel_of(params.background);
+        attributes.background_pixel = pixel_of(params.background, native->visual, native->depth);
         attributes.border_pixel = 0;
+        attributes.colormap = native->colormap;
+        const unsigned long colormap_mask = native->colormap ? CWColormap : 0;
         attributes.override_redirect = popup ? True : False;
         attributes.bit_gravity = NorthWestGravity;
         attributes.event_mask =
             StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask;
-        native->frame = XCreateWindow(
-            display_, root_, params.client.x0, params.client.y0, native->width, native->height, 0, depth_,
-            InputOutput, visual_,
-            CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask | CWBitGravity, &attributes);
+        native->frame = XCreateWindow(display_, root_, params.client.x0, params.client.y0, native->width,
+                                      native->height, 0, native->depth, InputOutput, native->visual,
+                                      CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask |
+                                          CWBitGravity | colormap_mask,
+                                      &attributes);
         if (!native->frame) {
             delete native;
             return false;
         }
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
-        native->client = XCreateWindow(display_, native->frame, 0, 0, native->width, native->height, 0,
-                                       depth_, InputOutput, visual_,
-                                       CWBackPixel | CWBorderPixel | CWEventMask | CWBitGravity, &attributes);
+        native->client = XCreateWindow(
+            display_, native->frame, 0, 0, native->width, native->height, 0, native->depth, InputOutput,
+            native->visual, CWBackPixel | CWBorderPixel | CWEventMask | CWBitGravity | colormap_mask,
+            &attributes);
         XMapWindow(display_, native->client);
         native->gc = XCreateGC(display_, native->client, 0, nullptr);
         window->native = native;
@@ -259,6 +278,8 @@ public:
         windows_.erase(native->frame);
         windows_.erase(native->client);
         XDestroyWindow(display_, native->frame);
+        if (native->colormap)
+            XFreeColormap(display_, native->colormap);
         XFlush(display_);
         delete native;
         window->native = nullptr;
@@ -331,8 +352,8 @@ public:
     void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<pixel_rect>& rects) override {
         x11_window* native = data(window);
-        if (direct_pixels_) {
-            XImage* image = XCreateImage(display_, visual_, depth_, ZPixmap, 0,
+        if (native->direct_pixels) {
+            XImage* image = XCreateImage(display_, native->visual, native->depth, ZPixmap, 0,
                                          reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width,
                                          height, 32, stride * 4);
             if (!image)
@@ -354,8 +375,7 @@ public:
             for (int y = 0; y < r.height(); ++y) {
                 for (int x = 0; x < r.width(); ++x) {
                     const uint32_t p = pixels[size_t(r.y0 + y) * stride + r.x0 + x];
-                    const uint32_t rgba = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16) | 0xFF000000;
-                    XPutPixel(image, x, y, pixel_of(rgba));
+                    XPutPixel(image, x, y, native_pixel(p, native->visual, native->depth));
                 }
             }
             XPutImage(display_, native->client, native->gc, image, 0, 0, r.x0, r.y0, r.width(), r.height());
@@ -364,12 +384,18 @@ public:
     }
 
 private:
-    int bits_per_pixel() const {
+    // Pixels of this layout take the back buffer's words as they are.
+    static bool standard_masks(const Visual* visual) {
+        return visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+               visual->blue_mask == 0xFF;
+    }
+
+    int bits_per_pixel(int depth) const {
         int count = 0;
         XPixmapFormatValues* formats = XListPixmapFormats(display_, &count);
         int bits = 0;
         for (int i = 0; i < count; ++i) {
-            if (formats[i].depth == depth_)
+            if (formats[i].depth == depth)
                 bits = formats[i].bits_per_pixel;
         }
         if (formats)
@@ -422,8 +448,9 @@ private:
         return area.empty() ? screen : area;
     }
 
-    // An rgba8 colour as a pixel value of the visual.
-    unsigned long pixel_of(uint32_t rgba) const {
+    // A premultiplied 0xAARRGGBB pixel as a pixel value of the visual; 32-bit visuals keep the alpha
+    // in the bits their colour masks leave free.
+    static unsigned long native_pixel(uint32_t argb, const Visual* visual, int depth) {
         const auto place = [](unsigned long mask, uint32_t channel) -> unsigned long {
             if (!mask)
                 return 0;
@@ -436,8 +463,24 @@ private:
             const unsigned long value = bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits);
             return (value << shift) & mask;
         };
-        return place(visual_->red_mask, rgba & 0xFF) | place(visual_->green_mask, (rgba >> 8) & 0xFF) |
-               place(visual_->blue_mask, (rgba >> 16) & 0xFF);
+        unsigned long pixel = place(visual->red_mask, (argb >> 16) & 0xFF) |
+                              place(visual->green_mask, (argb >> 8) & 0xFF) |
+                              place(visual->blue_mask, argb & 0xFF);
+        if (depth == 32) {
+            const unsigned long alpha_mask =
+                0xFFFFFFFFul & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+            pixel |= place(alpha_mask, argb >> 24);
+        }
+        return pixel;
+    }
+
+    // An rgba8 colour (bytes R, G, B, A) as a pixel value of the visual.
+    static unsigned long pixel_of(uint32_t rgba, const Visual* visual, int depth) {
+        const uint32_t a = rgba >> 24;
+        const auto times_alpha = [a](uint32_t c) { return (c * a * 257 + 257) >> 16; };
+        const uint32_t argb = (a << 24) | (times_alpha(rgba & 0xFF) << 16) |
+                              (times_alpha((rgba >> 8) & 0xFF) << 8) | times_alpha((rgba >> 16) & 0xFF);
+        return native_pixel(depth == 32 ? argb : argb | 0xFF000000u, visual, depth);
     }
 
     void set_window_properties(px_window_t* window, const backend_window_params& params) {
