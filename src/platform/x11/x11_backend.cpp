@@ -20,6 +20,7 @@
 #include "platform/window_proc.h"
 #include "platform/window_record.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_shm_image.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -46,6 +47,8 @@ struct x11_window {
     int height = 0;
     bool mapped = false;
     bool maximized = false;
+    // Frames go through shared memory when the server offers it.
+    x11_shm_image frame_image;
 };
 
 x11_window* data(px_window_t* window) {
@@ -352,6 +355,10 @@ public:
     void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<pixel_rect>& rects) override {
         x11_window* native = data(window);
+        if (native->direct_pixels &&
+            native->frame_image.put(display_, native->visual, native->depth, native->client, native->gc,
+                                    pixels, width, height, stride, rects))
+            return;
         if (native->direct_pixels) {
             XImage* image = XCreateImage(display_, native->visual, native->depth, ZPixmap, 0,
                                          reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width,
