@@ -79,19 +79,10 @@ REPO_PROBE_COMMAND("check-attr", check_attr) {
         }
     }
     repo_probe::opened_repository repository;
-    if (!repo_probe::open_repository(argv[1], repository))
-        return 2;
-    if (repository.work_tree.empty()) {
-        std::fprintf(stderr, "this operation must be run in a work tree\n");
-        return 1;
-    }
-    const SP<ostrel::config> settings = repo_probe::load_configuration(repository);
-    if (!settings) {
-        std::fprintf(stderr, "a config file is malformed\n");
-        return 1;
-    }
+    SP<ostrel::config> settings;
     bool ignore_case = false;
-    settings->get_bool("core.ignorecase", ignore_case);
+    if (int status = repo_probe::open_work_tree_with_config(argv[1], repository, settings, ignore_case))
+        return status;
     SP<ostrel::attribute_store> store =
         make_sp<ostrel::attribute_store>(&repository.fs, repository.work_tree);
     store->load(repository.git_dir, *settings, ignore_case, ostrel::system_config_paths("git"));

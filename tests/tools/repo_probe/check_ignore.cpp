@@ -55,19 +55,10 @@ REPO_PROBE_COMMAND("check-ignore", check_ignore) {
         return 1;
     }
     repo_probe::opened_repository repository;
-    if (!repo_probe::open_repository(argv[1], repository))
-        return 2;
-    if (repository.work_tree.empty()) {
-        std::fprintf(stderr, "this operation must be run in a work tree\n");
-        return 1;
-    }
-    const SP<ostrel::config> settings = repo_probe::load_configuration(repository);
-    if (!settings) {
-        std::fprintf(stderr, "a config file is malformed\n");
-        return 1;
-    }
+    SP<ostrel::config> settings;
     bool ignore_case = false;
-    settings->get_bool("core.ignorecase", ignore_case);
+    if (int status = repo_probe::open_work_tree_with_config(argv[1], repository, settings, ignore_case))
+        return status;
     int first = 2;
     if (first < argc && std::string(argv[first]) == "--")
         ++first;

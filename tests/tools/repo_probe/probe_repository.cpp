@@ -103,4 +103,22 @@ std::string quote_path(substring path) {
     return quoted;
 }
 
+int open_work_tree_with_config(const char* directory, opened_repository& repository,
+                               SP<ostrel::config>& settings, bool& ignore_case) {
+    if (!open_repository(directory, repository))
+        return 2;
+    if (repository.work_tree.empty()) {
+        std::fprintf(stderr, "this operation must be run in a work tree\n");
+        return 1;
+    }
+    settings = load_configuration(repository);
+    if (!settings) {
+        std::fprintf(stderr, "a config file is malformed\n");
+        return 1;
+    }
+    ignore_case = false;
+    settings->get_bool("core.ignorecase", ignore_case);
+    return 0;
+}
+
 } // namespace repo_probe

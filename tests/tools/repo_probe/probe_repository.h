@@ -29,6 +29,11 @@ bool open_repository(const char* directory, opened_repository& out);
 // Null when a file is malformed.
 SP<ostrel::config> load_configuration(opened_repository& repository);
 
+// Opens a repository with a work tree and loads its configuration and core.ignorecase, for the
+// subcommands that test paths. Returns 0, or the exit status after printing why not.
+int open_work_tree_with_config(const char* directory, opened_repository& repository,
+                               SP<ostrel::config>& settings, bool& ignore_case);
+
 // A path as git prints it with core.quotePath on: in double quotes with C escapes when it holds
 // control bytes, '"', '\\' or bytes from 0x80.
 std::string quote_path(substring path);
