@@ -220,6 +220,8 @@ bool posix_file_system::stat(const char* path, uint64_t length, file_stat& out) 
         record.kind = to_directory ? file_kind::directory_symlink : file_kind::symlink;
     } else if (S_ISDIR(status.st_mode)) {
         record.kind = file_kind::directory;
+    } else if (status.st_mode & S_IXUSR) {
+        record.kind = file_kind::executable;
     }
     out = record;
     return true;
