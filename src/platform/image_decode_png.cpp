@@ -1,7 +1,7 @@
 // PNG images of every colour type and depth through libpng.
 #include "platform/image_decode_internal.h"
 
-#include <png.h>
+#include "platform/png_memory_source.h"
 
 #include <csetjmp>
 #include <cstdlib>
@@ -10,26 +10,6 @@
 namespace image_decode {
 
 namespace {
-
-struct memory_reader {
-    const unsigned char* data;
-    std::size_t size;
-    std::size_t position;
-};
-
-void read_from_memory(png_structp png, png_bytep destination, png_size_t count) {
-    auto* reader = static_cast<memory_reader*>(png_get_io_ptr(png));
-    if (reader->size - reader->position < count)
-        png_error(png, "read error");
-    std::memcpy(destination, reader->data + reader->position, count);
-    reader->position += count;
-}
-
-void ignore_warning(png_structp, png_const_charp) {}
-// Damaged files are an expected input: no message, just the jump to the failure path.
-void quiet_error(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
 
 // Everything the error path must release, kept in plain pointers: no object with a destructor may
 // live in the frame that longjmp leaves.
@@ -48,11 +28,11 @@ void release(png_state& state) {
 
 // Reads the image as 8-bit RGBA rows into state.buffer. Answers false on any libpng error or an image
 // above the pixel limit.
-bool read_rgba(png_state& state, memory_reader& reader, png_uint_32& width, png_uint_32& height,
+bool read_rgba(png_state& state, png_memory_source& reader, png_uint_32& width, png_uint_32& height,
                bool& alpha) {
     if (setjmp(png_jmpbuf(state.png)))
         return false;
-    png_set_read_fn(state.png, &reader, read_from_memory);
+    png_set_read_fn(state.png, &reader, read_png_from_memory);
     png_read_info(state.png, state.info);
     width = png_get_image_width(state.png, state.info);
     height = png_get_image_height(state.png, state.info);
@@ -87,7 +67,7 @@ bool is_png(const unsigned char* data, std::size_t size) {
 
 bool decode_png_image(const unsigned char* data, std::size_t size, decoded_image& out) {
     png_state state;
-    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, ignore_warning);
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_png_error, ignore_png_warning);
     if (!state.png)
         return false;
     state.info = png_create_info_struct(state.png);
@@ -95,7 +75,7 @@ bool decode_png_image(const unsigned char* data, std::size_t size, decoded_image
         release(state);
         return false;
     }
-    memory_reader reader{data, size, 0};
+    png_memory_source reader{data, size, 0};
     png_uint_32 width = 0, height = 0;
     bool alpha = false;
     if (!read_rgba(state, reader, width, height, alpha)) {

@@ -2,37 +2,18 @@
 #include "render/decode_png.h"
 #include "platform/log_text.h"
 
-#include <png.h>
+#include "platform/png_memory_source.h"
 
 #include <csetjmp>
 #include <cstring>
 
 namespace {
 
-struct memory_stream {
-    const std::uint8_t* data;
-    std::size_t length;
-    std::size_t position;
-};
-
-void read_memory_stream(png_structp png, png_bytep destination, png_size_t count) {
-    auto* stream = static_cast<memory_stream*>(png_get_io_ptr(png));
-    if (stream->length - stream->position < count)
-        png_error(png, "read error in read_memory_stream");
-    std::memcpy(destination, stream->data + stream->position, count);
-    stream->position += count;
-}
-
-void silent_warning(png_structp, png_const_charp) {}
-void error_to_jump(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
 // The jump target is here; the frame holds nothing with a destructor.
-bool read_whole_image(png_structp png, png_infop info, memory_stream* stream) {
+bool read_whole_image(png_structp png, png_infop info, png_memory_source* stream) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_read_fn(png, stream, read_memory_stream);
+    png_set_read_fn(png, stream, read_png_from_memory);
     png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_SWAP_ALPHA,
                  nullptr);
     return true;
@@ -44,13 +25,13 @@ bool decode_png(const void* data, std::size_t length, decoded_png_image& out) {
     out = decoded_png_image{};
     if (length == 0)
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error_to_jump, silent_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_png_error, ignore_png_warning);
     if (!png) {
         log_text("invalid file");
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    memory_stream stream{static_cast<const std::uint8_t*>(data), length, 0};
+    png_memory_source stream{static_cast<const unsigned char*>(data), length, 0};
     if (!info || !read_whole_image(png, info, &stream)) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         log_text("invalid file");

@@ -16,6 +16,7 @@
 
 #include "platform_test_support.h"
 #include "support/run_command.h"
+#include "support/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,68 +25,9 @@
 
 namespace {
 
-bool on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// An Xvfb server on a display number it picks itself (-displayfd), stopped when the test ends.
-class xvfb_server {
-public:
-    ~xvfb_server() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-
-    // The display name (":N"), or nothing when the server did not start.
-    std::optional<std::string> start() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return std::nullopt;
-        pid_ = fork();
-        if (pid_ == 0) {
-            sigset_t all;
-            sigemptyset(&all);
-            sigprocmask(SIG_SETMASK, &all, nullptr);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (poll(&wait, 1, 20000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty())
-            return std::nullopt;
-        return ":" + number;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using test_support::on_path;
+using test_support::window_dump;
+using test_support::xvfb_server;
 
 class environment_guard {
 public:
@@ -127,59 +69,6 @@ Window find_window(Display* display, const std::string& title) {
         XFree(children);
     return found;
 }
-
-// A screenshot in X window dump form, read back pixel by pixel.
-class window_dump {
-public:
-    bool parse(const std::string& data) {
-        if (data.size() < 100)
-            return false;
-        data_ = data;
-        const uint32_t header_size = field(0);
-        if (field(1) != 7 || field(2) != 2) // version 7, ZPixmap
-            return false;
-        width_ = field(4);
-        height_ = field(5);
-        byte_order_ = field(7);
-        bits_per_pixel_ = field(11);
-        bytes_per_line_ = field(12);
-        red_mask_ = field(14);
-        green_mask_ = field(15);
-        blue_mask_ = field(16);
-        const uint32_t colours = field(19);
-        pixels_ = header_size + colours * 12;
-        return bits_per_pixel_ == 32 && pixels_ + size_t(bytes_per_line_) * height_ <= data_.size();
-    }
-
-    // 0xRRGGBB at a screen point.
-    uint32_t rgb(int x, int y) const {
-        const size_t at = pixels_ + size_t(y) * bytes_per_line_ + size_t(x) * 4;
-        const auto b = [&](size_t i) { return uint32_t(uint8_t(data_[at + i])); };
-        const uint32_t value = byte_order_ == 0 ? (b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24)
-                                                : (b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24);
-        return (channel(value, red_mask_) << 16) | (channel(value, green_mask_) << 8) |
-               channel(value, blue_mask_);
-    }
-
-private:
-    uint32_t field(int index) const {
-        const auto b = [&](int i) { return uint32_t(uint8_t(data_[size_t(index) * 4 + i])); };
-        return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
-    }
-    static uint32_t channel(uint32_t value, uint32_t mask) {
-        if (!mask)
-            return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
-        return (value & mask) >> shift;
-    }
-
-    std::string data_;
-    uint32_t width_ = 0, height_ = 0, byte_order_ = 0, bits_per_pixel_ = 0, bytes_per_line_ = 0;
-    uint32_t red_mask_ = 0, green_mask_ = 0, blue_mask_ = 0;
-    size_t pixels_ = 0;
-};
 
 // Runs the loop until the condition holds; false after ten seconds without it.
 template <class Condition>
@@ -283,11 +172,10 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
         EXPECT_EQ(y, 31 * (i + 1)) << i;
     }
 
-    const test_support::command_output shot =
-        test_support::run_command({"xwd", "-root", "-silent", "-display", *display_name});
-    ASSERT_EQ(shot.exit_code, 0) << shot.err;
-    window_dump dump;
-    ASSERT_TRUE(dump.parse(shot.out));
+    std::string screenshot_error;
+    const std::optional<window_dump> shot = test_support::take_screenshot(*display_name, &screenshot_error);
+    ASSERT_TRUE(shot) << screenshot_error;
+    const window_dump& dump = *shot;
     // Each window's uncovered corner, and the top window's middle.
     EXPECT_EQ(dump.rgb(31 + 10, 31 + 10), expected_rgb[0]);
     EXPECT_EQ(dump.rgb(62 + 10, 62 + 10), expected_rgb[1]);

@@ -5,6 +5,7 @@
 #include "platform/font_lookup.h"
 #include "render/skia_render_context.h"
 #include "support/run_command.h"
+#include "support/xvfb.h"
 
 #include <csignal>
 #include <optional>
@@ -14,71 +15,8 @@
 
 namespace {
 
-bool on_path(const std::string& program) {
-    return test_support::run_command({"sh", "-c", "command -v " + program}).exit_code == 0;
-}
-
-// An Xvfb server on a display number it picks itself, stopped when the test ends.
-class xvfb_server {
-public:
-    ~xvfb_server() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    std::optional<std::string> start() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return std::nullopt;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return std::nullopt;
-        return ":" + number;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// 0xRRGGBB pixels of an X window dump of a 24-bit screen.
-struct screenshot {
-    std::string data;
-    std::uint32_t width = 0, height = 0, bytes_per_line = 0, order = 0, offset = 0;
-    std::uint32_t field(int i) const {
-        const auto b = [&](int k) { return std::uint32_t(std::uint8_t(data[std::size_t(i) * 4 + k])); };
-        return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
-    }
-    bool parse() {
-        if (data.size() < 100 || field(11) != 32)
-            return false;
-        width = field(4), height = field(5), order = field(7), bytes_per_line = field(12);
-        offset = field(0) + field(19) * 12;
-        return offset + std::size_t(bytes_per_line) * height <= data.size();
-    }
-    std::uint32_t rgb(int x, int y) const {
-        const std::size_t at = offset + std::size_t(y) * bytes_per_line + std::size_t(x) * 4;
-        const auto b = [&](std::size_t k) { return std::uint32_t(std::uint8_t(data[at + k])); };
-        const std::uint32_t v =
-            order == 0 ? (b(0) | b(1) << 8 | b(2) << 16) : (b(3) | b(2) << 8 | b(1) << 16);
-        return v & 0xFFFFFF;
-    }
-};
+using test_support::on_path;
+using test_support::xvfb_server;
 
 class demo_handler : public recording_handler {
 public:
@@ -104,7 +42,7 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
     xvfb_server server;
-    const std::optional<std::string> display = server.start();
+    const std::optional<std::string> display = server.start("640x480x24");
     ASSERT_TRUE(display) << "Xvfb did not start";
     const std::string saved_platform = std::getenv("CORVANE_PLATFORM") ? std::getenv("CORVANE_PLATFORM") : "";
     setenv("DISPLAY", display->c_str(), 1);
@@ -136,15 +74,13 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
     ASSERT_GT(log.paints, 0);
     px_pump_message_loop(0);
 
-    screenshot shot;
-    const test_support::command_output out =
-        test_support::run_command({"xwd", "-root", "-silent", "-display", *display});
-    ASSERT_EQ(out.exit_code, 0) << out.err;
-    shot.data = out.out;
-    ASSERT_TRUE(shot.parse());
+    std::string screenshot_error;
+    const std::optional<test_support::window_dump> dump = test_support::take_screenshot(*display, &screenshot_error);
+    ASSERT_TRUE(dump) << screenshot_error;
+    const test_support::window_dump& shot = *dump;
     int x0 = -1, y0 = -1;
-    for (std::uint32_t y = 0; y < shot.height && x0 < 0; ++y)
-        for (std::uint32_t x = 0; x < shot.width; ++x)
+    for (std::uint32_t y = 0; y < shot.height() && x0 < 0; ++y)
+        for (std::uint32_t x = 0; x < shot.width(); ++x)
             if (shot.rgb(int(x), int(y)) == 0xC0E0F0u) {
                 x0 = int(x), y0 = int(y);
                 break;
