@@ -37,6 +37,12 @@ inline std::uint32_t premultiply(std::uint32_t r, std::uint32_t g, std::uint32_t
     return a << 24 | r << 16 | g << 8 | b;
 }
 
+// Takes the RGBA bytes an stb_image decoder returned (null when it failed): premultiplied into
+// `out`, then freed with `free_pixels` (each stb build has its own). stb answers some headers without
+// a size (a PGM whose width is not a number) with an empty image; that is no image.
+bool take_stb_pixels(unsigned char* rgba, int width, int height, int channels, void (*free_pixels)(void*),
+                     decoded_image& out);
+
 bool is_png(const unsigned char* data, std::size_t size);
 bool decode_png_image(const unsigned char* data, std::size_t size, decoded_image& out);
 bool is_jpeg(const unsigned char* data, std::size_t size);

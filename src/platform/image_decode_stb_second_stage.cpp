@@ -74,24 +74,7 @@ bool decode_second_stage_image(const unsigned char* data, std::size_t size, deco
     int width = 0, height = 0, channels = 0;
     // stb_image tries PSD ("8BPS"), then PGM/PPM ("P5", "P6"), then TGA, in that order.
     unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
-    if (!rgba)
-        return false;
-    // stb_image answers some headers without a size (a PGM whose width is not a number) with an empty
-    // image; that is no image.
-    if (width <= 0 || height <= 0) {
-        stbi_image_free(rgba);
-        return false;
-    }
-    out.pixels->resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < out.pixels->size(); ++i) {
-        const unsigned char* p = rgba + i * 4;
-        (*out.pixels)[i] = premultiply(p[0], p[1], p[2], p[3]);
-    }
-    stbi_image_free(rgba);
-    out.width = width;
-    out.height = height;
-    out.has_alpha = channels == 4;
-    return true;
+    return take_stb_pixels(rgba, width, height, channels, stbi_image_free, out);
 }
 
 } // namespace image_decode
