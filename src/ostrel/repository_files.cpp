@@ -19,8 +19,10 @@ namespace {
 constexpr int64_t fresh_lock_seconds = 10;
 // The wait for fresh locks gives up after this many 100 ms rounds.
 constexpr int max_lock_rounds = 30;
-// Symbolic refs that point at each other would otherwise be followed for ever; git stops at 5.
-constexpr int max_symbolic_steps = 5;
+// Symbolic refs that point at each other would otherwise be followed for ever. Git reads at most
+// five ref files for one name (HEAD and four symbolic steps), and so do we, so that a chain git
+// calls broken resolves to nothing here too.
+constexpr int max_ref_files_read = 5;
 
 bool has_lock_extension(substring name) {
     return name.ends_with(".lock") && name.length() > 5 && name.end[-6] != '/';
@@ -141,7 +143,7 @@ object_id resolve_ref_file(const char* name, file_system& fs, substring first, s
     if (record)
         *record = ref_target{};
     std::string current = name;
-    for (int step = 0; step <= max_symbolic_steps; ++step) {
+    for (int step = 0; step < max_ref_files_read; ++step) {
         file_stat stat;
         auto read = read_repository_file(fs, first, second, current, true, &stat);
         if (files)
