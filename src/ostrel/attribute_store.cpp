@@ -117,10 +117,13 @@ void attribute_store::apply_rules(const std::vector<attribute_rule>& rules, cons
             attributes.newline = static_cast<newline_normalisation>(s.text);
         else if (s.text == attribute_text_default)
             attributes.newline = defaults_.newline;
-        if (s.eol >= attribute_eol_native && s.eol <= attribute_eol_crlf)
+        if (s.eol >= attribute_eol_native && s.eol <= attribute_eol_crlf) {
             attributes.eol = static_cast<eol_style>(s.eol);
-        else if (s.eol == attribute_eol_default)
+            attributes.eol_attribute = s.eol != attribute_eol_native;
+        } else if (s.eol == attribute_eol_default) {
             attributes.eol = defaults_.eol;
+            attributes.eol_attribute = false;
+        }
     }
 }
 

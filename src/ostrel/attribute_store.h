@@ -27,6 +27,9 @@ struct path_attributes {
     character_encoding encoding = encoding_undefined;              // to show the file in
     character_encoding working_tree_encoding = encoding_undefined; // the file's bytes on disk
     substring filter; // a driver name; valid while the store lives
+    // An "eol" attribute of lf or crlf applies to the path (not only the configured default):
+    // git then treats a path without a "text" attribute as text.
+    bool eol_attribute = false;
 };
 
 // Built by each reload and then shared, read-only, with the snapshots: after load and the scan's

@@ -16,6 +16,7 @@ namespace ostrel {
 class bound_filter;
 class object_cache;
 class object_store;
+struct path_attributes;
 
 struct content_cache_entry {
     file_stat stat;          // of the file when the id was computed
@@ -29,10 +30,17 @@ struct content_cache_entry {
 // Keyed by the path relative to the work tree, as the index writes it.
 using content_cache = std::map<std::string, content_cache_entry, std::less<>>;
 
+// The line-ending treatment of a path's content on its way into the index, the value to give
+// hash_working_file: the path's newline normalisation, except that an "eol" attribute makes a
+// path without a "text" attribute text, as it does for git.
+uint8_t content_normalisation(const path_attributes& attributes);
+
 // What adding the file would store: the clean filter's output, converted from the working-tree
 // encoding, with CR LF line ends normalised when the path's attributes call for it, hashed as a
-// blob. Every failure gives the zero id (never the id of a real blob). Read failures are cached;
-// filter and conversion failures are not, so they are retried at the next scan.
+// blob, as `git hash-object --path` computes it (a symbolic link is its link text, untouched).
+// The file is read into memory, never mapped, so that a truncation while it is read cannot fault.
+// Every failure gives the zero id (never the id of a real blob). Read failures are cached; filter
+// and conversion failures are not, so they are retried at the next scan.
 object_id hash_working_file(file_system& fs, object_store& store, object_cache* lookup, substring work_tree,
                             content_cache& cache, const file_stat& stat, substring path,
                             const object_id& index_id, substring filter, const bound_filter* filter_driver,

@@ -54,6 +54,7 @@ constexpr encoding_alias encoding_aliases[] = {
     {"CP1256", 29}, {"MS-ARAB", 29}, {"WINDOWS-1256", 29},
     {"CP1257", 30}, {"WINBALTRIM", 30}, {"WINDOWS-1257", 30},
     {"CP1258", 31}, {"WINDOWS-1258", 31},
+    {"GB18030", 33},
     {"UTF-16BE", 34},
     {"UTF-16BE-BOM", 35},
     {"UTF-16LE", 36},
@@ -63,7 +64,7 @@ constexpr encoding_alias encoding_aliases[] = {
 };
 // clang-format on
 
-static_assert(sizeof encoding_aliases / sizeof encoding_aliases[0] == 164);
+static_assert(sizeof encoding_aliases / sizeof encoding_aliases[0] == 165);
 
 } // namespace
 

@@ -28,6 +28,49 @@ bool looks_like_crlf_text(const text_stats& s) {
     return !s.has_nul && s.cr_count == s.crlf_count && s.text_count / 128 >= s.nonprintable_count;
 }
 
+// The counts git's line-ending conversion decides by. Unlike text_stats they cover the whole
+// text, and line ends count as neither printable nor non-printable.
+struct conversion_stats {
+    uint64_t lone_cr_count = 0;
+    uint64_t crlf_count = 0;
+    uint64_t printable_count = 0;
+    uint64_t nonprintable_count = 0;
+    bool has_nul = false;
+};
+
+conversion_stats gather_conversion_stats(substring text) {
+    conversion_stats stats;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.begin);
+    const uint64_t length = text.length();
+    for (uint64_t i = 0; i < length; ++i) {
+        const unsigned char c = bytes[i];
+        if (c == '\r') {
+            if (i + 1 < length && bytes[i + 1] == '\n') {
+                ++stats.crlf_count;
+                ++i;
+            } else {
+                ++stats.lone_cr_count;
+            }
+        } else if (c == '\n') {
+            continue;
+        } else if (c == 0) {
+            stats.has_nul = true;
+            ++stats.nonprintable_count;
+        } else if (is_nonprintable(c)) {
+            ++stats.nonprintable_count;
+        } else {
+            ++stats.printable_count;
+        }
+    }
+    if (length > 0 && bytes[length - 1] == 0x1A)
+        --stats.nonprintable_count;
+    return stats;
+}
+
+bool is_binary_for_conversion(const conversion_stats& s) {
+    return s.lone_cr_count > 0 || s.has_nul || (s.printable_count >> 7) < s.nonprintable_count;
+}
+
 } // namespace
 
 text_stats gather_text_stats(const char* bytes, uint64_t length) {
@@ -77,21 +120,25 @@ bool should_normalise_crlf(substring working_text, newline_normalisation normali
                            std::optional<substring> index_blob) {
     if (normalisation == newline_normalisation::text_set)
         return true;
-    if (!is_automatic(normalisation) || !index_blob)
+    if (!is_automatic(normalisation))
         return false;
-    // Once the index holds a CR, the file's line ends are left alone.
-    if (index_blob->length() && std::memchr(index_blob->begin, '\r', index_blob->length()))
+    if (is_binary_for_conversion(gather_conversion_stats(working_text)))
         return false;
-    return looks_like_crlf_text(gather_text_stats(working_text));
+    // Once the index holds the file with CRLF line ends, they are left alone; a blob with a CR
+    // that git takes for binary does not count.
+    if (!index_blob || !std::memchr(index_blob->begin, '\r', index_blob->length()))
+        return true;
+    const conversion_stats blob = gather_conversion_stats(*index_blob);
+    return is_binary_for_conversion(blob) || blob.crlf_count == 0;
 }
 
 bool should_normalise_crlf(substring working_text, newline_normalisation normalisation,
                            const object_id& index_blob, object_store& store, object_cache* cache) {
-    if (!crlf_decision_reads_index(normalisation))
+    if (!crlf_decision_reads_index(normalisation) || object_id_is_zero(index_blob))
         return should_normalise_crlf(working_text, normalisation, std::nullopt);
     const result<object_data> found = store.find_object(index_blob, cache, size_limit::object);
-    if (!found.ok() || !found.value().content)
-        return false;
+    if (!found.ok() || !found.value().content || found.value().type != object_type::blob)
+        return should_normalise_crlf(working_text, normalisation, std::nullopt);
     return should_normalise_crlf(working_text, normalisation, found.value().content->bytes());
 }
 

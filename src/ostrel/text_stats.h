@@ -43,13 +43,17 @@ inline text_stats gather_text_stats(substring text) {
 bool should_strip_cr(const text_stats& first, const text_stats& second, newline_normalisation normalisation);
 
 // Whether a working file's CRLF line ends become LF before it is hashed and compared with the
-// index. index_blob is the index version's content, or nullopt when it could not be read; it is
-// looked at only for the automatic kinds (text_auto, autocrlf_true, autocrlf_input).
+// index, as git decides when it adds the file. `text` always normalises. The automatic kinds
+// (text_auto, autocrlf_true, autocrlf_input) leave a text alone that git takes for binary (a NUL,
+// a CR not followed by LF, or more than one non-printable byte per 128 printable ones, line ends
+// counting as neither), and a path whose index blob is a text with CRLF line ends. index_blob is
+// the index version's content, or nullopt when the path has none or it could not be read, which
+// does not stop the normalisation.
 bool should_normalise_crlf(substring working_text, newline_normalisation normalisation,
                            std::optional<substring> index_blob);
 
 // The same, reading the index blob from the store (under the object size limit) only when the
-// normalisation needs it; a blob that cannot be read counts as unreadable. `cache` belongs to the
+// normalisation needs it; the zero id is a path without an index entry. `cache` belongs to the
 // calling thread and may be null.
 bool should_normalise_crlf(substring working_text, newline_normalisation normalisation,
                            const object_id& index_blob, object_store& store, object_cache* cache);

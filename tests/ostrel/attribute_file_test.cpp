@@ -164,7 +164,7 @@ TEST(attribute_file, knows_every_encoding_alias) {
         {"utf-8", 38},  {"UTF-8-BOM", 39},    {"utf-16", 37},         {"UTF-16LE", 36}, {"utf-16be-bom", 35},
         {"cp1252", 25}, {"Windows-1250", 23}, {"iso_8859-1:1987", 1}, {"LATIN-9", 13},  {"l10", 14},
         {"koi8-u", 16}, {"437", 19},          {"CSIBM866", 22},       {"klingon", 0},   {"", 0},
-        {"UTF-8 ", 0},  {"UTF8", 0},
+        {"UTF-8 ", 0},  {"UTF8", 0},          {"gb18030", 33},
     };
     for (const test_case& c : cases)
         EXPECT_EQ(encoding_from_alias(substring(c.name)), c.encoding) << c.name;

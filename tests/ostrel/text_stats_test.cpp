@@ -83,17 +83,44 @@ TEST(text_stats, strips_cr_only_for_clean_crlf_text_under_the_automatic_kinds) {
         EXPECT_EQ(should_strip_cr(r.first, r.second, r.normalisation), r.expected) << r.name;
 }
 
-TEST(text_stats, normalises_working_crlf_only_when_the_index_has_none) {
+// `lines` CRLF lines of one printable byte each after one control byte: git counts neither CR
+// nor LF as printable, so it takes the text for binary below 128 lines.
+std::string sparse_text(int lines) {
+    std::string text = "\x01";
+    for (int i = 0; i < lines; ++i)
+        text += "x\r\n";
+    return text;
+}
+
+TEST(text_stats, normalises_working_crlf_as_git_adds_the_file) {
     const std::string crlf = "a\r\nb\r\n";
     const substring lf_blob = "a\nb\n";
-    EXPECT_TRUE(should_normalise_crlf(crlf, nn::text_auto, lf_blob));
-    EXPECT_FALSE(should_normalise_crlf(crlf, nn::text_auto, substring("a\r\nb\n")));
-    EXPECT_FALSE(should_normalise_crlf(crlf, nn::text_auto, std::nullopt));
-    EXPECT_FALSE(should_normalise_crlf("a\rb\n", nn::text_auto, lf_blob));
-    EXPECT_FALSE(should_normalise_crlf(std::string("a\r\n\0", 4), nn::autocrlf_true, lf_blob));
-    EXPECT_TRUE(should_normalise_crlf("anything\r", nn::text_set, std::nullopt));
-    EXPECT_FALSE(should_normalise_crlf(crlf, nn::none, lf_blob));
-    EXPECT_FALSE(should_normalise_crlf(crlf, nn::text_unset, lf_blob));
+    struct row {
+        const char* name;
+        std::string working;
+        nn normalisation;
+        std::optional<substring> index_blob;
+        bool expected;
+    } const rows[] = {
+        {"auto: LF in the index", crlf, nn::text_auto, lf_blob, true},
+        {"auto: CRLF text in the index", crlf, nn::text_auto, substring("a\r\nb\n"), false},
+        {"auto: no index blob (a new file)", crlf, nn::text_auto, std::nullopt, true},
+        {"auto: the index blob's CR is a lone one, so binary", crlf, nn::autocrlf_true, substring("a\rb\n"),
+         true},
+        {"auto: the index blob has CRLF and a NUL, so binary", crlf, nn::autocrlf_input,
+         substring("a\r\n\0", 4), true},
+        {"auto: lone CR", "a\rb\n", nn::text_auto, lf_blob, false},
+        {"auto: NUL", std::string("a\r\n\0", 4), nn::autocrlf_true, lf_blob, false},
+        {"auto: line ends are not printable", sparse_text(127), nn::text_auto, lf_blob, false},
+        {"auto: 128 printable bytes allow one control", sparse_text(128), nn::text_auto, lf_blob, true},
+        {"auto: a final Ctrl-Z is not counted", "a\r\n\x1a", nn::autocrlf_input, lf_blob, true},
+        {"text: always", "anything\r", nn::text_set, std::nullopt, true},
+        {"text: even with CRLF in the index", crlf, nn::text_set, substring("a\r\nb\n"), true},
+        {"none", crlf, nn::none, lf_blob, false},
+        {"-text", crlf, nn::text_unset, lf_blob, false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(should_normalise_crlf(r.working, r.normalisation, r.index_blob), r.expected) << r.name;
     EXPECT_TRUE(crlf_decision_reads_index(nn::autocrlf_input));
     EXPECT_FALSE(crlf_decision_reads_index(nn::text_set));
 }
@@ -131,7 +158,9 @@ TEST(text_stats, reads_the_index_blob_only_for_the_automatic_kinds) {
     const std::string working = "a\r\nb\r\n";
     EXPECT_TRUE(should_normalise_crlf(working, nn::text_auto, lf, *store, nullptr));
     EXPECT_FALSE(should_normalise_crlf(working, nn::autocrlf_true, crlf, *store, nullptr));
-    EXPECT_FALSE(should_normalise_crlf(working, nn::autocrlf_input, missing, *store, nullptr));
+    // A blob the store cannot find, like a path the index does not have, is no reason to keep CRs.
+    EXPECT_TRUE(should_normalise_crlf(working, nn::autocrlf_input, missing, *store, nullptr));
+    EXPECT_TRUE(should_normalise_crlf(working, nn::autocrlf_input, object_id{}, *store, nullptr));
     EXPECT_TRUE(should_normalise_crlf(working, nn::text_set, missing, *store, nullptr));
     EXPECT_FALSE(should_normalise_crlf(working, nn::none, lf, *store, nullptr));
 }
