@@ -10,6 +10,7 @@
 #include "ostrel/object_hash.h"
 #include "ostrel/text_stats.h"
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,17 @@ result<mem_region_ptr> read_working_file(file_system& fs, substring work_tree, s
     }
 }
 
+// A file written within the last seconds can be written again inside the same timestamp tick
+// without any change to its stat; remembering its id would hide that edit, so, as git re-checks
+// racily clean entries, such a file is hashed again at every scan until it is older.
+bool written_too_recently_to_cache(const file_stat& stat) {
+    constexpr int64_t racy_window = 2'000'000'000; // ns
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t now_ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return stat.mtime >= now_ns - racy_window;
+}
+
 } // namespace
 
 uint8_t content_normalisation(const path_attributes& attributes) {
@@ -206,6 +218,8 @@ object_id hash_working_file(file_system& fs, object_store& store, object_cache* 
         }
     }
 
+    if (written_too_recently_to_cache(stat))
+        return id;
     try {
         content_cache_entry& entry = cache[path.to_string()];
         entry.stat = stat;

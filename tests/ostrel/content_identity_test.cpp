@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,13 @@ object_id some_id(uint8_t first) {
     return id;
 }
 
+void age(const std::string& path) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec - 3600, 0}, {now.tv_sec - 3600, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 // One work tree, its store (with no objects: no index blob can be read) and the inputs of a call,
 // which each case changes one at a time.
 struct fixture {
@@ -70,8 +80,10 @@ struct fixture {
     SP<object_store> store = make_sp<object_store>(&store_fs);
     content_cache cache;
 
+    // Ages the file by an hour first: the cache does not remember files written moments ago.
     file_stat stat_of(const std::string& path) {
         const std::string full = work_tree / path;
+        age(full);
         file_stat stat;
         fs.stat(full.data(), full.size(), stat);
         return stat;
@@ -187,3 +199,19 @@ TEST(content_identity, a_failing_clean_filter_gives_the_zero_id_and_leaves_no_en
 }
 
 } // namespace
+
+TEST(content_identity, a_file_written_moments_ago_is_hashed_again_at_every_call) {
+    // A second same-size write inside one timestamp tick leaves the stat as it was; only a fresh
+    // read can see it.
+    fixture f;
+    write_file(f.work_tree / "fresh.txt", "one\n");
+    call c;
+    c.path = "fresh.txt";
+    const std::string full = f.work_tree / "fresh.txt";
+    f.fs.stat(full.data(), full.size(), c.stat);
+    EXPECT_EQ(hash(f, c), blob_id("one\n"));
+    write_file(f.work_tree / "fresh.txt", "two\n");
+    EXPECT_EQ(hash(f, c), blob_id("two\n"));
+    EXPECT_EQ(f.fs.reads, 2);
+    EXPECT_TRUE(f.cache.empty());
+}
