@@ -31,6 +31,11 @@ repository::repository(file_system* file_system, substring git_directory, substr
     // A linked worktree names its common directory; without the file (or when it cannot be read)
     // the git directory is its own common directory.
     common_dir = read_common_dir(*fs, git_dir);
+    // The path is compared with the git directory byte for byte to tell a linked worktree: a
+    // trailing '/' ("../../" or an empty file) must not make the same directory look different
+    // and be listed twice.
+    while (common_dir.size() > 1 && common_dir.back() == '/')
+        common_dir.pop_back();
 }
 
 // Members go in reverse order of declaration: the configuration, the loaded state, the filter

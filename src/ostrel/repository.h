@@ -52,9 +52,9 @@ public:
     repository& operator=(const repository&) = delete;
 
     // Brings the loaded state up to date as the mask asks. `handed_in`, when not null and not
-    // empty, is used instead of loading a configuration. `out` receives a failure worth showing
-    // (a configuration file that cannot be parsed); the reload still completes with what it
-    // could read.
+    // empty, is used instead of loading a configuration, and the caller's reference is released.
+    // `out` receives a failure worth showing (a configuration file that cannot be parsed); the
+    // reload still completes with what it could read, using an empty configuration.
     void reload(optional<error>& out, int32_t mask, SP<ostrel::config>* handed_in);
 
     // Fills `out` from the loaded state: stores and directory lists shared, the rest copied.
@@ -129,6 +129,10 @@ public:
     file_stat config_stat;
     bool rebase_amend_pending = false;
     bool rebase_break_pending = false;
+    // When the stamps of the git-directory files were last taken (ns since 1970). A file whose
+    // mtime was not clearly older than that may have been written again within the same clock
+    // tick after it was read, so it is read once more.
+    int64_t stamp_time = 0;
 
     // How many superprojects stand above this one (0 for a repository opened by the user), and
     // their work trees, so that a submodule leading back into one of them is not reloaded.
@@ -141,6 +145,11 @@ void release_filter_drivers(SP<filter_driver_table>& drivers);
 
 // Loads the opened index into the repository's index tables and conflicted paths.
 result<void> fill_index_tables(const index_file& file, repository& repo);
+
+// Each directory's path relative to root (the part after root and its '/'), interned in
+// `names`, in path order.
+void intern_directory_list(substring root, const std::vector<substring>& directories, atom_table& names,
+                           std::vector<const atom*>& out);
 
 // The calendar time in whole seconds, times 10^9, comparable with file_stat times.
 int64_t now_nanoseconds();
