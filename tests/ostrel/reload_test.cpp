@@ -390,3 +390,25 @@ TEST(reload, a_malformed_config_file_is_reported_and_the_reload_completes) {
         EXPECT_EQ(repo.remotes, std::vector<std::string>{"origin"});
     }
 }
+
+// A commit inside a submodule changes only files of the submodule's git directory; the next
+// git-directory pass of the superproject notices them and finds the new HEAD.
+TEST(reload, a_commit_inside_a_submodule_is_noticed) {
+    temp_dir dir;
+    sh(dir.path(), R"(
+        git init -q -b main sub && cd sub && echo a > a.txt && git add a.txt && git commit -qm one && cd ..
+        git init -q -b main super && cd super && echo s > s.txt && git add s.txt
+        git -c protocol.file.allow=always submodule -q add ../sub sub && git commit -qm add
+    )");
+    counting_file_system fs;
+    auto repo = open_work_tree(fs, dir / "super");
+    reload(*repo, rescan);
+    ASSERT_EQ(repo->submodules.size(), 1u);
+    EXPECT_EQ(to_hex(repo->submodules[0].head_id), trimmed(sh(dir / "super/sub", "git rev-parse HEAD")));
+    EXPECT_TRUE(repo->submodules[0].git_dir_in_modules);
+
+    sh(dir / "super/sub", "echo b > b.txt && git add b.txt && git commit -qm two");
+    reload(*repo, reload_git_dir);
+    ASSERT_EQ(repo->submodules.size(), 1u);
+    EXPECT_EQ(to_hex(repo->submodules[0].head_id), trimmed(sh(dir / "super/sub", "git rev-parse HEAD")));
+}
