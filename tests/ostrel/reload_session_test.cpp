@@ -1,6 +1,7 @@
 // A scripted git session: after every step a long-lived repository reloaded incrementally must
-// hold what a freshly opened one holds and what git shows, and must have read again exactly the
-// git-directory files whose stat changed.
+// hold what a freshly opened one holds and what git shows (refs, HEAD, merge state, staged and
+// working-tree changes, remotes, reflogs), and must have read again exactly the git-directory
+// files whose stat changed.
 #include "reload_test_support.h"
 #include "support/temp_dir.h"
 
@@ -94,6 +95,16 @@ std::string engine_view(const repository_snapshot& s) {
     }
     for (const unmerged_file& file : s.unmerged_files)
         lines.push_back("unmerged " + file.path);
+    for (const working_diff_entry& change : s.working_changes) {
+        const bool unmerged =
+            std::any_of(s.unmerged_files.begin(), s.unmerged_files.end(),
+                        [&](const unmerged_file& file) { return file.path == change.path; });
+        if (!unmerged)
+            lines.push_back((change.untracked() ? "untracked "
+                             : change.exists    ? "modified "
+                                                : "deleted ") +
+                            change.path);
+    }
     for (const std::string& remote : s.remotes)
         lines.push_back("remote " + remote);
     for (const branch_upstream& upstream : s.upstreams)
@@ -120,6 +131,7 @@ std::string git_view(const std::string& work_tree) {
         echo @staged; git diff --cached --no-renames --name-only --diff-filter=u
         echo @unmerged; git ls-files -u
         echo @remote; git remote
+        echo @status; git --no-optional-locks status --porcelain=v1 --untracked-files=all
         echo @logs; logs=HEAD; if test -f .git/logs/refs/stash; then logs="$logs refs/stash"; fi
         git log -g --format='%gd %H' $logs 2>/dev/null || true
     )sh");
@@ -147,6 +159,16 @@ std::string git_view(const std::string& work_tree) {
             const std::string entry = "unmerged " + line.substr(line.find('\t') + 1);
             if (std::find(lines.begin(), lines.end(), entry) == lines.end())
                 lines.push_back(entry);
+        } else if (section == "status") {
+            const std::string xy = line.substr(0, 2);
+            const std::string path = line.substr(3);
+            const bool unmerged = xy.find('U') != std::string::npos || xy == "AA" || xy == "DD";
+            if (xy == "??")
+                lines.push_back("untracked " + path);
+            else if (!unmerged && (xy[1] == 'M' || xy[1] == 'T'))
+                lines.push_back("modified " + path);
+            else if (!unmerged && xy[1] == 'D')
+                lines.push_back("deleted " + path);
         } else if (section == "logs") {
             std::string selector, id;
             fields >> selector >> id;
