@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <unordered_set>
+#include <string>
 #include <thread>
 
 namespace ostrel {
@@ -28,11 +31,27 @@ bool has_lock_extension(substring name) {
     return name.ends_with(".lock") && name.length() > 5 && name.end[-6] != '/';
 }
 
+// Where a directory really is, so that one reached again through a link is listed once: links
+// to folders are followed, and a link to an ancestor would otherwise be walked for ever. A path
+// that cannot be resolved stands for itself.
+std::string real_directory(substring path) {
+    const std::string text = path.to_string();
+    char* resolved = ::realpath(text.c_str(), nullptr);
+    if (!resolved)
+        return text;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
 void list_once(file_system& fs, substring root, std::vector<dir_entry>& files,
                std::vector<substring>& directories, memory_arena& arena) {
+    std::unordered_set<std::string> listed{real_directory(root)};
     fs.list_files(root, substring(), files, directories, arena);
     for (size_t i = 0; i < directories.size(); ++i) {
         const substring full = directories[i];
+        if (!listed.insert(real_directory(full)).second)
+            continue;
         fs.list_files(root, substring(full.begin + root.length() + 1, full.end), files, directories, arena);
     }
 }

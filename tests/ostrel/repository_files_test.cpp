@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sys/time.h>
+#include <unistd.h>
 
 using namespace ostrel;
 using test_support::temp_dir;
@@ -198,4 +199,28 @@ TEST(repository_files, listing_passes_stale_lock_files) {
     list_repository_tree(fs, dir.path(), files, directories, arena);
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(directories.size(), 2u);
+}
+
+TEST(repository_files, listing_follows_folder_links_but_lists_each_folder_once) {
+    // Shared refs through a link are read; a link back to an ancestor, or two folders linking to
+    // each other, must not send the walk round for ever.
+    temp_dir dir;
+    posix_file_system fs;
+    write_file(dir / "shared/tags/v1", id_a + "\n");
+    write_file(dir / "git/refs/heads/main", id_a + "\n");
+    write_file(dir / "git/a/file", "x");
+    write_file(dir / "git/b/file", "y");
+    ASSERT_EQ(symlink((dir / "shared/tags").c_str(), (dir / "git/refs/tags").c_str()), 0);
+    ASSERT_EQ(symlink("..", (dir / "git/refs/heads/up").c_str()), 0);
+    ASSERT_EQ(symlink("../b", (dir / "git/a/to-b").c_str()), 0);
+    ASSERT_EQ(symlink("../a", (dir / "git/b/to-a").c_str()), 0);
+    memory_arena arena(4096, 4096);
+    std::vector<dir_entry> files;
+    std::vector<substring> directories;
+    list_repository_tree(fs, dir / "git", files, directories, arena);
+    std::vector<std::string> names;
+    for (const dir_entry& file : files)
+        names.emplace_back(file.name, file.name_length);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a/file", "b/file", "refs/heads/main", "refs/tags/v1"}));
 }

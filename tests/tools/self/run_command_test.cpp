@@ -23,3 +23,10 @@ TEST(test_support, git_runs_in_isolated_environment) {
     // Fixed names and dates make the commit id the same everywhere.
     EXPECT_EQ(git_ok(dir.path(), {"log", "--format=%an %at"}), "Test Author 1700000000\n");
 }
+
+TEST(test_support, later_environment_entries_win) {
+    // git_with_environment passes git()'s own settings first and the caller's after them.
+    const auto r = run_command({"/bin/sh", "-c", "echo \"$GIT_CONFIG_GLOBAL\""}, "", "",
+                               {"GIT_CONFIG_GLOBAL=/dev/null", "GIT_CONFIG_GLOBAL=/tmp/mine"});
+    EXPECT_EQ(r.out, "/tmp/mine\n");
+}

@@ -30,8 +30,15 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
         if (!overridden)
             result.push_back(entry);
     }
-    for (auto& x : extra)
-        result.push_back(x);
+    // A later entry of a name wins over an earlier one, so callers can override git()'s own.
+    for (size_t i = 0; i < extra.size(); ++i) {
+        const std::string name = extra[i].substr(0, extra[i].find('='));
+        bool overridden_later = false;
+        for (size_t j = i + 1; j < extra.size() && !overridden_later; ++j)
+            overridden_later = extra[j].substr(0, extra[j].find('=')) == name;
+        if (!overridden_later)
+            result.push_back(extra[i]);
+    }
     return result;
 }
 
