@@ -24,6 +24,7 @@ bool open_repository(const char* directory, opened_repository& out) {
     if (location) {
         out.git_dir = location->git_dir;
         out.work_tree = location->work_tree;
+        out.work_tree_from_config = location->work_tree_from_config;
         if (absolute.size() > out.work_tree.size() &&
             absolute.compare(0, out.work_tree.size(), out.work_tree) == 0 &&
             absolute[out.work_tree.size()] == '/')
