@@ -7,6 +7,7 @@
 #include "ostrel/repository.h"
 #include "ostrel/repository_snapshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -104,6 +105,21 @@ void count_changes(const repository_snapshot& snapshot, submodule_state& submodu
             untracked += entry.exists ? 1 : 0;
         else
             ++changed;
+    }
+    // A nested submodule whose own content changed makes this one dirty too, as git counts it:
+    // once, as changed when anything but untracked files changed in it, else as untracked. One
+    // whose commit moved is already among the working changes.
+    for (const submodule_state& nested : snapshot.submodules) {
+        if (!nested.loaded || nested.changed_count + nested.untracked_count == 0)
+            continue;
+        const bool moved = std::any_of(snapshot.working_changes.begin(), snapshot.working_changes.end(),
+                                       [&](const working_diff_entry& entry) { return entry.path == nested.path; });
+        if (moved)
+            continue;
+        if (nested.changed_count > 0)
+            ++changed;
+        else
+            ++untracked;
     }
     submodule.changed_count = changed;
     submodule.untracked_count = untracked;

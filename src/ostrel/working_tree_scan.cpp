@@ -5,6 +5,7 @@
 #include "core/atom_table.h"
 #include "core/inline_buffer.h"
 #include "core/memory_arena.h"
+#include "core/path.h"
 #include "ostrel/attribute_store.h"
 #include "ostrel/directory_list.h"
 #include "ostrel/discovery.h"
@@ -96,15 +97,39 @@ bool equal_name(substring name, substring expected, bool ignore_case) {
 
 // A ".git" that makes its directory another repository: a git directory, or a file (the link
 // file of a linked work tree or a submodule).
-bool holds_repository(const std::vector<dir_entry>& entries, inline_buffer& path, size_t directory_length) {
+// A ".git" file counts only when it names a git directory, as git reads it: "gitdir: " and a
+// path (relative to the folder holding the file), leading to a repository or a linked worktree's
+// directory (which keeps its HEAD and names the common directory).
+bool git_file_names_repository(file_system& fs, substring folder, substring dot_git) {
+    auto read = fs.read_file(dot_git, true, read_mode::sequential, size_limit::object);
+    if (!read.ok() || !read.value())
+        return false;
+    const substring text = read.value()->bytes();
+    if (!text.starts_with("gitdir: "))
+        return false;
+    const char* end = text.begin + 8;
+    while (end < text.end && *end != '\0' && *end != '\n' && *end != '\r')
+        ++end;
+    const std::string target = path_join(folder, substring(text.begin + 8, end));
+    if (is_git_dir(substring(target)))
+        return true;
+    file_stat stat;
+    const std::string head = target + "/HEAD";
+    const std::string common = target + "/commondir";
+    return fs.stat(head.data(), head.size(), stat) && fs.stat(common.data(), common.size(), stat);
+}
+
+bool holds_repository(file_system& fs, const std::vector<dir_entry>& entries, inline_buffer& path,
+                      size_t directory_length) {
     for (const dir_entry& entry : entries) {
         if (substring(entry.name, entry.name_length) != substring(".git"))
             continue;
-        if (entry.flags == 0 || entry.flags == entry_executable)
-            return true;
         path.resize(directory_length);
+        const std::string folder = path.view().to_string();
         path.append(substring("/.git"));
         path.terminate();
+        if (entry.flags == 0 || entry.flags == entry_executable)
+            return git_file_names_repository(fs, substring(folder), path.view());
         return is_git_dir(path.view());
     }
     return false;
@@ -196,7 +221,7 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
         // Another repository inside this one shows as one untracked directory, as git shows
         // it: its files belong to that repository, and adding them here would be wrong.
         if (!directory.path.empty() && !directory_ignored &&
-            holds_repository(entries, path, directory_length)) {
+            holds_repository(state.fs, entries, path, directory_length)) {
             if (!any_tracked_below<names>(state.index, substring(prefix))) {
                 const path_attributes attributes =
                     attributes_of(state.attributes, substring(directory.path), ignore_case);

@@ -31,7 +31,8 @@ void run_family(status_scenarios::family kind, int scenarios, int steps) {
         ADD_FAILURE() << failure;
 }
 
-// Every column letter git prints, quoting, a nested repository, dirty and moved submodules and
+// Every column letter git prints, quoting, a nested repository (and a folder whose ".git" names
+// none), dirty and moved submodules (one dirty only inside its own submodule) and
 // the seven kinds of conflict, made by one script.
 const char* const every_code_script = R"script(set -e
 g() { git -c init.defaultBranch=main -c protocol.file.allow=always "$@"; }
@@ -40,6 +41,7 @@ g init -q lib
 echo one > lib/lib.txt
 g -C lib add -A && g -C lib commit -q -m v1 && g -C lib tag v1
 echo two >> lib/lib.txt && g -C lib commit -q -a -m v2
+g init -q outer && g -C outer submodule add -q "$PWD/lib" in && g -C outer commit -q -m outer
 g init -q repo && cd repo
 for f in modified staged both staged-deleted deleted renamed renamed-edited renamed-deleted mode retyped \
          'with space' "$(printf 'caf\303\251')" both-modified deleted-by-us deleted-by-them renamed-apart; do
@@ -47,6 +49,7 @@ for f in modified staged both staged-deleted deleted renamed renamed-edited rena
 done
 ln -s modified link
 for s in sub-modified sub-untracked sub-moved sub-staged; do g submodule add -q "$PWD/../lib" $s; done
+g submodule add -q "$PWD/../outer" sub-nested && g -C sub-nested submodule update -q --init
 g add -A && g commit -q -m base
 g checkout -q -b theirs
 echo theirs >> both-modified && echo theirs >> deleted-by-us && g rm -q deleted-by-them
@@ -75,6 +78,8 @@ echo new > added-only && g add added-only
 echo more >> "$(printf 'caf\303\251')"
 echo untracked > 'u v' && echo untracked > "$(printf 'tab\tname')" && mkdir -p dir && echo x > dir/file
 g init -q dir/nested && g init -q empty-nested
+mkdir not-nested && echo 'not a gitdir' > not-nested/.git && echo x > not-nested/x
+echo more >> sub-nested/in/lib.txt
 echo more >> sub-modified/lib.txt
 echo new > sub-untracked/new.txt
 g -C sub-moved checkout -q v1
@@ -188,7 +193,9 @@ TEST(status_scenarios, every_status_code_quoting_submodule_and_conflict_in_one_r
                              "?? dir/file\n",
                              "?? dir/nested/\n",
                              "?? empty-nested/\n",
+                             "?? not-nested/x\n",
                              " M sub-modified\n",
+                             " M sub-nested\n",
                              " M sub-untracked\n",
                              " M sub-moved\n",
                              "MM sub-staged\n",

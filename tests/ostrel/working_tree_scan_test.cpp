@@ -317,6 +317,8 @@ git worktree add -q linked
 git init -q ignored-nested; echo i > ignored-nested/i; echo 'ignored-nested/' > .gitignore
 git init -q with-tracked; echo b > with-tracked/b; echo A > with-tracked/a
 mkdir -p not-a-repository/.git; echo f > not-a-repository/file
+mkdir bad-git-file; echo 'not a gitdir' > bad-git-file/.git; echo x > bad-git-file/x
+mkdir git-file; echo 'gitdir: ../.git' > git-file/.git; echo y > git-file/y
 )",
      {}},
     {"attributes, line ends, encodings and a clean filter",
