@@ -19,24 +19,6 @@ unsigned char fold(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-bool submodule_path_less(substring a, substring b, bool ignore_case) {
-    const size_t shorter = std::min(a.length(), b.length());
-    for (size_t i = 0; i < shorter; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x == y)
-            continue;
-        if (ignore_case) {
-            x = fold(x);
-            y = fold(y);
-            if (x == y)
-                continue;
-        }
-        return x < y;
-    }
-    return a.length() < b.length();
-}
-
 uint32_t home_slot(substring name, uint32_t capacity) {
     return hash_slot_index(mx3_hash(name.begin, name.length(), text_hash_seed), capacity);
 }
@@ -46,6 +28,23 @@ substring entry_name(const dir_entry* entry) {
 }
 
 } // namespace
+
+int32_t compare_paths(substring a, substring b, bool ignore_case) {
+    const size_t shorter = std::min(a.length(), b.length());
+    for (size_t i = 0; i < shorter; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (ignore_case) {
+            x = fold(x);
+            y = fold(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.length() == b.length())
+        return 0;
+    return a.length() < b.length() ? -1 : 1;
+}
 
 int32_t path_order(substring a, substring b) {
     // Up to and including the shorter path's implied '/'.
@@ -82,7 +81,7 @@ void append_prefixed_directories(substring prefix, const std::vector<const atom*
 void sort_submodules_by_path(std::vector<submodule_state>& submodules, bool ignore_case) {
     std::sort(submodules.begin(), submodules.end(),
               [ignore_case](const submodule_state& a, const submodule_state& b) {
-                  return submodule_path_less(a.path, b.path, ignore_case);
+                  return compare_paths(a.path, b.path, ignore_case) < 0;
               });
 }
 

@@ -22,6 +22,10 @@ void sort_in_path_order(std::vector<const atom*>& paths);
 void append_prefixed_directories(substring prefix, const std::vector<const atom*>& source,
                                  std::vector<const atom*>& destination, atom_table& names);
 
+// Bytes unsigned, a prefix first; with ignore_case, ASCII letters compare folded. Negative, zero
+// or positive. The order of submodule lists and of the scan's sorted path lists.
+int32_t compare_paths(substring a, substring b, bool ignore_case);
+
 // By path, bytewise; with ignore_case, ASCII letters compare folded.
 void sort_submodules_by_path(std::vector<submodule_state>& submodules, bool ignore_case);
 

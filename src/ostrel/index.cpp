@@ -26,7 +26,9 @@ uint16_t read_be16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
-uint32_t fnv_hash(substring name, bool folded) {
+} // namespace
+
+uint32_t index_name_hash(substring name, bool folded) {
     uint32_t hash = 0x811c9dc5u;
     for (const char* p = name.begin; p < name.end; ++p) {
         // Bytes are widened as signed chars, so 0x80-0xFF contribute 0xFFFFFF80-0xFFFFFFFF.
@@ -38,6 +40,8 @@ uint32_t fnv_hash(substring name, bool folded) {
     }
     return hash;
 }
+
+namespace {
 
 bool equal_folded(substring a, substring b) {
     return a.equals_nocase(b);
@@ -53,7 +57,7 @@ void insert_entry(index_path_table& table, const index_entry* entry, bool folded
                 insert_entry(table, e, folded);
     }
     const uint32_t mask = table.capacity() - 1;
-    uint32_t slot = fnv_hash(entry->name_view(), folded) & mask;
+    uint32_t slot = index_name_hash(entry->name_view(), folded) & mask;
     for (uint32_t step = 1; table.slots[slot]; ++step)
         slot = (slot + step) & mask;
     table.slots[slot] = entry;
@@ -64,7 +68,7 @@ const index_entry* find_entry(const index_path_table& table, substring name, boo
     if (table.slots.empty())
         return nullptr;
     const uint32_t mask = table.capacity() - 1;
-    uint32_t slot = fnv_hash(name, folded) & mask;
+    uint32_t slot = index_name_hash(name, folded) & mask;
     for (uint32_t step = 1; const index_entry* entry = table.slots[slot]; ++step) {
         if (entry->name_length == name.length() &&
             (folded ? equal_folded(entry->name_view(), name) : entry->name_view() == name))

@@ -85,6 +85,10 @@ struct unmerged_file {
     uint8_t eol_style = 0;
 };
 
+// The slot hash of an index name: FNV-1a over the bytes widened as signed chars, each ORed with
+// 0x20 for the case-folded table. Lookups must probe exactly as the tables were filled.
+uint32_t index_name_hash(substring name, bool folded);
+
 // Reads git_dir/index and checks its header ("DIRC", version 2 to 4).
 result<index_file> open_index(file_system& fs, substring git_dir);
 

@@ -2,6 +2,7 @@
 // tree holds, from the recorded stat data first and by content only when that cannot decide.
 #include "core/inline_buffer.h"
 #include "ostrel/attribute_store.h"
+#include "ostrel/directory_list.h"
 #include "ostrel/filter.h"
 #include "ostrel/index.h"
 #include "ostrel/object_hash.h"
@@ -26,32 +27,14 @@ unsigned char fold(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-// The order of sort_submodules_by_path: bytes unsigned, letters folded under ignore_case, a
-// prefix first.
-int compare_submodule_paths(substring a, substring b, bool ignore_case) {
-    const size_t shorter = std::min(a.length(), b.length());
-    for (size_t i = 0; i < shorter; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (ignore_case) {
-            x = fold(x);
-            y = fold(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.length() == b.length())
-        return 0;
-    return a.length() < b.length() ? -1 : 1;
-}
 
 const submodule_state* find_submodule(const std::vector<submodule_state>& submodules, substring path,
                                       bool ignore_case) {
     auto found = std::lower_bound(submodules.begin(), submodules.end(), path,
                                   [ignore_case](const submodule_state& s, substring key) {
-                                      return compare_submodule_paths(s.path, key, ignore_case) < 0;
+                                      return compare_paths(s.path, key, ignore_case) < 0;
                                   });
-    if (found == submodules.end() || compare_submodule_paths(found->path, path, ignore_case) != 0)
+    if (found == submodules.end() || compare_paths(found->path, path, ignore_case) != 0)
         return nullptr;
     return &*found;
 }

@@ -24,23 +24,6 @@ namespace {
 constexpr uint32_t mode_type_mask = 0170000;
 constexpr uint32_t mode_submodule = 0160000;
 
-unsigned char fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
-// How the index reader hashes names: FNV-1a over the bytes widened as signed chars.
-template <bool folded>
-uint32_t name_hash(substring name) {
-    uint32_t hash = 0x811c9dc5u;
-    for (const char* p = name.begin; p < name.end; ++p) {
-        uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-        if (folded)
-            value |= 0x20;
-        hash ^= value;
-        hash *= 0x01000193u;
-    }
-    return hash;
-}
 
 // The instance for by_name: names compare byte for byte.
 struct exact_names {
@@ -69,7 +52,7 @@ uint32_t find_slot(const index_path_table& table, substring key, substring liste
     if (table.slots.empty())
         return not_found;
     const uint32_t mask = table.capacity() - 1;
-    uint32_t slot = name_hash<names::folded>(key) & mask;
+    uint32_t slot = index_name_hash(key, names::folded) & mask;
     uint32_t first = not_found;
     for (uint32_t step = 1; const index_entry* entry = table.slots[slot]; ++step) {
         if (entry->name_length == key.length() && names::equal(entry->name_view(), key)) {
@@ -332,21 +315,6 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
     }
 }
 
-// Bytes unsigned, a prefix first; ASCII letters folded when asked.
-bool path_less(const std::string& a, const std::string& b, bool ignore_case) {
-    const size_t shorter = std::min(a.size(), b.size());
-    for (size_t i = 0; i < shorter; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (ignore_case) {
-            x = fold(x);
-            y = fold(y);
-        }
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
 
 template <class names>
 std::vector<working_diff_entry> scan(working_tree_scan_state& state, substring common_dir,
@@ -364,7 +332,7 @@ std::vector<working_diff_entry> scan(working_tree_scan_state& state, substring c
     for (std::vector<std::string>* list : {out.ignored_directories, out.ignored_files})
         if (list)
             std::sort(list->begin(), list->end(), [ignore_case](const std::string& a, const std::string& b) {
-                return path_less(a, b, ignore_case);
+                return compare_paths(a, b, ignore_case) < 0;
             });
     return std::move(state.result);
 }

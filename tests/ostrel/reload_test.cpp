@@ -25,12 +25,6 @@ namespace {
 constexpr int32_t first_load = reload_git_dir | reload_working_tree | reload_skip_working_tree;
 constexpr int32_t rescan = reload_git_dir | reload_working_tree;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 std::string refs_text(const std::vector<ref_entry>& refs) {
     std::string out;
     for (const ref_entry& ref : refs)

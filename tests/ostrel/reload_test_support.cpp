@@ -62,6 +62,12 @@ void counting_file_system::reset() {
     listings_ = 0;
 }
 
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 std::string sh(const std::string& directory, const std::string& script) {
     const auto output =
         test_support::run_command({"sh", "-ec", script}, directory, "", test_support::git_environment());

@@ -6,6 +6,7 @@
 #include "ostrel/posix_file_system.h"
 #include "ostrel/repository.h"
 #include "ostrel/repository_snapshot.h"
+#include "support/log_capture.h"
 
 #include <map>
 #include <memory>
@@ -40,26 +41,10 @@ private:
     int listings_ = 0;
 };
 
-// Collects the log lines written while it exists.
-class log_capture final : public log_listener {
-public:
-    log_capture() { register_log_listener(this); }
-    ~log_capture() override { unregister_log_listener(this); }
-    log_capture(const log_capture&) = delete;
-    log_capture& operator=(const log_capture&) = delete;
-    void on_log(const source_location&, const char* text) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(text);
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
+using test_support::log_capture;
 
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+// The text without its trailing line ends.
+std::string trimmed(std::string text);
 
 // Runs a shell script in `directory` with git's isolated test environment; fails the test
 // (and returns the output anyway) when it exits non-zero.

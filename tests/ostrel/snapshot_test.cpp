@@ -15,12 +15,6 @@ namespace {
 constexpr int32_t first_load = reload_git_dir | reload_working_tree | reload_skip_working_tree;
 constexpr int32_t rescan = reload_git_dir | reload_working_tree;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
 } // namespace
 
 TEST(snapshot, unborn_branch_is_symbolic_with_a_zero_id) {

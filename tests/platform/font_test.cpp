@@ -6,7 +6,7 @@
 #include "platform/font_rendering_params.h"
 #include "platform/fx_font.h"
 #include "platform/pixel_snap.h"
-#include "render_support/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <hb-ft.h>

@@ -1,6 +1,6 @@
 // Frame-time statistics on a test clock: paints per second over a period, and slow paints.
 #include "platform/frame_stats.h"
-#include "render_support/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

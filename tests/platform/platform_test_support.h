@@ -2,6 +2,8 @@
 // records what it is told, and a log capture.
 #pragma once
 
+#include "support/log_capture.h"
+
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -102,31 +104,7 @@ private:
     handler_log& log_;
 };
 
-// Collects log lines while it lives.
-class log_capture : public log_listener {
-public:
-    log_capture() { register_log_listener(this); }
-    ~log_capture() override { unregister_log_listener(this); }
-    void on_log(const source_location&, const char* text) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(text);
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    bool contains(const std::string& text) {
-        for (const std::string& line : lines()) {
-            if (line == text)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using test_support::log_capture;
 
 // A render context stand-in: the hooks hand this address to the handler's paint, which never
 // touches it.

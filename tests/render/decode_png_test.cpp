@@ -1,7 +1,7 @@
 // PNG decoding for textures: the colour types it takes, the row stride, the premultiplication, and
 // the refusals with their log reasons.
 #include "render/decode_png.h"
-#include "render_support/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

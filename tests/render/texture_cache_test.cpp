@@ -2,7 +2,7 @@
 // the striped placeholder for undecodable files, reads that finish after a release, tinted copies and
 // the choice of variant by scale. File reads go through a reader the test runs step by step.
 #include "render/texture_cache.h"
-#include "render_support/log_capture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include <cairo.h>

@@ -26,6 +26,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
+    bool contains(const std::string& text) const {
+        const std::vector<std::string> all = lines();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
     // How many lines start with the prefix.
     int count_starting_with(const std::string& prefix) const {
         const std::vector<std::string> all = lines();
