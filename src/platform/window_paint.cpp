@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/pixel_access.h"
 #include "platform/platform_state.h"
 #include "platform/px_paint_hooks.h"
 #include "platform/px_timeouts.h"
@@ -47,19 +48,6 @@ raster_back_buffer& acquire_back_buffer(int width, int height) {
         px_set_timeout([uses] { check_back_buffer_release(uses); }, back_buffer_release_ms);
     }
     return back_buffer;
-}
-
-// rgba8 (bytes R, G, B, A) to a premultiplied 0xAARRGGBB pixel.
-uint32_t premultiplied_pixel(uint32_t rgba) {
-    const uint32_t r = rgba & 0xFF;
-    const uint32_t g = (rgba >> 8) & 0xFF;
-    const uint32_t b = (rgba >> 16) & 0xFF;
-    const uint32_t a = rgba >> 24;
-    const auto times_alpha = [a](uint32_t c) {
-        const uint32_t x = c * a;
-        return (x * 257 + 257) >> 16;
-    };
-    return (a << 24) | (times_alpha(r) << 16) | (times_alpha(g) << 8) | times_alpha(b);
 }
 
 void fill(raster_back_buffer& buffer, const pixel_rect& area, uint32_t pixel) {

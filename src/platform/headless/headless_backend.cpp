@@ -8,6 +8,7 @@
 #include "core/work_queue.h"
 #include "platform/backend.h"
 #include "platform/frame_pacing.h"
+#include "platform/pixel_access.h"
 #include "platform/platform_state.h"
 #include "platform/px_headless.h"
 #include "platform/px_platform.h"
@@ -34,13 +35,6 @@ px_headless_config& config() {
 vec2& pointer() {
     static vec2 value;
     return value;
-}
-
-uint32_t premultiplied(uint32_t rgba) {
-    const uint32_t a = rgba >> 24;
-    const auto channel = [a](uint32_t c) { return (c * a * 257 + 257) >> 16; };
-    return (a << 24) | (channel(rgba & 0xFF) << 16) | (channel((rgba >> 8) & 0xFF) << 8) |
-           channel((rgba >> 16) & 0xFF);
 }
 
 headless_window* data(px_window_t* window) {
@@ -112,7 +106,7 @@ public:
         native->width = params.client.width();
         native->height = params.client.height();
         native->pixels.assign(static_cast<size_t>(native->width) * static_cast<size_t>(native->height),
-                              premultiplied(params.background));
+                              premultiplied_pixel(params.background));
         window->native = native;
         return true;
     }
@@ -208,7 +202,7 @@ public:
         if (message.width != native->width || message.height != native->height) {
             std::vector<uint32_t> pixels(static_cast<size_t>(message.width) *
                                              static_cast<size_t>(message.height),
-                                         premultiplied(window->background));
+                                         premultiplied_pixel(window->background));
             for (int y = 0; y < std::min(message.height, native->height); ++y) {
                 const int w = std::min(message.width, native->width);
                 std::copy_n(native->pixels.data() + static_cast<size_t>(y) * native->width, w,

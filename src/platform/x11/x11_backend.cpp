@@ -14,6 +14,7 @@
 #include "core/unicode.h"
 #include "platform/backend.h"
 #include "platform/native_message.h"
+#include "platform/pixel_access.h"
 #include "platform/platform_state.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"
@@ -483,10 +484,7 @@ private:
 
     // An rgba8 colour (bytes R, G, B, A) as a pixel value of the visual.
     static unsigned long pixel_of(uint32_t rgba, const Visual* visual, int depth) {
-        const uint32_t a = rgba >> 24;
-        const auto times_alpha = [a](uint32_t c) { return (c * a * 257 + 257) >> 16; };
-        const uint32_t argb = (a << 24) | (times_alpha(rgba & 0xFF) << 16) |
-                              (times_alpha((rgba >> 8) & 0xFF) << 8) | times_alpha((rgba >> 16) & 0xFF);
+        const uint32_t argb = premultiplied_pixel(rgba);
         return native_pixel(depth == 32 ? argb : argb | 0xFF000000u, visual, depth);
     }
 
