@@ -95,7 +95,7 @@ public:
     }
     fx_layout* shape_utf8(const char* text, std::size_t length) override {
         std::vector<char32_t> code_points;
-        if (decode_utf8(text, length, code_points) != utf8_status::ok)
+        if (decode_utf8(text, length, code_points) != conversion_status::ok)
             return fx_layout_allocate(0, line_height_);
         return shape(code_points.data(), code_points.size());
     }

@@ -64,10 +64,10 @@ public:
 
     fx_layout* shape_utf8(const char* text, std::size_t length) override {
         std::vector<char32_t> code_points;
-        const utf8_status status = decode_utf8(text, length, code_points);
+        const conversion_status status = decode_utf8(text, length, code_points);
         fx_layout* layout = shape_utf32(code_points.data(), code_points.size());
         // A malformed sequence empties the run but keeps the width measured before it.
-        if (status == utf8_status::malformed)
+        if (status == conversion_status::illegal)
             layout->count = 0;
         return layout;
     }

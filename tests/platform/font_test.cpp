@@ -331,9 +331,12 @@ TEST_F(font_test, simple_kind_measures_each_code_point_in_whole_pixels) {
     EXPECT_EQ(layout[6].glyph, 0x1F600u);
 
     const float two_letters = shape(*font, "ab")->width;
-    const layout_holder malformed = shape(*font, "ab\xFF");
-    EXPECT_EQ(malformed->count, 0u);
-    EXPECT_EQ(malformed->width, two_letters);
+    // A sequence that can no longer become valid is malformed even when the text ends inside it.
+    for (const char* text : {"ab\xFF", "ab\xC0", "ab\xED\xA0"}) {
+        const layout_holder malformed = shape(*font, text);
+        EXPECT_EQ(malformed->count, 0u) << text;
+        EXPECT_EQ(malformed->width, two_letters) << text;
+    }
     const layout_holder cut_off = shape(*font, "ab\xE2\x82");
     EXPECT_EQ(cut_off->count, 2u);
     EXPECT_EQ(cut_off->width, two_letters);
