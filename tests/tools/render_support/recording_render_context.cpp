@@ -45,6 +45,12 @@ std::string run_text(const fx_layout* run) {
     return text + "]";
 }
 
+// The arguments every glyph-drawing call records; origin is already in device pixels.
+std::string glyphs_text(vec2 origin, rgba8 color, const fx_layout* run, bool suppress_color_glyphs) {
+    return point_text(origin) + " color=" + hex_text(color) + " " + run_text(run) +
+           (suppress_color_glyphs ? " suppress" : "");
+}
+
 } // namespace
 
 recording_render_context::recording_render_context(double device_scale, pixel_rect clip, bool batching)
@@ -124,23 +130,20 @@ void recording_render_context::draw_text(px_font* font, vec2 origin, rgba8 color
 
 void recording_render_context::draw_glyphs(px_font*, vec2 origin, rgba8 color, const fx_layout* run,
                                            bool suppress_color_glyphs) {
-    record("draw_glyphs", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " +
-                              run_text(run) + (suppress_color_glyphs ? " suppress" : ""));
+    record("draw_glyphs", glyphs_text(state_.to_pixels(origin), color, run, suppress_color_glyphs));
 }
 
 void recording_render_context::draw_glyphs_faded(px_font*, vec2 origin, rgba8 color, const fx_layout* run,
                                                  bool suppress_color_glyphs, float fade_start,
                                                  float fade_end) {
-    record("draw_glyphs_faded", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " +
-                                    run_text(run) + (suppress_color_glyphs ? " suppress" : "") +
+    record("draw_glyphs_faded", glyphs_text(state_.to_pixels(origin), color, run, suppress_color_glyphs) +
                                     " fade=" + number(fade_start) + "-" + number(fade_end));
 }
 
 void recording_render_context::draw_glyphs_clipped(px_font*, vec2 origin, rgba8 color, const fx_layout* run,
                                                    bool suppress_color_glyphs, float clip_start,
                                                    float clip_end) {
-    record("draw_glyphs_clipped", point_text(state_.to_pixels(origin)) + " color=" + hex_text(color) + " " +
-                                      run_text(run) + (suppress_color_glyphs ? " suppress" : "") +
+    record("draw_glyphs_clipped", glyphs_text(state_.to_pixels(origin), color, run, suppress_color_glyphs) +
                                       " x=" + number(clip_start) + "-" + number(clip_end));
 }
 
