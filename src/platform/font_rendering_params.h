@@ -12,8 +12,8 @@ struct text_rendering_params {
     bool bgr = false;
 };
 
-// Index 0 holds the defaults; the platform start-up adds one entry per monitor. Setting an index past
-// the end grows the list with default entries.
+// Index 0 holds the defaults. Nothing adds per-monitor entries yet: windows paint with index 0.
+// Setting an index past the end grows the list with default entries.
 void set_text_rendering_params(std::uint32_t index, const text_rendering_params& params);
 // Null when the index names no entry.
 const text_rendering_params* text_rendering_params_at(std::uint32_t index);
