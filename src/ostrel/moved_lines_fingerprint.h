@@ -4,13 +4,14 @@
 
 #include "core/substring.h"
 
+#include <array>
 #include <cstdint>
 
 namespace ostrel {
 
 // Bit b lies in word b / 32 at bit position b mod 32.
 struct content_fingerprint {
-    uint32_t words[16] = {};
+    std::array<uint32_t, 16> words{};
 
     bool empty() const;
     bool test(unsigned bit) const { return (words[bit / 32] >> (bit % 32)) & 1u; }

@@ -1,11 +1,9 @@
 // Greedy rename pairing: additions in list order each take the nearest remaining deletion.
 #include "ostrel/renames.h"
 
-#include "core/hash.h"
 #include "ostrel/object_store.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace ostrel {
@@ -13,13 +11,11 @@ namespace ostrel {
 namespace {
 
 struct rename_candidate {
-    line_fingerprint_bits fingerprint;
+    content_fingerprint fingerprint;
     std::string path;
     object_id id;
     uint16_t mode;
 };
-
-constexpr uint64_t line_hash_seed = 7;
 
 bool read_blob(object_store& store, object_cache* cache, const object_id& id, SP<const buffer>& content) {
     auto found = store.find_object(id, cache, size_limit::object);
@@ -31,43 +27,18 @@ bool read_blob(object_store& store, object_cache* cache, const object_id& id, SP
 
 } // namespace
 
-line_fingerprint_bits line_fingerprint(const uint8_t* data, uint64_t length) {
-    uint32_t counts[512] = {};
-    const uint8_t* position = data;
-    const uint8_t* const end = data + length;
+content_fingerprint line_fingerprint(const uint8_t* data, uint64_t length) {
+    uint32_t counts[fingerprint_buckets] = {};
+    const char* position = reinterpret_cast<const char*>(data);
+    const char* const end = position + length;
     while (position < end) {
-        const uint8_t* line_end = static_cast<const uint8_t*>(std::memchr(position, '\n', end - position));
+        const char* line_end = static_cast<const char*>(std::memchr(position, '\n', end - position));
         if (!line_end)
             line_end = end;
-        ++counts[mx3_hash(position, static_cast<size_t>(line_end - position), line_hash_seed) & 511];
+        ++counts[fingerprint_bucket(position, uint64_t(line_end - position))];
         position = line_end + 1;
     }
-    // The 256 highest (count, bucket) pairs, ties going to the higher bucket.
-    uint32_t order[512];
-    for (uint32_t b = 0; b < 512; ++b)
-        order[b] = b;
-    std::sort(order, order + 512,
-              [&](uint32_t a, uint32_t b) { return counts[a] != counts[b] ? counts[a] < counts[b] : a < b; });
-    line_fingerprint_bits bits;
-    for (uint32_t i = 256; i < 512; ++i) {
-        const uint32_t bucket = order[i];
-        if (counts[bucket] != 0)
-            bits.words[bucket / 32] |= 1u << (bucket % 32);
-    }
-    return bits;
-}
-
-float fingerprint_distance(const line_fingerprint_bits& a, const line_fingerprint_bits& b) {
-    int count_a = 0, count_b = 0, differing = 0;
-    for (size_t i = 0; i < 16; ++i) {
-        count_a += std::popcount(a.words[i]);
-        count_b += std::popcount(b.words[i]);
-        differing += std::popcount(a.words[i] ^ b.words[i]);
-    }
-    const int most = std::max(count_a, count_b);
-    if (most == 0)
-        return 0.0f;
-    return static_cast<float>(std::min(differing, most)) / static_cast<float>(most);
+    return select_fingerprint_bits(counts);
 }
 
 bool detect_renames(object_store& store, object_cache* cache, std::vector<diff_summary_entry>& entries,
@@ -103,7 +74,7 @@ bool detect_renames(object_store& store, object_cache* cache, std::vector<diff_s
         SP<const buffer> content;
         if (!read_blob(store, cache, entries[i].new_id, content))
             continue;
-        const line_fingerprint_bits fingerprint = line_fingerprint(content->data(), content->size());
+        const content_fingerprint fingerprint = line_fingerprint(content->data(), content->size());
         float best_distance = 1.0f;
         size_t best = candidates.size();
         for (size_t c = 0; c < candidates.size(); ++c) {

@@ -6,12 +6,11 @@
 #include "ostrel/object_cache.h"
 #include "ostrel/object_store.h"
 #include "ostrel/posix_file_system.h"
+#include "ostrel/repository_files.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 using namespace ostrel;
 using test_support::git_ok;
@@ -19,7 +18,7 @@ using test_support::temp_dir;
 
 namespace {
 
-line_fingerprint_bits fingerprint(const std::string& text) {
+content_fingerprint fingerprint(const std::string& text) {
     return line_fingerprint(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
@@ -43,15 +42,8 @@ struct blob_repository {
     }
     void scan() {
         object_directory directory{dir / "r.git", {}};
-        std::deque<std::string> pending{""};
-        while (!pending.empty()) {
-            const std::string sub = pending.front();
-            pending.pop_front();
-            std::vector<substring> folders;
-            fs.list_files(directory.path, sub, directory.files, folders, arena);
-            for (substring folder : folders)
-                pending.push_back(folder.to_string().substr(directory.path.size() + 1));
-        }
+        std::vector<substring> folders;
+        list_repository_tree(fs, directory.path, directory.files, folders, arena);
         store->scan_packs({directory});
     }
 };
@@ -76,7 +68,7 @@ TEST(line_fingerprint, buckets_and_distance) {
     const std::string text = numbered_lines(0, 100);
     EXPECT_EQ(fingerprint(text).words, fingerprint(text.substr(0, text.size() - 1)).words)
         << "a final LF starts no further line";
-    EXPECT_EQ(fingerprint("").words, line_fingerprint_bits().words);
+    EXPECT_EQ(fingerprint("").words, content_fingerprint().words);
     EXPECT_EQ(fingerprint_distance(fingerprint(""), fingerprint("")), 0.0f);
     EXPECT_EQ(fingerprint_distance(fingerprint(text), fingerprint(text)), 0.0f);
     // Never more than 256 bits, even with many distinct lines.
