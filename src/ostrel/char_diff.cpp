@@ -2,6 +2,7 @@
 #include "ostrel/char_diff.h"
 
 #include "core/inline_buffer.h"
+#include "core/unicode.h"
 #include "ostrel/diff_lines.h"
 
 #include <algorithm>
@@ -16,29 +17,13 @@ constexpr uint64_t join_gap = 6;
 // Appends one code point as one line. A newline becomes a five-byte sequence that no code point
 // encodes to, so that it matches only another newline; an invalid code point becomes an empty line.
 void append_code_point_line(inline_buffer& out, char32_t c) {
-    char bytes[6];
+    static constexpr char newline_mark[5] = {char(0xF0), char(0x84), char(0x90), char(0x80), char(0x80)};
+    char bytes[5];
     size_t n = 0;
-    const uint32_t v = uint32_t(c);
-    if (v == '\n') {
-        static constexpr char newline_mark[5] = {char(0xF0), char(0x84), char(0x90), char(0x80), char(0x80)};
+    if (c == U'\n')
         out.append(newline_mark, sizeof newline_mark);
-    } else if (v < 0x80) {
-        bytes[n++] = char(v);
-    } else if (v < 0x800) {
-        bytes[n++] = char(0xC0 | (v >> 6));
-        bytes[n++] = char(0x80 | (v & 0x3F));
-    } else if (v <= 0xFFFF) {
-        if (v < 0xD800 || v > 0xDFFF) {
-            bytes[n++] = char(0xE0 | (v >> 12));
-            bytes[n++] = char(0x80 | ((v >> 6) & 0x3F));
-            bytes[n++] = char(0x80 | (v & 0x3F));
-        }
-    } else if (v <= 0x10FFFF) {
-        bytes[n++] = char(0xF0 | (v >> 18));
-        bytes[n++] = char(0x80 | ((v >> 12) & 0x3F));
-        bytes[n++] = char(0x80 | ((v >> 6) & 0x3F));
-        bytes[n++] = char(0x80 | (v & 0x3F));
-    }
+    else
+        n = utf8_encode_checked(uint32_t(c), bytes);
     bytes[n++] = '\n';
     out.append(bytes, n);
 }

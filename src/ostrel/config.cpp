@@ -422,23 +422,16 @@ bool config::get_string(substring key, substring* value, int32_t* level) const {
 }
 
 bool config::get_string_copy(substring key, std::string* value, int32_t* level) const {
-    const config_entry* entry = lookup(key);
-    if (!entry)
+    substring view;
+    if (!get_string(key, &view, level))
         return false;
     if (value)
-        *value = entry->value;
-    if (level)
-        *level = entry->level;
+        *value = view.to_string();
     return true;
 }
 
 bool config::get_value(substring key, config_value& out) const {
-    const config_entry* entry = lookup(key);
-    if (!entry)
-        return false;
-    out.value = entry->value;
-    out.level = entry->level;
-    return true;
+    return get_string_copy(key, &out.value, &out.level);
 }
 
 bool config::get_bool(substring key, bool& out) const {
