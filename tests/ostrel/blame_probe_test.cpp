@@ -41,14 +41,6 @@ std::string probe_blame(const git_repository& repo, const std::string& path) {
     return out.out;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(blame_probe, linear_history_origins_equal_git_blame) {
     const unsigned seed = 5150;
     std::mt19937 random(seed);
@@ -76,7 +68,7 @@ TEST(blame_probe, origins_follow_renames_as_git_blame_does) {
     repo.write("docs/old.txt", text);
     repo.write("src/other.txt", "a neighbour in the folder the file moves to\n");
     repo.commit_all("add");
-    std::vector<std::string> lines = split_lines(text);
+    std::vector<std::string> lines = diff_test::split_lines(text);
     lines[3] = "changed before the first move";
     repo.write("docs/old.txt", diff_test::join_lines(lines));
     repo.commit_all("edit");

@@ -22,17 +22,6 @@ struct corpus_entry {
     std::string new_text;
 };
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t lf = text.find('\n', at);
-        lines.push_back(text.substr(at, lf == std::string::npos ? std::string::npos : lf - at));
-        at = lf == std::string::npos ? text.size() : lf + 1;
-    }
-    return lines;
-}
-
 std::string source_file(const char* relative) {
     const std::string text = test_support::read_file(std::string(CORVANE_SOURCE_DIR) + "/" + relative);
     EXPECT_FALSE(text.empty()) << relative;
@@ -53,7 +42,7 @@ std::vector<corpus_entry> corpus(std::mt19937& random) {
     std::vector<corpus_entry> entries;
     const std::string real = source_file("src/ostrel/line_diff_compare.cpp");
     const std::string other_real = source_file("src/ostrel/line_diff_prepare.cpp");
-    const std::vector<std::string> real_lines = split_lines(real);
+    const std::vector<std::string> real_lines = diff_test::split_lines(real);
 
     entries.push_back({"real file with edits", real,
                        diff_test::join_lines(diff_test::edit_lines(real_lines, random, 12, "// "))});
@@ -139,7 +128,7 @@ TEST(diff_probe, reports_unreadable_files) {
 TEST(merge_file_probe, clean_merges_equal_git_and_conflicts_use_the_engine_markers) {
     test_support::temp_dir dir;
     const std::string real = source_file("src/ostrel/line_diff_compare.cpp");
-    std::vector<std::string> base = split_lines(real);
+    std::vector<std::string> base = diff_test::split_lines(real);
     std::vector<std::string> ours = base, theirs = base;
     ours[10] = "// ours changed this line";
     ours.insert(ours.begin() + 60, "// ours added this line");

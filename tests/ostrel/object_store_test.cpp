@@ -5,6 +5,7 @@
 #include "core/memory_arena.h"
 #include "ostrel/loose_object.h"
 #include "ostrel/posix_file_system.h"
+#include "ostrel/repository_files.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -32,15 +32,8 @@ object_id id_of(const std::string& hex) {
 // Every file below root, as the reload lists it.
 object_directory list_root(file_system& fs, const std::string& root, memory_arena& arena) {
     object_directory directory{root, {}};
-    std::deque<std::string> pending{""};
-    while (!pending.empty()) {
-        const std::string sub = pending.front();
-        pending.pop_front();
-        std::vector<substring> folders;
-        fs.list_files(root, sub, directory.files, folders, arena);
-        for (substring folder : folders)
-            pending.push_back(folder.to_string().substr(root.size() + 1));
-    }
+    std::vector<substring> folders;
+    list_repository_tree(fs, root, directory.files, folders, arena);
     return directory;
 }
 

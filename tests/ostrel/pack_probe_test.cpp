@@ -13,9 +13,7 @@
 #include <sstream>
 
 using test_support::git_ok;
-using test_support::run_command;
 using test_support::temp_dir;
-using test_support::test_binary;
 using test_support::write_file;
 
 namespace {
@@ -29,9 +27,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::string probe(const std::vector<std::string>& arguments, const std::string& input = "") {
-    std::vector<std::string> argv = {test_binary("repo_probe")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto out = run_command(argv, "", input, test_support::git_environment());
+    const auto out = test_support::repo_probe(arguments, {}, input);
     EXPECT_EQ(out.exit_code, 0) << out.err;
     return out.out;
 }

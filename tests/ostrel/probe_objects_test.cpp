@@ -22,8 +22,7 @@ const char signed_commit[] = "tree 4b825dc642cb6eb9a060e54bf8d69288fbee4904\n"
                              "Signed commit\n";
 
 command_output probe_cat_file(const std::string& dir, const std::string& input) {
-    std::vector<std::string> environment = git_environment();
-    return run_command({test_binary("repo_probe"), "cat-file", dir}, "", input, environment);
+    return repo_probe({"cat-file", dir}, {}, input);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 #include "core/memory_arena.h"
 #include "ostrel/object_store.h"
 #include "ostrel/posix_file_system.h"
+#include "ostrel/repository_files.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 namespace {
@@ -139,15 +139,8 @@ TEST(text_stats, reads_the_index_blob_only_for_the_automatic_kinds) {
     memory_arena arena{4096, 65536};
     const std::string root = repo / ".git";
     object_directory listing{root, {}};
-    std::deque<std::string> pending{""};
-    while (!pending.empty()) {
-        const std::string sub = pending.front();
-        pending.pop_front();
-        std::vector<substring> folders;
-        fs.list_files(root, sub, listing.files, folders, arena);
-        for (substring folder : folders)
-            pending.push_back(folder.to_string().substr(root.size() + 1));
-    }
+    std::vector<substring> folders;
+    list_repository_tree(fs, root, listing.files, folders, arena);
     SP<object_store> store = make_sp<object_store>(&fs);
     store->scan_packs({listing});
 

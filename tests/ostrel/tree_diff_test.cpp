@@ -8,11 +8,11 @@
 #include "ostrel/index.h"
 #include "ostrel/object_store.h"
 #include "ostrel/posix_file_system.h"
+#include "ostrel/repository_files.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 
 using namespace ostrel;
@@ -27,15 +27,8 @@ struct repository_store {
 
     explicit repository_store(const std::string& git_dir) {
         object_directory directory{git_dir, {}};
-        std::deque<std::string> pending{""};
-        while (!pending.empty()) {
-            const std::string sub = pending.front();
-            pending.pop_front();
-            std::vector<substring> folders;
-            fs.list_files(directory.path, sub, directory.files, folders, arena);
-            for (substring folder : folders)
-                pending.push_back(folder.to_string().substr(directory.path.size() + 1));
-        }
+        std::vector<substring> folders;
+        list_repository_tree(fs, directory.path, directory.files, folders, arena);
         store->scan_packs({directory});
     }
 };

@@ -14,12 +14,12 @@ command_output git_with_environment(const std::string& directory, const std::vec
 }
 
 command_output repo_probe(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment) {
+                          const std::vector<std::string>& environment, const std::string& input) {
     std::vector<std::string> argv = {test_binary("repo_probe")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> merged = git_environment();
     merged.insert(merged.end(), environment.begin(), environment.end());
-    return run_command(argv, "", "", merged);
+    return run_command(argv, "", input, merged);
 }
 
 git_repository::git_repository(const std::vector<std::string>& init_arguments) : path_(folder_ / "repo") {

@@ -15,9 +15,10 @@ command_output git_with_environment(const std::string& directory, const std::vec
                                     const std::vector<std::string>& environment,
                                     const std::string& input = "");
 
-// build/bin/repo_probe with the arguments, in git()'s environment plus the extra entries.
+// build/bin/repo_probe with the arguments and standard input, in git()'s environment plus the
+// extra entries.
 command_output repo_probe(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment = {});
+                          const std::vector<std::string>& environment = {}, const std::string& input = "");
 
 // A repository made by `git init` (with extra init arguments such as "--bare") in its own
 // temporary folder, removed when the object goes.
