@@ -5,6 +5,7 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/memory_arena.h"
+#include "core/path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,26 +51,17 @@ optional<std::string> read_whole_file(const std::string& path, uint64_t limit) {
 }
 
 // The info's path would view the request's copy, which the future outlives.
+template <bool (*stat)(const char*, file_info&)>
 optional<file_info> stat_without_path(const std::string& path, uint64_t) {
     file_info info;
-    if (!stat_path(path.c_str(), info))
-        return {};
-    info.path = substring();
-    return info;
-}
-
-optional<file_info> stat_symlink_without_path(const std::string& path, uint64_t) {
-    file_info info;
-    if (!stat_symlink_path(path.c_str(), info))
+    if (!stat(path.c_str(), info))
         return {};
     info.path = substring();
     return info;
 }
 
 std::string resolved_path(const std::string& path, uint64_t) {
-    std::string resolved;
-    resolve_real_path(path, resolved);
-    return resolved;
+    return real_path(path);
 }
 
 // The base of the callback-style requests: owns its path copy and its callback, both destroyed
@@ -351,7 +343,7 @@ void default_file_system::read_file(substring path, std::unique_ptr<read_file_ca
 }
 
 future<optional<file_info>> default_file_system::stat_file(substring path) {
-    return queue_computation<optional<file_info>>(scheduler_, path, 0, &stat_without_path);
+    return queue_computation<optional<file_info>>(scheduler_, path, 0, &stat_without_path<stat_path>);
 }
 
 void default_file_system::stat_file(substring path, std::unique_ptr<stat_file_callback> callback,
@@ -386,5 +378,5 @@ void default_file_system::resolve_path(substring path, std::unique_ptr<resolve_p
 }
 
 future<optional<file_info>> default_file_system::stat_symlink(substring path) {
-    return queue_computation<optional<file_info>>(scheduler_, path, 0, &stat_symlink_without_path);
+    return queue_computation<optional<file_info>>(scheduler_, path, 0, &stat_without_path<stat_symlink_path>);
 }

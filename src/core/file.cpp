@@ -63,6 +63,11 @@ entry_status status_at(int directory_fd, const char* name) {
     return status;
 }
 
+uint32_t entry_flags(const entry_status& status, substring name) {
+    return (status.directory ? file_flag_directory : 0) | (status.link ? file_flag_link : 0) |
+           (is_hidden_name(name) ? file_flag_hidden : 0);
+}
+
 void fill_times(const struct statx& data, file_info& info) {
     info.size = static_cast<int64_t>(data.stx_size);
     info.last_write_time = to_file_time(data.stx_mtime);
@@ -91,6 +96,24 @@ bool read_names(int directory_fd, std::vector<std::string>& names) {
     }
     closedir(directory);
     return true;
+}
+
+// The text of a symbolic link, read into a buffer of initial bytes that doubles until the text
+// fits. False (out untouched) when the link cannot be read.
+bool read_link_text(const char* path, size_t initial, std::string& out) {
+    std::string text(initial, '\0');
+    for (;;) {
+        const ssize_t n = readlink(path, text.data(), text.size());
+        if (n < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(n) < text.size()) {
+            text.resize(static_cast<size_t>(n));
+            out = std::move(text);
+            return true;
+        }
+        text.resize(text.size() * 2);
+    }
 }
 
 int open_directory(const std::string& path) {
@@ -196,43 +219,58 @@ int64_t stream_size(FILE* stream) {
     return end;
 }
 
+namespace {
+
+// Opens the file and measures it for a whole-file read: null (nothing left open) when it cannot be
+// opened or its size is unknown or above limit.
+FILE* open_for_whole_read(const char* path, uint64_t limit, size_t& length) {
+    FILE* stream = open_file(path, "rb");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    const int64_t size = stream_size(stream);
+    if (size < 0 || static_cast<uint64_t>(size) > limit) {
+        fclose(stream);
+        return nullptr;
+    }
+    length = static_cast<size_t>(size);
+    return stream;
+}
+
+// Reads exactly length bytes into out and closes the stream; false on a short read.
+bool read_all_and_close(FILE* stream, char* out, size_t length) {
+    const size_t got = length > 0 ? fread(out, 1, length, stream) : 0;
+    fclose(stream);
+    return got == length;
+}
+
+} // namespace
+
 bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char[]>& data, uint64_t& size) {
     data.reset();
     size = 0;
-    FILE* stream = open_file(path, "rb");
+    size_t length = 0;
+    FILE* stream = open_for_whole_read(path, limit, length);
     if (stream == nullptr) {
         return false;
     }
-    const int64_t length = stream_size(stream);
-    if (length < 0 || static_cast<uint64_t>(length) > limit) {
-        fclose(stream);
-        return false;
-    }
-    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(length));
-    const size_t got = length > 0 ? fread(bytes.get(), 1, static_cast<size_t>(length), stream) : 0;
-    fclose(stream);
-    if (got != static_cast<size_t>(length)) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(length);
+    if (!read_all_and_close(stream, bytes.get(), length)) {
         return false;
     }
     data = std::move(bytes);
-    size = static_cast<uint64_t>(length);
+    size = length;
     return true;
 }
 
 bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit) {
-    FILE* stream = open_file(path, "rb");
+    size_t length = 0;
+    FILE* stream = open_for_whole_read(path, limit, length);
     if (stream == nullptr) {
         return false;
     }
-    const int64_t length = stream_size(stream);
-    if (length < 0 || static_cast<uint64_t>(length) > limit) {
-        fclose(stream);
-        return false;
-    }
-    buffer.resize(static_cast<size_t>(length));
-    const size_t got = length > 0 ? fread(buffer.data(), 1, static_cast<size_t>(length), stream) : 0;
-    fclose(stream);
-    if (got != static_cast<size_t>(length)) {
+    buffer.resize(length);
+    if (!read_all_and_close(stream, buffer.data(), length)) {
         buffer.resize(0);
         return false;
     }
@@ -240,12 +278,16 @@ bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t lim
 }
 
 bool read_file_to_string(const char* path, std::string& text, uint64_t limit) {
-    std::unique_ptr<char[]> data;
-    uint64_t size = 0;
-    if (!read_file_into_array(path, limit, data, size)) {
+    size_t length = 0;
+    FILE* stream = open_for_whole_read(path, limit, length);
+    if (stream == nullptr) {
         return false;
     }
-    text.assign(data.get(), static_cast<size_t>(size));
+    std::string bytes(length, '\0');
+    if (!read_all_and_close(stream, bytes.data(), length)) {
+        return false;
+    }
+    text = std::move(bytes);
     return true;
 }
 
@@ -366,8 +408,7 @@ void list_directory(substring directory, std::vector<file_info>& entries, memory
         file_info info;
         info.path = arena.copy(substring(name));
         fill_times(status.data, info);
-        info.flags = (status.directory ? file_flag_directory : 0) | (status.link ? file_flag_link : 0) |
-                     (is_hidden_name(name) ? file_flag_hidden : 0);
+        info.flags = entry_flags(status, name);
         if (status.directory && with_inodes) {
             info.file_index = status.data.stx_ino;
             info.volume_serial = device_of(status.data);
@@ -409,8 +450,7 @@ void scan_directory_tree(substring root, substring pattern, bool recursive, scan
             fill_times(status.data, info);
             // Every directory is checked for being a link, matched or not, so that a filter such
             // as is_not_link sees the truth and the walk never loops through a linked directory.
-            info.flags = (status.directory ? file_flag_directory : 0) | (status.link ? file_flag_link : 0) |
-                         (is_hidden_name(name) ? file_flag_hidden : 0);
+            info.flags = entry_flags(status, name);
             if (matched) {
                 info.path = arena.copy(substring(full));
                 entries.push_back(info);
@@ -495,20 +535,9 @@ bool read_reparse_point(const char* path, uint32_t* flags, std::string* target) 
         *flags |= file_flag_link;
     }
     if (target != nullptr) {
-        std::string text(static_cast<size_t>(status.st_size > 0 ? status.st_size : 256), '\0');
-        for (;;) {
-            const ssize_t n = readlink(path, text.data(), text.size());
-            if (n < 0) {
-                text.clear();
-                break;
-            }
-            if (static_cast<size_t>(n) < text.size()) {
-                text.resize(static_cast<size_t>(n));
-                break;
-            }
-            text.resize(text.size() * 2);
+        if (!read_link_text(path, static_cast<size_t>(status.st_size > 0 ? status.st_size : 256), *target)) {
+            target->clear();
         }
-        *target = std::move(text);
     }
     return true;
 }
@@ -536,18 +565,10 @@ bool resolve_real_path(const std::string& path, std::string& out) {
 }
 
 bool module_file_name(std::string& out) {
-    std::string text(261, '\0');
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t n = readlink("/proc/self/exe", text.data(), text.size());
-        if (n <= 0) {
-            return false;
-        }
-        if (static_cast<size_t>(n) < text.size()) {
-            text.resize(static_cast<size_t>(n));
-            out = std::move(text);
-            return true;
-        }
-        text.resize(text.size() * 2);
+    std::string text;
+    if (!read_link_text("/proc/self/exe", 261, text) || text.empty()) {
+        return false;
     }
-    return false;
+    out = std::move(text);
+    return true;
 }

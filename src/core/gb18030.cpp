@@ -14,36 +14,44 @@ constexpr uint32_t supplementary_base = 212940;
 constexpr uint32_t supplementary_offset = 147404;
 constexpr uint32_t state_invalid = 4;
 
-// 0 when the key is in neither list.
-uint32_t look_up(const gb18030_index_table& table, uint32_t key) {
+// False when the key is in neither list.
+bool look_up(const gb18030_index_table& table, uint32_t key, uint32_t& value) {
     const auto* pair = std::lower_bound(table.pairs.begin, table.pairs.end, key,
                                         [](const gb18030_pair& p, uint32_t k) { return p.key < k; });
     if (pair != table.pairs.end && pair->key == key) {
-        return pair->value;
+        value = pair->value;
+        return true;
     }
     const auto* run = std::upper_bound(table.runs.begin, table.runs.end, key,
                                        [](uint32_t k, const gb18030_run& r) { return k < r.first_key; });
     if (run == table.runs.begin) {
-        return 0;
+        return false;
     }
     --run;
     if (key - run->first_key >= run->count) {
-        return 0;
+        return false;
     }
-    return run->first_value + (key - run->first_key);
+    value = run->first_value + (key - run->first_key);
+    return true;
+}
+
+// 0 when the index has no code point.
+uint32_t code_point_in(const gb18030_index_table& table, uint32_t index) {
+    uint32_t code_point = 0;
+    return look_up(table, index, code_point) ? code_point : 0;
 }
 
 } // namespace
 
 uint32_t gb18030_code_point_of(uint32_t index) {
     if (index < 7938) {
-        return look_up(gb18030_two_byte_low, index);
+        return code_point_in(gb18030_two_byte_low, index);
     }
     if (index < four_byte_base) {
-        return look_up(gb18030_two_byte_high, index);
+        return code_point_in(gb18030_two_byte_high, index);
     }
     if (index < bmp_four_byte_end) {
-        return look_up(gb18030_four_byte, index);
+        return code_point_in(gb18030_four_byte, index);
     }
     if (index >= supplementary_base && index <= 0x10FFFF + supplementary_offset) {
         return index - supplementary_offset;
@@ -58,22 +66,9 @@ int32_t gb18030_index_of(uint32_t code_point) {
     if (code_point < 0x80) {
         return -1;
     }
-    const auto* pair =
-        std::lower_bound(gb18030_code_point.pairs.begin, gb18030_code_point.pairs.end, code_point,
-                         [](const gb18030_pair& p, uint32_t k) { return p.key < k; });
-    if (pair != gb18030_code_point.pairs.end && pair->key == code_point) {
-        return pair->value;
-    }
-    const auto* run = std::upper_bound(gb18030_code_point.runs.begin, gb18030_code_point.runs.end, code_point,
-                                       [](uint32_t k, const gb18030_run& r) { return k < r.first_key; });
-    if (run == gb18030_code_point.runs.begin) {
-        return -1;
-    }
-    --run;
-    if (code_point - run->first_key >= run->count) {
-        return -1;
-    }
-    return static_cast<int32_t>(run->first_value + (code_point - run->first_key));
+    // Index 0 is a real index, so absence is told apart from the value.
+    uint32_t index = 0;
+    return look_up(gb18030_code_point, code_point, index) ? static_cast<int32_t>(index) : -1;
 }
 
 uint32_t gb18030_decode_step(uint32_t state, uint32_t& value, uint8_t byte) {

@@ -1,12 +1,12 @@
 // HTTP requests through libcurl.
 #include "core/http.h"
 
+#include "core/substring.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
-#include <strings.h>
 
 namespace {
 
@@ -19,11 +19,6 @@ struct transfer {
     bool location_seen = false; // the response being received names a redirect target
 };
 
-bool starts_with_nocase(const char* line, size_t length, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return length >= n && strncasecmp(line, prefix, n) == 0;
-}
-
 // Called for every header line of every response, including interim and redirect responses; the
 // blank line that ends the final response's headers hands its status to the handler.
 size_t on_header(char* line, size_t size, size_t count, void* context) {
@@ -32,9 +27,10 @@ size_t on_header(char* line, size_t size, size_t count, void* context) {
     const bool blank =
         (length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n');
     if (!blank) {
-        if (starts_with_nocase(line, length, "HTTP/"))
+        const substring text(line, length);
+        if (text.starts_with_nocase("HTTP/"))
             t->location_seen = false;
-        else if (starts_with_nocase(line, length, "Location:"))
+        else if (text.starts_with_nocase("Location:"))
             t->location_seen = true;
         return length;
     }

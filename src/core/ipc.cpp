@@ -1,6 +1,7 @@
 // The instance pipe over Unix domain stream sockets, with peer checks and bounded frames.
 #include "core/ipc.h"
 
+#include "core/clock.h"
 #include "core/inline_buffer.h"
 #include "core/log.h"
 
@@ -13,7 +14,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -128,12 +128,6 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-std::int64_t monotonic_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Blocking reads and writes of exactly n bytes.
 bool read_exactly(int fd, char* data, std::size_t n) {
     while (n > 0) {
@@ -161,7 +155,7 @@ bool write_all(int fd, const char* data, std::size_t n, std::int64_t deadline) {
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        const std::int64_t left = deadline < 0 ? -1 : deadline - monotonic_ms();
+        const std::int64_t left = deadline < 0 ? -1 : deadline - static_cast<std::int64_t>(tick_count_ms());
         if (deadline >= 0 && left <= 0)
             return false;
         pollfd writable{fd, POLLOUT, 0};
@@ -232,7 +226,8 @@ bool ipc_connection::send(substring payload) {
         return false;
     char header[8];
     encode_length(payload.length(), header);
-    const std::int64_t deadline = server_side_ ? monotonic_ms() + send_timeout_ms : -1;
+    const std::int64_t deadline =
+        server_side_ ? static_cast<std::int64_t>(tick_count_ms()) + send_timeout_ms : -1;
     if (write_all(fd_, header, 8, deadline) && write_all(fd_, payload.begin, payload.length(), deadline))
         return true;
     // Part of a frame may be on the wire: the stream cannot be resynchronised.
