@@ -105,8 +105,8 @@ struct utf16_sink {
     void put(uint32_t c) { out = utf16_encode(c, out); }
 };
 
-// Decodes with the automaton into out (one slot per input byte suffices). Returns the end of the
-// code points, or null when a byte is rejected; an unfinished sequence at the end is dropped.
+// Decodes with the automaton, handing each code point to emit (at most one per input byte). False
+// when a byte is rejected; an unfinished sequence at the end is dropped.
 template <class Emit>
 bool decode_whole(substring text, Emit emit) {
     const uint8_t* p = bytes_of(text.begin);
@@ -283,21 +283,7 @@ conversion_status convert_utf32_to_utf8(const char32_t*& in, const char32_t* in_
 
 size_t utf8_length(substring text) {
     size_t count = 0;
-    uint32_t state = utf8_accept;
-    uint32_t code_point = 0;
-    for (const uint8_t *p = bytes_of(text.begin), *end = bytes_of(text.end); p < end; ++p) {
-        if (state == utf8_accept && *p < 0x80) {
-            ++count;
-            continue;
-        }
-        utf8_decode_step(state, code_point, *p);
-        if (state == utf8_accept) {
-            ++count;
-        } else if (state == utf8_reject) {
-            return 0;
-        }
-    }
-    return count;
+    return decode_whole(text, [&](uint32_t) { ++count; }) ? count : 0;
 }
 
 std::u32string utf8_to_utf32(substring text) {
@@ -336,28 +322,18 @@ u16_range utf8_to_utf16_range(substring text, inline_buffer& buffer) {
     return {first, out};
 }
 
+// UTF-8 never takes fewer bytes than UTF-16 takes units, so one unit per byte is always room
+// enough for the fixed-size conversion below.
 std::u16string utf8_to_utf16(substring text) {
-    std::u16string result(text.length() + 1, u'\0');
-    const char* in = text.begin;
-    char16_t* out = result.data();
-    if (convert_utf8_to_utf16(in, text.end, out, result.data() + result.size(), false) !=
-        conversion_status::ok) {
-        return {};
-    }
-    result.resize(static_cast<size_t>(out - result.data()));
+    std::u16string result(text.length(), u'\0');
+    result.resize(utf8_to_utf16_fixed(text.begin, text.length(), result.data(), result.size()));
     return result;
 }
 
 size_t utf8_to_utf16_buffer(const char* text, size_t length, inline_buffer& buffer) {
     buffer.resize(length * sizeof(char16_t));
-    auto* const first = reinterpret_cast<char16_t*>(buffer.data());
-    const char* in = text;
-    char16_t* out = first;
-    if (convert_utf8_to_utf16(in, text + length, out, first + length, false) != conversion_status::ok) {
-        buffer.resize(0);
-        return 0;
-    }
-    const auto units = static_cast<size_t>(out - first);
+    const size_t units =
+        utf8_to_utf16_fixed(text, length, reinterpret_cast<char16_t*>(buffer.data()), length);
     buffer.resize(units * sizeof(char16_t));
     return units;
 }
