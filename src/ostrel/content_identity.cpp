@@ -2,6 +2,7 @@
 // reading an unchanged file twice.
 #include "ostrel/content_identity.h"
 
+#include "core/clock.h"
 #include "core/code_page.h"
 #include "core/gb18030.h"
 #include "core/inline_buffer.h"
@@ -10,7 +11,6 @@
 #include "ostrel/object_hash.h"
 #include "ostrel/text_stats.h"
 
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,10 +168,7 @@ result<mem_region_ptr> read_working_file(file_system& fs, substring work_tree, s
 // racily clean entries, such a file is hashed again at every scan until it is older.
 bool written_too_recently_to_cache(const file_stat& stat) {
     constexpr int64_t racy_window = 2'000'000'000; // ns
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t now_ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    return stat.mtime >= now_ns - racy_window;
+    return stat.mtime >= wall_clock_ns() - racy_window;
 }
 
 } // namespace

@@ -47,6 +47,18 @@ struct file_stat {
     file_kind kind = file_kind::file;
 };
 
+// What a listing said of an entry, as the stat of that file would say it.
+inline file_stat stat_of(const dir_entry& entry) {
+    file_stat stat;
+    stat.size = entry.size;
+    stat.mtime = entry.mtime;
+    stat.ctime = entry.ctime;
+    stat.inode = entry.inode;
+    stat.device = entry.device;
+    stat.kind = static_cast<file_kind>(entry.flags);
+    return stat;
+}
+
 // Read-only bytes with one owner: a heap copy or a memory mapping.
 class mem_region {
 public:

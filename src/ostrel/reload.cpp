@@ -2,13 +2,15 @@
 // reading again only what changed since the last reload.
 #include "ostrel/reload_passes.h"
 
+#include "core/clock.h"
+
 namespace ostrel {
 
 void repository::reload(optional<error>& out, int32_t mask, SP<ostrel::config>* handed_in) {
     out.reset();
     reload_run run;
     run.mask = mask;
-    run.start_time = reload_clock_nanoseconds();
+    run.start_time = wall_clock_ns();
     run.out = &out;
 
     if (run.has(reload_git_dir))

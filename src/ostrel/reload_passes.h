@@ -82,7 +82,5 @@ file_stat unread_index_stamp();
 bool is_unread_index_stamp(const file_stat& stamp);
 // Whether a file read to resolve a submodule's HEAD changed (asked through stat).
 bool submodule_files_changed(repository& repo);
-// The calendar clock in nanoseconds since 1970.
-int64_t reload_clock_nanoseconds();
 
 } // namespace ostrel

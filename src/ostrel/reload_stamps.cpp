@@ -1,8 +1,6 @@
 // File stamps of the reload: when a file counts as changed since it was last read.
 #include "ostrel/reload_passes.h"
 
-#include <ctime>
-
 namespace ostrel {
 
 namespace {
@@ -17,18 +15,7 @@ constexpr int64_t coarse_racy_window = 2100 * 1000000;
 
 } // namespace
 
-file_stat stamp_of(const dir_entry* entry) {
-    file_stat stamp;
-    if (!entry)
-        return stamp;
-    stamp.size = entry->size;
-    stamp.mtime = entry->mtime;
-    stamp.ctime = entry->ctime;
-    stamp.inode = entry->inode;
-    stamp.device = entry->device;
-    stamp.kind = static_cast<file_kind>(entry->flags);
-    return stamp;
-}
+file_stat stamp_of(const dir_entry* entry) { return entry ? stat_of(*entry) : file_stat{}; }
 
 bool stamp_exists(const file_stat& stamp) {
     return stamp.size != 0 || stamp.mtime != 0 || stamp.ctime != 0 || stamp.inode != 0 || stamp.device != 0 ||
@@ -80,12 +67,6 @@ bool submodule_files_changed(repository& repo) {
             return true;
     }
     return false;
-}
-
-int64_t reload_clock_nanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<int64_t>(now.tv_sec) * nanoseconds_per_second + now.tv_nsec;
 }
 
 } // namespace ostrel

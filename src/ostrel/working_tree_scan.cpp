@@ -118,17 +118,6 @@ bool holds_repository(file_system& fs, const std::vector<dir_entry>& entries, in
     return false;
 }
 
-file_stat stat_of(const dir_entry& entry) {
-    file_stat stat;
-    stat.size = entry.size;
-    stat.mtime = entry.mtime;
-    stat.ctime = entry.ctime;
-    stat.inode = entry.inode;
-    stat.device = entry.device;
-    stat.kind = static_cast<file_kind>(entry.flags);
-    return stat;
-}
-
 working_diff_entry untracked(std::string path, const path_attributes& attributes, const file_stat& stat,
                              uint32_t kind) {
     working_diff_entry change;

@@ -5,7 +5,6 @@
 #include "probe_object_store.h"
 
 #include "ostrel/attribute_store.h"
-#include "ostrel/config_locations.h"
 #include "ostrel/content_identity.h"
 #include "ostrel/filter.h"
 #include "ostrel/index.h"
@@ -47,19 +46,17 @@ REPO_PROBE_COMMAND("hash-object", hash_object) {
         std::fprintf(stderr, "this operation must be run in a work tree\n");
         return 1;
     }
-    SP<ostrel::config> settings = repo_probe::load_configuration(repository);
-    if (!settings) {
-        std::fprintf(stderr, "a config file is malformed\n");
+    if (objects.config_failure) {
+        std::fprintf(stderr, "%s\n", format_error(*objects.config_failure).c_str());
         return 1;
     }
-    bool ignore_case = false;
-    settings->get_bool("core.ignorecase", ignore_case);
+    const ostrel::repository& engine = *objects.engine;
+    const bool ignore_case = engine.ignore_case;
 
     SP<ostrel::attribute_store> attributes =
         make_sp<ostrel::attribute_store>(&repository.fs, repository.work_tree);
-    attributes->load(repository.git_dir, *settings, ignore_case, ostrel::system_config_paths("git"));
-    SP<ostrel::filter_driver_table> drivers = ostrel::load_filter_drivers(*settings);
-    ostrel::filter_runner filters(drivers.get(), &repository.work_tree);
+    attributes->load(repository.git_dir, *engine.config, ignore_case, engine.config_files);
+    ostrel::filter_runner filters(engine.filter_drivers.get(), &repository.work_tree);
 
     ostrel::index_table index;
     if (auto file = ostrel::open_index(repository.fs, repository.git_dir); file.ok()) {

@@ -2,6 +2,7 @@
 #include "probe_object_store.h"
 
 #include "core/hex_digit.h"
+#include "ostrel/config_locations.h"
 #include "ostrel/refs.h"
 #include "ostrel/repository_files.h"
 #include "ostrel/tag_parser.h"
@@ -11,48 +12,6 @@
 namespace repo_probe {
 
 namespace {
-
-bool read_text(ostrel::file_system& fs, const std::string& path, std::string& text) {
-    auto read = fs.read_file(path, true, ostrel::read_mode::sequential, ostrel::size_limit::object);
-    if (!read.ok() || !read.value())
-        return false;
-    text = read.value()->bytes().to_string();
-    return true;
-}
-
-// Adds `root` and, through objects/info/alternates, the roots it borrows from.
-void add_root(probe_objects& objects, const std::string& root, std::vector<ostrel::object_directory>& roots,
-              int depth) {
-    for (const ostrel::object_directory& known : roots)
-        if (known.path == root)
-            return;
-    ostrel::object_directory directory{root, {}};
-    std::vector<substring> folders;
-    ostrel::list_repository_tree(objects.repository.fs, root, directory.files, folders, objects.arena);
-    roots.push_back(std::move(directory));
-    std::string alternates;
-    if (depth >= 5 || !read_text(objects.repository.fs, root + "/objects/info/alternates", alternates))
-        return;
-    size_t start = 0;
-    while (start < alternates.size()) {
-        size_t end = alternates.find('\n', start);
-        if (end == std::string::npos)
-            end = alternates.size();
-        std::string line = alternates.substr(start, end - start);
-        start = end + 1;
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] != '/')
-            line = root + "/objects/" + line;
-        while (line.size() > 1 && line.back() == '/')
-            line.pop_back();
-        // The root is the folder that holds the alternate's objects folder.
-        const size_t slash = line.rfind('/');
-        if (slash == std::string::npos || line.substr(slash + 1) != "objects")
-            continue;
-        add_root(objects, line.substr(0, slash), roots, depth + 1);
-    }
-}
 
 bool parse_full_hex(const std::string& text, ostrel::object_id& id) {
     if (text.size() != 40)
@@ -69,21 +28,24 @@ bool parse_full_hex(const std::string& text, ostrel::object_id& id) {
 bool open_probe_objects(const std::string& dir, probe_objects& objects) {
     if (!open_repository(dir.c_str(), objects.repository))
         return false;
-    std::vector<ostrel::object_directory> roots;
-    add_root(objects, objects.repository.common_dir, roots, 0);
-    objects.store = make_sp<ostrel::object_store>(&objects.repository.fs);
-    objects.store->scan_packs(roots);
+    // The git directory only (its listing, alternates, packs, refs and configuration); no index
+    // or work tree.
+    opened_repository& opened = objects.repository;
+    objects.engine = std::make_unique<ostrel::repository>(
+        &opened.fs, opened.git_dir, opened.work_tree,
+        opened.work_tree_from_config, ostrel::system_config_paths("git"), !opened.work_tree.empty());
+    objects.engine->reload(objects.config_failure, ostrel::reload_git_dir | ostrel::reload_skip_working_tree,
+                           nullptr);
+    objects.store = objects.engine->object_store;
     return true;
 }
 
 bool resolve_revision(probe_objects& objects, const std::string& name, bool peel, ostrel::object_id& id) {
     if (!parse_full_hex(name, id)) {
-        std::string packed_text;
-        ostrel::packed_refs packed;
+        // The packed refs as the reload read them.
+        const ostrel::packed_refs& packed = objects.engine->packed;
         const std::string& git_dir = objects.repository.git_dir;
         const std::string& common_dir = objects.repository.common_dir;
-        if (read_text(objects.repository.fs, common_dir + "/packed-refs", packed_text))
-            packed = ostrel::parse_packed_refs(packed_text, objects.names);
         const std::string candidates[] = {name, "refs/" + name, "refs/tags/" + name, "refs/heads/" + name};
         bool found = false;
         for (const std::string& candidate : candidates) {

@@ -1,21 +1,21 @@
-// Opening a repository's objects for the subcommands that read them: the git directory's own
-// object folder and its alternates, listed and scanned as the repository reload does, and
-// revisions named on the command line resolved to ids.
+// Opening a repository's objects for the subcommands that read them: a repository object whose
+// git-directory reload scans its object folder and its alternates, and revisions named on the
+// command line resolved to ids.
 #pragma once
 
-#include "core/atom_table.h"
-#include "core/memory_arena.h"
 #include "ostrel/object_store.h"
+#include "ostrel/repository.h"
 #include "probe_repository.h"
 
+#include <memory>
 #include <string>
 
 namespace repo_probe {
 
 struct probe_objects {
     opened_repository repository;
-    memory_arena arena{4096, 1 << 20};
-    atom_table names;
+    std::unique_ptr<ostrel::repository> engine;
+    optional<error> config_failure; // a malformed configuration file, as the reload reported it
     SP<ostrel::object_store> store;
 };
 
