@@ -564,6 +564,15 @@ bool resolve_real_path(const std::string& path, std::string& out) {
     return true;
 }
 
+std::string canonical_path(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
 bool module_file_name(std::string& out) {
     std::string text;
     if (!read_link_text("/proc/self/exe", 261, text) || text.empty()) {

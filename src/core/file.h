@@ -110,6 +110,9 @@ void reparse_target_to_path(const char16_t* text, size_t length, std::string& ou
 // One level of link: a relative target is resolved against the link's folder; a path that is no
 // link comes back as it is. Always true.
 bool resolve_real_path(const std::string& path, std::string& out);
+// Every link on the way resolved, "." and ".." too: where the path really is, so that two names
+// of one folder compare equal. A path that cannot be resolved (missing) comes back as it is.
+std::string canonical_path(const std::string& path);
 
 // The running program's file.
 bool module_file_name(std::string& out);

@@ -10,10 +10,11 @@ namespace {
 
 constexpr size_t hex_id_length = 40;
 
-// The content of a file of the git directory (else the common directory); null when it cannot
-// be read.
+// The content of a file each worktree keeps for itself (MERGE_MSG, MERGE_HEAD, the rebase
+// state): from the git directory only, so that a linked worktree never shows the main worktree's
+// operation. Null when it cannot be read.
 mem_region_ptr read_state_file(repository& repo, substring name, bool follow_symlinks) {
-    auto read = read_repository_file(*repo.fs, repo.git_dir, repo.common_dir, name, follow_symlinks, nullptr);
+    auto read = read_repository_file(*repo.fs, repo.git_dir, substring(), name, follow_symlinks, nullptr);
     if (!read.ok())
         return nullptr;
     return std::move(read.value());

@@ -55,23 +55,17 @@ bool head_files_changed(const repository& repo, const git_dir_listing& listing) 
     return false;
 }
 
-// The operation state belongs to each worktree: when the git directory has no such file, the
+// The operation state belongs to each worktree. Its own readers look in the git directory only;
+// an operation head and the HEAD reflog are read through the two-directory readers (a symbolic
+// ref's target lives in the common directory), so when the git directory has no such file, the
 // common directory's one (another worktree's operation) must not be read in its place.
 void read_operation_state(repository& repo, const git_dir_changes& changes, bool head_changed) {
-    if (changes.merge_message) {
-        if (stamp_exists(repo.merge_message_stat))
-            read_merge_message(repo);
-        else
-            repo.merge_message.clear();
-    }
+    if (changes.merge_message)
+        read_merge_message(repo);
     if (head_changed)
         resolve_head(repo);
-    if (changes.merge_head) {
-        if (stamp_exists(repo.merge_head_stat))
-            read_merge_heads(repo);
-        else
-            repo.merge_head_ids.clear();
-    }
+    if (changes.merge_head)
+        read_merge_heads(repo);
     auto operation_head = [&](bool changed, const file_stat& stamp, const char* name, ref_target& record,
                               object_id& id) {
         if (!changed)
@@ -89,12 +83,8 @@ void read_operation_state(repository& repo, const git_dir_changes& changes, bool
                    repo.revert_head_id);
     operation_head(changes.rebase_head, repo.rebase_head_stat, "REBASE_HEAD", repo.rebase_head,
                    repo.rebase_head_id);
-    if (changes.rebase_done) {
-        if (stamp_exists(repo.rebase_done_stat))
-            read_rebase_break_pending(repo);
-        else
-            repo.rebase_break_pending = false;
-    }
+    if (changes.rebase_done)
+        read_rebase_break_pending(repo);
     if (changes.head_reflog) {
         if (stamp_exists(repo.head_reflog_stat))
             read_reflog(repo, "logs/HEAD", repo.head_reflog);

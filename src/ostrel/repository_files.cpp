@@ -3,12 +3,12 @@
 #include "ostrel/repository_files.h"
 
 #include "core/atom_table.h"
+#include "core/file.h"
 #include "core/memory_arena.h"
 #include "ostrel/natural_compare.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <unordered_set>
 #include <string>
@@ -31,26 +31,15 @@ bool has_lock_extension(substring name) {
     return name.ends_with(".lock") && name.length() > 5 && name.end[-6] != '/';
 }
 
-// Where a directory really is, so that one reached again through a link is listed once: links
-// to folders are followed, and a link to an ancestor would otherwise be walked for ever. A path
-// that cannot be resolved stands for itself.
-std::string real_directory(substring path) {
-    const std::string text = path.to_string();
-    char* resolved = ::realpath(text.c_str(), nullptr);
-    if (!resolved)
-        return text;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
+// Links to folders are followed, so each folder is listed once by where it really is: a link to
+// an ancestor would otherwise be walked for ever.
 void list_once(file_system& fs, substring root, std::vector<dir_entry>& files,
                std::vector<substring>& directories, memory_arena& arena) {
-    std::unordered_set<std::string> listed{real_directory(root)};
+    std::unordered_set<std::string> listed{canonical_path(root.to_string())};
     fs.list_files(root, substring(), files, directories, arena);
     for (size_t i = 0; i < directories.size(); ++i) {
         const substring full = directories[i];
-        if (!listed.insert(real_directory(full)).second)
+        if (!listed.insert(canonical_path(full.to_string())).second)
             continue;
         fs.list_files(root, substring(full.begin + root.length() + 1, full.end), files, directories, arena);
     }

@@ -2,13 +2,13 @@
 // a repository of its own, reloaded in full and summarised for the status view.
 #include "ostrel/submodules.h"
 
+#include "core/file.h"
 #include "ostrel/directory_list.h"
 #include "ostrel/discovery.h"
 #include "ostrel/repository.h"
 #include "ostrel/repository_snapshot.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 namespace ostrel {
@@ -73,15 +73,6 @@ bool is_acceptable_path(substring path) {
             return true;
         component = p + 1;
     }
-}
-
-std::string real_path(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string out = resolved;
-    std::free(resolved);
-    return out;
 }
 
 // The work trees a submodule of `repo` must not be: its own, its superprojects', and any folder
@@ -173,7 +164,7 @@ void discover_submodules(repository& repo) {
         for (size_t i = first_file; i < repo.submodule_files.size(); ++i)
             repo.submodule_files[i].path.insert(0, git_dir + "/");
 
-        submodule.head_text = to_hex(submodule.head_id).substr(0, 8);
+        submodule.head_text = to_short_hex(submodule.head_id);
         submodule.changed_count = 0;
         submodule.untracked_count = 0;
         submodule.loaded = true;
@@ -209,11 +200,11 @@ void run_submodule_pass(repository& repo) {
         // would be reloaded without end; past the depth limit nothing more is entered either.
         if (!chain_ready) {
             chain = repo.superproject_work_trees;
-            chain.push_back(real_path(repo.work_tree));
+            chain.push_back(canonical_path(repo.work_tree));
             chain_ready = true;
         }
         if (repo.submodule_depth >= maximum_submodule_depth ||
-            leads_back_into_a_superproject(chain, real_path(work_tree))) {
+            leads_back_into_a_superproject(chain, canonical_path(work_tree))) {
             submodule.loaded = false;
             continue;
         }
@@ -232,7 +223,7 @@ void run_submodule_pass(repository& repo) {
             submodule.head_text = parse_ref(snapshot.head.target).name.to_string();
             submodule.on_branch = true;
         } else {
-            submodule.head_text = to_hex(snapshot.head.id).substr(0, 8);
+            submodule.head_text = to_short_hex(snapshot.head.id);
             submodule.on_branch = false;
         }
         count_changes(snapshot, submodule);
