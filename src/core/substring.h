@@ -80,3 +80,8 @@ std::ostream& operator<<(std::ostream& stream, substring view);
 
 // Case-insensitive (ASCII) ordering for sorting and case-insensitive maps.
 int32_t compare_nocase_fn(substring a, substring b);
+
+// A-Z to a-z; every other byte as it is (the folding of core.ignorecase and of the nocase calls).
+inline char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}

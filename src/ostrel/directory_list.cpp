@@ -15,10 +15,6 @@ unsigned char byte_or_slash(substring path, size_t position) {
     return position < path.length() ? static_cast<unsigned char>(path[position]) : '/';
 }
 
-unsigned char fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
 uint32_t home_slot(substring name, uint32_t capacity) {
     return hash_slot_index(mx3_hash(name.begin, name.length(), text_hash_seed), capacity);
 }
@@ -32,12 +28,8 @@ substring entry_name(const dir_entry* entry) {
 int32_t compare_paths(substring a, substring b, bool ignore_case) {
     const size_t shorter = std::min(a.length(), b.length());
     for (size_t i = 0; i < shorter; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (ignore_case) {
-            x = fold(x);
-            y = fold(y);
-        }
+        const auto x = static_cast<unsigned char>(ignore_case ? ascii_lower(a[i]) : a[i]);
+        const auto y = static_cast<unsigned char>(ignore_case ? ascii_lower(b[i]) : b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }

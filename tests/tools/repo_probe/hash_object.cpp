@@ -87,8 +87,7 @@ REPO_PROBE_COMMAND("hash-object", hash_object) {
         std::string query = path;
         if (ignore_case)
             for (char& c : query)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
+                c = ascii_lower(c);
         const ostrel::path_attributes found = attributes->get_attributes(ostrel::split_file_name(query));
         const ostrel::bound_filter* filter =
             found.filter.empty() ? nullptr : filters.find_filter(found.filter);
