@@ -23,11 +23,6 @@ constexpr uint32_t mode_symlink = 0120000;
 constexpr uint32_t mode_submodule = 0160000;
 constexpr uint32_t mode_executable = 0100755;
 
-unsigned char fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
-
 const submodule_state* find_submodule(const std::vector<submodule_state>& submodules, substring path,
                                       bool ignore_case) {
     auto found = std::lower_bound(submodules.begin(), submodules.end(), path,
@@ -169,7 +164,7 @@ uint32_t working_kind_of(const file_stat& stat) {
 
 void append_lower_case(std::string& out, substring text) {
     for (const char* p = text.begin; p < text.end; ++p)
-        out.push_back(static_cast<char>(fold(static_cast<unsigned char>(*p))));
+        out.push_back(ascii_lower(*p));
 }
 
 path_attributes attributes_of(const attribute_store& attributes, substring path, bool ignore_case) {
@@ -265,7 +260,7 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
             const object_id id =
                 hash_working_file(state.fs, state.store, state.lookup, substring(state.work_tree),
                                   state.cache, stat, entry->name_view(), entry->id, attributes.filter, filter,
-                                  attributes.working_tree_encoding, static_cast<uint8_t>(attributes.newline));
+                                  attributes.working_tree_encoding, content_normalisation(attributes));
             changed = id != entry->id || new_kind != kind_implied_by_mode(entry->mode);
         }
         if (changed)

@@ -323,11 +323,11 @@ mkdir git-file; echo 'gitdir: ../.git' > git-file/.git; echo y > git-file/y
      {}},
     {"attributes, line ends, encodings and a clean filter",
      R"(mkdir -p sub other
-printf '*.auto text=auto\n*.up filter=upper\n*.u16 working-tree-encoding=UTF-16LE\n' > .gitattributes
+printf '*.auto text=auto\n*.up filter=upper\n*.u16 working-tree-encoding=UTF-16LE\n*.bat eol=crlf\n' > .gitattributes
 printf '*.txt text\n' > sub/.gitattributes
 git config filter.upper.clean 'tr a-z A-Z'
 printf 'a\r\nb\r\n' > sub/crlf.txt; printf 'a\r\nb\r\n' > other/crlf.txt; printf 'x\r\ny\r\n' > mixed.auto
-echo hello > a.up; echo keep > b.up; printf 'hi\n' | iconv -f UTF-8 -t UTF-16LE > w.u16
+printf 'rem\r\n' > run.bat; echo hello > a.up; echo keep > b.up; printf 'hi\n' | iconv -f UTF-8 -t UTF-16LE > w.u16
 git add -A; git commit -q -m base
 find . -path ./.git -prune -o -type f -exec touch {} +
 echo changed > b.up; printf 'c\r\nd\r\n' > sub/new.txt
