@@ -7,7 +7,7 @@
 namespace {
 
 unsigned char fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+    return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
 }
 
 bool in_set(const char* set, char c) {

@@ -85,3 +85,7 @@ int32_t compare_nocase_fn(substring a, substring b);
 inline char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
+inline void ascii_lower_in_place(std::string& text) {
+    for (char& c : text)
+        c = ascii_lower(c);
+}

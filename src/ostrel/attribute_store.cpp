@@ -86,8 +86,7 @@ const std::vector<attribute_rule>& attribute_store::load_directory(substring fil
     key.append(directory);
     if (ignore_case_) {
         for (size_t i = 0; i < key.size(); ++i)
-            if (key.data()[i] >= 'A' && key.data()[i] <= 'Z')
-                key.data()[i] = static_cast<char>(key.data()[i] + 32);
+            key.data()[i] = ascii_lower(key.data()[i]);
     }
     if (auto* found = directories_.find(key.view()))
         return **found;

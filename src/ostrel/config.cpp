@@ -24,14 +24,6 @@ bool is_alpha(char c) {
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
-char to_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void lower_in_place(std::string& text) {
-    for (char& c : text)
-        c = to_lower(c);
-}
 
 bool equals_nocase(substring a, const char* b) {
     return a.equals_nocase(substring(b));
@@ -84,7 +76,7 @@ private:
         ++p_; // '['
         std::string name;
         while (p_ < end_ && (is_alpha(*p_) || is_digit(*p_) || *p_ == '-' || *p_ == '.'))
-            name.push_back(to_lower(*p_++));
+            name.push_back(ascii_lower(*p_++));
         if (p_ == end_)
             return false;
         if (*p_ == ']') {
@@ -129,7 +121,7 @@ private:
     bool key_line() {
         std::string name;
         while (p_ < end_ && (is_alpha(*p_) || is_digit(*p_) || *p_ == '-'))
-            name.push_back(to_lower(*p_++));
+            name.push_back(ascii_lower(*p_++));
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t'))
             ++p_;
         if (at_line_end()) {
@@ -293,7 +285,7 @@ private:
         if (!git_dir.empty() && git_dir[0] == '/')
             git_dir.erase(0, 1);
         if (ignore_case)
-            lower_in_place(git_dir);
+            ascii_lower_in_place(git_dir);
         uint8_t state = 0;
         compiled->matches(split_file_name(git_dir), true, state);
         return state == 1;
@@ -455,13 +447,13 @@ std::string config::normalise_key(substring key) {
     const size_t first = text.find('.');
     const size_t last = text.rfind('.');
     if (first == std::string::npos || first == last) {
-        lower_in_place(text);
+        ascii_lower_in_place(text);
         return text;
     }
     for (size_t i = 0; i < first; ++i)
-        text[i] = to_lower(text[i]);
+        text[i] = ascii_lower(text[i]);
     for (size_t i = last; i < text.size(); ++i)
-        text[i] = to_lower(text[i]);
+        text[i] = ascii_lower(text[i]);
     return text;
 }
 

@@ -1,6 +1,8 @@
 // Shell-style wildcard matching: one recursive function, no allocation.
 #include "ostrel/glob.h"
 
+#include "core/substring.h"
+
 #include <cstring>
 
 namespace ostrel {
@@ -8,8 +10,8 @@ namespace ostrel {
 namespace {
 
 unsigned char fold(unsigned char c, uint32_t flags) {
-    if ((flags & glob_case_fold) && c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c - 'A' + 'a');
+    if (flags & glob_case_fold)
+        return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
     return c;
 }
 

@@ -95,11 +95,8 @@ std::optional<path_pattern> path_pattern::parse(substring text, substring base, 
     else
         pattern.kind = pattern_kind::glob;
 
-    if (ignore_case) {
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-    }
+    if (ignore_case)
+        ascii_lower_in_place(out);
     if (out.empty())
         return std::nullopt;
     return pattern;

@@ -96,9 +96,7 @@ REPO_PROBE_COMMAND("check-attr", check_attr) {
                 store->load_directory(file, directory);
         }
         if (ignore_case)
-            for (char& c : path)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
+            ascii_lower_in_place(path);
         const ostrel::path_attributes found = store->get_attributes(ostrel::split_file_name(path));
         for (const std::string& name : attributes)
             std::printf("%s: %s: %s\n", repo_probe::quote_path(given).c_str(), name.c_str(),

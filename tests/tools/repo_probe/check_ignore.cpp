@@ -19,9 +19,7 @@ bool is_ignored(const std::vector<ostrel::path_pattern>& rules, const std::strin
                 bool ignore_case) {
     std::string tested = path;
     if (ignore_case)
-        for (char& c : tested)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        ascii_lower_in_place(tested);
     uint8_t state = 0;
     const ostrel::match_path match = ostrel::split_file_name(tested);
     for (const ostrel::path_pattern& rule : rules)

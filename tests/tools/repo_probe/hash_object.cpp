@@ -86,8 +86,7 @@ REPO_PROBE_COMMAND("hash-object", hash_object) {
         }
         std::string query = path;
         if (ignore_case)
-            for (char& c : query)
-                c = ascii_lower(c);
+            ascii_lower_in_place(query);
         const ostrel::path_attributes found = attributes->get_attributes(ostrel::split_file_name(query));
         const ostrel::bound_filter* filter =
             found.filter.empty() ? nullptr : filters.find_filter(found.filter);
