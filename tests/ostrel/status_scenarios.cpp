@@ -150,6 +150,8 @@ private:
     std::vector<std::string> editable_files() const;
     std::vector<std::string> movable_files(bool links) const;
     std::vector<std::string> submodule_paths() const;
+    // One checked-out submodule chosen at random; false when there is none.
+    bool pick_submodule(std::string& path);
 
     void set_up();
     void set_up_edits();
@@ -336,6 +338,14 @@ std::vector<std::string> scenario::submodule_paths() const {
         if (model_.nested.count(path))
             out.push_back(path);
     return out;
+}
+
+bool scenario::pick_submodule(std::string& path) {
+    const auto paths = submodule_paths();
+    if (paths.empty())
+        return false;
+    path = random_.pick(paths);
+    return true;
 }
 
 // ---- changes every family makes ----
@@ -896,80 +906,80 @@ bool scenario::abort_merge() {
 // ---- submodules ----
 
 bool scenario::submodule_edit() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
-    emit("printf 'more\\n' >> " + shell_quote(random_.pick(paths) + "/lib.txt"));
+    emit("printf 'more\\n' >> " + shell_quote(submodule + "/lib.txt"));
     return true;
 }
 
 bool scenario::submodule_untracked() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
     emit("printf 'new\\n' > " +
-         shell_quote(random_.pick(paths) + "/new" + std::to_string(++serial_) + ".txt"));
+         shell_quote(submodule + "/new" + std::to_string(++serial_) + ".txt"));
     return true;
 }
 
 bool scenario::submodule_ignored() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
     emit("printf 'log\\n' > " +
-         shell_quote(random_.pick(paths) + "/trace" + std::to_string(++serial_) + ".log"));
+         shell_quote(submodule + "/trace" + std::to_string(++serial_) + ".log"));
     return true;
 }
 
 bool scenario::submodule_checkout() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
     static const std::vector<std::string> versions = {"v1", "v2", "v3"};
-    emit("g -C " + shell_quote(random_.pick(paths)) + " checkout -q -f " + random_.pick(versions));
+    emit("g -C " + shell_quote(submodule) + " checkout -q -f " + random_.pick(versions));
     return true;
 }
 
 bool scenario::submodule_stage() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
-    emit("g add -- " + shell_quote(random_.pick(paths)));
+    emit("g add -- " + shell_quote(submodule));
     return true;
 }
 
 bool scenario::submodule_commit_inside() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
-    const std::string path = shell_quote(random_.pick(paths));
+    const std::string path = shell_quote(submodule);
     emit("printf 'inner %d\\n' " + std::to_string(++serial_) + " >> " + path + "/lib.txt");
     emit("g -C " + path + " commit -q -a -m inner");
     return true;
 }
 
 bool scenario::submodule_stage_inside() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
-    emit("g -C " + shell_quote(random_.pick(paths)) + " add -A");
+    emit("g -C " + shell_quote(submodule) + " add -A");
     return true;
 }
 
 bool scenario::submodule_clean() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
-    const std::string path = shell_quote(random_.pick(paths));
+    const std::string path = shell_quote(submodule);
     emit("g -C " + path + " reset -q --hard && g -C " + path + " clean -q -f -d");
     return true;
 }
 
 bool scenario::submodule_remove_directory() {
-    const auto paths = submodule_paths();
-    if (paths.empty())
+    std::string submodule;
+    if (!pick_submodule(submodule))
         return false;
-    const std::string path = random_.pick(paths);
+    const std::string path = submodule;
     emit("rm -rf -- " + shell_quote(path));
     model_.nested.erase(path);
     return true;
