@@ -80,17 +80,6 @@ std::string join_lines(const std::vector<std::string>& lines, bool final_newline
     return text;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t lf = text.find('\n', at);
-        lines.push_back(text.substr(at, lf == std::string::npos ? std::string::npos : lf - at));
-        at = lf == std::string::npos ? text.size() : lf + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> edit_lines(std::vector<std::string> lines, std::mt19937& random, int edits,
                                     const std::string& tag) {
     auto pick = [&](size_t n) { return size_t(random() % (n + 1)); };

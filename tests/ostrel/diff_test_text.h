@@ -2,6 +2,8 @@
 // seeded text generators.
 #pragma once
 
+#include "support/text_lines.h"
+
 #include "ostrel/line_diff.h"
 
 #include <cstdint>
@@ -25,8 +27,7 @@ std::string git_unified(const std::string& old_text, const std::string& new_text
 std::string git_apply(const std::string& old_text, const std::string& hunks);
 
 std::string join_lines(const std::vector<std::string>& lines, bool final_newline = true);
-// The lines of a text without their LFs; a final LF starts no further line.
-std::vector<std::string> split_lines(const std::string& text);
+using test_support::split_lines;
 
 // Random edits (deletions, insertions, replacements, copies of nearby lines) of a list of lines.
 std::vector<std::string> edit_lines(std::vector<std::string> lines, std::mt19937& random, int edits,

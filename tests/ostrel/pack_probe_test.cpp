@@ -1,6 +1,7 @@
 // repo_probe cat-file, rev-list and diff-tree beside git on one history stored every way git
 // stores objects: loose, fully repacked, with long delta chains, with the 64-bit offset table,
 // spread over several packs, fetched as a thin pack, and borrowed through alternates.
+#include "support/text_lines.h"
 #include "support/git_fixture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -10,21 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 using test_support::git_ok;
 using test_support::temp_dir;
 using test_support::write_file;
 
-namespace {
+using test_support::split_lines;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
+namespace {
 
 std::string probe(const std::vector<std::string>& arguments, const std::string& input = "") {
     const auto out = test_support::repo_probe(arguments, {}, input);
@@ -105,7 +99,7 @@ void make_history(const std::string& work) {
 std::string split_type_changes(const std::string& text) {
     std::string out;
     const std::string zero_mode = "000000", zero_id(40, '0');
-    for (const std::string& line : lines_of(text)) {
+    for (const std::string& line : split_lines(text)) {
         // ":MMMMMM MMMMMM <40> <40> T\tpath"
         if (line.size() > 99 && line.compare(97, 2, "T\t") == 0) {
             const std::string old_mode = line.substr(1, 6), new_mode = line.substr(8, 6);
@@ -133,17 +127,17 @@ void expect_probe_equals_git(const std::string& repository, const std::string& l
 
     const std::string heads = git_ok(repository, {"for-each-ref", "--format=%(objectname)", "refs/heads"});
     std::vector<std::string> arguments = {"rev-list", repository};
-    for (const std::string& head : lines_of(heads))
+    for (const std::string& head : split_lines(heads))
         arguments.push_back(head);
     std::vector<std::string> git_arguments = {"rev-list", "--parents"};
     git_arguments.insert(git_arguments.end(), arguments.begin() + 2, arguments.end());
-    std::vector<std::string> expected = lines_of(git_ok(repository, git_arguments));
+    std::vector<std::string> expected = split_lines(git_ok(repository, git_arguments));
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(lines_of(probe(arguments)), expected);
+    EXPECT_EQ(split_lines(probe(arguments)), expected);
 
     // The newest commits hold every kind of change; the older ones are versions of one file.
     for (const std::string& line :
-         lines_of(git_ok(repository, {"rev-list", "--parents", "--all", "-n", "7"}))) {
+         split_lines(git_ok(repository, {"rev-list", "--parents", "--all", "-n", "7"}))) {
         if (line.size() < 81)
             continue;
         const std::string child = line.substr(0, 40), parent = line.substr(41, 40);
@@ -153,7 +147,7 @@ void expect_probe_equals_git(const std::string& repository, const std::string& l
         // Same changes and same rename pairs; the similarity figure is the engine's own.
         const auto without_scores = [](const std::string& text) {
             std::multiset<std::string> result;
-            for (std::string line : lines_of(text)) {
+            for (std::string line : split_lines(text)) {
                 const size_t status = line.find(' ', 1 + 7 + 7 + 41 + 40);
                 if (status != std::string::npos && line[status + 1] == 'R')
                     line.replace(status + 2, 3, "");

@@ -2,13 +2,13 @@
 // CRLF, LF, mixed, lone-CR and NUL contents, with and without CRLF already in the index, clean
 // filters, working-tree encodings and a symbolic link. One repository holds every file; two
 // copies of it differ only in core.autocrlf.
+#include "support/text_lines.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,14 +122,6 @@ std::vector<file_case> cases() {
     };
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string joined(const std::vector<std::string>& paths) {
     std::string text;
     for (const std::string& path : paths)
@@ -161,7 +153,7 @@ void build(const std::string& dir, const std::vector<file_case>& files, const st
     write_file(dir + "/.gitattributes", attributes);
     write_file(dir + "/sub/.gitattributes", "*.x text\n");
     const std::vector<std::string> ids =
-        lines_of(git_ok(dir, {"hash-object", "-w", "--no-filters", "--stdin-paths"}, joined(staged_files)));
+        split_lines(git_ok(dir, {"hash-object", "-w", "--no-filters", "--stdin-paths"}, joined(staged_files)));
     std::string index_info;
     for (size_t i = 0; i < ids.size(); ++i)
         index_info += "100644 " + ids[i] + "\t" + staged_paths[i] + "\n";
@@ -182,7 +174,7 @@ std::map<std::string, std::string> ids_git_adds(const std::string& dir, const st
     list.insert(list.end(), paths.begin(), paths.end());
     const command_output listed = git_with_environment(dir, list, {"GIT_INDEX_FILE=" + index_copy});
     std::map<std::string, std::string> ids;
-    for (const std::string& line : lines_of(listed.out)) // "mode id stage\tpath"
+    for (const std::string& line : split_lines(listed.out)) // "mode id stage\tpath"
         ids[line.substr(line.find('\t') + 1)] = line.substr(7, 40);
     return ids;
 }
@@ -198,12 +190,12 @@ void expect_matches_git(const std::string& dir, const std::vector<file_case>& fi
     probe_arguments.insert(probe_arguments.end(), all.begin(), all.end());
     const command_output probe = repo_probe(probe_arguments);
     ASSERT_EQ(probe.exit_code, 0) << setting << ": " << probe.err;
-    const std::vector<std::string> probe_ids = lines_of(probe.out);
+    const std::vector<std::string> probe_ids = split_lines(probe.out);
     ASSERT_EQ(probe_ids.size(), all.size()) << setting;
 
     const command_output git_hashes = git(dir, {"hash-object", "--stdin-paths"}, joined(hashed));
     ASSERT_EQ(git_hashes.exit_code, 0) << setting << ": " << git_hashes.err;
-    const std::vector<std::string> hash_ids = lines_of(git_hashes.out);
+    const std::vector<std::string> hash_ids = split_lines(git_hashes.out);
     ASSERT_EQ(hash_ids.size(), hashed.size()) << setting;
     std::map<std::string, std::string> expected = ids_git_adds(dir, added, index_copy);
     for (size_t i = 0; i < hashed.size(); ++i)

@@ -4,25 +4,17 @@
 
 #include "ostrel/posix_file_system.h"
 #include "ostrel/repository.h"
+#include "support/text_lines.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 
 using namespace ostrel;
 using namespace test_support;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string script(const std::string& dir, const std::string& text) {
     const std::string prelude = "set -e\ngit() { command git -c init.defaultBranch=main \"$@\"; }\n";
@@ -39,7 +31,7 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
         std::make_unique<repository>(&fs, work_tree + "/.git", work_tree, false, std::move(files), true);
     repo->config = config::load(fs, repo->config_files, repo->common_dir);
     for (const std::string& name :
-         lines_of(git_ok(work_tree, {"for-each-ref", "--format=%(refname:short)", "refs/heads"})))
+         split_lines(git_ok(work_tree, {"for-each-ref", "--format=%(refname:short)", "refs/heads"})))
         repo->local_branches.push_back({repo->ref_names.intern(name)->text(), object_id{}});
     return repo;
 }
@@ -64,7 +56,7 @@ TEST(remotes, remote_names_are_those_git_lists) {
     auto repo = open_engine(fs, dir, {{global, config_level::global}});
     repo->remotes = {"stale"};
     rebuild_remotes(*repo);
-    EXPECT_EQ(repo->remotes, lines_of(script(dir, "GIT_CONFIG_GLOBAL='" + global + "' git remote\n")));
+    EXPECT_EQ(repo->remotes, split_lines(script(dir, "GIT_CONFIG_GLOBAL='" + global + "' git remote\n")));
     EXPECT_EQ(repo->remotes, (std::vector<std::string>{"Origin", "from.global", "origin", "pushonly",
                                                        "team.eu", "upstream"}));
 
@@ -121,7 +113,7 @@ TEST(remotes, reflogs_of_head_and_stash_in_file_order) {
     posix_file_system fs;
     auto repo = open_engine(fs, dir);
     read_reflog(*repo, "logs/refs/stash", repo->stash_reflog);
-    std::vector<std::string> stashes = lines_of(git_ok(dir, {"stash", "list", "--format=%H"}));
+    std::vector<std::string> stashes = split_lines(git_ok(dir, {"stash", "list", "--format=%H"}));
     ASSERT_EQ(stashes.size(), 3u);
     ASSERT_EQ(repo->stash_reflog.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
@@ -129,7 +121,7 @@ TEST(remotes, reflogs_of_head_and_stash_in_file_order) {
     EXPECT_EQ(repo->stash_reflog[0].name->text(), substring("Test Committer"));
 
     read_reflog(*repo, "logs/HEAD", repo->head_reflog);
-    const std::vector<std::string> moves = lines_of(git_ok(dir, {"reflog", "--format=%H"}));
+    const std::vector<std::string> moves = split_lines(git_ok(dir, {"reflog", "--format=%H"}));
     ASSERT_EQ(repo->head_reflog.size(), moves.size());
     EXPECT_EQ(to_hex(repo->head_reflog.back().new_id), moves.front());
 
@@ -140,7 +132,7 @@ TEST(remotes, reflogs_of_head_and_stash_in_file_order) {
     read_reflog(linked, "logs/HEAD", linked.head_reflog);
     read_reflog(linked, "logs/refs/stash", linked.stash_reflog);
     EXPECT_EQ(linked.head_reflog.size(),
-              lines_of(git_ok(git_repo.folder() / "linked", {"reflog", "--format=%H"})).size());
+              split_lines(git_ok(git_repo.folder() / "linked", {"reflog", "--format=%H"})).size());
     EXPECT_EQ(linked.stash_reflog.size(), 3u);
 
     // A missing file and a malformed line both give an empty list.
