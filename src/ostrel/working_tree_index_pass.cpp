@@ -99,18 +99,10 @@ working_diff_entry deletion(const index_entry& entry, character_encoding old_enc
 
 working_diff_entry modification(const index_entry& entry, const path_attributes& attributes,
                                 const file_stat& stat, uint32_t kind) {
-    working_diff_entry change;
-    change.path = entry.name_view().to_string();
+    working_diff_entry change = present_file_change(entry.name_view().to_string(), attributes, stat, kind);
     change.old_id = entry.id;
     change.old_encoding = index_side_encoding(attributes);
-    change.exists = true;
-    change.new_encoding = working_side_encoding(attributes);
-    change.mtime = stat.mtime;
-    change.stat_hash = stat_digest(stat);
-    change.new_kind = kind;
     change.old_mode = static_cast<uint16_t>(entry.mode);
-    change.newline_normalisation = static_cast<uint8_t>(attributes.newline);
-    change.eol_style = static_cast<uint8_t>(attributes.eol);
     return change;
 }
 
@@ -155,6 +147,22 @@ bool racily_clean(const index_entry& entry, int64_t index_mtime) {
 }
 
 } // namespace
+
+working_diff_entry present_file_change(std::string path, const path_attributes& attributes, const file_stat& stat,
+                                       uint32_t kind) {
+    working_diff_entry change;
+    change.path = std::move(path);
+    // An untracked file's index side takes the working side's encoding.
+    change.old_encoding = working_side_encoding(attributes);
+    change.exists = true;
+    change.new_encoding = working_side_encoding(attributes);
+    change.mtime = stat.mtime;
+    change.stat_hash = stat_digest(stat);
+    change.new_kind = kind;
+    change.newline_normalisation = static_cast<uint8_t>(attributes.newline);
+    change.eol_style = static_cast<uint8_t>(attributes.eol);
+    return change;
+}
 
 uint32_t working_kind_of(const file_stat& stat) {
     if (stat.kind == file_kind::directory_symlink)

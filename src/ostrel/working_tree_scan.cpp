@@ -118,21 +118,6 @@ bool holds_repository(file_system& fs, const std::vector<dir_entry>& entries, in
     return false;
 }
 
-working_diff_entry untracked(std::string path, const path_attributes& attributes, const file_stat& stat,
-                             uint32_t kind) {
-    working_diff_entry change;
-    change.path = std::move(path);
-    change.old_encoding = working_side_encoding(attributes);
-    change.exists = true;
-    change.new_encoding = working_side_encoding(attributes);
-    change.mtime = stat.mtime;
-    change.stat_hash = stat_digest(stat);
-    change.new_kind = kind;
-    change.newline_normalisation = static_cast<uint8_t>(attributes.newline);
-    change.eol_style = static_cast<uint8_t>(attributes.eol);
-    return change;
-}
-
 struct pending_directory {
     std::string path; // relative, as listed; empty for the root
     size_t pattern_count = 0;
@@ -198,7 +183,7 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
                 const path_attributes attributes =
                     attributes_of(state.attributes, substring(directory.path), ignore_case);
                 state.result.push_back(
-                    untracked(directory.path + "/", attributes, directory.stat, working_kind_directory));
+                    present_file_change(directory.path + "/", attributes, directory.stat, working_kind_directory));
                 continue;
             }
         }
@@ -298,7 +283,7 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
             match.name = key.c_str() + prefix.size();
             match.length = key.size();
             state.result.push_back(
-                untracked(listed, state.attributes.get_attributes(match), stat_of(entry), entry.flags));
+                present_file_change(listed, state.attributes.get_attributes(match), stat_of(entry), entry.flags));
         }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first_pushed), stack.end());
     }
