@@ -1,7 +1,7 @@
 // Line-diff engine on 100,000-line inputs: scattered edits, one repeated line, long runs of
 // duplicates and two unrelated texts (where the cost limits decide).
-#include "ostrel/diff_lines.h"
-#include "ostrel/line_diff.h"
+#include "ostrel/diff/diff_lines.h"
+#include "ostrel/diff/line_diff.h"
 
 #include <benchmark/benchmark.h>
 

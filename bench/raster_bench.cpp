@@ -1,7 +1,7 @@
 // A full 1920 × 1080 frame on the raster context: 60 lines of text and 200 rectangles.
-#include "platform/font_lookup.h"
-#include "render/skia_render_context.h"
-#include "render/texture_cache.h"
+#include "platform/font/font_lookup.h"
+#include "render/raster/skia_render_context.h"
+#include "render/texture/texture_cache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // each a new process, with warm caches and with the kernel's file caches dropped before every
 // run (cold; needs root); then the program's own rescan, a reload of a repository object that
 // stays open. Compare each probe figure with its git twin for the ratio.
-#include "ostrel/config_locations.h"
-#include "ostrel/discovery.h"
-#include "ostrel/posix_file_system.h"
-#include "ostrel/repository.h"
-#include "ostrel/repository_snapshot.h"
+#include "ostrel/config/config_locations.h"
+#include "ostrel/layout/discovery.h"
+#include "ostrel/io/posix_file_system.h"
+#include "ostrel/repository/repository.h"
+#include "ostrel/repository/repository_snapshot.h"
 
 #include <benchmark/benchmark.h>
 

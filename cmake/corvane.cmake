@@ -18,8 +18,8 @@ function(corvane_library target)
 endfunction()
 
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...])
-# One GoogleTest executable from the given globs (default: every *.cpp of the folder),
-# each test registered with CTest.
+# One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
+# every *.cpp), each test registered with CTest.
 function(corvane_test_suite target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -29,7 +29,7 @@ function(corvane_test_suite target)
   foreach(g ${ARG_SOURCES})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${g})
   endforeach()
-  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
   if(NOT sources)
     return()
   endif()

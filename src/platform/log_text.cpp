@@ -1,7 +1,7 @@
 // Lines go to the program's log, without a source location (as the log stream writes them).
 #include "platform/log_text.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // sends its command line, and waits for the exit code the running instance replies.
 #pragma once
 
-#include "core/ref_counted.h"
-#include "core/substring.h"
+#include "core/memory/ref_counted.h"
+#include "core/text/substring.h"
 
 // Receives the messages of one connection; set by the application when the connection arrives.
 class px_ipc_handler : public ref_counted {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/ref_counted.h"
+#include "core/memory/ref_counted.h"
 
 class work_item;
 

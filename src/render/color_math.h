@@ -2,7 +2,7 @@
 // blending, hue spaces, hexadecimal text, luminance and contrast.
 #pragma once
 
-#include "core/color.h"
+#include "core/base/color.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Texture styles, gradients along edges and border tests.
 #include "render/drawing_utils.h"
-#include "render/texture_cache.h"
+#include "render/texture/texture_cache.h"
 
 #include <cmath>
 

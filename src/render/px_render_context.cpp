@@ -1,6 +1,6 @@
 // The text operation every context shares: shape, then draw the run.
 #include "render/px_render_context.h"
-#include "platform/font_lookup.h"
+#include "platform/font/font_lookup.h"
 
 void px_render_context::draw_text(px_font* font, vec2 origin, rgba8 color, substring text,
                                   bool suppress_color_glyphs) {

@@ -2,8 +2,8 @@
 // units; the context maps them to pixels with its transform and clips to an integer pixel rectangle.
 #pragma once
 
-#include "core/color.h"
-#include "core/substring.h"
+#include "core/base/color.h"
+#include "core/text/substring.h"
 #include "platform/fx_font.h"
 #include "platform/geometry.h"
 #include "platform/pixel_access.h"

@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as a git config file (which the in-memory file system also serves for
 // every include), loaded and queried.
 #include "fuzz/memory_file_system.h"
-#include "ostrel/config.h"
+#include "ostrel/config/config.h"
 
 #include <cstdlib>
 

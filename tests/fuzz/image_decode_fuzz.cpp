@@ -1,5 +1,5 @@
 // Fuzz target: image decoding of arbitrary bytes must answer true or false, never crash or overrun.
-#include "platform/image_decode.h"
+#include "platform/image/image_decode.h"
 
 #include <cstddef>
 #include <cstdint>

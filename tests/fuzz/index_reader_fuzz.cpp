@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as an index file, through the header checks, every entry decoder and
 // the path tables; lookups of every loaded name must find it.
 #include "fuzz/memory_file_system.h"
-#include "ostrel/index.h"
+#include "ostrel/index/index.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // A file system for fuzz targets: every file read returns the same bytes, held in memory.
 #pragma once
 
-#include "ostrel/posix_file_system.h"
+#include "ostrel/io/posix_file_system.h"
 
 #include <cstring>
 #include <string>

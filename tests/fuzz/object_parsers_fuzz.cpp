@@ -1,10 +1,10 @@
 // Fuzz target: any bytes as a loose object file, and as commit, tag and tree content. Nothing may
 // crash; whatever parses must stay inside the input.
-#include "ostrel/commit_parser.h"
-#include "ostrel/loose_object.h"
-#include "ostrel/signature.h"
-#include "ostrel/tag_parser.h"
-#include "ostrel/tree_parser.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/loose_object.h"
+#include "ostrel/objects/signature.h"
+#include "ostrel/objects/tag_parser.h"
+#include "ostrel/objects/tree_parser.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,9 +1,9 @@
 // Fuzz target: the input split into a pack index and a pack file, every id the index lists read
 // with and without a cache, and the rest run as delta instructions against a fixed base.
 #include "fuzz/memory_file_system.h"
-#include "ostrel/delta.h"
-#include "ostrel/object_cache.h"
-#include "ostrel/pack.h"
+#include "ostrel/objects/delta.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/pack.h"
 
 #include <cstring>
 #include <vector>

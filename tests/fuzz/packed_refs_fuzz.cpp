@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as a packed-refs file and as a reflog.
-#include "core/atom_table.h"
-#include "ostrel/refs.h"
+#include "core/memory/atom_table.h"
+#include "ostrel/refs/refs.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 // helpers for gradients, borders and texture styles.
 #include "render/drawing_utils.h"
 #include "render/render_context_state.h"
-#include "render/texture_cache.h"
-#include "render_support/recording_render_context.h"
+#include "render/texture/texture_cache.h"
+#include "render/support/recording_render_context.h"
 
-#include "platform/font_lookup.h"
+#include "platform/font/font_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -3,18 +3,18 @@
 #include <deque>
 #include <utility>
 
-#include "core/clock.h"
-#include "core/unicode.h"
-#include "core/work_queue.h"
-#include "platform/backend.h"
-#include "platform/frame_pacing.h"
+#include "core/system/clock.h"
+#include "core/text/unicode.h"
+#include "core/concurrency/work_queue.h"
+#include "platform/window/backend.h"
+#include "platform/loop/frame_pacing.h"
 #include "platform/pixel_access.h"
-#include "platform/platform_state.h"
+#include "platform/loop/platform_state.h"
 #include "platform/px_headless.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/window_proc.h"
-#include "platform/window_record.h"
+#include "platform/window/window_proc.h"
+#include "platform/window/window_record.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/log.h"
-#include "core/unicode.h"
-#include "platform/backend.h"
-#include "platform/native_message.h"
+#include "core/base/log.h"
+#include "core/text/unicode.h"
+#include "platform/window/backend.h"
+#include "platform/window/native_message.h"
 #include "platform/pixel_access.h"
-#include "platform/platform_state.h"
+#include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"
-#include "platform/window_proc.h"
-#include "platform/window_record.h"
+#include "platform/window/window_proc.h"
+#include "platform/window/window_record.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_shm_image.h"
 

@@ -9,7 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
-#include "platform/backend.h"
+#include "platform/window/backend.h"
 
 class x11_shm_image {
 public:

@@ -1,8 +1,8 @@
 // repo_probe blame DIR PATH: for each line of PATH at HEAD, the commit that introduced it, the
 // file's path in that commit and the line's number there (1-based), as git blame --porcelain
 // reports them.
-#include "ostrel/blame_object_store.h"
-#include "ostrel/object_cache.h"
+#include "ostrel/blame/blame_object_store.h"
+#include "ostrel/objects/object_cache.h"
 #include "probe_command.h"
 #include "probe_object_store.h"
 

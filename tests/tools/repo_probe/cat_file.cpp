@@ -3,7 +3,7 @@
 #include "probe_command.h"
 #include "probe_object_store.h"
 
-#include "ostrel/object_cache.h"
+#include "ostrel/objects/object_cache.h"
 
 #include <cstdio>
 #include <iostream>

@@ -4,8 +4,8 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "ostrel/attribute_store.h"
-#include "ostrel/config_locations.h"
+#include "ostrel/attributes/attribute_store.h"
+#include "ostrel/config/config_locations.h"
 
 #include <cstdio>
 #include <string>

@@ -5,9 +5,9 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "core/inline_buffer.h"
-#include "core/path.h"
-#include "ostrel/ignore_rules.h"
+#include "core/memory/inline_buffer.h"
+#include "core/fs/path.h"
+#include "ostrel/attributes/ignore_rules.h"
 
 #include <cstdio>
 #include <string>

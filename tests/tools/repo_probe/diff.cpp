@@ -1,6 +1,6 @@
 // repo_probe diff FILE_A FILE_B: the engine's unified hunks between two files, as the program's patch
 // text computes them (3 context lines, 3 lines of inter-hunk context, white space significant).
-#include "ostrel/line_diff.h"
+#include "ostrel/diff/line_diff.h"
 #include "probe_command.h"
 #include "probe_files.h"
 

@@ -4,10 +4,10 @@
 #include "probe_command.h"
 #include "probe_object_store.h"
 
-#include "ostrel/commit_parser.h"
-#include "ostrel/object_cache.h"
-#include "ostrel/renames.h"
-#include "ostrel/tree_diff.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/diff/renames.h"
+#include "ostrel/diff/tree_diff.h"
 
 #include <cmath>
 #include <cstdio>

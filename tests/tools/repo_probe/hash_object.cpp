@@ -4,11 +4,11 @@
 #include "probe_command.h"
 #include "probe_object_store.h"
 
-#include "ostrel/attribute_store.h"
-#include "ostrel/content_identity.h"
-#include "ostrel/filter.h"
-#include "ostrel/index.h"
-#include "ostrel/object_cache.h"
+#include "ostrel/attributes/attribute_store.h"
+#include "ostrel/content/content_identity.h"
+#include "ostrel/content/filter.h"
+#include "ostrel/index/index.h"
+#include "ostrel/objects/object_cache.h"
 
 #include <cstdio>
 #include <string>

@@ -3,9 +3,9 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "core/atom_table.h"
-#include "ostrel/refs.h"
-#include "ostrel/repository_files.h"
+#include "core/memory/atom_table.h"
+#include "ostrel/refs/refs.h"
+#include "ostrel/layout/repository_files.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "ostrel/index.h"
+#include "ostrel/index/index.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // repo_probe merge-file OURS BASE THEIRS: the engine's three-way merge text, conflicts written with
 // the full markers (ours, base and theirs).
-#include "ostrel/merge_text.h"
+#include "ostrel/diff/merge_text.h"
 #include "probe_command.h"
 #include "probe_files.h"
 

@@ -1,11 +1,11 @@
 // The probe's repository opening for object reads; see probe_object_store.h.
 #include "probe_object_store.h"
 
-#include "core/hex_digit.h"
-#include "ostrel/config_locations.h"
-#include "ostrel/refs.h"
-#include "ostrel/repository_files.h"
-#include "ostrel/tag_parser.h"
+#include "core/codec/hex_digit.h"
+#include "ostrel/config/config_locations.h"
+#include "ostrel/refs/refs.h"
+#include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/tag_parser.h"
 
 #include <cstdio>
 

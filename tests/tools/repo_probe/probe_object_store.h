@@ -3,8 +3,8 @@
 // command line resolved to ids.
 #pragma once
 
-#include "ostrel/object_store.h"
-#include "ostrel/repository.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/repository/repository.h"
 #include "probe_repository.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 // Opening the probe's repository and git's path quoting.
 #include "probe_repository.h"
 
-#include "ostrel/config_locations.h"
-#include "ostrel/discovery.h"
+#include "ostrel/config/config_locations.h"
+#include "ostrel/layout/discovery.h"
 
 #include <climits>
 #include <cstdio>

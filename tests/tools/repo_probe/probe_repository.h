@@ -2,10 +2,10 @@
 // the way the program does, loading its configuration, and printing paths as git quotes them.
 #pragma once
 
-#include "core/ref_counted.h"
-#include "core/substring.h"
-#include "ostrel/config.h"
-#include "ostrel/posix_file_system.h"
+#include "core/memory/ref_counted.h"
+#include "core/text/substring.h"
+#include "ostrel/config/config.h"
+#include "ostrel/io/posix_file_system.h"
 
 #include <string>
 

@@ -3,10 +3,10 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "core/atom_table.h"
-#include "core/memory_arena.h"
-#include "ostrel/refs.h"
-#include "ostrel/repository_files.h"
+#include "core/memory/atom_table.h"
+#include "core/memory/memory_arena.h"
+#include "ostrel/refs/refs.h"
+#include "ostrel/layout/repository_files.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,9 +3,9 @@
 #include "probe_command.h"
 #include "probe_object_store.h"
 
-#include "ostrel/commit_parser.h"
-#include "ostrel/object_cache.h"
-#include "ostrel/object_id_set.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/object_id_set.h"
 
 #include <algorithm>
 #include <cstdio>

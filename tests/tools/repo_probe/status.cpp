@@ -4,11 +4,11 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "core/error.h"
-#include "ostrel/config_locations.h"
-#include "ostrel/index.h"
-#include "ostrel/repository.h"
-#include "ostrel/repository_snapshot.h"
+#include "core/base/error.h"
+#include "ostrel/config/config_locations.h"
+#include "ostrel/index/index.h"
+#include "ostrel/repository/repository.h"
+#include "ostrel/repository/repository_snapshot.h"
 
 #include <algorithm>
 #include <cstdio>

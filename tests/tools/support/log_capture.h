@@ -1,7 +1,7 @@
 // Collects the program's log lines while it lives, for tests that check what was logged.
 #pragma once
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <algorithm>
 #include <mutex>

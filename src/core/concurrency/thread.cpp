@@ -1,0 +1,84 @@
+// Threads over pthreads.
+#include "core/concurrency/thread.h"
+
+#include <cstring>
+
+namespace {
+
+thread_local bool main_thread_flag = false;
+
+// Static initialisation runs on the main thread, before any other thread exists.
+struct mark_main_thread {
+    mark_main_thread() { main_thread_flag = true; }
+} mark_main_thread_at_start;
+
+struct start_record {
+    uint32_t (*start)(void*);
+    void* parameter;
+};
+
+void* thread_entry(void* record_pointer) {
+    const start_record record = *static_cast<start_record*>(record_pointer);
+    delete static_cast<start_record*>(record_pointer);
+    record.start(record.parameter);
+    return nullptr;
+}
+
+} // namespace
+
+thread_handle& thread_handle::operator=(thread_handle&& other) noexcept {
+    if (this != &other) {
+        join_thread(*this);
+        thread_ = other.thread_;
+        joinable_ = other.joinable_;
+        other.joinable_ = false;
+    }
+    return *this;
+}
+
+thread_handle::~thread_handle() {
+    join_thread(*this);
+}
+
+result<thread_handle> create_thread(uint32_t (*start)(void*), void* parameter) {
+    start_record* record = new start_record{start, parameter};
+    thread_handle handle;
+    const int failed = pthread_create(&handle.thread_, nullptr, thread_entry, record);
+    if (failed) {
+        delete record;
+        return error(std::string("cannot start a thread: ") + std::strerror(failed));
+    }
+    handle.joinable_ = true;
+    return handle;
+}
+
+bool join_thread(thread_handle& thread) {
+    if (!thread.joinable_)
+        return false;
+    thread.joinable_ = false;
+    return pthread_join(thread.thread_, nullptr) == 0;
+}
+
+void system_thread_name(const char* name, char (&out)[16]) {
+    size_t n = std::strlen(name);
+    if (n > 15) {
+        n = 15;
+        // Step back over continuation bytes so that a multi-byte character is dropped whole.
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(out, name, n);
+    out[n] = 0;
+}
+
+void set_thread_name(const char* name) {
+    if (!name)
+        return;
+    char cut[16];
+    system_thread_name(name, cut);
+    pthread_setname_np(pthread_self(), cut);
+}
+
+bool is_main_thread() {
+    return main_thread_flag;
+}

@@ -1,0 +1,43 @@
+// Starting, joining and naming threads, and telling the main thread apart.
+#pragma once
+
+#include "core/base/result.h"
+
+#include <cstdint>
+#include <pthread.h>
+
+// An owned, joinable thread. Joined by its destructor when nobody joined it, so that a thread
+// never outlives what it was started with.
+class thread_handle {
+public:
+    thread_handle() = default;
+    thread_handle(const thread_handle&) = delete;
+    thread_handle& operator=(const thread_handle&) = delete;
+    thread_handle(thread_handle&& other) noexcept : thread_(other.thread_), joinable_(other.joinable_) {
+        other.joinable_ = false;
+    }
+    thread_handle& operator=(thread_handle&& other) noexcept;
+    ~thread_handle();
+
+    bool joinable() const { return joinable_; }
+
+private:
+    friend result<thread_handle> create_thread(uint32_t (*start)(void*), void* parameter);
+    friend bool join_thread(thread_handle& thread);
+
+    pthread_t thread_{};
+    bool joinable_ = false;
+};
+
+// Starts the thread at once. A failure to start is an error, never an empty handle.
+result<thread_handle> create_thread(uint32_t (*start)(void*), void* parameter);
+// Waits for the thread to end; false for a handle that holds no thread or a failed wait.
+bool join_thread(thread_handle& thread);
+
+// Names the calling thread for debuggers and tools; the system keeps at most 15 bytes of it.
+void set_thread_name(const char* name);
+// The name as the system keeps it: cut to 15 bytes, never inside a UTF-8 sequence.
+void system_thread_name(const char* name, char (&out)[16]);
+
+// True only on the thread that ran the program's static initialisation.
+bool is_main_thread();

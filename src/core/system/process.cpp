@@ -1,0 +1,365 @@
+// Child processes over posix_spawn, with a poll loop that feeds the child's input and drains both
+// of its outputs at once, so that neither side can block the other.
+#include "core/system/process.h"
+
+#include "core/system/handle.h"
+#include "core/system/pipe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t transfer_chunk = 65536;
+
+error spawn_error(int line, std::string message) {
+    return error("spawn_process", __FILE__, line, std::move(message));
+}
+
+bool set_non_blocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Keeps the child's ends clear of 0, 1 and 2, so that no dup2 onto a standard descriptor can
+// overwrite another end (possible when this process runs with a standard stream closed).
+bool move_above_standard(int& fd) {
+    if (fd > 2)
+        return true;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (moved == -1)
+        return false;
+    close(fd);
+    fd = moved;
+    return true;
+}
+
+// Spawn attributes and file actions, released on every path.
+struct spawn_setup {
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+
+    explicit spawn_setup(short extra_flags) {
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_init(&actions);
+        // The child starts with every signal at its default (this process ignores SIGPIPE, and an
+        // ignored signal would stay ignored across exec) and nothing blocked.
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes,
+                                 static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags));
+    }
+    ~spawn_setup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    spawn_setup(const spawn_setup&) = delete;
+    spawn_setup& operator=(const spawn_setup&) = delete;
+};
+
+std::vector<std::string> child_environment(std::span<const environment_override> overrides, uint32_t flags) {
+    std::vector<std::string> entries;
+    if (flags & spawn_inherit_environment) {
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const substring text(*entry);
+            const char* equals = text.find_char('=');
+            if (!equals)
+                continue;
+            const substring name(text.begin, equals);
+            bool overridden = false;
+            for (const environment_override& item : overrides)
+                overridden = overridden || item.first == name;
+            if (!overridden)
+                entries.emplace_back(text.view());
+        }
+    }
+    for (const environment_override& item : overrides)
+        entries.push_back(item.first.to_string() + "=" + item.second.to_string());
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Writes to a pipe whose reader has gone must fail with EPIPE on this thread, whatever the
+// program did with SIGPIPE: the signal is blocked while the transfer runs, and one it raised is
+// taken back before the mask is restored.
+class sigpipe_blocker {
+public:
+    sigpipe_blocker() {
+        sigset_t pipe_only;
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_only, &previous_mask_);
+        was_pending_ = pending();
+    }
+    ~sigpipe_blocker() {
+        if (!was_pending_ && pending()) {
+            sigset_t pipe_only;
+            sigemptyset(&pipe_only);
+            sigaddset(&pipe_only, SIGPIPE);
+            const timespec no_wait{0, 0};
+            while (sigtimedwait(&pipe_only, nullptr, &no_wait) == -1 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    }
+    sigpipe_blocker(const sigpipe_blocker&) = delete;
+    sigpipe_blocker& operator=(const sigpipe_blocker&) = delete;
+
+private:
+    static bool pending() {
+        sigset_t set;
+        sigpending(&set);
+        return sigismember(&set, SIGPIPE) == 1;
+    }
+
+    sigset_t previous_mask_;
+    bool was_pending_ = false;
+};
+
+// Feeds input into `to_child` and collects both outputs until each has reached its end.
+void transfer(substring input, int& to_child, int& from_stdout, int& from_stderr, process_output& output) {
+    sigpipe_blocker blocker;
+    bool input_done = input.empty();
+    if (input_done)
+        close_handle_if_valid(to_child);
+    bool stdout_done = false;
+    bool stderr_done = false;
+    const char* next = input.begin;
+    std::vector<char> buffer(transfer_chunk);
+
+    // A read of one output: false once it has ended (end of file or an error).
+    auto drain = [&](int fd, std::string& text) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            text.append(buffer.data(), static_cast<size_t>(n));
+            return true;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
+    };
+
+    while (!input_done || !stdout_done || !stderr_done) {
+        pollfd fds[3];
+        nfds_t count = 0;
+        int input_slot = -1, stdout_slot = -1, stderr_slot = -1;
+        if (!input_done) {
+            input_slot = static_cast<int>(count);
+            fds[count++] = {to_child, POLLOUT, 0};
+        }
+        if (!stdout_done) {
+            stdout_slot = static_cast<int>(count);
+            fds[count++] = {from_stdout, POLLIN, 0};
+        }
+        if (!stderr_done) {
+            stderr_slot = static_cast<int>(count);
+            fds[count++] = {from_stderr, POLLIN, 0};
+        }
+        if (poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (input_slot >= 0 && fds[input_slot].revents) {
+            const size_t left = static_cast<size_t>(input.end - next);
+            const ssize_t n = write(to_child, next, std::min(left, transfer_chunk));
+            if (n > 0)
+                next += n;
+            const bool failed = n < 0 && errno != EAGAIN && errno != EINTR;
+            if (failed || next == input.end) {
+                close_handle_if_valid(to_child);
+                input_done = true;
+            }
+        }
+        if (stdout_slot >= 0 && fds[stdout_slot].revents)
+            stdout_done = !drain(from_stdout, output.standard_output);
+        if (stderr_slot >= 0 && fds[stderr_slot].revents)
+            stderr_done = !drain(from_stderr, output.standard_error);
+    }
+}
+
+} // namespace
+
+process_handle::process_handle(process_handle&& other) noexcept : process_(std::exchange(other.process_, -1)) {}
+
+process_handle& process_handle::operator=(process_handle&& other) noexcept {
+    if (this != &other) {
+        if (valid())
+            wait();
+        process_ = std::exchange(other.process_, -1);
+    }
+    return *this;
+}
+
+process_handle::~process_handle() {
+    if (valid())
+        wait();
+}
+
+bool process_handle::wait(int32_t* exit_code) {
+    if (!valid())
+        return false;
+    int status = 0;
+    pid_t waited;
+    do
+        waited = waitpid(process_, &status, 0);
+    while (waited == -1 && errno == EINTR);
+    process_ = -1;
+    const bool exited = waited != -1 && WIFEXITED(status);
+    const int32_t code = exited ? WEXITSTATUS(status) : 1;
+    if (exit_code)
+        *exit_code = code;
+    return waited != -1 && code == 0;
+}
+
+result<process_output> spawn_process(substring program, const char* const* arguments, substring standard_input,
+                                     std::span<const environment_override> environment,
+                                     substring working_directory, uint32_t flags) {
+    auto input_pipe = TRY(create_pipe(0));
+    auto output_pipe = TRY(create_pipe(0));
+    auto error_pipe = TRY(create_pipe(0));
+
+    // This process's ends poll without blocking; the child's ends stay blocking.
+    if (!set_non_blocking(input_pipe.write_end) || !set_non_blocking(output_pipe.read_end) ||
+        !set_non_blocking(error_pipe.read_end) || !move_above_standard(input_pipe.read_end) ||
+        !move_above_standard(output_pipe.write_end) || !move_above_standard(error_pipe.write_end))
+        return spawn_error(__LINE__, "Failed to set pipe flags: " + format_last_error());
+
+    const std::string program_text = program.to_string();
+    std::vector<std::string> argument_texts{program_text};
+    if (arguments && arguments[0])
+        for (const char* const* argument = arguments + 1; *argument; ++argument)
+            argument_texts.emplace_back(*argument);
+    std::vector<char*> argv = pointers_to(argument_texts);
+    std::vector<std::string> environment_texts = child_environment(environment, flags);
+    std::vector<char*> envp = pointers_to(environment_texts);
+
+    // A process group of its own, so that the child can be killed together with its children.
+    spawn_setup setup(POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, input_pipe.read_end, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.actions, output_pipe.write_end, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.actions, error_pipe.write_end, STDERR_FILENO);
+    std::string directory;
+    if (!working_directory.empty()) {
+        directory = working_directory.to_string();
+        posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
+    }
+
+    pid_t child = -1;
+    const bool search_path = !program.find_char('/');
+    const int rc = search_path
+                       ? posix_spawnp(&child, program_text.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                      envp.data())
+                       : posix_spawn(&child, program_text.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                     envp.data());
+    if (rc != 0) {
+        errno = rc;
+        return spawn_error(__LINE__, "Process creation failed: " + format_last_error());
+    }
+    process_handle process(child);
+    input_pipe.close_read_end();
+    output_pipe.close_write_end();
+    error_pipe.close_write_end();
+
+    process_output output;
+    transfer(standard_input, input_pipe.write_end, output_pipe.read_end, error_pipe.read_end, output);
+    input_pipe.close_write_end();
+    output_pipe.close_read_end();
+    error_pipe.close_read_end();
+    output.succeeded = process.wait(&output.exit_code);
+    return output;
+}
+
+pid_t start_process(substring path, int32_t count, const char* const* arguments, substring working_directory) {
+    if (count <= 0)
+        return 0;
+    std::vector<std::string> argument_texts;
+    for (int32_t i = 0; i < count; ++i)
+        argument_texts.emplace_back(arguments[i] ? arguments[i] : "");
+    std::vector<char*> argv = pointers_to(argument_texts);
+
+    spawn_setup setup(POSIX_SPAWN_SETSID);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    std::string directory;
+    if (!working_directory.empty()) {
+        directory = working_directory.to_string();
+        posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
+    }
+    const std::string program = path.to_string();
+    pid_t child = -1;
+    if (posix_spawn(&child, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+        return 0;
+    // Nobody waits for a detached program; reap it when it ends so that it leaves no zombie.
+    std::thread([child] {
+        process_handle handle(child);
+        handle.wait();
+    }).detach();
+    return child;
+}
+
+std::string quote_command_line_argument(substring text) {
+    if (!text.find_first_of(" \t\""))
+        return text.to_string();
+    std::string quoted = "\"";
+    const char* p = text.begin;
+    while (p != text.end) {
+        size_t backslashes = 0;
+        while (p != text.end && *p == '\\') {
+            ++backslashes;
+            ++p;
+        }
+        if (p == text.end) {
+            quoted.append(2 * backslashes, '\\');
+            break;
+        }
+        if (*p == '"') {
+            quoted.append(2 * backslashes + 1, '\\');
+        } else {
+            quoted.append(backslashes, '\\');
+        }
+        quoted.push_back(*p++);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+std::string format_last_error() {
+    const int code = errno;
+    if (code == 0)
+        return {};
+    char buffer[256];
+    std::string text = strerror_r(code, buffer, sizeof buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+void exit_process(int32_t exit_code) {
+    std::fflush(nullptr);
+    _exit(exit_code);
+}
+
+void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }

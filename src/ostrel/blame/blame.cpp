@@ -1,0 +1,274 @@
+// Blame in three passes over the history graph: find the file in every commit (following renames),
+// merge runs of commits that left it unchanged, then hand line origins from parents to children
+// through line diffs.
+#include "ostrel/blame/blame.h"
+
+#include "core/memory/memory_arena.h"
+#include "ostrel/diff/diff_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+namespace ostrel {
+
+namespace {
+
+struct blame_node;
+
+struct line_origin {
+    blame_node* node = nullptr;
+    uint64_t line = 0;
+};
+
+enum node_state : uint8_t { state_new = 0, state_parents_pending = 1, state_done = 2 };
+
+// The file's state in one commit.
+struct blame_node {
+    object_id commit;
+    substring path; // arena copy
+    object_id blob; // zero: the path does not exist in this commit
+    uint64_t parent_count = 0;
+    blame_node** parents = nullptr; // arena array
+    uint64_t reference_count = 0;   // examined nodes that list this one as a parent
+    uint64_t consumed_count = 0;    // of those, how many have taken its origins
+    node_state state = state_new;
+    blame_node* child = nullptr; // the node through which this one was first reached
+    std::vector<line_origin> origins;
+};
+
+// The first 32 bits of the id, as the node table is keyed.
+struct id_prefix_hash {
+    size_t operator()(const object_id& id) const {
+        uint32_t prefix = 0;
+        std::memcpy(&prefix, id.bytes.data(), sizeof prefix);
+        return prefix;
+    }
+};
+
+class blame_graph {
+public:
+    explicit blame_graph(blame_history& history) : history_(history) {}
+
+    blame_node* make_node(const object_id& commit, substring path, blame_node* child) {
+        blame_node& node = nodes_.emplace_back();
+        node.commit = commit;
+        node.path = arena_.copy(path);
+        node.child = child;
+        by_commit_[commit] = &node;
+        return &node;
+    }
+
+    // Phase 1: every commit reached from the start, with the file's path and blob in it.
+    bool find_file_in_history(blame_node* start) {
+        std::vector<blame_node*> stack{start};
+        while (!stack.empty()) {
+            blame_node* n = stack.back();
+            stack.pop_back();
+            if (history_.cancelled())
+                return false;
+            const std::optional<history_commit> commit = history_.read_commit(n->commit);
+            if (!commit)
+                continue;
+            n->blob = history_.find_path_in_tree(commit->tree, n->path);
+            if (object_id_is_zero(n->blob) && n->child) {
+                if (const auto origin = detect_single_rename(history_, n->commit, n->child->commit,
+                                                             n->child->path, n->child->blob)) {
+                    n->blob = origin->first;
+                    n->path = arena_.copy(origin->second);
+                }
+            }
+            if (object_id_is_zero(n->blob))
+                continue;
+            n->parent_count = commit->parents.size();
+            n->parents = static_cast<blame_node**>(arena_.allocate_aligned(
+                alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(n->parent_count, 1)));
+            for (uint64_t i = 0; i < n->parent_count; ++i) {
+                const object_id& id = commit->parents[i];
+                const auto found = by_commit_.find(id);
+                if (found != by_commit_.end()) {
+                    n->parents[i] = found->second;
+                    continue;
+                }
+                n->parents[i] = make_node(id, n->path, n);
+                stack.push_back(n->parents[i]);
+            }
+        }
+        return true;
+    }
+
+    // Phase 2: a node whose parents all hold the same version takes over its first parent, so that
+    // it names the commit that introduced the version. Merges are folded only once the target has
+    // been seen, so that a target reachable through another parent is not lost.
+    blame_node* merge_unchanged_runs(blame_node* start, const object_id& target) {
+        blame_node* target_node = nullptr;
+        std::vector<blame_node*> stack{start};
+        while (!stack.empty()) {
+            blame_node* n = stack.back();
+            stack.pop_back();
+            for (;;) {
+                if (n->commit == target)
+                    target_node = n;
+                if (n->parent_count == 0 || !(target_node || n->parent_count == 1) ||
+                    !parents_hold_same_file(n))
+                    break;
+                const blame_node* first = n->parents[0];
+                n->commit = first->commit;
+                n->path = first->path;
+                n->parent_count = first->parent_count;
+                n->parents = first->parents;
+            }
+            for (uint64_t i = 0; i < n->parent_count; ++i) {
+                blame_node* q = n->parents[i];
+                if (q->reference_count == 0)
+                    stack.push_back(q);
+                ++q->reference_count;
+            }
+        }
+        return target_node;
+    }
+
+    // Phase 3: origins, every node after its parents.
+    bool compute_origins(blame_node* start) {
+        std::vector<blame_node*> stack{start};
+        while (!stack.empty()) {
+            if (history_.cancelled())
+                return false;
+            blame_node* n = stack.back();
+            if (n->state == state_done) {
+                stack.pop_back();
+                continue;
+            }
+            if (n->state == state_new) {
+                for (uint64_t i = 0; i < n->parent_count; ++i)
+                    stack.push_back(n->parents[i]);
+                n->state = state_parents_pending;
+                continue;
+            }
+            stack.pop_back();
+            compute_node_origins(n);
+            n->state = state_done;
+        }
+        return true;
+    }
+
+private:
+    static bool parents_hold_same_file(const blame_node* n) {
+        for (uint64_t i = 0; i < n->parent_count; ++i) {
+            const blame_node* q = n->parents[i];
+            if (q->blob != n->blob || q->path != n->path)
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<object_data> read_blob(const object_id& id) {
+        if (object_id_is_zero(id))
+            return std::nullopt;
+        return history_.read_blob(id);
+    }
+
+    void compute_node_origins(blame_node* n) {
+        const std::optional<object_data> blob = read_blob(n->blob);
+        if (!blob)
+            return;
+        const substring text = blob->content->bytes();
+        const uint64_t count = blame_line_count(text);
+        n->origins.resize(count);
+        for (uint64_t i = 0; i < count; ++i)
+            n->origins[i] = {n, i};
+        for (uint64_t p = 0; p < n->parent_count; ++p) {
+            blame_node* q = n->parents[p];
+            if (q->blob == n->blob) {
+                n->origins = q->origins;
+            } else if (const std::optional<object_data> parent_blob = read_blob(q->blob)) {
+                copy_unchanged_runs(*q, parent_blob->content->bytes(), *n, text);
+            }
+            // Once every child has taken them, a parent's origins are no longer needed.
+            if (++q->consumed_count == q->reference_count)
+                std::vector<line_origin>().swap(q->origins);
+        }
+    }
+
+    // Lines the diff leaves unchanged keep the parent's origins; later parents overwrite earlier ones.
+    static void copy_unchanged_runs(const blame_node& parent, substring parent_text, blame_node& n,
+                                    substring text) {
+        auto copy_run = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
+            if (to <= from || parent_from >= parent.origins.size())
+                return;
+            const uint64_t length = std::min(to - from, parent.origins.size() - parent_from);
+            std::copy_n(parent.origins.begin() + long(parent_from), length, n.origins.begin() + long(from));
+        };
+        uint64_t from = 0, parent_from = 0;
+        for (const diff_hunk& h : diff_lines(parent_text, text, false)) {
+            copy_run(from, h.new_start, parent_from);
+            from = h.new_start + h.new_count;
+            parent_from = h.old_start + h.old_count;
+        }
+        copy_run(from, n.origins.size(), parent_from);
+    }
+
+    blame_history& history_;
+    memory_arena arena_{4096, 4096};
+    std::deque<blame_node> nodes_;
+    std::unordered_map<object_id, blame_node*, id_prefix_hash> by_commit_;
+};
+
+} // namespace
+
+uint64_t blame_line_count(substring text) {
+    return text.count('\n') + 1;
+}
+
+std::optional<std::pair<object_id, std::string>>
+detect_single_rename(blame_history& history, const object_id& older, const object_id& newer,
+                     substring newer_path, const object_id& newer_blob) {
+    const std::optional<history_changes> found = history.changes_for_followed_path(older, newer, newer_path);
+    if (!found || !found->renames_detected)
+        return std::nullopt;
+    for (const history_file_change& change : found->changes)
+        if (!object_id_is_zero(change.old_id) && change.new_id == newer_blob)
+            return std::make_pair(change.old_id, change.old_path);
+    return std::nullopt;
+}
+
+std::vector<object_id> blame_lines(blame_history& history, const object_id& start, const object_id& target,
+                                   substring path, object_data* target_blob, std::string* target_path,
+                                   std::vector<uint64_t>& line_numbers,
+                                   std::vector<std::string>* line_paths) {
+    blame_graph graph(history);
+    blame_node* start_node = graph.make_node(start, path, nullptr);
+    if (!graph.find_file_in_history(start_node))
+        return {};
+    blame_node* target_node = graph.merge_unchanged_runs(start_node, target);
+    if (!target_node)
+        return {};
+    // The target's origins must survive its children taking them.
+    ++target_node->reference_count;
+    if (!graph.compute_origins(start_node))
+        return {};
+
+    std::vector<object_id> commits;
+    commits.reserve(target_node->origins.size());
+    line_numbers.resize(target_node->origins.size());
+    for (size_t i = 0; i < target_node->origins.size(); ++i) {
+        commits.push_back(target_node->origins[i].node->commit);
+        line_numbers[i] = target_node->origins[i].line;
+    }
+    if (line_paths) {
+        line_paths->clear();
+        for (const line_origin& origin : target_node->origins)
+            line_paths->push_back(origin.node->path.to_string());
+    }
+    if (target_path)
+        *target_path = target_node->path.to_string();
+    if (target_blob) {
+        if (std::optional<object_data> blob =
+                object_id_is_zero(target_node->blob) ? std::nullopt : history.read_blob(target_node->blob))
+            *target_blob = std::move(*blob);
+    }
+    return commits;
+}
+
+} // namespace ostrel

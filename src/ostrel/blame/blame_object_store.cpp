@@ -1,0 +1,96 @@
+// The object-store history reader behind blame and moved-line detection.
+#include "ostrel/blame/blame_object_store.h"
+
+#include "core/memory/inline_buffer.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/diff/renames.h"
+
+namespace ostrel {
+
+namespace {
+
+std::vector<history_file_change> to_history_changes(const std::vector<diff_summary_entry>& entries) {
+    std::vector<history_file_change> changes;
+    changes.reserve(entries.size());
+    for (const diff_summary_entry& e : entries)
+        changes.push_back({e.old_id, e.old_path, e.new_id, e.new_path});
+    return changes;
+}
+
+} // namespace
+
+std::optional<history_commit> object_store_history::read_commit(const object_id& id) {
+    const result<object_data> found = store_.find_object(id, cache_, size_limit::object);
+    if (!found.ok() || found.value().type != object_type::commit || !found.value().content)
+        return std::nullopt;
+    const commit parsed = parse_commit(found.value().content->bytes());
+    if (!parsed.valid)
+        return std::nullopt;
+    history_commit result{parsed.tree, {}};
+    for (uint64_t i = 0; i < parsed.parent_count(); ++i)
+        result.parents.push_back(parsed.parent(i));
+    return result;
+}
+
+std::optional<object_data> object_store_history::read_blob(const object_id& id) {
+    result<object_data> found = store_.find_object(id, cache_, size_limit::object);
+    if (!found.ok() || found.value().type != object_type::blob || !found.value().content)
+        return std::nullopt;
+    return found.release_value();
+}
+
+object_id object_store_history::find_path_in_tree(const object_id& tree, substring path) {
+    object_id walked = tree;
+    return ostrel::find_path_in_tree(store_, cache_, path, walked, cancel_);
+}
+
+std::optional<history_changes> object_store_history::changes_for_followed_path(const object_id& older,
+                                                                               const object_id& newer,
+                                                                               substring path) {
+    const std::optional<history_commit> old_commit = read_commit(older);
+    const std::optional<history_commit> new_commit = read_commit(newer);
+    if (!old_commit || !new_commit)
+        return std::nullopt;
+    const std::string followed = path.to_string();
+    const diff_entry_predicate predicate = [&followed](substring prefix, const tree_entry* old_entry,
+                                                       const tree_entry* new_entry) {
+        return accepts_followed_path_entry(prefix, old_entry, new_entry, followed);
+    };
+    inline_buffer path_buffer;
+    std::vector<diff_summary_entry> entries;
+    diff_trees(store_, cache_, attributes_, path_buffer, old_commit->tree, new_commit->tree, predicate,
+               cancel_, entries);
+    history_changes result;
+    result.renames_detected = detect_renames(store_, cache_, entries, cancel_, false);
+    result.changes = to_history_changes(entries);
+    return result;
+}
+
+std::optional<std::vector<history_file_change>>
+object_store_history::changes_to_first_parent(const object_id& commit) {
+    std::optional<std::vector<diff_summary_entry>> entries =
+        diff_commit_to_first_parent(store_, cache_, attributes_, commit);
+    if (!entries)
+        return std::nullopt;
+    detect_renames(store_, cache_, *entries, cancel_, false);
+    return to_history_changes(*entries);
+}
+
+std::vector<object_id> blame_lines(object_store& store, object_cache* cache,
+                                   const attribute_store* attributes, const object_id& start,
+                                   const object_id& target, substring path, object_data* target_blob,
+                                   std::string* target_path, std::vector<uint64_t>& line_numbers,
+                                   cancel_flag* cancel) {
+    object_store_history history(store, cache, attributes, cancel);
+    return blame_lines(history, start, target, path, target_blob, target_path, line_numbers);
+}
+
+std::vector<moved_line_source> find_moved_lines(object_store& store, object_cache* cache,
+                                                const attribute_store* attributes, substring path,
+                                                const object_id& target, cancel_flag* cancel) {
+    object_store_history history(store, cache, attributes, cancel);
+    return find_moved_lines(history, path, target);
+}
+
+} // namespace ostrel

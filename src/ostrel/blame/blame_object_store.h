@@ -1,0 +1,48 @@
+// Blame and moved-line detection over a repository's object store: the history reader that the
+// program uses, and the entry points that take the store directly.
+#pragma once
+
+#include "ostrel/blame/blame.h"
+#include "ostrel/blame/moved_lines.h"
+#include "ostrel/diff/tree_diff.h"
+
+namespace ostrel {
+
+class attribute_store;
+class object_cache;
+class object_store;
+
+// Reads commits and blobs under the object size limit; unreadable objects count as absent.
+class object_store_history final : public blame_history {
+public:
+    // `cache` belongs to the calling thread; `attributes` and `cancel` may be null.
+    object_store_history(object_store& store, object_cache* cache, const attribute_store* attributes,
+                         cancel_flag* cancel)
+        : store_(store), cache_(cache), attributes_(attributes), cancel_(cancel) {}
+
+    std::optional<history_commit> read_commit(const object_id& id) override;
+    std::optional<object_data> read_blob(const object_id& id) override;
+    object_id find_path_in_tree(const object_id& tree, substring path) override;
+    std::optional<history_changes> changes_for_followed_path(const object_id& older, const object_id& newer,
+                                                             substring path) override;
+    std::optional<std::vector<history_file_change>> changes_to_first_parent(const object_id& commit) override;
+    bool cancelled() const override { return cancel_ && *cancel_; }
+
+private:
+    object_store& store_;
+    object_cache* cache_;
+    const attribute_store* attributes_;
+    cancel_flag* cancel_;
+};
+
+std::vector<object_id> blame_lines(object_store& store, object_cache* cache,
+                                   const attribute_store* attributes, const object_id& start,
+                                   const object_id& target, substring path, object_data* target_blob,
+                                   std::string* target_path, std::vector<uint64_t>& line_numbers,
+                                   cancel_flag* cancel);
+
+std::vector<moved_line_source> find_moved_lines(object_store& store, object_cache* cache,
+                                                const attribute_store* attributes, substring path,
+                                                const object_id& target, cancel_flag* cancel);
+
+} // namespace ostrel

@@ -1,0 +1,381 @@
+// Tree comparison. Unchanged entries (same name, mode and id) are skipped without reading
+// anything, so an unchanged subtree costs one comparison.
+#include "ostrel/diff/tree_diff.h"
+
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/index/index.h"
+#include "ostrel/objects/object_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ostrel {
+
+namespace {
+
+bool cancelled(cancel_flag* cancel) {
+    return cancel && *cancel;
+}
+
+// A tree object read and parsed; the entries view `content`.
+struct loaded_tree {
+    SP<const buffer> content;
+    std::vector<tree_entry> entries;
+};
+
+bool load_tree(object_store& store, object_cache* cache, const object_id& id, loaded_tree& tree) {
+    auto found = store.find_object(id, cache, size_limit::object);
+    if (!found.ok() || found.value().type != object_type::tree)
+        return false;
+    tree.content = found.value().content;
+    return parse_tree(tree.content->bytes(), tree.entries);
+}
+
+// Restores the path buffer's size when a directory is left.
+class path_scope {
+public:
+    path_scope(inline_buffer& path, substring name) : path_(path), size_(path.size()) {
+        path_.append(name);
+        path_.push_back('/');
+    }
+    ~path_scope() { path_.resize(size_); }
+    path_scope(const path_scope&) = delete;
+    path_scope& operator=(const path_scope&) = delete;
+
+private:
+    inline_buffer& path_;
+    size_t size_;
+};
+
+// Compares tree keys: the name, then '/' for a directory; a key that is a prefix of the other
+// sorts first.
+int compare_keys(const tree_entry& a, const tree_entry& b) {
+    const size_t common = std::min(a.name_length, b.name_length);
+    const int by_name = std::memcmp(a.name, b.name, common);
+    if (by_name != 0)
+        return by_name;
+    const auto key_byte = [](const tree_entry& e, size_t at) -> int {
+        if (at < e.name_length)
+            return static_cast<unsigned char>(e.name[at]);
+        if (at == e.name_length && e.mode == tree_mode_directory)
+            return '/';
+        return -1;
+    };
+    for (size_t at = common;; ++at) {
+        const int x = key_byte(a, at);
+        const int y = key_byte(b, at);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x < 0)
+            return 0;
+    }
+}
+
+bool is_regular(uint16_t mode) {
+    return mode == tree_mode_file || mode == tree_mode_executable;
+}
+
+void report_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
+                    inline_buffer& path, const tree_entry& entry, const diff_entry_predicate& predicate,
+                    cancel_flag* cancel, std::vector<diff_summary_entry>& out, bool added) {
+    if (cancelled(cancel))
+        return;
+    if (entry.mode == tree_mode_directory) {
+        loaded_tree tree;
+        if (!load_tree(store, cache, entry.object(), tree))
+            return;
+        path_scope scope(path, entry.name_view());
+        for (const tree_entry& child : tree.entries) {
+            if (predicate &&
+                !(added ? predicate(path.view(), nullptr, &child) : predicate(path.view(), &child, nullptr)))
+                continue;
+            report_subtree(store, cache, attributes, path, child, predicate, cancel, out, added);
+        }
+        return;
+    }
+    const size_t size = path.size();
+    path.append(entry.name_view());
+    const substring full = path.view();
+    const uint32_t encoding = diff_entry_encoding(attributes, full);
+    if (added)
+        out.push_back(
+            make_diff_summary_entry(full, object_id(), 0, full, entry.object(), entry.mode, encoding));
+    else
+        out.push_back(
+            make_diff_summary_entry(full, entry.object(), entry.mode, full, object_id(), 0, encoding));
+    path.resize(size);
+}
+
+// The index path table's slot for a path: FNV-1a over the bytes widened as signed chars, probing
+// 1, 2, 3 ... further; -1 when absent.
+int64_t find_index_slot(const index_path_table& table, substring name) {
+    if (table.slots.empty())
+        return -1;
+    uint32_t hash = 0x811c9dc5u;
+    for (const char* p = name.begin; p < name.end; ++p) {
+        hash ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+        hash *= 0x01000193u;
+    }
+    const uint32_t mask = table.capacity() - 1;
+    uint32_t slot = hash & mask;
+    for (uint32_t step = 1; const index_entry* entry = table.slots[slot]; ++step) {
+        if (entry->name_view() == name)
+            return slot;
+        slot = (slot + step) & mask;
+        if (step > table.capacity())
+            break;
+    }
+    return -1;
+}
+
+bool is_intent_to_add(const index_entry& entry) {
+    return (entry.flags & index_flag_extended) && (entry.extended_flags & index_extended_intent_to_add);
+}
+
+} // namespace
+
+char diff_summary_entry::status_letter() const {
+    if (object_id_is_zero(old_id))
+        return 'A';
+    if (object_id_is_zero(new_id))
+        return 'D';
+    return 'M';
+}
+
+bool diff_summary_entry::is_submodule() const {
+    return (object_id_is_zero(new_id) ? old_mode : new_mode) > 0xDFFF;
+}
+
+diff_summary_entry make_diff_summary_entry(substring old_path, const object_id& old_id, uint16_t old_mode,
+                                           substring new_path, const object_id& new_id, uint16_t new_mode,
+                                           uint32_t encoding) {
+    diff_summary_entry entry;
+    entry.old_path = old_path.to_string();
+    entry.old_id = old_id;
+    entry.old_mode = old_mode;
+    entry.new_path = new_path.to_string();
+    entry.new_id = new_id;
+    entry.new_mode = new_mode;
+    entry.encoding = encoding;
+    return entry;
+}
+
+void report_added_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
+                          inline_buffer& path, const tree_entry& entry, const diff_entry_predicate& predicate,
+                          cancel_flag* cancel, std::vector<diff_summary_entry>& out) {
+    report_subtree(store, cache, attributes, path, entry, predicate, cancel, out, true);
+}
+
+void report_deleted_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
+                            inline_buffer& path, const tree_entry& entry,
+                            const diff_entry_predicate& predicate, cancel_flag* cancel,
+                            std::vector<diff_summary_entry>& out) {
+    report_subtree(store, cache, attributes, path, entry, predicate, cancel, out, false);
+}
+
+void diff_trees(object_store& store, object_cache* cache, const attribute_store* attributes,
+                inline_buffer& path, const object_id& old_tree, const object_id& new_tree,
+                const diff_entry_predicate& predicate, cancel_flag* cancel,
+                std::vector<diff_summary_entry>& out) {
+    if (cancelled(cancel))
+        return;
+    loaded_tree before, after;
+    if (!load_tree(store, cache, old_tree, before) || !load_tree(store, cache, new_tree, after))
+        return;
+
+    struct pair {
+        const tree_entry* old_entry;
+        const tree_entry* new_entry;
+    };
+    std::vector<pair> pairs;
+    size_t i = 0, j = 0;
+    while (i < before.entries.size() && j < after.entries.size()) {
+        const tree_entry& a = before.entries[i];
+        const tree_entry& b = after.entries[j];
+        if (a.mode == b.mode && a.name_length == b.name_length && std::memcmp(a.id, b.id, 20) == 0 &&
+            std::memcmp(a.name, b.name, a.name_length) == 0) {
+            ++i, ++j;
+            continue;
+        }
+        const int order = compare_keys(a, b);
+        if (order < 0) {
+            pairs.push_back({&a, nullptr});
+            ++i;
+        } else if (order > 0) {
+            pairs.push_back({nullptr, &b});
+            ++j;
+        } else {
+            pairs.push_back({&a, &b});
+            ++i, ++j;
+        }
+    }
+    for (; i < before.entries.size(); ++i)
+        pairs.push_back({&before.entries[i], nullptr});
+    for (; j < after.entries.size(); ++j)
+        pairs.push_back({nullptr, &after.entries[j]});
+
+    for (const pair& p : pairs) {
+        if (predicate && !predicate(path.view(), p.old_entry, p.new_entry))
+            continue;
+        if (!p.old_entry) {
+            report_added_subtree(store, cache, attributes, path, *p.new_entry, predicate, cancel, out);
+            continue;
+        }
+        if (!p.new_entry) {
+            report_deleted_subtree(store, cache, attributes, path, *p.old_entry, predicate, cancel, out);
+            continue;
+        }
+        const uint16_t old_mode = p.old_entry->mode;
+        const uint16_t new_mode = p.new_entry->mode;
+        if (old_mode == tree_mode_directory && new_mode == tree_mode_directory) {
+            path_scope scope(path, p.old_entry->name_view());
+            diff_trees(store, cache, attributes, path, p.old_entry->object(), p.new_entry->object(),
+                       predicate, cancel, out);
+        } else if ((is_regular(old_mode) && is_regular(new_mode)) ||
+                   (old_mode == tree_mode_submodule && new_mode == tree_mode_submodule)) {
+            const size_t size = path.size();
+            path.append(p.old_entry->name_view());
+            const substring full = path.view();
+            out.push_back(make_diff_summary_entry(full, p.old_entry->object(), old_mode, full,
+                                                  p.new_entry->object(), new_mode,
+                                                  diff_entry_encoding(attributes, full)));
+            path.resize(size);
+        } else {
+            report_deleted_subtree(store, cache, attributes, path, *p.old_entry, predicate, cancel, out);
+            report_added_subtree(store, cache, attributes, path, *p.new_entry, predicate, cancel, out);
+        }
+    }
+}
+
+void list_tree_as_added(object_store& store, object_cache* cache, const attribute_store* attributes,
+                        inline_buffer& path, const object_id& tree, cancel_flag* cancel,
+                        std::vector<diff_summary_entry>& out) {
+    loaded_tree loaded;
+    if (!load_tree(store, cache, tree, loaded))
+        return;
+    for (const tree_entry& entry : loaded.entries)
+        report_added_subtree(store, cache, attributes, path, entry, diff_entry_predicate(), cancel, out);
+}
+
+std::optional<std::vector<diff_summary_entry>> diff_commit_to_first_parent(object_store& store,
+                                                                           object_cache* cache,
+                                                                           const attribute_store* attributes,
+                                                                           const object_id& id) {
+    const auto read_commit = [&](const object_id& which, SP<const buffer>& keep) -> std::optional<commit> {
+        auto found = store.find_object(which, cache, size_limit::object);
+        if (!found.ok() || found.value().type != object_type::commit)
+            return std::nullopt;
+        keep = found.value().content;
+        commit parsed = parse_commit(keep->bytes());
+        if (!parsed.valid)
+            return std::nullopt;
+        return parsed;
+    };
+    SP<const buffer> child_bytes, parent_bytes;
+    const std::optional<commit> child = read_commit(id, child_bytes);
+    if (!child)
+        return std::nullopt;
+    std::vector<diff_summary_entry> out;
+    if (child->parent_count() == 0)
+        return out;
+    const std::optional<commit> parent = read_commit(child->parent(0), parent_bytes);
+    if (!parent)
+        return std::nullopt;
+    inline_buffer path;
+    const uint8_t never = 0;
+    diff_trees(store, cache, attributes, path, parent->tree, child->tree, diff_entry_predicate(), &never,
+               out);
+    return out;
+}
+
+object_id find_path_in_tree(object_store& store, object_cache* cache, substring path, object_id& tree,
+                            cancel_flag* cancel) {
+    size_t consumed = 0;
+    for (;;) {
+        loaded_tree loaded;
+        if (!load_tree(store, cache, tree, loaded))
+            return object_id();
+        const substring rest(path.begin + consumed, path.end);
+        const char* slash = static_cast<const char*>(std::memchr(rest.begin, '/', rest.length()));
+        const substring component(rest.begin, slash ? slash : rest.end);
+        const tree_entry* match = nullptr;
+        for (const tree_entry& entry : loaded.entries) {
+            if (entry.name_view() == component) {
+                match = &entry;
+                break;
+            }
+        }
+        if (!match)
+            return object_id();
+        if (!slash)
+            return is_regular(match->mode) ? match->object()
+                                           : object_id(); // not a directory, link or submodule
+        if (match->mode != tree_mode_directory)
+            return object_id(); // a file cannot have a path below it
+        consumed += component.length() + 1;
+        tree = match->object();
+        if (cancelled(cancel))
+            return object_id();
+    }
+}
+
+void diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store, object_cache* cache,
+                        const attribute_store* attributes, const index_path_table& index,
+                        const object_id& root) {
+    std::vector<bool> covered(index.slots.size(), false);
+    struct work {
+        object_id tree;
+        std::string path;
+    };
+    std::vector<work> stack{{root, std::string()}};
+    std::string full;
+    while (!stack.empty()) {
+        const work item = std::move(stack.back());
+        stack.pop_back();
+        loaded_tree loaded;
+        if (!load_tree(store, cache, item.tree, loaded))
+            continue;
+        const std::string prefix = item.path.empty() ? std::string() : item.path + "/";
+        const size_t pushed_from = stack.size();
+        for (const tree_entry& entry : loaded.entries) {
+            full.assign(prefix);
+            full.append(entry.name, entry.name_length);
+            if (entry.mode == tree_mode_directory) {
+                stack.push_back({entry.object(), full});
+                continue;
+            }
+            const substring name(full.data(), full.size());
+            const int64_t slot = find_index_slot(index, name);
+            if (slot < 0) {
+                out.push_back(make_diff_summary_entry(name, entry.object(), entry.mode, substring(),
+                                                      object_id(), 0, diff_entry_encoding(attributes, name)));
+                continue;
+            }
+            const index_entry& staged = *index.slots[slot];
+            if (staged.stage() != 0)
+                continue;
+            if (staged.mode != entry.mode || staged.id != entry.object())
+                out.push_back(make_diff_summary_entry(name, entry.object(), entry.mode, name, staged.id,
+                                                      static_cast<uint16_t>(staged.mode),
+                                                      diff_entry_encoding(attributes, name)));
+            covered[slot] = true;
+        }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(pushed_from), stack.end());
+    }
+    for (size_t slot = 0; slot < index.slots.size(); ++slot) {
+        const index_entry* staged = index.slots[slot];
+        if (!staged || covered[slot] || staged->stage() != 0 || is_intent_to_add(*staged))
+            continue;
+        const substring name = staged->name_view();
+        out.push_back(make_diff_summary_entry(substring(), object_id(), 0, name, staged->id,
+                                              static_cast<uint16_t>(staged->mode),
+                                              diff_entry_encoding(attributes, name)));
+    }
+    const auto key = [](const diff_summary_entry& e) -> const std::string& {
+        return e.new_path.empty() ? e.old_path : e.new_path;
+    };
+    std::sort(out.begin(), out.end(),
+              [&](const diff_summary_entry& a, const diff_summary_entry& b) { return key(a) < key(b); });
+}
+
+} // namespace ostrel

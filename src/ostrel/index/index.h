@@ -1,0 +1,114 @@
+// Reader of git's index (the staging area), versions 2 to 4: every entry into two hash tables
+// (exact and ASCII case-folded names) and the conflicted paths into unmerged records.
+#pragma once
+
+#include "core/memory/memory_arena.h"
+#include "core/base/result.h"
+#include "core/text/substring.h"
+#include "ostrel/io/file_system.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class inline_buffer;
+
+namespace ostrel {
+
+// The whole index file; `begin`/`end` view the region it owns.
+struct index_file {
+    mem_region_ptr region;
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+};
+
+// Flag bits of index_entry::flags and ::extended_flags.
+enum : uint16_t {
+    index_flag_assume_valid = 0x8000,
+    index_flag_extended = 0x4000,
+    index_flag_stage_mask = 0x3000,
+    index_flag_name_mask = 0x0FFF,
+    index_extended_skip_worktree = 0x4000,
+    index_extended_intent_to_add = 0x2000,
+};
+
+// One entry in the table's arena, its name right behind the record (not NUL-terminated).
+struct index_entry {
+    uint32_t ctime_sec, ctime_nsec, mtime_sec, mtime_nsec, dev, ino, mode, uid, gid, size;
+    object_id id;
+    uint16_t flags;
+    uint16_t extended_flags;
+    uint32_t name_length;
+
+    const char* name() const { return reinterpret_cast<const char*>(this + 1); }
+    substring name_view() const { return substring(name(), name_length); }
+    uint32_t stage() const { return (flags >> 12) & 3; }
+};
+static_assert(sizeof(index_entry) == 68);
+
+// Open addressing over entry pointers: FNV-1a home slot, probe offsets 1, 3, 6, 10 ...
+struct index_path_table {
+    std::vector<const index_entry*> slots; // null = empty; size is the capacity
+    uint32_t count = 0;
+
+    uint32_t capacity() const { return static_cast<uint32_t>(slots.size()); }
+};
+
+struct index_table {
+    index_path_table by_name;
+    index_path_table by_folded_name; // keyed by the name with ASCII case folded
+    memory_arena arena{4096, 4096};
+
+    // The first entry of that exact name (any stage), or null.
+    const index_entry* find(substring name) const;
+    // The same, comparing without regard to ASCII case.
+    const index_entry* find_folded(substring name) const;
+    // Frees the slot arrays and the arena's blocks.
+    void clear();
+};
+
+struct unmerged_side {
+    object_id id;
+    uint32_t mode = 0;
+};
+
+// One conflicted path. The last four fields are filled by the working-tree scan.
+struct unmerged_file {
+    std::string path;
+    unmerged_side base;   // stage 1
+    unmerged_side theirs; // stage 3
+    unmerged_side ours;   // stage 2
+    uint64_t stat_hash = 0;
+    uint32_t encoding = 0;
+    uint8_t newline_normalisation = 0;
+    uint8_t eol_style = 0;
+};
+
+// The slot hash of an index name: FNV-1a over the bytes widened as signed chars, each ORed with
+// 0x20 for the case-folded table. Lookups must probe exactly as the tables were filled.
+uint32_t index_name_hash(substring name, bool folded);
+
+// Reads git_dir/index and checks its header ("DIRC", version 2 to 4).
+result<index_file> open_index(file_system& fs, substring git_dir);
+
+// Fills the table (and, when given, the conflicted paths) from the file. A malformed entry ends
+// the reading silently, keeping what came before it. A split index (its entries partly in a
+// shared file) or a sparse one (whole directories folded into one entry) cannot be read as an
+// ordinary index: it is reported, and the table and list are left empty.
+result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
+                                index_table& table);
+
+// Decodes one entry's name into `name` and returns the start of the next entry, or null when
+// the entry is malformed or does not fit in `remaining` bytes. Version 4 names are rebuilt in
+// previous_name, which `name` then views until the next call.
+const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32_t version,
+                                inline_buffer& previous_name, substring& name);
+
+// The first two big-endian words of the file.
+void read_index_header(const uint8_t* bytes, uint32_t& signature, uint32_t& version);
+
+// "U U", "D U", "U D", "D D", "A A", "A U" or "U A": ours, a space, theirs.
+std::string unmerged_status(const unmerged_file& file);
+
+} // namespace ostrel

@@ -1,0 +1,301 @@
+// The engine's file system over POSIX: listings, stats and whole-file reads under size limits.
+#include "ostrel/io/posix_file_system.h"
+
+#include "core/memory/inline_buffer.h"
+#include "core/memory/memory_arena.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel {
+
+namespace {
+
+constexpr uint64_t mapping_threshold = 0x100000;
+constexpr uint64_t max_name_length = 65535;
+
+// Errors of read_file carry the function name callers and logs know it by.
+#define READ_FILE_ERROR(message) ::error("read_file", __FILE__, __LINE__, message)
+
+int64_t nanoseconds(const timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + static_cast<int64_t>(time.tv_nsec);
+}
+
+template <class Record>
+void fill_times(Record& record, const struct stat& status) {
+    record.size = static_cast<uint64_t>(status.st_size);
+    record.mtime = nanoseconds(status.st_mtim);
+    record.ctime = nanoseconds(status.st_ctim);
+    record.inode = static_cast<uint64_t>(status.st_ino);
+    record.device = static_cast<uint64_t>(status.st_dev);
+}
+
+// root, then '/' and sub when sub is not empty, NUL-terminated.
+void build_directory_path(inline_buffer& path, substring root, substring sub) {
+    path.append(root);
+    if (!sub.empty()) {
+        path.push_back('/');
+        path.append(sub);
+    }
+    path.terminate();
+}
+
+// Owns an open directory stream.
+class directory_reader {
+public:
+    explicit directory_reader(const char* path) : dir_(opendir(path)) {}
+    ~directory_reader() {
+        if (dir_)
+            closedir(dir_);
+    }
+    directory_reader(const directory_reader&) = delete;
+    directory_reader& operator=(const directory_reader&) = delete;
+
+    bool is_open() const { return dir_ != nullptr; }
+    int fd() const { return dirfd(dir_); }
+    // The next entry other than "." and "..", or null at the end (or on a read error).
+    const dirent* next() {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(dir_);
+            if (!entry)
+                return nullptr;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            return entry;
+        }
+    }
+
+private:
+    DIR* dir_;
+};
+
+class file_descriptor {
+public:
+    explicit file_descriptor(int fd) : fd_(fd) {}
+    ~file_descriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    file_descriptor(const file_descriptor&) = delete;
+    file_descriptor& operator=(const file_descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+const char* checked_size_failure(size_limit limit, read_mode mode, uint64_t size) {
+    if (mode == read_mode::sequential && (limit == size_limit::none || limit == size_limit::large_object))
+        limit = size_limit::object;
+    return size_limit_failure(limit, size);
+}
+
+} // namespace
+
+const char* size_limit_failure(size_limit limit, uint64_t size) {
+    switch (limit) {
+    case size_limit::large_object:
+        return size > 0x800000000ull ? object_size_limit_message : nullptr;
+    case size_limit::object:
+        return size > 0x40000000ull ? object_size_limit_message : nullptr;
+    case size_limit::diff:
+        return size > 0x3FF00000ull ? diff_size_limit_message : nullptr;
+    case size_limit::automatic_diff:
+        if (size > 0x3FF00000ull)
+            return diff_size_limit_message;
+        return size > 0x1000000ull ? automatic_diff_size_limit_message : nullptr;
+    case size_limit::none:
+        break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<inline_mem_region> inline_mem_region::create(uint64_t size) {
+    if (size > UINT64_MAX - sizeof(inline_mem_region))
+        return nullptr;
+    void* block = ::operator new(sizeof(inline_mem_region) + size, std::nothrow);
+    if (!block)
+        return nullptr;
+    return std::unique_ptr<inline_mem_region>(new (block) inline_mem_region(size));
+}
+
+posix_mmap_region::~posix_mmap_region() {
+    munmap(base_, size_);
+}
+
+void posix_file_system::list_files(substring root, substring sub, std::vector<dir_entry>& files,
+                                   std::vector<substring>& directories, memory_arena& arena) {
+    inline_buffer path;
+    build_directory_path(path, root, sub);
+    directory_reader reader(path.c_str());
+    if (!reader.is_open())
+        return;
+    const size_t directory_length = path.size();
+    const size_t relative_start = root.length() + 1;
+    while (const dirent* entry = reader.next()) {
+        path.resize(directory_length);
+        path.push_back('/');
+        path.append(substring(entry->d_name));
+        // Links are followed here, as the reload wants to see the refs and objects of a git
+        // directory whose parts are links; a dangling link is described by itself.
+        struct stat status;
+        if (fstatat(reader.fd(), entry->d_name, &status, 0) != 0 &&
+            fstatat(reader.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            const char* copy = arena.copy_c_str(path.view());
+            directories.emplace_back(copy, path.size());
+            continue;
+        }
+        const substring relative(path.data() + relative_start, path.data() + path.size());
+        if (relative.length() > max_name_length)
+            continue;
+        dir_entry record;
+        fill_times(record, status);
+        record.name = arena.copy_c_str(relative);
+        record.name_length = static_cast<uint16_t>(relative.length());
+        files.push_back(record);
+    }
+}
+
+void posix_file_system::list_directory(const substring& root, const substring& sub, bool,
+                                       std::vector<dir_entry>& entries, memory_arena& arena) {
+    inline_buffer path;
+    build_directory_path(path, root, sub);
+    directory_reader reader(path.c_str());
+    if (!reader.is_open())
+        return;
+    while (const dirent* entry = reader.next()) {
+        const substring name(entry->d_name);
+        if (name.length() > max_name_length)
+            continue;
+        struct stat status;
+        if (fstatat(reader.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // removed while listing
+        dir_entry record;
+        fill_times(record, status);
+        char* copy = static_cast<char*>(arena.allocate(name.length() + 1));
+        std::memcpy(copy, name.begin, name.length());
+        copy[name.length()] = '\0';
+        if (S_ISLNK(status.st_mode)) {
+            record.flags = entry_symlink;
+        } else if (S_ISDIR(status.st_mode)) {
+            record.flags = entry_directory;
+            copy[name.length()] = '/';
+        } else if (status.st_mode & S_IXUSR) {
+            record.flags = entry_executable;
+        }
+        record.name = copy;
+        record.name_length = static_cast<uint16_t>(name.length());
+        entries.push_back(record);
+    }
+}
+
+bool posix_file_system::is_directory(substring path) {
+    inline_buffer buffer;
+    buffer.append(path);
+    struct stat status;
+    return ::stat(buffer.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool posix_file_system::stat(const char* path, uint64_t length, file_stat& out) {
+    inline_buffer buffer;
+    buffer.append(path, length);
+    struct stat status;
+    if (::lstat(buffer.c_str(), &status) != 0)
+        return false;
+    file_stat record;
+    fill_times(record, status);
+    if (S_ISLNK(status.st_mode)) {
+        struct stat target;
+        const bool to_directory = ::stat(buffer.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        record.kind = to_directory ? file_kind::directory_symlink : file_kind::symlink;
+    } else if (S_ISDIR(status.st_mode)) {
+        record.kind = file_kind::directory;
+    } else if (status.st_mode & S_IXUSR) {
+        record.kind = file_kind::executable;
+    }
+    out = record;
+    return true;
+}
+
+result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_symlinks, read_mode mode,
+                                                    size_limit limit) {
+    inline_buffer buffer;
+    buffer.append(path);
+    const char* native = buffer.c_str();
+
+    if (!follow_symlinks) {
+        struct stat link_status;
+        if (::lstat(native, &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+            // A link reads as its target text, with no size limit.
+            inline_buffer target;
+            for (;;) {
+                const ssize_t length = readlink(native, target.data(), target.capacity());
+                if (length < 0)
+                    return READ_FILE_ERROR("Symlink read failed");
+                if (static_cast<size_t>(length) < target.capacity()) {
+                    target.resize(static_cast<size_t>(length));
+                    break;
+                }
+                target.reserve(target.capacity() * 2);
+            }
+            auto region = inline_mem_region::create(target.size());
+            if (!region)
+                return READ_FILE_ERROR("Memory allocation failed");
+            std::memcpy(region->mutable_data(), target.data(), target.size());
+            return mem_region_ptr(std::move(region));
+        }
+    }
+
+    // Non-blocking, so that a FIFO put in a file's place cannot hang the reader; only regular
+    // files are read.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_symlinks ? 0 : O_NOFOLLOW);
+    file_descriptor file(path.empty() ? -1 : open(native, flags));
+    if (file.get() < 0)
+        return READ_FILE_ERROR("CreateFile failed");
+    struct stat status;
+    if (fstat(file.get(), &status) != 0)
+        return READ_FILE_ERROR("Read file failed");
+    if (!S_ISREG(status.st_mode))
+        return READ_FILE_ERROR("CreateFile failed");
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
+    if (const char* failure = checked_size_failure(limit, mode, size))
+        return READ_FILE_ERROR(failure);
+    if (mode == read_mode::sequential)
+        posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    if (mode == read_mode::mappable && size >= mapping_threshold && size <= SIZE_MAX) {
+        void* base = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.get(), 0);
+        if (base != MAP_FAILED)
+            return mem_region_ptr(new posix_mmap_region(base, size));
+    }
+
+    auto region = inline_mem_region::create(size);
+    if (!region)
+        return READ_FILE_ERROR("Memory allocation failed");
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t count =
+            pread(file.get(), region->mutable_data() + done,
+                  static_cast<size_t>(std::min<uint64_t>(size - done, 0x40000000)), static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += static_cast<uint64_t>(count);
+    }
+    if (done != size)
+        return READ_FILE_ERROR("Read file failed");
+    return mem_region_ptr(std::move(region));
+}
+
+} // namespace ostrel

@@ -1,0 +1,197 @@
+// A repository's own files: tree listing with the lock wait, two-directory reads, loose refs,
+// packed-ref merging and ref-file resolution.
+#include "ostrel/layout/repository_files.h"
+
+#include "core/memory/atom_table.h"
+#include "core/fs/file.h"
+#include "core/memory/memory_arena.h"
+#include "ostrel/objects/natural_compare.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <unordered_set>
+#include <string>
+#include <thread>
+
+namespace ostrel {
+
+namespace {
+
+// A lock younger than this shows git at work; an older one was left behind.
+constexpr int64_t fresh_lock_seconds = 10;
+// The wait for fresh locks gives up after this many 100 ms rounds.
+constexpr int max_lock_rounds = 30;
+// Symbolic refs that point at each other would otherwise be followed for ever. Git reads at most
+// five ref files for one name (HEAD and four symbolic steps), and so do we, so that a chain git
+// calls broken resolves to nothing here too.
+constexpr int max_ref_files_read = 5;
+
+bool has_lock_extension(substring name) {
+    return name.ends_with(".lock") && name.length() > 5 && name.end[-6] != '/';
+}
+
+// Links to folders are followed, so each folder is listed once by where it really is: a link to
+// an ancestor would otherwise be walked for ever.
+void list_once(file_system& fs, substring root, std::vector<dir_entry>& files,
+               std::vector<substring>& directories, memory_arena& arena) {
+    std::unordered_set<std::string> listed{canonical_path(root.to_string())};
+    fs.list_files(root, substring(), files, directories, arena);
+    for (size_t i = 0; i < directories.size(); ++i) {
+        const substring full = directories[i];
+        if (!listed.insert(canonical_path(full.to_string())).second)
+            continue;
+        fs.list_files(root, substring(full.begin + root.length() + 1, full.end), files, directories, arena);
+    }
+}
+
+int64_t newest_lock_seconds(const std::vector<dir_entry>& files) {
+    int64_t newest = 0;
+    for (const dir_entry& file : files)
+        if (has_lock_extension(substring(file.name, file.name_length)))
+            newest = std::max(newest, file.mtime);
+    return newest / 1000000000;
+}
+
+std::string joined(substring directory, substring name) {
+    std::string path = directory.to_string();
+    path.push_back('/');
+    path.append(name.begin, name.length());
+    return path;
+}
+
+} // namespace
+
+void list_repository_tree(file_system& fs, substring root, std::vector<dir_entry>& files,
+                          std::vector<substring>& directories, memory_arena& arena) {
+    for (int round = 0;; ++round) {
+        list_once(fs, root, files, directories, arena);
+        const int64_t lock_seconds = newest_lock_seconds(files);
+        if (lock_seconds <= 0 || round == max_lock_rounds)
+            return;
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        if (now < 0 || now - lock_seconds >= fresh_lock_seconds)
+            return;
+        files.clear();
+        directories.clear();
+        arena.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+result<mem_region_ptr> read_repository_file(file_system& fs, substring first, substring second,
+                                            substring name, bool follow_symlinks, file_stat* stat) {
+    std::string path = joined(first, name);
+    auto read = fs.read_file(path, follow_symlinks, read_mode::sequential, size_limit::none);
+    if ((!read.ok() || !read.value()) && !second.empty() && second != first) {
+        path = joined(second, name);
+        read = fs.read_file(path, follow_symlinks, read_mode::sequential, size_limit::none);
+    }
+    if (stat)
+        fs.stat(path.data(), path.size(), *stat);
+    return read;
+}
+
+void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir,
+                        const std::vector<dir_entry>& listing, atom_table& names,
+                        std::vector<ref_entry>& local_branches, std::vector<ref_entry>& remote_branches,
+                        std::vector<ref_entry>& tags) {
+    for (const dir_entry& file : listing) {
+        const substring name(file.name, file.name_length);
+        if (has_lock_extension(name))
+            continue;
+        const char* slash = name.rfind('/');
+        if (!slash)
+            continue;
+        const substring directory(name.begin, slash);
+        if (!directory.starts_with("refs/heads") && !directory.starts_with("refs/remotes") &&
+            !directory.starts_with("refs/tags"))
+            continue;
+        auto read = read_repository_file(fs, git_dir, common_dir, name, true, nullptr);
+        if (!read.ok() || !read.value() || read.value()->size() != 41)
+            continue;
+        const object_id id = parse_hex_id(reinterpret_cast<const char*>(read.value()->data()));
+        const parsed_ref ref = parse_ref(name);
+        const ref_entry entry{names.intern(ref.name)->text(), id};
+        switch (ref.kind) {
+        case ref_kind::local_branch:
+            local_branches.push_back(entry);
+            break;
+        case ref_kind::remote_branch:
+            remote_branches.push_back(entry);
+            break;
+        case ref_kind::tag:
+            tags.push_back(entry);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void merge_packed_refs(std::vector<ref_entry>& loose, const std::vector<ref_entry>& packed) {
+    const size_t loose_count = loose.size();
+    for (const ref_entry& p : packed) {
+        const auto end = loose.begin() + static_cast<ptrdiff_t>(loose_count);
+        const auto found =
+            std::lower_bound(loose.begin(), end, p, [](const ref_entry& a, const ref_entry& b) {
+                return natural_compare(a.name, b.name) < 0;
+            });
+        if (found == end || natural_compare(p.name, found->name) < 0)
+            loose.push_back(p);
+    }
+    std::sort(loose.begin(), loose.end(), ref_less);
+}
+
+object_id resolve_ref_file(const char* name, file_system& fs, substring first, substring second,
+                           ref_target* record, std::vector<tracked_file>* files,
+                           const std::vector<ref_entry>& packed_local_branches,
+                           const file_stat& packed_refs_stat) {
+    bool pending = record != nullptr;
+    if (record)
+        *record = ref_target{};
+    std::string current = name;
+    for (int step = 0; step < max_ref_files_read; ++step) {
+        file_stat stat;
+        auto read = read_repository_file(fs, first, second, current, true, &stat);
+        if (files)
+            files->push_back({current, stat});
+        if (!read.ok() || !read.value() || read.value()->size() == 0) {
+            const parsed_ref ref = parse_ref(current);
+            if (ref.kind != ref_kind::local_branch)
+                return object_id{};
+            for (const ref_entry& packed : packed_local_branches) {
+                if (packed.name == ref.name) {
+                    if (files)
+                        files->push_back({"packed-refs", packed_refs_stat});
+                    return packed.id;
+                }
+            }
+            return object_id{};
+        }
+        substring content = read.value()->bytes();
+        if (content.ends_with("\n"))
+            --content.end;
+        if (content.length() >= 10 && content.starts_with("ref: refs/")) {
+            current.assign(content.begin + 5, content.end);
+            if (pending) {
+                record->symbolic = true;
+                record->target = current;
+                pending = false;
+            }
+            continue;
+        }
+        if (content.length() != 40)
+            return object_id{};
+        const object_id id = parse_hex_id(content.begin);
+        if (pending) {
+            record->symbolic = false;
+            record->target.clear();
+            record->id = id;
+        }
+        return id;
+    }
+    return object_id{};
+}
+
+} // namespace ostrel

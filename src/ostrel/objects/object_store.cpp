@@ -1,0 +1,241 @@
+// The object store: roots from the rescan's listings, the shared lock, and the search order
+// loose set, packs, then the loose file again.
+#include "ostrel/objects/object_store.h"
+
+#include "core/codec/hex_digit.h"
+#include "ostrel/objects/loose_object.h"
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+#define STORE_ERROR(message) ::error("find_object", __FILE__, __LINE__, message)
+
+bool is_hex(char c) {
+    return hex_digit_value(static_cast<unsigned char>(c)) >= 0;
+}
+
+// "objects/xx/<38 digits>", either case.
+bool parse_loose_name(substring name, object_id& id) {
+    if (name.length() != 49 || !name.starts_with("objects/") || name[10] != '/')
+        return false;
+    char digits[40];
+    for (size_t i = 8; i < 49; ++i) {
+        if (i == 10)
+            continue;
+        if (!is_hex(name[i]))
+            return false;
+        digits[i < 10 ? i - 8 : i - 9] = name[i];
+    }
+    id = object_id_from_hex(digits, digits + 40);
+    return true;
+}
+
+// "objects/pack/pack-*.idx" or "objects/pack/from-loose-*.idx": the index of a pack.
+bool is_pack_index_name(substring name, substring& folder, substring& stem) {
+    const char* slash = name.rfind('/');
+    if (!slash)
+        return false;
+    folder = substring(name.begin, slash);
+    const substring file_name(slash + 1, name.end);
+    const char* dot = file_name.rfind('.');
+    if (!dot || dot == file_name.begin)
+        return false;
+    stem = substring(file_name.begin, dot);
+    const substring extension(dot + 1, file_name.end);
+    return folder == substring("objects/pack") && extension == substring("idx") &&
+           (file_name.starts_with("pack") || file_name.starts_with("from-loose-"));
+}
+
+// Holds the store lock shared for one scope.
+template <class Lock>
+class shared_scope {
+public:
+    explicit shared_scope(Lock& lock) : lock_(lock) { lock_.lock_shared(); }
+    ~shared_scope() { lock_.unlock_shared(); }
+    shared_scope(const shared_scope&) = delete;
+    shared_scope& operator=(const shared_scope&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+template <class Lock>
+class exclusive_scope {
+public:
+    explicit exclusive_scope(Lock& lock) : lock_(lock) { lock_.lock(); }
+    ~exclusive_scope() { lock_.unlock(); }
+    exclusive_scope(const exclusive_scope&) = delete;
+    exclusive_scope& operator=(const exclusive_scope&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+} // namespace
+
+bool is_size_limit_error(substring message) {
+    return message == substring(object_size_limit_message) || message == substring(diff_size_limit_message) ||
+           message == substring(automatic_diff_size_limit_message);
+}
+
+void object_store::store_lock::lock_shared() {
+    std::unique_lock guard(mutex_);
+    writer_gone_.wait(guard, [&] { return !(flags_ & writer_waiting); });
+    ++readers_;
+    flags_ |= readers_active;
+}
+
+void object_store::store_lock::unlock_shared() {
+    std::unique_lock guard(mutex_);
+    if (--readers_ == 0) {
+        flags_ &= ~readers_active;
+        if (flags_ & writer_waiting)
+            readers_gone_.notify_one();
+    }
+}
+
+void object_store::store_lock::lock() {
+    std::unique_lock guard(mutex_);
+    writer_gone_.wait(guard, [&] { return !(flags_ & writer_waiting); });
+    flags_ |= writer_waiting;
+    readers_gone_.wait(guard, [&] { return !(flags_ & readers_active); });
+}
+
+void object_store::store_lock::unlock() {
+    {
+        std::unique_lock guard(mutex_);
+        flags_ = 0;
+    }
+    writer_gone_.notify_all();
+}
+
+object_store::~object_store() = default;
+
+void object_store::scan_packs(const std::vector<object_directory>& directories) {
+    exclusive_scope scope(lock_);
+    // Packs that are still there keep their record (and their serial number, so cached objects
+    // stay valid); the others go when the last list that holds them does.
+    std::vector<SP<pack>> known;
+    for (object_root& root : roots_)
+        for (SP<pack>& p : root.open_packs)
+            known.push_back(std::move(p));
+    roots_.resize(directories.size());
+    for (size_t i = 0; i < directories.size(); ++i) {
+        const object_directory& directory = directories[i];
+        object_root& root = roots_[i];
+        root.path = directory.path;
+        root.loose_ids.clear();
+        root.packs.clear();
+        for (const dir_entry& file : directory.files) {
+            const substring name(file.name, file.name_length);
+            substring folder, stem;
+            if (is_pack_index_name(name, folder, stem)) {
+                const std::string base = root.path + "/" + folder.to_string() + "/" + stem.to_string();
+                root.packs.push_back({base + ".idx", base + ".pack", file.mtime});
+                continue;
+            }
+            object_id id;
+            if (parse_loose_name(name, id))
+                root.loose_ids.insert(id);
+        }
+        std::stable_sort(root.packs.begin(), root.packs.end(),
+                         [](const pack_location& a, const pack_location& b) { return a.mtime > b.mtime; });
+        root.open_packs.clear();
+        for (const pack_location& location : root.packs) {
+            SP<pack> record;
+            for (const SP<pack>& candidate : known)
+                if (candidate && candidate->index_path() == location.index_path)
+                    record = candidate;
+            if (!record)
+                record = make_sp<pack>(location.index_path, location.pack_path, next_pack_serial_++);
+            if (fs_)
+                record->open(*fs_);
+            root.open_packs.push_back(record);
+        }
+    }
+    packs_released_ = false;
+}
+
+void object_store::close_packs() {
+    exclusive_scope scope(lock_);
+    if (packs_released_)
+        return;
+    for (object_root& root : roots_)
+        for (SP<pack>& p : root.open_packs)
+            p->close();
+    packs_released_ = true;
+}
+
+void object_store::reopen_packs_if_released() {
+    if (!packs_released_)
+        return;
+    lock_.unlock_shared();
+    {
+        exclusive_scope scope(lock_);
+        // Several readers may have seen the flag; only the first one through reopens.
+        if (packs_released_) {
+            for (object_root& root : roots_)
+                for (SP<pack>& p : root.open_packs)
+                    p->open(*fs_);
+            packs_released_ = false;
+        }
+    }
+    lock_.lock_shared();
+}
+
+result<object_data> object_store::find_object(const object_id& id, object_cache* cache, size_limit limit) {
+    if (!fs_)
+        return STORE_ERROR("Repository not ready");
+    shared_scope scope(lock_);
+    reopen_packs_if_released();
+    return search(id, cache, limit);
+}
+
+result<object_data> object_store::search(const object_id& id, object_cache* cache, size_limit limit) {
+    for (const object_root& root : roots_) {
+        if (root.loose_ids.contains(id)) {
+            auto found = find_loose_object(*fs_, root.path, id, limit);
+            if (found.ok() || is_size_limit_error(found.error().message))
+                return found;
+        }
+        for (const SP<pack>& p : root.open_packs) {
+            auto packed = p->find(id, limit, cache);
+            if (packed.ok()) {
+                if (packed.value())
+                    return std::move(*packed.value());
+            } else if (is_size_limit_error(packed.error().message)) {
+                return packed.take_error();
+            }
+        }
+        // Written since the last scan, or a pack that failed.
+        auto found = find_loose_object(*fs_, root.path, id, limit);
+        if (found.ok() || is_size_limit_error(found.error().message))
+            return found;
+    }
+    return STORE_ERROR("Unable to find object");
+}
+
+size_t object_store::root_count() {
+    shared_scope scope(lock_);
+    return roots_.size();
+}
+
+bool object_store::packs_released() {
+    shared_scope scope(lock_);
+    return packs_released_;
+}
+
+std::vector<pack_location> object_store::pack_locations(size_t root) {
+    shared_scope scope(lock_);
+    return root < roots_.size() ? roots_[root].packs : std::vector<pack_location>();
+}
+
+bool object_store::has_loose_id(size_t root, const object_id& id) {
+    shared_scope scope(lock_);
+    return root < roots_.size() && roots_[root].loose_ids.contains(id);
+}
+
+} // namespace ostrel

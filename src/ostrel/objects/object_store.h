@@ -1,0 +1,102 @@
+// The read-only object database of one repository: finds an object by id in the loose files and
+// packs of the repository's object folder and of each alternate.
+#pragma once
+
+#include "core/memory/ref_counted.h"
+#include "core/base/result.h"
+#include "core/text/substring.h"
+#include "ostrel/io/file_system.h"
+#include "ostrel/objects/object_data.h"
+#include "ostrel/objects/object_id.h"
+#include "ostrel/objects/object_id_set.h"
+#include "ostrel/objects/pack.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+class object_cache; // recently produced pack objects of one reading thread
+
+// A folder that holds "objects" (the git directory, or the folder above an alternate's objects
+// folder) and every file below it, named relative to it with '/'.
+struct object_directory {
+    std::string path;
+    std::vector<dir_entry> files;
+};
+
+// A pack index found by a scan, with the pack beside it.
+struct pack_location {
+    std::string index_path;
+    std::string pack_path;
+    int64_t mtime = 0;
+};
+
+struct object_root {
+    std::string path;
+    object_id_set loose_ids;          // as of the last scan
+    std::vector<pack_location> packs; // newest first: the order packs are searched in
+    std::vector<SP<pack>> open_packs; // the same packs, in the same order
+};
+
+// Whether the message is one of the three size-limit messages, the only read errors that stop a
+// search through the roots.
+bool is_size_limit_error(substring message);
+
+// Shared by the repository and its snapshots; any thread may read from it at any time.
+class object_store final : public ref_counted {
+public:
+    explicit object_store(file_system* fs) : fs_(fs) {}
+    ~object_store() override;
+
+    // Rebuilds the roots from fresh listings: the repository's own folder first, then each
+    // alternate. Runs under the exclusive lock, so no reader sees a half-built list.
+    void scan_packs(const std::vector<object_directory>& directories);
+
+    // The object, or an error: "Unable to find object" when no root has it, or the size-limit
+    // error of the first copy refused by `limit`. `cache` belongs to the calling thread (may be
+    // null).
+    result<object_data> find_object(const object_id& id, object_cache* cache, size_limit limit);
+
+    // Lets other processes rewrite packs: every pack mapping is released, and the next read
+    // opens them again.
+    void close_packs();
+
+    // For tests and diagnostics.
+    size_t root_count();
+    bool packs_released();
+    std::vector<pack_location> pack_locations(size_t root);
+    bool has_loose_id(size_t root, const object_id& id);
+
+private:
+    // A shared lock with writer preference: a waiting writer keeps new readers out.
+    class store_lock {
+    public:
+        void lock_shared();
+        void unlock_shared();
+        void lock();
+        void unlock();
+
+    private:
+        enum : uint8_t { readers_active = 1, writer_waiting = 2 };
+        std::mutex mutex_;
+        std::condition_variable readers_gone_;
+        std::condition_variable writer_gone_;
+        uint8_t flags_ = 0;
+        uint32_t readers_ = 0;
+    };
+
+    result<object_data> search(const object_id& id, object_cache* cache, size_limit limit);
+    void reopen_packs_if_released();
+
+    file_system* fs_;
+    store_lock lock_;
+    bool packs_released_ = false;
+    uint64_t next_pack_serial_ = 1; // never reused, so cache keys of a dropped pack stay unique
+    std::vector<object_root> roots_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,431 @@
+// Pack reading. Every touch of mapped bytes runs as a guarded step, so that a pack or index
+// truncated by another process fails the step instead of killing the program.
+#include "ostrel/objects/pack.h"
+
+#include "ostrel/objects/delta.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/io/pack_read_guard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+namespace ostrel {
+
+namespace {
+
+#define OPEN_INDEX_ERROR(message) ::error("open_pack_index", __FILE__, __LINE__, message)
+#define OPEN_PACK_ERROR(message) ::error("open_pack", __FILE__, __LINE__, message)
+#define ENTRY_ERROR(message) ::error("operator()", __FILE__, __LINE__, message)
+
+constexpr uint64_t index_header_size = 1032; // magic, version and fanout
+constexpr uint64_t index_minimum_size = 1072;
+constexpr uint64_t pack_minimum_size = 32;
+// Git itself writes chains of at most a few thousand; anything longer is a loop in a damaged pack.
+constexpr size_t longest_delta_chain = 10000;
+
+uint32_t read_be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+uint64_t read_be64(const uint8_t* p) {
+    return (uint64_t(read_be32(p)) << 32) | read_be32(p + 4);
+}
+
+// --- opening ---------------------------------------------------------------------------------
+
+struct index_check {
+    const uint8_t* bytes;
+    uint64_t size;
+    const char* failure = nullptr;
+};
+
+void check_index(void* context) {
+    index_check& check = *static_cast<index_check*>(context);
+    const uint8_t* bytes = check.bytes;
+    static constexpr uint8_t magic[4] = {0xFF, 0x74, 0x4F, 0x63};
+    if (std::memcmp(bytes, magic, 4) != 0) {
+        check.failure = "Magic number mismatch";
+        return;
+    }
+    if (read_be32(bytes + 4) != 2) {
+        check.failure = "Unknown pack index version";
+        return;
+    }
+    for (int b = 1; b < 256; ++b) {
+        if (read_be32(bytes + 8 + 4 * b) < read_be32(bytes + 8 + 4 * (b - 1))) {
+            check.failure = "Invalid fanout table";
+            return;
+        }
+    }
+    const uint64_t count = read_be32(bytes + 8 + 4 * 255);
+    if (check.size - index_minimum_size < 28 * count)
+        check.failure = "Invalid fanout value";
+}
+
+struct pack_check {
+    const uint8_t* bytes;
+    const char* failure = nullptr;
+};
+
+void check_pack(void* context) {
+    pack_check& check = *static_cast<pack_check*>(context);
+    if (std::memcmp(check.bytes, "PACK", 4) != 0)
+        check.failure = "Magic number mismatch";
+    else if (read_be32(check.bytes + 4) != 2)
+        check.failure = "Unknown pack version";
+}
+
+// --- lookup ----------------------------------------------------------------------------------
+
+struct offset_lookup {
+    const pack_index* index;
+    const uint8_t* id;
+    uint64_t offset = 0;
+};
+
+void lookup_offset(void* context) {
+    offset_lookup& lookup = *static_cast<offset_lookup*>(context);
+    const pack_index& index = *lookup.index;
+    const uint8_t* fanout = index.start + 8;
+    const uint8_t first = lookup.id[0];
+    uint32_t low = first == 0 ? 0 : read_be32(fanout + 4 * (first - 1));
+    uint32_t high = read_be32(fanout + 4 * first);
+    if (high > index.count)
+        high = index.count; // a later fanout step can never name more ids than the last one
+    if (low >= high)
+        return;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (std::memcmp(index.ids + 20ull * middle, lookup.id, 20) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low >= index.count || std::memcmp(index.ids + 20ull * low, lookup.id, 20) != 0)
+        return;
+    const uint32_t small = read_be32(index.offsets32 + 4ull * low);
+    if (!(small & 0x80000000u)) {
+        lookup.offset = small;
+        return;
+    }
+    const uint64_t slot = small & 0x7FFFFFFFu;
+    const uint8_t* large = index.offsets64 + 8 * slot;
+    if (large < index.offsets64 || large + 8 > index.end)
+        return;
+    lookup.offset = read_be64(large);
+}
+
+// --- entries ---------------------------------------------------------------------------------
+
+enum : int { entry_offset_delta = 6, entry_reference_delta = 7 };
+
+struct entry_read {
+    const pack_file* file;
+    const pack_index* index;
+    uint64_t offset;
+    // Out:
+    bool valid = false;
+    int type = 0;
+    uint64_t size = 0;
+    uint64_t data_offset = 0; // of the zlib stream
+    uint64_t base_offset = 0; // of an offset delta's base
+    uint8_t base_id[20] = {}; // of a reference delta's base
+};
+
+void read_entry(void* context) {
+    entry_read& entry = *static_cast<entry_read*>(context);
+    const pack_file& file = *entry.file;
+    if (entry.offset < 12 || entry.offset + 20 >= file.size)
+        return;
+    const uint8_t* position = file.data + entry.offset;
+    const uint8_t* const end = file.entries_end;
+    uint8_t byte = *position++;
+    entry.type = (byte >> 4) & 7;
+    uint64_t size = byte & 15;
+    int shift = 4;
+    for (int count = 1; byte & 0x80; ++count) {
+        if (count == 10 || position >= end)
+            return;
+        byte = *position++;
+        size |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        shift += 7;
+    }
+    entry.size = size;
+    if (entry.type == 0 || entry.type == 5)
+        return;
+    if (entry.type == entry_reference_delta) {
+        if (end - position < 20)
+            return;
+        std::memcpy(entry.base_id, position, 20);
+        position += 20;
+    } else if (entry.type == entry_offset_delta) {
+        if (position >= end)
+            return;
+        byte = *position++;
+        uint64_t distance = byte & 0x7F;
+        for (int count = 1; byte & 0x80; ++count) {
+            if (count == 9 || position >= end)
+                return;
+            byte = *position++;
+            distance = ((distance + 1) << 7) | (byte & 0x7F);
+        }
+        // A distance of 0 would name the entry itself: a chain that never ends.
+        if (distance == 0 || distance > entry.offset)
+            return;
+        entry.base_offset = entry.offset - distance;
+    }
+    entry.data_offset = static_cast<uint64_t>(position - file.data);
+    entry.valid = true;
+}
+
+// Inflation of one entry's stream into a buffer of its declared size. The stream is set up and
+// ended by the caller, so an abandoned step leaks nothing.
+struct inflate_step {
+    z_stream* stream;
+    const uint8_t* input;
+    uint64_t input_length;
+    uint8_t* output;
+    uint64_t output_length;
+    uint64_t produced = 0;
+    bool ended = false;
+    bool failed = false;
+};
+
+void run_inflate(void* context) {
+    inflate_step& step = *static_cast<inflate_step*>(context);
+    z_stream& stream = *step.stream;
+    uint64_t input_left = step.input_length;
+    for (;;) {
+        if (stream.avail_in == 0 && input_left > 0) {
+            const uInt slice = static_cast<uInt>(std::min<uint64_t>(input_left, 1u << 30));
+            stream.next_in = const_cast<Bytef*>(step.input + (step.input_length - input_left));
+            stream.avail_in = slice;
+            input_left -= slice;
+        }
+        const uint64_t room = step.output_length - step.produced;
+        // One spare byte of room shows a stream that holds more than it declared.
+        uint8_t spare = 0;
+        const uInt chunk = static_cast<uInt>(std::min<uint64_t>(room, 1u << 30));
+        stream.next_out = room > 0 ? step.output + step.produced : &spare;
+        stream.avail_out = room > 0 ? chunk : 1;
+        const uInt before = stream.avail_out;
+        const int code = ::inflate(&stream, Z_NO_FLUSH);
+        const uint64_t done = before - stream.avail_out;
+        if (room == 0 && done > 0) {
+            step.failed = true;
+            return;
+        }
+        step.produced += done;
+        if (code == Z_STREAM_END) {
+            step.ended = true;
+            return;
+        }
+        if (code != Z_OK && code != Z_BUF_ERROR) {
+            step.failed = true;
+            return;
+        }
+        if (done == 0 && stream.avail_in == 0 && input_left == 0) {
+            step.failed = true; // the stream is cut short
+            return;
+        }
+        if (code == Z_BUF_ERROR && done == 0 && stream.avail_in > 0 && room > 0) {
+            step.failed = true;
+            return;
+        }
+    }
+}
+
+enum class inflate_outcome { ok, bad, read_failed };
+
+inflate_outcome inflate_entry(const pack_file& file, uint64_t data_offset, uint8_t* output, uint64_t size) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return inflate_outcome::bad;
+    const uint8_t* input = file.data + data_offset;
+    inflate_step step{&stream, input, static_cast<uint64_t>(file.entries_end - input), output, size};
+    const bool read = run_mapped_read(file.data, file.data + file.size, run_inflate, &step);
+    inflateEnd(&stream);
+    if (!read)
+        return inflate_outcome::read_failed;
+    return step.ended && !step.failed && step.produced == size ? inflate_outcome::ok : inflate_outcome::bad;
+}
+
+struct pending_delta {
+    uint64_t data_offset;
+    uint64_t offset;
+    uint64_t size;
+};
+
+error read_failed(object_cache* cache, int line) {
+    return ::error(cache ? "find_object_with_cache" : "find_object", __FILE__, line, "Read Failed");
+}
+
+} // namespace
+
+result<pack_index> open_pack_index(file_system& fs, substring path) {
+    auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
+    if (!read.ok() || !read.value() || read.value()->size() == 0)
+        return OPEN_INDEX_ERROR("Unable to map file");
+    mem_region_ptr region = read.release_value();
+    const uint64_t size = region->size();
+    if (size < index_minimum_size)
+        return OPEN_INDEX_ERROR("Pack index file too small");
+    index_check check{region->data(), size};
+    if (!run_mapped_read(region->data(), region->data() + size, check_index, &check))
+        return OPEN_INDEX_ERROR("Unable to read index file");
+    if (check.failure)
+        return OPEN_INDEX_ERROR(check.failure);
+    pack_index index;
+    index.start = region->data();
+    index.count = read_be32(index.start + 8 + 4 * 255);
+    index.ids = index.start + index_header_size;
+    index.crcs = index.ids + 20ull * index.count;
+    index.offsets32 = index.crcs + 4ull * index.count;
+    index.offsets64 = index.crcs + 8ull * index.count;
+    index.end = index.start + size - 20;
+    index.region = std::move(region);
+    return index;
+}
+
+result<pack_file> open_pack(file_system& fs, substring path) {
+    auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
+    if (!read.ok() || !read.value() || read.value()->size() == 0)
+        return OPEN_PACK_ERROR("Unable to map file");
+    mem_region_ptr region = read.release_value();
+    const uint64_t size = region->size();
+    if (size < pack_minimum_size)
+        return OPEN_PACK_ERROR("Pack file too small");
+    pack_check check{region->data()};
+    if (!run_mapped_read(region->data(), region->data() + size, check_pack, &check))
+        return OPEN_PACK_ERROR("Unable to read pack file");
+    if (check.failure)
+        return OPEN_PACK_ERROR(check.failure);
+    pack_file file;
+    file.size = size;
+    file.data = region->data();
+    file.entries_end = file.data + size - 20;
+    file.region = std::move(region);
+    return file;
+}
+
+uint64_t find_pack_offset(const object_id& id, const pack_index& index) {
+    if (!index.start)
+        return 0;
+    offset_lookup lookup{&index, id.bytes.data()};
+    if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &lookup))
+        return 0;
+    return lookup.offset;
+}
+
+result<std::optional<object_data>> find_object_with_cache(const object_id& id, const pack_index& index,
+                                                          const pack_file& file, uint64_t serial,
+                                                          size_limit limit, object_cache* cache) {
+    offset_lookup lookup{&index, id.bytes.data()};
+    if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &lookup))
+        return read_failed(cache, __LINE__);
+    uint64_t offset = lookup.offset;
+    if (offset == 0)
+        return std::optional<object_data>();
+
+    std::vector<pending_delta> deltas;
+    object_type type = object_type::none;
+    SP<const buffer> current;
+    for (;;) {
+        if (cache && cache->find({serial, offset}, type, current))
+            break;
+        if (deltas.size() > longest_delta_chain)
+            return ENTRY_ERROR("Invalid pack data");
+        entry_read entry{&file, &index, offset};
+        if (!run_mapped_read(file.data, file.data + file.size, read_entry, &entry))
+            return read_failed(cache, __LINE__);
+        if (!entry.valid)
+            return ENTRY_ERROR("Invalid pack data");
+        if (const char* refused = size_limit_failure(limit, entry.size))
+            return ENTRY_ERROR(refused);
+        if (entry.type == entry_reference_delta) {
+            offset_lookup base{&index, entry.base_id};
+            if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &base))
+                return read_failed(cache, __LINE__);
+            entry.base_offset = base.offset;
+        }
+        if (entry.type == entry_offset_delta || entry.type == entry_reference_delta) {
+            if (entry.base_offset == 0)
+                return ENTRY_ERROR("Invalid pack data"); // a base in another pack is not looked for
+            deltas.push_back({entry.data_offset, offset, entry.size});
+            offset = entry.base_offset;
+            continue;
+        }
+        SP<buffer> base = buffer::create(entry.size);
+        if (!base)
+            return ENTRY_ERROR("Memory allocation failed");
+        const inflate_outcome inflated =
+            inflate_entry(file, entry.data_offset, base->mutable_data(), entry.size);
+        if (inflated == inflate_outcome::read_failed)
+            return read_failed(cache, __LINE__);
+        if (inflated != inflate_outcome::ok)
+            return ENTRY_ERROR("Deflate failed");
+        type = static_cast<object_type>(entry.type);
+        current = base;
+        if (cache)
+            cache->insert({serial, offset}, type, current);
+        break;
+    }
+
+    std::vector<uint8_t> instructions;
+    for (size_t i = deltas.size(); i-- > 0;) {
+        const pending_delta& delta = deltas[i];
+        instructions.resize(static_cast<size_t>(delta.size));
+        const inflate_outcome inflated =
+            inflate_entry(file, delta.data_offset, instructions.data(), delta.size);
+        if (inflated == inflate_outcome::read_failed)
+            return read_failed(cache, __LINE__);
+        if (inflated != inflate_outcome::ok)
+            return ENTRY_ERROR("Deflate failed data");
+        const uint8_t* position = instructions.data();
+        const uint8_t* const end = position + instructions.size();
+        uint64_t base_size = 0, result_size = 0;
+        if (!read_delta_size(position, end, base_size) || !read_delta_size(position, end, result_size))
+            return ENTRY_ERROR("Invalid delta data");
+        SP<buffer> made = buffer::create(result_size);
+        if (!made)
+            return ENTRY_ERROR("Memory allocation failed");
+        if (!apply_delta(made->mutable_data(), result_size, position, static_cast<uint64_t>(end - position),
+                         current->data(), current->size()))
+            return ENTRY_ERROR("Invalid delta data");
+        current = made;
+        if (cache)
+            cache->insert({serial, delta.offset}, type, current);
+    }
+    return std::optional<object_data>(object_data{type, current});
+}
+
+void pack::open(file_system& fs) {
+    if (open_)
+        return;
+    auto opened_index = open_pack_index(fs, index_path_);
+    if (!opened_index.ok())
+        return;
+    auto opened_file = open_pack(fs, pack_path_);
+    if (!opened_file.ok())
+        return;
+    index_ = opened_index.release_value();
+    file_ = opened_file.release_value();
+    open_ = true;
+}
+
+void pack::close() {
+    index_ = pack_index();
+    file_ = pack_file();
+    open_ = false;
+}
+
+result<std::optional<object_data>> pack::find(const object_id& id, size_limit limit,
+                                              object_cache* cache) const {
+    if (!open_)
+        return std::optional<object_data>();
+    return find_object_with_cache(id, index_, file_, serial_, limit, cache);
+}
+
+} // namespace ostrel

@@ -1,0 +1,86 @@
+// Pack files and their version-2 indexes: finding an object's entry through the index, and
+// reading it, with offset and reference delta chains resolved down to their base and back up.
+#pragma once
+
+#include "core/memory/ref_counted.h"
+#include "core/base/result.h"
+#include "ostrel/io/file_system.h"
+#include "ostrel/objects/object_data.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ostrel {
+
+class object_cache;
+
+// Views into a mapped index file, valid while `region` lives.
+struct pack_index {
+    mem_region_ptr region;
+    const uint8_t* start = nullptr;
+    const uint8_t* ids = nullptr;       // 20 bytes each, ascending
+    const uint8_t* crcs = nullptr;      // not read
+    const uint8_t* offsets32 = nullptr; // big-endian, top bit selects the 64-bit table
+    const uint8_t* offsets64 = nullptr;
+    const uint8_t* end = nullptr; // before the index's own checksum
+    uint32_t count = 0;
+};
+
+// Views into a mapped pack file, valid while `region` lives. Entry offsets count from `data`.
+struct pack_file {
+    mem_region_ptr region;
+    uint64_t size = 0;
+    const uint8_t* data = nullptr;
+    const uint8_t* entries_end = nullptr; // before the pack's checksum
+};
+
+// Reads and checks an index (mapped when it is 1 MiB or more). Errors are labelled
+// open_pack_index.
+result<pack_index> open_pack_index(file_system& fs, substring path);
+// Reads and checks a pack's header. Errors are labelled open_pack.
+result<pack_file> open_pack(file_system& fs, substring path);
+
+// The entry offset of `id` in the pack, or 0 when the index does not list it (or names a 64-bit
+// offset outside its table).
+uint64_t find_pack_offset(const object_id& id, const pack_index& index);
+
+// The object `id` from this pack: nothing when the index does not list it, or an error when its
+// entry or a delta below it cannot be read. `serial` names the pack in the cache (which may be
+// null). Each entry read is checked against `limit`.
+result<std::optional<object_data>> find_object_with_cache(const object_id& id, const pack_index& index,
+                                                          const pack_file& file, uint64_t serial,
+                                                          size_limit limit, object_cache* cache);
+
+// One pack of a repository, shared by the object store's pack lists. Opened and closed under
+// the store's exclusive lock; read under its shared lock.
+class pack final : public ref_counted {
+public:
+    pack(std::string index_path, std::string pack_path, uint64_t serial)
+        : index_path_(std::move(index_path)), pack_path_(std::move(pack_path)), serial_(serial) {}
+
+    // Opens the index and then the pack when not open yet; a pack that fails stays closed, and
+    // its objects are looked for elsewhere.
+    void open(file_system& fs);
+    // Releases both mappings; the next open maps them again.
+    void close();
+
+    bool is_open() const { return open_; }
+    uint64_t serial() const { return serial_; }
+    const std::string& index_path() const { return index_path_; }
+    const std::string& pack_path() const { return pack_path_; }
+
+    // Nothing when closed or when the pack does not hold the id.
+    result<std::optional<object_data>> find(const object_id& id, size_limit limit, object_cache* cache) const;
+
+private:
+    std::string index_path_;
+    std::string pack_path_;
+    uint64_t serial_;
+    bool open_ = false;
+    pack_index index_;
+    pack_file file_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,36 @@
+// Tree objects: entries of mode, name and id, pointing into the tree's bytes.
+#pragma once
+
+#include "core/text/substring.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ostrel {
+
+// Modes as git writes them, read as octal.
+enum : uint16_t {
+    tree_mode_directory = 0x4000,  // 040000
+    tree_mode_file = 0x81A4,       // 100644
+    tree_mode_executable = 0x81ED, // 100755
+    tree_mode_symlink = 0xA000,    // 120000
+    tree_mode_submodule = 0xE000,  // 160000
+};
+
+// Views into the tree's buffer: keep it alive while using the entry.
+struct tree_entry {
+    const uint8_t* id = nullptr; // 20 bytes
+    const char* name = nullptr;  // not counting the NUL after it
+    uint64_t name_length = 0;
+    uint16_t mode = 0;
+
+    substring name_view() const { return substring(name, name_length); }
+    object_id object() const;
+};
+
+// Entries in stored order (git's tree order, not checked). False, with no entries, for a tree
+// that is damaged anywhere.
+bool parse_tree(substring content, std::vector<tree_entry>& entries);
+
+} // namespace ostrel

@@ -1,0 +1,336 @@
+// The working-tree scan: one walk of the work tree that lists the directories, reports untracked
+// files and remembers the stat of every tracked path it meets, then the pass over the index.
+#include "ostrel/status/working_tree_scan.h"
+
+#include "core/memory/atom_table.h"
+#include "core/memory/inline_buffer.h"
+#include "core/memory/memory_arena.h"
+#include "core/fs/path.h"
+#include "ostrel/attributes/attribute_store.h"
+#include "ostrel/layout/directory_list.h"
+#include "ostrel/layout/discovery.h"
+#include "ostrel/attributes/ignore_rules.h"
+#include "ostrel/index/index.h"
+#include "ostrel/attributes/path_pattern.h"
+#include "ostrel/status/working_tree_scan_state.h"
+
+#include <algorithm>
+#include <string>
+
+namespace ostrel {
+
+namespace {
+
+constexpr uint32_t mode_type_mask = 0170000;
+constexpr uint32_t mode_submodule = 0160000;
+
+
+// The instance for by_name: names compare byte for byte.
+struct exact_names {
+    static constexpr bool folded = false;
+    static bool equal(substring name, substring key) { return name == key; }
+    static bool has_prefix(substring name, substring prefix) { return name.starts_with(prefix); }
+};
+
+// The instance for by_folded_name: ASCII letters compare without regard to case.
+struct folded_names {
+    static constexpr bool folded = true;
+    static bool equal(substring name, substring key) { return name.equals_nocase(key); }
+    static bool has_prefix(substring name, substring prefix) {
+        return name.length() >= prefix.length() &&
+               substring(name.begin, prefix.length()).equals_nocase(prefix);
+    }
+};
+
+constexpr uint32_t not_found = UINT32_MAX;
+
+// The slot of the entry named `key`, probing as the index reader inserts. Among entries that
+// match only without regard to case, one named exactly as listed wins, so that two tracked files
+// differing in case each get their own stat.
+template <class names>
+uint32_t find_slot(const index_path_table& table, substring key, substring listed) {
+    if (table.slots.empty())
+        return not_found;
+    const uint32_t mask = table.capacity() - 1;
+    uint32_t slot = index_name_hash(key, names::folded) & mask;
+    uint32_t first = not_found;
+    for (uint32_t step = 1; const index_entry* entry = table.slots[slot]; ++step) {
+        if (entry->name_length == key.length() && names::equal(entry->name_view(), key)) {
+            if (!names::folded || entry->name_view() == listed)
+                return slot;
+            if (first == not_found)
+                first = slot;
+        }
+        slot = (slot + step) & mask;
+    }
+    return first;
+}
+
+template <class names>
+bool any_tracked_below(const index_path_table& table, substring prefix) {
+    for (const index_entry* entry : table.slots)
+        if (entry && names::has_prefix(entry->name_view(), prefix))
+            return true;
+    return false;
+}
+
+bool equal_name(substring name, substring expected, bool ignore_case) {
+    return ignore_case ? name.equals_nocase(expected) : name == expected;
+}
+
+// A ".git" that makes its directory another repository: a git directory, or a file (the link
+// file of a linked work tree or a submodule).
+// A ".git" file counts only when it names a git directory, as git reads it: "gitdir: " and a
+// path (relative to the folder holding the file), leading to a repository or a linked worktree's
+// directory (which keeps its HEAD and names the common directory).
+bool git_file_names_repository(file_system& fs, substring folder, substring dot_git) {
+    auto read = fs.read_file(dot_git, true, read_mode::sequential, size_limit::object);
+    if (!read.ok() || !read.value())
+        return false;
+    const substring text = read.value()->bytes();
+    if (!text.starts_with("gitdir: "))
+        return false;
+    const char* end = text.begin + 8;
+    while (end < text.end && *end != '\0' && *end != '\n' && *end != '\r')
+        ++end;
+    const std::string target = path_join(folder, substring(text.begin + 8, end));
+    if (is_git_dir(substring(target)))
+        return true;
+    file_stat stat;
+    const std::string head = target + "/HEAD";
+    const std::string common = target + "/commondir";
+    return fs.stat(head.data(), head.size(), stat) && fs.stat(common.data(), common.size(), stat);
+}
+
+bool holds_repository(file_system& fs, const std::vector<dir_entry>& entries, inline_buffer& path,
+                      size_t directory_length) {
+    for (const dir_entry& entry : entries) {
+        if (substring(entry.name, entry.name_length) != substring(".git"))
+            continue;
+        path.resize(directory_length);
+        const std::string folder = path.view().to_string();
+        path.append(substring("/.git"));
+        path.terminate();
+        if (entry.flags == 0 || entry.flags == entry_executable)
+            return git_file_names_repository(fs, substring(folder), path.view());
+        return is_git_dir(path.view());
+    }
+    return false;
+}
+
+struct pending_directory {
+    std::string path; // relative, as listed; empty for the root
+    size_t pattern_count = 0;
+    bool ignored = false;
+    file_stat stat; // from the parent's listing
+};
+
+struct walk_outputs {
+    std::vector<const atom*>* directories;
+    atom_table& directory_names;
+    std::vector<std::string>* ignored_directories;
+    std::vector<std::string>* ignored_files;
+};
+
+template <class names>
+void walk_working_tree(working_tree_scan_state& state, substring common_dir, const config& configuration,
+                       walk_outputs& out) {
+    const bool ignore_case = state.flags.ignore_case;
+    const substring work_tree(state.work_tree);
+    std::vector<path_pattern> ignore_rules;
+    load_global_ignore_rules(state.fs, common_dir, work_tree, ignore_case, configuration, ignore_rules);
+
+    std::vector<pending_directory> stack;
+    stack.push_back({std::string(), ignore_rules.size(), false, file_stat()});
+    std::vector<dir_entry> entries;
+    memory_arena arena(4096, 4096);
+    inline_buffer path;
+    path.append(work_tree);
+    path.push_back('/');
+    const size_t work_tree_length = path.size();
+    std::string key;
+    std::string listed;
+
+    while (!stack.empty()) {
+        pending_directory directory = std::move(stack.back());
+        stack.pop_back();
+        ignore_rules.resize(directory.pattern_count);
+        const bool directory_ignored = directory.ignored;
+
+        arena.clear();
+        entries.clear();
+        state.fs.list_directory(work_tree, substring(directory.path), state.flags.precompose_unicode, entries,
+                                arena);
+
+        path.resize(work_tree_length);
+        path.append(substring(directory.path));
+        const size_t directory_length = path.size();
+
+        // Keys of this directory's entries: as the index is searched and patterns are matched.
+        std::string prefix;
+        if (ignore_case)
+            append_lower_case(prefix, substring(directory.path));
+        else
+            prefix = directory.path;
+        if (!prefix.empty())
+            prefix.push_back('/');
+
+        // Another repository inside this one shows as one untracked directory, as git shows
+        // it: its files belong to that repository, and adding them here would be wrong.
+        if (!directory.path.empty() && !directory_ignored &&
+            holds_repository(state.fs, entries, path, directory_length)) {
+            if (!any_tracked_below<names>(state.index, substring(prefix))) {
+                const path_attributes attributes =
+                    attributes_of(state.attributes, substring(directory.path), ignore_case);
+                state.result.push_back(
+                    present_file_change(directory.path + "/", attributes, directory.stat, working_kind_directory));
+                continue;
+            }
+        }
+        if (out.directories && !directory.path.empty())
+            out.directories->push_back(out.directory_names.intern(substring(directory.path)));
+
+        if (!directory.path.empty())
+            path.push_back('/');
+        const size_t name_start = path.size();
+        for (const dir_entry& entry : entries) {
+            const substring name(entry.name, entry.name_length);
+            if (name.length() < 2 || name[0] != '.' || (name[1] != 'g' && name[1] != 'G'))
+                continue;
+            const bool is_ignore_file = equal_name(name, substring(".gitignore"), ignore_case);
+            const bool is_attributes_file =
+                !directory.path.empty() && equal_name(name, substring(".gitattributes"), ignore_case);
+            if (!is_ignore_file && !is_attributes_file)
+                continue;
+            path.resize(name_start);
+            path.append(name);
+            path.terminate();
+            if (is_ignore_file)
+                load_ignore_file(state.fs, path.view(), substring(directory.path), ignore_case, ignore_rules);
+            else
+                state.attributes.load_directory(path.view(), substring(directory.path));
+        }
+
+        std::string listed_prefix = directory.path;
+        if (!listed_prefix.empty())
+            listed_prefix.push_back('/');
+
+        const size_t first_pushed = stack.size();
+        for (const dir_entry& entry : entries) {
+            const substring name(entry.name, entry.name_length);
+            const bool is_directory = (entry.flags & entry_directory) != 0;
+            key = prefix;
+            if (ignore_case)
+                append_lower_case(key, name);
+            else
+                key.append(name.begin, name.length());
+            listed = listed_prefix;
+            listed.append(name.begin, name.length());
+
+            const uint32_t slot = find_slot<names>(state.index, substring(key), substring(listed));
+            if (slot != not_found) {
+                // A submodule is the index pass's business; a directory found here is a tracked
+                // path replaced by a directory, and is not entered.
+                if ((state.index.slots[slot]->mode & mode_type_mask) == mode_submodule)
+                    continue;
+                state.seen[slot] = static_cast<uint32_t>(state.stats.size());
+                state.stats.push_back(stat_of(entry));
+                continue;
+            }
+            if (directory_ignored && !is_directory) {
+                if (out.ignored_files)
+                    out.ignored_files->push_back(key);
+                continue;
+            }
+            if (name == substring(".git")) {
+                auto* list = is_directory ? out.ignored_directories : out.ignored_files;
+                if (list)
+                    list->push_back(key);
+                continue;
+            }
+
+            bool ignored = directory_ignored;
+            if (!ignored) {
+                match_path match;
+                match.path = key.c_str();
+                match.name = key.c_str() + prefix.size();
+                match.length = key.size();
+                uint8_t verdict = 0;
+                for (const path_pattern& pattern : ignore_rules)
+                    pattern.matches(match, is_directory, verdict);
+                ignored = verdict == 1;
+            }
+
+            if (is_directory) {
+                if (ignored) {
+                    key.push_back('/');
+                    if (!any_tracked_below<names>(state.index, substring(key))) {
+                        if (out.ignored_directories)
+                            out.ignored_directories->push_back(key);
+                        continue;
+                    }
+                }
+                stack.push_back({listed, ignore_rules.size(), ignored, stat_of(entry)});
+                continue;
+            }
+            if (ignored) {
+                if (out.ignored_files)
+                    out.ignored_files->push_back(key);
+                continue;
+            }
+            match_path match;
+            match.path = key.c_str();
+            match.name = key.c_str() + prefix.size();
+            match.length = key.size();
+            state.result.push_back(
+                present_file_change(listed, state.attributes.get_attributes(match), stat_of(entry), entry.flags));
+        }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first_pushed), stack.end());
+    }
+}
+
+
+template <class names>
+std::vector<working_diff_entry> scan(working_tree_scan_state& state, substring common_dir,
+                                     const config& configuration, walk_outputs& out,
+                                     std::vector<unmerged_file>& unmerged) {
+    walk_working_tree<names>(state, common_dir, configuration, out);
+    compare_index_with_working_tree(state);
+    complete_unmerged_files(state, unmerged);
+
+    std::sort(state.result.begin(), state.result.end(),
+              [](const working_diff_entry& a, const working_diff_entry& b) { return a.path < b.path; });
+    if (out.directories)
+        sort_in_path_order(*out.directories);
+    const bool ignore_case = state.flags.ignore_case;
+    for (std::vector<std::string>* list : {out.ignored_directories, out.ignored_files})
+        if (list)
+            std::sort(list->begin(), list->end(), [ignore_case](const std::string& a, const std::string& b) {
+                return compare_paths(a, b, ignore_case) < 0;
+            });
+    return std::move(state.result);
+}
+
+} // namespace
+
+std::vector<working_diff_entry>
+scan_working_tree(file_system& fs, object_store& store, object_cache* lookup, substring common_dir,
+                  const std::string& work_tree, content_cache& cache, const config& configuration,
+                  attribute_store& attributes, std::vector<const atom*>* directories,
+                  atom_table& directory_names, const filter_driver_table* filter_drivers,
+                  const index_path_table& index, const std::vector<submodule_state>& submodules,
+                  std::vector<unmerged_file>& unmerged, std::vector<std::string>* ignored_directories,
+                  std::vector<std::string>* ignored_files, const working_tree_scan_flags& flags) {
+    std::vector<working_diff_entry> result;
+    working_tree_scan_state state{fs,    store,      lookup, work_tree, cache, attributes, filter_drivers,
+                                  index, submodules, flags,  {},        {},    result};
+    state.stats.reserve(size_t(index.count) + 1);
+    state.stats.emplace_back();
+    state.seen.assign(index.capacity(), 0);
+    walk_outputs out{directories, directory_names, ignored_directories, ignored_files};
+    if (flags.ignore_case)
+        return scan<folded_names>(state, common_dir, configuration, out, unmerged);
+    return scan<exact_names>(state, common_dir, configuration, out, unmerged);
+}
+
+} // namespace ostrel

@@ -1,0 +1,46 @@
+// Process-wide state of the platform layer, set up by px_init. Main thread unless noted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/window/backend.h"
+#include "platform/window/tracked_vector.h"
+
+class px_application_event_handler;
+
+struct platform_state {
+    bool initialised = false;
+    std::string application_name;
+    std::string application_id;
+    // 1 none, 2 system, 3 per-monitor, 4 per-monitor with non-client scaling, 5 per-monitor v2.
+    int dpi_mode = 2;
+    double system_scale = 1.0;
+    std::unique_ptr<px_backend> backend;
+    px_application_event_handler* application_handler = nullptr;
+    // Alt reveals the menu bar ("reveal_menu").
+    bool reveal_menu = true;
+    // A popup or title-bar menu of the program is being tracked: mouse buttons are swallowed.
+    bool menu_tracking = false;
+    uint8_t cascade_counter = 0;
+    // The modifier state last seen in an input event.
+    uint32_t modifiers = 0;
+    // Two presses of a button closer in time (ms) and distance (DIP) make a double click.
+    uint32_t double_click_time = 500;
+    double double_click_distance = 4;
+    // The desktop's dark setting, read at start-up.
+    bool system_dark = false;
+    // Serial numbers tell a live window from a later one at the same address.
+    uint64_t next_window_serial = 1;
+};
+
+extern platform_state px_state;
+
+// Every live native window, in creation order.
+extern tracked_vector<px_window_t*> px_window_list;
+
+bool px_window_alive(const px_window_t* window);
+
+// The main queue's clock in milliseconds: tick_count_ms, or the clock a test set.
+int64_t px_now_ms();

@@ -1,0 +1,113 @@
+// Serving the instance pipe from the main loop: accepting connections without blocking, handing
+// them to the application, and reading their messages.
+#include "platform/px_ipc.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/memory/inline_buffer.h"
+#include "core/system/ipc.h"
+#include "core/base/log.h"
+#include "platform/loop/platform_state.h"
+#include "platform/px_platform.h"
+#include "platform/loop/single_instance.h"
+
+namespace {
+
+class pipe_connection final : public px_ipc_connection {
+public:
+    explicit pipe_connection(ipc_connection connection) : connection_(std::move(connection)) {}
+
+    void set_handler(px_ipc_handler* handler) override { handler_ = handler; }
+
+    void reply(substring bytes) override {
+        if (!connection_.send(bytes))
+            connection_.close();
+    }
+
+    void allow_foreground() override {
+        pid_t peer = 0;
+        [[maybe_unused]] const bool known = connection_.client_process_id(peer);
+    }
+
+    ipc_connection connection_;
+    SP<px_ipc_handler> handler_;
+};
+
+std::optional<ipc_listener> listener;
+// Records keep their addresses: the application holds them.
+std::vector<std::unique_ptr<pipe_connection>> connections;
+
+void drop_everything() {
+    listener.reset();
+    connections.clear();
+}
+
+} // namespace
+
+bool px_create_single_instance_pipe(const char* name) {
+    result<ipc_listener> created = create_named(substring(name ? name : ""));
+    if (!created.ok()) {
+        log_stream() << "Failed to create single instance named pipe: " << created.error().message;
+        return false;
+    }
+    listener.emplace(created.release_value());
+    return true;
+}
+
+void px_accept_single_instance_connections() {
+    if (!listener)
+        return;
+    result<ipc_connection> accepted = listener->accept();
+    if (!accepted.ok()) {
+        log_stream() << "Error accepting connection to single instance pipe: " << accepted.error().message;
+        drop_everything();
+        return;
+    }
+    if (accepted.value().is_open()) {
+        connections.push_back(std::make_unique<pipe_connection>(accepted.release_value()));
+        if (px_state.application_handler)
+            px_state.application_handler->new_connection(connections.back().get());
+    }
+    if (!px_state.application_handler)
+        return;
+    inline_buffer buffer;
+    for (size_t i = 0; i < connections.size();) {
+        pipe_connection& connection = *connections[i];
+        if (connection.connection_.is_open()) {
+            optional<binary_input_stream> message = connection.connection_.receive(buffer);
+            if (message && connection.handler_) {
+                // The handler may reply, which can close the connection.
+                SP<px_ipc_handler> handler = connection.handler_;
+                handler->on_message(substring(message->begin, message->end));
+            }
+        }
+        if (!connection.connection_.is_open()) {
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void single_instance_poll_fds(std::vector<int>& fds) {
+    if (!listener)
+        return;
+    fds.push_back(listener->fd());
+    for (const auto& connection : connections)
+        fds.push_back(connection->connection_.fd());
+}
+
+void single_instance_hand_over(px_application_event_handler* handler) {
+    for (const auto& connection : connections)
+        handler->new_connection(connection.get());
+}
+
+void single_instance_close() {
+    drop_everything();
+}
+
+size_t single_instance_connection_count() {
+    return connections.size();
+}

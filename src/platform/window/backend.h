@@ -1,0 +1,114 @@
+// The window-system backend under the platform layer: X11 for people and the Xvfb tests, headless
+// pixel buffers for the other tests. Everything above it (loop, window procedure, painting) is shared.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/x11/xsettings.h"
+
+struct px_window_t;
+
+// A rectangle of whole device pixels; x1 and y1 exclusive.
+struct pixel_rect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+struct backend_monitor {
+    pixel_rect bounds;
+    pixel_rect work_area;
+    double scale = 1.0;
+};
+
+// The window manager's frame around a client area, in pixels.
+struct frame_extents {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+struct backend_window_params {
+    pixel_rect client; // on the screen
+    std::string title;
+    uint32_t background = 0; // rgba8: bytes R, G, B, A
+    uint32_t flags = 0;      // px_create_window flags
+    px_window_t* parent = nullptr;
+};
+
+// Show commands, with the values callers and placement texts use.
+enum : int {
+    show_hide = 0,
+    show_normal = 1,
+    show_minimized = 2,
+    show_maximized = 3,
+    show_no_activate = 4,
+    show_show = 5,
+    show_minimize = 6,
+    show_min_no_active = 7,
+    show_na = 8,
+    show_restore = 9,
+};
+
+class px_backend {
+public:
+    virtual ~px_backend() = default;
+
+    virtual const char* name() const = 0;
+    // Connects to the window system; false when it cannot.
+    virtual bool open() = 0;
+    // The descriptor the loop polls for window-system input; -1 when there is none.
+    virtual int connection_fd() const { return -1; }
+    // True when an event is waiting (reading what the connection has, without blocking).
+    virtual bool has_pending_events() = 0;
+    // Takes one event and hands it to the window procedure; false when none was waiting.
+    virtual bool dispatch_event() = 0;
+    // Sends buffered requests before the loop sleeps.
+    virtual void flush() {}
+
+    // 2 (system) or 5 (per monitor); the system scale goes with it.
+    virtual int dpi_mode() = 0;
+    virtual double system_scale() = 0;
+    virtual std::vector<backend_monitor> monitors() = 0;
+    // The pointer on the screen, in pixels.
+    virtual vec2 pointer_position() = 0;
+    virtual frame_extents extents() = 0;
+    // The desktop's XSETTINGS (theme name, double-click time and distance); empty when none.
+    virtual std::map<std::string, xsettings_value> desktop_settings() { return {}; }
+
+    // Frame pacing: whether a compositor paces frames (pacing can start), the refresh period in
+    // seconds, and whether a thread should wait for frames (false: ticks are driven by hand).
+    virtual bool composition_enabled() = 0;
+    virtual double refresh_period() = 0;
+    virtual bool uses_pacing_thread() = 0;
+
+    virtual bool create_window(px_window_t* window, const backend_window_params& params) = 0;
+    virtual void destroy_window(px_window_t* window) = 0;
+    virtual void show_window(px_window_t* window, int show_command) = 0;
+    // Moves the client origin and/or resizes the client area (pixels).
+    virtual void place_window(px_window_t* window, std::optional<vec2> client_origin,
+                              std::optional<vec2> client_size) = 0;
+    virtual void activate_window(px_window_t* window) = 0;
+    virtual bool is_maximized(px_window_t* window) = 0;
+    virtual void set_title(px_window_t* window, const std::string& title) = 0;
+    // The window has painted once: the window system need not clear it to its background any more.
+    virtual void first_paint_done(px_window_t*) {}
+    // Copies the rectangles (client pixels) of a frame to the window.
+    virtual void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
+                         const std::vector<pixel_rect>& rects) = 0;
+};
+
+// The X11 backend, or none when Xlib cannot connect; the headless backend.
+px_backend* make_x11_backend();
+px_backend* make_headless_backend();

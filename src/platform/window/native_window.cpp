@@ -1,0 +1,331 @@
+// Native windows: creation with cascaded or centred placement, showing, hiding, destruction and
+// batched placement.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "platform/loop/platform_state.h"
+#include "platform/px_event.h"
+#include "platform/px_window.h"
+#include "platform/px_window_event_handler.h"
+#include "platform/window/vec2_math.h"
+#include "platform/window/window_proc.h"
+#include "platform/window/window_record.h"
+
+namespace {
+
+// The cascade step where the window system reports no frame: a standard caption and border.
+constexpr double default_frame_top_dip = 31;
+
+std::optional<std::vector<px_window_batch_entry_t>> window_batch;
+
+const backend_monitor* monitor_at(const std::vector<backend_monitor>& monitors, vec2 point) {
+    for (const backend_monitor& monitor : monitors) {
+        const pixel_rect& r = monitor.bounds;
+        if (point.x >= r.x0 && point.x < r.x1 && point.y >= r.y0 && point.y < r.y1)
+            return &monitor;
+    }
+    return monitors.empty() ? nullptr : &monitors.front();
+}
+
+double monitor_scale(const backend_monitor* monitor) {
+    if (monitor && px_state.dpi_mode >= 3)
+        return monitor->scale;
+    return px_state.system_scale;
+}
+
+int map_show_state(int remembered) {
+    switch (remembered) {
+    case show_minimized:
+    case show_min_no_active:
+        return show_minimized;
+    case show_maximized:
+        return show_maximized;
+    default:
+        return show_show;
+    }
+}
+
+void show_now(px_window_t* window, int command) {
+    window->minimized =
+        command == show_minimize || command == show_minimized || command == show_min_no_active;
+    window->visible = command != show_hide && !window->minimized;
+    px_state.backend->show_window(window, command);
+}
+
+// The outer rectangle (client plus frame) of a window, in pixels.
+pixel_rect outer_rect(const px_window_t* window, const frame_extents& frame) {
+    return {window->client_x - frame.left, window->client_y - frame.top,
+            window->client_x + window->client_width + frame.right,
+            window->client_y + window->client_height + frame.bottom};
+}
+
+px_window_t* active_window() {
+    for (size_t i = px_window_list.size(); i-- > 0;) {
+        if (px_window_list[i]->has_focus)
+            return px_window_list[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+double px_client_scale(const px_window_t* window) {
+    if (window && px_state.dpi_mode >= 3)
+        return window->scale;
+    return px_state.system_scale;
+}
+
+bool px_window_alive(const px_window_t* window) {
+    return window && px_window_list.contains(const_cast<px_window_t*>(window));
+}
+
+px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* parent, double width,
+                              double height, const char* title, uint32_t background, uint32_t flags) {
+    if (!px_state.initialised)
+        return nullptr;
+    px_backend& backend = *px_state.backend;
+    const std::vector<backend_monitor> monitors = backend.monitors();
+    const backend_monitor* monitor = monitor_at(monitors, backend.pointer_position());
+    const double scale = monitor_scale(monitor);
+    const double frame_scale = px_state.dpi_mode >= 4 && monitor ? monitor->scale : px_state.system_scale;
+    const int client_width = px_pixel_round(width, scale);
+    const int client_height = px_pixel_round(height, scale);
+    const frame_extents frame = backend.extents();
+    const int outer_width = client_width + frame.left + frame.right;
+    const int outer_height = client_height + frame.top + frame.bottom;
+    const int step = frame.top > 0 ? frame.top : px_pixel_round(default_frame_top_dip, frame_scale);
+    const pixel_rect work = monitor ? monitor->work_area : pixel_rect{0, 0, outer_width, outer_height};
+
+    int x = work.x0;
+    int y = work.y0;
+    if (flags & px_window_dialog) {
+        px_window_t* over = px_window_alive(parent) ? parent : active_window();
+        const pixel_rect around = over ? outer_rect(over, frame) : work;
+        x = around.x0 + (around.width() - outer_width) / 2;
+        y = around.y0 + (around.height() - outer_height) / 2;
+    } else {
+        int offset = step * (px_state.cascade_counter + 1);
+        ++px_state.cascade_counter;
+        const auto fits = [&](int o) {
+            return work.x0 + o + outer_width <= work.x1 && work.y0 + o + outer_height <= work.y1;
+        };
+        if (!fits(offset)) {
+            px_state.cascade_counter = 1;
+            offset = fits(step) ? step : 0;
+        }
+        x = work.x0 + offset;
+        y = work.y0 + offset;
+    }
+
+    auto* window = new px_window_t;
+    window->serial = px_state.next_window_serial++;
+    window->handler = handler;
+    window->parent = px_window_alive(parent) ? parent : nullptr;
+    window->scale = monitor ? monitor->scale : 1.0;
+    window->menu_bar_allowed = !(flags & px_window_dialog);
+    window->transparent = flags & px_window_transparent;
+    window->takes_wheel = !(flags & px_window_own_wheel);
+    window->popup = flags & px_window_popup;
+    window->flags = flags;
+    window->background = background;
+    window->title = title ? title : "";
+    window->client_x = x + frame.left;
+    window->client_y = y + frame.top;
+    window->client_width = client_width;
+    window->client_height = client_height;
+    window->client_origin =
+        vec2_scale({double(window->client_x), double(window->client_y)}, 1 / px_client_scale(window));
+    if (window->parent)
+        window->client_origin = vec2_sub(window->client_origin, px_client_to_screen(window->parent));
+
+    backend_window_params params;
+    params.client = {window->client_x, window->client_y, window->client_x + client_width,
+                     window->client_y + client_height};
+    params.title = window->title;
+    params.background = background;
+    params.flags = flags;
+    params.parent = window->parent;
+    if (!backend.create_window(window, params)) {
+        window->handler = nullptr;
+        delete window;
+        return nullptr;
+    }
+    if ((flags & px_window_modal) && window->parent) {
+        window->modal = true;
+        window->owner = window->parent;
+        window->owner->enabled = false;
+    }
+    px_window_list.push_back(window);
+    return window;
+}
+
+void px_set_event_handler(px_window_t* window, px_window_event_handler* handler) {
+    if (!window || window->handler == handler)
+        return;
+    delete std::exchange(window->handler, handler);
+}
+
+px_window_event_handler* px_event_handler(px_window_t* window) {
+    return window ? window->handler : nullptr;
+}
+
+void px_show_window(px_window_t* window) {
+    if (!window)
+        return;
+    window->shown = true;
+    const int command = map_show_state(window->show_state);
+    window->show_state = show_show;
+    if (px_window_batch_entry_t* entry = px_window_batch_entry(window)) {
+        entry->has_show_command = true;
+        entry->show_command = command;
+        return;
+    }
+    show_now(window, command);
+}
+
+void px_show_window_no_activate(px_window_t* window) {
+    if (window)
+        show_now(window, show_na);
+}
+
+void px_hide_window(px_window_t* window) {
+    if (!window || window->modal)
+        return;
+    show_now(window, show_hide);
+}
+
+void px_minimize_window(px_window_t* window) {
+    if (window)
+        show_now(window, show_minimize);
+}
+
+void px_activate_window(px_window_t* window) {
+    if (!window)
+        return;
+    if (window->minimized)
+        show_now(window, show_restore);
+    px_state.backend->activate_window(window);
+}
+
+void px_destroy_window(px_window_t* window) {
+    if (!px_window_alive(window))
+        return;
+    if (window->owner) {
+        if (px_window_alive(window->owner))
+            window->owner->enabled = true;
+        window->owner = nullptr;
+    }
+    destroy_window_record(window, true);
+}
+
+bool px_is_window_maximized(px_window_t* window) {
+    if (!px_window_alive(window))
+        return false;
+    return px_state.backend->is_maximized(window);
+}
+
+void px_close_window(px_window_t* window) {
+    if (!px_window_alive(window))
+        return;
+    native_message message;
+    message.kind = native_message_kind::close;
+    post_window_message(window, std::move(message));
+}
+
+void px_begin_window_batch() {
+    window_batch.emplace();
+}
+
+px_window_batch_entry_t* px_window_batch_entry(px_window_t* window) {
+    if (!window_batch)
+        return nullptr;
+    for (px_window_batch_entry_t& entry : *window_batch) {
+        if (entry.window == window)
+            return &entry;
+    }
+    window_batch->push_back({});
+    window_batch->back().window = window;
+    return &window_batch->back();
+}
+
+void px_end_window_batch() {
+    if (!window_batch)
+        return;
+    const std::vector<px_window_batch_entry_t> entries = std::move(*window_batch);
+    window_batch.reset();
+    for (const px_window_batch_entry_t& entry : entries) {
+        if (!px_window_alive(entry.window))
+            continue;
+        std::optional<vec2> position;
+        std::optional<vec2> size;
+        if (entry.has_position)
+            position = vec2{double(entry.x), double(entry.y)};
+        if (entry.has_size)
+            size = vec2{double(entry.width), double(entry.height)};
+        if (position || size)
+            px_state.backend->place_window(entry.window, position, size);
+        if (!entry.has_show_command)
+            continue;
+        if (entry.show_command == show_normal || entry.show_command == show_show)
+            show_now(entry.window, show_na);
+        else if (entry.show_command == show_hide)
+            show_now(entry.window, show_hide);
+    }
+    // Minimised and maximised states after every window is in place.
+    for (const px_window_batch_entry_t& entry : entries) {
+        if (entry.has_show_command && entry.show_command != show_hide && entry.show_command != show_normal &&
+            entry.show_command != show_show && px_window_alive(entry.window))
+            show_now(entry.window, entry.show_command);
+    }
+    if (!entries.empty())
+        px_activate_window(entries.back().window);
+}
+
+double px_window_scale(const px_window_t* window) {
+    return px_client_scale(window);
+}
+
+vec2 px_get_client_size(const px_window_t* window) {
+    if (!window)
+        return {};
+    const double scale = px_client_scale(window);
+    return {window->client_width / scale, window->client_height / scale};
+}
+
+vec2 px_client_to_screen(const px_window_t* window) {
+    if (!window)
+        return {};
+    const double scale = px_client_scale(window);
+    return {window->client_x / scale, window->client_y / scale};
+}
+
+vec2 px_pixel_to_dip(const px_window_t* window, int x, int y) {
+    const double scale = px_client_scale(window);
+    return {x / scale, y / scale};
+}
+
+std::string px_get_window_title(const px_window_t* window) {
+    return window ? window->title : std::string();
+}
+
+bool px_window_has_focus(const px_window_t* window) {
+    return window && window->has_focus;
+}
+
+uint32_t px_modifier_state() {
+    return px_state.modifiers;
+}
+
+vec2 px_mouse_position(const px_window_t* window) {
+    if (!window)
+        return {};
+    return vec2_scale(window->pointer_client, 1 / px_client_scale(window));
+}
+
+std::vector<px_window_t*> px_windows() {
+    std::vector<px_window_t*> list;
+    for (size_t i = 0; i < px_window_list.size(); ++i)
+        list.push_back(px_window_list[i]);
+    return list;
+}

@@ -1,0 +1,90 @@
+// The platform layer's record of one native window (px_window_t); opaque outside the platform layer.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/memory/ref_counted.h"
+#include "platform/window/backend.h"
+#include "platform/geometry.h"
+
+class px_window_event_handler;
+
+// Samples of pointer movement for the velocity of move events.
+struct velocity_samples {
+    bool filled = false;
+    int next = 0;
+    vec2 sum;
+    vec2 samples[5];
+};
+
+// What the window procedure remembers to count double and triple clicks.
+struct click_state {
+    // The last press that can start a double click: its button, time and client position (DIP).
+    int32_t last_button = 0;
+    uint32_t last_time = 0;
+    vec2 last_position;
+    bool last_pending = false;
+    // Set by a left double click: the deadline (message time) and position of a triple click.
+    int32_t triple_deadline = INT32_MIN;
+    bool triple_pending = false;
+    vec2 double_click_position;
+};
+
+struct px_window_t {
+    uint64_t serial = 0;
+    void* native = nullptr; // the backend's data
+    px_window_event_handler* handler = nullptr;
+    // The window this modal window disabled; enabled again when this one closes.
+    px_window_t* owner = nullptr;
+    px_window_t* parent = nullptr;
+    int monitor = 0;
+    double scale = 1.0;
+    // The client area's top-left in screen DIP relative to the parent's client origin.
+    vec2 client_origin;
+    vec2 last_mouse_screen;
+    int64_t last_mouse_time = 0; // performance-counter ticks, 0 before the first move
+    velocity_samples velocity;
+    bool shown = false;
+    bool visible = false; // shown and not minimised: painted
+    bool minimized = false;
+    bool modal = false;
+    bool full_screen = false;
+    bool menu_bar_allowed = true;
+    bool transparent = false;
+    bool popup = false;
+    int show_state = show_show;
+    click_state clicks;
+    bool move_pending = false;
+    bool mouse_inside = false;
+    bool takes_wheel = true;
+    bool alt_pressed_alone = false;
+    SP<ref_counted> timeout;
+    bool painted_once = false;
+    bool uses_opengl = false;
+    std::vector<rect> pending_invalid; // DIP, collected while frame pacing runs
+    bool wants_frames = false;
+    bool has_focus = false;
+    std::string title;
+
+    // Disabled windows (the owner of a modal window) take no keyboard or mouse input.
+    bool enabled = true;
+    uint32_t flags = 0;
+    uint32_t background = 0; // rgba8
+    // Client area on the screen and its size, in pixels, as the window system last reported.
+    int client_x = 0;
+    int client_y = 0;
+    int client_width = 0;
+    int client_height = 0;
+    // The areas to paint, in client pixels.
+    std::vector<pixel_rect> damage;
+    // The latest pointer position the window saw (client and screen pixels).
+    vec2 pointer_client;
+    vec2 pointer_screen;
+    bool destroying = false;
+};
+
+// The client scale: the window's own scale in the per-monitor DPI modes, else the system scale.
+double px_client_scale(const px_window_t* window);

@@ -1,0 +1,63 @@
+// Packing floating-point colours into bytes and converting HSL to RGB.
+#include "core/base/color.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+TEST(color, to_rgba8_rounds_each_channel_and_keeps_low_byte_without_clamping) {
+    struct row {
+        color in;
+        rgba8 want;
+    };
+    const row rows[] = {
+        {{0, 0, 0, 0}, pack(0, 0, 0, 0)},
+        {{1, 1, 1, 1}, pack(255, 255, 255, 255)},
+        {{0.5f, 0.25f, 0.75f, 1}, pack(128, 64, 191, 255)}, // 127.5 + 0.5 rounds up, 63.75 + 0.5 down
+        {{1.0f / 255, 2.0f / 255, 0.001f, 1}, pack(1, 2, 0, 255)},
+        {{1.2f, -0.1f, 0, 1}, pack(306 & 255, (-25) & 255, 0, 255)}, // no clamping: low 8 bits
+    };
+    for (const row& r : rows) {
+        char label[96];
+        std::snprintf(label, sizeof label, "(%g, %g, %g, %g)", r.in.r, r.in.g, r.in.b, r.in.a);
+        EXPECT_EQ(r.in.to_rgba8(), r.want) << label;
+    }
+}
+
+TEST(color, hsl_to_color_matches_known_colours) {
+    struct row {
+        float h, s, l, a;
+        rgba8 want;
+    };
+    const row rows[] = {
+        {0, 1, 0.5f, 1, pack(255, 0, 0, 255)},            // red
+        {120 / 360.0f, 1, 0.5f, 1, pack(0, 255, 0, 255)}, // green
+        {240 / 360.0f, 1, 0.5f, 1, pack(0, 0, 255, 255)}, // blue
+        {60 / 360.0f, 1, 0.5f, 1, pack(255, 255, 0, 255)},
+        {1, 1, 0.5f, 1, pack(255, 0, 0, 255)},                // a full turn is red again
+        {120 / 360.0f, 1, 0.25f, 0.5f, pack(0, 128, 0, 128)}, // dark green, alpha passes through
+        {30 / 360.0f, 1, 0.75f, 1, pack(255, 191, 128, 255)}, // l >= 0.5 uses l + s - l*s
+        {200 / 360.0f, 0, 0.4f, 1, pack(102, 102, 102, 255)}, // no saturation: grey of the lightness
+        {0.5f, 0.5f, 0, 1, pack(0, 0, 0, 255)},
+        {0.5f, 0.5f, 1, 1, pack(255, 255, 255, 255)},
+    };
+    for (const row& r : rows) {
+        const color c = hsl_to_color({r.h, r.s, r.l, r.a});
+        EXPECT_EQ(c.to_rgba8(), r.want) << "hsl(" << r.h * 360 << ", " << r.s << ", " << r.l << ")";
+        EXPECT_EQ(c.a, r.a);
+    }
+}
+
+TEST(color, hsl_to_color_wraps_hue_outside_the_unit_turn) {
+    // h + 1/3 above 1 and h - 1/3 below 0 wrap once, so hues just outside 0..1 still give colours.
+    EXPECT_EQ(hsl_to_color({-1 / 3.0f, 1, 0.5f, 1}).to_rgba8(), pack(0, 0, 255, 255));
+    EXPECT_EQ(hsl_to_color({1.2f, 1, 0.5f, 1}).to_rgba8(), hsl_to_color({0.2f, 1, 0.5f, 1}).to_rgba8());
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// Runner threads: waking, ordering, naming and stopping with work still queued.
+#include "core/concurrency/queue_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct counted_item : work_item {
+    counted_item(std::atomic<int>* runs, std::atomic<int>* destroyed) : runs(runs), destroyed(destroyed) {}
+    ~counted_item() override { destroyed->fetch_add(1); }
+    void run() override { runs->fetch_add(1); }
+    std::atomic<int>* runs;
+    std::atomic<int>* destroyed;
+};
+
+TEST(queue_runner_concurrency, runs_items_from_many_posters_in_each_posters_order) {
+    work_queue queue;
+    thread_queue_runner runner(queue, "git_queue");
+    constexpr int posters = 4, per_poster = 2000;
+    std::vector<int> last_seen(posters, -1);
+    std::atomic<bool> out_of_order{false};
+    semaphore all_done(0);
+    std::atomic<int> remaining{posters * per_poster};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < posters; ++p)
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < per_poster; ++i)
+                queue.post([&, p, i] {
+                    // Only the runner thread touches last_seen.
+                    if (last_seen[p] != i - 1)
+                        out_of_order = true;
+                    last_seen[p] = i;
+                    if (remaining.fetch_sub(1) == 1)
+                        all_done.post();
+                });
+        });
+    for (auto& t : threads)
+        t.join();
+    all_done.wait();
+    runner.join();
+    EXPECT_FALSE(out_of_order.load());
+    for (int p = 0; p < posters; ++p)
+        EXPECT_EQ(last_seen[p], per_poster - 1);
+}
+
+TEST(queue_runner_concurrency, thread_carries_its_name) {
+    work_queue queue;
+    thread_queue_runner runner(queue, "fetch_update_info");
+    char name[16] = {};
+    semaphore done(0);
+    queue.post([&] {
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        done.post();
+    });
+    done.wait();
+    EXPECT_STREQ(name, "fetch_update_in");
+}
+
+TEST(queue_runner_concurrency, stop_runs_what_is_due_and_leaves_the_rest_for_the_queue) {
+    manual_tick_clock clock;
+    std::atomic<int> runs{0}, destroyed{0};
+    {
+        work_queue queue(clock);
+        {
+            thread_queue_runner runner(queue, "read_queue");
+            queue.post(new counted_item(&runs, &destroyed), 60000);
+            queue.post(new counted_item(&runs, &destroyed));
+            runner.join();
+            EXPECT_FALSE(runner.running());
+            EXPECT_EQ(runs.load(), 1) << "the immediate item ran in the last pass";
+            EXPECT_EQ(queue.size(), 1u);
+            // Posting after the runner stopped is allowed; the item just waits.
+            queue.post(new counted_item(&runs, &destroyed));
+        }
+        EXPECT_EQ(queue.runner(), nullptr);
+        EXPECT_EQ(destroyed.load(), 1);
+    }
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(destroyed.load(), 3) << "unrun items are destroyed with the queue";
+}
+
+TEST(queue_runner_concurrency, timed_item_runs_once_its_tick_has_come) {
+    manual_tick_clock clock;
+    work_queue queue(clock);
+    thread_queue_runner runner(queue, "lex_queue");
+    std::atomic<bool> timed_ran{false};
+    semaphore done(0);
+    queue.post(
+        [&] {
+            timed_ran = true;
+            done.post();
+        },
+        30);
+    // Not due: a wake makes a pass that takes nothing.
+    semaphore probe(0);
+    queue.post([&] { probe.post(); });
+    probe.wait();
+    EXPECT_FALSE(timed_ran.load());
+    clock.advance(30);
+    queue.post([] {});
+    done.wait();
+    EXPECT_TRUE(timed_ran.load());
+}
+
+TEST(queue_runner_concurrency, destroying_a_stopped_runner_waits_for_its_thread) {
+    std::atomic<int> runs{0}, destroyed{0};
+    work_queue queue;
+    {
+        thread_queue_runner runner(queue, "io_compute");
+        for (int i = 0; i < 100; ++i)
+            queue.post(new counted_item(&runs, &destroyed));
+        runner.stop();
+    }
+    EXPECT_EQ(runs.load() + int(queue.size()), 100);
+    queue.clear();
+    EXPECT_EQ(destroyed.load(), 100);
+}
+
+} // namespace

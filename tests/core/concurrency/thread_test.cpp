@@ -1,0 +1,64 @@
+// Starting, joining and naming threads; the main-thread flag.
+#include "core/concurrency/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+uint32_t record_main_flag(void* out) {
+    *static_cast<bool*>(out) = is_main_thread();
+    return 0;
+}
+
+uint32_t name_and_read_back(void* out) {
+    set_thread_name("fetch_update_info");
+    pthread_getname_np(pthread_self(), static_cast<char*>(out), 16);
+    return 7;
+}
+
+TEST(thread, start_and_join) {
+    bool flag_on_thread = true;
+    result<thread_handle> started = create_thread(record_main_flag, &flag_on_thread);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    thread_handle thread = started.release_value();
+    EXPECT_TRUE(thread.joinable());
+    EXPECT_TRUE(join_thread(thread));
+    EXPECT_FALSE(flag_on_thread) << "only the initialising thread is the main thread";
+    EXPECT_TRUE(is_main_thread());
+    EXPECT_FALSE(thread.joinable());
+    EXPECT_FALSE(join_thread(thread)) << "a joined handle holds no thread";
+    thread_handle never_started;
+    EXPECT_FALSE(join_thread(never_started));
+}
+
+TEST(thread, unjoined_handle_joins_when_destroyed) {
+    char name[16] = {};
+    {
+        result<thread_handle> started = create_thread(name_and_read_back, name);
+        ASSERT_TRUE(started.ok());
+    }
+    EXPECT_STREQ(name, "fetch_update_in");
+}
+
+TEST(thread, system_names_are_cut_to_15_bytes) {
+    struct c {
+        std::string name, kept;
+    } cases[] = {
+        {"io_worker", "io_worker"},
+        {"fetch_update_info", "fetch_update_in"},
+        {"exactly_15_byte", "exactly_15_byte"},
+        {"", ""},
+        // A two-byte character straddling the cut is dropped whole.
+        {"abcdefghijklmn\xc3\xa9z", "abcdefghijklmn"},
+    };
+    for (const c& k : cases) {
+        char out[16];
+        system_thread_name(k.name.c_str(), out);
+        EXPECT_EQ(std::string(out), k.kept) << k.name;
+    }
+}
+
+} // namespace

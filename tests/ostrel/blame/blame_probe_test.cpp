@@ -1,0 +1,135 @@
+// repo_probe blame beside git blame on linear histories and histories with renames, and moved-line
+// detection over a real repository.
+#include "core/memory/memory_arena.h"
+#include "ostrel/support/diff_test_text.h"
+#include "ostrel/blame/blame_object_store.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/io/posix_file_system.h"
+#include "ostrel/layout/repository_files.h"
+#include "support/git_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+using test_support::git_repository;
+
+// git blame --line-porcelain as "<commit> <path> <line>" per line.
+std::string git_blame_origins(const git_repository& repo, const std::string& path) {
+    const std::string porcelain =
+        repo.git({"blame", "--line-porcelain", "--no-indent-heuristic", "--", path});
+    std::istringstream in(porcelain);
+    std::string line, out, commit, original_line;
+    while (std::getline(in, line)) {
+        if (line.size() > 41 && line[40] == ' ' && line.find_first_not_of("0123456789abcdef") == 40) {
+            commit = line.substr(0, 40);
+            original_line = line.substr(41, line.find(' ', 41) - 41);
+        } else if (line.compare(0, 9, "filename ") == 0) {
+            out += commit + " " + line.substr(9) + " " + original_line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string probe_blame(const git_repository& repo, const std::string& path) {
+    const auto out = test_support::repo_probe({"blame", repo.path(), path});
+    EXPECT_EQ(out.exit_code, 0) << out.err;
+    return out.out;
+}
+
+TEST(blame_probe, linear_history_origins_equal_git_blame) {
+    const unsigned seed = 5150;
+    std::mt19937 random(seed);
+    git_repository repo;
+    std::vector<std::string> lines = diff_test::source_like_lines(random, 12);
+    repo.write("src/file.c", diff_test::join_lines(lines));
+    repo.write("other.txt", "unrelated\n");
+    repo.commit_all("first");
+    for (int step = 0; step < 12; ++step) {
+        lines =
+            diff_test::edit_lines(lines, random, 1 + int(random() % 4), "step" + std::to_string(step) + " ");
+        repo.write("src/file.c", diff_test::join_lines(lines, step % 5 != 4));
+        if (step % 3 == 0)
+            repo.write("other.txt", "unrelated " + std::to_string(step) + "\n");
+        repo.commit_all("step " + std::to_string(step));
+    }
+    EXPECT_EQ(probe_blame(repo, "src/file.c"), git_blame_origins(repo, "src/file.c")) << "seed " << seed;
+}
+
+TEST(blame_probe, origins_follow_renames_as_git_blame_does) {
+    git_repository repo;
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + " of the file that moves around\n";
+    repo.write("docs/old.txt", text);
+    repo.write("src/other.txt", "a neighbour in the folder the file moves to\n");
+    repo.commit_all("add");
+    std::vector<std::string> lines = diff_test::split_lines(text);
+    lines[3] = "changed before the first move";
+    repo.write("docs/old.txt", diff_test::join_lines(lines));
+    repo.commit_all("edit");
+    repo.git({"mv", "docs/old.txt", "middle.txt"});
+    repo.commit_all("move unchanged");
+    lines[20] = "changed in the commit that moves it again";
+    lines.push_back("appended while moving");
+    repo.git({"mv", "middle.txt", "src/new.txt"});
+    repo.write("src/new.txt", diff_test::join_lines(lines));
+    repo.commit_all("move and edit");
+    lines[30] = "changed after the moves";
+    repo.write("src/new.txt", diff_test::join_lines(lines));
+    repo.commit_all("edit again");
+    EXPECT_EQ(probe_blame(repo, "src/new.txt"), git_blame_origins(repo, "src/new.txt"));
+}
+
+TEST(blame_probe, empty_files_and_missing_paths) {
+    git_repository repo;
+    repo.write("empty", "");
+    repo.write("one", "only line");
+    repo.commit_all("add");
+    EXPECT_EQ(probe_blame(repo, "empty"), "");
+    EXPECT_EQ(probe_blame(repo, "one"), git_blame_origins(repo, "one"));
+    const auto missing = test_support::repo_probe({"blame", repo.path(), "nothing-here"});
+    EXPECT_EQ(missing.exit_code, 1);
+}
+
+TEST(moved_lines, finds_a_block_moved_within_a_file_of_a_real_repository) {
+    git_repository repo;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i)
+        lines.push_back("    result += transform_" + std::to_string(i) + "(values[" + std::to_string(i) +
+                        "]);");
+    repo.write("f.cpp", diff_test::join_lines(lines));
+    repo.commit_all("add");
+    std::vector<std::string> moved(lines.begin(), lines.begin() + 2);
+    moved.insert(moved.end(), lines.begin() + 10, lines.end());
+    moved.insert(moved.end(), lines.begin() + 2, lines.begin() + 10);
+    moved[0] = "// edited in place";
+    repo.write("f.cpp", diff_test::join_lines(moved));
+    repo.commit_all("move a block");
+
+    ostrel::posix_file_system fs;
+    memory_arena arena{4096, 65536};
+    ostrel::object_directory listing{repo / ".git", {}};
+    std::vector<substring> folders;
+    ostrel::list_repository_tree(fs, listing.path, listing.files, folders, arena);
+    SP<ostrel::object_store> store = make_sp<ostrel::object_store>(&fs);
+    store->scan_packs({listing});
+    const std::string head_hex = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const ostrel::object_id head = ostrel::object_id_from_hex(head_hex.data(), head_hex.data() + 40);
+
+    ostrel::object_cache cache;
+    const std::vector<ostrel::moved_line_source> found =
+        ostrel::find_moved_lines(*store, &cache, nullptr, "f.cpp", head, nullptr);
+    ASSERT_EQ(found.size(), 31u);
+    EXPECT_EQ(found[0].path, "");
+    for (uint64_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(found[22 + i].path, "f.cpp") << i;
+        EXPECT_EQ(found[22 + i].line, 2 + i) << i;
+    }
+}
+
+} // namespace

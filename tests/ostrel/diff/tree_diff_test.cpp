@@ -1,0 +1,142 @@
+// Tree comparison on repositories git made: predicates, the find-by-path walk, and HEAD against
+// the index with intent-to-add, unmerged and non-ASCII paths. Tree against tree is compared
+// with git itself through repo_probe diff-tree.
+#include "ostrel/diff/tree_diff.h"
+
+#include "core/memory/memory_arena.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/index/index.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/io/posix_file_system.h"
+#include "ostrel/layout/repository_files.h"
+#include "support/git_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace ostrel;
+using test_support::git_repository;
+
+namespace {
+
+struct repository_store {
+    posix_file_system fs;
+    memory_arena arena{4096, 65536};
+    SP<object_store> store = make_sp<object_store>(&fs);
+
+    explicit repository_store(const std::string& git_dir) {
+        object_directory directory{git_dir, {}};
+        std::vector<substring> folders;
+        list_repository_tree(fs, directory.path, directory.files, folders, arena);
+        store->scan_packs({directory});
+    }
+};
+
+object_id id_of(const std::string& hex) {
+    return object_id_from_hex(hex.data(), hex.data() + 40);
+}
+
+std::vector<std::string> describe(const std::vector<diff_summary_entry>& entries) {
+    std::vector<std::string> out;
+    for (const diff_summary_entry& e : entries)
+        out.push_back(std::string(1, e.status_letter()) + " " + e.old_path + "|" + e.new_path);
+    return out;
+}
+
+} // namespace
+
+TEST(tree_diff, predicate_find_path_and_first_parent) {
+    git_repository repository;
+    repository.write("a/b.txt", "one\n");
+    repository.write("a/skip/x", "x\n");
+    repository.write("top", "top\n");
+    repository.commit_all("first");
+    std::filesystem::create_symlink("b.txt", repository / "a/link");
+    repository.write("a/b.txt", "two\n");
+    repository.write("a/skip/x", "y\n");
+    repository.commit_all("second");
+    repository_store opened(repository / ".git");
+    const object_id head = id_of(repository.git({"rev-parse", "HEAD"}));
+    const object_id root_commit = id_of(repository.git({"rev-parse", "HEAD~1"}));
+    const std::string old_tree = repository.git({"rev-parse", "HEAD~1^{tree}"});
+    const std::string new_tree = repository.git({"rev-parse", "HEAD^{tree}"});
+
+    inline_buffer path;
+    std::vector<diff_summary_entry> out;
+    const uint8_t never = 0;
+    const diff_entry_predicate skip_dir = [](substring prefix, const tree_entry* a, const tree_entry* b) {
+        const tree_entry* e = a ? a : b;
+        return !(prefix == substring("a/") && e->name_view() == substring("skip"));
+    };
+    diff_trees(*opened.store, nullptr, nullptr, path, id_of(old_tree), id_of(new_tree), skip_dir, &never,
+               out);
+    EXPECT_EQ(describe(out), (std::vector<std::string>{"M a/b.txt|a/b.txt", "A a/link|a/link"}));
+    EXPECT_EQ(path.size(), 0u);
+
+    auto first_parent = diff_commit_to_first_parent(*opened.store, nullptr, nullptr, head);
+    ASSERT_TRUE(first_parent);
+    EXPECT_EQ(first_parent->size(), 3u);
+    auto root = diff_commit_to_first_parent(*opened.store, nullptr, nullptr, root_commit);
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->empty());
+    EXPECT_FALSE(diff_commit_to_first_parent(*opened.store, nullptr, nullptr, id_of(std::string(40, 'a'))));
+    out.clear();
+    list_tree_as_added(*opened.store, nullptr, nullptr, path, id_of(old_tree), &never, out);
+    EXPECT_EQ(describe(out),
+              (std::vector<std::string>{"A a/b.txt|a/b.txt", "A a/skip/x|a/skip/x", "A top|top"}));
+
+    const struct {
+        const char* path;
+        bool found;
+    } lookups[] = {{"a/b.txt", true}, {"top", true},     {"a/link", false}, {"a", false},
+                   {"top/x", false},  {"a/nope", false}, {"a/skip/x", true}};
+    for (const auto& lookup : lookups) {
+        object_id tree = id_of(new_tree);
+        const object_id found = find_path_in_tree(*opened.store, nullptr, lookup.path, tree, &never);
+        EXPECT_EQ(!object_id_is_zero(found), lookup.found) << lookup.path;
+        if (lookup.found) {
+            EXPECT_EQ(to_hex(found),
+                      repository.git({"rev-parse", std::string("HEAD:") + lookup.path}).substr(0, 40));
+        }
+    }
+}
+
+TEST(tree_diff, head_against_index) {
+    git_repository repository;
+    repository.write("z/deep/file", "z\n");
+    repository.write("kept", "k\n");
+    repository.write("gone", "g\n");
+    repository.write("changed", "c\n");
+    repository.write("conflict", "base\n");
+    repository.commit_all("first");
+    const std::string tree = repository.git({"rev-parse", "HEAD^{tree}"});
+    repository.git({"rm", "-q", "--cached", "gone"});
+    repository.write("changed", "c2\n");
+    repository.write("caf\xc3\xa9", "new\n");
+    repository.write("later", "later\n");
+    repository.write("a-new/x", "x\n");
+    repository.git({"add", "changed", "caf\xc3\xa9", "a-new/x"});
+    repository.git({"add", "-N", "later"});
+    // An unmerged path: stages 1 to 3, no stage 0.
+    const std::string blob = repository.git({"rev-parse", "HEAD:conflict"}).substr(0, 40);
+    repository.git({"update-index", "--index-info"},
+                   "0 0000000000000000000000000000000000000000\tconflict\n100644 " + blob +
+                       " 1\tconflict\n100644 " + blob + " 2\tconflict\n100644 " + blob + " 3\tconflict\n");
+
+    posix_file_system fs;
+    auto file = open_index(fs, repository / ".git");
+    ASSERT_TRUE(file.ok());
+    index_table table;
+    ASSERT_TRUE(load_index_entries(file.value(), nullptr, table).ok());
+    repository_store opened(repository / ".git");
+    std::vector<diff_summary_entry> out;
+    diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, id_of(tree));
+    EXPECT_EQ(describe(out),
+              (std::vector<std::string>{"A |a-new/x", "A |caf\xc3\xa9", "M changed|changed", "D gone|"}));
+    // Without a readable HEAD every staged file is an addition.
+    out.clear();
+    diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, id_of(std::string(40, 'b')));
+    EXPECT_EQ(describe(out), (std::vector<std::string>{"A |a-new/x", "A |caf\xc3\xa9", "A |changed",
+                                                       "A |kept", "A |z/deep/file"}));
+}

@@ -1,0 +1,222 @@
+// The object store on repositories git made: roots from listings, the search order across roots
+// and alternates, size limits that stop a search, and readers racing scans.
+#include "ostrel/objects/object_store.h"
+
+#include "core/memory/memory_arena.h"
+#include "ostrel/objects/loose_object.h"
+#include "ostrel/io/posix_file_system.h"
+#include "ostrel/layout/repository_files.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <zlib.h>
+
+using namespace ostrel;
+using test_support::git_ok;
+using test_support::temp_dir;
+using test_support::write_file;
+
+namespace {
+
+object_id id_of(const std::string& hex) {
+    return object_id_from_hex(hex.data(), hex.data() + 40);
+}
+
+// Every file below root, as the reload lists it.
+object_directory list_root(file_system& fs, const std::string& root, memory_arena& arena) {
+    object_directory directory{root, {}};
+    std::vector<substring> folders;
+    list_repository_tree(fs, root, directory.files, folders, arena);
+    return directory;
+}
+
+// A loose object file with any header, stored under any id.
+void write_loose(const std::string& root, const object_id& id, const std::string& raw) {
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             raw.size());
+    out.resize(size);
+    const std::string path = loose_object_path(root, id);
+    write_file(path, out);
+}
+
+struct repository_fixture {
+    temp_dir dir;
+    std::string work = dir / "repo";
+    std::string git_dir = work + "/.git";
+    posix_file_system fs;
+    memory_arena arena{4096, 65536};
+
+    repository_fixture() {
+        git_ok(dir.path(), {"init", "-q", "repo"});
+        git_ok(work, {"config", "gc.auto", "0"});
+    }
+    std::string commit_file(const std::string& name, const std::string& content) {
+        write_file(work + "/" + name, content);
+        git_ok(work, {"add", name});
+        git_ok(work, {"commit", "-q", "-m", "add " + name});
+        return git_ok(work, {"rev-parse", "HEAD"}).substr(0, 40);
+    }
+};
+
+std::string read_text(object_store& store, const object_id& id, size_limit limit = size_limit::large_object) {
+    auto found = store.find_object(id, nullptr, limit);
+    if (!found.ok())
+        return found.error().message;
+    return std::string(object_type_name(found.value().type)) + ":" +
+           found.value().content->bytes().to_string();
+}
+
+} // namespace
+
+TEST(object_store, reads_every_kind_of_object_git_wrote) {
+    repository_fixture repo;
+    const std::string commit = repo.commit_file("a.txt", "alpha\n");
+    git_ok(repo.work, {"tag", "-a", "-m", "a tag", "v1"});
+    const std::string tag = git_ok(repo.work, {"rev-parse", "v1"}).substr(0, 40);
+    const std::string tree = git_ok(repo.work, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+    const std::string blob = git_ok(repo.work, {"rev-parse", "HEAD:a.txt"}).substr(0, 40);
+
+    SP<object_store> store = make_sp<object_store>(&repo.fs);
+    store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
+    ASSERT_EQ(store->root_count(), 1u);
+    for (const auto& [hex, type] :
+         {std::pair{commit, "commit"}, {tag, "tag"}, {tree, "tree"}, {blob, "blob"}}) {
+        EXPECT_TRUE(store->has_loose_id(0, id_of(hex))) << hex;
+        const std::string expected = git_ok(repo.work, {"cat-file", type, hex});
+        EXPECT_EQ(read_text(*store, id_of(hex)), std::string(type) + ":" + expected);
+    }
+    EXPECT_EQ(read_text(*store, id_of(std::string(40, '1'))), "Unable to find object");
+
+    // Written after the scan: found by the final attempt at the loose file.
+    const std::string later = repo.commit_file("b.txt", "beta\n");
+    EXPECT_FALSE(store->has_loose_id(0, id_of(later)));
+    EXPECT_EQ(read_text(*store, id_of(later)).substr(0, 7), "commit:");
+
+    SP<object_store> unready = make_sp<object_store>(nullptr);
+    auto refused = unready->find_object(id_of(blob), nullptr, size_limit::large_object);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "Repository not ready");
+}
+
+TEST(object_store, searches_alternates_and_stops_only_at_size_limits) {
+    repository_fixture main_repo, other_repo;
+    other_repo.commit_file("x", "only in the alternate\n");
+    const std::string blob = git_ok(other_repo.work, {"rev-parse", "HEAD:x"}).substr(0, 40);
+
+    SP<object_store> store = make_sp<object_store>(&main_repo.fs);
+    auto scan = [&] {
+        store->scan_packs({list_root(main_repo.fs, main_repo.git_dir, main_repo.arena),
+                           list_root(main_repo.fs, other_repo.git_dir, main_repo.arena)});
+    };
+    scan();
+    EXPECT_EQ(read_text(*store, id_of(blob)), "blob:only in the alternate\n");
+
+    // A damaged copy in the first root is passed over.
+    write_loose(main_repo.git_dir, id_of(blob), "garbage header");
+    scan();
+    EXPECT_TRUE(store->has_loose_id(0, id_of(blob)));
+    EXPECT_EQ(read_text(*store, id_of(blob)), "blob:only in the alternate\n");
+
+    // A copy the limit refuses ends the search, although the alternate's copy would pass.
+    write_loose(main_repo.git_dir, id_of(blob), "blob " + std::to_string(32 << 20) + std::string(1, '\0'));
+    EXPECT_EQ(read_text(*store, id_of(blob), size_limit::automatic_diff),
+              "Automatic diff size limit exceeded");
+    EXPECT_TRUE(is_size_limit_error("Automatic diff size limit exceeded"));
+    EXPECT_FALSE(is_size_limit_error("Unable to read object"));
+
+    // A shorter root list drops the alternate.
+    store->scan_packs({list_root(main_repo.fs, main_repo.git_dir, main_repo.arena)});
+    EXPECT_EQ(store->root_count(), 1u);
+}
+
+TEST(object_store, scan_recognises_loose_objects_and_pack_indexes) {
+    temp_dir dir;
+    const std::string root = dir.path();
+    const std::string hex = "ABCDEF0123456789abcdef0123456789abcdef01";
+    const char* names[] = {
+        "objects/AB/CDEF0123456789abcdef0123456789abcdef01", // either case
+        "objects/ab/cdef0123456789abcdef0123456789abcdef0",  // 39 digits
+        "objects/ab/cdef0123456789abcdef0123456789abcdef0g", // not hexadecimal
+        "objects/info/packs",
+        "objects/pack/pack-1.idx",
+        "objects/pack/pack-1.pack",
+        "objects/pack/from-loose-1.idx",
+        "objects/pack/multi-pack-index",
+        "objects/pack/tmp.idx",
+        "objects/pack/sub/pack-2.idx",
+    };
+    object_directory directory{root, {}};
+    int64_t mtime = 100;
+    for (const char* name : names) {
+        dir_entry entry;
+        entry.name = name;
+        entry.name_length = static_cast<uint16_t>(std::strlen(name));
+        entry.mtime = mtime++;
+        directory.files.push_back(entry);
+    }
+    posix_file_system fs;
+    SP<object_store> store = make_sp<object_store>(&fs);
+    store->scan_packs({directory});
+    EXPECT_TRUE(store->has_loose_id(0, id_of(hex)));
+    const auto packs = store->pack_locations(0);
+    ASSERT_EQ(packs.size(), 2u);
+    // Newest first.
+    EXPECT_EQ(packs[0].index_path, root + "/objects/pack/from-loose-1.idx");
+    EXPECT_EQ(packs[0].pack_path, root + "/objects/pack/from-loose-1.pack");
+    EXPECT_EQ(packs[1].index_path, root + "/objects/pack/pack-1.idx");
+}
+
+TEST(object_store, readers_run_beside_scans_and_pack_releases) {
+    repository_fixture repo;
+    std::vector<std::string> blobs;
+    std::string names;
+    for (int i = 0; i < 8; ++i) {
+        write_file(repo.work + "/f" + std::to_string(i), "content " + std::to_string(i) + "\n");
+        names += "f" + std::to_string(i) + "\n";
+    }
+    git_ok(repo.work, {"add", "."});
+    const std::string ids = git_ok(repo.work, {"hash-object", "--stdin-paths"}, names);
+    for (size_t at = 0; at + 40 <= ids.size(); at += 41)
+        blobs.push_back(ids.substr(at, 40));
+    SP<object_store> store = make_sp<object_store>(&repo.fs);
+    const object_directory listing = list_root(repo.fs, repo.git_dir, repo.arena);
+    store->scan_packs({listing});
+
+    std::atomic<int> failures{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const std::string& hex = blobs[size_t(round + t) % blobs.size()];
+                if (read_text(*store, id_of(hex)).substr(0, 5) != "blob:")
+                    ++failures;
+            }
+        });
+    std::thread writer([&] {
+        while (!stop) {
+            store->scan_packs({listing});
+            store->close_packs();
+            std::this_thread::yield();
+        }
+    });
+    for (auto& reader : readers)
+        reader.join();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failures, 0);
+    // The first read after a release clears it.
+    store->close_packs();
+    EXPECT_TRUE(store->packs_released());
+    EXPECT_EQ(read_text(*store, id_of(blobs[0])).substr(0, 5), "blob:");
+    EXPECT_FALSE(store->packs_released());
+}

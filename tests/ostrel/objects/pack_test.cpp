@@ -1,0 +1,404 @@
+// Pack indexes, pack entries, delta chains and the object cache on packs built byte by byte, so
+// that every damaged form can be made: bad headers, loops, bases elsewhere, truncated files.
+#include "ostrel/objects/pack.h"
+
+#include "ostrel/objects/delta.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/io/posix_file_system.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <unistd.h>
+#include <zlib.h>
+
+using namespace ostrel;
+using test_support::temp_dir;
+using test_support::write_file;
+
+namespace {
+
+void put_be32(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+std::string deflated(const std::string& raw) {
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             raw.size());
+    out.resize(size);
+    return out;
+}
+
+std::string entry_header(int type, uint64_t size) {
+    std::string out;
+    uint8_t byte = static_cast<uint8_t>((type << 4) | (size & 15));
+    size >>= 4;
+    while (size) {
+        out += static_cast<char>(byte | 0x80);
+        byte = size & 0x7F;
+        size >>= 7;
+    }
+    out += static_cast<char>(byte);
+    return out;
+}
+
+std::string offset_encoding(uint64_t distance) {
+    std::string out(1, static_cast<char>(distance & 0x7F));
+    while (distance >>= 7) {
+        --distance;
+        out.insert(out.begin(), static_cast<char>(0x80 | (distance & 0x7F)));
+    }
+    return out;
+}
+
+std::string size_field(uint64_t size) {
+    std::string out;
+    do {
+        uint8_t byte = size & 0x7F;
+        size >>= 7;
+        if (size)
+            byte |= 0x80;
+        out += static_cast<char>(byte);
+    } while (size);
+    return out;
+}
+
+object_id make_id(int n) {
+    object_id id;
+    id.bytes[0] = static_cast<uint8_t>(n * 37);
+    id.bytes[19] = static_cast<uint8_t>(n);
+    return id;
+}
+
+// A pack written entry by entry, with its index; ids are made up, since nothing checks them.
+struct pack_builder {
+    std::string bytes = std::string("PACK") + std::string("\0\0\0\2\0\0\0\0", 8);
+    std::map<object_id, uint64_t> offsets;
+    uint32_t large_offset_from = 0xFFFFFFFF; // offsets from here go to the 64-bit table
+
+    uint64_t add_raw(const object_id& id, const std::string& entry) {
+        const uint64_t offset = bytes.size();
+        bytes += entry;
+        offsets[id] = offset;
+        return offset;
+    }
+    uint64_t add_object(const object_id& id, int type, const std::string& content) {
+        return add_raw(id, entry_header(type, content.size()) + deflated(content));
+    }
+    uint64_t add_offset_delta(const object_id& id, uint64_t base_offset, const std::string& delta) {
+        const uint64_t offset = bytes.size();
+        return add_raw(id, entry_header(6, delta.size()) + offset_encoding(offset - base_offset) +
+                               deflated(delta));
+    }
+    uint64_t add_reference_delta(const object_id& id, const object_id& base, const std::string& delta) {
+        return add_raw(id, entry_header(7, delta.size()) +
+                               std::string(reinterpret_cast<const char*>(base.bytes.data()), 20) +
+                               deflated(delta));
+    }
+    std::string pack() const { return bytes + std::string(20, '\0'); }
+    std::string index() const {
+        std::string out("\xff\x74\x4f\x63", 4);
+        put_be32(out, 2);
+        uint32_t counts[256] = {};
+        for (const auto& [id, offset] : offsets)
+            ++counts[id.bytes[0]];
+        uint32_t running = 0;
+        for (uint32_t count : counts)
+            put_be32(out, running += count);
+        for (const auto& [id, offset] : offsets)
+            out.append(reinterpret_cast<const char*>(id.bytes.data()), 20);
+        for (size_t i = 0; i < offsets.size(); ++i)
+            put_be32(out, 0);
+        std::string large;
+        uint32_t large_count = 0;
+        for (const auto& [id, offset] : offsets) {
+            if (offset >= large_offset_from) {
+                put_be32(out, 0x80000000u | large_count++);
+                put_be32(large, static_cast<uint32_t>(offset >> 32));
+                put_be32(large, static_cast<uint32_t>(offset));
+            } else {
+                put_be32(out, static_cast<uint32_t>(offset));
+            }
+        }
+        return out + large + std::string(40, '\0');
+    }
+};
+
+struct opened {
+    pack_index index;
+    pack_file file;
+};
+
+struct pack_fixture : ::testing::Test {
+    temp_dir dir;
+    posix_file_system fs;
+
+    opened open(const pack_builder& builder) {
+        write_file(dir / "p.idx", builder.index());
+        write_file(dir / "p.pack", builder.pack());
+        auto index = open_pack_index(fs, dir / "p.idx");
+        auto file = open_pack(fs, dir / "p.pack");
+        EXPECT_TRUE(index.ok() && file.ok());
+        return {index.release_value(), file.release_value()};
+    }
+    std::string read(const opened& p, const object_id& id, object_cache* cache = nullptr,
+                     size_limit limit = size_limit::object) {
+        auto found = find_object_with_cache(id, p.index, p.file, 1, limit, cache);
+        if (!found.ok())
+            return "error: " + found.error().message;
+        if (!found.value())
+            return "absent";
+        return found.value()->content->bytes().to_string();
+    }
+};
+
+// Copy instruction: offset and size bytes named by the opcode, zero bytes left out.
+std::string copy_op(uint32_t offset, uint32_t size) {
+    std::string out(1, '\0');
+    uint8_t opcode = 0x80;
+    for (int i = 0; i < 4; ++i)
+        if ((offset >> (8 * i)) & 0xFF) {
+            opcode |= 1 << i;
+            out += static_cast<char>((offset >> (8 * i)) & 0xFF);
+        }
+    for (int i = 0; i < 3; ++i)
+        if ((size >> (8 * i)) & 0xFF) {
+            opcode |= 0x10 << i;
+            out += static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+    out[0] = static_cast<char>(opcode);
+    return out;
+}
+
+std::string delta_of(uint64_t base_size, uint64_t result_size, const std::string& instructions) {
+    return size_field(base_size) + size_field(result_size) + instructions;
+}
+
+} // namespace
+
+TEST(apply_delta, instructions) {
+    const std::string base = "0123456789";
+    std::string big_base(0x10000 + 5, 'x');
+    struct case_t {
+        const char* name;
+        std::string instructions;
+        uint64_t result_size;
+        bool ok;
+        std::string expected;
+        const std::string* base;
+    } cases[] = {
+        {"copy and insert",
+         copy_op(2, 3) +
+             "\x02"
+             "ab" +
+             copy_op(0, 1),
+         6, true, "234ab0", &base},
+        {"opcode 0 inserts nothing", std::string("\0\x01z", 3), 1, true, "z", &base},
+        {"copy with no size bytes is 65536", std::string("\x80", 1), 0x10000, true, std::string(0x10000, 'x'),
+         &big_base},
+        {"one byte short", copy_op(0, 3), 4, false, "", &base},
+        {"one byte over", copy_op(0, 5), 4, false, "", &base},
+        {"copy past the base", copy_op(8, 3), 3, false, "", &base},
+        {"insert past the instructions",
+         "\x05"
+         "ab",
+         5, false, "", &base},
+        {"copy parameters cut off", std::string("\x91\x01", 2), 1, false, "", &base},
+    };
+    for (const case_t& c : cases) {
+        std::string result(c.result_size, '\0');
+        const bool ok =
+            apply_delta(reinterpret_cast<uint8_t*>(result.data()), c.result_size,
+                        reinterpret_cast<const uint8_t*>(c.instructions.data()), c.instructions.size(),
+                        reinterpret_cast<const uint8_t*>(c.base->data()), c.base->size());
+        EXPECT_EQ(ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(result, c.expected) << c.name;
+        }
+    }
+}
+
+TEST_F(pack_fixture, opening_checks_each_rule_in_order) {
+    pack_builder empty;
+    const std::string good_index = empty.index();
+    ASSERT_EQ(good_index.size(), 1072u);
+    std::string wrong_version = good_index;
+    wrong_version[7] = 1;
+    std::string old_format(1072, '\0'); // version 1 has no magic
+    std::string decreasing = good_index;
+    decreasing[8 + 4 * 10 + 3] = 5; // fanout[10] = 5, fanout[11] = 0
+    std::string too_many = good_index;
+    too_many[8 + 4 * 255 + 3] = 1; // one id, but no room for it
+    struct case_t {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } index_cases[] = {
+        {"empty index", good_index, nullptr},
+        {"1071 bytes", good_index.substr(0, 1071), "Pack index file too small"},
+        {"version 1", old_format, "Magic number mismatch"},
+        {"version 3", wrong_version, "Unknown pack index version"},
+        {"fanout decreases", decreasing, "Invalid fanout table"},
+        {"count larger than the file", too_many, "Invalid fanout value"},
+        {"empty file", "", "Unable to map file"},
+    };
+    for (const case_t& c : index_cases) {
+        write_file(dir / "i.idx", c.bytes);
+        auto opened_index = open_pack_index(fs, dir / "i.idx");
+        EXPECT_EQ(opened_index.ok() ? "" : opened_index.error().message, c.message ? c.message : "")
+            << c.name;
+        if (opened_index.ok()) {
+            EXPECT_EQ(find_pack_offset(make_id(1), opened_index.value()), 0u);
+        }
+    }
+    const std::string good_pack = empty.pack() + std::string(12, '\0');
+    std::string pack_v3 = good_pack;
+    pack_v3[7] = 3;
+    std::string not_pack = good_pack;
+    not_pack[0] = 'Q';
+    const case_t pack_cases[] = {
+        {"good", good_pack, nullptr},
+        {"31 bytes", good_pack.substr(0, 31), "Pack file too small"},
+        {"magic", not_pack, "Magic number mismatch"},
+        {"version 3", pack_v3, "Unknown pack version"},
+    };
+    for (const case_t& c : pack_cases) {
+        write_file(dir / "p.pack", c.bytes);
+        auto opened_pack = open_pack(fs, dir / "p.pack");
+        EXPECT_EQ(opened_pack.ok() ? "" : opened_pack.error().message, c.message ? c.message : "") << c.name;
+    }
+    EXPECT_EQ(open_pack(fs, dir / "missing.pack").error().message, "Unable to map file");
+}
+
+TEST_F(pack_fixture, offset_and_reference_delta_chains) {
+    pack_builder builder;
+    const std::string base = "the base text, long enough to copy from";
+    const uint64_t base_offset = builder.add_object(make_id(1), 3, base);
+    const std::string one = "the base text, then more";
+    const uint64_t one_offset = builder.add_offset_delta(
+        make_id(2), base_offset, delta_of(base.size(), one.size(), copy_op(0, 15) + "\x09then more"));
+    const std::string two = "then more and more";
+    builder.add_reference_delta(make_id(3), make_id(2),
+                                delta_of(one.size(), two.size(), copy_op(15, 9) + "\x09 and more"));
+    builder.add_object(make_id(4), 1, "");
+    builder.large_offset_from = static_cast<uint32_t>(one_offset); // ids 2 and 3 through the 64-bit table
+    const opened p = open(builder);
+    EXPECT_EQ(read(p, make_id(1)), base);
+    EXPECT_EQ(read(p, make_id(2)), one);
+    EXPECT_EQ(read(p, make_id(3)), two);
+    EXPECT_EQ(read(p, make_id(4)), "");
+    EXPECT_EQ(read(p, make_id(9)), "absent");
+    auto found = find_object_with_cache(make_id(3), p.index, p.file, 1, size_limit::object, nullptr);
+    EXPECT_EQ(found.value()->type, object_type::blob); // the chain's type
+    EXPECT_EQ(find_pack_offset(make_id(2), p.index), one_offset);
+}
+
+TEST_F(pack_fixture, damaged_entries_are_errors) {
+    pack_builder builder;
+    const uint64_t base_offset = builder.add_object(make_id(1), 3, "base");
+    // Type 5 does not exist.
+    builder.add_raw(make_id(2), entry_header(5, 4) + deflated("abcd"));
+    // A header whose size never ends.
+    builder.add_raw(make_id(3), std::string(12, '\xff'));
+    // Zero distance: the entry would be its own base.
+    builder.add_raw(make_id(4), entry_header(6, 3) + offset_encoding(0) + deflated("abc"));
+    // Two reference deltas that are each other's base.
+    builder.add_reference_delta(make_id(5), make_id(6), delta_of(1, 1, "\x01x"));
+    builder.add_reference_delta(make_id(6), make_id(5), delta_of(1, 1, "\x01x"));
+    // A base that lives in some other pack.
+    builder.add_reference_delta(make_id(7), make_id(40), delta_of(1, 1, "\x01x"));
+    // Stored size that the stream does not fill.
+    builder.add_raw(make_id(8), entry_header(3, 10) + deflated("short"));
+    // Delta data that inflates to another size, and instructions one byte short.
+    builder.add_raw(make_id(9), entry_header(6, 10) + offset_encoding(builder.bytes.size() - base_offset) +
+                                    deflated(delta_of(4, 2, "\x01x")));
+    builder.add_offset_delta(make_id(10), base_offset, delta_of(4, 3, copy_op(0, 2)));
+    // A distance reaching before the start of the pack.
+    builder.add_raw(make_id(11), entry_header(6, 3) + offset_encoding(1 << 20) + deflated("abc"));
+    builder.add_object(make_id(12), 3, std::string(5000, 'b'));
+    const opened p = open(builder);
+    const struct {
+        int id;
+        const char* message;
+    } cases[] = {
+        {2, "Invalid pack data"},   {3, "Invalid pack data"},   {4, "Invalid pack data"},
+        {5, "Invalid pack data"},   {7, "Invalid pack data"},   {8, "Deflate failed"},
+        {9, "Deflate failed data"}, {10, "Invalid delta data"}, {11, "Invalid pack data"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(p, make_id(c.id)), std::string("error: ") + c.message) << c.id;
+    // Limits apply to the stored entry; the pack stays usable afterwards.
+    EXPECT_EQ(read(p, make_id(12), nullptr, size_limit::automatic_diff), std::string(5000, 'b'));
+    EXPECT_EQ(read(p, make_id(1)), "base");
+}
+
+TEST_F(pack_fixture, cache_stops_chains_at_the_nearest_made_object) {
+    pack_builder builder;
+    const uint64_t base_offset = builder.add_object(make_id(1), 2, "abcdefgh");
+    const uint64_t mid = builder.add_offset_delta(make_id(2), base_offset, delta_of(8, 4, copy_op(0, 4)));
+    builder.add_offset_delta(make_id(3), mid, delta_of(4, 2, copy_op(2, 2)));
+    const opened p = open(builder);
+    object_cache cache;
+    EXPECT_EQ(read(p, make_id(3), &cache), "cd");
+    object_type type;
+    SP<const buffer> cached;
+    ASSERT_TRUE(cache.find({1, base_offset}, type, cached));
+    EXPECT_EQ(type, object_type::tree);
+    ASSERT_TRUE(cache.find({1, mid}, type, cached));
+    EXPECT_EQ(cached->bytes().to_string(), "abcd");
+    EXPECT_FALSE(cache.find({2, mid}, type, cached)); // another pack's serial number
+
+    // A second read finds the result itself in the cache and makes nothing new.
+    auto again = find_object_with_cache(make_id(3), p.index, p.file, 1, size_limit::object, &cache);
+    ASSERT_TRUE(again.ok() && again.value());
+    auto second = find_object_with_cache(make_id(3), p.index, p.file, 1, size_limit::object, &cache);
+    EXPECT_EQ(again.value()->content.get(), second.value()->content.get()); // no new inflation
+}
+
+TEST(object_cache, two_generations_of_32_mib) {
+    object_cache cache;
+    const uint64_t block = 1 << 20;
+    SP<buffer> payload = buffer::create(block);
+    for (uint64_t i = 1; i <= 33; ++i)
+        cache.insert({7, i * 16}, object_type::blob, payload);
+    object_type type;
+    SP<const buffer> found;
+    EXPECT_TRUE(cache.find({7, 16}, type, found)); // in the previous generation now
+    EXPECT_EQ(cache.previous_bytes(), 33 * block);
+    for (uint64_t i = 34; i <= 66; ++i)
+        cache.insert({7, i * 16}, object_type::blob, payload);
+    EXPECT_FALSE(cache.find({7, 16}, type, found)); // two generations later: gone
+    EXPECT_TRUE(cache.find({7, 66 * 16}, type, found));
+    // Replacing an entry keeps one slot and takes the new buffer.
+    SP<buffer> other = buffer::create(3);
+    cache.insert({7, 66 * 16}, object_type::tag, other);
+    ASSERT_TRUE(cache.find({7, 66 * 16}, type, found));
+    EXPECT_EQ(type, object_type::tag);
+    EXPECT_EQ(found.get(), other.get());
+}
+
+// A pack that shrinks while mapped (another process rewrote it in place) fails the read with
+// "Read Failed" instead of a bus error.
+TEST_F(pack_fixture, truncated_mapping_is_a_read_error) {
+    std::mt19937 random(1234);
+    std::string noise(3 << 20, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    pack_builder builder;
+    builder.add_object(make_id(1), 3, "small");
+    builder.add_object(make_id(2), 3, noise); // makes the pack large enough to be mapped
+    builder.add_object(make_id(3), 3, "after the noise");
+    const opened p = open(builder);
+    EXPECT_EQ(read(p, make_id(3)), "after the noise");
+    ASSERT_EQ(truncate((dir / "p.pack").c_str(), 4096), 0);
+    EXPECT_EQ(read(p, make_id(3)), "error: Read Failed");
+    EXPECT_EQ(read(p, make_id(2)), "error: Read Failed");
+    EXPECT_EQ(read(p, make_id(1)), "small"); // the first page is still there
+}

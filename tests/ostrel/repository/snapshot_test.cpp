@@ -1,0 +1,122 @@
+// Repository snapshots: HEAD as the user interface sees it, a snapshot before the working tree
+// is loaded, and what two snapshots share.
+#include "ostrel/support/reload_test_support.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace reload_test;
+using test_support::temp_dir;
+using test_support::write_file;
+
+namespace {
+
+constexpr int32_t first_load = reload_git_dir | reload_working_tree | reload_skip_working_tree;
+constexpr int32_t rescan = reload_git_dir | reload_working_tree;
+
+} // namespace
+
+TEST(snapshot, unborn_branch_is_symbolic_with_a_zero_id) {
+    temp_dir dir;
+    sh(dir.path(), "git init -q -b main r && cd r && echo a > a.txt && git add a.txt && git commit -qm one"
+                   " && git symbolic-ref HEAD refs/heads/fresh");
+    counting_file_system fs;
+    auto repo = open_work_tree(fs, dir / "r");
+    reload(*repo, rescan);
+    repository_snapshot s;
+    repo->snapshot(s);
+    EXPECT_TRUE(s.head.symbolic);
+    EXPECT_EQ(s.head.target, "refs/heads/fresh");
+    EXPECT_TRUE(object_id_is_zero(s.head.id));
+    EXPECT_TRUE(object_id_is_zero(s.head_id));
+    ASSERT_EQ(s.local_branches.size(), 1u);
+    EXPECT_EQ(s.local_branches[0].name.to_string(), "main");
+    // Nothing is committed on the new branch: everything in the index is staged.
+    ASSERT_EQ(s.staged_changes.size(), 1u);
+    EXPECT_EQ(s.staged_changes[0].new_path, "a.txt");
+}
+
+TEST(snapshot, detached_head_holds_the_id_itself) {
+    temp_dir dir;
+    sh(dir.path(), "git init -q -b main r && cd r && echo a > a.txt && git add a.txt && git commit -qm one"
+                   " && echo b > a.txt && git commit -qam two && git checkout -q --detach HEAD~1");
+    const std::string id = trimmed(sh(dir / "r", "git rev-parse HEAD"));
+    counting_file_system fs;
+    auto repo = open_work_tree(fs, dir / "r");
+    reload(*repo, rescan);
+    repository_snapshot s;
+    repo->snapshot(s);
+    EXPECT_FALSE(s.head.symbolic);
+    EXPECT_TRUE(s.head.target.empty());
+    EXPECT_EQ(to_hex(s.head.id), id);
+    EXPECT_EQ(s.head_id, s.head.id);
+    EXPECT_TRUE(s.staged_changes.empty());
+}
+
+// The first load shows refs, HEAD and settings at once, and nothing of the working tree yet.
+TEST(snapshot, skipping_the_working_tree_leaves_its_sections_empty) {
+    temp_dir dir;
+    sh(dir.path(),
+       "git init -q -b main r && cd r && mkdir d && echo a > d/a.txt && git add . && git commit -qm one"
+       " && echo changed > d/a.txt && echo new > new.txt");
+    counting_file_system fs;
+    auto repo = open_work_tree(fs, dir / "r");
+    const attribute_store* constructed = repo->attribute_store.get();
+    reload(*repo, first_load);
+    repository_snapshot s;
+    repo->snapshot(s);
+    EXPECT_FALSE(s.working_tree_loaded);
+    EXPECT_TRUE(s.working_changes.empty());
+    EXPECT_EQ(s.attribute_store.get(), constructed);
+    ASSERT_TRUE(s.working_tree_directories && s.submodule_directories);
+    EXPECT_TRUE(s.working_tree_directories->empty());
+    EXPECT_TRUE(s.submodule_directories->empty());
+    EXPECT_FALSE(s.git_dir_directories->empty());
+    ASSERT_TRUE(s.config);
+    EXPECT_EQ(s.local_branches.size(), 1u);
+    EXPECT_TRUE(s.head.symbolic);
+    EXPECT_FALSE(object_id_is_zero(s.head_id));
+
+    reload(*repo, rescan);
+    repo->snapshot(s);
+    EXPECT_TRUE(s.working_tree_loaded);
+    EXPECT_NE(s.attribute_store.get(), constructed);
+    EXPECT_EQ(s.working_changes.size(), 2u);
+    EXPECT_FALSE(s.working_tree_directories->empty());
+}
+
+// Snapshots share the stores and directory lists; a reload replaces the configuration for later
+// snapshots only.
+TEST(snapshot, snapshots_share_stores_and_lists_until_a_reload_replaces_them) {
+    temp_dir dir;
+    sh(dir.path(),
+       "git init -q -b main r && cd r && mkdir d && echo a > d/a.txt && git add . && git commit -qm one"
+       " && git branch side && git stash list");
+    counting_file_system fs;
+    auto repo = open_work_tree(fs, dir / "r");
+    reload(*repo, rescan);
+    repository_snapshot first, second;
+    repo->snapshot(first);
+    repo->snapshot(second);
+    EXPECT_EQ(first.config, second.config);
+    EXPECT_EQ(first.object_store, second.object_store);
+    EXPECT_EQ(first.attribute_store, second.attribute_store);
+    EXPECT_EQ(first.git_dir_directories, second.git_dir_directories);
+    EXPECT_EQ(first.common_dir_directories, second.common_dir_directories);
+    EXPECT_EQ(first.working_tree_directories, second.working_tree_directories);
+    EXPECT_EQ(first.submodule_directories, second.submodule_directories);
+    EXPECT_EQ(describe(first, true), describe(second, true));
+    EXPECT_EQ(first.config->ref_count(), 3);
+
+    sh(dir / "r", "git config user.name Someone");
+    reload(*repo, rescan);
+    repository_snapshot third;
+    repo->snapshot(third);
+    EXPECT_NE(third.config, first.config);
+    EXPECT_EQ(third.object_store, first.object_store);
+    std::string name;
+    EXPECT_TRUE(third.config->get_string_copy("user.name", &name));
+    EXPECT_FALSE(first.config->get_string_copy("user.name", &name));
+    EXPECT_EQ(first.config->ref_count(), 2);
+}

@@ -1,0 +1,141 @@
+// The instance pipe served from the main loop: connections reach the application, messages reach
+// their handlers, replies reach the client.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "core/memory/inline_buffer.h"
+#include "core/system/ipc.h"
+#include "platform/px_ipc.h"
+#include "platform/loop/single_instance.h"
+#include "platform/support/platform_test_support.h"
+
+namespace {
+
+// Answers every message with its length, as a 4-byte little-endian number.
+class echo_length : public px_ipc_handler {
+public:
+    explicit echo_length(px_ipc_connection* connection, std::vector<std::string>& received)
+        : connection_(connection), received_(received) {}
+    void on_message(substring bytes) override {
+        received_.push_back(bytes.to_string());
+        connection_->allow_foreground();
+        const uint32_t length = uint32_t(bytes.size());
+        const char reply[4] = {char(length), char(length >> 8), char(length >> 16), char(length >> 24)};
+        connection_->reply(substring(reply, 4));
+    }
+
+private:
+    px_ipc_connection* connection_;
+    std::vector<std::string>& received_;
+};
+
+class application : public px_application_event_handler {
+public:
+    bool may_end_session() override { return true; }
+    void quit_request(std::function<void(bool)> reply) override { reply(true); }
+    void new_connection(px_ipc_connection* connection) override {
+        ++connections;
+        connection->set_handler(new echo_length(connection, received));
+    }
+    int connections = 0;
+    std::vector<std::string> received;
+};
+
+std::string pipe_name(const char* what) {
+    return std::string("platform-test-") + what + "-" + std::to_string(getpid());
+}
+
+// Connects, sends one message and waits for the reply on a thread of its own.
+class client {
+public:
+    client(const std::string& name, std::string message) {
+        thread_ = std::thread([this, name, message = std::move(message)] {
+            result<ipc_connection> connected = connect_to_named(substring(name));
+            if (!connected.ok())
+                return;
+            ipc_connection connection = connected.release_value();
+            if (!connection.send(substring(message)))
+                return;
+            inline_buffer buffer;
+            optional<binary_input_stream> reply = connection.receive(buffer);
+            if (reply && reply->remaining() == 4) {
+                uint32_t code = 0;
+                reply->read_u32(code);
+                reply_ = int(code);
+            }
+            done_ = true;
+        });
+    }
+    ~client() { thread_.join(); }
+    bool done() const { return done_; }
+    int reply() const { return reply_; }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> reply_{-1};
+};
+
+template <class Condition>
+bool pump_until(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        px_pump_message_loop(20);
+    }
+    return true;
+}
+
+class single_instance : public headless_platform {};
+
+TEST_F(single_instance, a_message_reaches_the_application_and_the_reply_the_client) {
+    application app;
+    px_set_application_event_handler(&app);
+    const std::string name = pipe_name("reply");
+    ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
+    {
+        client sender(name, "open /some/repository");
+        ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+        EXPECT_EQ(sender.reply(), 21);
+    }
+    EXPECT_EQ(app.connections, 1);
+    EXPECT_EQ(app.received, std::vector<std::string>{"open /some/repository"});
+    px_set_application_event_handler(nullptr);
+}
+
+TEST_F(single_instance, a_connection_made_before_the_application_is_handed_over) {
+    const std::string name = pipe_name("early");
+    ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
+    application app;
+    client sender(name, "early");
+    // Accepted, but neither read nor answered without an application.
+    ASSERT_TRUE(pump_until([] { return single_instance_connection_count() == 1; }));
+    px_pump_message_loop(0);
+    EXPECT_FALSE(sender.done());
+    px_set_application_event_handler(&app);
+    EXPECT_EQ(app.connections, 1);
+    ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+    EXPECT_EQ(sender.reply(), 5);
+    px_set_application_event_handler(nullptr);
+}
+
+TEST_F(single_instance, a_second_server_of_the_same_name_is_refused) {
+    const std::string name = pipe_name("twice");
+    ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
+    log_capture log;
+    result<ipc_listener> second = create_named(substring(name));
+    EXPECT_FALSE(second.ok());
+    EXPECT_FALSE(px_create_single_instance_pipe("bad/name"));
+    bool logged = false;
+    for (const std::string& line : log.lines())
+        logged |= line.rfind("Failed to create single instance named pipe: ", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// Real windows on an Xvfb server the test starts: they open cascaded, show their background colour
+// in a screenshot, take clicks and key presses sent through XTest, and close through the close
+// sequence when the window system asks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/support/platform_test_support.h"
+#include "support/run_command.h"
+#include "support/xvfb.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using test_support::on_path;
+using test_support::window_dump;
+using test_support::xvfb_server;
+
+class environment_guard {
+public:
+    explicit environment_guard(std::vector<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~environment_guard() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Finds a top-level window by its title.
+Window find_window(Display* display, const std::string& title) {
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Runs the loop until the condition holds; false after ten seconds without it.
+template <class Condition>
+bool pump_until(Condition condition, bool* loop_ended = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (!px_pump_message_loop(50) && loop_ended)
+            *loop_ended = true;
+    }
+    return true;
+}
+
+void send_close(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// An Xvfb server with the platform started on it, a paint hook handing out a stand-in context, and a
+// second connection that plays the user and the window system.
+class xvfb_session {
+public:
+    xvfb_session() : environment_({"DISPLAY", "CORVANE_PLATFORM", "CORVANE_SCALE"}) {}
+    ~xvfb_session() {
+        if (peer)
+            XCloseDisplay(peer);
+        px_shutdown();
+        px_set_paint_hooks(px_paint_hooks{});
+    }
+
+    // False when the server or the platform did not start.
+    bool start() {
+        const std::optional<std::string> name = server_.start();
+        if (!name)
+            return false;
+        display_name = *name;
+        setenv("DISPLAY", display_name.c_str(), 1);
+        unsetenv("CORVANE_PLATFORM");
+        unsetenv("CORVANE_SCALE");
+        if (!px_init("Corvane", "com.corvane"))
+            return false;
+        px_paint_hooks hooks;
+        hooks.create_raster_context = [](const px_raster_target&, const rect&, double, int) {
+            return fake_render_context();
+        };
+        px_set_paint_hooks(hooks);
+        peer = XOpenDisplay(display_name.c_str());
+        return peer != nullptr;
+    }
+
+    std::string display_name;
+    Display* peer = nullptr;
+
+private:
+    xvfb_server server_;
+    environment_guard environment_;
+};
+
+TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
+    // Declared first: windows still open when the session ends tell their handlers.
+    handler_log logs[3];
+    xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    ASSERT_STREQ(px_backend_name(), "x11");
+    Display* peer = session.peer;
+    const std::string* display_name = &session.display_name;
+
+    // rgba8 colours: red, green, blue.
+    const uint32_t backgrounds[3] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    const uint32_t expected_rgb[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    px_window_t* windows[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string title = "Corvane test " + std::to_string(i + 1);
+        windows[i] = px_create_window(new recording_handler(logs[i]), nullptr, 300, 200, title.c_str(),
+                                      backgrounds[i], 0);
+        ASSERT_NE(windows[i], nullptr);
+        px_show_window(windows[i]);
+    }
+    ASSERT_TRUE(pump_until([&] { return logs[0].paints > 0 && logs[1].paints > 0 && logs[2].paints > 0; }));
+
+    XSync(peer, False);
+    // Cascaded one, two and three frame steps from the corner (no window manager: 31-pixel steps).
+    for (int i = 0; i < 3; ++i) {
+        const Window w = find_window(peer, "Corvane test " + std::to_string(i + 1));
+        ASSERT_NE(w, 0u) << i;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(peer, w, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+        EXPECT_EQ(x, 31 * (i + 1)) << i;
+        EXPECT_EQ(y, 31 * (i + 1)) << i;
+    }
+
+    std::string screenshot_error;
+    const std::optional<window_dump> shot = test_support::take_screenshot(*display_name, &screenshot_error);
+    ASSERT_TRUE(shot) << screenshot_error;
+    const window_dump& dump = *shot;
+    // Each window's uncovered corner, and the top window's middle.
+    EXPECT_EQ(dump.rgb(31 + 10, 31 + 10), expected_rgb[0]);
+    EXPECT_EQ(dump.rgb(62 + 10, 62 + 10), expected_rgb[1]);
+    EXPECT_EQ(dump.rgb(93 + 150, 93 + 100), expected_rgb[2]);
+    EXPECT_EQ(dump.rgb(93 + 299, 93 + 199), expected_rgb[2]);
+    EXPECT_NE(dump.rgb(93 + 300, 93 + 200), expected_rgb[2]);
+
+    // A click and key presses on the top window.
+    px_activate_window(windows[2]);
+    pump_until([&] { return px_window_has_focus(windows[2]); });
+    XTestFakeMotionEvent(peer, 0, 93 + 150, 93 + 100, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+    const KeyCode a = XKeysymToKeycode(peer, XK_a);
+    const KeyCode shift = XKeysymToKeycode(peer, XK_Shift_L);
+    const KeyCode f5 = XKeysymToKeycode(peer, XK_F5);
+    XTestFakeKeyEvent(peer, a, True, CurrentTime);
+    XTestFakeKeyEvent(peer, a, False, CurrentTime);
+    XTestFakeKeyEvent(peer, shift, True, CurrentTime);
+    XTestFakeKeyEvent(peer, a, True, CurrentTime);
+    XTestFakeKeyEvent(peer, a, False, CurrentTime);
+    XTestFakeKeyEvent(peer, shift, False, CurrentTime);
+    XTestFakeKeyEvent(peer, f5, True, CurrentTime);
+    XTestFakeKeyEvent(peer, f5, False, CurrentTime);
+    XSync(peer, False);
+    handler_log& top = logs[2];
+    ASSERT_TRUE(pump_until([&] { return top.of_kind(px_event_key).size() >= 8; }));
+
+    const auto buttons = top.of_kind(px_event_mouse_button);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].button.button, px_button_left);
+    EXPECT_EQ(buttons[0].button.click_count, 1);
+    EXPECT_EQ(buttons[0].button.position.x, 150.5);
+    EXPECT_EQ(buttons[0].button.position.y, 100.5);
+    EXPECT_EQ(buttons[0].button.modifiers & px_mod_left_button, px_mod_left_button);
+    EXPECT_EQ(buttons[1].button.click_count, 0);
+
+    struct key_t {
+        bool down;
+        int32_t code;
+        uint32_t modifiers;
+    };
+    const key_t expected_keys[] = {
+        {true, 'a', 0},
+        {false, 'a', 0},
+        {true, px_key_shift, px_mod_shift},
+        {true, 'a', px_mod_shift},
+        {false, 'a', px_mod_shift},
+        {false, px_key_shift, 0},
+        {true, px_key_f1 + 4, 0},
+        {false, px_key_f1 + 4, 0},
+    };
+    const auto keys = top.of_kind(px_event_key);
+    ASSERT_EQ(keys.size(), std::size(expected_keys));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].key.down, expected_keys[i].down) << i;
+        EXPECT_EQ(keys[i].key.key_code, expected_keys[i].code) << i;
+        EXPECT_EQ(keys[i].key.modifiers, expected_keys[i].modifiers) << i;
+    }
+    std::vector<uint32_t> typed;
+    for (const px_event_t& e : top.of_kind(px_event_char))
+        typed.push_back(e.character.code_point);
+    EXPECT_EQ(typed, (std::vector<uint32_t>{'a', 'A'}));
+
+    // The window system's close button on each window: close request, destroy event, handler deleted;
+    // the loop ends with the last window.
+    bool loop_ended = false;
+    for (int i = 0; i < 3; ++i) {
+        send_close(peer, find_window(peer, "Corvane test " + std::to_string(i + 1)));
+        ASSERT_TRUE(pump_until([&] { return logs[i].destroyed == 1; }, &loop_ended)) << i;
+        EXPECT_EQ(std::vector<std::string>(logs[i].lines.end() - 3, logs[i].lines.end()),
+                  (std::vector<std::string>{"close_request", "event 9", "deleted"}))
+            << i;
+        EXPECT_EQ(px_windows().size(), size_t(2 - i));
+    }
+    if (!loop_ended)
+        loop_ended = !px_pump_message_loop(0);
+    EXPECT_TRUE(loop_ended);
+    XSync(peer, False);
+    EXPECT_EQ(find_window(peer, "Corvane test 1"), 0u);
+}
+
+TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    handler_log log;
+    xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    // rgba8: blue at half alpha.
+    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 40, 30, "Corvane translucent",
+                                           0x80FF0000, px_window_transparent);
+    ASSERT_NE(window, nullptr);
+    px_show_window(window);
+    ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
+    XSync(session.peer, False);
+    const Window frame = find_window(session.peer, "Corvane translucent");
+    ASSERT_NE(frame, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(session.peer, frame, &attributes));
+    EXPECT_EQ(attributes.depth, 32);
+    XImage* image = XGetImage(session.peer, frame, 10, 10, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0), 0x80000080ul);
+    XDestroyImage(image);
+    px_destroy_window(window);
+    EXPECT_EQ(log.destroyed, 1);
+}
+
+} // namespace

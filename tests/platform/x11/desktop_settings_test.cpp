@@ -1,0 +1,162 @@
+// The desktop's settings: the XSETTINGS block, the dark setting and double-click metrics.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/x11/xsettings.h"
+#include "platform/support/platform_test_support.h"
+
+namespace {
+
+// Builds an XSETTINGS block in either byte order.
+class xsettings_writer {
+public:
+    explicit xsettings_writer(bool big_endian) : big_endian_(big_endian) {}
+
+    xsettings_writer& integer(const std::string& name, int32_t value) {
+        head(0, name);
+        number(settings_, uint32_t(value), 4);
+        return *this;
+    }
+    xsettings_writer& text(const std::string& name, const std::string& value) {
+        head(1, name);
+        number(settings_, uint32_t(value.size()), 4);
+        padded(value);
+        return *this;
+    }
+    xsettings_writer& color(const std::string& name, uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
+        head(2, name);
+        for (uint16_t c : {r, g, b, a})
+            number(settings_, c, 2);
+        return *this;
+    }
+    std::string bytes() const {
+        std::string block(1, char(big_endian_ ? 1 : 0));
+        block.append(3, '\0');
+        number(block, 7, 4); // serial
+        number(block, count_, 4);
+        return block + settings_;
+    }
+
+private:
+    void head(int type, const std::string& name) {
+        ++count_;
+        settings_ += char(type);
+        settings_ += '\0';
+        number(settings_, uint32_t(name.size()), 2);
+        padded(name);
+        number(settings_, 1, 4); // last-change serial
+    }
+    void padded(const std::string& text) {
+        settings_ += text;
+        settings_.append((4 - text.size() % 4) % 4, '\0');
+    }
+    void number(std::string& out, uint32_t value, int bytes) const {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = big_endian_ ? 8 * (bytes - 1 - i) : 8 * i;
+            out += char((value >> shift) & 0xFF);
+        }
+    }
+
+    bool big_endian_;
+    uint32_t count_ = 0;
+    std::string settings_;
+};
+
+TEST(xsettings, reads_each_kind_in_both_byte_orders) {
+    for (const bool big_endian : {false, true}) {
+        xsettings_writer block(big_endian);
+        block.text("Net/ThemeName", "Adwaita-dark")
+            .integer("Net/DoubleClickTime", 400)
+            .integer("Net/CursorBlinkTime", -1)
+            .color("Gtk/Color", 1, 2, 3, 0xFFFF);
+        const auto settings = parse_xsettings(block.bytes());
+        ASSERT_EQ(settings.size(), 4u) << big_endian;
+        EXPECT_EQ(settings.at("Net/ThemeName").kind, xsettings_value::text);
+        EXPECT_EQ(settings.at("Net/ThemeName").string, "Adwaita-dark");
+        EXPECT_EQ(settings.at("Net/DoubleClickTime").number, 400);
+        EXPECT_EQ(settings.at("Net/CursorBlinkTime").number, -1);
+        EXPECT_EQ(settings.at("Gtk/Color").rgba[2], 3);
+        EXPECT_EQ(settings.at("Gtk/Color").rgba[3], 0xFFFF);
+    }
+}
+
+TEST(xsettings, a_damaged_block_gives_nothing) {
+    xsettings_writer block(false);
+    block.text("Net/ThemeName", "Adwaita").integer("Net/DoubleClickTime", 400);
+    const std::string whole = block.bytes();
+    for (size_t length = 0; length < whole.size(); ++length)
+        EXPECT_TRUE(parse_xsettings(whole.substr(0, length)).empty()) << length;
+    std::string unknown_type = whole;
+    unknown_type[12] = 9;
+    EXPECT_TRUE(parse_xsettings(unknown_type).empty());
+    // A count larger than the block holds.
+    std::string too_many = whole;
+    too_many[8] = 50;
+    EXPECT_TRUE(parse_xsettings(too_many).empty());
+}
+
+class desktop_settings : public headless_platform {
+protected:
+    void TearDown() override {
+        unsetenv("CORVANE_DARK");
+        unsetenv("GTK_THEME");
+        headless_platform::TearDown();
+    }
+};
+
+TEST_F(desktop_settings, the_dark_setting_follows_the_environment_then_the_theme) {
+    struct case_t {
+        const char* corvane_dark;
+        const char* gtk_theme;
+        const char* theme_name;
+        bool dark;
+    };
+    const case_t cases[] = {
+        {nullptr, nullptr, "", false},         {"1", nullptr, "", true},
+        {"0", nullptr, "Adwaita-dark", false}, {nullptr, nullptr, "Adwaita-Dark", true},
+        {nullptr, nullptr, "Breeze", false},   {nullptr, "Adwaita:dark", "", true},
+        {nullptr, "Adwaita:light", "", false},
+    };
+    for (const case_t& c : cases) {
+        c.corvane_dark ? setenv("CORVANE_DARK", c.corvane_dark, 1) : unsetenv("CORVANE_DARK");
+        c.gtk_theme ? setenv("GTK_THEME", c.gtk_theme, 1) : unsetenv("GTK_THEME");
+        px_headless_config config;
+        config.theme_name = c.theme_name;
+        start(config);
+        EXPECT_EQ(px_system_uses_dark_theme(), c.dark)
+            << c.theme_name << " " << (c.gtk_theme ? c.gtk_theme : "");
+    }
+    EXPECT_FALSE(px_accent_on_title_bars());
+}
+
+TEST_F(desktop_settings, double_clicks_use_the_desktop_time_and_distance) {
+    px_headless_config config;
+    config.system_scale = 2;
+    config.double_click_time = 300;
+    config.double_click_distance = 12; // pixels: 6 DIP at scale 2
+    start(config);
+    handler_log& log = new_log();
+    px_window_t* window = open_window(log);
+    px_show_window(window);
+    pump();
+    const auto click = [&](uint32_t after_ms, vec2 position) {
+        clock.advance(after_ms);
+        px_headless_button(window, px_button_left, true, position);
+        px_headless_button(window, px_button_left, false, position);
+        pump();
+    };
+    click(0, {10, 10});
+    click(299, {20, 10}); // 5 DIP away, within 300 ms
+    click(1000, {10, 10});
+    click(300, {10, 10}); // too late
+    std::vector<int32_t> counts;
+    for (const px_event_t& e : log.of_kind(px_event_mouse_button)) {
+        if (e.button.click_count)
+            counts.push_back(e.button.click_count);
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 1, 1}));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// Window painting through the raster context on the headless backend: the window shows what the
+// handler painted.
+#include "platform/support/platform_test_support.h"
+
+#include "render/px_render_context.h"
+#include "render/raster/skia_render_context.h"
+
+namespace {
+
+rect_style solid(rgba8 color) {
+    rect_style style;
+    style.color = color;
+    return style;
+}
+
+class painting_handler : public recording_handler {
+public:
+    using recording_handler::recording_handler;
+    void paint(px_render_context* context, const rect& bounds, const rect* dirty, int count) override {
+        recording_handler::paint(context, bounds, dirty, count);
+        rect r{2, 2, 12, 6};
+        context->draw_rect(&r, solid(0xFF0000FFu));
+        rect translucent{0, 8, 20, 10};
+        context->draw_rect(&translucent, solid(0x80000000u));
+    }
+};
+
+class raster_window_paint : public headless_platform {
+protected:
+    void SetUp() override {
+        headless_platform::SetUp();
+        install_raster_renderer();
+    }
+};
+
+TEST_F(raster_window_paint, the_window_shows_what_its_handler_painted) {
+    for (double scale : {1.0, 2.0}) {
+        px_headless_config config;
+        config.system_scale = scale;
+        config.monitors[0].scale = scale;
+        start(config);
+        install_raster_renderer();
+        handler_log& log = new_log();
+        auto* handler = new painting_handler(log);
+        px_window_t* window = px_create_window(handler, nullptr, 20, 12, "paint", 0xFFFFFFFFu, 0);
+        ASSERT_NE(window, nullptr);
+        px_show_window(window);
+        pump();
+        ASSERT_EQ(log.paints, 1) << scale;
+        const int s = int(scale);
+        EXPECT_EQ(px_headless_pixel(window, 2 * s, 2 * s), 0xFFFF0000u) << scale;
+        EXPECT_EQ(px_headless_pixel(window, 12 * s - 1, 6 * s - 1), 0xFFFF0000u) << scale;
+        EXPECT_EQ(px_headless_pixel(window, 12 * s, 2 * s), 0xFFFFFFFFu) << scale;
+        EXPECT_EQ(px_headless_pixel(window, 1, 1), 0xFFFFFFFFu) << scale;
+        // Half-transparent black over the white background.
+        EXPECT_EQ(px_headless_pixel(window, 5 * s, 9 * s), 0xFF7F7F7Fu) << scale;
+    }
+}
+
+} // namespace
