@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/px_dpi_mode.h"
 
 struct px_window_t;
 
@@ -24,7 +25,7 @@ bool px_headless_active();
 // Set before px_init (px_headless_configure) or at any time; px_init reads mode and scale once.
 struct px_headless_config {
     std::vector<px_headless_monitor> monitors{px_headless_monitor{}};
-    int dpi_mode = 2;          // 2 system, 5 per monitor
+    px_dpi_mode_t dpi_mode = px_dpi_mode_t::system; // system or per_monitor_v2
     double system_scale = 1.0; // 1, 1.25, 1.5, 2 or 3 in tests
     bool composition = true;   // frame pacing can start
     // The desktop's XSETTINGS values: Net/ThemeName, Net/DoubleClickTime, Net/DoubleClickDistance.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/px_dpi_mode.h"
+
 class px_ipc_connection;
 class tick_clock;
 class work_queue;
@@ -45,7 +47,7 @@ void px_quit();
 void px_set_application_event_handler(px_application_event_handler* handler);
 // Posts a message to the main loop's queue. Any thread.
 void px_post_thread_message(uint32_t message, intptr_t wparam);
-// Answers PX_WM_PING as the hidden timer window would: with PX_WM_PING.
+// The answer to a PX_WM_PING liveness check: PX_WM_PING itself.
 uint32_t px_ping();
 
 // Runs loop turns without blocking until nothing is left to do, waiting at most timeout_ms for the
@@ -68,7 +70,7 @@ bool px_system_uses_dark_theme();
 // Title bars never take the accent colour on this platform.
 bool px_accent_on_title_bars();
 
-int px_dpi_mode();
+px_dpi_mode_t px_dpi_mode();
 double px_system_scale();
 // The backend in use: "x11" or "headless"; empty before px_init.
 const char* px_backend_name();

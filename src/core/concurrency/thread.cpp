@@ -1,6 +1,8 @@
 // Threads over pthreads.
 #include "core/concurrency/thread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -82,3 +84,13 @@ void set_thread_name(const char* name) {
 bool is_main_thread() {
     return main_thread_flag;
 }
+
+#ifndef NDEBUG
+void assert_main_thread(std::source_location caller) {
+    if (main_thread_flag)
+        return;
+    std::fprintf(stderr, "%s:%u: %s must run on the main thread\n", caller.file_name(),
+                 static_cast<unsigned>(caller.line()), caller.function_name());
+    std::abort();
+}
+#endif

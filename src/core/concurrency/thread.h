@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <pthread.h>
+#include <source_location>
 
 // An owned, joinable thread. Joined by its destructor when nobody joined it, so that a thread
 // never outlives what it was started with.
@@ -41,3 +42,11 @@ void system_thread_name(const char* name, char (&out)[16]);
 
 // True only on the thread that ran the program's static initialisation.
 bool is_main_thread();
+
+// For the entry of a function that must run on the main thread: off it, prints the caller and aborts.
+// Checked in debug builds, where a wrong thread would otherwise show up as a rare race.
+#ifdef NDEBUG
+inline void assert_main_thread(std::source_location = std::source_location::current()) {}
+#else
+void assert_main_thread(std::source_location caller = std::source_location::current());
+#endif

@@ -1,20 +1,19 @@
 // The headless backend: windows are pixel buffers in memory and input is injected by tests.
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
-#include "core/system/clock.h"
+#include "core/concurrency/thread.h"
 #include "core/text/unicode.h"
-#include "core/concurrency/work_queue.h"
-#include "platform/window/backend.h"
-#include "platform/loop/frame_pacing.h"
-#include "platform/pixel_access.h"
 #include "platform/loop/platform_state.h"
+#include "platform/pixel_access.h"
 #include "platform/px_headless.h"
-#include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "platform/window/window_proc.h"
+#include "platform/window/backend.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ public:
         events_.pop_front();
         if (!px_window_alive(window) || window->serial != serial)
             return true;
-        const bool consumed = px_window_proc(window, message);
+        const bool consumed = deliver(window, message);
         // Characters come only from key-downs the window did not consume.
         if (message.kind == native_message_kind::key && message.down && !consumed && !message.text.empty() &&
             px_window_alive(window)) {
@@ -63,12 +62,12 @@ public:
             text.kind = native_message_kind::text;
             text.time = message.time;
             text.text = message.text;
-            px_window_proc(window, text);
+            deliver(window, text);
         }
         return true;
     }
 
-    int dpi_mode() override { return config().dpi_mode; }
+    px_dpi_mode_t dpi_mode() override { return config().dpi_mode; }
     double system_scale() override { return config().system_scale; }
 
     std::vector<backend_monitor> monitors() override {
@@ -102,18 +101,20 @@ public:
     bool uses_pacing_thread() override { return false; }
 
     bool create_window(px_window_t* window, const backend_window_params& params) override {
-        auto* native = new headless_window;
+        auto owned = std::make_unique<headless_window>();
+        headless_window* native = owned.get();
         native->width = params.client.width();
         native->height = params.client.height();
         native->pixels.assign(static_cast<size_t>(native->width) * static_cast<size_t>(native->height),
                               premultiplied_pixel(params.background));
         window->native = native;
+        natives_[window] = std::move(owned);
         return true;
     }
 
     void destroy_window(px_window_t* window) override {
         std::erase_if(events_, [window](const queued_event& e) { return e.window == window; });
-        delete data(window);
+        natives_.erase(window);
         window->native = nullptr;
     }
 
@@ -222,6 +223,8 @@ private:
         native_message message;
     };
     std::deque<queued_event> events_;
+    // The buffers of the live windows; px_window_t::native points at the window's own.
+    std::unordered_map<px_window_t*, std::unique_ptr<headless_window>> natives_;
 };
 
 headless_backend* active_backend() {
@@ -247,21 +250,24 @@ native_message pointer_message(px_window_t* window, native_message_kind kind, ve
 
 } // namespace
 
-px_backend* make_headless_backend() {
+std::unique_ptr<px_backend> make_headless_backend() {
     pointer() = {};
-    return new headless_backend;
+    return std::make_unique<headless_backend>();
 }
 
 bool px_headless_active() {
+    assert_main_thread();
     return active_backend() != nullptr;
 }
 
 void px_headless_configure(const px_headless_config& value) {
+    assert_main_thread();
     config() = value;
 }
 
 void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t modifiers, const char* text,
                      bool repeat) {
+    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::key;
     message.key_code = key_code;
@@ -273,6 +279,7 @@ void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t 
 }
 
 void px_headless_text(px_window_t* window, const char* text) {
+    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::text;
     message.text = utf8_to_utf32(substring(text ? text : ""));
@@ -280,6 +287,7 @@ void px_headless_text(px_window_t* window, const char* text) {
 }
 
 void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 position, uint32_t modifiers) {
+    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::button, position, modifiers);
     message.button = button;
     message.down = down;
@@ -288,12 +296,14 @@ void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 pos
 }
 
 void px_headless_motion(px_window_t* window, vec2 position, uint32_t modifiers) {
+    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::motion, position, modifiers);
     pointer() = message.screen;
     inject(window, std::move(message));
 }
 
 void px_headless_leave(px_window_t* window) {
+    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::leave;
     inject(window, std::move(message));
@@ -301,6 +311,7 @@ void px_headless_leave(px_window_t* window) {
 
 void px_headless_wheel(px_window_t* window, vec2 position, double notches_x, double notches_y,
                        uint32_t modifiers) {
+    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::wheel, position, modifiers);
     message.wheel_x = notches_x;
     message.wheel_y = notches_y;
@@ -308,22 +319,26 @@ void px_headless_wheel(px_window_t* window, vec2 position, double notches_x, dou
 }
 
 void px_headless_focus(px_window_t* window, bool focused) {
+    assert_main_thread();
     if (headless_backend* backend = active_backend())
         backend->queue_focus(window, focused);
 }
 
 void px_headless_close(px_window_t* window) {
+    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::close;
     inject(window, std::move(message));
 }
 
 void px_headless_expose(px_window_t* window, int x0, int y0, int x1, int y1) {
+    assert_main_thread();
     if (headless_backend* backend = active_backend())
         backend->queue_expose(window, {x0, y0, x1, y1});
 }
 
 void px_headless_configure_window(px_window_t* window, int x, int y, int width, int height) {
+    assert_main_thread();
     headless_backend* backend = active_backend();
     if (!backend || !px_window_alive(window))
         return;
@@ -337,16 +352,19 @@ void px_headless_configure_window(px_window_t* window, int x, int y, int width, 
 }
 
 void px_headless_drop_files(px_window_t* window, vec2 position, const std::vector<std::string>& paths) {
+    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::drop_files, position, 0);
     message.paths = paths;
     inject(window, std::move(message));
 }
 
 void px_headless_set_pointer(vec2 screen) {
+    assert_main_thread();
     pointer() = screen;
 }
 
 std::vector<uint32_t> px_headless_pixels(px_window_t* window, int* width, int* height) {
+    assert_main_thread();
     if (!active_backend() || !px_window_alive(window))
         return {};
     headless_window* native = data(window);
@@ -358,6 +376,7 @@ std::vector<uint32_t> px_headless_pixels(px_window_t* window, int* width, int* h
 }
 
 uint32_t px_headless_pixel(px_window_t* window, int x, int y) {
+    assert_main_thread();
     if (!active_backend() || !px_window_alive(window))
         return 0;
     headless_window* native = data(window);
@@ -367,10 +386,12 @@ uint32_t px_headless_pixel(px_window_t* window, int x, int y) {
 }
 
 bool px_headless_mapped(px_window_t* window) {
+    assert_main_thread();
     return active_backend() && px_window_alive(window) && data(window)->mapped;
 }
 
 void px_headless_client_rect(px_window_t* window, int* x, int* y, int* width, int* height) {
+    assert_main_thread();
     if (!px_window_alive(window))
         return;
     *x = window->client_x;
@@ -380,14 +401,8 @@ void px_headless_client_rect(px_window_t* window, int* x, int* y, int* width, in
 }
 
 int px_headless_present_count(px_window_t* window) {
+    assert_main_thread();
     if (!active_backend() || !px_window_alive(window))
         return 0;
     return data(window)->presents;
-}
-
-bool px_headless_frame(double time) {
-    if (!active_backend() || !frame_pacing_active())
-        return false;
-    px_main_queue.post([time] { px_frame_tick(time); });
-    return true;
 }

@@ -10,14 +10,14 @@
 #include <mutex>
 #include <thread>
 
-#include "core/system/clock.h"
 #include "core/concurrency/work_queue.h"
 #include "platform/loop/platform_state.h"
+#include "platform/px_headless.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/window_proc.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
 
@@ -89,6 +89,14 @@ void stop_pacing_thread() {
         pacing_thread.join();
     std::lock_guard lock(gate_mutex);
     gate_open = false;
+}
+
+// The headless backend has no pacing thread: a test plays its part.
+bool px_headless_frame(double time) {
+    if (!px_headless_active() || !frame_pacing_active())
+        return false;
+    post_frame_tick(time);
+    return true;
 }
 
 bool px_start_frame_pacing() {

@@ -1,40 +1,32 @@
-// The main loop: thread messages (2025, 2026, 2027), window-system events, painting when nothing else
-// is queued, the main work queue's timer, session-end signals and extra descriptors, all waited on
-// with one poll.
+// The main loop: thread messages (run the queue, set the exit code, end the loop), posted window
+// messages, window-system events, painting when nothing else is queued, the main work queue's timer,
+// session-end signals and extra descriptors, all waited on with one poll.
 #include "platform/loop/main_loop.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
-#include "core/system/clock.h"
 #include "core/base/log.h"
+#include "platform/loop/loop_timer.h"
 #include "platform/loop/main_queue_runner.h"
+#include "platform/loop/message_queue.h"
 #include "platform/loop/platform_state.h"
+#include "platform/loop/session_signals.h"
+#include "platform/loop/single_instance.h"
 #include "platform/px_ipc.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/loop/single_instance.h"
+#include "platform/window/window_paint.h"
 #include "platform/window/window_proc.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
-
-struct thread_message {
-    uint32_t message;
-    intptr_t wparam;
-};
 
 struct loop_source {
     int id;
@@ -42,52 +34,12 @@ struct loop_source {
     std::function<void()> serve;
 };
 
-// Written from any thread.
-std::mutex messages_mutex;
-std::deque<thread_message> thread_messages;
-
 // Main thread only.
-int wake_fd = -1;
-int timer_fd = -1;
-int signal_fd = -1;
-bool signals_blocked = false;
-sigset_t previous_signal_mask;
-int64_t timer_due = 0;
-bool signal_ready = false;
-bool quit_pending = false;
-int quit_code = 0;
 std::vector<loop_source> loop_sources;
 int next_source_id = 1;
 
 enum class queue_mark { not_run, run_once, second_run_requested };
 enum class take_result { none, handled, ended };
-
-bool thread_message_waiting() {
-    std::lock_guard lock(messages_mutex);
-    return !thread_messages.empty();
-}
-
-bool take_thread_message(thread_message& out) {
-    std::lock_guard lock(messages_mutex);
-    if (thread_messages.empty())
-        return false;
-    out = thread_messages.front();
-    thread_messages.pop_front();
-    return true;
-}
-
-bool timer_is_due() {
-    return timer_due != 0 && px_now_ms() >= timer_due;
-}
-
-px_window_t* window_to_paint() {
-    for (size_t i = 0; i < px_window_list.size(); ++i) {
-        px_window_t* window = px_window_list[i];
-        if (window->visible && !window->damage.empty())
-            return window;
-    }
-    return nullptr;
-}
 
 void run_queue() {
     if (main_queue_runner* runner = px_main_runner())
@@ -96,14 +48,10 @@ void run_queue() {
 
 // The session ends (SIGTERM, SIGHUP, SIGINT): the application decides; without one the loop ends.
 void serve_signal() {
-    signal_ready = false;
-    signalfd_siginfo info;
-    bool got = false;
-    while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        got = true;
-    if (!got)
+    int signal_number = 0;
+    if (!take_session_signal(signal_number))
         return;
-    log_stream() << "signal " << info.ssi_signo << ": ending the session";
+    log_stream() << "signal " << signal_number << ": ending the session";
     if (px_state.application_handler) {
         px_state.application_handler->quit_request([](bool) {});
         return;
@@ -111,12 +59,17 @@ void serve_signal() {
     px_quit();
 }
 
+// A message posted to a window reaches it unless the window (this serial of it) is gone.
+void deliver_posted(const posted_window_message& posted) {
+    if (px_window_alive(posted.window) && posted.window->serial == posted.serial)
+        px_window_proc(posted.window, posted.message);
+}
+
 // Takes and handles one message, in the order the window system would hand them out: posted thread
 // messages, input, the quit, paint, then the timer.
 take_result take_one(int& exit_code, queue_mark& mark) {
-    thread_message message;
-    if (take_thread_message(message)) {
-        switch (message.message) {
+    if (const std::optional<thread_message> message = take_thread_message()) {
+        switch (message->message) {
         case PX_WM_EXIT_LOOP:
             return take_result::ended;
         case PX_WM_RUN_QUEUE:
@@ -128,20 +81,21 @@ take_result take_one(int& exit_code, queue_mark& mark) {
             }
             return take_result::handled;
         case PX_WM_SET_EXIT_CODE:
-            exit_code = static_cast<int>(message.wparam);
+            exit_code = static_cast<int>(message->wparam);
             return take_result::handled;
         case PX_WM_QUIT:
-            loop_post_quit(static_cast<int>(message.wparam));
+            loop_post_quit(static_cast<int>(message->wparam));
             return take_result::handled;
         default:
             return take_result::handled;
         }
     }
-    if (take_posted_window_message()) {
+    if (const std::optional<posted_window_message> posted = take_posted_window_message()) {
+        deliver_posted(*posted);
         px_run_deferred_calls();
         return take_result::handled;
     }
-    if (signal_ready) {
+    if (session_signal_ready()) {
         serve_signal();
         px_run_deferred_calls();
         return take_result::handled;
@@ -150,43 +104,20 @@ take_result take_one(int& exit_code, queue_mark& mark) {
         px_run_deferred_calls();
         return take_result::handled;
     }
-    if (quit_pending) {
+    if (loop_quit_pending()) {
         // Left pending, so that an enclosing loop ends too.
         return take_result::ended;
     }
-    if (px_window_t* window = window_to_paint()) {
+    if (px_window_t* window = window_needing_paint()) {
         px_paint_window(window);
         px_run_deferred_calls();
         return take_result::handled;
     }
-    if (timer_is_due()) {
-        timer_due = 0;
+    if (take_due_loop_timer()) {
         run_queue();
         return take_result::handled;
     }
     return take_result::none;
-}
-
-void drain(int fd) {
-    uint64_t value;
-    while (read(fd, &value, sizeof value) > 0) {
-    }
-}
-
-void arm_timer_fd() {
-    if (timer_fd < 0)
-        return;
-    itimerspec spec{};
-    if (timer_due != 0) {
-        const int64_t remaining = timer_due - px_now_ms();
-        if (remaining <= 0) {
-            spec.it_value.tv_nsec = 1;
-        } else {
-            spec.it_value.tv_sec = remaining / 1000;
-            spec.it_value.tv_nsec = (remaining % 1000) * 1000000;
-        }
-    }
-    timerfd_settime(timer_fd, 0, &spec, nullptr);
 }
 
 // Sleeps until something arrives or timeout_ms passes (-1: no limit).
@@ -196,9 +127,9 @@ void wait_for_messages(int timeout_ms) {
     if (loop_message_waiting())
         return;
     std::vector<pollfd> fds;
-    fds.push_back({wake_fd, POLLIN, 0});
-    fds.push_back({timer_fd, POLLIN, 0});
-    fds.push_back({signal_fd, POLLIN, 0});
+    fds.push_back({message_queue_wake_fd(), POLLIN, 0});
+    fds.push_back({loop_timer_fd(), POLLIN, 0});
+    fds.push_back({session_signal_fd(), POLLIN, 0});
     const int connection = px_state.backend ? px_state.backend->connection_fd() : -1;
     fds.push_back({connection, POLLIN, 0});
     for (const loop_source& source : loop_sources)
@@ -214,17 +145,15 @@ void wait_for_messages(int timeout_ms) {
     if (result <= 0)
         return;
     if (fds[0].revents)
-        drain(wake_fd);
-    if (fds[1].revents) {
-        drain(timer_fd);
-        if (timer_due != 0 && !timer_is_due())
-            arm_timer_fd();
-    }
+        message_queue_drain_wake();
+    if (fds[1].revents)
+        loop_timer_fired();
     if (fds[2].revents)
-        signal_ready = true;
+        mark_session_signal_ready();
 }
 
-// One turn of the loop; true when a message ended it. took_messages tells whether step 1 took any.
+// One turn of the loop; true when a message ended it. took_messages tells whether the turn took any
+// message before its end-of-turn work (move flushes, loop sources, layout).
 bool run_turn(int& exit_code, int wait_ms, bool& took_messages) {
     queue_mark mark = queue_mark::not_run;
     for (;;) {
@@ -264,18 +193,11 @@ bool run_turn(int& exit_code, int wait_ms, bool& took_messages) {
 } // namespace
 
 bool loop_open() {
-    wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    // The session ends through these signals; they are blocked so that only the loop sees them.
-    // px_init runs before other threads start, and threads inherit the mask.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    sigaddset(&signals, SIGINT);
-    signals_blocked = pthread_sigmask(SIG_BLOCK, &signals, &previous_signal_mask) == 0;
-    signal_fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (wake_fd < 0 || timer_fd < 0 || signal_fd < 0) {
+    // Each is attempted; when one fails, loop_close undoes the others.
+    const bool wake = message_queue_open();
+    const bool timer = loop_timer_open();
+    const bool signals = session_signals_open();
+    if (!wake || !timer || !signals) {
         log_stream() << "Unable to create the main loop's descriptors: " << std::strerror(errno);
         loop_close();
         return false;
@@ -284,68 +206,16 @@ bool loop_open() {
 }
 
 void loop_close() {
-    for (int* fd : {&wake_fd, &timer_fd, &signal_fd}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
-    if (signals_blocked)
-        pthread_sigmask(SIG_SETMASK, &previous_signal_mask, nullptr);
-    signals_blocked = false;
-    {
-        std::lock_guard lock(messages_mutex);
-        thread_messages.clear();
-    }
-    clear_posted_window_messages();
-    timer_due = 0;
-    signal_ready = false;
-    quit_pending = false;
-    quit_code = 0;
+    message_queue_close();
+    loop_timer_close();
+    session_signals_close();
     loop_sources.clear();
 }
 
-void loop_arm_timer(int64_t due_tick) {
-    timer_due = due_tick;
-    arm_timer_fd();
-}
-
-int64_t loop_timer_due() {
-    return timer_due;
-}
-
-size_t loop_thread_message_count() {
-    std::lock_guard lock(messages_mutex);
-    return thread_messages.size();
-}
-
-void loop_post_quit(int exit_code) {
-    quit_pending = true;
-    quit_code = exit_code;
-}
-
 bool loop_message_waiting() {
-    return thread_message_waiting() || posted_window_message_waiting() || signal_ready ||
-           (px_state.backend && px_state.backend->has_pending_events()) || quit_pending ||
-           window_to_paint() != nullptr || timer_is_due();
-}
-
-void px_post_thread_message(uint32_t message, intptr_t wparam) {
-    {
-        std::lock_guard lock(messages_mutex);
-        thread_messages.push_back({message, wparam});
-    }
-    if (wake_fd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = write(wake_fd, &one, sizeof one);
-    }
-}
-
-uint32_t px_ping() {
-    return PX_WM_PING;
-}
-
-void px_quit() {
-    loop_post_quit(0);
+    return thread_message_waiting() || posted_window_message_waiting() || session_signal_ready() ||
+           (px_state.backend && px_state.backend->has_pending_events()) || loop_quit_pending() ||
+           window_needing_paint() != nullptr || loop_timer_is_due();
 }
 
 int px_run_message_loop() {

@@ -1,24 +1,11 @@
-// Inside the platform layer: the main loop's wake-up descriptors, its timer and its message queue.
+// Inside the platform layer: the main loop, which takes the message queue's messages, window-system
+// events, paints and due timed work in turn, and waits on all their descriptors with one poll.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-// Creates the eventfd, timerfd and signalfd the loop waits on; false when one cannot be made.
+// Opens the loop's descriptors (wake, timer, session signals); false when one cannot be made.
 bool loop_open();
-// Closes them and drops queued messages.
+// Closes them and drops queued messages, the pending quit and the extra descriptors.
 void loop_close();
-
-// Arms the loop's timer for a tick of the main queue's clock (0 disarms it). When it is due the loop runs the
-// main work queue.
-void loop_arm_timer(int64_t due_tick);
-int64_t loop_timer_due();
-
-// Asks the loop to deliver a quit (ending every nested loop in turn) with the exit code.
-void loop_post_quit(int exit_code);
-
-// The number of messages in the loop's thread-message queue (for tests).
-size_t loop_thread_message_count();
 
 // True when a turn would find something to take: a message, an input event, a window to paint, a
 // due timer or a signal.

@@ -1,19 +1,18 @@
 // The main work queue's runner.
 #include "platform/loop/main_queue_runner.h"
 
-#include <algorithm>
-#include <cassert>
 #include <deque>
 #include <utility>
 #include <vector>
 
-#include "platform/loop/main_loop.h"
+#include "core/concurrency/thread.h"
+#include "platform/loop/loop_timer.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 
 namespace {
 
-main_queue_runner* the_runner = nullptr;
+std::unique_ptr<main_queue_runner> the_runner;
 
 // Items taken out of the queue and not yet run. New items are taken only when it is empty, so a
 // nested run continues the batch of the run it interrupted.
@@ -24,8 +23,7 @@ std::deque<std::unique_ptr<work_item>>& px_ready_batch() {
 
 } // namespace
 
-main_queue_runner::main_queue_runner(work_queue& queue)
-    : queue_(queue), owner_thread_(std::this_thread::get_id()) {
+main_queue_runner::main_queue_runner(work_queue& queue) : queue_(queue) {
     queue_.set_runner(this);
 }
 
@@ -41,7 +39,7 @@ void main_queue_runner::wake() {
 }
 
 void main_queue_runner::run() {
-    assert(std::this_thread::get_id() == owner_thread_);
+    assert_main_thread();
     wake_posted_.store(false);
     auto& batch = px_ready_batch();
     bool took = false;
@@ -73,8 +71,9 @@ void main_queue_runner::run() {
 }
 
 main_queue_runner* px_main_runner() {
-    return the_runner;
+    return the_runner.get();
 }
-void set_main_runner(main_queue_runner* runner) {
-    the_runner = runner;
+
+void set_main_runner(std::unique_ptr<main_queue_runner> runner) {
+    the_runner = std::move(runner);
 }

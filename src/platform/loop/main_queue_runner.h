@@ -4,7 +4,7 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
 #include "core/concurrency/work_queue.h"
 
@@ -22,9 +22,9 @@ public:
 private:
     work_queue& queue_;
     std::atomic<bool> wake_posted_{false};
-    std::thread::id owner_thread_;
 };
 
 // The runner px_init made, or none.
 main_queue_runner* px_main_runner();
-void set_main_runner(main_queue_runner* runner);
+// Replaces the runner (null: none), destroying the previous one.
+void set_main_runner(std::unique_ptr<main_queue_runner> runner);

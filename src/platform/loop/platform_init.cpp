@@ -1,47 +1,26 @@
 // Platform start-up and shutdown: the backend, the main loop's descriptors, the main queue's runner,
-// the DPI mode and scale, and the frame-pacing thread.
-#include <atomic>
+// the DPI mode and scale, and the frame-pacing thread. The top layer: it wires the layers below
+// together (the window procedure becomes the backend's message sink).
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "core/system/clock.h"
 #include "core/base/log.h"
 #include "core/concurrency/work_queue.h"
 #include "platform/loop/frame_pacing.h"
 #include "platform/loop/main_loop.h"
 #include "platform/loop/main_queue_runner.h"
 #include "platform/loop/platform_state.h"
+#include "platform/loop/single_instance.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
-#include "platform/loop/single_instance.h"
+#include "platform/window/native_window.h"
+#include "platform/window/window_paint.h"
 #include "platform/window/window_proc.h"
-#include "platform/window/window_record.h"
-
-namespace {
-
-// The main queue's clock: the system's tick clock unless a test set its own.
-class platform_tick_clock final : public tick_clock {
-public:
-    int64_t now_ms() override {
-        tick_clock* clock = clock_.load(std::memory_order_acquire);
-        return clock ? clock->now_ms() : static_cast<int64_t>(tick_count_ms());
-    }
-    void set(tick_clock* clock) { clock_.store(clock, std::memory_order_release); }
-
-private:
-    std::atomic<tick_clock*> clock_{nullptr};
-};
-
-platform_tick_clock platform_clock;
-
-} // namespace
-
-platform_state px_state;
-tracked_vector<px_window_t*> px_window_list;
-work_queue px_main_queue(platform_clock);
+#include "platform/window/window_registry.h"
 
 namespace {
 
@@ -53,21 +32,6 @@ bool wants_headless() {
         return true;
     const char* display = std::getenv("DISPLAY");
     return !display || !*display;
-}
-
-const char* dpi_mode_text(int mode) {
-    switch (mode) {
-    case 5:
-        return "per-monitor v2";
-    case 4:
-        return "per-monitor (w/ non-client)";
-    case 3:
-        return "per-monitor";
-    case 2:
-        return "system";
-    default:
-        return "none";
-    }
 }
 
 // Double clicks as the desktop times and measures them; the defaults stay where it says nothing.
@@ -103,7 +67,7 @@ bool px_init(const char* application_name, const char* application_id) {
     }
     px_state.application_name = application_name ? application_name : "";
     px_state.application_id = application_id ? application_id : "";
-    px_state.backend.reset(wants_headless() ? make_headless_backend() : make_x11_backend());
+    px_state.backend = wants_headless() ? make_headless_backend() : make_x11_backend();
     if (!px_state.backend || !px_state.backend->open()) {
         px_state.backend.reset();
         return false;
@@ -112,15 +76,16 @@ bool px_init(const char* application_name, const char* application_id) {
         px_state.backend.reset();
         return false;
     }
-    set_main_runner(new main_queue_runner(px_main_queue));
+    px_state.backend->set_message_sink(px_window_proc);
+    set_main_runner(std::make_unique<main_queue_runner>(px_main_queue));
 
     px_state.dpi_mode = px_state.backend->dpi_mode();
-    log_stream() << "DPI mode: " << dpi_mode_text(px_state.dpi_mode);
+    log_stream() << "DPI mode: " << px_dpi_mode_text(px_state.dpi_mode);
     double scale = px_state.backend->system_scale();
     if (std::fabs(scale - 1.0) <= 1e-10)
         scale = 1.0;
     px_state.system_scale = scale;
-    if (px_state.dpi_mode <= 2)
+    if (!px_scales_per_monitor(px_state.dpi_mode))
         log_stream() << "DPI scale: " << scale;
 
     apply_desktop_settings();
@@ -145,7 +110,6 @@ void px_shutdown() {
     destroy_remaining_windows();
     single_instance_close();
     stop_pacing_thread();
-    delete px_main_runner();
     set_main_runner(nullptr);
     px_clear_deferred_calls();
     release_back_buffer();
@@ -180,28 +144,4 @@ bool px_system_uses_dark_theme() {
 
 bool px_accent_on_title_bars() {
     return false;
-}
-
-int px_dpi_mode() {
-    return px_state.dpi_mode;
-}
-
-double px_system_scale() {
-    return px_state.system_scale;
-}
-
-const char* px_backend_name() {
-    return px_state.backend ? px_state.backend->name() : "";
-}
-
-void px_set_tick_clock(tick_clock* clock) {
-    platform_clock.set(clock);
-}
-
-int64_t px_now_ms() {
-    return platform_clock.now_ms();
-}
-
-void px_set_reveal_menu(bool reveal) {
-    px_state.reveal_menu = reveal;
 }

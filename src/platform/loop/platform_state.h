@@ -1,12 +1,13 @@
-// Process-wide state of the platform layer, set up by px_init. Main thread unless noted.
+// Process-wide state of the platform layer and the main queue's clock: the bottom layer, which
+// every other platform file may use. Set up by px_init. Main thread unless noted.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/px_dpi_mode.h"
 #include "platform/window/backend.h"
-#include "platform/window/tracked_vector.h"
 
 class px_application_event_handler;
 
@@ -14,8 +15,7 @@ struct platform_state {
     bool initialised = false;
     std::string application_name;
     std::string application_id;
-    // 1 none, 2 system, 3 per-monitor, 4 per-monitor with non-client scaling, 5 per-monitor v2.
-    int dpi_mode = 2;
+    px_dpi_mode_t dpi_mode = px_dpi_mode_t::system;
     double system_scale = 1.0;
     std::unique_ptr<px_backend> backend;
     px_application_event_handler* application_handler = nullptr;
@@ -37,10 +37,5 @@ struct platform_state {
 
 extern platform_state px_state;
 
-// Every live native window, in creation order.
-extern tracked_vector<px_window_t*> px_window_list;
-
-bool px_window_alive(const px_window_t* window);
-
-// The main queue's clock in milliseconds: tick_count_ms, or the clock a test set.
+// The main queue's clock in milliseconds: tick_count_ms, or the clock a test set. Any thread.
 int64_t px_now_ms();

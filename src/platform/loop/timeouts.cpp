@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "core/concurrency/thread.h"
 #include "core/concurrency/timer.h"
 #include "core/concurrency/work_queue.h"
 #include "platform/px_platform.h"
@@ -32,6 +33,7 @@ void px_set_timeout_item(work_item* item, int delay_ms) {
 }
 
 SP<ref_counted> px_set_cancellable_timeout(std::function<void()> function, int delay_ms) {
+    assert_main_thread();
     SP<timeout_work_proxy> proxy(new timeout_work_proxy(std::move(function)));
     px_set_timeout([proxy] { proxy->fire(); }, delay_ms);
     return proxy;
@@ -44,10 +46,12 @@ void px_cancel_timeout(const SP<ref_counted>& handle) {
 }
 
 void px_post_deferred(std::function<void()> function) {
+    assert_main_thread();
     px_deferred_calls().push_back(std::move(function));
 }
 
 void px_run_deferred_calls() {
+    assert_main_thread();
     auto& calls = px_deferred_calls();
     while (!calls.empty() && modal_dialog_depth == 0) {
         std::function<void()> call = std::move(calls.front());
@@ -57,5 +61,6 @@ void px_run_deferred_calls() {
 }
 
 void px_clear_deferred_calls() {
+    assert_main_thread();
     px_deferred_calls().clear();
 }

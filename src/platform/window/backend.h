@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/px_dpi_mode.h"
+#include "platform/window/native_message.h"
 #include "platform/x11/xsettings.h"
 
 struct px_window_t;
@@ -72,13 +75,13 @@ public:
     virtual int connection_fd() const { return -1; }
     // True when an event is waiting (reading what the connection has, without blocking).
     virtual bool has_pending_events() = 0;
-    // Takes one event and hands it to the window procedure; false when none was waiting.
+    // Takes one event and hands it to the message sink; false when none was waiting.
     virtual bool dispatch_event() = 0;
     // Sends buffered requests before the loop sleeps.
     virtual void flush() {}
 
-    // 2 (system) or 5 (per monitor); the system scale goes with it.
-    virtual int dpi_mode() = 0;
+    // System or per monitor (v2); the system scale goes with it.
+    virtual px_dpi_mode_t dpi_mode() = 0;
     virtual double system_scale() = 0;
     virtual std::vector<backend_monitor> monitors() = 0;
     // The pointer on the screen, in pixels.
@@ -107,8 +110,22 @@ public:
     // Copies the rectangles (client pixels) of a frame to the window.
     virtual void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                          const std::vector<pixel_rect>& rects) = 0;
+
+    // Where the backend hands the native messages of a window: the window procedure, which start-up
+    // installs, so that the backends sit below the layers that handle their messages. The sink
+    // answers whether the handler consumed a key.
+    using message_sink = bool (*)(px_window_t* window, const native_message& message);
+    void set_message_sink(message_sink sink) { sink_ = sink; }
+
+protected:
+    bool deliver(px_window_t* window, const native_message& message) {
+        return sink_ && sink_(window, message);
+    }
+
+private:
+    message_sink sink_ = nullptr;
 };
 
 // The X11 backend, or none when Xlib cannot connect; the headless backend.
-px_backend* make_x11_backend();
-px_backend* make_headless_backend();
+std::unique_ptr<px_backend> make_x11_backend();
+std::unique_ptr<px_backend> make_headless_backend();

@@ -1,16 +1,23 @@
 // Native windows: creation with cascaded or centred placement, showing, hiding, destruction and
 // batched placement.
+#include "platform/window/native_window.h"
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "core/concurrency/thread.h"
+#include "platform/loop/message_queue.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
+#include "platform/px_platform.h"
+#include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
 #include "platform/window/vec2_math.h"
-#include "platform/window/window_proc.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
 
@@ -29,7 +36,7 @@ const backend_monitor* monitor_at(const std::vector<backend_monitor>& monitors, 
 }
 
 double monitor_scale(const backend_monitor* monitor) {
-    if (monitor && px_state.dpi_mode >= 3)
+    if (monitor && px_scales_per_monitor(px_state.dpi_mode))
         return monitor->scale;
     return px_state.system_scale;
 }
@@ -70,16 +77,6 @@ px_window_t* active_window() {
 
 } // namespace
 
-double px_client_scale(const px_window_t* window) {
-    if (window && px_state.dpi_mode >= 3)
-        return window->scale;
-    return px_state.system_scale;
-}
-
-bool px_window_alive(const px_window_t* window) {
-    return window && px_window_list.contains(const_cast<px_window_t*>(window));
-}
-
 px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* parent, double width,
                               double height, const char* title, uint32_t background, uint32_t flags) {
     if (!px_state.initialised)
@@ -88,7 +85,7 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     const std::vector<backend_monitor> monitors = backend.monitors();
     const backend_monitor* monitor = monitor_at(monitors, backend.pointer_position());
     const double scale = monitor_scale(monitor);
-    const double frame_scale = px_state.dpi_mode >= 4 && monitor ? monitor->scale : px_state.system_scale;
+    const double frame_scale = px_scales_frame_per_monitor(px_state.dpi_mode) && monitor ? monitor->scale : px_state.system_scale;
     const int client_width = px_pixel_round(width, scale);
     const int client_height = px_pixel_round(height, scale);
     const frame_extents frame = backend.extents();
@@ -118,7 +115,8 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
         y = work.y0 + offset;
     }
 
-    auto* window = new px_window_t;
+    auto window_record = std::make_unique<px_window_t>();
+    px_window_t* window = window_record.get();
     window->serial = px_state.next_window_serial++;
     window->handler = handler;
     window->parent = px_window_alive(parent) ? parent : nullptr;
@@ -147,8 +145,8 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     params.flags = flags;
     params.parent = window->parent;
     if (!backend.create_window(window, params)) {
+        // The caller keeps the handler of a window that was never made.
         window->handler = nullptr;
-        delete window;
         return nullptr;
     }
     if ((flags & px_window_modal) && window->parent) {
@@ -156,7 +154,8 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
         window->owner = window->parent;
         window->owner->enabled = false;
     }
-    px_window_list.push_back(window);
+    // From here the registry owns the record: destroy_window_record deletes it.
+    px_window_list.push_back(window_record.release());
     return window;
 }
 
@@ -282,50 +281,42 @@ void px_end_window_batch() {
         px_activate_window(entries.back().window);
 }
 
-double px_window_scale(const px_window_t* window) {
-    return px_client_scale(window);
-}
-
-vec2 px_get_client_size(const px_window_t* window) {
-    if (!window)
-        return {};
-    const double scale = px_client_scale(window);
-    return {window->client_width / scale, window->client_height / scale};
-}
-
-vec2 px_client_to_screen(const px_window_t* window) {
-    if (!window)
-        return {};
-    const double scale = px_client_scale(window);
-    return {window->client_x / scale, window->client_y / scale};
-}
-
-vec2 px_pixel_to_dip(const px_window_t* window, int x, int y) {
-    const double scale = px_client_scale(window);
-    return {x / scale, y / scale};
-}
-
-std::string px_get_window_title(const px_window_t* window) {
-    return window ? window->title : std::string();
-}
-
-bool px_window_has_focus(const px_window_t* window) {
-    return window && window->has_focus;
-}
-
-uint32_t px_modifier_state() {
-    return px_state.modifiers;
-}
-
-vec2 px_mouse_position(const px_window_t* window) {
-    if (!window)
-        return {};
-    return vec2_scale(window->pointer_client, 1 / px_client_scale(window));
-}
-
-std::vector<px_window_t*> px_windows() {
-    std::vector<px_window_t*> list;
-    for (size_t i = 0; i < px_window_list.size(); ++i)
-        list.push_back(px_window_list[i]);
-    return list;
+void destroy_window_record(px_window_t* window, bool quit_when_last) {
+    if (!px_window_alive(window) || window->destroying)
+        return;
+    window->destroying = true;
+    // Owned windows (modal windows and popups) go first, as the window system destroys them with
+    // their owner.
+    for (;;) {
+        px_window_t* owned = nullptr;
+        for (size_t i = 0; i < px_window_list.size(); ++i) {
+            px_window_t* candidate = px_window_list[i];
+            if (candidate->parent == window && (candidate->modal || candidate->popup) &&
+                !candidate->destroying) {
+                owned = candidate;
+                break;
+            }
+        }
+        if (!owned)
+            break;
+        destroy_window_record(owned, false);
+    }
+    if (window->handler) {
+        px_event_t event(px_event_destroyed, window);
+        window->handler->handle_event(&event);
+    }
+    if (window->owner) {
+        if (px_window_alive(window->owner))
+            window->owner->enabled = true;
+        window->owner = nullptr;
+    }
+    px_window_list.erase_value(window);
+    delete window->handler;
+    window->handler = nullptr;
+    px_cancel_timeout(window->timeout);
+    window->timeout.reset();
+    px_state.backend->destroy_window(window);
+    delete window;
+    if (quit_when_last && px_window_list.empty())
+        px_quit();
 }

@@ -14,7 +14,7 @@ namespace {
 constexpr double half_below = 0.49999999999999978; // 0.5 - 2^-52
 
 double window_snap_scale(const px_window_t* window) {
-    if (window && px_state.dpi_mode > 2)
+    if (window && px_scales_per_monitor(px_state.dpi_mode))
         return window->scale;
     return px_state.system_scale;
 }

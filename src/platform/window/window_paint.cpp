@@ -1,16 +1,18 @@
 // Painting a window: the dirty area is filled with the window's background, painted through the
 // render context the render library supplies, and copied to the window.
+#include "platform/window/window_paint.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "platform/pixel_access.h"
 #include "platform/loop/platform_state.h"
+#include "platform/pixel_access.h"
 #include "platform/px_paint_hooks.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
-#include "platform/window/window_proc.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
 

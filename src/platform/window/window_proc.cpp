@@ -3,33 +3,19 @@
 #include "platform/window/window_proc.h"
 
 #include <cmath>
-#include <deque>
-#include <utility>
 #include <vector>
 
 #include "core/system/clock.h"
-#include "platform/window/click_counter.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
-#include "platform/px_platform.h"
-#include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
+#include "platform/window/click_counter.h"
 #include "platform/window/vec2_math.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
-
-struct posted_window_message {
-    px_window_t* window;
-    uint64_t serial;
-    native_message message;
-};
-
-std::deque<posted_window_message>& posted_messages() {
-    static std::deque<posted_window_message> messages;
-    return messages;
-}
 
 // Lines scrolled per wheel notch; there is no system setting to ask on this platform.
 constexpr double wheel_scroll_lines = 3;
@@ -206,7 +192,7 @@ void wheel_message(px_window_t* window, const native_message& message) {
 // In the per-monitor modes a window that moved onto a monitor of another scale takes that scale
 // and keeps its size in DIP. Answers whether the scale changed.
 bool follow_monitor_scale(px_window_t* window) {
-    if (px_state.dpi_mode < 3)
+    if (!px_scales_per_monitor(px_state.dpi_mode))
         return false;
     const double centre_x = window->client_x + window->client_width / 2.0;
     const double centre_y = window->client_y + window->client_height / 2.0;
@@ -357,91 +343,4 @@ void px_flush_mouse_move(px_window_t* window) {
         return;
     window->move_pending = false;
     deliver_move(window, 0, true);
-}
-
-void add_damage(px_window_t* window, pixel_rect area) {
-    area.x0 = std::max(area.x0, 0);
-    area.y0 = std::max(area.y0, 0);
-    area.x1 = std::min(area.x1, window->client_width);
-    area.y1 = std::min(area.y1, window->client_height);
-    if (area.empty())
-        return;
-    // Overlapping areas merge into their bounding box, so that no pixel is painted twice.
-    auto& damage = window->damage;
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < damage.size(); ++i) {
-            const pixel_rect& d = damage[i];
-            if (d.x1 < area.x0 || area.x1 < d.x0 || d.y1 < area.y0 || area.y1 < d.y0)
-                continue;
-            area = {std::min(d.x0, area.x0), std::min(d.y0, area.y0), std::max(d.x1, area.x1),
-                    std::max(d.y1, area.y1)};
-            damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(i));
-            merged = true;
-            break;
-        }
-    }
-    damage.push_back(area);
-}
-
-void post_window_message(px_window_t* window, native_message message) {
-    posted_messages().push_back({window, window->serial, std::move(message)});
-    px_post_thread_message(0, 0);
-}
-
-bool take_posted_window_message() {
-    auto& messages = posted_messages();
-    if (messages.empty())
-        return false;
-    posted_window_message posted = std::move(messages.front());
-    messages.pop_front();
-    if (px_window_alive(posted.window) && posted.window->serial == posted.serial)
-        px_window_proc(posted.window, posted.message);
-    return true;
-}
-
-bool posted_window_message_waiting() {
-    return !posted_messages().empty();
-}
-
-void clear_posted_window_messages() {
-    posted_messages().clear();
-}
-
-void destroy_window_record(px_window_t* window, bool quit_when_last) {
-    if (!px_window_alive(window) || window->destroying)
-        return;
-    window->destroying = true;
-    // Owned windows (modal windows and popups) go first, as the window system destroys them with
-    // their owner.
-    for (;;) {
-        px_window_t* owned = nullptr;
-        for (size_t i = 0; i < px_window_list.size(); ++i) {
-            px_window_t* candidate = px_window_list[i];
-            if (candidate->parent == window && (candidate->modal || candidate->popup) &&
-                !candidate->destroying) {
-                owned = candidate;
-                break;
-            }
-        }
-        if (!owned)
-            break;
-        destroy_window_record(owned, false);
-    }
-    px_event_t event(px_event_destroyed, window);
-    send(window, event);
-    if (window->owner) {
-        if (px_window_alive(window->owner))
-            window->owner->enabled = true;
-        window->owner = nullptr;
-    }
-    px_window_list.erase_value(window);
-    delete window->handler;
-    window->handler = nullptr;
-    px_cancel_timeout(window->timeout);
-    window->timeout.reset();
-    px_state.backend->destroy_window(window);
-    delete window;
-    if (quit_when_last && px_window_list.empty())
-        px_quit();
 }

@@ -86,5 +86,3 @@ struct px_window_t {
     bool destroying = false;
 };
 
-// The client scale: the window's own scale in the per-monitor DPI modes, else the system scale.
-double px_client_scale(const px_window_t* window);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -12,15 +13,16 @@
 
 #include "core/base/log.h"
 #include "core/text/unicode.h"
-#include "platform/window/backend.h"
-#include "platform/window/native_message.h"
-#include "platform/pixel_access.h"
 #include "platform/loop/platform_state.h"
+#include "platform/pixel_access.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"
-#include "platform/window/window_proc.h"
+#include "platform/window/backend.h"
+#include "platform/window/native_message.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_resources.h"
 #include "platform/x11/x11_shm_image.h"
 
 #include <X11/XKBlib.h>
@@ -35,6 +37,24 @@ namespace {
 // Each program window is a top-level frame holding a client window, where painting and pointer
 // input happen; the frame keeps room for the platform-drawn menu bar.
 struct x11_window {
+    explicit x11_window(Display* display) : display(display) {}
+    x11_window(const x11_window&) = delete;
+    x11_window& operator=(const x11_window&) = delete;
+    // Input context, GC, the frame (with the client inside it), colormap, then the shared-memory
+    // image (a member, released after this body).
+    ~x11_window() {
+        if (input_context)
+            XDestroyIC(input_context);
+        if (gc)
+            XFreeGC(display, gc);
+        if (frame)
+            XDestroyWindow(display, frame);
+        if (colormap)
+            XFreeColormap(display, colormap);
+        XFlush(display);
+    }
+
+    Display* display;
     Window frame = 0;
     Window client = 0;
     XIC input_context = nullptr;
@@ -90,72 +110,63 @@ double read_scale(Display* display) {
 
 class x11_backend final : public px_backend {
 public:
-    ~x11_backend() override {
-        if (!display_)
-            return;
-        if (input_method_)
-            XCloseIM(input_method_);
-        XCloseDisplay(display_);
-    }
-
     const char* name() const override { return "x11"; }
 
     bool open() override {
         XInitThreads();
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) {
+        display_.reset(XOpenDisplay(nullptr));
+        if (!display()) {
             log_stream() << "Unable to open the X display";
             return false;
         }
         XSetErrorHandler(on_x_error);
         XSetIOErrorHandler(on_x_io_error);
-        screen_ = DefaultScreen(display_);
-        root_ = RootWindow(display_, screen_);
-        visual_ = DefaultVisual(display_, screen_);
-        depth_ = DefaultDepth(display_, screen_);
+        screen_ = DefaultScreen(display());
+        root_ = RootWindow(display(), screen_);
+        visual_ = DefaultVisual(display(), screen_);
+        depth_ = DefaultDepth(display(), screen_);
         Bool detectable = False;
         // Held keys then repeat as presses only, with no release between them.
-        XkbSetDetectableAutoRepeat(display_, True, &detectable);
+        XkbSetDetectableAutoRepeat(display(), True, &detectable);
         XSetLocaleModifiers("");
-        input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
-        scale_ = read_scale(display_);
+        input_method_.reset(XOpenIM(display(), nullptr, nullptr, nullptr));
+        scale_ = read_scale(display());
         direct_pixels_ = standard_masks(visual_) && bits_per_pixel(depth_) == 32;
         intern_atoms();
         return true;
     }
 
-    int connection_fd() const override { return display_ ? ConnectionNumber(display_) : -1; }
-    bool has_pending_events() override { return XPending(display_) > 0; }
-    void flush() override { XFlush(display_); }
+    int connection_fd() const override { return display() ? ConnectionNumber(display()) : -1; }
+    bool has_pending_events() override { return XPending(display()) > 0; }
+    void flush() override { XFlush(display()); }
 
     bool dispatch_event() override {
-        if (XPending(display_) == 0)
+        if (XPending(display()) == 0)
             return false;
         XEvent event;
-        XNextEvent(display_, &event);
+        XNextEvent(display(), &event);
         if (XFilterEvent(&event, None))
             return true;
         handle(event);
         return true;
     }
 
-    int dpi_mode() override { return 2; }
+    px_dpi_mode_t dpi_mode() override { return px_dpi_mode_t::system; }
     double system_scale() override { return scale_; }
 
     std::vector<backend_monitor> monitors() override {
         std::vector<backend_monitor> list;
         const pixel_rect work = work_area();
         int count = 0;
-        if (XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count)) {
+        if (const x_monitors_ptr monitors{XRRGetMonitors(display(), root_, True, &count)}) {
             for (int i = 0; i < count; ++i) {
-                const XRRMonitorInfo& m = monitors[i];
+                const XRRMonitorInfo& m = monitors.get()[i];
                 const pixel_rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
                 list.push_back({bounds, intersect(bounds, work), scale_});
             }
-            XRRFreeMonitors(monitors);
         }
         if (list.empty()) {
-            const pixel_rect bounds{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+            const pixel_rect bounds{0, 0, DisplayWidth(display(), screen_), DisplayHeight(display(), screen_)};
             list.push_back({bounds, intersect(bounds, work), scale_});
         }
         return list;
@@ -165,7 +176,7 @@ public:
         Window root_return, child;
         int root_x = 0, root_y = 0, x = 0, y = 0;
         unsigned int mask = 0;
-        XQueryPointer(display_, root_, &root_return, &child, &root_x, &root_y, &x, &y, &mask);
+        XQueryPointer(display(), root_, &root_return, &child, &root_x, &root_y, &x, &y, &mask);
         return {double(root_x), double(root_y)};
     }
 
@@ -173,32 +184,23 @@ public:
 
     std::map<std::string, xsettings_value> desktop_settings() override {
         const std::string selection = "_XSETTINGS_S" + std::to_string(screen_);
-        const Window owner = XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
+        const Window owner = XGetSelectionOwner(display(), XInternAtom(display(), selection.c_str(), False));
         if (!owner)
             return {};
-        Atom type;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* value = nullptr;
-        const Atom property = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
-        if (XGetWindowProperty(display_, owner, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
-                               &count, &after, &value) != Success ||
-            !value)
+        const Atom property = XInternAtom(display(), "_XSETTINGS_SETTINGS", False);
+        const x_property value = read_x_property(display(), owner, property, 1 << 20, AnyPropertyType);
+        if (!value.data || value.format != 8)
             return {};
-        std::map<std::string, xsettings_value> settings;
-        if (format == 8)
-            settings = parse_xsettings(std::string_view(reinterpret_cast<const char*>(value), count));
-        XFree(value);
-        return settings;
+        return parse_xsettings(std::string_view(reinterpret_cast<const char*>(value.data.get()), value.count));
     }
 
     bool composition_enabled() override { return true; }
 
     double refresh_period() override {
         double rate = 0;
-        if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_)) {
+        if (const x_screen_resources_ptr resources{XRRGetScreenResourcesCurrent(display(), root_)}) {
             for (int c = 0; c < resources->ncrtc && rate == 0; ++c) {
-                XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
+                const x_crtc_info_ptr crtc{XRRGetCrtcInfo(display(), resources.get(), resources->crtcs[c])};
                 if (!crtc)
                     continue;
                 for (int m = 0; m < resources->nmode && crtc->mode; ++m) {
@@ -206,9 +208,7 @@ public:
                     if (mode.id == crtc->mode && mode.hTotal && mode.vTotal)
                         rate = double(mode.dotClock) / (double(mode.hTotal) * double(mode.vTotal));
                 }
-                XRRFreeCrtcInfo(crtc);
             }
-            XRRFreeScreenResources(resources);
         }
         return rate > 1 ? 1.0 / rate : 1.0 / 60;
     }
@@ -216,7 +216,8 @@ public:
     bool uses_pacing_thread() override { return true; }
 
     bool create_window(px_window_t* window, const backend_window_params& params) override {
-        auto* native = new x11_window;
+        auto owned = std::make_unique<x11_window>(display());
+        x11_window* native = owned.get();
         native->width = params.client.width();
         native->height = params.client.height();
         const bool popup = params.flags & px_window_popup;
@@ -226,10 +227,10 @@ public:
         XVisualInfo argb{};
         // Per-pixel alpha needs a 32-bit visual, chosen before the window exists.
         if ((params.flags & px_window_transparent) &&
-            XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb)) {
+            XMatchVisualInfo(display(), screen_, 32, TrueColor, &argb)) {
             native->visual = argb.visual;
             native->depth = 32;
-            native->colormap = XCreateColormap(display_, root_, argb.visual, AllocNone);
+            native->colormap = XCreateColormap(display(), root_, argb.visual, AllocNone);
             native->direct_pixels = standard_masks(argb.visual) && bits_per_pixel(32) == 32;
         }
 
@@ -242,31 +243,30 @@ public:
         attributes.bit_gravity = NorthWestGravity;
         attributes.event_mask =
             StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask;
-        native->frame = XCreateWindow(display_, root_, params.client.x0, params.client.y0, native->width,
+        native->frame = XCreateWindow(display(), root_, params.client.x0, params.client.y0, native->width,
                                       native->height, 0, native->depth, InputOutput, native->visual,
                                       CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask |
                                           CWBitGravity | colormap_mask,
                                       &attributes);
-        if (!native->frame) {
-            delete native;
+        if (!native->frame)
             return false;
-        }
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
         native->client = XCreateWindow(
-            display_, native->frame, 0, 0, native->width, native->height, 0, native->depth, InputOutput,
+            display(), native->frame, 0, 0, native->width, native->height, 0, native->depth, InputOutput,
             native->visual, CWBackPixel | CWBorderPixel | CWEventMask | CWBitGravity | colormap_mask,
             &attributes);
-        XMapWindow(display_, native->client);
-        native->gc = XCreateGC(display_, native->client, 0, nullptr);
+        XMapWindow(display(), native->client);
+        native->gc = XCreateGC(display(), native->client, 0, nullptr);
         window->native = native;
+        natives_[window] = std::move(owned);
         windows_[native->frame] = window;
         windows_[native->client] = window;
 
         set_window_properties(window, params);
         if (input_method_) {
             native->input_context =
-                XCreateIC(input_method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                XCreateIC(input_method_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                           native->frame, XNFocusWindow, native->frame, nullptr);
         }
         return true;
@@ -276,16 +276,9 @@ public:
         x11_window* native = data(window);
         if (!native)
             return;
-        if (native->input_context)
-            XDestroyIC(native->input_context);
-        XFreeGC(display_, native->gc);
         windows_.erase(native->frame);
         windows_.erase(native->client);
-        XDestroyWindow(display_, native->frame);
-        if (native->colormap)
-            XFreeColormap(display_, native->colormap);
-        XFlush(display_);
-        delete native;
+        natives_.erase(window);
         window->native = nullptr;
     }
 
@@ -294,22 +287,22 @@ public:
         switch (command) {
         case show_hide:
             if (window->popup)
-                XUnmapWindow(display_, native->frame);
+                XUnmapWindow(display(), native->frame);
             else
-                XWithdrawWindow(display_, native->frame, screen_);
+                XWithdrawWindow(display(), native->frame, screen_);
             return;
         case show_minimize:
         case show_minimized:
         case show_min_no_active:
-            XMapWindow(display_, native->frame);
-            XIconifyWindow(display_, native->frame, screen_);
+            XMapWindow(display(), native->frame);
+            XIconifyWindow(display(), native->frame, screen_);
             return;
         case show_maximized:
             set_maximized(window, true);
-            XMapRaised(display_, native->frame);
+            XMapRaised(display(), native->frame);
             return;
         default:
-            XMapRaised(display_, native->frame);
+            XMapRaised(display(), native->frame);
             return;
         }
     }
@@ -320,8 +313,8 @@ public:
         const int y = origin ? int(origin->y) : window->client_y;
         const int width = size ? std::max(1, int(size->x)) : native->width;
         const int height = size ? std::max(1, int(size->y)) : native->height;
-        XMoveResizeWindow(display_, native->frame, x, y, width, height);
-        XResizeWindow(display_, native->client, width, height);
+        XMoveResizeWindow(display(), native->frame, x, y, width, height);
+        XResizeWindow(display(), native->client, width, height);
     }
 
     void activate_window(px_window_t* window) override {
@@ -333,61 +326,59 @@ public:
         event.xclient.format = 32;
         event.xclient.data.l[0] = 1; // from an application
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XRaiseWindow(display_, native->frame);
+        XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XRaiseWindow(display(), native->frame);
         if (native->mapped)
-            XSetInputFocus(display_, native->frame, RevertToParent, CurrentTime);
+            XSetInputFocus(display(), native->frame, RevertToParent, CurrentTime);
     }
 
     bool is_maximized(px_window_t* window) override { return data(window)->maximized; }
 
     void set_title(px_window_t* window, const std::string& title) override {
         x11_window* native = data(window);
-        XStoreName(display_, native->frame, title.c_str());
-        XChangeProperty(display_, native->frame, atom_net_wm_name_, atom_utf8_string_, 8, PropModeReplace,
+        XStoreName(display(), native->frame, title.c_str());
+        XChangeProperty(display(), native->frame, atom_net_wm_name_, atom_utf8_string_, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
     }
 
     void first_paint_done(px_window_t* window) override {
         // From now on the client is never cleared by the server, so a repaint does not flicker.
-        XSetWindowBackgroundPixmap(display_, data(window)->client, None);
+        XSetWindowBackgroundPixmap(display(), data(window)->client, None);
     }
 
     void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<pixel_rect>& rects) override {
         x11_window* native = data(window);
         if (native->direct_pixels &&
-            native->frame_image.put(display_, native->visual, native->depth, native->client, native->gc,
+            native->frame_image.put(display(), native->visual, native->depth, native->client, native->gc,
                                     pixels, width, height, stride, rects))
             return;
         if (native->direct_pixels) {
-            XImage* image = XCreateImage(display_, native->visual, native->depth, ZPixmap, 0,
-                                         reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width,
-                                         height, 32, stride * 4);
+            const x_borrowed_image_ptr image{
+                XCreateImage(display(), native->visual, native->depth, ZPixmap, 0,
+                             reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width, height, 32, stride * 4)};
             if (!image)
                 return;
             image->byte_order = LSBFirst;
             for (const pixel_rect& r : rects)
-                XPutImage(display_, native->client, native->gc, image, r.x0, r.y0, r.x0, r.y0, r.width(),
+                XPutImage(display(), native->client, native->gc, image.get(), r.x0, r.y0, r.x0, r.y0, r.width(),
                           r.height());
-            image->data = nullptr;
-            XDestroyImage(image);
             return;
         }
         // Other visuals: convert pixel by pixel.
         for (const pixel_rect& r : rects) {
-            XImage* image =
-                XGetImage(display_, native->client, r.x0, r.y0, r.width(), r.height(), AllPlanes, ZPixmap);
+            const x_image_ptr image{
+                XGetImage(display(), native->client, r.x0, r.y0, r.width(), r.height(), AllPlanes, ZPixmap)};
             if (!image)
                 continue;
             for (int y = 0; y < r.height(); ++y) {
                 for (int x = 0; x < r.width(); ++x) {
                     const uint32_t p = pixels[size_t(r.y0 + y) * stride + r.x0 + x];
-                    XPutPixel(image, x, y, native_pixel(p, native->visual, native->depth));
+                    XPutPixel(image.get(), x, y, native_pixel(p, native->visual, native->depth));
                 }
             }
-            XPutImage(display_, native->client, native->gc, image, 0, 0, r.x0, r.y0, r.width(), r.height());
-            XDestroyImage(image);
+            XPutImage(display(), native->client, native->gc, image.get(), 0, 0, r.x0, r.y0, r.width(),
+                      r.height());
         }
     }
 
@@ -400,35 +391,33 @@ private:
 
     int bits_per_pixel(int depth) const {
         int count = 0;
-        XPixmapFormatValues* formats = XListPixmapFormats(display_, &count);
+        const x_free_ptr<XPixmapFormatValues> formats{XListPixmapFormats(display(), &count)};
         int bits = 0;
         for (int i = 0; i < count; ++i) {
-            if (formats[i].depth == depth)
-                bits = formats[i].bits_per_pixel;
+            if (formats.get()[i].depth == depth)
+                bits = formats.get()[i].bits_per_pixel;
         }
-        if (formats)
-            XFree(formats);
         return bits;
     }
 
     void intern_atoms() {
-        atom_wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        atom_wm_delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-        atom_net_wm_ping_ = XInternAtom(display_, "_NET_WM_PING", False);
-        atom_net_wm_name_ = XInternAtom(display_, "_NET_WM_NAME", False);
-        atom_utf8_string_ = XInternAtom(display_, "UTF8_STRING", False);
-        atom_net_workarea_ = XInternAtom(display_, "_NET_WORKAREA", False);
-        atom_net_frame_extents_ = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-        atom_net_wm_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
-        atom_net_wm_state_modal_ = XInternAtom(display_, "_NET_WM_STATE_MODAL", False);
-        atom_net_wm_state_above_ = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
-        atom_net_wm_state_max_horz_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-        atom_net_wm_state_max_vert_ = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-        atom_net_wm_window_type_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
-        atom_net_wm_window_type_dialog_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        atom_net_wm_window_type_popup_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        atom_net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
-        atom_net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        atom_wm_protocols_ = XInternAtom(display(), "WM_PROTOCOLS", False);
+        atom_wm_delete_window_ = XInternAtom(display(), "WM_DELETE_WINDOW", False);
+        atom_net_wm_ping_ = XInternAtom(display(), "_NET_WM_PING", False);
+        atom_net_wm_name_ = XInternAtom(display(), "_NET_WM_NAME", False);
+        atom_utf8_string_ = XInternAtom(display(), "UTF8_STRING", False);
+        atom_net_workarea_ = XInternAtom(display(), "_NET_WORKAREA", False);
+        atom_net_frame_extents_ = XInternAtom(display(), "_NET_FRAME_EXTENTS", False);
+        atom_net_wm_state_ = XInternAtom(display(), "_NET_WM_STATE", False);
+        atom_net_wm_state_modal_ = XInternAtom(display(), "_NET_WM_STATE_MODAL", False);
+        atom_net_wm_state_above_ = XInternAtom(display(), "_NET_WM_STATE_ABOVE", False);
+        atom_net_wm_state_max_horz_ = XInternAtom(display(), "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        atom_net_wm_state_max_vert_ = XInternAtom(display(), "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        atom_net_wm_window_type_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE", False);
+        atom_net_wm_window_type_dialog_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        atom_net_wm_window_type_popup_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+        atom_net_wm_pid_ = XInternAtom(display(), "_NET_WM_PID", False);
+        atom_net_active_window_ = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
     }
 
     static pixel_rect intersect(pixel_rect a, pixel_rect b) {
@@ -438,21 +427,15 @@ private:
 
     // The work area the window manager publishes (desktop 0), else the whole screen.
     pixel_rect work_area() {
-        const pixel_rect screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* value = nullptr;
-        if (XGetWindowProperty(display_, root_, atom_net_workarea_, 0, 4, False, XA_CARDINAL, &type, &format,
-                               &count, &after, &value) != Success ||
-            !value)
+        const pixel_rect screen{0, 0, DisplayWidth(display(), screen_), DisplayHeight(display(), screen_)};
+        const x_property value = read_x_property(display(), root_, atom_net_workarea_, 4, XA_CARDINAL);
+        if (!value.data)
             return screen;
         pixel_rect area = screen;
-        if (format == 32 && count >= 4) {
-            const long* v = reinterpret_cast<const long*>(value);
+        if (value.format == 32 && value.count >= 4) {
+            const long* v = reinterpret_cast<const long*>(value.data.get());
             area = {int(v[0]), int(v[1]), int(v[0] + v[2]), int(v[1] + v[3])};
         }
-        XFree(value);
         return area.empty() ? screen : area;
     }
 
@@ -491,7 +474,7 @@ private:
     void set_window_properties(px_window_t* window, const backend_window_params& params) {
         x11_window* native = data(window);
         Atom protocols[] = {atom_wm_delete_window_, atom_net_wm_ping_};
-        XSetWMProtocols(display_, native->frame, protocols, 2);
+        XSetWMProtocols(display(), native->frame, protocols, 2);
         set_title(window, params.title);
 
         XClassHint class_hint;
@@ -499,9 +482,9 @@ private:
         std::string res_class = px_state.application_name.empty() ? "Corvane" : px_state.application_name;
         class_hint.res_name = res_name.data();
         class_hint.res_class = res_class.data();
-        XSetClassHint(display_, native->frame, &class_hint);
+        XSetClassHint(display(), native->frame, &class_hint);
 
-        XSizeHints* size_hints = XAllocSizeHints();
+        const x_free_ptr<XSizeHints> size_hints{XAllocSizeHints()};
         // The position addresses the client area: the window manager puts its frame around it.
         size_hints->flags = PPosition | USPosition | PWinGravity;
         size_hints->win_gravity = StaticGravity;
@@ -512,29 +495,27 @@ private:
             size_hints->min_width = size_hints->max_width = native->width;
             size_hints->min_height = size_hints->max_height = native->height;
         }
-        XSetWMNormalHints(display_, native->frame, size_hints);
-        XFree(size_hints);
+        XSetWMNormalHints(display(), native->frame, size_hints.get());
 
-        XWMHints* hints = XAllocWMHints();
+        const x_free_ptr<XWMHints> hints{XAllocWMHints()};
         hints->flags = InputHint | StateHint;
         hints->input = (params.flags & px_window_popup) ? False : True;
         hints->initial_state = NormalState;
-        XSetWMHints(display_, native->frame, hints);
-        XFree(hints);
+        XSetWMHints(display(), native->frame, hints.get());
 
         const long pid = getpid();
-        XChangeProperty(display_, native->frame, atom_net_wm_pid_, XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(display(), native->frame, atom_net_wm_pid_, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&pid), 1);
 
         std::vector<Atom> states;
         if (params.parent && (params.flags & (px_window_dialog | px_window_modal)))
-            XSetTransientForHint(display_, native->frame, data(params.parent)->frame);
+            XSetTransientForHint(display(), native->frame, data(params.parent)->frame);
         if (params.flags & (px_window_dialog | px_window_modal)) {
-            XChangeProperty(display_, native->frame, atom_net_wm_window_type_, XA_ATOM, 32, PropModeReplace,
+            XChangeProperty(display(), native->frame, atom_net_wm_window_type_, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&atom_net_wm_window_type_dialog_), 1);
         }
         if (params.flags & px_window_popup) {
-            XChangeProperty(display_, native->frame, atom_net_wm_window_type_, XA_ATOM, 32, PropModeReplace,
+            XChangeProperty(display(), native->frame, atom_net_wm_window_type_, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&atom_net_wm_window_type_popup_), 1);
         }
         if (params.flags & px_window_modal)
@@ -542,7 +523,7 @@ private:
         if (params.flags & px_window_topmost)
             states.push_back(atom_net_wm_state_above_);
         if (!states.empty()) {
-            XChangeProperty(display_, native->frame, atom_net_wm_state_, XA_ATOM, 32, PropModeReplace,
+            XChangeProperty(display(), native->frame, atom_net_wm_state_, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
         }
     }
@@ -552,7 +533,7 @@ private:
         native->maximized = maximized;
         if (!native->mapped) {
             Atom states[] = {atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_};
-            XChangeProperty(display_, native->frame, atom_net_wm_state_, XA_ATOM, 32,
+            XChangeProperty(display(), native->frame, atom_net_wm_state_, XA_ATOM, 32,
                             maximized ? PropModeAppend : PropModeReplace,
                             reinterpret_cast<const unsigned char*>(states), maximized ? 2 : 0);
             return;
@@ -566,7 +547,7 @@ private:
         event.xclient.data.l[1] = long(atom_net_wm_state_max_horz_);
         event.xclient.data.l[2] = long(atom_net_wm_state_max_vert_);
         event.xclient.data.l[3] = 1;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     }
 
     px_window_t* find(Window w) {
@@ -585,7 +566,7 @@ private:
         }
         if (x11_keysym_needs_latin(keysym)) {
             for (int group = 0; group < 4; ++group) {
-                const KeySym other = XkbKeycodeToKeysym(display_, KeyCode(key.keycode), group, 0);
+                const KeySym other = XkbKeycodeToKeysym(display(), KeyCode(key.keycode), group, 0);
                 if (other != NoSymbol && other < 0x100) {
                     keysym = other;
                     break;
@@ -647,7 +628,7 @@ private:
         } else {
             pressed_keys_.erase(key.keycode);
         }
-        const bool consumed = px_window_proc(window, message);
+        const bool consumed = deliver(window, message);
         if (!down || consumed || !px_window_alive(window))
             return;
         native_message text;
@@ -655,7 +636,7 @@ private:
         text.time = message.time;
         text.text = typed_text(window, key);
         if (!text.text.empty())
-            px_window_proc(window, text);
+            deliver(window, text);
     }
 
     uint32_t button_flag(unsigned int x_button) const {
@@ -690,7 +671,7 @@ private:
             // Notches are positive towards the user (down) and to the right.
             message.wheel_y = button.button == 4 ? -1 : button.button == 5 ? 1 : 0;
             message.wheel_x = button.button == 6 ? -1 : button.button == 7 ? 1 : 0;
-            px_window_proc(window, message);
+            deliver(window, message);
             return;
         }
         static const int32_t buttons[] = {0, px_button_left, px_button_middle, px_button_right, 0, 0, 0,
@@ -706,7 +687,7 @@ private:
         message.button = buttons[button.button];
         message.down = down;
         message.modifiers = modifiers;
-        px_window_proc(window, message);
+        deliver(window, message);
     }
 
     void handle_configure(px_window_t* window, XConfigureEvent& configure) {
@@ -716,14 +697,14 @@ private:
         if (configure.width != native->width || configure.height != native->height) {
             native->width = configure.width;
             native->height = configure.height;
-            XResizeWindow(display_, native->client, configure.width, configure.height);
+            XResizeWindow(display(), native->client, configure.width, configure.height);
         }
         int x = configure.x;
         int y = configure.y;
         // A real (not synthetic) event under a window manager is relative to the manager's frame.
         if (!configure.send_event) {
             Window child;
-            XTranslateCoordinates(display_, native->frame, root_, 0, 0, &x, &y, &child);
+            XTranslateCoordinates(display(), native->frame, root_, 0, 0, &x, &y, &child);
         }
         native_message message;
         message.kind = native_message_kind::configure;
@@ -731,42 +712,29 @@ private:
         message.y = y;
         message.width = configure.width;
         message.height = configure.height;
-        px_window_proc(window, message);
+        deliver(window, message);
     }
 
     void handle_property(px_window_t* window, XPropertyEvent& property) {
         x11_window* native = data(window);
         if (property.atom == atom_net_frame_extents_) {
-            Atom type;
-            int format;
-            unsigned long count = 0, after = 0;
-            unsigned char* value = nullptr;
-            if (XGetWindowProperty(display_, native->frame, atom_net_frame_extents_, 0, 4, False, XA_CARDINAL,
-                                   &type, &format, &count, &after, &value) == Success &&
-                value) {
-                if (format == 32 && count == 4) {
-                    const long* v = reinterpret_cast<const long*>(value);
-                    extents_ = {int(v[0]), int(v[2]), int(v[1]), int(v[3])};
-                }
-                XFree(value);
+            const x_property value =
+                read_x_property(display(), native->frame, atom_net_frame_extents_, 4, XA_CARDINAL);
+            if (value.data && value.format == 32 && value.count == 4) {
+                const long* v = reinterpret_cast<const long*>(value.data.get());
+                extents_ = {int(v[0]), int(v[2]), int(v[1]), int(v[3])};
             }
             return;
         }
         if (property.atom == atom_net_wm_state_) {
-            Atom type;
-            int format;
-            unsigned long count = 0, after = 0;
-            unsigned char* value = nullptr;
             bool horizontal = false, vertical = false;
-            if (XGetWindowProperty(display_, native->frame, atom_net_wm_state_, 0, 64, False, XA_ATOM, &type,
-                                   &format, &count, &after, &value) == Success &&
-                value) {
-                const Atom* states = reinterpret_cast<const Atom*>(value);
-                for (unsigned long i = 0; i < count; ++i) {
+            const x_property value = read_x_property(display(), native->frame, atom_net_wm_state_, 64, XA_ATOM);
+            if (value.data) {
+                const Atom* states = reinterpret_cast<const Atom*>(value.data.get());
+                for (unsigned long i = 0; i < value.count; ++i) {
                     horizontal |= states[i] == atom_net_wm_state_max_horz_;
                     vertical |= states[i] == atom_net_wm_state_max_vert_;
                 }
-                XFree(value);
             }
             native->maximized = horizontal && vertical;
         }
@@ -797,14 +765,14 @@ private:
             message.client = {double(event.xmotion.x), double(event.xmotion.y)};
             message.screen = {double(event.xmotion.x_root), double(event.xmotion.y_root)};
             message.modifiers = pointer_modifiers(event.xmotion.state);
-            px_window_proc(window, message);
+            deliver(window, message);
             return;
         case LeaveNotify:
             if (event.xcrossing.window != native->client || event.xcrossing.mode != NotifyNormal ||
                 event.xcrossing.detail == NotifyInferior)
                 return;
             message.kind = native_message_kind::leave;
-            px_window_proc(window, message);
+            deliver(window, message);
             return;
         case FocusIn:
         case FocusOut:
@@ -821,7 +789,7 @@ private:
             }
             message.kind = native_message_kind::focus;
             message.focused = event.type == FocusIn;
-            px_window_proc(window, message);
+            deliver(window, message);
             return;
         case Expose:
             if (event.xexpose.window != native->client)
@@ -831,7 +799,7 @@ private:
             message.y = event.xexpose.y;
             message.width = event.xexpose.width;
             message.height = event.xexpose.height;
-            px_window_proc(window, message);
+            deliver(window, message);
             return;
         case ConfigureNotify:
             handle_configure(window, event.xconfigure);
@@ -852,12 +820,12 @@ private:
                 return;
             if (Atom(event.xclient.data.l[0]) == atom_wm_delete_window_) {
                 message.kind = native_message_kind::close;
-                px_window_proc(window, message);
+                deliver(window, message);
             } else if (Atom(event.xclient.data.l[0]) == atom_net_wm_ping_) {
                 // The window manager checks that we answer.
                 XEvent reply = event;
                 reply.xclient.window = root_;
-                XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+                XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
             }
             return;
         default:
@@ -865,16 +833,21 @@ private:
         }
     }
 
-    Display* display_ = nullptr;
+    Display* display() const { return display_.get(); }
+
+    // Declared first, so that it closes last: everything below is freed through it.
+    x_display_ptr display_;
     int screen_ = 0;
     Window root_ = 0;
     Visual* visual_ = nullptr;
     int depth_ = 0;
-    XIM input_method_ = nullptr;
+    x_input_method_ptr input_method_;
     double scale_ = 1.0;
     bool direct_pixels_ = false;
     frame_extents extents_;
     std::unordered_map<Window, px_window_t*> windows_;
+    // The X side of every live window; destroyed before the input method and the display.
+    std::unordered_map<px_window_t*, std::unique_ptr<x11_window>> natives_;
     std::unordered_set<unsigned int> pressed_keys_;
     uint32_t extra_buttons_ = 0;
 
@@ -899,6 +872,6 @@ private:
 
 } // namespace
 
-px_backend* make_x11_backend() {
-    return new x11_backend;
+std::unique_ptr<px_backend> make_x11_backend() {
+    return std::make_unique<x11_backend>();
 }

@@ -22,15 +22,14 @@ bool x11_shm_image::create(Display* display, Visual* visual, int depth, int widt
     if (!XShmQueryExtension(display))
         return false;
     display_ = display;
-    image_ = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &segment_, unsigned(width),
-                             unsigned(height));
+    image_.reset(XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &segment_,
+                                 unsigned(width), unsigned(height)));
     if (!image_)
         return false;
     segment_.shmid =
         shmget(IPC_PRIVATE, std::size_t(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
     if (segment_.shmid < 0) {
-        XDestroyImage(image_);
-        image_ = nullptr;
+        image_.reset();
         return false;
     }
     segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
@@ -46,9 +45,7 @@ bool x11_shm_image::create(Display* display, Visual* visual, int depth, int widt
     if (!attached || attach_failed) {
         if (image_->data != reinterpret_cast<char*>(-1))
             shmdt(segment_.shmaddr);
-        image_->data = nullptr;
-        XDestroyImage(image_);
-        image_ = nullptr;
+        image_.reset();
         return false;
     }
     return true;
@@ -60,9 +57,7 @@ void x11_shm_image::release() {
     XShmDetach(display_, &segment_);
     XSync(display_, False);
     shmdt(segment_.shmaddr);
-    image_->data = nullptr;
-    XDestroyImage(image_);
-    image_ = nullptr;
+    image_.reset();
 }
 
 bool x11_shm_image::put(Display* display, Visual* visual, int depth, Drawable drawable, GC gc,
@@ -84,7 +79,7 @@ bool x11_shm_image::put(Display* display, Visual* visual, int depth, Drawable dr
         for (int y = y0; y < y1; ++y)
             std::memcpy(image_->data + std::size_t(y) * image_->bytes_per_line + std::size_t(x0) * 4,
                         pixels + std::size_t(y) * stride + x0, std::size_t(x1 - x0) * 4);
-        XShmPutImage(display, drawable, gc, image_, x0, y0, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0),
+        XShmPutImage(display, drawable, gc, image_.get(), x0, y0, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0),
                      False);
     }
     // The next frame rewrites the segment: the server must have read this one.

@@ -10,6 +10,7 @@
 #include <X11/extensions/XShm.h>
 
 #include "platform/window/backend.h"
+#include "platform/x11/x11_resources.h"
 
 class x11_shm_image {
 public:
@@ -29,7 +30,8 @@ private:
     bool create(Display* display, Visual* visual, int depth, int width, int height);
 
     Display* display_ = nullptr;
-    XImage* image_ = nullptr;
+    // Its pixels are the shared segment, which is detached rather than freed.
+    x_borrowed_image_ptr image_;
     XShmSegmentInfo segment_{};
     bool unavailable_ = false;
 };

@@ -13,6 +13,11 @@ uint32_t record_main_flag(void* out) {
     return 0;
 }
 
+uint32_t check_main_thread(void*) {
+    assert_main_thread();
+    return 0;
+}
+
 uint32_t name_and_read_back(void* out) {
     set_thread_name("fetch_update_info");
     pthread_getname_np(pthread_self(), static_cast<char*>(out), 16);
@@ -33,6 +38,19 @@ TEST(thread, start_and_join) {
     thread_handle never_started;
     EXPECT_FALSE(join_thread(never_started));
 }
+
+#ifndef NDEBUG
+TEST(thread_death, main_thread_assertion_passes_on_the_main_thread_and_aborts_elsewhere_naming_the_caller) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    assert_main_thread();
+    EXPECT_DEATH(
+        {
+            thread_handle thread = create_thread(check_main_thread, nullptr).release_value();
+            join_thread(thread);
+        },
+        "check_main_thread.* must run on the main thread");
+}
+#endif
 
 TEST(thread, unjoined_handle_joins_when_destroyed) {
     char name[16] = {};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/loop/main_loop.h"
+#include "platform/loop/message_queue.h"
 #include "platform/support/platform_test_support.h"
 
 namespace {

@@ -233,7 +233,7 @@ TEST_F(native_windows, a_batch_applies_placements_then_states_then_activates_the
 
 TEST_F(native_windows, a_window_takes_the_scale_of_the_monitor_under_the_pointer) {
     px_headless_config config;
-    config.dpi_mode = 5;
+    config.dpi_mode = px_dpi_mode_t::per_monitor_v2;
     config.monitors = {{0, 0, 1920, 1080, 1.0}, {1920, 0, 2560, 1440, 2.0}};
     start(config);
     px_headless_set_pointer({2000, 100});
@@ -247,11 +247,11 @@ TEST_F(native_windows, a_window_takes_the_scale_of_the_monitor_under_the_pointer
 
 TEST_F(native_windows, moving_onto_a_monitor_of_another_scale_keeps_the_size_in_dip) {
     struct case_t {
-        int dpi_mode;
+        px_dpi_mode_t dpi_mode;
         double scale_after;
         int width_after; // pixels
     };
-    const case_t cases[] = {{5, 2.0, 400}, {2, 1.0, 200}};
+    const case_t cases[] = {{px_dpi_mode_t::per_monitor_v2, 2.0, 400}, {px_dpi_mode_t::system, 1.0, 200}};
     for (const case_t& c : cases) {
         px_headless_config config;
         config.dpi_mode = c.dpi_mode;
@@ -263,7 +263,8 @@ TEST_F(native_windows, moving_onto_a_monitor_of_another_scale_keeps_the_size_in_
         pump();
         px_headless_configure_window(window, 2100, 100, 200, 100);
         pump();
-        EXPECT_EQ(log.of_kind(px_event_scale_changed).size(), c.dpi_mode == 5 ? 1u : 0u) << c.dpi_mode;
+        EXPECT_EQ(log.of_kind(px_event_scale_changed).size(), c.dpi_mode == px_dpi_mode_t::per_monitor_v2 ? 1u : 0u)
+            << px_dpi_mode_text(c.dpi_mode);
         EXPECT_EQ(px_window_scale(window), c.scale_after);
         EXPECT_EQ(client_rect(window).width, c.width_after);
         EXPECT_EQ(px_get_client_size(window).x, 200);
@@ -272,14 +273,14 @@ TEST_F(native_windows, moving_onto_a_monitor_of_another_scale_keeps_the_size_in_
 
 TEST_F(native_windows, start_up_logs_the_dpi_mode_and_scale) {
     struct case_t {
-        int mode;
+        px_dpi_mode_t mode;
         double scale;
         std::vector<std::string> lines;
     };
     const case_t cases[] = {
-        {2, 1.5, {"DPI mode: system", "DPI scale: 1.5"}},
-        {2, 1.0 + 1e-12, {"DPI mode: system", "DPI scale: 1"}},
-        {5, 1.0, {"DPI mode: per-monitor v2"}},
+        {px_dpi_mode_t::system, 1.5, {"DPI mode: system", "DPI scale: 1.5"}},
+        {px_dpi_mode_t::system, 1.0 + 1e-12, {"DPI mode: system", "DPI scale: 1"}},
+        {px_dpi_mode_t::per_monitor_v2, 1.0, {"DPI mode: per-monitor v2"}},
     };
     for (const case_t& c : cases) {
         px_headless_config config;
@@ -287,8 +288,8 @@ TEST_F(native_windows, start_up_logs_the_dpi_mode_and_scale) {
         config.system_scale = c.scale;
         log_capture capture;
         start(config);
-        EXPECT_EQ(capture.lines(), c.lines) << c.mode;
-        if (c.mode == 2) {
+        EXPECT_EQ(capture.lines(), c.lines) << px_dpi_mode_text(c.mode);
+        if (c.mode == px_dpi_mode_t::system) {
             EXPECT_EQ(px_system_scale(), c.scale < 1.1 ? 1.0 : c.scale);
         }
     }

@@ -108,11 +108,11 @@ class pixel_snap_windows : public headless_platform {};
 
 TEST_F(pixel_snap_windows, window_variants_follow_the_dpi_mode) {
     struct case_t {
-        int dpi_mode;
+        px_dpi_mode_t dpi_mode;
         double system_scale;
         double expected_with_window; // the window sits on a monitor of scale 2
     };
-    const case_t cases[] = {{2, 1.5, 1 / 1.5}, {5, 1.5, 0.5}};
+    const case_t cases[] = {{px_dpi_mode_t::system, 1.5, 1 / 1.5}, {px_dpi_mode_t::per_monitor_v2, 1.5, 0.5}};
     for (const case_t& c : cases) {
         px_headless_config config;
         config.monitors = {{0, 0, 3840, 2160, 2.0}};
@@ -122,8 +122,8 @@ TEST_F(pixel_snap_windows, window_variants_follow_the_dpi_mode) {
         handler_log& log = new_log();
         px_window_t* window = open_window(log);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(snap_value_for_window(window, 0.5), c.expected_with_window) << c.dpi_mode;
-        EXPECT_EQ(snap_value_for_window(nullptr, 0.5), 1 / 1.5) << c.dpi_mode;
+        EXPECT_EQ(snap_value_for_window(window, 0.5), c.expected_with_window) << px_dpi_mode_text(c.dpi_mode);
+        EXPECT_EQ(snap_value_for_window(nullptr, 0.5), 1 / 1.5) << px_dpi_mode_text(c.dpi_mode);
         const vec2 p = snap_point_for_window(window, {0.5, 0.5});
         EXPECT_EQ(p.x, c.expected_with_window);
     }
