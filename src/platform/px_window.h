@@ -45,6 +45,23 @@ bool px_is_window_maximized(px_window_t* window);
 // Asks the window to close, as the window system's close button does; nothing without a window.
 void px_close_window(px_window_t* window);
 
+// How a window is shown, with the values callers and saved placements use.
+enum class px_show_command : int {
+    hide = 0,
+    normal = 1,
+    minimized = 2,
+    maximized = 3,
+    // Shown at its normal size without taking the focus.
+    no_activate = 4,
+    // Shown in its current state (activated).
+    show = 5,
+    minimize = 6,
+    minimized_no_activate = 7,
+    // Shown in its current state without taking the focus.
+    current_state_no_activate = 8,
+    restore = 9,
+};
+
 // A batch of placements applied together by px_end_window_batch.
 struct px_window_batch_entry_t {
     px_window_t* window = nullptr;
@@ -55,7 +72,7 @@ struct px_window_batch_entry_t {
     int width = 0; // client size, pixels
     int height = 0;
     bool has_show_command = false;
-    int show_command = 0;
+    px_show_command show_command = px_show_command::hide;
 };
 void px_begin_window_batch();
 // The window's entry of the open batch (added when missing); none when no batch is open.

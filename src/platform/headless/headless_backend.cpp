@@ -118,14 +118,15 @@ public:
         window->native = nullptr;
     }
 
-    void show_window(px_window_t* window, int command) override {
+    void show_window(px_window_t* window, px_show_command command) override {
         headless_window* native = data(window);
         const bool was_mapped = native->mapped;
-        native->mapped = command != show_hide && command != show_minimize && command != show_minimized &&
-                         command != show_min_no_active;
-        if (command == show_maximized)
+        native->mapped = command != px_show_command::hide && command != px_show_command::minimize &&
+                         command != px_show_command::minimized &&
+                         command != px_show_command::minimized_no_activate;
+        if (command == px_show_command::maximized)
             native->maximized = true;
-        else if (command == show_normal || command == show_restore)
+        else if (command == px_show_command::normal || command == px_show_command::restore)
             native->maximized = false;
         // A window that appears must be painted whole, as a window system exposes it.
         if (native->mapped && !was_mapped)

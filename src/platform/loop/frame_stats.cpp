@@ -1,5 +1,6 @@
 // Paints per second over periods of at least one second, and paints slower than one 60 Hz frame.
 #include "platform/loop/frame_stats.h"
+#include "core/concurrency/thread.h"
 #include "platform/log_text.h"
 
 #include <cmath>
@@ -38,10 +39,12 @@ void set_frame_clock(frame_clock_function clock) {
 }
 
 void mark_frame_start() {
+    assert_main_thread();
     paint_start = frame_clock();
 }
 
 void log_frame_time() {
+    assert_main_thread();
     if (!log_fps)
         return;
     const std::int64_t now = frame_clock();

@@ -6,12 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/log.h"
+#include "core/concurrency/thread.h"
 #include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
-#include "core/base/log.h"
 #include "platform/loop/platform_state.h"
-#include "platform/px_platform.h"
 #include "platform/loop/single_instance.h"
+#include "platform/px_platform.h"
 
 namespace {
 
@@ -19,14 +20,19 @@ class pipe_connection final : public px_ipc_connection {
 public:
     explicit pipe_connection(ipc_connection connection) : connection_(std::move(connection)) {}
 
-    void set_handler(px_ipc_handler* handler) override { handler_ = handler; }
+    void set_handler(px_ipc_handler* handler) override {
+        assert_main_thread();
+        handler_ = handler;
+    }
 
     void reply(substring bytes) override {
+        assert_main_thread();
         if (!connection_.send(bytes))
             connection_.close();
     }
 
     void allow_foreground() override {
+        assert_main_thread();
         pid_t peer = 0;
         [[maybe_unused]] const bool known = connection_.client_process_id(peer);
     }

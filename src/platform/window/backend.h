@@ -11,6 +11,7 @@
 
 #include "platform/geometry.h"
 #include "platform/px_dpi_mode.h"
+#include "platform/px_window.h"
 #include "platform/window/native_message.h"
 #include "platform/x11/xsettings.h"
 
@@ -50,20 +51,6 @@ struct backend_window_params {
     px_window_t* parent = nullptr;
 };
 
-// Show commands, with the values callers and placement texts use.
-enum : int {
-    show_hide = 0,
-    show_normal = 1,
-    show_minimized = 2,
-    show_maximized = 3,
-    show_no_activate = 4,
-    show_show = 5,
-    show_minimize = 6,
-    show_min_no_active = 7,
-    show_na = 8,
-    show_restore = 9,
-};
-
 class px_backend {
 public:
     virtual ~px_backend() = default;
@@ -98,7 +85,7 @@ public:
 
     virtual bool create_window(px_window_t* window, const backend_window_params& params) = 0;
     virtual void destroy_window(px_window_t* window) = 0;
-    virtual void show_window(px_window_t* window, int show_command) = 0;
+    virtual void show_window(px_window_t* window, px_show_command command) = 0;
     // Moves the client origin and/or resizes the client area (pixels).
     virtual void place_window(px_window_t* window, std::optional<vec2> client_origin,
                               std::optional<vec2> client_size) = 0;

@@ -1,6 +1,7 @@
 // Key-code names, name lookup and keystroke texts.
 #include "platform/window/key_names.h"
 
+#include "core/concurrency/thread.h"
 #include "core/text/unicode.h"
 #include "core/text/utf8_decode.h"
 
@@ -110,6 +111,7 @@ const char* key_name(int32_t key_code, char* scratch) {
 }
 
 int32_t key_code_from_name(const char* name) {
+    assert_main_thread();
     auto& codes = key_name_codes();
     if (codes.empty())
         fill_key_name_codes(codes);

@@ -41,22 +41,22 @@ double monitor_scale(const backend_monitor* monitor) {
     return px_state.system_scale;
 }
 
-int map_show_state(int remembered) {
+px_show_command map_show_state(px_show_command remembered) {
     switch (remembered) {
-    case show_minimized:
-    case show_min_no_active:
-        return show_minimized;
-    case show_maximized:
-        return show_maximized;
+    case px_show_command::minimized:
+    case px_show_command::minimized_no_activate:
+        return px_show_command::minimized;
+    case px_show_command::maximized:
+        return px_show_command::maximized;
     default:
-        return show_show;
+        return px_show_command::show;
     }
 }
 
-void show_now(px_window_t* window, int command) {
-    window->minimized =
-        command == show_minimize || command == show_minimized || command == show_min_no_active;
-    window->visible = command != show_hide && !window->minimized;
+void show_now(px_window_t* window, px_show_command command) {
+    window->minimized = command == px_show_command::minimize || command == px_show_command::minimized ||
+                        command == px_show_command::minimized_no_activate;
+    window->visible = command != px_show_command::hide && !window->minimized;
     px_state.backend->show_window(window, command);
 }
 
@@ -85,7 +85,8 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     const std::vector<backend_monitor> monitors = backend.monitors();
     const backend_monitor* monitor = monitor_at(monitors, backend.pointer_position());
     const double scale = monitor_scale(monitor);
-    const double frame_scale = px_scales_frame_per_monitor(px_state.dpi_mode) && monitor ? monitor->scale : px_state.system_scale;
+    const double frame_scale =
+        px_scales_frame_per_monitor(px_state.dpi_mode) && monitor ? monitor->scale : px_state.system_scale;
     const int client_width = px_pixel_round(width, scale);
     const int client_height = px_pixel_round(height, scale);
     const frame_extents frame = backend.extents();
@@ -118,7 +119,7 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     auto window_record = std::make_unique<px_window_t>();
     px_window_t* window = window_record.get();
     window->serial = px_state.next_window_serial++;
-    window->handler = handler;
+    window->handler.reset(handler);
     window->parent = px_window_alive(parent) ? parent : nullptr;
     window->scale = monitor ? monitor->scale : 1.0;
     window->menu_bar_allowed = !(flags & px_window_dialog);
@@ -146,7 +147,7 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     params.parent = window->parent;
     if (!backend.create_window(window, params)) {
         // The caller keeps the handler of a window that was never made.
-        window->handler = nullptr;
+        static_cast<void>(window->handler.release());
         return nullptr;
     }
     if ((flags & px_window_modal) && window->parent) {
@@ -154,27 +155,25 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
         window->owner = window->parent;
         window->owner->enabled = false;
     }
-    // From here the registry owns the record: destroy_window_record deletes it.
-    px_window_list.push_back(window_record.release());
-    return window;
+    return register_window(std::move(window_record));
 }
 
 void px_set_event_handler(px_window_t* window, px_window_event_handler* handler) {
-    if (!window || window->handler == handler)
+    if (!window || window->handler.get() == handler)
         return;
-    delete std::exchange(window->handler, handler);
+    window->handler.reset(handler);
 }
 
 px_window_event_handler* px_event_handler(px_window_t* window) {
-    return window ? window->handler : nullptr;
+    return window ? window->handler.get() : nullptr;
 }
 
 void px_show_window(px_window_t* window) {
     if (!window)
         return;
     window->shown = true;
-    const int command = map_show_state(window->show_state);
-    window->show_state = show_show;
+    const px_show_command command = map_show_state(window->show_state);
+    window->show_state = px_show_command::show;
     if (px_window_batch_entry_t* entry = px_window_batch_entry(window)) {
         entry->has_show_command = true;
         entry->show_command = command;
@@ -185,25 +184,25 @@ void px_show_window(px_window_t* window) {
 
 void px_show_window_no_activate(px_window_t* window) {
     if (window)
-        show_now(window, show_na);
+        show_now(window, px_show_command::current_state_no_activate);
 }
 
 void px_hide_window(px_window_t* window) {
     if (!window || window->modal)
         return;
-    show_now(window, show_hide);
+    show_now(window, px_show_command::hide);
 }
 
 void px_minimize_window(px_window_t* window) {
     if (window)
-        show_now(window, show_minimize);
+        show_now(window, px_show_command::minimize);
 }
 
 void px_activate_window(px_window_t* window) {
     if (!window)
         return;
     if (window->minimized)
-        show_now(window, show_restore);
+        show_now(window, px_show_command::restore);
     px_state.backend->activate_window(window);
 }
 
@@ -266,15 +265,16 @@ void px_end_window_batch() {
             px_state.backend->place_window(entry.window, position, size);
         if (!entry.has_show_command)
             continue;
-        if (entry.show_command == show_normal || entry.show_command == show_show)
-            show_now(entry.window, show_na);
-        else if (entry.show_command == show_hide)
-            show_now(entry.window, show_hide);
+        if (entry.show_command == px_show_command::normal || entry.show_command == px_show_command::show)
+            show_now(entry.window, px_show_command::current_state_no_activate);
+        else if (entry.show_command == px_show_command::hide)
+            show_now(entry.window, px_show_command::hide);
     }
     // Minimised and maximised states after every window is in place.
     for (const px_window_batch_entry_t& entry : entries) {
-        if (entry.has_show_command && entry.show_command != show_hide && entry.show_command != show_normal &&
-            entry.show_command != show_show && px_window_alive(entry.window))
+        if (entry.has_show_command && entry.show_command != px_show_command::hide &&
+            entry.show_command != px_show_command::normal && entry.show_command != px_show_command::show &&
+            px_window_alive(entry.window))
             show_now(entry.window, entry.show_command);
     }
     if (!entries.empty())
@@ -310,13 +310,12 @@ void destroy_window_record(px_window_t* window, bool quit_when_last) {
             window->owner->enabled = true;
         window->owner = nullptr;
     }
-    px_window_list.erase_value(window);
-    delete window->handler;
-    window->handler = nullptr;
+    std::unique_ptr<px_window_t> record = unregister_window(window);
+    window->handler.reset();
     px_cancel_timeout(window->timeout);
     window->timeout.reset();
     px_state.backend->destroy_window(window);
-    delete window;
+    record.reset();
     if (quit_when_last && px_window_list.empty())
         px_quit();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/log.h"
+#include "core/concurrency/thread.h"
 #include "platform/loop/platform_state.h"
 #include "platform/window/window_record.h"
 
@@ -56,6 +57,7 @@ vec2 snap_point_for_window(const px_window_t* window, vec2 p) {
 }
 
 bool apply_ui_scale_setting(double value) {
+    assert_main_thread();
     if (!(value >= 0.1 && value <= 4.0))
         return false;
     const bool changed = std::fabs(value - ui_scale) >= 1e-10;

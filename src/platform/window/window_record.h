@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct click_state {
 struct px_window_t {
     uint64_t serial = 0;
     void* native = nullptr; // the backend's data
-    px_window_event_handler* handler = nullptr;
+    std::unique_ptr<px_window_event_handler> handler;
     // The window this modal window disabled; enabled again when this one closes.
     px_window_t* owner = nullptr;
     px_window_t* parent = nullptr;
@@ -55,7 +56,7 @@ struct px_window_t {
     bool menu_bar_allowed = true;
     bool transparent = false;
     bool popup = false;
-    int show_state = show_show;
+    px_show_command show_state = px_show_command::show;
     click_state clicks;
     bool move_pending = false;
     bool mouse_inside = false;
@@ -85,4 +86,3 @@ struct px_window_t {
     vec2 pointer_screen;
     bool destroying = false;
 };
-

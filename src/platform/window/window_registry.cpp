@@ -6,6 +6,7 @@
 
 #include "platform/loop/platform_state.h"
 #include "platform/px_window.h"
+#include "platform/px_window_event_handler.h"
 #include "platform/window/vec2_math.h"
 #include "platform/window/window_record.h"
 
@@ -13,6 +14,16 @@ tracked_vector<px_window_t*> px_window_list;
 
 bool px_window_alive(const px_window_t* window) {
     return window && px_window_list.contains(const_cast<px_window_t*>(window));
+}
+
+px_window_t* register_window(std::unique_ptr<px_window_t> window) {
+    px_window_list.push_back(window.get());
+    return window.release();
+}
+
+std::unique_ptr<px_window_t> unregister_window(px_window_t* window) {
+    px_window_list.erase_value(window);
+    return std::unique_ptr<px_window_t>(window);
 }
 
 double px_client_scale(const px_window_t* window) {

@@ -2,6 +2,8 @@
 // client scale) and the damage each collects until the loop paints it.
 #pragma once
 
+#include <memory>
+
 #include "platform/window/backend.h"
 #include "platform/window/tracked_vector.h"
 
@@ -11,6 +13,10 @@ struct px_window_t;
 extern tracked_vector<px_window_t*> px_window_list;
 
 bool px_window_alive(const px_window_t* window);
+
+// Adds a window record to the list; the registry owns it until unregister_window hands it back.
+px_window_t* register_window(std::unique_ptr<px_window_t> window);
+std::unique_ptr<px_window_t> unregister_window(px_window_t* window);
 
 // The client scale: the window's own scale in the per-monitor DPI modes, else the system scale.
 double px_client_scale(const px_window_t* window);

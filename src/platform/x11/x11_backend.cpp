@@ -166,7 +166,8 @@ public:
             }
         }
         if (list.empty()) {
-            const pixel_rect bounds{0, 0, DisplayWidth(display(), screen_), DisplayHeight(display(), screen_)};
+            const pixel_rect bounds{0, 0, DisplayWidth(display(), screen_),
+                                    DisplayHeight(display(), screen_)};
             list.push_back({bounds, intersect(bounds, work), scale_});
         }
         return list;
@@ -191,7 +192,8 @@ public:
         const x_property value = read_x_property(display(), owner, property, 1 << 20, AnyPropertyType);
         if (!value.data || value.format != 8)
             return {};
-        return parse_xsettings(std::string_view(reinterpret_cast<const char*>(value.data.get()), value.count));
+        return parse_xsettings(
+            std::string_view(reinterpret_cast<const char*>(value.data.get()), value.count));
     }
 
     bool composition_enabled() override { return true; }
@@ -266,8 +268,8 @@ public:
         set_window_properties(window, params);
         if (input_method_) {
             native->input_context =
-                XCreateIC(input_method_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                          native->frame, XNFocusWindow, native->frame, nullptr);
+                XCreateIC(input_method_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                          XNClientWindow, native->frame, XNFocusWindow, native->frame, nullptr);
         }
         return true;
     }
@@ -282,22 +284,22 @@ public:
         window->native = nullptr;
     }
 
-    void show_window(px_window_t* window, int command) override {
+    void show_window(px_window_t* window, px_show_command command) override {
         x11_window* native = data(window);
         switch (command) {
-        case show_hide:
+        case px_show_command::hide:
             if (window->popup)
                 XUnmapWindow(display(), native->frame);
             else
                 XWithdrawWindow(display(), native->frame, screen_);
             return;
-        case show_minimize:
-        case show_minimized:
-        case show_min_no_active:
+        case px_show_command::minimize:
+        case px_show_command::minimized:
+        case px_show_command::minimized_no_activate:
             XMapWindow(display(), native->frame);
             XIconifyWindow(display(), native->frame, screen_);
             return;
-        case show_maximized:
+        case px_show_command::maximized:
             set_maximized(window, true);
             XMapRaised(display(), native->frame);
             return;
@@ -354,15 +356,15 @@ public:
                                     pixels, width, height, stride, rects))
             return;
         if (native->direct_pixels) {
-            const x_borrowed_image_ptr image{
-                XCreateImage(display(), native->visual, native->depth, ZPixmap, 0,
-                             reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width, height, 32, stride * 4)};
+            const x_borrowed_image_ptr image{XCreateImage(
+                display(), native->visual, native->depth, ZPixmap, 0,
+                reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width, height, 32, stride * 4)};
             if (!image)
                 return;
             image->byte_order = LSBFirst;
             for (const pixel_rect& r : rects)
-                XPutImage(display(), native->client, native->gc, image.get(), r.x0, r.y0, r.x0, r.y0, r.width(),
-                          r.height());
+                XPutImage(display(), native->client, native->gc, image.get(), r.x0, r.y0, r.x0, r.y0,
+                          r.width(), r.height());
             return;
         }
         // Other visuals: convert pixel by pixel.
@@ -728,7 +730,8 @@ private:
         }
         if (property.atom == atom_net_wm_state_) {
             bool horizontal = false, vertical = false;
-            const x_property value = read_x_property(display(), native->frame, atom_net_wm_state_, 64, XA_ATOM);
+            const x_property value =
+                read_x_property(display(), native->frame, atom_net_wm_state_, 64, XA_ATOM);
             if (value.data) {
                 const Atom* states = reinterpret_cast<const Atom*>(value.data.get());
                 for (unsigned long i = 0; i < value.count; ++i) {
@@ -825,7 +828,8 @@ private:
                 // The window manager checks that we answer.
                 XEvent reply = event;
                 reply.xclient.window = root_;
-                XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+                XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                           &reply);
             }
             return;
         default:

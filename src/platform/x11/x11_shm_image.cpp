@@ -79,8 +79,8 @@ bool x11_shm_image::put(Display* display, Visual* visual, int depth, Drawable dr
         for (int y = y0; y < y1; ++y)
             std::memcpy(image_->data + std::size_t(y) * image_->bytes_per_line + std::size_t(x0) * 4,
                         pixels + std::size_t(y) * stride + x0, std::size_t(x1 - x0) * 4);
-        XShmPutImage(display, drawable, gc, image_.get(), x0, y0, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0),
-                     False);
+        XShmPutImage(display, drawable, gc, image_.get(), x0, y0, x0, y0, unsigned(x1 - x0),
+                     unsigned(y1 - y0), False);
     }
     // The next frame rewrites the segment: the server must have read this one.
     XSync(display, False);

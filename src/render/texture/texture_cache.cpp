@@ -1,6 +1,7 @@
 // Texture ids with a free list, asynchronous reads of the 1x, 2x and 3x files, the striped placeholder
 // for images that cannot be decoded, doubled 2x variants and tinted copies.
 #include "render/texture/texture_cache.h"
+#include "core/concurrency/thread.h"
 #include "platform/log_text.h"
 #include "render/texture/decode_png.h"
 
@@ -144,6 +145,7 @@ std::uint32_t texture_cache::take_id() {
 }
 
 std::uint32_t texture_cache::load(const std::string& path, texture_load_callback callback, void* user_data) {
+    assert_main_thread();
     if (path.empty())
         return invalid_id;
     if (auto found = paths_.find(path); found != paths_.end()) {
@@ -217,11 +219,13 @@ void texture_cache::read_finished(std::uint32_t id, texture_load_callback callba
 }
 
 void texture_cache::add_ref(std::uint32_t id) {
+    assert_main_thread();
     if (entry* e = live(id))
         ++e->reference_count;
 }
 
 void texture_cache::release(std::uint32_t id) {
+    assert_main_thread();
     entry* e = live(id);
     if (!e || --e->reference_count != 0)
         return;
@@ -239,6 +243,7 @@ void texture_cache::release(std::uint32_t id) {
 }
 
 void texture_cache::reload(const std::string& path, texture_load_callback callback, void* user_data) {
+    assert_main_thread();
     auto found = paths_.find(path);
     if (found == paths_.end())
         return;

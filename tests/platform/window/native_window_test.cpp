@@ -263,7 +263,8 @@ TEST_F(native_windows, moving_onto_a_monitor_of_another_scale_keeps_the_size_in_
         pump();
         px_headless_configure_window(window, 2100, 100, 200, 100);
         pump();
-        EXPECT_EQ(log.of_kind(px_event_scale_changed).size(), c.dpi_mode == px_dpi_mode_t::per_monitor_v2 ? 1u : 0u)
+        EXPECT_EQ(log.of_kind(px_event_scale_changed).size(),
+                  c.dpi_mode == px_dpi_mode_t::per_monitor_v2 ? 1u : 0u)
             << px_dpi_mode_text(c.dpi_mode);
         EXPECT_EQ(px_window_scale(window), c.scale_after);
         EXPECT_EQ(client_rect(window).width, c.width_after);
