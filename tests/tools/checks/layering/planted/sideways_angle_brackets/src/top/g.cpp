@@ -1,0 +1,2 @@
+#include "mid/b.h"
+# include <side/e.h>

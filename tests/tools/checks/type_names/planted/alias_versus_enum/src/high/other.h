@@ -1,0 +1,6 @@
+#pragma once
+
+namespace geo {
+template <class T>
+using side = T;
+}

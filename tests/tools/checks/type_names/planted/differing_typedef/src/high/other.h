@@ -1,0 +1,3 @@
+#pragma once
+
+typedef struct _other_handle lib_handle;

@@ -1,0 +1,7 @@
+#pragma once
+
+extern "C" {
+typedef struct {
+    int b;
+} c_record;
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace outer::inner {
+enum widget { one, two };
+}

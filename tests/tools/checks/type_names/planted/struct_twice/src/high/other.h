@@ -1,0 +1,7 @@
+#pragma once
+
+namespace geo {
+struct point {
+    int x = 0;
+};
+} // namespace geo
