@@ -1,7 +1,7 @@
 // Mutex recursion, semaphore counting and closing of owned descriptors.
-#include "core/system/handle.h"
 #include "core/concurrency/locks.h"
 #include "core/support/bounded_wait.h"
+#include "core/system/handle.h"
 
 #include <gtest/gtest.h>
 
