@@ -5,9 +5,7 @@
 #include "core/concurrency/queue_runner.h"
 #include "core/support/bounded_wait.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
 
 #include <pthread.h>
 #include <string>
@@ -22,7 +20,7 @@ public:
     // Waits for posts and runs them until `count` items have run in all; false when they did not
     // come within the limit.
     [[nodiscard]] bool run_items(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        const auto deadline = bounded_wait_clock::now() + std::chrono::milliseconds(wait_limit_ms);
         size_t total = 0;
         while (total < count) {
             if (!wait_for_signal_until(deadline))
@@ -38,7 +36,7 @@ public:
     // hold within the limit.
     template <class Done>
     [[nodiscard]] bool run_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        const auto deadline = bounded_wait_clock::now() + std::chrono::milliseconds(wait_limit_ms);
         while (!done()) {
             int64_t next_due = 0;
             size_t ran = 0;
@@ -57,10 +55,8 @@ public:
     }
 
 private:
-    bool wait_for_signal_until(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        return wake_semaphore_.wait_for(static_cast<int32_t>(std::max<int64_t>(left.count(), 0)));
+    bool wait_for_signal_until(bounded_wait_clock::time_point deadline) {
+        return acquired_before(wake_semaphore_, deadline);
     }
 };
 
