@@ -1,20 +1,27 @@
 # Helpers shared by the folders' CMakeLists.
 
-# corvane_library(<target> [DEPS <targets and libraries>...])
-# One static library from every .cpp under the calling folder (recursively).
+# corvane_library(<target> [DEPS <project libraries>...] [THIRD_PARTY <libraries>...]
+#                 [PUBLIC_THIRD_PARTY <libraries>...])
+# One static library from every .cpp under the calling folder (recursively). Project libraries link
+# PUBLIC: our headers include theirs. Third-party libraries link PRIVATE, so their include paths and
+# flags stay inside the library (users still link them); PUBLIC_THIRD_PARTY is for the few whose
+# headers a public header of ours includes.
 function(corvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;THIRD_PARTY;PUBLIC_THIRD_PARTY" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
     # A folder whose first sources have not landed yet.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_THIRD_PARTY} ${ARG_THIRD_PARTY})
     return()
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_THIRD_PARTY})
+  if(ARG_THIRD_PARTY)
+    target_link_libraries(${target} PRIVATE ${ARG_THIRD_PARTY})
+  endif()
 endfunction()
 
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...])

@@ -1,7 +1,8 @@
-// Points and rectangles in layout units (device-independent pixels), and the small geometry shared by
-// the window layer and both render contexts.
+// Points and rectangles in layout units (device-independent pixels), rectangles of whole device pixels,
+// and the small geometry shared by the window layer and both render contexts.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 
 struct vec2 {
@@ -15,6 +16,18 @@ struct rect {
     double y0 = 0;
     double x1 = 0;
     double y1 = 0;
+};
+
+// A rectangle of whole device pixels (window areas, damage, monitors, clips); x1 and y1 exclusive.
+struct pixel_rect {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    std::int32_t width() const { return x1 - x0; }
+    std::int32_t height() const { return y1 - y0; }
 };
 
 // Larger mins and smaller maxes. Disjoint rectangles give an inverted rectangle, which callers test

@@ -44,16 +44,6 @@ struct line_style {
     float stipple_off = 2;
 };
 
-// An integer pixel rectangle; x1 and y1 exclusive.
-struct pixel_rect {
-    std::int32_t x0 = 0;
-    std::int32_t y0 = 0;
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
 class px_render_context;
 // The function `invoke` calls with the context and its four values.
 using px_render_invoke_function = std::uintptr_t (*)(px_render_context* context, std::uintptr_t a,

@@ -17,18 +17,6 @@
 
 struct px_window_t;
 
-// A rectangle of whole device pixels; x1 and y1 exclusive.
-struct pixel_rect {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    int width() const { return x1 - x0; }
-    int height() const { return y1 - y0; }
-};
-
 struct backend_monitor {
     pixel_rect bounds;
     pixel_rect work_area;

@@ -52,7 +52,7 @@ TEST(future_concurrency, continuations_from_many_producers_run_on_the_queue_thre
         });
         producers.emplace_back([producer = std::move(producer), i]() mutable { producer.set_value(i); });
     }
-    main.run_items(count);
+    ASSERT_TRUE(main.run_items(count));
     for (std::thread& producer : producers)
         producer.join();
     EXPECT_EQ(wrong_thread.load(), 0);
@@ -104,7 +104,8 @@ TEST(future_concurrency, file_requests_from_many_threads) {
             });
         for (std::thread& caller : callers)
             caller.join();
-        main.run_until([&] { return main_reads == threads * per_thread && main_values == threads * per_thread; });
+        ASSERT_TRUE(main.run_until(
+            [&] { return main_reads == threads * per_thread && main_values == threads * per_thread; }));
     }
     EXPECT_EQ(worker_reads.load(), threads * per_thread);
     EXPECT_EQ(main_reads, threads * per_thread);

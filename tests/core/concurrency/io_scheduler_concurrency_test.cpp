@@ -78,7 +78,7 @@ TEST(io_scheduler_concurrency, every_request_runs_once_and_delivers_twice_in_ord
         for (std::thread& poster : posters)
             poster.join();
         const int total = threads * per_thread + threads * per_thread / 10;
-        main.run_items(static_cast<size_t>(total));
+        ASSERT_TRUE(main.run_items(static_cast<size_t>(total)));
         EXPECT_EQ(counts.runs.load(), total);
         EXPECT_EQ(counts.worker_deliveries.load(), total);
         EXPECT_EQ(counts.main_deliveries.load(), total);

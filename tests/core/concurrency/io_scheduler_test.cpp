@@ -36,7 +36,7 @@ struct gate {
     SP<io_request> request() {
         return SP<io_request>(new probe_request([this](io_worker_context&) {
             entered.post();
-            opened.wait();
+            EXPECT_TRUE(acquired_in_time(opened));
         }));
     }
 };
@@ -62,7 +62,7 @@ TEST(io_scheduler, serves_priority_zero_first_and_each_priority_in_posting_order
     io_scheduler scheduler(main_queue, 1);
     gate busy;
     scheduler.enqueue(busy.request(), 7);
-    busy.entered.wait();
+    ASSERT_TRUE(acquired_in_time(busy.entered));
     start_log log;
     const std::pair<char, int32_t> requests[] = {{'a', 3}, {'b', 0}, {'c', 5}, {'d', 0},
                                                  {'e', 3}, {'f', 7}, {'g', 0}, {'h', 99}};
@@ -70,7 +70,7 @@ TEST(io_scheduler, serves_priority_zero_first_and_each_priority_in_posting_order
         scheduler.enqueue(log.request(name), priority);
     busy.opened.post();
     for (size_t i = 0; i < std::size(requests); ++i)
-        log.finished.wait();
+        ASSERT_TRUE(acquired_in_time(log.finished)) << "request " << i;
     EXPECT_EQ(log.order, "bdgaecfh");
 }
 
@@ -80,14 +80,14 @@ TEST(io_scheduler, the_first_worker_to_become_free_takes_the_most_urgent_request
     gate first, second;
     scheduler.enqueue(first.request(), 0);
     scheduler.enqueue(second.request(), 0);
-    first.entered.wait();
-    second.entered.wait();
+    ASSERT_TRUE(acquired_in_time(first.entered));
+    ASSERT_TRUE(acquired_in_time(second.entered));
     start_log log;
     scheduler.enqueue(log.request('3'), 3);
     scheduler.enqueue(log.request('0'), 0);
     first.opened.post();
-    log.finished.wait();
-    log.finished.wait();
+    ASSERT_TRUE(acquired_in_time(log.finished));
+    ASSERT_TRUE(acquired_in_time(log.finished));
     second.opened.post();
     EXPECT_EQ(log.order, "03");
 }
@@ -129,18 +129,18 @@ TEST(io_scheduler, basic_request_runs_its_main_phase_on_the_main_queue_then_goes
     io_scheduler scheduler(main_queue, 2);
     event_log log;
     scheduler.enqueue(SP<io_request>(new two_phase_request(log)), 0);
-    main.run_items(1);
-    log.destroyed.wait();
+    ASSERT_TRUE(main.run_items(1));
+    ASSERT_TRUE(acquired_in_time(log.destroyed));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"io on io_worker", "main on test_main", "destroyed"}));
 
     // A request someone else still holds outlives its main phase.
     SP<two_phase_request> kept(new two_phase_request(log));
     scheduler.enqueue(kept, 0);
-    main.run_items(1);
+    ASSERT_TRUE(main.run_items(1));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"io on io_worker", "main on test_main"}));
     EXPECT_FALSE(log.destroyed.wait_for(0));
     kept.reset();
-    log.destroyed.wait();
+    ASSERT_TRUE(acquired_in_time(log.destroyed));
 }
 
 // A callback-style request: its result keeps the request alive until the main delivery is done.
@@ -178,8 +178,8 @@ TEST(io_scheduler, results_are_delivered_on_the_worker_then_on_the_main_queue) {
     io_scheduler scheduler(main_queue, 2);
     event_log log;
     scheduler.enqueue(SP<io_request>(new delivering_request(log)), 4);
-    main.run_items(1);
-    log.destroyed.wait();
+    ASSERT_TRUE(main.run_items(1));
+    ASSERT_TRUE(acquired_in_time(log.destroyed));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker io_worker", "main test_main", "result destroyed",
                                                      "request destroyed"}));
 }
@@ -194,7 +194,7 @@ TEST(io_scheduler, a_running_request_can_queue_a_follow_up) {
                                                      0);
                       })),
                       0);
-    follow_up_ran.wait();
+    ASSERT_TRUE(acquired_in_time(follow_up_ran));
 }
 
 TEST(io_scheduler, compute_queue_runs_on_its_own_thread) {
@@ -206,7 +206,7 @@ TEST(io_scheduler, compute_queue_runs_on_its_own_thread) {
         name = current_thread_name();
         ran.post();
     });
-    ran.wait();
+    ASSERT_TRUE(acquired_in_time(ran));
     EXPECT_EQ(name, "io_compute");
 }
 
@@ -217,11 +217,11 @@ TEST(io_scheduler, shutdown_waits_for_a_running_request) {
     std::atomic<bool> finished{false};
     scheduler->enqueue(SP<io_request>(new probe_request([&](io_worker_context&) {
                            busy.entered.post();
-                           busy.opened.wait();
+                           EXPECT_TRUE(acquired_in_time(busy.opened));
                            finished.store(true);
                        })),
                        0);
-    busy.entered.wait();
+    ASSERT_TRUE(acquired_in_time(busy.entered));
     std::atomic<bool> finished_when_destroyed{false};
     std::thread destroyer([&] {
         scheduler.reset();
@@ -240,7 +240,7 @@ TEST(io_scheduler, shutdown_releases_requests_that_never_ran) {
         io_scheduler scheduler(main_queue, 1);
         gate busy;
         scheduler.enqueue(busy.request(), 0);
-        busy.entered.wait();
+        ASSERT_TRUE(acquired_in_time(busy.entered));
         for (int i = 0; i < 5; ++i)
             scheduler.enqueue(SP<io_request>(new probe_request([&](io_worker_context&) { ran.fetch_add(1); }, &destroyed)),
                               i);

@@ -1,5 +1,6 @@
 // Mutual exclusion and wake-ups of the program's locks under real threads.
 #include "core/concurrency/locks.h"
+#include "core/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(locks_concurrency, semaphore_wakes_a_waiting_thread_per_post) {
     for (int t = 0; t < 3; ++t)
         s.post();
     for (int t = 0; t < 3; ++t)
-        done.wait();
+        ASSERT_TRUE(acquired_in_time(done));
     for (auto& t : waiters)
         t.join();
     EXPECT_FALSE(s.wait_for(0));

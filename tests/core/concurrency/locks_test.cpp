@@ -1,8 +1,11 @@
 // Mutex recursion, semaphore counting and closing of owned descriptors.
-#include "core/system/handle.h"
 #include "core/concurrency/locks.h"
+#include "core/support/bounded_wait.h"
+#include "core/system/handle.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +13,14 @@
 namespace {
 
 TEST(mutex, the_holder_may_lock_again) {
-    mutex m;
-    mutex_lock outer(m);
-    { mutex_lock inner(m); }
-    m.lock();
-    m.unlock();
+    // A mutex that is not recursive deadlocks here, so the locking runs where the wait is bounded.
+    EXPECT_TRUE(finishes_in_time([] {
+        mutex m;
+        mutex_lock outer(m);
+        { mutex_lock inner(m); }
+        m.lock();
+        m.unlock();
+    }));
 }
 
 TEST(semaphore, wait_for_counts_posts) {
@@ -23,10 +29,11 @@ TEST(semaphore, wait_for_counts_posts) {
     s.post();
     EXPECT_TRUE(s.wait_for(0));
     EXPECT_FALSE(s.wait_for(0));
-    semaphore two(2);
-    two.wait();
-    EXPECT_TRUE(two.wait_for(1));
-    EXPECT_FALSE(two.wait_for(1)) << "times out";
+    // Shared with the waiting thread, which a broken wait() would leave behind.
+    auto two = std::make_shared<semaphore>(2);
+    ASSERT_TRUE(finishes_in_time([two] { two->wait(); }));
+    EXPECT_TRUE(two->wait_for(1));
+    EXPECT_FALSE(two->wait_for(1)) << "times out";
 }
 
 TEST(spin_lock, lock_and_unlock) {

@@ -1,5 +1,6 @@
 // Runner threads: waking, ordering, naming and stopping with work still queued.
 #include "core/concurrency/queue_runner.h"
+#include "core/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(queue_runner_concurrency, runs_items_from_many_posters_in_each_posters_orde
         });
     for (auto& t : threads)
         t.join();
-    all_done.wait();
+    ASSERT_TRUE(acquired_in_time(all_done));
     runner.join();
     EXPECT_FALSE(out_of_order.load());
     for (int p = 0; p < posters; ++p)
@@ -58,7 +59,7 @@ TEST(queue_runner_concurrency, thread_carries_its_name) {
         pthread_getname_np(pthread_self(), name, sizeof name);
         done.post();
     });
-    done.wait();
+    ASSERT_TRUE(acquired_in_time(done));
     EXPECT_STREQ(name, "fetch_update_in");
 }
 
@@ -100,11 +101,11 @@ TEST(queue_runner_concurrency, timed_item_runs_once_its_tick_has_come) {
     // Not due: a wake makes a pass that takes nothing.
     semaphore probe(0);
     queue.post([&] { probe.post(); });
-    probe.wait();
+    ASSERT_TRUE(acquired_in_time(probe));
     EXPECT_FALSE(timed_ran.load());
     clock.advance(30);
     queue.post([] {});
-    done.wait();
+    ASSERT_TRUE(acquired_in_time(done));
     EXPECT_TRUE(timed_ran.load());
 }
 

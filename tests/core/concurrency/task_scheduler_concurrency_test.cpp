@@ -2,6 +2,7 @@
 #include "core/concurrency/parallel_for.h"
 #include "core/concurrency/task_deque.h"
 #include "core/concurrency/task_scheduler.h"
+#include "core/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST(task_scheduler_concurrency, spawns_from_threads_without_worker_identity_all
     for (std::thread& spawner : spawners)
         spawner.join();
     for (size_t i = 0; i < tasks.size(); ++i)
-        finished.wait();
+        ASSERT_TRUE(acquired_in_time(finished));
     EXPECT_EQ(runs.load(), threads * per_thread);
 }
 

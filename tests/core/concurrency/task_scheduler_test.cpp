@@ -3,6 +3,7 @@
 #include "core/concurrency/task_deque.h"
 #include "core/concurrency/task_pool.h"
 #include "core/concurrency/task_scheduler.h"
+#include "core/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(task_scheduler, idle_workers_wait_in_index_order_and_the_highest_wakes_firs
         task.ran_on = &ran_on;
         task.finished = &finished;
         scheduler->spawn(&task);
-        finished.wait();
+        ASSERT_TRUE(acquired_in_time(finished));
         EXPECT_EQ(ran_on.load(), 3) << "round " << round;
         // The woken worker goes idle again after its pass; wait for it (bounded).
         for (int i = 0; i < 100000 && scheduler->idle_count() != 3; ++i)

@@ -31,7 +31,7 @@ struct worker_gate {
         explicit gate_request(worker_gate& gate) : gate_(gate) {}
         void run(io_worker_context&) override {
             gate_.entered.post();
-            gate_.opened.wait();
+            EXPECT_TRUE(acquired_in_time(gate_.opened));
         }
 
     private:
@@ -43,7 +43,7 @@ struct worker_gate {
         for (int i = 0; i < count; ++i)
             scheduler.enqueue(SP<io_request>(new gate_request(*this)), 0);
         for (int i = 0; i < count; ++i)
-            entered.wait();
+            ASSERT_TRUE(acquired_in_time(entered)) << "worker " << i;
     }
     void open() {
         for (int i = 0; i < workers; ++i)
@@ -114,7 +114,7 @@ TEST_F(file_system_test, callback_read_delivers_on_the_worker_then_on_the_main_q
     for (const case_& c : cases) {
         call_log log;
         files.read_file(c.path, std::make_unique<recording_read>(log), 50, 0);
-        main.run_until([&] { return log.count() == 3; });
+        ASSERT_TRUE(main.run_until([&] { return log.count() == 3; }));
         EXPECT_EQ(log.taken(), (std::vector<std::string>{"read on io_worker " + c.path + " " + c.data,
                                                          "main on test_main " + c.path + " " + c.data,
                                                          "destroyed on test_main"}))
@@ -131,7 +131,7 @@ TEST_F(file_system_test, callbacks_are_always_destroyed_on_the_main_queue_thread
     constexpr size_t reads = 200;
     for (size_t i = 0; i < reads; ++i)
         files.read_file(dir / "f", std::make_unique<recording_read>(log), no_limit, 0);
-    main.run_until([&] { return log.count() == 3 * reads; });
+    ASSERT_TRUE(main.run_until([&] { return log.count() == 3 * reads; }));
     size_t destroyed_here = 0;
     for (const std::string& call : log.taken())
         destroyed_here += call == "destroyed on test_main";
@@ -156,7 +156,7 @@ TEST_F(file_system_test, read_future_is_fulfilled_on_the_worker_and_continues_on
     sched_assign_then(main_queue, contents, record);
     EXPECT_FALSE(contents.is_ready());
     gate.open();
-    main.run_items(1);
+    ASSERT_TRUE(main.run_items(1));
     EXPECT_EQ(fulfilled_on, "io_worker");
     EXPECT_EQ(continued, (std::vector<std::string>{"test_main contents"}));
 
@@ -167,7 +167,7 @@ TEST_F(file_system_test, read_future_is_fulfilled_on_the_worker_and_continues_on
     sched_assign_then(main_queue, copy, record);
     copy = future<optional<std::string>>();
     EXPECT_EQ(continued.size(), 1u);
-    main.run_items(1);
+    ASSERT_TRUE(main.run_items(1));
     EXPECT_EQ(continued.back(), "test_main contents");
 }
 
@@ -181,7 +181,7 @@ TEST_F(file_system_test, future_values_of_every_operation) {
     auto wait_for = [&](const auto& value) {
         semaphore ready(0);
         value.attach_continuation([&] { ready.post(); });
-        ready.wait();
+        ASSERT_TRUE(acquired_in_time(ready));
     };
     auto read = files.read_file(dir / "file", no_limit);
     auto read_missing = files.read_file(dir / "missing", no_limit);
@@ -271,7 +271,7 @@ TEST_F(file_system_test, stream_delivers_the_requested_range_in_chunks) {
         files.stream_file(dir / c.name, c.offset, c.length, c.chunk_size,
                           std::make_unique<recording_stream>(worker, main_chunks, destroyed), 0);
         // The callback goes with the request, on this thread, after the last chunk.
-        main.run_until([&] { return destroyed; });
+        ASSERT_TRUE(main.run_until([&] { return destroyed; }));
         EXPECT_EQ(worker, c.chunks) << c.name << " " << c.offset << " " << c.length << " " << c.chunk_size;
         EXPECT_EQ(main_chunks, c.chunks) << c.name << " " << c.offset << " " << c.length << " " << c.chunk_size;
     }
@@ -341,7 +341,7 @@ TEST_F(file_system_test, scans_list_matching_entries_sorted_and_log_recursive_wa
         bool destroyed = false;
         files.scan_dir(root, "*.json", c.recursive,
                        std::make_unique<recording_scan>(worker, main_entries, destroyed), 3);
-        main.run_until([&] { return destroyed; });
+        ASSERT_TRUE(main.run_until([&] { return destroyed; }));
         EXPECT_EQ(worker, c.entries) << c.recursive;
         EXPECT_EQ(main_entries, c.entries) << c.recursive;
         EXPECT_EQ(log.lines(), c.log) << c.recursive;
@@ -409,17 +409,17 @@ TEST_F(file_system_test, listing_stat_and_resolve_callbacks) {
     call_log log;
     auto both_calls = [&] { return log.count() == 2; };
     files.scan_single_dir(dir / "d", std::make_unique<recording_dir>(log), 0);
-    main.run_until(both_calls);
+    ASSERT_TRUE(main.run_until(both_calls));
     EXPECT_EQ(log.taken(),
               (std::vector<std::string>{"worker " + dir / "d" + " one;two;", "main " + dir / "d" + " one;two;"}));
     files.stat_file(dir / "d/two", std::make_unique<recording_stat>(log), 0);
-    main.run_until(both_calls);
+    ASSERT_TRUE(main.run_until(both_calls));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker 1 2 1", "main 1 2 1"}));
     files.stat_file(dir / "missing", std::make_unique<recording_stat>(log), 0);
-    main.run_until(both_calls);
+    ASSERT_TRUE(main.run_until(both_calls));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker 0 -1 1", "main 0 -1 1"}));
     files.resolve_path(dir / "link", std::make_unique<recording_resolve>(log), 0);
-    main.run_until(both_calls);
+    ASSERT_TRUE(main.run_until(both_calls));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker 1 " + dir / "d/two", "main 1 " + dir / "d/two"}));
 }
 
@@ -444,7 +444,7 @@ TEST_F(file_system_test, reads_start_by_priority_while_the_workers_are_busy) {
     files.read_file(dir / "f", std::make_unique<ordered_read>(log, "priority 0"), no_limit, 0);
     // One worker serves both, so the order of their starts is visible.
     gate.opened.post();
-    main.run_until([&] { return log.count() == 2; });
+    ASSERT_TRUE(main.run_until([&] { return log.count() == 2; }));
     gate.opened.post();
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"priority 0", "priority 5"}));
 }
