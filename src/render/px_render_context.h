@@ -32,13 +32,18 @@ struct border_style {
     std::uint32_t colors[4] = {0, 0, 0, 0};
 };
 
-enum : std::int32_t { line_kind_solid = 0, line_kind_stippled = 1, line_kind_squiggle = 2 };
+enum class line_kind : std::int32_t {
+    solid = 0,
+    stippled = 1,
+    // A zigzag under text, its height the line's width.
+    squiggle = 2,
+};
 
 struct line_style {
     rgba8 color = 0;
     float width = 1;
     bool antialias = false;
-    std::int32_t kind = line_kind_solid;
+    line_kind kind = line_kind::solid;
     // Drawn and skipped lengths of a stipple period, in units of the line's width.
     float stipple_on = 3;
     float stipple_off = 2;
@@ -52,6 +57,13 @@ struct pixel_rect {
     std::int32_t y1 = 0;
 
     bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// How draw_polygon shapes the corners of its outline.
+enum class corner_kind : std::int32_t {
+    sharp = 0,
+    rounded = 1,
+    bevelled = 2,
 };
 
 class px_render_context;
@@ -82,9 +94,10 @@ public:
     virtual void draw_line(vec2* p0, vec2* p1, const line_style& style) = 0;
     virtual void draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) = 0;
     virtual void draw_polyline(const vec2* points, std::uint32_t count, rgba8 color, float width) = 0;
-    // Points clockwise as seen on screen. Corner kind 0 keeps corners, 1 rounds, 2 bevels.
+    // Points clockwise as seen on screen; corner_size is the length each rounded or bevelled corner
+    // cuts from its two edges.
     virtual void draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
-                              float stroke_width, float corner_size, std::int32_t corner_kind) = 0;
+                              float stroke_width, float corner_size, corner_kind corners) = 0;
     virtual void draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1, rgba8 color2) = 0;
 
     virtual void translate(double dx, double dy) = 0;

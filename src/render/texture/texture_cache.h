@@ -3,6 +3,8 @@
 // Main thread only, except that file data is decoded on the thread that read it.
 #pragma once
 
+#include "render/raster/cairo_handles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,8 +14,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 // Called once per load, after the last of the texture's reads finished.
 using texture_load_callback = void (*)(std::uint32_t id, void* user_data);
@@ -58,7 +58,8 @@ public:
         // 0xAARRGGBB words, premultiplied.
         std::unique_ptr<std::uint8_t[]> pixels;
         // A view of the pixels (ARGB32 premultiplied, or RGB24 when opaque); null without pixels.
-        cairo_surface_t* bitmap = nullptr;
+        // Declared after the pixels so that it goes first.
+        cairo_surface_handle bitmap;
     };
 
     struct entry {
@@ -130,7 +131,7 @@ private:
     std::uint32_t free_head_ = 0;
     struct tinted {
         std::unique_ptr<std::uint8_t[]> pixels;
-        cairo_surface_t* bitmap = nullptr;
+        cairo_surface_handle bitmap;
     };
     std::map<std::tuple<std::uint32_t, int, std::uint32_t>, tinted> tinted_;
     std::vector<subscriber*> subscribers_;

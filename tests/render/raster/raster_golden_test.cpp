@@ -1,6 +1,7 @@
 // Whole scenes drawn by the raster context, compared with reviewed PNGs. Set CORVANE_UPDATE_GOLDEN=1
 // to rewrite them after a deliberate change (and look at them before committing).
 #include "platform/font/font_lookup.h"
+#include "render/raster/cairo_handles.h"
 #include "render/raster/skia_render_context.h"
 #include "render/texture/texture_cache.h"
 
@@ -42,7 +43,7 @@ void draw_scene(px_render_context& c, px_font* font) {
     vec2 p1{4, 40}, p2{4, 56};
     c.draw_linear_gradient(&gradient, &p1, &p2, 0xFFFF8000u, 0xFF0080FFu);
     const vec2 triangle[] = {{70, 42}, {110, 50}, {74, 74}};
-    c.draw_polygon(triangle, 3, 0x8000A000u, 0xFF006000u, 1, 3, 1);
+    c.draw_polygon(triangle, 3, 0x8000A000u, 0xFF006000u, 1, 3, corner_kind::rounded);
     vec2 a{4, 60}, b{56, 76};
     line_style line;
     line.color = 0xFF000000u;
@@ -57,21 +58,20 @@ std::string golden_path(const std::string& name) {
 }
 
 void check_against_golden(const std::string& name, std::vector<std::uint32_t>& pixels) {
-    cairo_surface_t* drawn = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    const cairo_surface_handle drawn(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4));
     const char* update = std::getenv("CORVANE_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
-        cairo_surface_write_to_png(drawn, golden_path(name).c_str());
-        cairo_surface_destroy(drawn);
+        cairo_surface_write_to_png(drawn.get(), golden_path(name).c_str());
         GTEST_SKIP() << "rewrote " << golden_path(name);
     }
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(golden_path(name).c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << golden_path(name);
-    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
-    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
-    cairo_surface_flush(golden);
-    const unsigned char* data = cairo_image_surface_get_data(golden);
-    const int stride = cairo_image_surface_get_stride(golden);
+    const cairo_surface_handle golden(cairo_image_surface_create_from_png(golden_path(name).c_str()));
+    ASSERT_EQ(cairo_surface_status(golden.get()), CAIRO_STATUS_SUCCESS) << golden_path(name);
+    ASSERT_EQ(cairo_image_surface_get_width(golden.get()), width);
+    ASSERT_EQ(cairo_image_surface_get_height(golden.get()), height);
+    cairo_surface_flush(golden.get());
+    const unsigned char* data = cairo_image_surface_get_data(golden.get());
+    const int stride = cairo_image_surface_get_stride(golden.get());
     // Anti-aliased edges may move by a few levels between library versions; shapes may not.
     int off = 0;
     for (int y = 0; y < height; ++y)
@@ -90,8 +90,6 @@ void check_against_golden(const std::string& name, std::vector<std::uint32_t>& p
             }
         }
     EXPECT_EQ(off, 0) << name;
-    cairo_surface_destroy(golden);
-    cairo_surface_destroy(drawn);
 }
 
 TEST(raster_golden, scene_at_scale_2_matches_its_reviewed_image) {

@@ -58,9 +58,9 @@ TEST(skia_render_context, honours_the_shared_state_contract) {
     std::vector<std::unique_ptr<std::vector<std::uint32_t>>> buffers;
     const auto failures = test_support::check_render_context_state_contract([&](double scale) {
         buffers.push_back(std::make_unique<std::vector<std::uint32_t>>(1000u * 1000u));
-        return std::unique_ptr<px_render_context>(new skia_render_context(
+        return std::unique_ptr<px_render_context>(std::make_unique<skia_render_context>(
             &global_texture_cache(), pixel_access{buffers.back()->data(), 1000, 1000, 1000},
-            {0, 0, 1000, 1000}, 0, scale));
+            pixel_rect{0, 0, 1000, 1000}, 0, scale));
     });
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
@@ -195,7 +195,7 @@ TEST(skia_render_context, lines_polylines_and_polygons) {
     // A clockwise square with a 2-unit stroke that lies inside the outline.
     canvas p(40, 40);
     const vec2 square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
-    p.context.draw_polygon(square, 4, 0xFF00FF00u, 0xFF0000FFu, 2, 0, 0);
+    p.context.draw_polygon(square, 4, 0xFF00FF00u, 0xFF0000FFu, 2, 0, corner_kind::sharp);
     EXPECT_EQ(p.at(20, 20), 0xFF00FF00u);
     EXPECT_EQ(p.at(20, 10), 0xFFFF0000u);
     EXPECT_EQ(p.at(20, 11), 0xFFFF0000u);
@@ -203,7 +203,7 @@ TEST(skia_render_context, lines_polylines_and_polygons) {
     EXPECT_EQ(p.at(29, 20), 0xFFFF0000u);
     EXPECT_EQ(p.at(30, 20), white);
     canvas too_few(8, 8);
-    too_few.context.draw_polygon(square, 2, 0xFF00FF00u, 0xFF0000FFu, 2, 0, 0);
+    too_few.context.draw_polygon(square, 2, 0xFF00FF00u, 0xFF0000FFu, 2, 0, corner_kind::sharp);
     EXPECT_EQ(too_few.at(4, 4), white);
 }
 

@@ -151,7 +151,7 @@ void recording_render_context::draw_line(vec2* p0, vec2* p1, const line_style& s
     *p0 = state_.to_pixels(*p0);
     *p1 = state_.to_pixels(*p1);
     record("draw_line", point_text(*p0) + "-" + point_text(*p1) + " color=" + hex_text(style.color) +
-                            " width=" + number(style.width) + " kind=" + std::to_string(style.kind));
+                            " width=" + number(style.width) + " kind=" + std::to_string(static_cast<std::int32_t>(style.kind)));
 }
 
 void recording_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) {
@@ -159,7 +159,7 @@ void recording_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p
         *p = state_.to_pixels(*p);
     record("draw_bezier", point_text(*p0) + " " + point_text(*p1) + " " + point_text(*p2) + " " +
                               point_text(*p3) + " color=" + hex_text(style.color) +
-                              " width=" + number(style.width) + " kind=" + std::to_string(style.kind));
+                              " width=" + number(style.width) + " kind=" + std::to_string(static_cast<std::int32_t>(style.kind)));
 }
 
 void recording_render_context::draw_polyline(const vec2* points, std::uint32_t count, rgba8 color,
@@ -171,13 +171,13 @@ void recording_render_context::draw_polyline(const vec2* points, std::uint32_t c
 }
 
 void recording_render_context::draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
-                                            float stroke_width, float corner_size, std::int32_t corner_kind) {
+                                            float stroke_width, float corner_size, corner_kind corners) {
     std::string text;
     for (std::uint32_t i = 0; i < count; ++i)
         text += point_text(state_.to_pixels(points[i]));
     record("draw_polygon",
            text + " fill=" + hex_text(fill) + " stroke=" + hex_text(stroke) + " width=" +
-               number(stroke_width) + " corner=" + number(corner_size) + ":" + std::to_string(corner_kind),
+               number(stroke_width) + " corner=" + number(corner_size) + ":" + std::to_string(static_cast<std::int32_t>(corners)),
            count >= 3);
 }
 
