@@ -14,7 +14,7 @@ struct px_font;
 
 // What draw_rect draws: a fill, or a region of a texture tinted by the colour.
 struct rect_style {
-    rgba8 color = 0;
+    rgba8 color;
     // A texture id; 0 draws a plain fill and -1 draws nothing.
     std::int32_t texture = 0;
     // Tile the region at its own pixel size instead of stretching it.
@@ -28,8 +28,8 @@ struct rect_style {
 struct border_style {
     std::uint32_t side_tags[4] = {0, 0, 0, 0};
     float widths[4] = {0, 0, 0, 0};
-    // Packed 0xAARRGGBB (blue in the low byte), unlike rgba8.
-    std::uint32_t colors[4] = {0, 0, 0, 0};
+    // Pixel words, but with straight (not premultiplied) alpha.
+    argb32 colors[4];
 };
 
 enum class line_kind : std::int32_t {
@@ -40,7 +40,7 @@ enum class line_kind : std::int32_t {
 };
 
 struct line_style {
-    rgba8 color = 0;
+    rgba8 color;
     float width = 1;
     bool antialias = false;
     line_kind kind = line_kind::solid;

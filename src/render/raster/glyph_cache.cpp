@@ -71,7 +71,7 @@ const raster_glyph_entry& raster_glyph_cache::glyph(std::uint32_t code, std::int
     const int height = std::max(0, int(std::ceil(size.y)));
     const int width = std::max(0, int(std::ceil(size.x))) + 1;
     const std::uint32_t background = entry.color ? 0u : dark ? 0xFFFFFFFFu : 0xFF000000u;
-    const std::uint32_t ink = entry.color ? 0xFFFFFFu : dark ? 0u : 0xFFFFFFu;
+    const rgba8 ink{entry.color ? 0xFFFFFFu : dark ? 0u : 0xFFFFFFu};
     std::vector<std::uint32_t> buffer(std::size_t(width) * std::size_t(height));
     std::vector<std::uint32_t> raw(buffer.size());
     const pixel_access access{buffer.data(), width, height, width};
@@ -117,8 +117,7 @@ void raster_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_
                                   bool suppress_color_glyphs) {
     if (!run || run->count == 0 || !target.pixels)
         return;
-    const std::uint32_t cr = color & 0xFF, cg = (color >> 8) & 0xFF, cb = (color >> 16) & 0xFF,
-                        ca = color >> 24;
+    const std::uint32_t cr = color.red(), cg = color.green(), cb = color.blue(), ca = color.alpha();
     bool dark = false;
     if (font_->needs_dark_text_variant(run->glyphs(), color, float(pen_x))) {
         const std::uint32_t lo = std::min({cr, cg, cb}), hi = std::max({cr, cg, cb});
@@ -213,7 +212,7 @@ const tiny_glyph_entry& tiny_glyph_cache::glyph(std::uint32_t code, float glyph_
     const int side = line < 21 ? 32 : 64;
     std::vector<std::uint32_t> square(std::size_t(side) * side, 0xFF000000u);
     font_->rasterize_glyph(code, {side / 2.0, glyph_y}, 1.0f, pixel_access{square.data(), side, side, side},
-                           0xFFFFFFu, 0);
+                           rgba8{0xFFFFFFu}, 0);
     int first = side, last = -1;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
@@ -266,7 +265,7 @@ void tiny_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_x,
     const int row1 = std::min(bounds.y1, int(std::trunc(pen_y)) + g);
     if (row0 >= row1)
         return;
-    const std::uint32_t text[3] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
+    const std::uint32_t text[3] = {color.red(), color.green(), color.blue()};
     auto blend = [&](std::uint32_t& d, std::uint32_t c) {
         if (c == 0)
             return;

@@ -19,14 +19,12 @@
 namespace {
 
 void set_source(cairo_t* cr, rgba8 c) {
-    cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
-                          (c >> 24) / 255.0);
+    cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
-// Border colours are already 0xAARRGGBB words.
-void set_source_argb(cairo_t* cr, std::uint32_t c) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                          (c >> 24) / 255.0);
+// Border colours come as pixel words with straight alpha.
+void set_source(cairo_t* cr, argb32 c) {
+    cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
 void set_antialias(cairo_t* cr, bool on) {
@@ -149,7 +147,7 @@ void skia_render_context::draw_rect(rect* r, const rect_style& style) {
     const double x0 = round_half_down(r->x0), y0 = round_half_down(r->y0);
     const double x1 = std::round(r->x1), y1 = std::round(r->y1);
     pixel_access pixels;
-    if ((style.color >> 24) == 255 && x0 == r->x0 && y0 == r->y0 && x1 == r->x1 && y1 == r->y1 &&
+    if (style.color.alpha() == 255 && x0 == r->x0 && y0 == r->y0 && x1 == r->x1 && y1 == r->y1 &&
         access_pixels(pixels)) {
         const pixel_rect whole{
             std::int32_t(std::clamp(x0, -2e9, 2e9)), std::int32_t(std::clamp(y0, -2e9, 2e9)),
@@ -157,7 +155,7 @@ void skia_render_context::draw_rect(rect* r, const rect_style& style) {
         const pixel_rect area = intersect_pixel_rects(intersect_pixel_rects(whole, clip),
                                                       pixel_rect{0, 0, pixels.width, pixels.height});
         if (!area.empty())
-            fill_pixels(pixels.pixels, pixels.stride, area.x0, area.y0, repack_rgba8(style.color),
+            fill_pixels(pixels.pixels, pixels.stride, area.x0, area.y0, premultiplied_pixel(style.color),
                         area.x1 - area.x0, area.y1 - area.y0);
         return;
     }
@@ -183,11 +181,12 @@ void skia_render_context::draw_image(const rect& r, const rect_style& style) {
     const double k = variant + 1;
     const double sx0 = style.source_min.x * k, sy0 = style.source_min.y * k;
     const double sx1 = style.source_max.x * k, sy1 = style.source_max.y * k;
-    if ((style.color & 0xFFFFFF) != 0xFFFFFF) {
-        if (cairo_surface_t* tinted = textures_->tinted_bitmap(id, variant, style.color | 0xFF000000u))
+    if ((style.color.value & 0xFFFFFF) != 0xFFFFFF) {
+        const rgba8 opaque_tint{style.color.value | 0xFF000000u};
+        if (cairo_surface_t* tinted = textures_->tinted_bitmap(id, variant, opaque_tint))
             image = tinted;
     }
-    const double opacity = (style.color >> 24) / 255.0;
+    const double opacity = style.color.alpha() / 255.0;
     const double dw = r.x1 - r.x0, dh = r.y1 - r.y0;
     if (dw <= 0 || dh <= 0 || sx1 <= sx0 || sy1 <= sy0)
         return;
@@ -229,7 +228,7 @@ void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, b
         radii[i] = float(radii[i] * sx);
         border->widths[i] = float(border->widths[i] * sx);
     }
-    if ((fill >> 24) != 0) {
+    if (fill.alpha() != 0) {
         set_antialias(canvas(), true);
         set_source(canvas(), fill);
         if (any_radius(radii)) {
@@ -248,7 +247,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
     bool visible[4];
     bool any_visible = false;
     for (int i = 0; i < 4; ++i) {
-        visible[i] = b.widths[i] > 0 && (b.colors[i] >> 24) != 0;
+        visible[i] = b.widths[i] > 0 && b.colors[i].alpha() != 0;
         any_visible |= visible[i];
     }
     if (!any_visible)
@@ -274,7 +273,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     const bool rounded = any_radius(radii);
     if (uniform && b.widths[0] == 1 && !rounded) {
-        set_source_argb(cr, b.colors[0]);
+        set_source(cr, b.colors[0]);
         cairo_set_line_width(cr, 1);
         auto line = [cr](double ax, double ay, double bx, double by) {
             cairo_new_path(cr);
@@ -293,7 +292,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
         return;
     }
     if (uniform && visible[0] && visible[1] && visible[2] && visible[3]) {
-        set_source_argb(cr, b.colors[0]);
+        set_source(cr, b.colors[0]);
         cairo_set_line_width(cr, b.widths[0]);
         border_path(cr, r, radii, b.widths[0]);
         cairo_stroke(cr);
@@ -342,7 +341,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
         cairo_line_to(cr, ee.x, ee.y);
         cairo_close_path(cr);
         cairo_clip(cr);
-        set_source_argb(cr, b.colors[start]);
+        set_source(cr, b.colors[start]);
         cairo_set_line_width(cr, b.widths[start]);
         border_path(cr, r, radii, b.widths[start], m, o);
         cairo_stroke(cr);
@@ -547,7 +546,8 @@ void skia_render_context::draw_polyline(const vec2* points, std::uint32_t count,
     if (count < 2 || !access_pixels(pixels))
         return;
     const pixel_rect clip = intersect_pixel_rects(state_.clip(), {0, 0, pixels.width, pixels.height});
-    const std::uint32_t value = repack_rgba8(color);
+    // Written as it is, alpha straight, over what was there.
+    const std::uint32_t value = repack_rgba8(color).value;
     const bool thick = state_.scale().x >= 2;
     auto put = [&](long x, long y) {
         if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1)
@@ -575,7 +575,7 @@ void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, 
         return;
     const double sx = state_.scale().x;
     const double g = stroke_width * sx, h = g / 2;
-    const bool single = g == 0 || (fill == stroke && (stroke >> 24) == 255);
+    const bool single = g == 0 || (fill == stroke && stroke.alpha() == 255);
     std::vector<vec2> p(count);
     for (std::uint32_t i = 0; i < count; ++i)
         p[i] = state_.to_pixels(points[i]);
@@ -642,7 +642,7 @@ void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, 
         set_source(cr, c);
         cairo_stroke_preserve(cr);
     };
-    if ((stroke >> 24) == 255 && !single) {
+    if (stroke.alpha() == 255 && !single) {
         set_source(cr, fill);
         cairo_fill_preserve(cr);
         stroke_with(stroke);
@@ -680,8 +680,8 @@ void skia_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2* poin
         const cairo_pattern_handle pattern(
             cairo_pattern_create_linear(point1->x, point1->y, point2->x, point2->y));
         auto stop = [&pattern](double at, rgba8 c) {
-            cairo_pattern_add_color_stop_rgba(pattern.get(), at, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                              ((c >> 16) & 0xFF) / 255.0, (c >> 24) / 255.0);
+            cairo_pattern_add_color_stop_rgba(pattern.get(), at, c.red() / 255.0, c.green() / 255.0,
+                                              c.blue() / 255.0, c.alpha() / 255.0);
         };
         stop(0, color1);
         stop(1, color2);
@@ -699,7 +699,8 @@ std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t 
     const texture_pixels source = cache.pixels(std::uint32_t(texture_id), 0);
     const pixel_access target{const_cast<std::uint32_t*>(source.pixels), source.width, source.height,
                               source.row_length};
-    return std::make_unique<skia_render_context>(&cache, target, pixel_rect{0, 0, source.width, source.height},
+    return std::make_unique<skia_render_context>(&cache, target,
+                                                 pixel_rect{0, 0, source.width, source.height},
                                                  std::int32_t(rendering_params_index), 1.0);
 }
 
@@ -714,8 +715,8 @@ px_render_context_ptr create_window_context(const px_raster_target& target, cons
     const pixel_rect clip{std::int32_t(std::floor(bounds.x0)), std::int32_t(std::floor(bounds.y0)),
                           std::int32_t(std::ceil(bounds.x1)), std::int32_t(std::ceil(bounds.y1))};
     std::unique_ptr<px_render_context> context = std::make_unique<skia_render_context>(
-        &global_texture_cache(), pixel_access{target.pixels, target.width, target.height, target.stride}, clip,
-        rendering_params_index, scale);
+        &global_texture_cache(), pixel_access{target.pixels, target.width, target.height, target.stride},
+        clip, rendering_params_index, scale);
     return px_render_context_ptr(context.release(), px_render_context_deleter{destroy_window_context});
 }
 

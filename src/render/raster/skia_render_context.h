@@ -73,11 +73,13 @@ private:
 };
 
 // A context over the 1x pixels of a texture, with device scale 1.
-std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t texture_id, double rendering_params_index);
+std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t texture_id,
+                                                                   double rendering_params_index);
 
-// Packs rgba8 (bytes R, G, B, A) as the 0xAARRGGBB word of the pixels.
-inline std::uint32_t repack_rgba8(rgba8 c) {
-    return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+// The colour in the pixel word's byte order, alpha kept straight: a premultiplied pixel only when the
+// colour is opaque (premultiplied_pixel converts any colour).
+inline argb32 repack_rgba8(rgba8 c) {
+    return {(c.value & 0xFF00FF00u) | (c.red() << 16) | c.blue()};
 }
 
 // Installs the raster context into window painting, the glyph-cache hooks into font records and the

@@ -315,8 +315,8 @@ int texture_cache::choose_variant(std::uint32_t id, double drawing_scale) const 
     return wanted;
 }
 
-cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_index, std::uint32_t rgba) {
-    const auto key = std::make_tuple(id, variant_index, rgba);
+cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_index, rgba8 tint) {
+    const auto key = std::make_tuple(id, variant_index, tint.value);
     if (auto found = tinted_.find(key); found != tinted_.end())
         return found->second.bitmap.get();
     const entry* e = find(id);
@@ -331,8 +331,8 @@ cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_inde
     tinted copy;
     const std::int32_t width = std::max(0, source.width), height = std::max(0, source.height);
     copy.pixels = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) * height * 4 + 4);
-    const double factors[4] = {(rgba & 0xFF) / 255.0, (rgba >> 8 & 0xFF) / 255.0, (rgba >> 16 & 0xFF) / 255.0,
-                               (rgba >> 24 & 0xFF) / 255.0};
+    const double factors[4] = {tint.red() / 255.0, tint.green() / 255.0, tint.blue() / 255.0,
+                               tint.alpha() / 255.0};
     auto scaled = [](std::uint32_t channel, double factor) {
         return static_cast<std::uint32_t>(std::floor(channel / 255.0 * factor * 255.0 + 0.5));
     };

@@ -3,6 +3,7 @@
 // Main thread only, except that file data is decoded on the thread that read it.
 #pragma once
 
+#include "core/base/color.h"
 #include "render/raster/cairo_handles.h"
 
 #include <cstddef>
@@ -104,7 +105,7 @@ public:
     texture_pixels pixels(std::uint32_t id, int variant_index) const;
     // A copy of the highest variant at or below `variant_index` with pixels, each channel multiplied by
     // the colour's byte (red, green, blue, alpha); made once per (id, variant, colour).
-    cairo_surface_t* tinted_bitmap(std::uint32_t id, int variant_index, std::uint32_t rgba);
+    cairo_surface_t* tinted_bitmap(std::uint32_t id, int variant_index, rgba8 tint);
 
     void subscribe(subscriber* s);
     void unsubscribe(subscriber* s);
