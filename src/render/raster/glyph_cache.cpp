@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 glyph_arena::~glyph_arena() {
     while (last_chunk_) {
@@ -312,12 +313,14 @@ void create_caches(px_font& font) {
     tiny_glyph_cache_for(font);
 }
 
+// The font record keeps its caches as untyped pointers (the platform layer cannot see their types);
+// they are owned from when they are made until these hooks take them back.
 void destroy_caches(px_font& font) {
     const uint_ptr_map::slot* slots = font.glyph_caches.slots();
     for (std::uint32_t i = 0; i < font.glyph_caches.capacity(); ++i)
         if (slots[i].key != uint_ptr_map::empty_key)
-            delete static_cast<raster_glyph_cache*>(slots[i].value);
-    delete static_cast<tiny_glyph_cache*>(font.tiny_glyphs);
+            std::unique_ptr<raster_glyph_cache>(static_cast<raster_glyph_cache*>(slots[i].value)).reset();
+    std::unique_ptr<tiny_glyph_cache>(static_cast<tiny_glyph_cache*>(font.tiny_glyphs)).reset();
     font.tiny_glyphs = nullptr;
 }
 
@@ -326,13 +329,13 @@ void destroy_caches(px_font& font) {
 raster_glyph_cache& raster_glyph_cache_for(px_font& font, float scale) {
     void*& slot = font.glyph_caches.get_or_insert(std::uint32_t(100.0f * scale));
     if (!slot)
-        slot = new raster_glyph_cache(font.font.get(), scale);
+        slot = std::make_unique<raster_glyph_cache>(font.font.get(), scale).release();
     return *static_cast<raster_glyph_cache*>(slot);
 }
 
 tiny_glyph_cache& tiny_glyph_cache_for(px_font& font) {
     if (!font.tiny_glyphs)
-        font.tiny_glyphs = new tiny_glyph_cache(font.font.get());
+        font.tiny_glyphs = std::make_unique<tiny_glyph_cache>(font.font.get()).release();
     return *static_cast<tiny_glyph_cache*>(font.tiny_glyphs);
 }
 
