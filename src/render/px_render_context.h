@@ -32,6 +32,13 @@ struct border_style {
     argb32 colors[4];
 };
 
+// How draw_polygon shapes the corners of its outline.
+enum class corner_kind : std::int32_t {
+    sharp = 0,
+    rounded = 1,
+    bevelled = 2,
+};
+
 enum class line_kind : std::int32_t {
     solid = 0,
     stippled = 1,
@@ -57,13 +64,6 @@ struct pixel_rect {
     std::int32_t y1 = 0;
 
     bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
-// How draw_polygon shapes the corners of its outline.
-enum class corner_kind : std::int32_t {
-    sharp = 0,
-    rounded = 1,
-    bevelled = 2,
 };
 
 class px_render_context;
