@@ -28,16 +28,16 @@ void raster_frame(benchmark::State& state) {
                                     0, 1.0);
         rect background{0, 0, width, height};
         rect_style fill;
-        fill.color = 0xFF202020u;
+        fill.color = rgba8{0xFF202020u};
         context.draw_rect(&background, fill);
         for (int i = 0; i < 200; ++i) {
             rect r{double(i % 20) * 96, double(i / 20) * 108, double(i % 20) * 96 + 90,
                    double(i / 20) * 108 + 20};
-            fill.color = i % 2 ? 0xFF303840u : 0xC0406080u;
+            fill.color = rgba8{i % 2 ? 0xFF303840u : 0xC0406080u};
             context.draw_rect(&r, fill);
         }
         for (int i = 0; i < 60; ++i)
-            context.draw_glyphs(font, {8, 18.0 * i}, 0xFFE0E0E0u, runs[std::size_t(i)], false);
+            context.draw_glyphs(font, {8, 18.0 * i}, rgba8{0xFFE0E0E0u}, runs[std::size_t(i)], false);
         benchmark::DoNotOptimize(pixels.data());
     }
     for (fx_layout* run : runs)

@@ -91,12 +91,12 @@ public:
     // The offset of the glyph origin inside its bitmap and the bitmap size that holds the glyph at
     // `scale`, in pixels.
     virtual void glyph_box(std::uint32_t glyph, float scale, vec2& origin, vec2& size) = 0;
-    // Draws one glyph with its origin at `position` (pixels inside the bitmap). `color` is used as
-    // 0x00BBGGRR in its low 24 bits; `rendering_params_index` selects the monitor's text parameters.
+    // Draws one glyph with its origin at `position` (pixels inside the bitmap). The colour's alpha is
+    // not used; `rendering_params_index` selects the monitor's text parameters.
     virtual void rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target,
-                                 std::uint32_t color, std::uint32_t rendering_params_index) = 0;
+                                 rgba8 color, std::uint32_t rendering_params_index) = 0;
     virtual bool is_color_glyph(std::uint32_t glyph) = 0;
-    virtual bool needs_dark_text_variant(const fx_glyph* glyphs, std::uint32_t color, float x) = 0;
+    virtual bool needs_dark_text_variant(const fx_glyph* glyphs, rgba8 color, float x) = 0;
     virtual const gamma_table_pair* gamma_tables() const = 0;
 
     // The advance of "M" and whether "i" is as wide; filled on first measurement (-1 until then).

@@ -3,10 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/geometry.h"
 
 class px_render_context;
+
+// Frees a render context through the function of the library that made it: the platform layer cannot
+// see the context's type. Without a function the context is not owned and nothing is freed.
+struct px_render_context_deleter {
+    void (*destroy)(px_render_context* context) = nullptr;
+    void operator()(px_render_context* context) const {
+        if (destroy)
+            destroy(context);
+    }
+};
+using px_render_context_ptr = std::unique_ptr<px_render_context, px_render_context_deleter>;
 
 // A frame's back buffer: premultiplied BGRA words (0xAARRGGBB), rows stride pixels apart.
 struct px_raster_target {
@@ -19,9 +31,8 @@ struct px_raster_target {
 struct px_paint_hooks {
     // A render context over the back buffer for one frame: bounds is the painted area in pixels,
     // scale the client scale. Null when no context can be made.
-    px_render_context* (*create_raster_context)(const px_raster_target& target, const rect& bounds,
-                                                double scale, int rendering_params_index) = nullptr;
-    void (*destroy_context)(px_render_context* context) = nullptr;
+    px_render_context_ptr (*create_raster_context)(const px_raster_target& target, const rect& bounds,
+                                                   double scale, int rendering_params_index) = nullptr;
     // Frame timing: called when a paint starts and when it has been copied to the window.
     void (*frame_started)() = nullptr;
     void (*frame_finished)() = nullptr;

@@ -235,7 +235,7 @@ color ensure_min_contrast(color fg, color bg, float ratio) {
 }
 
 void rgba8_to_hex(rgba8 c, char* out) {
-    const unsigned r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF, a = c >> 24 & 0xFF;
+    const unsigned r = c.red(), g = c.green(), b = c.blue(), a = c.alpha();
     if (a == 255) {
         std::snprintf(out, 10, "#%02x%02x%02x", r, g, b);
         return;
@@ -244,11 +244,11 @@ void rgba8_to_hex(rgba8 c, char* out) {
 }
 
 rgba8 blend_rgba8(std::uint8_t alpha, rgba8 c1, rgba8 c2) {
-    rgba8 result = 0;
+    rgba8 result;
     for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t a = c1 >> shift & 0xFF, b = c2 >> shift & 0xFF;
+        const std::uint32_t a = c1.value >> shift & 0xFF, b = c2.value >> shift & 0xFF;
         const std::uint32_t value = a * alpha / 256 + b * (255u - alpha) / 256;
-        result |= (value & 0xFF) << shift;
+        result.value |= (value & 0xFF) << shift;
     }
     return result;
 }

@@ -6,12 +6,12 @@
 
 namespace {
 bool side_visible(const border_style& border, int side) {
-    return border.widths[side] > 0 && border.colors[side] > 0x00FFFFFFu;
+    return border.widths[side] > 0 && border.colors[side].alpha() != 0;
 }
 } // namespace
 
 void texture_rect_style(rect_style& out, std::int32_t texture, bool repeat) {
-    tinted_texture_rect_style(out, 0xFFFFFFFFu, texture, repeat);
+    tinted_texture_rect_style(out, rgba8{0xFFFFFFFFu}, texture, repeat);
 }
 
 void tinted_texture_rect_style(rect_style& out, rgba8 color, std::int32_t texture, bool repeat) {

@@ -2,11 +2,13 @@
 #include "render/px_render_context.h"
 #include "platform/font/font_lookup.h"
 
+#include <memory>
+
 void px_render_context::draw_text(px_font* font, vec2 origin, rgba8 color, substring text,
                                   bool suppress_color_glyphs) {
     if (!font || !font->font)
         return;
-    fx_layout* run = font->font->shape_utf8(text.data(), text.length());
-    draw_glyphs(font, origin, color, run, suppress_color_glyphs);
-    fx_layout_free(run);
+    const std::unique_ptr<fx_layout, void (*)(fx_layout*)> run(
+        font->font->shape_utf8(text.data(), text.length()), fx_layout_free);
+    draw_glyphs(font, origin, color, run.get(), suppress_color_glyphs);
 }

@@ -14,7 +14,7 @@ struct px_font;
 
 // What draw_rect draws: a fill, or a region of a texture tinted by the colour.
 struct rect_style {
-    rgba8 color = 0;
+    rgba8 color;
     // A texture id; 0 draws a plain fill and -1 draws nothing.
     std::int32_t texture = 0;
     // Tile the region at its own pixel size instead of stretching it.
@@ -28,17 +28,29 @@ struct rect_style {
 struct border_style {
     std::uint32_t side_tags[4] = {0, 0, 0, 0};
     float widths[4] = {0, 0, 0, 0};
-    // Packed 0xAARRGGBB (blue in the low byte), unlike rgba8.
-    std::uint32_t colors[4] = {0, 0, 0, 0};
+    // Pixel words, but with straight (not premultiplied) alpha.
+    argb32 colors[4];
 };
 
-enum : std::int32_t { line_kind_solid = 0, line_kind_stippled = 1, line_kind_squiggle = 2 };
+// How draw_polygon shapes the corners of its outline.
+enum class corner_kind : std::int32_t {
+    sharp = 0,
+    rounded = 1,
+    bevelled = 2,
+};
+
+enum class line_kind : std::int32_t {
+    solid = 0,
+    stippled = 1,
+    // A zigzag under text, its height the line's width.
+    squiggle = 2,
+};
 
 struct line_style {
-    rgba8 color = 0;
+    rgba8 color;
     float width = 1;
     bool antialias = false;
-    std::int32_t kind = line_kind_solid;
+    line_kind kind = line_kind::solid;
     // Drawn and skipped lengths of a stipple period, in units of the line's width.
     float stipple_on = 3;
     float stipple_off = 2;
@@ -72,9 +84,10 @@ public:
     virtual void draw_line(vec2* p0, vec2* p1, const line_style& style) = 0;
     virtual void draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) = 0;
     virtual void draw_polyline(const vec2* points, std::uint32_t count, rgba8 color, float width) = 0;
-    // Points clockwise as seen on screen. Corner kind 0 keeps corners, 1 rounds, 2 bevels.
+    // Points clockwise as seen on screen; corner_size is the length each rounded or bevelled corner
+    // cuts from its two edges.
     virtual void draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
-                              float stroke_width, float corner_size, std::int32_t corner_kind) = 0;
+                              float stroke_width, float corner_size, corner_kind corners) = 0;
     virtual void draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1, rgba8 color2) = 0;
 
     virtual void translate(double dx, double dy) = 0;

@@ -34,8 +34,8 @@ TEST(color_math, hexadecimal_text_truncates_and_adds_alpha_only_when_not_opaque)
     EXPECT_EQ(hex({1, 0, 0, 0.5f}), "#ff00007f");
     EXPECT_EQ(hex({1, 1, 1, 1}), "#ffffff");
     EXPECT_EQ(hex({0.999f, 0.0039f, 0, 0}), "#fe000000");
-    EXPECT_EQ(hex8(0xFF0080FFu), "#ff8000");
-    EXPECT_EQ(hex8(0x000080FFu), "#ff800000");
+    EXPECT_EQ(hex8(rgba8{0xFF0080FFu}), "#ff8000");
+    EXPECT_EQ(hex8(rgba8{0x000080FFu}), "#ff800000");
 }
 
 TEST(color_math, hsv_conversions) {
@@ -111,9 +111,9 @@ TEST(color_math, mixing_and_blending) {
     EXPECT_EQ(q.b, 128.0f / 255);
     EXPECT_EQ(q.a, 77.0f / 255);
 
-    EXPECT_EQ(blend_rgba8(255, 0xFFFFFFFFu, 0), 0xFEFEFEFEu);
-    EXPECT_EQ(blend_rgba8(0, 0, 0xFFFFFFFFu), 0xFEFEFEFEu);
-    EXPECT_EQ(blend_rgba8(128, 0x000000FFu, 0x0000FF00u), 0x00007E7Fu);
+    EXPECT_EQ(blend_rgba8(255, rgba8{0xFFFFFFFFu}, rgba8{0}), rgba8{0xFEFEFEFEu});
+    EXPECT_EQ(blend_rgba8(0, rgba8{0}, rgba8{0xFFFFFFFFu}), rgba8{0xFEFEFEFEu});
+    EXPECT_EQ(blend_rgba8(128, rgba8{0x000000FFu}, rgba8{0x0000FF00u}), rgba8{0x00007E7Fu});
 }
 
 TEST(color_math, luminance_contrast_and_difference) {

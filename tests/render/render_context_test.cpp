@@ -68,11 +68,11 @@ TEST(render_context, recording_rewrites_arguments_into_pixels_and_marks_what_dra
     border_style border;
     border.widths[0] = 1.5f;
     rect rounded{0, 0, 10, 10};
-    context.draw_rounded_rect(&rounded, 0xFFFFFFFFu, radii, &border);
+    context.draw_rounded_rect(&rounded, rgba8{0xFFFFFFFFu}, radii, &border);
     EXPECT_EQ(radii[3], 8.0f) << "radii scale by scale.x";
     EXPECT_EQ(border.widths[0], 3.0f);
     const vec2 one_point[] = {{1, 1}};
-    context.draw_polyline(one_point, 1, 0xFFFFFFFFu, 1);
+    context.draw_polyline(one_point, 1, rgba8{0xFFFFFFFFu}, 1);
     context.save(false);
     context.clip_rect({60, 60, 70, 70});
     rect outside{0, 0, 5, 5};
@@ -119,7 +119,7 @@ TEST(render_context, draw_text_shapes_and_draws_the_run) {
     px_font* font = px_get_font("DejaVu Sans", 12, font_option::no_liga);
     recording_render_context context(1.0);
     context.translate(10, 20);
-    context.draw_text(font, {1, 2}, 0xFF000000u, substring("ab"), true);
+    context.draw_text(font, {1, 2}, rgba8{0xFF000000u}, substring("ab"), true);
     const auto glyphs = context.calls_of("draw_glyphs");
     ASSERT_EQ(glyphs.size(), 1u);
     EXPECT_EQ(glyphs[0].arguments.substr(0, 25), "(11,22) color=ff000000 gl");
@@ -131,14 +131,14 @@ TEST(render_context, draw_text_shapes_and_draws_the_run) {
 TEST(drawing_utils, gradients_run_along_the_edges_without_touching_the_callers_rect) {
     recording_render_context context(1.0);
     const rect r{1, 2, 11, 22};
-    draw_vertical_gradient(context, r, 0xFF0000FFu, 0xFFFF0000u);
-    draw_horizontal_gradient(context, r, 0xFF0000FFu, 0xFFFF0000u);
+    draw_vertical_gradient(context, r, rgba8{0xFF0000FFu}, rgba8{0xFFFF0000u});
+    draw_horizontal_gradient(context, r, rgba8{0xFF0000FFu}, rgba8{0xFFFF0000u});
     EXPECT_EQ(context.log(), "draw_linear_gradient (1,2,11,22) (1,2)-(1,22) ff0000ff-ffff0000\n"
                              "draw_linear_gradient (1,2,11,22) (1,2)-(11,2) ff0000ff-ffff0000\n");
     EXPECT_EQ(r.x1, 11);
 }
 
-border_style make_border(std::initializer_list<float> widths, std::initializer_list<std::uint32_t> colors,
+border_style make_border(std::initializer_list<float> widths, std::initializer_list<argb32> colors,
                          std::initializer_list<std::uint32_t> tags = {0, 0, 0, 0}) {
     border_style border;
     std::copy(widths.begin(), widths.end(), border.widths);
@@ -155,7 +155,7 @@ TEST(drawing_utils, border_visibility_and_uniformity) {
         bool visible;
         bool uniform;
     };
-    const std::uint32_t black = 0xFF000000u, red = 0xFFFF0000u, clear = 0x00FFFFFFu;
+    const argb32 black{0xFF000000u}, red{0xFFFF0000u}, clear{0x00FFFFFFu};
     const border_case cases[] = {
         {"none", make_border({0, 0, 0, 0}, {black, black, black, black}), false, true},
         {"equal", make_border({1, 1, 1, 1}, {black, black, black, black}), true, true},
@@ -181,13 +181,13 @@ TEST(drawing_utils, texture_styles_cover_the_whole_1x_image) {
     const std::uint32_t id = px_create_texture(3, 2, 3, true, pixels);
     rect_style style;
     texture_rect_style(style, static_cast<std::int32_t>(id), true);
-    EXPECT_EQ(style.color, 0xFFFFFFFFu);
+    EXPECT_EQ(style.color, rgba8{0xFFFFFFFFu});
     EXPECT_EQ(style.texture, static_cast<std::int32_t>(id));
     EXPECT_TRUE(style.repeat);
     EXPECT_EQ(style.source_max.x, 3);
     EXPECT_EQ(style.source_max.y, 2);
-    tinted_texture_rect_style(style, 0x800000FFu, 999, false);
-    EXPECT_EQ(style.color, 0x800000FFu);
+    tinted_texture_rect_style(style, rgba8{0x800000FFu}, 999, false);
+    EXPECT_EQ(style.color, rgba8{0x800000FFu});
     EXPECT_EQ(style.source_max.x, 0) << "an id the cache does not hold";
     px_release_texture(id);
 }

@@ -36,7 +36,7 @@ float hue_channel(float p, float q, float t) {
 } // namespace
 
 rgba8 color::to_rgba8() const {
-    return channel_byte(r) | channel_byte(g) << 8 | channel_byte(b) << 16 | channel_byte(a) << 24;
+    return {channel_byte(r) | channel_byte(g) << 8 | channel_byte(b) << 16 | channel_byte(a) << 24};
 }
 
 color hsl_to_color(color hsl) {

@@ -4,8 +4,18 @@
 #include <cstdint>
 
 // A packed colour: bytes red, green, blue, alpha in memory order, so red is the lowest byte of
-// the 32-bit word and alpha the highest. Not premultiplied; alpha 255 is opaque.
-using rgba8 = std::uint32_t;
+// the 32-bit word and alpha the highest. Not premultiplied; alpha 255 is opaque. A type of its own
+// because pixel words (0xAARRGGBB) are 32-bit too, with the bytes the other way round.
+struct rgba8 {
+    std::uint32_t value = 0;
+
+    constexpr std::uint32_t red() const { return value & 0xFF; }
+    constexpr std::uint32_t green() const { return (value >> 8) & 0xFF; }
+    constexpr std::uint32_t blue() const { return (value >> 16) & 0xFF; }
+    constexpr std::uint32_t alpha() const { return value >> 24; }
+
+    friend constexpr bool operator==(rgba8, rgba8) = default;
+};
 
 // Four single-precision channels, nominally 0..1 (a = 1 is opaque). Hue-space colours reuse the
 // record as (h, s, l, a) and the like, the hue being a fraction of a full turn. Nothing here

@@ -385,8 +385,7 @@ bool value_to_insets(const value& v, double out[4]) {
 }
 
 value color_to_value(rgba8 c) {
-    return value(
-        value::array{value(c & 0xFF), value((c >> 8) & 0xFF), value((c >> 16) & 0xFF), value(c >> 24)});
+    return value(value::array{value(c.red()), value(c.green()), value(c.blue()), value(c.alpha())});
 }
 
 namespace {
@@ -437,7 +436,7 @@ bool value_to_color(const value& v, rgba8& out) {
         else
             return false;
     }
-    out = (static_cast<std::uint32_t>(r) & 0xFF) | (static_cast<std::uint32_t>(g) & 0xFF) << 8 |
-          (static_cast<std::uint32_t>(b) & 0xFF) << 16 | a << 24;
+    out = {(static_cast<std::uint32_t>(r) & 0xFF) | (static_cast<std::uint32_t>(g) & 0xFF) << 8 |
+           (static_cast<std::uint32_t>(b) & 0xFF) << 16 | a << 24};
     return true;
 }

@@ -101,9 +101,9 @@ public:
     }
     void glyph_box(std::uint32_t glyph, float scale, vec2& origin, vec2& size) override;
     void rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target,
-                         std::uint32_t color, std::uint32_t rendering_params_index) override;
+                         rgba8 color, std::uint32_t rendering_params_index) override;
     bool is_color_glyph(std::uint32_t glyph) override;
-    bool needs_dark_text_variant(const fx_glyph*, std::uint32_t, float) override { return false; }
+    bool needs_dark_text_variant(const fx_glyph*, rgba8, float) override { return false; }
     const gamma_table_pair* gamma_tables() const override { return &direct_write_gamma; }
 
 private:
@@ -368,7 +368,7 @@ bool direct_write_font::set_pixel_size(FT_Face face, double ppem) {
 }
 
 void direct_write_font::rasterize_glyph(std::uint32_t glyph, vec2 position, float scale,
-                                        const pixel_access& target, std::uint32_t color,
+                                        const pixel_access& target, rgba8 color,
                                         std::uint32_t rendering_params_index) {
     const std::uint32_t face_index = glyph >> 16;
     if (face_index >= faces_.size() || !target.pixels)
@@ -405,7 +405,7 @@ void direct_write_font::rasterize_glyph(std::uint32_t glyph, vec2 position, floa
 
     const double baseline = position.y + round_toward_zero(face_ascents_[face_index] * scale);
     font_backend::render_glyph(face.ft, glyph & 0xFFFF, load_flags, mode, position.x, baseline, ppem, target,
-                               color & 0xFFFFFF, params && params->bgr);
+                               color.value & 0xFFFFFF, params && params->bgr);
 }
 
 bool direct_write_font::is_color_glyph(std::uint32_t glyph) {
@@ -447,7 +447,8 @@ std::unique_ptr<fx_font> create_direct_write_font(const char* face, float size, 
         fx_layout* layout = font->shape_utf8("x", 1);
         std::uint32_t pixel = 0;
         if (layout->count)
-            font->rasterize_glyph(layout->glyphs()[0].glyph, {0, 0}, 1.0f, {&pixel, 1, 1, 1}, 0xFFFFFFFF, 0);
+            font->rasterize_glyph(layout->glyphs()[0].glyph, {0, 0}, 1.0f, {&pixel, 1, 1, 1},
+                                  rgba8{0xFFFFFFFF}, 0);
         fx_layout_free(layout);
     }
     return font;

@@ -81,10 +81,10 @@ public:
     }
 
     void rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target,
-                         std::uint32_t color, std::uint32_t) override;
+                         rgba8 color, std::uint32_t) override;
 
     bool is_color_glyph(std::uint32_t) override { return false; }
-    bool needs_dark_text_variant(const fx_glyph*, std::uint32_t, float) override { return false; }
+    bool needs_dark_text_variant(const fx_glyph*, rgba8, float) override { return false; }
     const gamma_table_pair* gamma_tables() const override { return &gdi_gamma; }
 
 private:
@@ -137,7 +137,7 @@ FT_Size gdi_font::scaled_size(std::uint32_t percent, int& em_out) {
 }
 
 void gdi_font::rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target,
-                               std::uint32_t color, std::uint32_t) {
+                               rgba8 color, std::uint32_t) {
     if (!target.pixels)
         return;
     // The bitmap is cleared first; every pixel ends up opaque, ink where the glyph covers it.
@@ -172,8 +172,8 @@ void gdi_font::rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, 
     // Text is placed at whole pixels with its top at the position, as the system's text output does.
     const double x = std::trunc(position.x);
     const double top = std::trunc(position.y);
-    font_backend::render_glyph(face_, index, load_flags, mode, x, top + ascent, em, target, color & 0xFFFFFF,
-                               false);
+    font_backend::render_glyph(face_, index, load_flags, mode, x, top + ascent, em, target,
+                               color.value & 0xFFFFFF, false);
     FT_Activate_Size(base_size_);
 }
 

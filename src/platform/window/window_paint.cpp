@@ -114,17 +114,15 @@ void px_paint_window(px_window_t* window) {
     const rect bounds_dip{bounds.x0 / scale, bounds.y0 / scale, bounds.x1 / scale, bounds.y1 / scale};
 
     raster_back_buffer& buffer = acquire_back_buffer(width, height);
-    const uint32_t background = premultiplied_pixel(window->background);
+    const uint32_t background = premultiplied_pixel(rgba8{window->background}).value;
     for (const pixel_rect& area : areas)
         fill(buffer, area, background);
     if (paint_hooks.create_raster_context && window->handler) {
         const px_raster_target target{buffer.pixels.data(), width, height, width};
         const rect bounds_pixels{double(bounds.x0), double(bounds.y0), double(bounds.x1), double(bounds.y1)};
-        if (px_render_context* context = paint_hooks.create_raster_context(target, bounds_pixels, scale, 0)) {
-            window->handler->paint(context, bounds_dip, dirty.data(), static_cast<int>(dirty.size()));
-            if (paint_hooks.destroy_context)
-                paint_hooks.destroy_context(context);
-        }
+        if (px_render_context_ptr context =
+                paint_hooks.create_raster_context(target, bounds_pixels, scale, 0))
+            window->handler->paint(context.get(), bounds_dip, dirty.data(), static_cast<int>(dirty.size()));
     }
     if (!px_window_alive(window))
         return;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 glyph_arena::~glyph_arena() {
     while (last_chunk_) {
@@ -71,7 +72,7 @@ const raster_glyph_entry& raster_glyph_cache::glyph(std::uint32_t code, std::int
     const int height = std::max(0, int(std::ceil(size.y)));
     const int width = std::max(0, int(std::ceil(size.x))) + 1;
     const std::uint32_t background = entry.color ? 0u : dark ? 0xFFFFFFFFu : 0xFF000000u;
-    const std::uint32_t ink = entry.color ? 0xFFFFFFu : dark ? 0u : 0xFFFFFFu;
+    const rgba8 ink{entry.color ? 0xFFFFFFu : dark ? 0u : 0xFFFFFFu};
     std::vector<std::uint32_t> buffer(std::size_t(width) * std::size_t(height));
     std::vector<std::uint32_t> raw(buffer.size());
     const pixel_access access{buffer.data(), width, height, width};
@@ -117,8 +118,7 @@ void raster_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_
                                   bool suppress_color_glyphs) {
     if (!run || run->count == 0 || !target.pixels)
         return;
-    const std::uint32_t cr = color & 0xFF, cg = (color >> 8) & 0xFF, cb = (color >> 16) & 0xFF,
-                        ca = color >> 24;
+    const std::uint32_t cr = color.red(), cg = color.green(), cb = color.blue(), ca = color.alpha();
     bool dark = false;
     if (font_->needs_dark_text_variant(run->glyphs(), color, float(pen_x))) {
         const std::uint32_t lo = std::min({cr, cg, cb}), hi = std::max({cr, cg, cb});
@@ -213,7 +213,7 @@ const tiny_glyph_entry& tiny_glyph_cache::glyph(std::uint32_t code, float glyph_
     const int side = line < 21 ? 32 : 64;
     std::vector<std::uint32_t> square(std::size_t(side) * side, 0xFF000000u);
     font_->rasterize_glyph(code, {side / 2.0, glyph_y}, 1.0f, pixel_access{square.data(), side, side, side},
-                           0xFFFFFFu, 0);
+                           rgba8{0xFFFFFFu}, 0);
     int first = side, last = -1;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
@@ -266,7 +266,7 @@ void tiny_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_x,
     const int row1 = std::min(bounds.y1, int(std::trunc(pen_y)) + g);
     if (row0 >= row1)
         return;
-    const std::uint32_t text[3] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
+    const std::uint32_t text[3] = {color.red(), color.green(), color.blue()};
     auto blend = [&](std::uint32_t& d, std::uint32_t c) {
         if (c == 0)
             return;
@@ -313,12 +313,14 @@ void create_caches(px_font& font) {
     tiny_glyph_cache_for(font);
 }
 
+// The font record keeps its caches as untyped pointers (the platform layer cannot see their types);
+// they are owned from when they are made until these hooks take them back.
 void destroy_caches(px_font& font) {
     const uint_ptr_map::slot* slots = font.glyph_caches.slots();
     for (std::uint32_t i = 0; i < font.glyph_caches.capacity(); ++i)
         if (slots[i].key != uint_ptr_map::empty_key)
-            delete static_cast<raster_glyph_cache*>(slots[i].value);
-    delete static_cast<tiny_glyph_cache*>(font.tiny_glyphs);
+            std::unique_ptr<raster_glyph_cache>(static_cast<raster_glyph_cache*>(slots[i].value)).reset();
+    std::unique_ptr<tiny_glyph_cache>(static_cast<tiny_glyph_cache*>(font.tiny_glyphs)).reset();
     font.tiny_glyphs = nullptr;
 }
 
@@ -327,13 +329,13 @@ void destroy_caches(px_font& font) {
 raster_glyph_cache& raster_glyph_cache_for(px_font& font, float scale) {
     void*& slot = font.glyph_caches.get_or_insert(std::uint32_t(100.0f * scale));
     if (!slot)
-        slot = new raster_glyph_cache(font.font.get(), scale);
+        slot = std::make_unique<raster_glyph_cache>(font.font.get(), scale).release();
     return *static_cast<raster_glyph_cache*>(slot);
 }
 
 tiny_glyph_cache& tiny_glyph_cache_for(px_font& font) {
     if (!font.tiny_glyphs)
-        font.tiny_glyphs = new tiny_glyph_cache(font.font.get());
+        font.tiny_glyphs = std::make_unique<tiny_glyph_cache>(font.font.get()).release();
     return *static_cast<tiny_glyph_cache*>(font.tiny_glyphs);
 }
 

@@ -66,10 +66,11 @@ void blend_pixels_over(std::uint32_t* dst, std::int32_t dst_stride, std::int32_t
     }
 }
 
-void fill_pixels(std::uint32_t* dst, std::int32_t stride, std::int32_t x, std::int32_t y, std::uint32_t value,
+void fill_pixels(std::uint32_t* dst, std::int32_t stride, std::int32_t x, std::int32_t y, argb32 pixel,
                  std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1)
         return;
+    const std::uint32_t value = pixel.value;
     const std::uint64_t pair = (std::uint64_t(value) << 32) | value;
     for (std::int32_t row = 0; row < height; ++row) {
         std::uint32_t* d = dst + std::ptrdiff_t(y + row) * stride + x;

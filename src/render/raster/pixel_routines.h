@@ -12,7 +12,7 @@ void copy_pixels(std::uint32_t* dst, std::int32_t dst_stride, std::int32_t dst_x
 void blend_pixels_over(std::uint32_t* dst, std::int32_t dst_stride, std::int32_t dst_x, std::int32_t dst_y,
                        const std::uint32_t* src, std::int32_t src_stride, std::int32_t src_x,
                        std::int32_t src_y, std::int32_t width, std::int32_t height);
-void fill_pixels(std::uint32_t* dst, std::int32_t stride, std::int32_t x, std::int32_t y, std::uint32_t value,
+void fill_pixels(std::uint32_t* dst, std::int32_t stride, std::int32_t x, std::int32_t y, argb32 pixel,
                  std::int32_t width, std::int32_t height);
 
 // Pixels written by fill_pixels since the process started; lets tests see which path a fill took.

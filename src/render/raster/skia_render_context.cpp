@@ -19,14 +19,12 @@
 namespace {
 
 void set_source(cairo_t* cr, rgba8 c) {
-    cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
-                          (c >> 24) / 255.0);
+    cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
-// Border colours are already 0xAARRGGBB words.
-void set_source_argb(cairo_t* cr, std::uint32_t c) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                          (c >> 24) / 255.0);
+// Border colours come as pixel words with straight alpha.
+void set_source(cairo_t* cr, argb32 c) {
+    cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
 void set_antialias(cairo_t* cr, bool on) {
@@ -95,28 +93,23 @@ skia_render_context::skia_render_context(texture_cache* textures, const pixel_ac
                                          std::int32_t rendering_params_index, double device_scale)
     : textures_(textures), target_(target), state_(device_scale, clip),
       rendering_params_index_(rendering_params_index) {
-    device_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels),
-                                                  CAIRO_FORMAT_ARGB32, target.width, target.height,
-                                                  target.stride * 4);
-    canvas_ = cairo_create(device_);
-    cairo_set_operator(canvas_, CAIRO_OPERATOR_OVER);
-    cairo_set_line_cap(canvas_, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(canvas_, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(canvas_, 4);
+    device_.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels),
+                                                      CAIRO_FORMAT_ARGB32, target.width, target.height,
+                                                      target.stride * 4));
+    canvas_.reset(cairo_create(device()));
+    cairo_set_operator(canvas(), CAIRO_OPERATOR_OVER);
+    cairo_set_line_cap(canvas(), CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(canvas(), CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(canvas(), 4);
     apply_clip();
-}
-
-skia_render_context::~skia_render_context() {
-    cairo_destroy(canvas_);
-    cairo_surface_destroy(device_);
 }
 
 void skia_render_context::apply_clip() {
     const pixel_rect c = state_.clip();
-    cairo_reset_clip(canvas_);
-    cairo_new_path(canvas_);
-    cairo_rectangle(canvas_, c.x0, c.y0, std::max(0, c.x1 - c.x0), std::max(0, c.y1 - c.y0));
-    cairo_clip(canvas_);
+    cairo_reset_clip(canvas());
+    cairo_new_path(canvas());
+    cairo_rectangle(canvas(), c.x0, c.y0, std::max(0, c.x1 - c.x0), std::max(0, c.y1 - c.y0));
+    cairo_clip(canvas());
 }
 
 void skia_render_context::clip_rect(rect r) {
@@ -130,11 +123,11 @@ void skia_render_context::restore() {
 }
 
 bool skia_render_context::access_pixels(pixel_access& out) {
-    if (!target_.pixels || cairo_surface_status(device_) != CAIRO_STATUS_SUCCESS)
+    if (!target_.pixels || cairo_surface_status(device()) != CAIRO_STATUS_SUCCESS)
         return false;
-    out = {reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(device_)),
-           cairo_image_surface_get_width(device_), cairo_image_surface_get_height(device_),
-           cairo_image_surface_get_stride(device_) / 4};
+    out = {reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(device())),
+           cairo_image_surface_get_width(device()), cairo_image_surface_get_height(device()),
+           cairo_image_surface_get_stride(device()) / 4};
     return out.pixels != nullptr;
 }
 
@@ -154,7 +147,7 @@ void skia_render_context::draw_rect(rect* r, const rect_style& style) {
     const double x0 = round_half_down(r->x0), y0 = round_half_down(r->y0);
     const double x1 = std::round(r->x1), y1 = std::round(r->y1);
     pixel_access pixels;
-    if ((style.color >> 24) == 255 && x0 == r->x0 && y0 == r->y0 && x1 == r->x1 && y1 == r->y1 &&
+    if (style.color.alpha() == 255 && x0 == r->x0 && y0 == r->y0 && x1 == r->x1 && y1 == r->y1 &&
         access_pixels(pixels)) {
         const pixel_rect whole{
             std::int32_t(std::clamp(x0, -2e9, 2e9)), std::int32_t(std::clamp(y0, -2e9, 2e9)),
@@ -162,7 +155,7 @@ void skia_render_context::draw_rect(rect* r, const rect_style& style) {
         const pixel_rect area = intersect_pixel_rects(intersect_pixel_rects(whole, clip),
                                                       pixel_rect{0, 0, pixels.width, pixels.height});
         if (!area.empty())
-            fill_pixels(pixels.pixels, pixels.stride, area.x0, area.y0, repack_rgba8(style.color),
+            fill_pixels(pixels.pixels, pixels.stride, area.x0, area.y0, premultiplied_pixel(style.color),
                         area.x1 - area.x0, area.y1 - area.y0);
         return;
     }
@@ -170,11 +163,11 @@ void skia_render_context::draw_rect(rect* r, const rect_style& style) {
     const double cx1 = std::min(r->x1, double(clip.x1)), cy1 = std::min(r->y1, double(clip.y1));
     if (cx1 <= cx0 || cy1 <= cy0)
         return;
-    cairo_new_path(canvas_);
-    set_antialias(canvas_, false);
-    set_source(canvas_, style.color);
-    cairo_rectangle(canvas_, cx0, cy0, cx1 - cx0, cy1 - cy0);
-    cairo_fill(canvas_);
+    cairo_new_path(canvas());
+    set_antialias(canvas(), false);
+    set_source(canvas(), style.color);
+    cairo_rectangle(canvas(), cx0, cy0, cx1 - cx0, cy1 - cy0);
+    cairo_fill(canvas());
 }
 
 void skia_render_context::draw_image(const rect& r, const rect_style& style) {
@@ -188,49 +181,44 @@ void skia_render_context::draw_image(const rect& r, const rect_style& style) {
     const double k = variant + 1;
     const double sx0 = style.source_min.x * k, sy0 = style.source_min.y * k;
     const double sx1 = style.source_max.x * k, sy1 = style.source_max.y * k;
-    if ((style.color & 0xFFFFFF) != 0xFFFFFF) {
-        if (cairo_surface_t* tinted = textures_->tinted_bitmap(id, variant, style.color | 0xFF000000u))
+    if ((style.color.value & 0xFFFFFF) != 0xFFFFFF) {
+        const rgba8 opaque_tint{style.color.value | 0xFF000000u};
+        if (cairo_surface_t* tinted = textures_->tinted_bitmap(id, variant, opaque_tint))
             image = tinted;
     }
-    const double opacity = (style.color >> 24) / 255.0;
+    const double opacity = style.color.alpha() / 255.0;
     const double dw = r.x1 - r.x0, dh = r.y1 - r.y0;
     if (dw <= 0 || dh <= 0 || sx1 <= sx0 || sy1 <= sy0)
         return;
-    cairo_save(canvas_);
-    cairo_new_path(canvas_);
-    cairo_pattern_t* pattern;
-    cairo_surface_t* source = nullptr;
-    cairo_matrix_t matrix;
-    if (style.repeat) {
-        set_antialias(canvas_, false);
-        pattern = cairo_pattern_create_for_surface(image);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        // One tile of the source rectangle at its own pixel size, anchored at the destination's corner.
-        source = cairo_surface_create_for_rectangle(image, sx0, sy0, sx1 - sx0, sy1 - sy0);
-        cairo_pattern_destroy(pattern);
-        pattern = cairo_pattern_create_for_surface(source);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        cairo_matrix_init_translate(&matrix, -r.x0, -r.y0);
-    } else {
-        set_antialias(canvas_, true);
-        // Sampling stays inside the source rectangle: the edge pixels extend outward.
-        source = cairo_surface_create_for_rectangle(image, sx0, sy0, sx1 - sx0, sy1 - sy0);
-        pattern = cairo_pattern_create_for_surface(source);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-        cairo_matrix_init_scale(&matrix, (sx1 - sx0) / dw, (sy1 - sy0) / dh);
-        cairo_matrix_translate(&matrix, -r.x0, -r.y0);
+    cairo_save(canvas());
+    cairo_new_path(canvas());
+    {
+        // Sampling stays inside the source rectangle: drawing reads one sub-surface of the image.
+        const cairo_surface_handle source(
+            cairo_surface_create_for_rectangle(image, sx0, sy0, sx1 - sx0, sy1 - sy0));
+        const cairo_pattern_handle pattern(cairo_pattern_create_for_surface(source.get()));
+        cairo_matrix_t matrix;
+        if (style.repeat) {
+            set_antialias(canvas(), false);
+            // One tile of the source rectangle at its own pixel size, anchored at the destination's corner.
+            cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+            cairo_matrix_init_translate(&matrix, -r.x0, -r.y0);
+        } else {
+            set_antialias(canvas(), true);
+            // The edge pixels extend outward.
+            cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+            cairo_matrix_init_scale(&matrix, (sx1 - sx0) / dw, (sy1 - sy0) / dh);
+            cairo_matrix_translate(&matrix, -r.x0, -r.y0);
+        }
+        cairo_pattern_set_matrix(pattern.get(), &matrix);
+        cairo_set_source(canvas(), pattern.get());
+        cairo_rectangle(canvas(), r.x0, r.y0, dw, dh);
+        cairo_clip(canvas());
+        cairo_paint_with_alpha(canvas(), opacity);
     }
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_set_source(canvas_, pattern);
-    cairo_rectangle(canvas_, r.x0, r.y0, dw, dh);
-    cairo_clip(canvas_);
-    cairo_paint_with_alpha(canvas_, opacity);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(source);
-    cairo_restore(canvas_);
+    cairo_restore(canvas());
 }
 
 void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, border_style* border) {
@@ -240,16 +228,16 @@ void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, b
         radii[i] = float(radii[i] * sx);
         border->widths[i] = float(border->widths[i] * sx);
     }
-    if ((fill >> 24) != 0) {
-        set_antialias(canvas_, true);
-        set_source(canvas_, fill);
+    if (fill.alpha() != 0) {
+        set_antialias(canvas(), true);
+        set_source(canvas(), fill);
         if (any_radius(radii)) {
-            rounded_rect_path(canvas_, *r, radii);
+            rounded_rect_path(canvas(), *r, radii);
         } else {
-            cairo_new_path(canvas_);
-            cairo_rectangle(canvas_, r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
+            cairo_new_path(canvas());
+            cairo_rectangle(canvas(), r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);
         }
-        cairo_fill(canvas_);
+        cairo_fill(canvas());
     }
     const rect borders{float(r->x0), float(r->y0), float(r->x1), float(r->y1)};
     draw_borders(borders, radii, *border);
@@ -259,7 +247,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
     bool visible[4];
     bool any_visible = false;
     for (int i = 0; i < 4; ++i) {
-        visible[i] = b.widths[i] > 0 && (b.colors[i] >> 24) != 0;
+        visible[i] = b.widths[i] > 0 && b.colors[i].alpha() != 0;
         any_visible |= visible[i];
     }
     if (!any_visible)
@@ -281,11 +269,11 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
                 uniform = false;
         }
     }
-    cairo_t* cr = canvas_;
+    cairo_t* cr = canvas();
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     const bool rounded = any_radius(radii);
     if (uniform && b.widths[0] == 1 && !rounded) {
-        set_source_argb(cr, b.colors[0]);
+        set_source(cr, b.colors[0]);
         cairo_set_line_width(cr, 1);
         auto line = [cr](double ax, double ay, double bx, double by) {
             cairo_new_path(cr);
@@ -304,7 +292,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
         return;
     }
     if (uniform && visible[0] && visible[1] && visible[2] && visible[3]) {
-        set_source_argb(cr, b.colors[0]);
+        set_source(cr, b.colors[0]);
         cairo_set_line_width(cr, b.widths[0]);
         border_path(cr, r, radii, b.widths[0]);
         cairo_stroke(cr);
@@ -353,7 +341,7 @@ void skia_render_context::draw_borders(const rect& r, const float* radii, const 
         cairo_line_to(cr, ee.x, ee.y);
         cairo_close_path(cr);
         cairo_clip(cr);
-        set_source_argb(cr, b.colors[start]);
+        set_source(cr, b.colors[start]);
         cairo_set_line_width(cr, b.widths[start]);
         border_path(cr, r, radii, b.widths[start], m, o);
         cairo_stroke(cr);
@@ -493,7 +481,7 @@ void skia_render_context::draw_glyphs_clipped(px_font* font, vec2 origin, rgba8 
 }
 
 void skia_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style) {
-    if (style.kind == line_kind_squiggle) {
+    if (style.kind == line_kind::squiggle) {
         const double e = style.width - 1;
         vec2 points[1024];
         std::uint32_t n = 0;
@@ -517,11 +505,11 @@ void skia_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style)
     *p0 = state_.to_pixels(*p0);
     *p1 = state_.to_pixels(*p1);
     const double width = std::round(state_.scale().x * style.width);
-    cairo_t* cr = canvas_;
+    cairo_t* cr = canvas();
     set_antialias(cr, style.antialias);
     set_source(cr, style.color);
     cairo_set_line_width(cr, width > 0 ? width : 1.0);
-    if (style.kind == line_kind_stippled) {
+    if (style.kind == line_kind::stippled) {
         const double w = width > 0 ? width : 1.0;
         const double dashes[2] = {style.stipple_on * w, style.stipple_off * w};
         cairo_set_dash(cr, dashes, 2, phase);
@@ -537,12 +525,12 @@ void skia_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, co
     *p0 = state_.to_pixels(*p0), *p1 = state_.to_pixels(*p1);
     *p2 = state_.to_pixels(*p2), *p3 = state_.to_pixels(*p3);
     const double width = std::round(state_.scale().x * style.width);
-    cairo_t* cr = canvas_;
+    cairo_t* cr = canvas();
     set_antialias(cr, true);
     set_source(cr, style.color);
     const double w = width > 0 ? width : 1.0;
     cairo_set_line_width(cr, w);
-    if (style.kind == line_kind_stippled) {
+    if (style.kind == line_kind::stippled) {
         const double dashes[2] = {style.stipple_on * w, style.stipple_off * w};
         cairo_set_dash(cr, dashes, 2, p0->y);
     }
@@ -558,7 +546,8 @@ void skia_render_context::draw_polyline(const vec2* points, std::uint32_t count,
     if (count < 2 || !access_pixels(pixels))
         return;
     const pixel_rect clip = intersect_pixel_rects(state_.clip(), {0, 0, pixels.width, pixels.height});
-    const std::uint32_t value = repack_rgba8(color);
+    // Written as it is, alpha straight, over what was there.
+    const std::uint32_t value = repack_rgba8(color).value;
     const bool thick = state_.scale().x >= 2;
     auto put = [&](long x, long y) {
         if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1)
@@ -581,12 +570,12 @@ void skia_render_context::draw_polyline(const vec2* points, std::uint32_t count,
 }
 
 void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
-                                       float stroke_width, float corner_size, std::int32_t corner_kind) {
+                                       float stroke_width, float corner_size, corner_kind corners) {
     if (count < 3)
         return;
     const double sx = state_.scale().x;
     const double g = stroke_width * sx, h = g / 2;
-    const bool single = g == 0 || (fill == stroke && (stroke >> 24) == 255);
+    const bool single = g == 0 || (fill == stroke && stroke.alpha() == 255);
     std::vector<vec2> p(count);
     for (std::uint32_t i = 0; i < count; ++i)
         p[i] = state_.to_pixels(points[i]);
@@ -613,10 +602,10 @@ void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, 
     }
     if (outline.size() < 3)
         return;
-    cairo_t* cr = canvas_;
+    cairo_t* cr = canvas();
     cairo_new_path(cr);
     const std::size_t n = outline.size();
-    if ((corner_kind == 1 || corner_kind == 2) && corner_size > 0) {
+    if ((corners == corner_kind::rounded || corners == corner_kind::bevelled) && corner_size > 0) {
         const double radius = corner_size * sx;
         auto cut = [&](vec2 from, vec2 to) {
             const double dx = to.x - from.x, dy = to.y - from.y, len = std::hypot(dx, dy);
@@ -633,7 +622,7 @@ void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, 
                 cairo_line_to(cr, a.x, a.y);
             if (i == n)
                 break;
-            if (corner_kind == 2)
+            if (corners == corner_kind::bevelled)
                 cairo_line_to(cr, b.x, b.y);
             else
                 cairo_curve_to(cr, a.x + 2.0 / 3 * (v.x - a.x), a.y + 2.0 / 3 * (v.y - a.y),
@@ -653,7 +642,7 @@ void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, 
         set_source(cr, c);
         cairo_stroke_preserve(cr);
     };
-    if ((stroke >> 24) == 255 && !single) {
+    if (stroke.alpha() == 255 && !single) {
         set_source(cr, fill);
         cairo_fill_preserve(cr);
         stroke_with(stroke);
@@ -680,50 +669,55 @@ void skia_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2* poin
     r->x1 = std::min(r->x1, double(clip.x1)), r->y1 = std::min(r->y1, double(clip.y1));
     if (r->x1 <= r->x0 || r->y1 <= r->y0)
         return;
-    cairo_t* cr = canvas_;
+    cairo_t* cr = canvas();
     cairo_reset_clip(cr);
     cairo_new_path(cr);
     const double x0 = std::trunc(r->x0), y0 = std::trunc(r->y0), x1 = std::trunc(r->x1),
                  y1 = std::trunc(r->y1);
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
-    cairo_pattern_t* pattern = cairo_pattern_create_linear(point1->x, point1->y, point2->x, point2->y);
-    auto stop = [pattern](double at, rgba8 c) {
-        cairo_pattern_add_color_stop_rgba(pattern, at, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                          ((c >> 16) & 0xFF) / 255.0, (c >> 24) / 255.0);
-    };
-    stop(0, color1);
-    stop(1, color2);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    set_antialias(cr, false);
-    cairo_set_source(cr, pattern);
-    cairo_paint(cr);
-    cairo_pattern_destroy(pattern);
+    {
+        const cairo_pattern_handle pattern(
+            cairo_pattern_create_linear(point1->x, point1->y, point2->x, point2->y));
+        auto stop = [&pattern](double at, rgba8 c) {
+            cairo_pattern_add_color_stop_rgba(pattern.get(), at, c.red() / 255.0, c.green() / 255.0,
+                                              c.blue() / 255.0, c.alpha() / 255.0);
+        };
+        stop(0, color1);
+        stop(1, color2);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        set_antialias(cr, false);
+        cairo_set_source(cr, pattern.get());
+        cairo_paint(cr);
+    }
     apply_clip();
 }
 
-px_render_context* create_offscreen_render_context(std::int32_t texture_id, double rendering_params_index) {
+std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t texture_id,
+                                                                   double rendering_params_index) {
     texture_cache& cache = global_texture_cache();
     const texture_pixels source = cache.pixels(std::uint32_t(texture_id), 0);
     const pixel_access target{const_cast<std::uint32_t*>(source.pixels), source.width, source.height,
                               source.row_length};
-    return new skia_render_context(&cache, target, {0, 0, source.width, source.height},
-                                   std::int32_t(rendering_params_index), 1.0);
+    return std::make_unique<skia_render_context>(&cache, target,
+                                                 pixel_rect{0, 0, source.width, source.height},
+                                                 std::int32_t(rendering_params_index), 1.0);
 }
 
 namespace {
 
-px_render_context* create_window_context(const px_raster_target& target, const rect& bounds, double scale,
-                                         int rendering_params_index) {
-    const pixel_rect clip{std::int32_t(std::floor(bounds.x0)), std::int32_t(std::floor(bounds.y0)),
-                          std::int32_t(std::ceil(bounds.x1)), std::int32_t(std::ceil(bounds.y1))};
-    return new skia_render_context(&global_texture_cache(),
-                                   {target.pixels, target.width, target.height, target.stride}, clip,
-                                   rendering_params_index, scale);
+void destroy_window_context(px_render_context* context) {
+    std::default_delete<px_render_context>()(context);
 }
 
-void destroy_window_context(px_render_context* context) {
-    delete context;
+px_render_context_ptr create_window_context(const px_raster_target& target, const rect& bounds, double scale,
+                                            int rendering_params_index) {
+    const pixel_rect clip{std::int32_t(std::floor(bounds.x0)), std::int32_t(std::floor(bounds.y0)),
+                          std::int32_t(std::ceil(bounds.x1)), std::int32_t(std::ceil(bounds.y1))};
+    std::unique_ptr<px_render_context> context = std::make_unique<skia_render_context>(
+        &global_texture_cache(), pixel_access{target.pixels, target.width, target.height, target.stride},
+        clip, rendering_params_index, scale);
+    return px_render_context_ptr(context.release(), px_render_context_deleter{destroy_window_context});
 }
 
 } // namespace
@@ -732,7 +726,6 @@ void install_raster_renderer() {
     install_glyph_cache_hooks();
     px_paint_hooks hooks;
     hooks.create_raster_context = create_window_context;
-    hooks.destroy_context = destroy_window_context;
     hooks.frame_started = mark_frame_start;
     hooks.frame_finished = log_frame_time;
     px_set_paint_hooks(hooks);

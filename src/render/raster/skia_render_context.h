@@ -4,19 +4,18 @@
 #pragma once
 
 #include "render/px_render_context.h"
+#include "render/raster/cairo_handles.h"
 #include "render/render_context_state.h"
 
 #include <cstdint>
+#include <memory>
 
 class texture_cache;
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 class skia_render_context final : public px_render_context {
 public:
     skia_render_context(texture_cache* textures, const pixel_access& target, pixel_rect clip,
                         std::int32_t rendering_params_index, double device_scale);
-    ~skia_render_context() override;
     skia_render_context(const skia_render_context&) = delete;
     skia_render_context& operator=(const skia_render_context&) = delete;
 
@@ -33,7 +32,7 @@ public:
     void draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) override;
     void draw_polyline(const vec2* points, std::uint32_t count, rgba8 color, float width) override;
     void draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke, float stroke_width,
-                      float corner_size, std::int32_t corner_kind) override;
+                      float corner_size, corner_kind corners) override;
     void draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1, rgba8 color2) override;
 
     void translate(double dx, double dy) override { state_.translate(dx, dy); }
@@ -58,24 +57,29 @@ public:
     void end_line_batch() override {}
 
 private:
+    cairo_t* canvas() const { return canvas_.get(); }
+    cairo_surface_t* device() const { return device_.get(); }
     void apply_clip();
     void draw_image(const rect& r, const rect_style& style);
     void draw_borders(const rect& r, const float* radii, const border_style& border);
 
     texture_cache* textures_;
     pixel_access target_;
-    cairo_surface_t* device_ = nullptr;
-    cairo_t* canvas_ = nullptr;
+    // The canvas refers to the surface: it is declared after it so that it goes first.
+    cairo_surface_handle device_;
+    cairo_canvas_handle canvas_;
     render_context_state state_;
     std::int32_t rendering_params_index_;
 };
 
-// A context over the 1x pixels of a texture, with device scale 1; the caller deletes it.
-px_render_context* create_offscreen_render_context(std::int32_t texture_id, double rendering_params_index);
+// A context over the 1x pixels of a texture, with device scale 1.
+std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t texture_id,
+                                                                   double rendering_params_index);
 
-// Packs rgba8 (bytes R, G, B, A) as the 0xAARRGGBB word of the pixels.
-inline std::uint32_t repack_rgba8(rgba8 c) {
-    return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+// The colour in the pixel word's byte order, alpha kept straight: a premultiplied pixel only when the
+// colour is opaque (premultiplied_pixel converts any colour).
+inline argb32 repack_rgba8(rgba8 c) {
+    return {(c.value & 0xFF00FF00u) | (c.red() << 16) | c.blue()};
 }
 
 // Installs the raster context into window painting, the glyph-cache hooks into font records and the

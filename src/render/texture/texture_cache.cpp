@@ -32,18 +32,16 @@ std::string variant_path(const std::string& path, const char* marker) {
     return prefix + stem + marker + "." + extension;
 }
 
-cairo_surface_t* make_bitmap(std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                             std::int32_t row_bytes, bool has_alpha) {
+cairo_surface_handle make_bitmap(std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                 std::int32_t row_bytes, bool has_alpha) {
     if (!pixels || width <= 0 || height <= 0)
         return nullptr;
-    return cairo_image_surface_create_for_data(pixels, has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                               width, height, row_bytes);
+    return cairo_surface_handle(cairo_image_surface_create_for_data(
+        pixels, has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height, row_bytes));
 }
 
 void clear_variant(texture_cache::variant& v) {
-    if (v.bitmap)
-        cairo_surface_destroy(v.bitmap);
-    v.bitmap = nullptr;
+    v.bitmap.reset();
     v.pixels.reset();
 }
 
@@ -111,10 +109,8 @@ texture_cache::texture_cache() {
 }
 
 texture_cache::~texture_cache() {
-    for (auto& [key, copy] : tinted_) {
-        if (copy.bitmap)
-            cairo_surface_destroy(copy.bitmap);
-    }
+    // Tinted copies and bitmaps go before the pixels they view.
+    tinted_.clear();
     for (auto& e : entries_) {
         for (variant& v : e->variants)
             clear_variant(v);
@@ -206,7 +202,7 @@ void texture_cache::store_read(std::uint32_t id, int variant_index, std::int32_t
         for (std::int32_t x = 0; x < two.width; ++x)
             dst[x] = src[x / 2];
     }
-    const bool opaque = cairo_image_surface_get_format(one.bitmap) == CAIRO_FORMAT_RGB24;
+    const bool opaque = cairo_image_surface_get_format(one.bitmap.get()) == CAIRO_FORMAT_RGB24;
     two.bitmap = make_bitmap(two.pixels.get(), two.width, two.height, two.row_bytes, !opaque);
 }
 
@@ -279,7 +275,7 @@ std::uint32_t texture_cache::create(std::int32_t width, std::int32_t height, std
                     pixels + static_cast<std::size_t>(y) * row_length, static_cast<std::size_t>(v.width) * 4);
     }
     if (v.bitmap)
-        cairo_surface_mark_dirty(v.bitmap);
+        cairo_surface_mark_dirty(v.bitmap.get());
     return id;
 }
 
@@ -302,8 +298,8 @@ void texture_cache::size(std::uint32_t id, std::int32_t& width, std::int32_t& he
 cairo_surface_t* texture_cache::bitmap(std::uint32_t id, int variant_index) const {
     const entry* e = find(id);
     if (!e || variant_index < 0 || variant_index >= variant_count)
-        return entries_[0]->variants[0].bitmap;
-    return e->variants[variant_index].bitmap;
+        return entries_[0]->variants[0].bitmap.get();
+    return e->variants[variant_index].bitmap.get();
 }
 
 texture_pixels texture_cache::pixels(std::uint32_t id, int variant_index) const {
@@ -324,23 +320,24 @@ int texture_cache::choose_variant(std::uint32_t id, double drawing_scale) const 
     return wanted;
 }
 
-cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_index, std::uint32_t rgba) {
-    const auto key = std::make_tuple(id, variant_index, rgba);
+cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_index, rgba8 tint) {
+    const auto key = std::make_tuple(id, variant_index, tint.value);
     if (auto found = tinted_.find(key); found != tinted_.end())
-        return found->second.bitmap;
+        return found->second.bitmap.get();
     const entry* e = find(id);
     if (!e)
-        return entries_[0]->variants[0].bitmap;
+        return entries_[0]->variants[0].bitmap.get();
     int used = std::clamp(variant_index, 0, variant_count - 1);
     while (used > 0 && !bitmap_has_pixels(e->variants[used]))
         --used;
     const variant& source = e->variants[used];
-    const bool opaque = source.bitmap && cairo_image_surface_get_format(source.bitmap) == CAIRO_FORMAT_RGB24;
+    const bool opaque =
+        source.bitmap && cairo_image_surface_get_format(source.bitmap.get()) == CAIRO_FORMAT_RGB24;
     tinted copy;
     const std::int32_t width = std::max(0, source.width), height = std::max(0, source.height);
     copy.pixels = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) * height * 4 + 4);
-    const double factors[4] = {(rgba & 0xFF) / 255.0, (rgba >> 8 & 0xFF) / 255.0, (rgba >> 16 & 0xFF) / 255.0,
-                               (rgba >> 24 & 0xFF) / 255.0};
+    const double factors[4] = {tint.red() / 255.0, tint.green() / 255.0, tint.blue() / 255.0,
+                               tint.alpha() / 255.0};
     auto scaled = [](std::uint32_t channel, double factor) {
         return static_cast<std::uint32_t>(std::floor(channel / 255.0 * factor * 255.0 + 0.5));
     };
@@ -356,7 +353,7 @@ cairo_surface_t* texture_cache::tinted_bitmap(std::uint32_t id, int variant_inde
         }
     }
     copy.bitmap = make_bitmap(copy.pixels.get(), width, height, width * 4, !opaque);
-    cairo_surface_t* result = copy.bitmap;
+    cairo_surface_t* result = copy.bitmap.get();
     tinted_.emplace(key, std::move(copy));
     return result;
 }
@@ -367,8 +364,6 @@ void texture_cache::drop_tinted(std::uint32_t id) {
             ++it;
             continue;
         }
-        if (it->second.bitmap)
-            cairo_surface_destroy(it->second.bitmap);
         it = tinted_.erase(it);
     }
 }

@@ -3,6 +3,9 @@
 // Main thread only, except that file data is decoded on the thread that read it.
 #pragma once
 
+#include "core/base/color.h"
+#include "render/raster/cairo_handles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,8 +15,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 // Called once per load, after the last of the texture's reads finished.
 using texture_load_callback = void (*)(std::uint32_t id, void* user_data);
@@ -58,7 +59,8 @@ public:
         // 0xAARRGGBB words, premultiplied.
         std::unique_ptr<std::uint8_t[]> pixels;
         // A view of the pixels (ARGB32 premultiplied, or RGB24 when opaque); null without pixels.
-        cairo_surface_t* bitmap = nullptr;
+        // Declared after the pixels so that it goes first.
+        cairo_surface_handle bitmap;
     };
 
     struct entry {
@@ -103,7 +105,7 @@ public:
     texture_pixels pixels(std::uint32_t id, int variant_index) const;
     // A copy of the highest variant at or below `variant_index` with pixels, each channel multiplied by
     // the colour's byte (red, green, blue, alpha); made once per (id, variant, colour).
-    cairo_surface_t* tinted_bitmap(std::uint32_t id, int variant_index, std::uint32_t rgba);
+    cairo_surface_t* tinted_bitmap(std::uint32_t id, int variant_index, rgba8 tint);
 
     void subscribe(subscriber* s);
     void unsubscribe(subscriber* s);
@@ -130,7 +132,7 @@ private:
     std::uint32_t free_head_ = 0;
     struct tinted {
         std::unique_ptr<std::uint8_t[]> pixels;
-        cairo_surface_t* bitmap = nullptr;
+        cairo_surface_handle bitmap;
     };
     std::map<std::tuple<std::uint32_t, int, std::uint32_t>, tinted> tinted_;
     std::vector<subscriber*> subscribers_;

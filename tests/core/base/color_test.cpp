@@ -4,11 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
 rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return r | g << 8 | b << 16 | a << 24;
+    return {r | g << 8 | b << 16 | a << 24};
+}
+
+// A colour is not a number: an integer (a pixel word, say) never passes for one by accident.
+static_assert(!std::is_convertible_v<std::uint32_t, rgba8> && !std::is_convertible_v<rgba8, std::uint32_t>);
+
+TEST(color, rgba8_channels_run_from_red_in_the_low_byte_to_alpha_in_the_high_one) {
+    const rgba8 c = pack(0x11, 0x22, 0x33, 0x44);
+    EXPECT_EQ(c.value, 0x44332211u);
+    EXPECT_EQ(c.red(), 0x11u);
+    EXPECT_EQ(c.green(), 0x22u);
+    EXPECT_EQ(c.blue(), 0x33u);
+    EXPECT_EQ(c.alpha(), 0x44u);
 }
 
 TEST(color, to_rgba8_rounds_each_channel_and_keeps_low_byte_without_clamping) {

@@ -13,7 +13,7 @@ value arr(value::array elements) {
 }
 
 rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return r | g << 8 | b << 16 | a << 24;
+    return {r | g << 8 | b << 16 | a << 24};
 }
 
 TEST(json_value, new_values_have_no_position_and_copies_are_deep) {
@@ -274,15 +274,15 @@ TEST(json_value, colour_conversions_read_numeric_and_hsl_arrays) {
     };
     int i = 0;
     for (const row& r : rows) {
-        rgba8 out = 0xdeadbeef;
+        rgba8 out{0xdeadbeef};
         EXPECT_EQ(value_to_color(r.in, out), r.ok) << "row " << i;
-        EXPECT_EQ(out, r.ok ? r.want : 0xdeadbeef) << "row " << i;
+        EXPECT_EQ(out, r.ok ? r.want : rgba8{0xdeadbeef}) << "row " << i;
         ++i;
     }
 
     value back = color_to_value(pack(1, 2, 3, 255));
     EXPECT_TRUE(back.equals(arr({1, 2, 3, 255})));
-    rgba8 round = 0;
+    rgba8 round{0};
     EXPECT_TRUE(value_to_color(back, round));
     EXPECT_EQ(round, pack(1, 2, 3, 255));
 }

@@ -195,8 +195,8 @@ TEST_F(font_test, empty_and_malformed_text_give_empty_layouts) {
 }
 
 // Renders a glyph into its own box and reports the distinct pixel values found.
-std::vector<std::uint32_t> render_into_box(fx_font& font, std::uint32_t glyph, float scale,
-                                           std::uint32_t color, vec2* box_size = nullptr) {
+std::vector<std::uint32_t> render_into_box(fx_font& font, std::uint32_t glyph, float scale, rgba8 color,
+                                           vec2* box_size = nullptr) {
     vec2 origin, size;
     font.glyph_box(glyph, scale, origin, size);
     if (box_size)
@@ -216,7 +216,8 @@ TEST_F(font_test, rasterised_glyphs_follow_the_antialias_option) {
                                   mode_case{font_option::no_antialias, "mono"}}) {
         auto font = create_direct_write_font("DejaVu Sans", 14, font_option::directwrite | mode.options);
         const layout_holder layout = shape(*font, "W");
-        const std::vector<std::uint32_t> pixels = render_into_box(*font, layout[0].glyph, 1.0f, 0xFFFFFF);
+        const std::vector<std::uint32_t> pixels =
+            render_into_box(*font, layout[0].glyph, 1.0f, rgba8{0xFFFFFF});
         bool any_ink = false, any_colour_fringe = false, any_partial = false;
         for (std::uint32_t p : pixels) {
             ASSERT_EQ(p >> 24, 0xFFu) << mode.name << ": every pixel of the box is written, opaque";
@@ -233,7 +234,7 @@ TEST_F(font_test, rasterised_glyphs_follow_the_antialias_option) {
     auto gray =
         create_direct_write_font("DejaVu Sans", 14, font_option::directwrite | font_option::gray_antialias);
     const layout_holder layout = shape(*gray, "W");
-    for (std::uint32_t p : render_into_box(*gray, layout[0].glyph, 1.0f, 0x0000FF))
+    for (std::uint32_t p : render_into_box(*gray, layout[0].glyph, 1.0f, rgba8{0x0000FF}))
         EXPECT_EQ(p & 0xFFFF, 0u);
 }
 
@@ -251,7 +252,7 @@ TEST_F(font_test, glyph_boxes_hold_the_ink_and_grow_with_the_scale) {
                       height = static_cast<int>(size.y) + 2 * margin;
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
             font->rasterize_glyph(layout[i].glyph, {origin.x + margin, origin.y + margin}, scale,
-                                  {pixels.data(), width, height, width}, 0xFFFFFF, 0);
+                                  {pixels.data(), width, height, width}, rgba8{0xFFFFFF}, 0);
             int inside = 0, outside = 0;
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
@@ -288,7 +289,8 @@ TEST_F(font_test, colour_glyphs_rasterise_in_their_own_premultiplied_colours) {
     ASSERT_GT(width, 10);
     ASSERT_GT(height, 10);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0x12345678u);
-    font->rasterize_glyph(layout[0].glyph, origin, 1.0f, {pixels.data(), width, height, width}, 0xFFFFFF, 0);
+    font->rasterize_glyph(layout[0].glyph, origin, 1.0f, {pixels.data(), width, height, width},
+                          rgba8{0xFFFFFF}, 0);
     int opaque = 0, coloured = 0, transparent = 0;
     for (std::uint32_t p : pixels) {
         const std::uint32_t a = p >> 24, r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
@@ -358,7 +360,7 @@ TEST_F(font_test, simple_kind_glyph_box_is_fixed_per_font) {
     auto ink_at = [&](float scale) {
         vec2 size;
         int ink = 0;
-        for (std::uint32_t p : render_into_box(*font, 'W', scale, 0xFFFFFF, &size))
+        for (std::uint32_t p : render_into_box(*font, 'W', scale, rgba8{0xFFFFFF}, &size))
             ink += (p & 0xFF) > 128;
         return ink;
     };

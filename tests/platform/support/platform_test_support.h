@@ -109,8 +109,8 @@ using test_support::log_capture;
 // A render context stand-in: the hooks hand this address to the handler's paint, which never
 // touches it.
 inline int fake_render_context_storage;
-inline px_render_context* fake_render_context() {
-    return reinterpret_cast<px_render_context*>(&fake_render_context_storage);
+inline px_render_context_ptr fake_render_context() {
+    return px_render_context_ptr(reinterpret_cast<px_render_context*>(&fake_render_context_storage));
 }
 
 // The headless platform on a manual clock, set up and torn down around each test.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -19,6 +20,26 @@ std::uint32_t reference_blend(std::uint32_t s, std::uint32_t d) {
         out |= c << shift;
     }
     return out;
+}
+
+// Colours and pixels are both 32-bit words with their bytes the other way round: neither may pass for
+// the other, nor a plain integer for either.
+static_assert(!std::is_convertible_v<rgba8, argb32> && !std::is_convertible_v<argb32, rgba8>);
+static_assert(!std::is_convertible_v<std::uint32_t, argb32> && !std::is_convertible_v<argb32, std::uint32_t>);
+
+TEST(pixel_routines, colours_become_premultiplied_pixels_with_red_in_the_third_byte) {
+    struct row {
+        rgba8 color;
+        argb32 expected;
+    } cases[] = {
+        {rgba8{0xFF0000FFu}, argb32{0xFFFF0000u}}, // opaque red
+        {rgba8{0xFFFF0000u}, argb32{0xFF0000FFu}}, // opaque blue
+        {rgba8{0x80FFFFFFu}, argb32{0x80808080u}}, // white at half alpha
+        {rgba8{0x80C08040u}, argb32{0x80204060u}}, // every channel different, at half alpha
+        {rgba8{0x00FFFFFFu}, argb32{0x00000000u}}, // transparent
+    };
+    for (const row& c : cases)
+        EXPECT_EQ(premultiplied_pixel(c.color).value, c.expected.value) << std::hex << c.color.value;
 }
 
 TEST(pixel_routines, blend_over_follows_the_premultiplied_rule) {
@@ -54,7 +75,7 @@ TEST(pixel_routines, wide_paths_equal_the_per_pixel_definitions) {
         for (int width : {1, 3, 4, 5, 8, 17, 30}) {
             std::vector<std::uint32_t> blended = dst, filled = dst, copied = dst;
             blend_pixels_over(blended.data(), w, x0, 1, src.data(), w, 2, 0, width, 5);
-            fill_pixels(filled.data(), w, x0, 2, 0xAB123456u, width, 4);
+            fill_pixels(filled.data(), w, x0, 2, argb32{0xAB123456u}, width, 4);
             copy_pixels(copied.data(), w, x0, 3, src.data(), w, 1, 2, width, 3);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -75,13 +96,13 @@ TEST(pixel_routines, wide_paths_equal_the_per_pixel_definitions) {
 TEST(pixel_routines, empty_rectangles_touch_nothing_and_fills_are_counted) {
     std::uint32_t p[4] = {1, 2, 3, 4};
     const std::uint64_t before = fill_pixels_written();
-    fill_pixels(p, 2, 0, 0, 9, 0, 2);
-    fill_pixels(p, 2, 0, 0, 9, 2, 0);
+    fill_pixels(p, 2, 0, 0, argb32{9}, 0, 2);
+    fill_pixels(p, 2, 0, 0, argb32{9}, 2, 0);
     copy_pixels(p, 2, 0, 0, p + 2, 2, 0, 0, 0, 1);
     blend_pixels_over(p, 2, 0, 0, p + 2, 2, 0, 0, 0, 1);
     EXPECT_EQ(p[0], 1u);
     EXPECT_EQ(fill_pixels_written(), before);
-    fill_pixels(p, 2, 0, 0, 9, 2, 2);
+    fill_pixels(p, 2, 0, 0, argb32{9}, 2, 2);
     EXPECT_EQ(fill_pixels_written(), before + 4);
 }
 

@@ -19,9 +19,9 @@ public:
     void paint(px_render_context* context, const rect& bounds, const rect* dirty, int count) override {
         recording_handler::paint(context, bounds, dirty, count);
         rect r{2, 2, 12, 6};
-        context->draw_rect(&r, solid(0xFF0000FFu));
+        context->draw_rect(&r, solid(rgba8{0xFF0000FFu}));
         rect translucent{0, 8, 20, 10};
-        context->draw_rect(&translucent, solid(0x80000000u));
+        context->draw_rect(&translucent, solid(rgba8{0x80000000u}));
     }
 };
 

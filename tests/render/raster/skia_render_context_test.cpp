@@ -58,9 +58,9 @@ TEST(skia_render_context, honours_the_shared_state_contract) {
     std::vector<std::unique_ptr<std::vector<std::uint32_t>>> buffers;
     const auto failures = test_support::check_render_context_state_contract([&](double scale) {
         buffers.push_back(std::make_unique<std::vector<std::uint32_t>>(1000u * 1000u));
-        return std::unique_ptr<px_render_context>(new skia_render_context(
+        return std::unique_ptr<px_render_context>(std::make_unique<skia_render_context>(
             &global_texture_cache(), pixel_access{buffers.back()->data(), 1000, 1000, 1000},
-            {0, 0, 1000, 1000}, 0, scale));
+            pixel_rect{0, 0, 1000, 1000}, 0, scale));
     });
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
@@ -84,7 +84,7 @@ TEST(skia_render_context, whole_pixel_opaque_rects_take_the_wide_fill) {
         EXPECT_EQ(fill_pixels_written() - before, c.direct ? 8u * 3u : 0u) << c.r.x0;
         // Red (rgba8 byte 0) lands in the pixel word's red byte.
         EXPECT_EQ(red(cv.at(5, 2)), 255);
-        EXPECT_EQ(green(cv.at(5, 2)), (c.color >> 24) == 255 ? 0 : 127);
+        EXPECT_EQ(green(cv.at(5, 2)), c.color.alpha() == 255 ? 0 : 127);
         EXPECT_EQ(cv.at(5, 0), white);
         EXPECT_EQ(cv.at(10, 2), white);
         EXPECT_EQ(cv.at(1, 2), white);
@@ -97,7 +97,7 @@ TEST(skia_render_context, rects_are_transformed_and_clipped) {
     rect clip{0, 0, 5, 5};      // pixels 2..12
     cv.context.clip_rect(clip);
     rect r{0, 0, 100, 2};
-    cv.context.draw_rect(&r, solid(0xFF00FF00u));
+    cv.context.draw_rect(&r, solid(rgba8{0xFF00FF00u}));
     EXPECT_EQ(r.x0, 2);
     EXPECT_EQ(r.y1, 6);
     EXPECT_EQ(cv.at(2, 2), 0xFF00FF00u);
@@ -107,7 +107,7 @@ TEST(skia_render_context, rects_are_transformed_and_clipped) {
     EXPECT_EQ(cv.at(1, 2), white);
     // Translucent fills are clamped to the clip too.
     rect wide{-10, 0, 100, 1};
-    cv.context.draw_rect(&wide, solid(0x80000000u));
+    cv.context.draw_rect(&wide, solid(rgba8{0x80000000u}));
     EXPECT_EQ(cv.at(1, 3), white);
     EXPECT_EQ(cv.at(12, 3), white);
     EXPECT_EQ(green(cv.at(3, 3)), 127);
@@ -118,7 +118,7 @@ TEST(skia_render_context, rounded_rects_are_antialiased_at_corners_and_edges) {
     rect r{10, 10.5, 30, 30};
     float radii[4] = {6, 6, 0, 0};
     border_style none;
-    cv.context.draw_rounded_rect(&r, 0xFF000000u, radii, &none);
+    cv.context.draw_rounded_rect(&r, rgba8{0xFF000000u}, radii, &none);
     EXPECT_EQ(cv.at(20, 20), 0xFF000000u);
     EXPECT_EQ(cv.at(10, 10), white);          // outside the top-left arc
     EXPECT_EQ(cv.at(29, 29), 0xFF000000u);    // square bottom-right corner
@@ -132,8 +132,8 @@ TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
     float radii[4] = {0, 0, 0, 0};
     border_style b;
     for (int i = 0; i < 4; ++i)
-        b.widths[i] = 1, b.colors[i] = 0xFF0000FFu;
-    cv.context.draw_rounded_rect(&r, 0, radii, &b);
+        b.widths[i] = 1, b.colors[i] = argb32{0xFF0000FFu};
+    cv.context.draw_rounded_rect(&r, rgba8{0}, radii, &b);
     for (auto [x, y] : {std::pair{2, 2}, {11, 2}, {11, 9}, {2, 9}, {6, 2}, {2, 5}, {11, 5}, {6, 9}})
         EXPECT_EQ(cv.at(x, y), 0xFF0000FFu) << x << "," << y;
     EXPECT_EQ(cv.at(3, 3), white);
@@ -141,9 +141,9 @@ TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
     EXPECT_EQ(cv.at(2, 10), white);
     // Only top and bottom: exactly two lines.
     canvas two(20, 20);
-    b.colors[1] = b.colors[3] = 0;
+    b.colors[1] = b.colors[3] = argb32{0};
     rect r2{2, 2, 12, 10};
-    two.context.draw_rounded_rect(&r2, 0, radii, &b);
+    two.context.draw_rounded_rect(&r2, rgba8{0}, radii, &b);
     EXPECT_EQ(two.at(2, 2), 0xFF0000FFu);
     EXPECT_EQ(two.at(2, 5), white);
     EXPECT_EQ(two.at(11, 9), 0xFF0000FFu);
@@ -156,8 +156,8 @@ TEST(skia_render_context, sides_of_different_colours_are_drawn_in_their_own_wedg
     border_style b;
     const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u};
     for (int i = 0; i < 4; ++i)
-        b.widths[i] = 4, b.colors[i] = colours[i];
-    cv.context.draw_rounded_rect(&r, 0, radii, &b);
+        b.widths[i] = 4, b.colors[i] = argb32{colours[i]};
+    cv.context.draw_rounded_rect(&r, rgba8{0}, radii, &b);
     EXPECT_EQ(cv.at(20, 5), colours[0]);
     EXPECT_EQ(cv.at(34, 20), colours[1]);
     EXPECT_EQ(cv.at(20, 34), colours[2]);
@@ -173,14 +173,14 @@ TEST(skia_render_context, lines_polylines_and_polygons) {
     canvas cv(40, 40);
     vec2 a{2, 5.5}, b{20, 5.5};
     line_style style;
-    style.color = 0xFF000000u;
+    style.color = rgba8{0xFF000000u};
     cv.context.draw_line(&a, &b, style);
     EXPECT_EQ(cv.at(10, 5), 0xFF000000u);
     EXPECT_EQ(cv.at(10, 4), white);
     EXPECT_EQ(cv.at(10, 6), white);
 
     const vec2 poly[] = {{2, 10}, {6, 14}, {9, 14}, {12, 11}};
-    cv.context.draw_polyline(poly, 4, 0xFF0000FFu, 1); // rgba8 red
+    cv.context.draw_polyline(poly, 4, rgba8{0xFF0000FFu}, 1); // rgba8 red
     EXPECT_EQ(cv.at(2, 10), 0xFFFF0000u);
     EXPECT_EQ(cv.at(5, 13), 0xFFFF0000u);
     EXPECT_EQ(cv.at(6, 14), 0xFFFF0000u);
@@ -189,13 +189,13 @@ TEST(skia_render_context, lines_polylines_and_polygons) {
     EXPECT_EQ(cv.at(12, 11), white);
     const vec2 skew[] = {{20, 20}, {23, 21}};
     canvas other(40, 40);
-    other.context.draw_polyline(skew, 2, 0xFFFF0000u, 1);
+    other.context.draw_polyline(skew, 2, rgba8{0xFFFF0000u}, 1);
     EXPECT_EQ(other.pixels, std::vector<std::uint32_t>(1600, white));
 
     // A clockwise square with a 2-unit stroke that lies inside the outline.
     canvas p(40, 40);
     const vec2 square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
-    p.context.draw_polygon(square, 4, 0xFF00FF00u, 0xFF0000FFu, 2, 0, 0);
+    p.context.draw_polygon(square, 4, rgba8{0xFF00FF00u}, rgba8{0xFF0000FFu}, 2, 0, corner_kind::sharp);
     EXPECT_EQ(p.at(20, 20), 0xFF00FF00u);
     EXPECT_EQ(p.at(20, 10), 0xFFFF0000u);
     EXPECT_EQ(p.at(20, 11), 0xFFFF0000u);
@@ -203,7 +203,7 @@ TEST(skia_render_context, lines_polylines_and_polygons) {
     EXPECT_EQ(p.at(29, 20), 0xFFFF0000u);
     EXPECT_EQ(p.at(30, 20), white);
     canvas too_few(8, 8);
-    too_few.context.draw_polygon(square, 2, 0xFF00FF00u, 0xFF0000FFu, 2, 0, 0);
+    too_few.context.draw_polygon(square, 2, rgba8{0xFF00FF00u}, rgba8{0xFF0000FFu}, 2, 0, corner_kind::sharp);
     EXPECT_EQ(too_few.at(4, 4), white);
 }
 
@@ -211,7 +211,7 @@ TEST(skia_render_context, gradients_interpolate_between_their_points_and_stay_in
     canvas cv(40, 10);
     rect r{0, 0, 32, 8};
     vec2 p1{0, 0}, p2{32, 0};
-    cv.context.draw_linear_gradient(&r, &p1, &p2, 0xFF000000u, 0xFFFFFFFFu);
+    cv.context.draw_linear_gradient(&r, &p1, &p2, rgba8{0xFF000000u}, rgba8{0xFFFFFFFFu});
     EXPECT_LE(red(cv.at(0, 4)), 8);
     EXPECT_GE(red(cv.at(31, 4)), 247);
     EXPECT_NEAR(red(cv.at(16, 4)), 132, 6);
@@ -220,7 +220,7 @@ TEST(skia_render_context, gradients_interpolate_between_their_points_and_stay_in
     canvas far(40, 10);
     rect r2{0, 0, 40, 8};
     vec2 q1{0, 0}, q2{40, 0};
-    far.context.draw_linear_gradient(&r2, &q1, &q2, 0xFF000000u, 0xFF000000u);
+    far.context.draw_linear_gradient(&r2, &q1, &q2, rgba8{0xFF000000u}, rgba8{0xFF000000u});
     EXPECT_EQ(far.at(2, 2), white);
 }
 
@@ -241,8 +241,8 @@ TEST(skia_render_context, textures_are_tinted_and_drawn_with_opacity) {
         rect r{2, 2, 10, 10};
         rect_style s{c.color, std::int32_t(id), false, {0, 0}, {4, 4}};
         cv.context.draw_rect(&r, s);
-        EXPECT_NEAR(red(cv.at(5, 5)), red(c.expected), 1) << std::hex << c.color;
-        EXPECT_NEAR(green(cv.at(5, 5)), green(c.expected), 1) << std::hex << c.color;
+        EXPECT_NEAR(red(cv.at(5, 5)), red(c.expected), 1) << std::hex << c.color.value;
+        EXPECT_NEAR(green(cv.at(5, 5)), green(c.expected), 1) << std::hex << c.color.value;
         EXPECT_EQ(cv.at(1, 5), 0xFF000000u);
         EXPECT_EQ(cv.at(10, 5), 0xFF000000u);
     }
@@ -252,7 +252,7 @@ TEST(skia_render_context, textures_are_tinted_and_drawn_with_opacity) {
 TEST(skia_render_context, checkerboard_cells_are_cut_at_the_edges) {
     canvas cv(20, 20);
     rect r{0, 0, 10, 10};
-    cv.context.draw_checkerboard(&r, 0xFF000000u, 0xFFFF0000u, 4); // back: rgba8 blue
+    cv.context.draw_checkerboard(&r, rgba8{0xFF000000u}, rgba8{0xFFFF0000u}, 4); // back: rgba8 blue
     EXPECT_EQ(cv.at(1, 1), 0xFF0000FFu);
     EXPECT_EQ(cv.at(5, 1), 0xFF000000u);
     EXPECT_EQ(cv.at(9, 9), 0xFF0000FFu);
@@ -295,7 +295,7 @@ TEST_F(raster_text, text_is_drawn_in_grey_and_sub_pixel_modes_at_each_scale) {
         for (double scale : {1.0, 1.5, 2.0}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " scale " + std::to_string(scale));
             canvas cv(200, 60, scale);
-            cv.context.draw_text(font, {4, 4}, 0xFF000000u, substring("Hamburg"), false);
+            cv.context.draw_text(font, {4, 4}, rgba8{0xFF000000u}, substring("Hamburg"), false);
             const ink k = measure(cv);
             ASSERT_GT(k.pixels, 20);
             // The text starts near the pen and its height follows the scale.
@@ -313,12 +313,12 @@ TEST_F(raster_text, glyphs_are_blended_by_the_glyph_cache_not_the_canvas) {
     px_font* font = px_get_font("DejaVu Sans", 13, font_option::directwrite);
     fx_layout* run = font->font->shape_utf8("Kraft", 5);
     canvas through_context(120, 40);
-    through_context.context.draw_glyphs(font, {3.5, 2}, 0x800000FFu, run, false);
+    through_context.context.draw_glyphs(font, {3.5, 2}, rgba8{0x800000FFu}, run, false);
     // The same run blended straight into a bare buffer, with no canvas anywhere.
     std::vector<std::uint32_t> bare(120u * 40u, white);
     raster_glyph_cache_for(*font, 1.0)
-        .draw_run(run, 0x800000FFu, 3.5, 2, {0, 0, 120, 40}, pixel_access{bare.data(), 120, 40, 120}, 0,
-                  false);
+        .draw_run(run, rgba8{0x800000FFu}, 3.5, 2, {0, 0, 120, 40}, pixel_access{bare.data(), 120, 40, 120},
+                  0, false);
     EXPECT_EQ(through_context.pixels, bare);
     EXPECT_GT(measure(through_context).pixels, 20);
     fx_layout_free(run);
@@ -328,15 +328,15 @@ TEST_F(raster_text, glyphs_stay_inside_the_clip_and_fade_towards_the_right) {
     px_font* font = px_get_font("DejaVu Sans", 13, font_option::directwrite);
     fx_layout* run = font->font->shape_utf8("MMMMMMMM", 8);
     canvas clipped(200, 40);
-    clipped.context.draw_glyphs_clipped(font, {2, 2}, 0xFF000000u, run, false, 20, 40);
+    clipped.context.draw_glyphs_clipped(font, {2, 2}, rgba8{0xFF000000u}, run, false, 20, 40);
     const ink k = measure(clipped);
     EXPECT_GE(k.x0, 20);
     EXPECT_LT(k.x1, 40);
     EXPECT_EQ(clipped.context.get_clip().x1, 200);
 
     canvas plain(200, 40), faded(200, 40);
-    plain.context.draw_glyphs(font, {2, 2}, 0xFF000000u, run, false);
-    faded.context.draw_glyphs_faded(font, {2, 2}, 0xFF000000u, run, false, 10, 110);
+    plain.context.draw_glyphs(font, {2, 2}, rgba8{0xFF000000u}, run, false);
+    faded.context.draw_glyphs_faded(font, {2, 2}, rgba8{0xFF000000u}, run, false, 10, 110);
     const ink f = measure(faded);
     EXPECT_LT(f.x1, 10 + 2 + 64); // the band is at most 64 pixels and nothing shows past it
     // Inside the band the text is lighter than the plain run.
@@ -351,7 +351,7 @@ TEST_F(raster_text, glyphs_stay_inside_the_clip_and_fade_towards_the_right) {
 TEST_F(raster_text, tiny_text_is_drawn_within_its_line_height) {
     px_font* font = px_get_font("DejaVu Sans", 13, font_option::directwrite);
     canvas cv(100, 20, 0.3);
-    cv.context.draw_text(font, {10, 10}, 0xFF000000u, substring("Hamburg"), false);
+    cv.context.draw_text(font, {10, 10}, rgba8{0xFF000000u}, substring("Hamburg"), false);
     const ink k = measure(cv);
     ASSERT_GT(k.pixels, 3);
     const int g = std::clamp(int(font->font->metrics().line_height * 0.3), 2, 6);
@@ -369,8 +369,8 @@ TEST(raster_glyph_cache, half_pixel_pens_take_the_middle_variant) {
     const glyph_variant& v = entry.variants[3];
     ASSERT_NE(v.pixels, nullptr);
     std::vector<std::uint32_t> bare(64u * 64u, 0xFF000000u);
-    cache.draw_run(run, 0xFFFFFFFFu, 10.5, 20, {0, 0, 64, 64}, pixel_access{bare.data(), 64, 64, 64}, 0,
-                   false);
+    cache.draw_run(run, rgba8{0xFFFFFFFFu}, 10.5, 20, {0, 0, 64, 64}, pixel_access{bare.data(), 64, 64, 64},
+                   0, false);
     // Every written pixel lies in variant 3's box placed from pixel 10.
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
@@ -381,8 +381,8 @@ TEST(raster_glyph_cache, half_pixel_pens_take_the_middle_variant) {
                 EXPECT_LT(y, 20 + v.top + v.height);
             }
     const std::size_t rasterised = cache.rasterised();
-    cache.draw_run(run, 0xFFFFFFFFu, 11.2, 20, {0, 0, 64, 64}, pixel_access{bare.data(), 64, 64, 64}, 0,
-                   false);
+    cache.draw_run(run, rgba8{0xFFFFFFFFu}, 11.2, 20, {0, 0, 64, 64}, pixel_access{bare.data(), 64, 64, 64},
+                   0, false);
     EXPECT_EQ(cache.rasterised(), rasterised);
     fx_layout_free(run);
 }

@@ -25,15 +25,15 @@ public:
         recording_handler::paint(c, bounds, dirty, count);
         rect gradient{10, 10, 110, 30};
         vec2 p1{10, 10}, p2{10, 30};
-        c->draw_linear_gradient(&gradient, &p1, &p2, 0xFF0000FFu, 0xFFFF0000u); // red to blue
+        c->draw_linear_gradient(&gradient, &p1, &p2, rgba8{0xFF0000FFu}, rgba8{0xFFFF0000u}); // red to blue
         rect box{10, 40, 110, 80};
         float radii[4] = {0, 0, 0, 0};
         border_style border;
         for (int i = 0; i < 4; ++i)
-            border.widths[i] = 2, border.colors[i] = 0xFF008000u;
-        c->draw_rounded_rect(&box, 0xFFFFFFFFu, radii, &border);
+            border.widths[i] = 2, border.colors[i] = argb32{0xFF008000u};
+        c->draw_rounded_rect(&box, rgba8{0xFFFFFFFFu}, radii, &border);
         px_font* font = px_get_font("DejaVu Sans", 16, font_option::directwrite);
-        c->draw_text(font, {120, 10}, 0xFF000000u, substring("Corvane"), false);
+        c->draw_text(font, {120, 10}, rgba8{0xFF000000u}, substring("Corvane"), false);
     }
 };
 

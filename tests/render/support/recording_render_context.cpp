@@ -32,6 +32,14 @@ std::string hex_text(std::uint32_t value) {
     return out.str();
 }
 
+std::string hex_text(rgba8 color) {
+    return hex_text(color.value);
+}
+
+std::string hex_text(argb32 pixel) {
+    return hex_text(pixel.value);
+}
+
 std::string run_text(const fx_layout* run) {
     if (!run)
         return "glyphs=none";
@@ -85,7 +93,7 @@ bool recording_render_context::touches_clip(rect pixels) const {
 
 void recording_render_context::draw_rect(rect* r, const rect_style& style) {
     *r = state_.to_pixels(*r);
-    const bool draws = style.texture != -1 && !(style.texture == 0 && (style.color >> 24) == 0) &&
+    const bool draws = style.texture != -1 && !(style.texture == 0 && style.color.alpha() == 0) &&
                        !(style.texture > 0 && (style.source_min.x > style.source_max.x ||
                                                style.source_min.y > style.source_max.y));
     record("draw_rect",
@@ -151,7 +159,8 @@ void recording_render_context::draw_line(vec2* p0, vec2* p1, const line_style& s
     *p0 = state_.to_pixels(*p0);
     *p1 = state_.to_pixels(*p1);
     record("draw_line", point_text(*p0) + "-" + point_text(*p1) + " color=" + hex_text(style.color) +
-                            " width=" + number(style.width) + " kind=" + std::to_string(style.kind));
+                            " width=" + number(style.width) +
+                            " kind=" + std::to_string(static_cast<std::int32_t>(style.kind)));
 }
 
 void recording_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) {
@@ -159,7 +168,8 @@ void recording_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p
         *p = state_.to_pixels(*p);
     record("draw_bezier", point_text(*p0) + " " + point_text(*p1) + " " + point_text(*p2) + " " +
                               point_text(*p3) + " color=" + hex_text(style.color) +
-                              " width=" + number(style.width) + " kind=" + std::to_string(style.kind));
+                              " width=" + number(style.width) +
+                              " kind=" + std::to_string(static_cast<std::int32_t>(style.kind)));
 }
 
 void recording_render_context::draw_polyline(const vec2* points, std::uint32_t count, rgba8 color,
@@ -171,13 +181,14 @@ void recording_render_context::draw_polyline(const vec2* points, std::uint32_t c
 }
 
 void recording_render_context::draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
-                                            float stroke_width, float corner_size, std::int32_t corner_kind) {
+                                            float stroke_width, float corner_size, corner_kind corners) {
     std::string text;
     for (std::uint32_t i = 0; i < count; ++i)
         text += point_text(state_.to_pixels(points[i]));
     record("draw_polygon",
-           text + " fill=" + hex_text(fill) + " stroke=" + hex_text(stroke) + " width=" +
-               number(stroke_width) + " corner=" + number(corner_size) + ":" + std::to_string(corner_kind),
+           text + " fill=" + hex_text(fill) + " stroke=" + hex_text(stroke) +
+               " width=" + number(stroke_width) + " corner=" + number(corner_size) + ":" +
+               std::to_string(static_cast<std::int32_t>(corners)),
            count >= 3);
 }
 

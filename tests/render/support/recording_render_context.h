@@ -56,7 +56,7 @@ public:
     void draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) override;
     void draw_polyline(const vec2* points, std::uint32_t count, rgba8 color, float width) override;
     void draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke, float stroke_width,
-                      float corner_size, std::int32_t corner_kind) override;
+                      float corner_size, corner_kind corners) override;
     void draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1, rgba8 color2) override;
     void translate(double dx, double dy) override;
     void scale(double sx, double sy) override;

@@ -222,7 +222,7 @@ TEST_F(texture_cache_test, freed_ids_are_reused_and_their_tinted_copies_dropped)
     const std::uint32_t first_pixels[] = {0xFF804020u, 0x80402010u};
     const std::uint32_t a = cache.create(2, 1, 2, true, first_pixels);
     // Red 255, green 128, blue 0, alpha 255.
-    const std::uint32_t tint = 0xFF0080FFu;
+    const rgba8 tint{0xFF0080FFu};
     cairo_surface_t* tinted = cache.tinted_bitmap(a, 0, tint);
     ASSERT_NE(tinted, nullptr);
     EXPECT_EQ(surface_pixel(tinted, 0, 0), 0xFF802000u);
@@ -287,7 +287,7 @@ TEST_F(texture_cache_test, unknown_ids_and_empty_paths_are_harmless) {
         EXPECT_EQ(cache.bitmap(id, 0), nullptr);
         EXPECT_EQ(cache.pixels(id, 0).pixels, nullptr);
         EXPECT_EQ(cache.find(id), nullptr);
-        EXPECT_EQ(cache.tinted_bitmap(id, 0, 0xFFFFFFFFu), nullptr);
+        EXPECT_EQ(cache.tinted_bitmap(id, 0, rgba8{0xFFFFFFFFu}), nullptr);
     }
 }
 
