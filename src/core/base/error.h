@@ -14,19 +14,37 @@ struct source_location {
     int32_t line = -1;
 };
 
+// What went wrong, for callers that act on it; the message stays the text people read.
+enum class error_kind : uint8_t {
+    unspecified,
+    not_found,   // the thing asked for is not there
+    size_limit,  // refused before reading: larger than the limit the caller set
+    malformed,   // read, but its bytes do not parse
+    io,          // the system could not open, map or read it
+    unsupported, // a valid form this program does not read
+};
+
 struct error {
     source_location location;
     std::string message;
+    error_kind kind = error_kind::unspecified;
 
     error() = default;
-    error(const char* function, const char* file, int32_t line, std::string text)
-        : location{function, file, line}, message(std::move(text)) {}
+    error(const char* function, const char* file, int32_t line, std::string text,
+          error_kind what = error_kind::unspecified)
+        : location{function, file, line}, message(std::move(text)), kind(what) {}
     // Made where the failure happens: the location is the caller's.
     error(std::string text, std::source_location where = std::source_location::current())
-        : location{where.function_name(), where.file_name(), static_cast<int32_t>(where.line())},
-          message(std::move(text)) {}
+        : error(error_kind::unspecified, std::move(text), where) {}
     error(const char* text, std::source_location where = std::source_location::current())
-        : error(std::string(text), where) {}
+        : error(error_kind::unspecified, std::string(text), where) {}
+    error(error_kind what, std::string text, std::source_location where = std::source_location::current())
+        : location{where.function_name(), where.file_name(), static_cast<int32_t>(where.line())},
+          message(std::move(text)), kind(what) {}
+    error(error_kind what, const char* text, std::source_location where = std::source_location::current())
+        : error(what, std::string(text), where) {}
+
+    bool is(error_kind what) const { return kind == what; }
 };
 
 // The message, " at ", then the location.
