@@ -14,6 +14,21 @@ struct source_location {
     int32_t line = -1;
 };
 
+// Where an error is made, naming the function plainly ("read_file"): for errors whose function name
+// is part of what callers and logs know them by, as std::source_location gives the whole
+// signature. As a default argument it records the caller.
+struct plain_location {
+    const char* function;
+    const char* file;
+    int32_t line;
+
+    static constexpr plain_location current(const char* function = __builtin_FUNCTION(),
+                                            const char* file = __builtin_FILE(),
+                                            int line = __builtin_LINE()) {
+        return {function, file, static_cast<int32_t>(line)};
+    }
+};
+
 // What went wrong, for callers that act on it; the message stays the text people read.
 enum class error_kind : uint8_t {
     unspecified,
@@ -43,6 +58,9 @@ struct error {
           message(std::move(text)), kind(what) {}
     error(error_kind what, const char* text, std::source_location where = std::source_location::current())
         : error(what, std::string(text), where) {}
+
+    error(error_kind what, std::string text, plain_location where)
+        : location{where.function, where.file, where.line}, message(std::move(text)), kind(what) {}
 
     bool is(error_kind what) const { return kind == what; }
 };

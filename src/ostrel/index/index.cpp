@@ -16,8 +16,6 @@ constexpr uint64_t header_size = 12;
 constexpr uint64_t smallest_entry = 63;
 constexpr size_t arena_block = 65536;
 
-#define INDEX_ERROR(message) ::error("open_index", __FILE__, __LINE__, message)
-
 uint32_t read_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
@@ -131,20 +129,20 @@ result<index_file> open_index(file_system& fs, substring git_dir) {
     std::string path = git_dir.to_string() + "/index";
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value())
-        return INDEX_ERROR("Unable to map index");
+        return ::error(error_kind::io, "Unable to map index", plain_location::current());
     index_file file;
     file.region = std::move(read.value());
     file.begin = file.region->data();
     file.end = file.begin + file.region->size();
     if (file.region->size() <= 11)
-        return INDEX_ERROR("Index too small");
+        return ::error(error_kind::malformed, "Index too small", plain_location::current());
     uint32_t signature = 0;
     uint32_t version = 0;
     read_index_header(file.begin, signature, version);
     if (signature != index_signature)
-        return INDEX_ERROR("Invalid index header");
+        return ::error(error_kind::malformed, "Invalid index header", plain_location::current());
     if (version < 2 || version > 4)
-        return INDEX_ERROR("Unsupported index version");
+        return ::error(error_kind::unsupported, "Unsupported index version", plain_location::current());
     return file;
 }
 
@@ -271,7 +269,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
             table.clear();
             if (unmerged)
                 unmerged->clear();
-            return ::error("load_index_entries", __FILE__, __LINE__, unsupported);
+            return ::error(error_kind::unsupported, unsupported, plain_location::current());
         }
     }
     return {};

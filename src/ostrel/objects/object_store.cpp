@@ -11,8 +11,6 @@ namespace ostrel {
 
 namespace {
 
-#define STORE_ERROR(message) ::error("find_object", __FILE__, __LINE__, message)
-
 bool is_hex(char c) {
     return hex_digit_value(static_cast<unsigned char>(c)) >= 0;
 }
@@ -75,11 +73,6 @@ private:
 };
 
 } // namespace
-
-bool is_size_limit_error(substring message) {
-    return message == substring(object_size_limit_message) || message == substring(diff_size_limit_message) ||
-           message == substring(automatic_diff_size_limit_message);
-}
 
 void object_store::store_lock::lock_shared() {
     std::unique_lock guard(mutex_);
@@ -188,7 +181,7 @@ void object_store::reopen_packs_if_released() {
 
 result<object_data> object_store::find_object(const object_id& id, object_cache* cache, size_limit limit) {
     if (!fs_)
-        return STORE_ERROR("Repository not ready");
+        return ::error(error_kind::unspecified, "Repository not ready", plain_location::current());
     shared_scope scope(lock_);
     reopen_packs_if_released();
     return search(id, cache, limit);
@@ -198,7 +191,7 @@ result<object_data> object_store::search(const object_id& id, object_cache* cach
     for (const object_root& root : roots_) {
         if (root.loose_ids.contains(id)) {
             auto found = find_loose_object(*fs_, root.path, id, limit);
-            if (found.ok() || is_size_limit_error(found.error().message))
+            if (found.ok() || found.error().is(error_kind::size_limit))
                 return found;
         }
         for (const SP<pack>& p : root.open_packs) {
@@ -206,16 +199,16 @@ result<object_data> object_store::search(const object_id& id, object_cache* cach
             if (packed.ok()) {
                 if (packed.value())
                     return std::move(*packed.value());
-            } else if (is_size_limit_error(packed.error().message)) {
+            } else if (packed.error().is(error_kind::size_limit)) {
                 return packed.take_error();
             }
         }
         // Written since the last scan, or a pack that failed.
         auto found = find_loose_object(*fs_, root.path, id, limit);
-        if (found.ok() || is_size_limit_error(found.error().message))
+        if (found.ok() || found.error().is(error_kind::size_limit))
             return found;
     }
-    return STORE_ERROR("Unable to find object");
+    return ::error(error_kind::not_found, "Unable to find object", plain_location::current());
 }
 
 size_t object_store::root_count() {

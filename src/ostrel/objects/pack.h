@@ -37,7 +37,7 @@ struct pack_file {
 };
 
 // Reads and checks an index (mapped when it is 1 MiB or more). Errors are labelled
-// open_pack_index.
+// open_pack_index, plainly.
 result<pack_index> open_pack_index(file_system& fs, substring path);
 // Reads and checks a pack's header. Errors are labelled open_pack.
 result<pack_file> open_pack(file_system& fs, substring path);

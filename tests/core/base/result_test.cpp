@@ -136,6 +136,19 @@ TEST(error, kind_travels_with_the_error_and_leaves_the_text_alone) {
     EXPECT_EQ(format_error(labelled), "pipe busy at create_named: ipc.cpp:17");
 }
 
+error make_named_error() {
+    failing_line = __LINE__ + 1;
+    return error(error_kind::not_found, "gone", plain_location::current());
+}
+
+TEST(error, plain_location_names_the_function_that_made_it) {
+    const error e = make_named_error();
+    EXPECT_STREQ(e.location.function, "make_named_error");
+    EXPECT_EQ(e.location.line, failing_line);
+    EXPECT_NE(std::string(e.location.file).find("result_test.cpp"), std::string::npos);
+    EXPECT_EQ(e.kind, error_kind::not_found);
+}
+
 TEST(optional, empty_or_engaged) {
     optional<std::string> none;
     EXPECT_FALSE(none.has_value());

@@ -95,6 +95,8 @@ TEST(object_store, reads_every_kind_of_object_git_wrote) {
         EXPECT_EQ(read_text(*store, id_of(hex)), std::string(type) + ":" + expected);
     }
     EXPECT_EQ(read_text(*store, id_of(std::string(40, '1'))), "Unable to find object");
+    EXPECT_EQ(store->find_object(id_of(std::string(40, '1')), nullptr, size_limit::object).error().kind,
+              error_kind::not_found);
 
     // Written after the scan: found by the final attempt at the loose file.
     const std::string later = repo.commit_file("b.txt", "beta\n");
@@ -130,8 +132,14 @@ TEST(object_store, searches_alternates_and_stops_only_at_size_limits) {
     write_loose(main_repo.git_dir, id_of(blob), "blob " + std::to_string(32 << 20) + std::string(1, '\0'));
     EXPECT_EQ(read_text(*store, id_of(blob), size_limit::automatic_diff),
               "Automatic diff size limit exceeded");
-    EXPECT_TRUE(is_size_limit_error("Automatic diff size limit exceeded"));
-    EXPECT_FALSE(is_size_limit_error("Unable to read object"));
+    auto refused = store->find_object(id_of(blob), nullptr, size_limit::automatic_diff);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, error_kind::size_limit);
+    // The damaged copy's error is malformed, not a size limit, so it did not stop the search.
+    write_loose(main_repo.git_dir, id_of(blob), "garbage header");
+    EXPECT_EQ(
+        find_loose_object(main_repo.fs, main_repo.git_dir, id_of(blob), size_limit::object).error().kind,
+        error_kind::malformed);
 
     // A shorter root list drops the alternate.
     store->scan_packs({list_root(main_repo.fs, main_repo.git_dir, main_repo.arena)});
