@@ -104,14 +104,14 @@ unmerged_side* side_for_stage(unmerged_file& file, uint32_t stage) {
 
 // Looks at the extensions behind the last entry for the two that change what the entries mean.
 const char* unsupported_extension(const uint8_t* p, const uint8_t* end) {
-    // The file ends with a 20-byte checksum; each extension is a signature, a size and data.
-    while (end - p >= 8 + 20) {
+    // The file ends with a checksum; each extension is a signature, a size and data.
+    while (end - p >= static_cast<ptrdiff_t>(8 + object_id_size)) {
         const uint32_t size = read_be32(p + 4);
         if (std::memcmp(p, "link", 4) == 0)
             return "Split index is not supported";
         if (std::memcmp(p, "sdir", 4) == 0)
             return "Sparse index is not supported";
-        if (uint64_t(end - p) - 8 - 20 < size)
+        if (uint64_t(end - p) - 8 - object_id_size < size)
             break;
         p += 8 + size;
     }
@@ -228,7 +228,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
         const uint16_t flags = read_be16(entry + 60);
         const uint32_t stage = (flags >> 12) & 3;
         object_id id;
-        std::memcpy(id.bytes.data(), entry + 40, 20);
+        std::memcpy(id.bytes.data(), entry + 40, object_id_size);
         const uint32_t mode = read_be32(entry + 24);
 
         if (unmerged && stage != 0) {

@@ -69,7 +69,7 @@ void load_file_tree(object_store& store, object_cache* cache, const object_id& t
         node.parent = top.node;
         node.name = names.copy_c_str(entry.name_view());
         nodes.push_back(node);
-        if (entry.mode != tree_mode_directory)
+        if (entry.mode != git_mode::directory)
             continue;
         const int32_t index = static_cast<int32_t>(nodes.size() - 1);
         const object_id child = entry.object();

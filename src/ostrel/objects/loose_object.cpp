@@ -112,7 +112,7 @@ bool parse_header(const char* bytes, uint64_t produced, loose_header& header) {
 std::string loose_object_path(substring root, const object_id& id) {
     std::string path(root.begin, root.length());
     path += "/objects/";
-    for (size_t i = 0; i < 20; ++i) {
+    for (size_t i = 0; i < object_id_size; ++i) {
         if (i == 1)
             path += '/';
         path += hex_digits[id.bytes[i] >> 4];
