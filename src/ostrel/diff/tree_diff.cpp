@@ -24,8 +24,8 @@ struct loaded_tree {
 };
 
 bool load_tree(object_store& store, object_cache* cache, const object_id& id, loaded_tree& tree) {
-    auto found = store.find_object(id, cache, size_limit::object);
-    if (!found.ok() || found.value().type != object_type::tree)
+    auto found = read_object_of_type(store, id, object_type::tree, cache, size_limit::object);
+    if (!found.ok())
         return false;
     tree.content = found.value().content;
     return parse_tree(tree.content->bytes(), tree.entries);
@@ -192,8 +192,8 @@ void diff_trees(object_store& store, object_cache* cache, const attribute_store*
     while (i < before.entries.size() && j < after.entries.size()) {
         const tree_entry& a = before.entries[i];
         const tree_entry& b = after.entries[j];
-        if (a.mode == b.mode && a.name_length == b.name_length && std::memcmp(a.id, b.id, object_id_size) == 0 &&
-            std::memcmp(a.name, b.name, a.name_length) == 0) {
+        if (a.mode == b.mode && a.name_length == b.name_length &&
+            std::memcmp(a.id, b.id, object_id_size) == 0 && std::memcmp(a.name, b.name, a.name_length) == 0) {
             ++i, ++j;
             continue;
         }
@@ -262,8 +262,8 @@ std::optional<std::vector<diff_summary_entry>> diff_commit_to_first_parent(objec
                                                                            const attribute_store* attributes,
                                                                            const object_id& id) {
     const auto read_commit = [&](const object_id& which, SP<const buffer>& keep) -> std::optional<commit> {
-        auto found = store.find_object(which, cache, size_limit::object);
-        if (!found.ok() || found.value().type != object_type::commit)
+        auto found = read_object_of_type(store, which, object_type::commit, cache, size_limit::object);
+        if (!found.ok())
             return std::nullopt;
         keep = found.value().content;
         commit parsed = parse_commit(keep->bytes());

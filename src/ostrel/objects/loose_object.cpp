@@ -175,10 +175,7 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
 result<object_data> find_loose_object(file_system& fs, substring root, const object_id& id,
                                       size_limit limit) {
     const std::string path = loose_object_path(root, id);
-    auto file = fs.read_file(substring(path), true, read_mode::sequential, limit);
-    if (!file.ok())
-        return file.take_error();
-    const mem_region_ptr region = file.release_value();
+    const mem_region_ptr region = TRY(fs.read_file(substring(path), true, read_mode::sequential, limit));
     if (!region)
         return ::error(error_kind::io, "Unable to open loose file", plain_location::current());
     return inflate_loose_object(region->bytes(), limit);

@@ -2,6 +2,7 @@
 // loose set, packs, then the loose file again.
 #include "ostrel/objects/object_store.h"
 
+#include "core/base/log.h"
 #include "core/codec/hex_digit.h"
 #include "ostrel/objects/loose_object.h"
 
@@ -71,6 +72,16 @@ public:
 private:
     Lock& lock_;
 };
+
+// A pack that fails to open is skipped: its objects are looked for in the other packs and the
+// loose files. The failure is logged when the pack starts failing; later attempts (every scan,
+// every reopen) stay quiet until it opens again.
+void open_or_report(pack& p, file_system& fs) {
+    const bool failing_already = p.open_failed();
+    auto opened = p.open(fs);
+    if (!opened.ok() && !failing_already)
+        log_stream() << "skipping pack " << p.pack_path() << ": " << format_error(opened.error());
+}
 
 } // namespace
 
@@ -145,7 +156,7 @@ void object_store::scan_packs(const std::vector<object_directory>& directories) 
             if (!record)
                 record = make_sp<pack>(location.index_path, location.pack_path, next_pack_serial_++);
             if (fs_)
-                record->open(*fs_);
+                open_or_report(*record, *fs_);
             root.open_packs.push_back(record);
         }
     }
@@ -172,7 +183,7 @@ void object_store::reopen_packs_if_released() {
         if (packs_released_) {
             for (object_root& root : roots_)
                 for (SP<pack>& p : root.open_packs)
-                    p->open(*fs_);
+                    open_or_report(*p, *fs_);
             packs_released_ = false;
         }
     }
@@ -224,6 +235,15 @@ bool object_store::packs_released() {
 std::vector<pack_location> object_store::pack_locations(size_t root) {
     shared_scope scope(lock_);
     return root < roots_.size() ? roots_[root].packs : std::vector<pack_location>();
+}
+
+result<object_data> read_object_of_type(object_store& store, const object_id& id, object_type expected,
+                                        object_cache* cache, size_limit limit) {
+    object_data found = TRY(store.find_object(id, cache, limit));
+    if (found.type != expected || !found.content)
+        return ::error(error_kind::malformed, to_hex(id) + " is a " + object_type_name(found.type) +
+                                                  ", not a " + object_type_name(expected));
+    return found;
 }
 
 bool object_store::has_loose_id(size_t root, const object_id& id) {

@@ -96,4 +96,9 @@ private:
     std::vector<object_root> roots_;
 };
 
+// The object `id` when it is of the expected type, or an error: the store's own, or (kind
+// malformed) "<id> is a <type>, not a <expected>" for an id that names another kind of object.
+result<object_data> read_object_of_type(object_store& store, const object_id& id, object_type expected,
+                                        object_cache* cache, size_limit limit);
+
 } // namespace ostrel

@@ -94,12 +94,12 @@ void lookup_offset(void* context) {
         return;
     while (low < high) {
         const uint32_t middle = low + (high - low) / 2;
-        if (std::memcmp(index.ids + 20ull * middle, lookup.id, 20) < 0)
+        if (std::memcmp(index.ids + object_id_size * middle, lookup.id, object_id_size) < 0)
             low = middle + 1;
         else
             high = middle;
     }
-    if (low >= index.count || std::memcmp(index.ids + 20ull * low, lookup.id, 20) != 0)
+    if (low >= index.count || std::memcmp(index.ids + object_id_size * low, lookup.id, object_id_size) != 0)
         return;
     const uint32_t small = read_be32(index.offsets32 + 4ull * low);
     if (!(small & 0x80000000u)) {
@@ -127,13 +127,13 @@ struct entry_read {
     uint64_t size = 0;
     uint64_t data_offset = 0; // of the zlib stream
     uint64_t base_offset = 0; // of an offset delta's base
-    uint8_t base_id[20] = {}; // of a reference delta's base
+    uint8_t base_id[object_id_size] = {}; // of a reference delta's base
 };
 
 void read_entry(void* context) {
     entry_read& entry = *static_cast<entry_read*>(context);
     const pack_file& file = *entry.file;
-    if (entry.offset < 12 || entry.offset + 20 >= file.size)
+    if (entry.offset < 12 || entry.offset + object_id_size >= file.size)
         return;
     const uint8_t* position = file.data + entry.offset;
     const uint8_t* const end = file.entries_end;
@@ -152,10 +152,10 @@ void read_entry(void* context) {
     if (entry.type == 0 || entry.type == 5)
         return;
     if (entry.type == entry_reference_delta) {
-        if (end - position < 20)
+        if (end - position < static_cast<ptrdiff_t>(object_id_size))
             return;
-        std::memcpy(entry.base_id, position, 20);
-        position += 20;
+        std::memcpy(entry.base_id, position, object_id_size);
+        position += object_id_size;
     } else if (entry.type == entry_offset_delta) {
         if (position >= end)
             return;
@@ -278,10 +278,10 @@ result<pack_index> open_pack_index(file_system& fs, substring path) {
     index.start = region->data();
     index.count = read_be32(index.start + 8 + 4 * 255);
     index.ids = index.start + index_header_size;
-    index.crcs = index.ids + 20ull * index.count;
+    index.crcs = index.ids + object_id_size * index.count;
     index.offsets32 = index.crcs + 4ull * index.count;
     index.offsets64 = index.crcs + 8ull * index.count;
-    index.end = index.start + size - 20;
+    index.end = index.start + size - object_id_size;
     index.region = std::move(region);
     return index;
 }
@@ -302,7 +302,7 @@ result<pack_file> open_pack(file_system& fs, substring path) {
     pack_file file;
     file.size = size;
     file.data = region->data();
-    file.entries_end = file.data + size - 20;
+    file.entries_end = file.data + size - object_id_size;
     file.region = std::move(region);
     return file;
 }
@@ -311,7 +311,7 @@ uint64_t find_pack_offset(const object_id& id, const pack_index& index) {
     if (!index.start)
         return 0;
     offset_lookup lookup{&index, id.bytes.data()};
-    if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &lookup))
+    if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &lookup))
         return 0;
     return lookup.offset;
 }
@@ -320,7 +320,7 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
                                                           const pack_file& file, uint64_t serial,
                                                           size_limit limit, object_cache* cache) {
     offset_lookup lookup{&index, id.bytes.data()};
-    if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &lookup))
+    if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &lookup))
         return read_failed();
     uint64_t offset = lookup.offset;
     if (offset == 0)
@@ -343,7 +343,7 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
             return ::error(error_kind::size_limit, refused, plain_location::current());
         if (entry.type == entry_reference_delta) {
             offset_lookup base{&index, entry.base_id};
-            if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &base))
+            if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &base))
                 return read_failed();
             entry.base_offset = base.offset;
         }
@@ -399,18 +399,17 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
     return std::optional<object_data>(object_data{type, current});
 }
 
-void pack::open(file_system& fs) {
+result<void> pack::open(file_system& fs) {
     if (open_)
-        return;
-    auto opened_index = open_pack_index(fs, index_path_);
-    if (!opened_index.ok())
-        return;
-    auto opened_file = open_pack(fs, pack_path_);
-    if (!opened_file.ok())
-        return;
-    index_ = opened_index.release_value();
-    file_ = opened_file.release_value();
+        return {};
+    open_failed_ = true;
+    pack_index index = TRY(open_pack_index(fs, index_path_));
+    pack_file file = TRY(open_pack(fs, pack_path_));
+    index_ = std::move(index);
+    file_ = std::move(file);
     open_ = true;
+    open_failed_ = false;
+    return {};
 }
 
 void pack::close() {
