@@ -34,7 +34,7 @@ enum class error_kind : uint8_t {
     unspecified,
     not_found,   // the thing asked for is not there
     size_limit,  // refused before reading: larger than the limit the caller set
-    malformed,   // read, but its bytes do not parse
+    malformed,   // read, but it does not parse or is not what it should be
     io,          // the system could not open, map or read it
     unsupported, // a valid form this program does not read
 };

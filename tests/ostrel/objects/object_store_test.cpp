@@ -206,12 +206,12 @@ TEST(object_store, a_damaged_pack_is_skipped_and_logged_once) {
         log.lines()[0].rfind("skipping pack " + pack_path + ": Magic number mismatch at open_pack: ", 0), 0u)
         << log.lines()[0];
 
-    pack damaged(store->pack_locations(0)[0].index_path, pack_path, 99);
-    auto opened = damaged.open(repo.fs);
+    SP<pack> damaged = make_sp<pack>(store->pack_locations(0)[0].index_path, pack_path, 99);
+    auto opened = damaged->open(repo.fs);
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().kind, error_kind::malformed);
-    EXPECT_TRUE(damaged.open_failed());
-    EXPECT_FALSE(damaged.is_open());
+    EXPECT_TRUE(damaged->open_failed());
+    EXPECT_FALSE(damaged->is_open());
 }
 
 TEST(object_store, scan_recognises_loose_objects_and_pack_indexes) {
