@@ -7,10 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::memory_file_system fs(std::string(reinterpret_cast<const char*>(data), size));
-    const SP<ostrel::config> settings =
-        ostrel::config::load_single_file(fs, "/home/u/repo/.git", "/home/u/repo/.git/config");
-    if (!settings)
+    const auto loaded = ostrel::config::load_single_file(fs, "/home/u/repo/.git", "/home/u/repo/.git/config");
+    if (!loaded.ok()) {
+        if (!loaded.error().is(error_kind::malformed))
+            std::abort();
         return 0;
+    }
+    const SP<ostrel::config>& settings = loaded.value();
     uint32_t visited = 0;
     settings->for_each_entry([&](const ostrel::config_entry& entry) {
         ++visited;

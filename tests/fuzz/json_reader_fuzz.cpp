@@ -21,10 +21,10 @@ std::string write(const value& v, bool pretty) {
 
 void check_round_trip(const value& v, bool pretty) {
     const std::string first = write(v, pretty);
-    value again;
-    if (!parse_json(first, again))
+    const json_parse_result again = parse_json(first);
+    if (!again)
         std::abort();
-    if (write(again, pretty) != first)
+    if (write(again.document, pretty) != first)
         std::abort();
 }
 
@@ -41,16 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stop < text.begin || stop > text.end)
         std::abort();
 
-    value document;
-    std::int32_t line = -1, column = -1;
-    const char* message = nullptr;
-    if (!parse_json(text, document, &line, &column, &message)) {
-        if (!message || line < 0 || column < 0 || static_cast<std::size_t>(column) > size ||
-            !document.is_null())
+    const json_parse_result read = parse_json(text);
+    if (!read) {
+        const json_parse_error& failure = *read.error;
+        if (!failure.message || failure.line < 0 || failure.column < 0 ||
+            static_cast<std::size_t>(failure.column) > size || !read.document.is_null())
             std::abort();
         return 0;
     }
-    check_round_trip(document, false);
-    check_round_trip(document, true);
+    check_round_trip(read.document, false);
+    check_round_trip(read.document, true);
     return 0;
 }

@@ -14,19 +14,55 @@ struct source_location {
     int32_t line = -1;
 };
 
+// Where an error is made, naming the function plainly ("read_file"): for errors whose function name
+// is part of what callers and logs know them by, as std::source_location gives the whole
+// signature. As a default argument it records the caller.
+struct plain_location {
+    const char* function;
+    const char* file;
+    int32_t line;
+
+    static constexpr plain_location current(const char* function = __builtin_FUNCTION(),
+                                            const char* file = __builtin_FILE(),
+                                            int line = __builtin_LINE()) {
+        return {function, file, static_cast<int32_t>(line)};
+    }
+};
+
+// What went wrong, for callers that act on it; the message stays the text people read.
+enum class error_kind : uint8_t {
+    unspecified,
+    not_found,   // the thing asked for is not there
+    size_limit,  // refused before reading: larger than the limit the caller set
+    malformed,   // read, but it does not parse or is not what it should be
+    io,          // the system could not open, map or read it
+    unsupported, // a valid form this program does not read
+};
+
 struct error {
     source_location location;
     std::string message;
+    error_kind kind = error_kind::unspecified;
 
     error() = default;
-    error(const char* function, const char* file, int32_t line, std::string text)
-        : location{function, file, line}, message(std::move(text)) {}
+    error(const char* function, const char* file, int32_t line, std::string text,
+          error_kind what = error_kind::unspecified)
+        : location{function, file, line}, message(std::move(text)), kind(what) {}
     // Made where the failure happens: the location is the caller's.
     error(std::string text, std::source_location where = std::source_location::current())
-        : location{where.function_name(), where.file_name(), static_cast<int32_t>(where.line())},
-          message(std::move(text)) {}
+        : error(error_kind::unspecified, std::move(text), where) {}
     error(const char* text, std::source_location where = std::source_location::current())
-        : error(std::string(text), where) {}
+        : error(error_kind::unspecified, std::string(text), where) {}
+    error(error_kind what, std::string text, std::source_location where = std::source_location::current())
+        : location{where.function_name(), where.file_name(), static_cast<int32_t>(where.line())},
+          message(std::move(text)), kind(what) {}
+    error(error_kind what, const char* text, std::source_location where = std::source_location::current())
+        : error(what, std::string(text), where) {}
+
+    error(error_kind what, std::string text, plain_location where)
+        : location{where.function, where.file, where.line}, message(std::move(text)), kind(what) {}
+
+    bool is(error_kind what) const { return kind == what; }
 };
 
 // The message, " at ", then the location.

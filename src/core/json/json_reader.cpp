@@ -429,23 +429,19 @@ bool json_reader::read_value(int depth, value& out) {
     return true;
 }
 
-bool parse_json(substring text, value& out, std::int32_t* line, std::int32_t* column, const char** message) {
+json_parse_result parse_json(substring text) {
     if (text.length() >= 3 && std::memcmp(text.begin, "\xEF\xBB\xBF", 3) == 0)
         text.begin += 3;
     json_reader reader(text, "//", "/*", "*/");
-    if (!reader.read_value(1, out) && !reader.error_message)
+    json_parse_result parsed;
+    if (!reader.read_value(1, parsed.document) && !reader.error_message)
         reader.fail("Expected value");
     reader.skip_space();
     if (reader.cursor < reader.end && !reader.error_message)
         reader.fail("Unexpected trailing characters");
     if (!reader.error_message)
-        return true;
-    out = value();
-    if (line)
-        *line = reader.line_count;
-    if (column)
-        *column = reader.error_column;
-    if (message)
-        *message = reader.error_message;
-    return false;
+        return parsed;
+    parsed.document = value();
+    parsed.error = json_parse_error{reader.error_message, reader.line_count, reader.error_column};
+    return parsed;
 }

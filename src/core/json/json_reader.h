@@ -8,13 +8,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// Reads a whole document. On failure `out` becomes null and each given output receives the
-// error's line (0-based count of line breaks), column (0-based byte offset in its line) and
-// message (a static text). On success the outputs are not touched.
-bool parse_json(substring text, value& out, std::int32_t* line = nullptr, std::int32_t* column = nullptr,
-                const char** message = nullptr);
+// Why and where a document could not be read.
+struct json_parse_error {
+    const char* message = nullptr; // a static text
+    std::int32_t line = 0;         // 0-based count of line breaks before the error
+    std::int32_t column = 0;       // 0-based byte offset in its line
+};
+
+// The document, or a null document and the first error.
+struct [[nodiscard]] json_parse_result {
+    value document;
+    std::optional<json_parse_error> error;
+
+    bool ok() const { return !error; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Reads a whole document.
+json_parse_result parse_json(substring text);
 
 // A cursor over text held elsewhere; the text must outlive the reader.
 class json_reader {

@@ -10,7 +10,7 @@ bool accepts_followed_path_entry(substring directory_prefix, const tree_entry* o
     if (old_entry && !new_entry)
         return true;
     if (old_entry && new_entry)
-        return new_entry->mode == tree_mode_directory;
+        return new_entry->mode == git_mode::directory;
     if (!new_entry)
         return false;
     // Only a byte prefix is required: "a" also leads to "ab/file". That only widens the list.

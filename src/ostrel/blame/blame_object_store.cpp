@@ -21,8 +21,9 @@ std::vector<history_file_change> to_history_changes(const std::vector<diff_summa
 } // namespace
 
 std::optional<history_commit> object_store_history::read_commit(const object_id& id) {
-    const result<object_data> found = store_.find_object(id, cache_, size_limit::object);
-    if (!found.ok() || found.value().type != object_type::commit || !found.value().content)
+    const result<object_data> found =
+        read_object_of_type(store_, id, object_type::commit, cache_, size_limit::object);
+    if (!found.ok())
         return std::nullopt;
     const commit parsed = parse_commit(found.value().content->bytes());
     if (!parsed.valid)
@@ -34,8 +35,9 @@ std::optional<history_commit> object_store_history::read_commit(const object_id&
 }
 
 std::optional<object_data> object_store_history::read_blob(const object_id& id) {
-    result<object_data> found = store_.find_object(id, cache_, size_limit::object);
-    if (!found.ok() || found.value().type != object_type::blob || !found.value().content)
+    result<object_data> found =
+        read_object_of_type(store_, id, object_type::blob, cache_, size_limit::object);
+    if (!found.ok())
         return std::nullopt;
     return found.release_value();
 }

@@ -12,8 +12,6 @@
 
 namespace ostrel {
 
-config_entry* const config::removed_slot = reinterpret_cast<config_entry*>(uintptr_t(1));
-
 namespace {
 
 constexpr int max_include_depth = 10;
@@ -29,16 +27,42 @@ bool equals_nocase(substring a, const char* b) {
     return a.equals_nocase(substring(b));
 }
 
+// Lines count from 1; a failure at a line's end belongs to that line.
+uint32_t line_number(const char* text, const char* at) {
+    uint32_t line = 1;
+    for (const char* p = text; p < at; ++p)
+        line += *p == '\n';
+    return line;
+}
+
+error failure_in_file(substring file, std::string what) {
+    return error(error_kind::malformed,
+                 "The git configuration file " + file.to_string() + " could not be read: " + std::move(what));
+}
+
 } // namespace
 
 // One file's parse: the text, the section we are in, and where includes resolve.
 class config_parser {
 public:
-    config_parser(config& table, file_system& fs, substring git_dir, substring directory, int32_t level,
-                  int depth)
-        : table_(table), fs_(fs), git_dir_(git_dir), directory_(directory), level_(level), depth_(depth) {}
+    config_parser(config& table, file_system& fs, substring git_dir, substring path, substring directory,
+                  int32_t level, int depth)
+        : table_(table), fs_(fs), git_dir_(git_dir), path_(path), directory_(directory), level_(level),
+          depth_(depth) {}
 
-    bool run(const char* p, const char* end) {
+    // The error names this file and the line the parse stopped on, or is an include's own.
+    result<void> run(const char* p, const char* end) {
+        start_ = p;
+        if (parse_text(p, end))
+            return {};
+        if (include_failure_)
+            return std::move(*include_failure_);
+        const char* at = failed_line_ ? failed_line_ : p_;
+        return failure_in_file(path_, "line " + std::to_string(line_number(start_, at)) + " is malformed");
+    }
+
+private:
+    bool parse_text(const char* p, const char* end) {
         p_ = p;
         end_ = end;
         while (p_ < end_) {
@@ -60,7 +84,6 @@ public:
         return true;
     }
 
-private:
     bool at_line_end() const {
         return p_ == end_ || *p_ == '\n' || (*p_ == '\r' && p_ + 1 < end_ && p_[1] == '\n');
     }
@@ -119,6 +142,7 @@ private:
     }
 
     bool key_line() {
+        key_start_ = p_;
         std::string name;
         while (p_ < end_ && (is_alpha(*p_) || is_digit(*p_) || *p_ == '-'))
             name.push_back(ascii_lower(*p_++));
@@ -238,13 +262,20 @@ private:
     bool include(const std::string& value) {
         std::string path;
         if (!value.empty() && value[0] == '~') {
-            if (value.size() < 2 || value[1] != '/')
+            if (value.size() < 2 || value[1] != '/') {
+                failed_line_ = key_start_; // the value was read past its line's end
                 return false;
+            }
             path = path_join(home_directory(), substring(value.data() + 2, value.data() + value.size()));
         } else {
             path = path_join(directory_, value);
         }
-        return table_.parse(fs_, git_dir_, path, level_, depth_ + 1);
+        const config::include_site site{path_, line_number(start_, key_start_)};
+        auto included = table_.parse(fs_, git_dir_, path, level_, depth_ + 1, &site);
+        if (included.ok())
+            return true;
+        include_failure_ = included.take_error();
+        return false;
     }
 
     // "gitdir:" and "gitdir/i:" conditions; every other kind includes nothing.
@@ -294,112 +325,68 @@ private:
     config& table_;
     file_system& fs_;
     substring git_dir_;
+    substring path_;
     substring directory_;
     int32_t level_;
     int depth_;
+    const char* start_ = nullptr;
     const char* p_ = nullptr;
+    const char* key_start_ = nullptr;
+    const char* failed_line_ = nullptr; // where the failure is when p_ has moved past its line
     const char* end_ = nullptr;
     std::string section_;
     std::optional<std::string> subsection_;
     inline_buffer value_;
+    std::optional<error> include_failure_;
 };
 
-config::~config() {
-    for (uint32_t i = 0; i < capacity_; ++i)
-        if (is_live(slots_[i]))
-            delete slots_[i];
-    delete[] slots_;
-}
+config::~config() = default;
 
-bool config::parse(file_system& fs, substring git_dir, substring path, int32_t level, int depth) {
+result<void> config::parse(file_system& fs, substring git_dir, substring path, int32_t level, int depth,
+                           const include_site* included_from) {
     auto read = fs.read_file(path, true, read_mode::sequential, size_limit::none);
     if (!read.ok() || !read.value())
-        return true; // a missing or unreadable file adds nothing
+        return {}; // a missing or unreadable file adds nothing
     if (depth > max_include_depth)
-        return false;
+        return failure_in_file(included_from->file,
+                               "the include on line " + std::to_string(included_from->line) +
+                                   " nests more than " + std::to_string(max_include_depth) + " files deep");
     substring text = read.value()->bytes();
     if (text.starts_with("\xEF\xBB\xBF"))
         text.begin += 3;
     const std::string path_copy = path.to_string();
     const substring directory = path_directory(path_copy);
-    config_parser parser(*this, fs, git_dir, directory, level, depth);
+    config_parser parser(*this, fs, git_dir, path_copy, directory, level, depth);
     return parser.run(text.begin, text.end);
 }
 
-SP<config> config::load(file_system& fs, const std::vector<config_file>& files, substring git_dir) {
+result<SP<config>> config::load(file_system& fs, const std::vector<config_file>& files, substring git_dir) {
     SP<config> table(new config());
     for (const config_file& file : files)
-        if (!table->parse(fs, git_dir, file.path, static_cast<int32_t>(file.level), 0))
-            return nullptr;
+        TRY(table->parse(fs, git_dir, file.path, static_cast<int32_t>(file.level), 0, nullptr));
     std::string own = git_dir.to_string() + "/config";
-    if (!table->parse(fs, git_dir, own, static_cast<int32_t>(config_level::repository), 0))
-        return nullptr;
+    TRY(table->parse(fs, git_dir, own, static_cast<int32_t>(config_level::repository), 0, nullptr));
     return table;
 }
 
-SP<config> config::load_single_file(file_system& fs, substring git_dir, substring path) {
+result<SP<config>> config::load_single_file(file_system& fs, substring git_dir, substring path) {
     SP<config> table(new config());
-    if (!table->parse(fs, git_dir, path, static_cast<int32_t>(config_level::repository), 0))
-        return nullptr;
+    TRY(table->parse(fs, git_dir, path, static_cast<int32_t>(config_level::repository), 0, nullptr));
     return table;
-}
-
-uint32_t config::find(substring key) const {
-    const uint32_t mask = capacity_ - 1;
-    uint32_t slot = static_cast<uint32_t>(substring_hash(key)) & mask;
-    uint32_t first_removed = UINT32_MAX;
-    for (uint32_t step = 1;; ++step) {
-        config_entry* entry = slots_[slot];
-        if (!entry)
-            return first_removed != UINT32_MAX ? first_removed : slot;
-        if (entry == removed_slot) {
-            if (first_removed == UINT32_MAX)
-                first_removed = slot;
-        } else if (substring(entry->key) == key) {
-            return slot;
-        }
-        slot = (slot + step) & mask;
-    }
-}
-
-void config::grow() {
-    const uint32_t old_capacity = capacity_;
-    uint32_t capacity = live_ < 2 * removed_ ? old_capacity : old_capacity * 2;
-    if (capacity < 8)
-        capacity = 8;
-    config_entry** old_slots = slots_;
-    slots_ = new config_entry*[capacity]();
-    capacity_ = capacity;
-    removed_ = 0;
-    for (uint32_t i = 0; i < old_capacity; ++i)
-        if (is_live(old_slots[i]))
-            slots_[find(old_slots[i]->key)] = old_slots[i];
-    delete[] old_slots;
 }
 
 void config::insert(std::string key, std::string value, int32_t level) {
-    if (4 * (uint64_t(live_) + removed_) + 4 >= 3 * uint64_t(capacity_))
-        grow();
-    const uint32_t slot = find(key);
-    config_entry* existing = slots_[slot];
-    auto* entry = new config_entry{std::move(key), std::move(value), level};
-    if (existing == removed_slot) {
-        ++live_;
-        --removed_;
-    } else if (existing) {
-        delete existing;
-    } else {
-        ++live_;
-    }
-    slots_[slot] = entry;
+    config_entry& entry = entries_.find_or_insert(substring(key)).first->key;
+    entry.value = std::move(value);
+    entry.level = level;
 }
 
 const config_entry* config::lookup(substring key) const {
-    if (capacity_ == 0)
+    if (entries_.size() == 0)
         return nullptr;
     const std::string normalised = normalise_key(key);
-    const config_entry* entry = slots_[find(normalised)];
-    return is_live(entry) ? entry : nullptr;
+    const auto* entry = entries_.find(substring(normalised));
+    return entry ? &entry->key : nullptr;
 }
 
 bool config::get_string(substring key, substring* value, int32_t* level) const {

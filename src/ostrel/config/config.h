@@ -2,6 +2,8 @@
 // key to its last value and the level of the file that set it.
 #pragma once
 
+#include "core/base/result.h"
+#include "core/memory/open_hash_table.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 
@@ -38,17 +40,30 @@ struct config_value {
     int32_t level = 0;
 };
 
+// Entries are keyed by their own key, so the table holds each key once.
+struct config_entry_traits {
+    static uint64_t hash(substring key) { return substring_hash(key); }
+    static uint64_t hash(const config_entry& entry) { return substring_hash(entry.key); }
+    static bool equal(const config_entry& stored, substring key) { return substring(stored.key) == key; }
+    static bool equal(const config_entry& stored, const config_entry& other) {
+        return stored.key == other.key;
+    }
+    static config_entry make_key(substring key) { return config_entry{key.to_string(), {}, 0}; }
+};
+
 // Immutable once loaded; shared by the repository and its snapshots through SP.
 class config : public ref_counted {
 public:
     config() = default;
     ~config() override;
 
-    // The listed files in order, then git_dir/config at the repository level. Null when a file
-    // is malformed (or an include fails); a file that cannot be read counts as empty.
-    static SP<config> load(file_system& fs, const std::vector<config_file>& files, substring git_dir);
+    // The listed files in order, then git_dir/config at the repository level. A file that
+    // cannot be read counts as empty. An error (kind malformed) names the file and line that
+    // failed: a line that does not parse, or an include that cannot be followed (in the included
+    // file when the failure is there).
+    static result<SP<config>> load(file_system& fs, const std::vector<config_file>& files, substring git_dir);
     // One file at the repository level; git_dir only serves includeIf conditions.
-    static SP<config> load_single_file(file_system& fs, substring git_dir, substring path);
+    static result<SP<config>> load_single_file(file_system& fs, substring git_dir, substring path);
 
     // Views into this object's storage.
     bool get_string(substring key, substring* value, int32_t* level = nullptr) const;
@@ -60,34 +75,32 @@ public:
     // Visits every entry once, in table order (callers sort what they collect).
     template <class Visitor>
     void for_each_entry(Visitor&& visit) const {
-        for (uint32_t i = 0; i < capacity_; ++i)
-            if (is_live(slots_[i]))
-                visit(static_cast<const config_entry&>(*slots_[i]));
+        for (const auto& entry : entries_)
+            visit(static_cast<const config_entry&>(entry.key));
     }
 
     // 'Remote.Origin.URL' -> 'remote.Origin.url': section and key name lower-cased, the
     // subsection between the first and the last dot kept.
     static std::string normalise_key(substring key);
 
-    uint32_t size() const { return live_; }
+    uint32_t size() const { return entries_.size(); }
 
 private:
     friend class config_parser;
 
-    // Slot values: null empty, removed_slot a removed entry, else an owned entry.
-    static config_entry* const removed_slot;
-    static bool is_live(const config_entry* slot) { return slot && slot != removed_slot; }
+    // The include line that led to a file, for the error when includes nest too deep.
+    struct include_site {
+        substring file;
+        uint32_t line;
+    };
 
-    bool parse(file_system& fs, substring git_dir, substring path, int32_t level, int depth);
+    result<void> parse(file_system& fs, substring git_dir, substring path, int32_t level, int depth,
+                       const include_site* included_from);
     void insert(std::string key, std::string value, int32_t level);
-    uint32_t find(substring key) const;
-    void grow();
     const config_entry* lookup(substring key) const;
 
-    config_entry** slots_ = nullptr;
-    uint32_t capacity_ = 0;
-    uint32_t live_ = 0;
-    uint32_t removed_ = 0;
+    // Keyed by the normalised key.
+    removable_hash_table<config_entry, no_value, config_entry_traits> entries_;
 };
 
 } // namespace ostrel

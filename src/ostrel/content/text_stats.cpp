@@ -136,8 +136,9 @@ bool should_normalise_crlf(substring working_text, newline_normalisation normali
                            const object_id& index_blob, object_store& store, object_cache* cache) {
     if (!crlf_decision_reads_index(normalisation) || object_id_is_zero(index_blob))
         return should_normalise_crlf(working_text, normalisation, std::nullopt);
-    const result<object_data> found = store.find_object(index_blob, cache, size_limit::object);
-    if (!found.ok() || !found.value().content || found.value().type != object_type::blob)
+    const result<object_data> found =
+        read_object_of_type(store, index_blob, object_type::blob, cache, size_limit::object);
+    if (!found.ok())
         return should_normalise_crlf(working_text, normalisation, std::nullopt);
     return should_normalise_crlf(working_text, normalisation, found.value().content->bytes());
 }

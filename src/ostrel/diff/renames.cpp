@@ -18,8 +18,8 @@ struct rename_candidate {
 };
 
 bool read_blob(object_store& store, object_cache* cache, const object_id& id, SP<const buffer>& content) {
-    auto found = store.find_object(id, cache, size_limit::object);
-    if (!found.ok() || found.value().type != object_type::blob)
+    auto found = read_object_of_type(store, id, object_type::blob, cache, size_limit::object);
+    if (!found.ok())
         return false;
     content = found.value().content;
     return true;

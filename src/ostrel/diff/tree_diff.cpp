@@ -24,8 +24,8 @@ struct loaded_tree {
 };
 
 bool load_tree(object_store& store, object_cache* cache, const object_id& id, loaded_tree& tree) {
-    auto found = store.find_object(id, cache, size_limit::object);
-    if (!found.ok() || found.value().type != object_type::tree)
+    auto found = read_object_of_type(store, id, object_type::tree, cache, size_limit::object);
+    if (!found.ok())
         return false;
     tree.content = found.value().content;
     return parse_tree(tree.content->bytes(), tree.entries);
@@ -57,7 +57,7 @@ int compare_keys(const tree_entry& a, const tree_entry& b) {
     const auto key_byte = [](const tree_entry& e, size_t at) -> int {
         if (at < e.name_length)
             return static_cast<unsigned char>(e.name[at]);
-        if (at == e.name_length && e.mode == tree_mode_directory)
+        if (at == e.name_length && e.mode == git_mode::directory)
             return '/';
         return -1;
     };
@@ -72,7 +72,7 @@ int compare_keys(const tree_entry& a, const tree_entry& b) {
 }
 
 bool is_regular(uint16_t mode) {
-    return mode == tree_mode_file || mode == tree_mode_executable;
+    return mode == git_mode::file || mode == git_mode::executable;
 }
 
 void report_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
@@ -80,7 +80,7 @@ void report_subtree(object_store& store, object_cache* cache, const attribute_st
                     cancel_flag* cancel, std::vector<diff_summary_entry>& out, bool added) {
     if (cancelled(cancel))
         return;
-    if (entry.mode == tree_mode_directory) {
+    if (entry.mode == git_mode::directory) {
         loaded_tree tree;
         if (!load_tree(store, cache, entry.object(), tree))
             return;
@@ -192,8 +192,8 @@ void diff_trees(object_store& store, object_cache* cache, const attribute_store*
     while (i < before.entries.size() && j < after.entries.size()) {
         const tree_entry& a = before.entries[i];
         const tree_entry& b = after.entries[j];
-        if (a.mode == b.mode && a.name_length == b.name_length && std::memcmp(a.id, b.id, 20) == 0 &&
-            std::memcmp(a.name, b.name, a.name_length) == 0) {
+        if (a.mode == b.mode && a.name_length == b.name_length &&
+            std::memcmp(a.id, b.id, object_id_size) == 0 && std::memcmp(a.name, b.name, a.name_length) == 0) {
             ++i, ++j;
             continue;
         }
@@ -227,12 +227,12 @@ void diff_trees(object_store& store, object_cache* cache, const attribute_store*
         }
         const uint16_t old_mode = p.old_entry->mode;
         const uint16_t new_mode = p.new_entry->mode;
-        if (old_mode == tree_mode_directory && new_mode == tree_mode_directory) {
+        if (old_mode == git_mode::directory && new_mode == git_mode::directory) {
             path_scope scope(path, p.old_entry->name_view());
             diff_trees(store, cache, attributes, path, p.old_entry->object(), p.new_entry->object(),
                        predicate, cancel, out);
         } else if ((is_regular(old_mode) && is_regular(new_mode)) ||
-                   (old_mode == tree_mode_submodule && new_mode == tree_mode_submodule)) {
+                   (old_mode == git_mode::submodule && new_mode == git_mode::submodule)) {
             const size_t size = path.size();
             path.append(p.old_entry->name_view());
             const substring full = path.view();
@@ -262,8 +262,8 @@ std::optional<std::vector<diff_summary_entry>> diff_commit_to_first_parent(objec
                                                                            const attribute_store* attributes,
                                                                            const object_id& id) {
     const auto read_commit = [&](const object_id& which, SP<const buffer>& keep) -> std::optional<commit> {
-        auto found = store.find_object(which, cache, size_limit::object);
-        if (!found.ok() || found.value().type != object_type::commit)
+        auto found = read_object_of_type(store, which, object_type::commit, cache, size_limit::object);
+        if (!found.ok())
             return std::nullopt;
         keep = found.value().content;
         commit parsed = parse_commit(keep->bytes());
@@ -310,7 +310,7 @@ object_id find_path_in_tree(object_store& store, object_cache* cache, substring 
         if (!slash)
             return is_regular(match->mode) ? match->object()
                                            : object_id(); // not a directory, link or submodule
-        if (match->mode != tree_mode_directory)
+        if (match->mode != git_mode::directory)
             return object_id(); // a file cannot have a path below it
         consumed += component.length() + 1;
         tree = match->object();
@@ -340,7 +340,7 @@ void diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& stor
         for (const tree_entry& entry : loaded.entries) {
             full.assign(prefix);
             full.append(entry.name, entry.name_length);
-            if (entry.mode == tree_mode_directory) {
+            if (entry.mode == git_mode::directory) {
                 stack.push_back({entry.object(), full});
                 continue;
             }

@@ -16,8 +16,6 @@ constexpr uint64_t header_size = 12;
 constexpr uint64_t smallest_entry = 63;
 constexpr size_t arena_block = 65536;
 
-#define INDEX_ERROR(message) ::error("open_index", __FILE__, __LINE__, message)
-
 uint32_t read_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
@@ -106,14 +104,14 @@ unmerged_side* side_for_stage(unmerged_file& file, uint32_t stage) {
 
 // Looks at the extensions behind the last entry for the two that change what the entries mean.
 const char* unsupported_extension(const uint8_t* p, const uint8_t* end) {
-    // The file ends with a 20-byte checksum; each extension is a signature, a size and data.
-    while (end - p >= 8 + 20) {
+    // The file ends with a checksum; each extension is a signature, a size and data.
+    while (end - p >= static_cast<ptrdiff_t>(8 + object_id_size)) {
         const uint32_t size = read_be32(p + 4);
         if (std::memcmp(p, "link", 4) == 0)
             return "Split index is not supported";
         if (std::memcmp(p, "sdir", 4) == 0)
             return "Sparse index is not supported";
-        if (uint64_t(end - p) - 8 - 20 < size)
+        if (uint64_t(end - p) - 8 - object_id_size < size)
             break;
         p += 8 + size;
     }
@@ -131,20 +129,20 @@ result<index_file> open_index(file_system& fs, substring git_dir) {
     std::string path = git_dir.to_string() + "/index";
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value())
-        return INDEX_ERROR("Unable to map index");
+        return ::error(error_kind::io, "Unable to map index", plain_location::current());
     index_file file;
     file.region = std::move(read.value());
     file.begin = file.region->data();
     file.end = file.begin + file.region->size();
     if (file.region->size() <= 11)
-        return INDEX_ERROR("Index too small");
+        return ::error(error_kind::malformed, "Index too small", plain_location::current());
     uint32_t signature = 0;
     uint32_t version = 0;
     read_index_header(file.begin, signature, version);
     if (signature != index_signature)
-        return INDEX_ERROR("Invalid index header");
+        return ::error(error_kind::malformed, "Invalid index header", plain_location::current());
     if (version < 2 || version > 4)
-        return INDEX_ERROR("Unsupported index version");
+        return ::error(error_kind::unsupported, "Unsupported index version", plain_location::current());
     return file;
 }
 
@@ -230,7 +228,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
         const uint16_t flags = read_be16(entry + 60);
         const uint32_t stage = (flags >> 12) & 3;
         object_id id;
-        std::memcpy(id.bytes.data(), entry + 40, 20);
+        std::memcpy(id.bytes.data(), entry + 40, object_id_size);
         const uint32_t mode = read_be32(entry + 24);
 
         if (unmerged && stage != 0) {
@@ -271,7 +269,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
             table.clear();
             if (unmerged)
                 unmerged->clear();
-            return ::error("load_index_entries", __FILE__, __LINE__, unsupported);
+            return ::error(error_kind::unsupported, unsupported, plain_location::current());
         }
     }
     return {};

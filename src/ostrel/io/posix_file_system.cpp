@@ -20,9 +20,6 @@ namespace {
 constexpr uint64_t mapping_threshold = 0x100000;
 constexpr uint64_t max_name_length = 65535;
 
-// Errors of read_file carry the function name callers and logs know it by.
-#define READ_FILE_ERROR(message) ::error("read_file", __FILE__, __LINE__, message)
-
 int64_t nanoseconds(const timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1000000000 + static_cast<int64_t>(time.tv_nsec);
 }
@@ -241,7 +238,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
             for (;;) {
                 const ssize_t length = readlink(native, target.data(), target.capacity());
                 if (length < 0)
-                    return READ_FILE_ERROR("Symlink read failed");
+                    return ::error(error_kind::io, "Symlink read failed", plain_location::current());
                 if (static_cast<size_t>(length) < target.capacity()) {
                     target.resize(static_cast<size_t>(length));
                     break;
@@ -250,7 +247,8 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
             }
             auto region = inline_mem_region::create(target.size());
             if (!region)
-                return READ_FILE_ERROR("Memory allocation failed");
+                return ::error(error_kind::unspecified, "Memory allocation failed",
+                               plain_location::current());
             std::memcpy(region->mutable_data(), target.data(), target.size());
             return mem_region_ptr(std::move(region));
         }
@@ -261,15 +259,15 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_symlinks ? 0 : O_NOFOLLOW);
     file_descriptor file(path.empty() ? -1 : open(native, flags));
     if (file.get() < 0)
-        return READ_FILE_ERROR("CreateFile failed");
+        return ::error(error_kind::io, "CreateFile failed", plain_location::current());
     struct stat status;
     if (fstat(file.get(), &status) != 0)
-        return READ_FILE_ERROR("Read file failed");
+        return ::error(error_kind::io, "Read file failed", plain_location::current());
     if (!S_ISREG(status.st_mode))
-        return READ_FILE_ERROR("CreateFile failed");
+        return ::error(error_kind::io, "CreateFile failed", plain_location::current());
     const uint64_t size = static_cast<uint64_t>(status.st_size);
     if (const char* failure = checked_size_failure(limit, mode, size))
-        return READ_FILE_ERROR(failure);
+        return ::error(error_kind::size_limit, failure, plain_location::current());
     if (mode == read_mode::sequential)
         posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -281,7 +279,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
 
     auto region = inline_mem_region::create(size);
     if (!region)
-        return READ_FILE_ERROR("Memory allocation failed");
+        return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
     uint64_t done = 0;
     while (done < size) {
         const ssize_t count =
@@ -294,7 +292,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
         done += static_cast<uint64_t>(count);
     }
     if (done != size)
-        return READ_FILE_ERROR("Read file failed");
+        return ::error(error_kind::io, "Read file failed", plain_location::current());
     return mem_region_ptr(std::move(region));
 }
 

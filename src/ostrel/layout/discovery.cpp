@@ -43,9 +43,10 @@ bool is_git_dir(substring directory) {
 }
 
 bool read_core_worktree(file_system& fs, substring git_dir, std::string* work_tree) {
-    const SP<config> settings = config::load_single_file(fs, git_dir, joined(git_dir, "/config"));
-    if (!settings)
+    const auto loaded = config::load_single_file(fs, git_dir, joined(git_dir, "/config"));
+    if (!loaded.ok())
         return false;
+    const SP<config>& settings = loaded.value();
     std::string value;
     if (!settings->get_string_copy("core.worktree", &value))
         return false;
@@ -129,9 +130,9 @@ std::string read_common_dir(file_system& fs, substring git_dir) {
 }
 
 result<void> check_object_format(file_system& fs, substring common_dir) {
-    const SP<config> settings = config::load_single_file(fs, common_dir, joined(common_dir, "/config"));
+    const auto settings = config::load_single_file(fs, common_dir, joined(common_dir, "/config"));
     std::string format;
-    if (!settings || !settings->get_string_copy("extensions.objectformat", &format))
+    if (!settings.ok() || !settings.value()->get_string_copy("extensions.objectformat", &format))
         return {};
     if (substring(format).equals_nocase("sha1"))
         return {};

@@ -22,8 +22,8 @@ struct open_tree {
 // Reads and parses a tree and adds its entry count to `parent` and every ancestor of it.
 bool open_tree_at(object_store& store, object_cache* cache, const object_id& id, int32_t parent,
                   std::vector<file_tree_node>& nodes, open_tree& out) {
-    auto found = store.find_object(id, cache, size_limit::large_object);
-    if (!found.ok() || found.value().type != object_type::tree)
+    auto found = read_object_of_type(store, id, object_type::tree, cache, size_limit::large_object);
+    if (!found.ok())
         return false;
     out.content = found.value().content;
     if (!parse_tree(out.content->bytes(), out.entries))
@@ -39,8 +39,8 @@ bool open_tree_at(object_store& store, object_cache* cache, const object_id& id,
 
 void load_commit_file_tree(object_store& store, object_cache* cache, const object_id& commit_id,
                            std::vector<file_tree_node>& nodes, memory_arena& names) {
-    auto found = store.find_object(commit_id, cache, size_limit::large_object);
-    if (!found.ok() || found.value().type != object_type::commit)
+    auto found = read_object_of_type(store, commit_id, object_type::commit, cache, size_limit::large_object);
+    if (!found.ok())
         return;
     const commit parsed = parse_commit(found.value().content->bytes());
     if (!parsed.valid)
@@ -69,7 +69,7 @@ void load_file_tree(object_store& store, object_cache* cache, const object_id& t
         node.parent = top.node;
         node.name = names.copy_c_str(entry.name_view());
         nodes.push_back(node);
-        if (entry.mode != tree_mode_directory)
+        if (entry.mode != git_mode::directory)
             continue;
         const int32_t index = static_cast<int32_t>(nodes.size() - 1);
         const object_id child = entry.object();

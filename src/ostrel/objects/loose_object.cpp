@@ -9,8 +9,6 @@ namespace ostrel {
 
 namespace {
 
-#define LOOSE_ERROR(message) ::error("find_loose_object", __FILE__, __LINE__, message)
-
 constexpr char hex_digits[] = "0123456789abcdef";
 constexpr uint64_t maximum_inflate_ratio = 1100;
 
@@ -114,7 +112,7 @@ bool parse_header(const char* bytes, uint64_t produced, loose_header& header) {
 std::string loose_object_path(substring root, const object_id& id) {
     std::string path(root.begin, root.length());
     path += "/objects/";
-    for (size_t i = 0; i < 20; ++i) {
+    for (size_t i = 0; i < object_id_size; ++i) {
         if (i == 1)
             path += '/';
         path += hex_digits[id.bytes[i] >> 4];
@@ -126,7 +124,7 @@ std::string loose_object_path(substring root, const object_id& id) {
 result<object_data> inflate_loose_object(substring compressed, size_limit limit) {
     inflater stream(compressed);
     if (!stream.initialised())
-        return LOOSE_ERROR("Invalid deflate data");
+        return ::error(error_kind::malformed, "Invalid deflate data", plain_location::current());
 
     constexpr uint64_t header_room = 31;
     char header_bytes[header_room + 1];
@@ -134,27 +132,27 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
     const int header_code =
         stream.inflate_into(reinterpret_cast<uint8_t*>(header_bytes), header_room, &produced);
     if ((header_code != Z_STREAM_END && header_code != Z_OK && header_code != Z_BUF_ERROR) || produced == 0)
-        return LOOSE_ERROR("Invalid deflate data");
+        return ::error(error_kind::malformed, "Invalid deflate data", plain_location::current());
     header_bytes[produced] = '\0';
 
     loose_header header;
     if (!parse_header(header_bytes, produced, header))
-        return LOOSE_ERROR("Invalid object header");
+        return ::error(error_kind::malformed, "Invalid object header", plain_location::current());
     if (const char* refused = size_limit_failure(limit, header.size))
-        return LOOSE_ERROR(refused);
+        return ::error(error_kind::size_limit, refused, plain_location::current());
 
     // Deflate cannot expand data more than about 1032 times, so a size beyond that from this
     // many compressed bytes is a damaged header: refuse it before taking room for it.
     if (header.size / maximum_inflate_ratio > compressed.length())
-        return LOOSE_ERROR("Unable to read object");
+        return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
 
     // Content bytes that came out with the header.
     const uint64_t early = produced - header.length;
     if (early > header.size)
-        return LOOSE_ERROR("Unable to read object");
+        return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
     SP<buffer> content = buffer::create(header.size);
     if (!content)
-        return LOOSE_ERROR("Memory allocation failed");
+        return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
     std::memcpy(content->mutable_data(), header_bytes + header.length, static_cast<size_t>(early));
 
     int code = header_code;
@@ -167,22 +165,19 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
         uint64_t beyond = 0;
         code = stream.inflate_into(&extra, 1, &beyond);
         if (beyond != 0)
-            return LOOSE_ERROR("Unable to read object");
+            return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
     }
     if (code != Z_STREAM_END || filled != header.size)
-        return LOOSE_ERROR("Unable to read object");
+        return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
     return object_data{header.type, SP<const buffer>(std::move(content))};
 }
 
 result<object_data> find_loose_object(file_system& fs, substring root, const object_id& id,
                                       size_limit limit) {
     const std::string path = loose_object_path(root, id);
-    auto file = fs.read_file(substring(path), true, read_mode::sequential, limit);
-    if (!file.ok())
-        return file.take_error();
-    const mem_region_ptr region = file.release_value();
+    const mem_region_ptr region = TRY(fs.read_file(substring(path), true, read_mode::sequential, limit));
     if (!region)
-        return LOOSE_ERROR("Unable to open loose file");
+        return ::error(error_kind::io, "Unable to open loose file", plain_location::current());
     return inflate_loose_object(region->bytes(), limit);
 }
 

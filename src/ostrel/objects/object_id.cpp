@@ -22,7 +22,7 @@ bool object_id_is_zero(const object_id& id) {
 
 std::string to_hex(const object_id& id) {
     std::string text(40, '0');
-    for (size_t i = 0; i < 20; ++i) {
+    for (size_t i = 0; i < object_id_size; ++i) {
         text[2 * i] = hex_digits[id.bytes[i] >> 4];
         text[2 * i + 1] = hex_digits[id.bytes[i] & 15];
     }

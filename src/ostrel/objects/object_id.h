@@ -3,15 +3,19 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
 namespace ostrel {
 
+// Bytes in an object id; also the length of the checksum that ends index and pack files.
+inline constexpr size_t object_id_size = 20;
+
 // Compared as unsigned bytes. The all-zero id stands for "no object".
 struct object_id {
-    std::array<uint8_t, 20> bytes{};
+    std::array<uint8_t, object_id_size> bytes{};
 
     friend bool operator==(const object_id&, const object_id&) = default;
     friend auto operator<=>(const object_id&, const object_id&) = default;

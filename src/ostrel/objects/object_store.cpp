@@ -2,6 +2,7 @@
 // loose set, packs, then the loose file again.
 #include "ostrel/objects/object_store.h"
 
+#include "core/base/log.h"
 #include "core/codec/hex_digit.h"
 #include "ostrel/objects/loose_object.h"
 
@@ -10,8 +11,6 @@
 namespace ostrel {
 
 namespace {
-
-#define STORE_ERROR(message) ::error("find_object", __FILE__, __LINE__, message)
 
 bool is_hex(char c) {
     return hex_digit_value(static_cast<unsigned char>(c)) >= 0;
@@ -74,12 +73,17 @@ private:
     Lock& lock_;
 };
 
-} // namespace
-
-bool is_size_limit_error(substring message) {
-    return message == substring(object_size_limit_message) || message == substring(diff_size_limit_message) ||
-           message == substring(automatic_diff_size_limit_message);
+// A pack that fails to open is skipped: its objects are looked for in the other packs and the
+// loose files. The failure is logged when the pack starts failing; later attempts (every scan,
+// every reopen) stay quiet until it opens again.
+void open_or_report(pack& p, file_system& fs) {
+    const bool failing_already = p.open_failed();
+    auto opened = p.open(fs);
+    if (!opened.ok() && !failing_already)
+        log_stream() << "skipping pack " << p.pack_path() << ": " << format_error(opened.error());
 }
+
+} // namespace
 
 void object_store::store_lock::lock_shared() {
     std::unique_lock guard(mutex_);
@@ -152,7 +156,7 @@ void object_store::scan_packs(const std::vector<object_directory>& directories) 
             if (!record)
                 record = make_sp<pack>(location.index_path, location.pack_path, next_pack_serial_++);
             if (fs_)
-                record->open(*fs_);
+                open_or_report(*record, *fs_);
             root.open_packs.push_back(record);
         }
     }
@@ -179,7 +183,7 @@ void object_store::reopen_packs_if_released() {
         if (packs_released_) {
             for (object_root& root : roots_)
                 for (SP<pack>& p : root.open_packs)
-                    p->open(*fs_);
+                    open_or_report(*p, *fs_);
             packs_released_ = false;
         }
     }
@@ -188,7 +192,7 @@ void object_store::reopen_packs_if_released() {
 
 result<object_data> object_store::find_object(const object_id& id, object_cache* cache, size_limit limit) {
     if (!fs_)
-        return STORE_ERROR("Repository not ready");
+        return ::error(error_kind::unspecified, "Repository not ready", plain_location::current());
     shared_scope scope(lock_);
     reopen_packs_if_released();
     return search(id, cache, limit);
@@ -198,7 +202,7 @@ result<object_data> object_store::search(const object_id& id, object_cache* cach
     for (const object_root& root : roots_) {
         if (root.loose_ids.contains(id)) {
             auto found = find_loose_object(*fs_, root.path, id, limit);
-            if (found.ok() || is_size_limit_error(found.error().message))
+            if (found.ok() || found.error().is(error_kind::size_limit))
                 return found;
         }
         for (const SP<pack>& p : root.open_packs) {
@@ -206,16 +210,16 @@ result<object_data> object_store::search(const object_id& id, object_cache* cach
             if (packed.ok()) {
                 if (packed.value())
                     return std::move(*packed.value());
-            } else if (is_size_limit_error(packed.error().message)) {
+            } else if (packed.error().is(error_kind::size_limit)) {
                 return packed.take_error();
             }
         }
         // Written since the last scan, or a pack that failed.
         auto found = find_loose_object(*fs_, root.path, id, limit);
-        if (found.ok() || is_size_limit_error(found.error().message))
+        if (found.ok() || found.error().is(error_kind::size_limit))
             return found;
     }
-    return STORE_ERROR("Unable to find object");
+    return ::error(error_kind::not_found, "Unable to find object", plain_location::current());
 }
 
 size_t object_store::root_count() {
@@ -231,6 +235,15 @@ bool object_store::packs_released() {
 std::vector<pack_location> object_store::pack_locations(size_t root) {
     shared_scope scope(lock_);
     return root < roots_.size() ? roots_[root].packs : std::vector<pack_location>();
+}
+
+result<object_data> read_object_of_type(object_store& store, const object_id& id, object_type expected,
+                                        object_cache* cache, size_limit limit) {
+    object_data found = TRY(store.find_object(id, cache, limit));
+    if (found.type != expected || !found.content)
+        return ::error(error_kind::malformed, to_hex(id) + " is a " + object_type_name(found.type) +
+                                                  ", not a " + object_type_name(expected));
+    return found;
 }
 
 bool object_store::has_loose_id(size_t root, const object_id& id) {

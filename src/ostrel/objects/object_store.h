@@ -42,10 +42,6 @@ struct object_root {
     std::vector<SP<pack>> open_packs; // the same packs, in the same order
 };
 
-// Whether the message is one of the three size-limit messages, the only read errors that stop a
-// search through the roots.
-bool is_size_limit_error(substring message);
-
 // Shared by the repository and its snapshots; any thread may read from it at any time.
 class object_store final : public ref_counted {
 public:
@@ -56,8 +52,9 @@ public:
     // alternate. Runs under the exclusive lock, so no reader sees a half-built list.
     void scan_packs(const std::vector<object_directory>& directories);
 
-    // The object, or an error: "Unable to find object" when no root has it, or the size-limit
-    // error of the first copy refused by `limit`. `cache` belongs to the calling thread (may be
+    // The object, or an error: "Unable to find object" (not_found) when no root has it, or the
+    // size_limit error of the first copy refused by `limit`; size-limit errors are the only read
+    // errors that stop the search through the roots. `cache` belongs to the calling thread (may be
     // null).
     result<object_data> find_object(const object_id& id, object_cache* cache, size_limit limit);
 
@@ -98,5 +95,10 @@ private:
     uint64_t next_pack_serial_ = 1; // never reused, so cache keys of a dropped pack stay unique
     std::vector<object_root> roots_;
 };
+
+// The object `id` when it is of the expected type, or an error: the store's own, or (kind
+// malformed) "<id> is a <type>, not a <expected>" for an id that names another kind of object.
+result<object_data> read_object_of_type(object_store& store, const object_id& id, object_type expected,
+                                        object_cache* cache, size_limit limit);
 
 } // namespace ostrel

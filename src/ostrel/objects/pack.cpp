@@ -15,10 +15,6 @@ namespace ostrel {
 
 namespace {
 
-#define OPEN_INDEX_ERROR(message) ::error("open_pack_index", __FILE__, __LINE__, message)
-#define OPEN_PACK_ERROR(message) ::error("open_pack", __FILE__, __LINE__, message)
-#define ENTRY_ERROR(message) ::error("operator()", __FILE__, __LINE__, message)
-
 constexpr uint64_t index_header_size = 1032; // magic, version and fanout
 constexpr uint64_t index_minimum_size = 1072;
 constexpr uint64_t pack_minimum_size = 32;
@@ -98,12 +94,12 @@ void lookup_offset(void* context) {
         return;
     while (low < high) {
         const uint32_t middle = low + (high - low) / 2;
-        if (std::memcmp(index.ids + 20ull * middle, lookup.id, 20) < 0)
+        if (std::memcmp(index.ids + object_id_size * middle, lookup.id, object_id_size) < 0)
             low = middle + 1;
         else
             high = middle;
     }
-    if (low >= index.count || std::memcmp(index.ids + 20ull * low, lookup.id, 20) != 0)
+    if (low >= index.count || std::memcmp(index.ids + object_id_size * low, lookup.id, object_id_size) != 0)
         return;
     const uint32_t small = read_be32(index.offsets32 + 4ull * low);
     if (!(small & 0x80000000u)) {
@@ -131,13 +127,13 @@ struct entry_read {
     uint64_t size = 0;
     uint64_t data_offset = 0; // of the zlib stream
     uint64_t base_offset = 0; // of an offset delta's base
-    uint8_t base_id[20] = {}; // of a reference delta's base
+    uint8_t base_id[object_id_size] = {}; // of a reference delta's base
 };
 
 void read_entry(void* context) {
     entry_read& entry = *static_cast<entry_read*>(context);
     const pack_file& file = *entry.file;
-    if (entry.offset < 12 || entry.offset + 20 >= file.size)
+    if (entry.offset < 12 || entry.offset + object_id_size >= file.size)
         return;
     const uint8_t* position = file.data + entry.offset;
     const uint8_t* const end = file.entries_end;
@@ -156,10 +152,10 @@ void read_entry(void* context) {
     if (entry.type == 0 || entry.type == 5)
         return;
     if (entry.type == entry_reference_delta) {
-        if (end - position < 20)
+        if (end - position < static_cast<ptrdiff_t>(object_id_size))
             return;
-        std::memcpy(entry.base_id, position, 20);
-        position += 20;
+        std::memcpy(entry.base_id, position, object_id_size);
+        position += object_id_size;
     } else if (entry.type == entry_offset_delta) {
         if (position >= end)
             return;
@@ -258,8 +254,9 @@ struct pending_delta {
     uint64_t size;
 };
 
-error read_failed(object_cache* cache, int line) {
-    return ::error(cache ? "find_object_with_cache" : "find_object", __FILE__, line, "Read Failed");
+// Mapped bytes that went away under a guarded step: the pack was cut short by another process.
+error read_failed(plain_location where = plain_location::current()) {
+    return ::error(error_kind::io, "Read Failed", where);
 }
 
 } // namespace
@@ -267,24 +264,24 @@ error read_failed(object_cache* cache, int line) {
 result<pack_index> open_pack_index(file_system& fs, substring path) {
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value() || read.value()->size() == 0)
-        return OPEN_INDEX_ERROR("Unable to map file");
+        return ::error(error_kind::io, "Unable to map file", plain_location::current());
     mem_region_ptr region = read.release_value();
     const uint64_t size = region->size();
     if (size < index_minimum_size)
-        return OPEN_INDEX_ERROR("Pack index file too small");
+        return ::error(error_kind::malformed, "Pack index file too small", plain_location::current());
     index_check check{region->data(), size};
     if (!run_mapped_read(region->data(), region->data() + size, check_index, &check))
-        return OPEN_INDEX_ERROR("Unable to read index file");
+        return ::error(error_kind::io, "Unable to read index file", plain_location::current());
     if (check.failure)
-        return OPEN_INDEX_ERROR(check.failure);
+        return ::error(error_kind::malformed, check.failure, plain_location::current());
     pack_index index;
     index.start = region->data();
     index.count = read_be32(index.start + 8 + 4 * 255);
     index.ids = index.start + index_header_size;
-    index.crcs = index.ids + 20ull * index.count;
+    index.crcs = index.ids + object_id_size * index.count;
     index.offsets32 = index.crcs + 4ull * index.count;
     index.offsets64 = index.crcs + 8ull * index.count;
-    index.end = index.start + size - 20;
+    index.end = index.start + size - object_id_size;
     index.region = std::move(region);
     return index;
 }
@@ -292,20 +289,20 @@ result<pack_index> open_pack_index(file_system& fs, substring path) {
 result<pack_file> open_pack(file_system& fs, substring path) {
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value() || read.value()->size() == 0)
-        return OPEN_PACK_ERROR("Unable to map file");
+        return ::error(error_kind::io, "Unable to map file", plain_location::current());
     mem_region_ptr region = read.release_value();
     const uint64_t size = region->size();
     if (size < pack_minimum_size)
-        return OPEN_PACK_ERROR("Pack file too small");
+        return ::error(error_kind::malformed, "Pack file too small", plain_location::current());
     pack_check check{region->data()};
     if (!run_mapped_read(region->data(), region->data() + size, check_pack, &check))
-        return OPEN_PACK_ERROR("Unable to read pack file");
+        return ::error(error_kind::io, "Unable to read pack file", plain_location::current());
     if (check.failure)
-        return OPEN_PACK_ERROR(check.failure);
+        return ::error(error_kind::malformed, check.failure, plain_location::current());
     pack_file file;
     file.size = size;
     file.data = region->data();
-    file.entries_end = file.data + size - 20;
+    file.entries_end = file.data + size - object_id_size;
     file.region = std::move(region);
     return file;
 }
@@ -314,7 +311,7 @@ uint64_t find_pack_offset(const object_id& id, const pack_index& index) {
     if (!index.start)
         return 0;
     offset_lookup lookup{&index, id.bytes.data()};
-    if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &lookup))
+    if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &lookup))
         return 0;
     return lookup.offset;
 }
@@ -323,8 +320,8 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
                                                           const pack_file& file, uint64_t serial,
                                                           size_limit limit, object_cache* cache) {
     offset_lookup lookup{&index, id.bytes.data()};
-    if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &lookup))
-        return read_failed(cache, __LINE__);
+    if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &lookup))
+        return read_failed();
     uint64_t offset = lookup.offset;
     if (offset == 0)
         return std::optional<object_data>();
@@ -336,36 +333,37 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
         if (cache && cache->find({serial, offset}, type, current))
             break;
         if (deltas.size() > longest_delta_chain)
-            return ENTRY_ERROR("Invalid pack data");
+            return ::error(error_kind::malformed, "Invalid pack data", plain_location::current());
         entry_read entry{&file, &index, offset};
         if (!run_mapped_read(file.data, file.data + file.size, read_entry, &entry))
-            return read_failed(cache, __LINE__);
+            return read_failed();
         if (!entry.valid)
-            return ENTRY_ERROR("Invalid pack data");
+            return ::error(error_kind::malformed, "Invalid pack data", plain_location::current());
         if (const char* refused = size_limit_failure(limit, entry.size))
-            return ENTRY_ERROR(refused);
+            return ::error(error_kind::size_limit, refused, plain_location::current());
         if (entry.type == entry_reference_delta) {
             offset_lookup base{&index, entry.base_id};
-            if (!run_mapped_read(index.start, index.end + 20, lookup_offset, &base))
-                return read_failed(cache, __LINE__);
+            if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &base))
+                return read_failed();
             entry.base_offset = base.offset;
         }
         if (entry.type == entry_offset_delta || entry.type == entry_reference_delta) {
+            // A base in another pack is not looked for.
             if (entry.base_offset == 0)
-                return ENTRY_ERROR("Invalid pack data"); // a base in another pack is not looked for
+                return ::error(error_kind::malformed, "Invalid pack data", plain_location::current());
             deltas.push_back({entry.data_offset, offset, entry.size});
             offset = entry.base_offset;
             continue;
         }
         SP<buffer> base = buffer::create(entry.size);
         if (!base)
-            return ENTRY_ERROR("Memory allocation failed");
+            return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
         const inflate_outcome inflated =
             inflate_entry(file, entry.data_offset, base->mutable_data(), entry.size);
         if (inflated == inflate_outcome::read_failed)
-            return read_failed(cache, __LINE__);
+            return read_failed();
         if (inflated != inflate_outcome::ok)
-            return ENTRY_ERROR("Deflate failed");
+            return ::error(error_kind::malformed, "Deflate failed", plain_location::current());
         type = static_cast<object_type>(entry.type);
         current = base;
         if (cache)
@@ -380,20 +378,20 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
         const inflate_outcome inflated =
             inflate_entry(file, delta.data_offset, instructions.data(), delta.size);
         if (inflated == inflate_outcome::read_failed)
-            return read_failed(cache, __LINE__);
+            return read_failed();
         if (inflated != inflate_outcome::ok)
-            return ENTRY_ERROR("Deflate failed data");
+            return ::error(error_kind::malformed, "Deflate failed data", plain_location::current());
         const uint8_t* position = instructions.data();
         const uint8_t* const end = position + instructions.size();
         uint64_t base_size = 0, result_size = 0;
         if (!read_delta_size(position, end, base_size) || !read_delta_size(position, end, result_size))
-            return ENTRY_ERROR("Invalid delta data");
+            return ::error(error_kind::malformed, "Invalid delta data", plain_location::current());
         SP<buffer> made = buffer::create(result_size);
         if (!made)
-            return ENTRY_ERROR("Memory allocation failed");
+            return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
         if (!apply_delta(made->mutable_data(), result_size, position, static_cast<uint64_t>(end - position),
                          current->data(), current->size()))
-            return ENTRY_ERROR("Invalid delta data");
+            return ::error(error_kind::malformed, "Invalid delta data", plain_location::current());
         current = made;
         if (cache)
             cache->insert({serial, delta.offset}, type, current);
@@ -401,18 +399,17 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
     return std::optional<object_data>(object_data{type, current});
 }
 
-void pack::open(file_system& fs) {
+result<void> pack::open(file_system& fs) {
     if (open_)
-        return;
-    auto opened_index = open_pack_index(fs, index_path_);
-    if (!opened_index.ok())
-        return;
-    auto opened_file = open_pack(fs, pack_path_);
-    if (!opened_file.ok())
-        return;
-    index_ = opened_index.release_value();
-    file_ = opened_file.release_value();
+        return {};
+    open_failed_ = true;
+    pack_index index = TRY(open_pack_index(fs, index_path_));
+    pack_file file = TRY(open_pack(fs, pack_path_));
+    index_ = std::move(index);
+    file_ = std::move(file);
     open_ = true;
+    open_failed_ = false;
+    return {};
 }
 
 void pack::close() {

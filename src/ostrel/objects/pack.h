@@ -37,7 +37,7 @@ struct pack_file {
 };
 
 // Reads and checks an index (mapped when it is 1 MiB or more). Errors are labelled
-// open_pack_index.
+// open_pack_index, plainly.
 result<pack_index> open_pack_index(file_system& fs, substring path);
 // Reads and checks a pack's header. Errors are labelled open_pack.
 result<pack_file> open_pack(file_system& fs, substring path);
@@ -60,13 +60,15 @@ public:
     pack(std::string index_path, std::string pack_path, uint64_t serial)
         : index_path_(std::move(index_path)), pack_path_(std::move(pack_path)), serial_(serial) {}
 
-    // Opens the index and then the pack when not open yet; a pack that fails stays closed, and
-    // its objects are looked for elsewhere.
-    void open(file_system& fs);
+    // Opens the index and then the pack when not open yet. A pack that fails stays closed, with
+    // the failure returned; the store looks for its objects elsewhere.
+    result<void> open(file_system& fs);
     // Releases both mappings; the next open maps them again.
     void close();
 
     bool is_open() const { return open_; }
+    // Whether the last open failed (and nothing opened it since).
+    bool open_failed() const { return open_failed_; }
     uint64_t serial() const { return serial_; }
     const std::string& index_path() const { return index_path_; }
     const std::string& pack_path() const { return pack_path_; }
@@ -79,6 +81,7 @@ private:
     std::string pack_path_;
     uint64_t serial_;
     bool open_ = false;
+    bool open_failed_ = false;
     pack_index index_;
     pack_file file_;
 };

@@ -14,7 +14,7 @@ constexpr uint64_t maximum_name_length = 4096;
 
 object_id tree_entry::object() const {
     object_id result;
-    std::memcpy(result.bytes.data(), id, 20);
+    std::memcpy(result.bytes.data(), id, object_id_size);
     return result;
 }
 
@@ -40,7 +40,8 @@ bool parse_tree(substring content, std::vector<tree_entry>& entries) {
         }
         const char* name = p + 1;
         const char* nul = std::find(name, end, '\0');
-        if (nul == end || uint64_t(nul - name) > maximum_name_length || end - (nul + 1) < 20) {
+        if (nul == end || uint64_t(nul - name) > maximum_name_length ||
+            end - (nul + 1) < static_cast<ptrdiff_t>(object_id_size)) {
             entries.clear();
             return false;
         }
@@ -49,7 +50,7 @@ bool parse_tree(substring content, std::vector<tree_entry>& entries) {
         entry.name_length = static_cast<uint64_t>(nul - name);
         entry.id = reinterpret_cast<const uint8_t*>(nul + 1);
         entries.push_back(entry);
-        p = nul + 21;
+        p = nul + 1 + object_id_size;
     }
     return true;
 }

@@ -2,21 +2,13 @@
 #pragma once
 
 #include "core/text/substring.h"
+#include "ostrel/objects/git_mode.h"
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace ostrel {
-
-// Modes as git writes them, read as octal.
-enum : uint16_t {
-    tree_mode_directory = 0x4000,  // 040000
-    tree_mode_file = 0x81A4,       // 100644
-    tree_mode_executable = 0x81ED, // 100755
-    tree_mode_symlink = 0xA000,    // 120000
-    tree_mode_submodule = 0xE000,  // 160000
-};
 
 // Views into the tree's buffer: keep it alive while using the entry.
 struct tree_entry {

@@ -8,30 +8,15 @@ namespace ostrel {
 
 namespace {
 
-// config::load only says that some file failed; loading each file alone finds which one (an
-// include that fails is reported as the file that includes it).
-std::string first_malformed_file(repository& repo) {
-    for (const config_file& file : repo.config_files)
-        if (!config::load_single_file(*repo.fs, repo.common_dir, file.path))
-            return file.path;
-    const std::string own = repo.common_dir + "/config";
-    if (!config::load_single_file(*repo.fs, repo.common_dir, own))
-        return own;
-    return {};
-}
-
 SP<config> load_configuration(repository& repo, reload_run& run) {
-    SP<config> loaded = config::load(*repo.fs, repo.config_files, repo.common_dir);
-    if (loaded)
-        return loaded;
+    auto loaded = config::load(*repo.fs, repo.config_files, repo.common_dir);
+    if (loaded.ok())
+        return loaded.release_value();
     // A typo in a config file must not silently take away identity, remotes and line-ending
     // settings: say so, and carry on with no settings so the rest of the reload still works.
-    const std::string file = first_malformed_file(repo);
-    std::string message = file.empty() ? std::string("A git configuration file could not be read")
-                                       : "The git configuration file " + file + " could not be read";
-    message += ": it is malformed, so no configuration settings are in effect";
+    const std::string message = loaded.error().message + ", so no configuration settings are in effect";
     log_stream() << message;
-    *run.out = error(message);
+    *run.out = error(error_kind::malformed, message);
     return SP<config>(new config());
 }
 

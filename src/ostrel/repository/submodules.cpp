@@ -121,12 +121,12 @@ void count_changes(const repository_snapshot& snapshot, submodule_state& submodu
 void discover_submodules(repository& repo) {
     repo.submodule_files.clear();
     std::vector<submodule_state> found;
-    const SP<config> modules =
-        config::load_single_file(*repo.fs, repo.common_dir, repo.work_tree + "/.gitmodules");
-    if (!modules) {
+    const auto loaded = config::load_single_file(*repo.fs, repo.common_dir, repo.work_tree + "/.gitmodules");
+    if (!loaded.ok()) {
         repo.submodules.clear();
         return;
     }
+    const SP<config>& modules = loaded.value();
     modules->for_each_entry([&](const config_entry& entry) {
         const substring key(entry.key);
         // "[submodule] path = x" gives "submodule.path", where prefix and suffix share the dot

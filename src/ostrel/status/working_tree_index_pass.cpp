@@ -5,6 +5,7 @@
 #include "ostrel/layout/directory_list.h"
 #include "ostrel/content/filter.h"
 #include "ostrel/index/index.h"
+#include "ostrel/objects/git_mode.h"
 #include "ostrel/objects/object_hash.h"
 #include "ostrel/repository/repository_records.h"
 #include "ostrel/status/working_tree_scan_state.h"
@@ -18,11 +19,6 @@ namespace ostrel {
 
 namespace {
 
-constexpr uint32_t mode_type_mask = 0170000;
-constexpr uint32_t mode_symlink = 0120000;
-constexpr uint32_t mode_submodule = 0160000;
-constexpr uint32_t mode_executable = 0100755;
-
 const submodule_state* find_submodule(const std::vector<submodule_state>& submodules, substring path,
                                       bool ignore_case) {
     auto found = std::lower_bound(submodules.begin(), submodules.end(), path,
@@ -35,12 +31,12 @@ const submodule_state* find_submodule(const std::vector<submodule_state>& submod
 }
 
 uint32_t kind_implied_by_mode(uint32_t mode) {
-    if (mode == mode_executable)
+    if (mode == git_mode::executable)
         return working_kind_executable;
-    switch (mode & mode_type_mask) {
-    case mode_submodule:
+    switch (mode & git_mode::type_mask) {
+    case git_mode::submodule:
         return working_kind_submodule;
-    case mode_symlink:
+    case git_mode::symlink:
         return working_kind_symlink;
     default:
         return working_kind_file;
@@ -219,7 +215,7 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
                       leading.all_real(full_path.view(), state.work_tree.size());
         }
 
-        if ((entry->mode & mode_type_mask) == mode_submodule) {
+        if ((entry->mode & git_mode::type_mask) == git_mode::submodule) {
             compare_submodule(state, *entry, on_disk, stat);
             continue;
         }
@@ -234,11 +230,11 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
         }
 
         uint32_t new_kind = stat_kind;
-        const bool entry_is_symlink = (entry->mode & mode_type_mask) == mode_symlink;
+        const bool entry_is_symlink = (entry->mode & git_mode::type_mask) == git_mode::symlink;
         if (flags.symlinks_disabled && entry_is_symlink && is_plain_file(stat_kind))
             new_kind = working_kind_symlink;
         else if (flags.file_mode_ignored && is_plain_file(stat_kind))
-            new_kind = entry->mode == mode_executable ? working_kind_executable : working_kind_file;
+            new_kind = entry->mode == git_mode::executable ? working_kind_executable : working_kind_file;
 
         // An intent-to-add entry records no content yet (the empty blob and no stat): the file
         // is always a change, even when it is empty, as git shows it.

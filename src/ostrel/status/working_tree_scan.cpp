@@ -11,6 +11,7 @@
 #include "ostrel/layout/discovery.h"
 #include "ostrel/attributes/ignore_rules.h"
 #include "ostrel/index/index.h"
+#include "ostrel/objects/git_mode.h"
 #include "ostrel/attributes/path_pattern.h"
 #include "ostrel/status/working_tree_scan_state.h"
 
@@ -20,10 +21,6 @@
 namespace ostrel {
 
 namespace {
-
-constexpr uint32_t mode_type_mask = 0170000;
-constexpr uint32_t mode_submodule = 0160000;
-
 
 // The instance for by_name: names compare byte for byte.
 struct exact_names {
@@ -231,7 +228,7 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
             if (slot != not_found) {
                 // A submodule is the index pass's business; a directory found here is a tracked
                 // path replaced by a directory, and is not entered.
-                if ((state.index.slots[slot]->mode & mode_type_mask) == mode_submodule)
+                if ((state.index.slots[slot]->mode & git_mode::type_mask) == git_mode::submodule)
                     continue;
                 state.seen[slot] = static_cast<uint32_t>(state.stats.size());
                 state.stats.push_back(stat_of(entry));

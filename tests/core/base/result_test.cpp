@@ -104,6 +104,51 @@ TEST(error, explicit_location_and_printed_form) {
     EXPECT_EQ(out.str(), ": :-1");
 }
 
+result<int> read_size(bool too_big) {
+    if (too_big) {
+        failing_line = __LINE__ + 1;
+        return error(error_kind::size_limit, "too big");
+    }
+    return 1;
+}
+
+result<int> read_twice(bool too_big) {
+    return TRY(read_size(too_big)) + TRY(read_size(too_big));
+}
+
+// Callers branch on the kind, so it must survive TRY and copies; the text and the printed form do
+// not change with it.
+TEST(error, kind_travels_with_the_error_and_leaves_the_text_alone) {
+    result<int> refused = read_twice(true);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, error_kind::size_limit);
+    EXPECT_TRUE(refused.error().is(error_kind::size_limit));
+    EXPECT_EQ(refused.error().message, "too big");
+    EXPECT_EQ(refused.error().location.line, failing_line);
+    EXPECT_NE(std::string(refused.error().location.function).find("read_size"), std::string::npos);
+    const result<int> copied = refused;
+    EXPECT_EQ(copied.error().kind, error_kind::size_limit);
+
+    EXPECT_EQ(error("plain").kind, error_kind::unspecified);
+    EXPECT_EQ(error(std::string("plain")).kind, error_kind::unspecified);
+    const error labelled("create_named", "ipc.cpp", 17, "pipe busy", error_kind::io);
+    EXPECT_EQ(labelled.kind, error_kind::io);
+    EXPECT_EQ(format_error(labelled), "pipe busy at create_named: ipc.cpp:17");
+}
+
+error make_named_error() {
+    failing_line = __LINE__ + 1;
+    return error(error_kind::not_found, "gone", plain_location::current());
+}
+
+TEST(error, plain_location_names_the_function_that_made_it) {
+    const error e = make_named_error();
+    EXPECT_STREQ(e.location.function, "make_named_error");
+    EXPECT_EQ(e.location.line, failing_line);
+    EXPECT_NE(std::string(e.location.file).find("result_test.cpp"), std::string::npos);
+    EXPECT_EQ(e.kind, error_kind::not_found);
+}
+
 TEST(optional, empty_or_engaged) {
     optional<std::string> none;
     EXPECT_FALSE(none.has_value());

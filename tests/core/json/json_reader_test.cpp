@@ -54,13 +54,9 @@ TEST(json_reader, accepts_comments_trailing_commas_byte_order_mark_and_duplicate
         {"\t\r\n [true,false,null] \n", "[true, false, null]"},
     };
     for (const row& r : rows) {
-        value v(42);
-        std::int32_t line = 77;
-        const char* message = "untouched";
-        ASSERT_TRUE(parse_json(r.text, v, &line, nullptr, &message)) << show(r.text) << ": " << message;
-        EXPECT_EQ(compact(v), r.compact) << show(r.text);
-        EXPECT_EQ(line, 77);
-        EXPECT_STREQ(message, "untouched");
+        const json_parse_result read = parse_json(r.text);
+        ASSERT_TRUE(read) << show(r.text) << ": " << read.error->message;
+        EXPECT_EQ(compact(read.document), r.compact) << show(r.text);
     }
 }
 
@@ -86,8 +82,9 @@ TEST(json_reader, reads_numbers_by_token_class) {
         {"0.1", value(0.1)},
     };
     for (const row& r : rows) {
-        value v;
-        ASSERT_TRUE(parse_json(r.text, v)) << r.text;
+        const json_parse_result v_read = parse_json(r.text);
+        ASSERT_TRUE(v_read) << r.text;
+        const value& v = v_read.document;
         EXPECT_TRUE(v.equals(r.want)) << r.text << " read as " << compact(v);
     }
 }
@@ -106,12 +103,15 @@ TEST(json_reader, number_tokens_the_format_leaves_open_keep_their_class) {
                         {"1e999", value_kind::floating},
                         {"-.", value_kind::floating}};
     for (const row& r : rows) {
-        value v;
-        ASSERT_TRUE(parse_json(r.text, v)) << r.text;
+        const json_parse_result v_read = parse_json(r.text);
+        ASSERT_TRUE(v_read) << r.text;
+        const value& v = v_read.document;
         EXPECT_EQ(v.kind(), r.kind) << r.text;
     }
-    value big;
-    ASSERT_TRUE(parse_json("[99999999999999999999, -99999999999999999999, 1e999, -1e999, 1e-999]", big));
+    const json_parse_result big_read =
+        parse_json("[99999999999999999999, -99999999999999999999, 1e999, -1e999, 1e-999]");
+    ASSERT_TRUE(big_read);
+    const value& big = big_read.document;
     EXPECT_EQ(big.elements()[0].integer_value(), INT64_MAX);
     EXPECT_EQ(big.elements()[1].integer_value(), INT64_MIN);
     EXPECT_TRUE(std::isinf(big.elements()[2].floating_value()));
@@ -145,8 +145,9 @@ TEST(json_reader, decodes_string_escapes_and_keeps_raw_bytes) {
         {"\"" + std::string(600, 'x') + "\\n\"", std::string(600, 'x') + "\n"}, // beyond the inline buffer
     };
     for (const row& r : rows) {
-        value v;
-        ASSERT_TRUE(parse_json(r.text, v)) << r.text;
+        const json_parse_result v_read = parse_json(r.text);
+        ASSERT_TRUE(v_read) << r.text;
+        const value& v = v_read.document;
         ASSERT_TRUE(v.is_string()) << r.text;
         EXPECT_EQ(v.string_value(), r.want) << r.text;
     }
@@ -207,20 +208,20 @@ TEST(json_reader, reports_every_error_with_its_line_column_and_message) {
         {"\xEF\xBB\xBF[x]", "Expected value", 0, 1}, // columns start after the byte-order mark
     };
     for (const row& r : rows) {
-        value v(1);
-        std::int32_t line = -1, column = -1;
-        const char* message = nullptr;
-        EXPECT_FALSE(parse_json(r.text, v, &line, &column, &message)) << show(r.text);
-        EXPECT_TRUE(v.is_null()) << show(r.text);
-        EXPECT_STREQ(message, r.message) << show(r.text);
-        EXPECT_EQ(line, r.line) << show(r.text);
-        EXPECT_EQ(column, r.column) << show(r.text);
+        const json_parse_result read = parse_json(r.text);
+        EXPECT_FALSE(read) << show(r.text);
+        EXPECT_TRUE(read.document.is_null()) << show(r.text);
+        ASSERT_TRUE(read.error.has_value()) << show(r.text);
+        EXPECT_STREQ(read.error->message, r.message) << show(r.text);
+        EXPECT_EQ(read.error->line, r.line) << show(r.text);
+        EXPECT_EQ(read.error->column, r.column) << show(r.text);
     }
 }
 
 TEST(json_reader, reads_512_levels_of_nesting) {
-    value v;
-    ASSERT_TRUE(parse_json(std::string(512, '[') + std::string(512, ']'), v));
+    const json_parse_result v_read = parse_json(std::string(512, '[') + std::string(512, ']'));
+    ASSERT_TRUE(v_read);
+    const value& v = v_read.document;
     int depth = 0;
     for (const value* p = &v; p->is_array(); p = p->elements().empty() ? nullptr : &p->elements()[0]) {
         ++depth;
@@ -231,8 +232,9 @@ TEST(json_reader, reads_512_levels_of_nesting) {
 }
 
 TEST(json_reader, records_the_line_and_column_where_each_value_began) {
-    value v;
-    ASSERT_TRUE(parse_json("{\n  \"a\": [1,\n    true],\r\n\t\"b\": \"s\"\n}", v));
+    const json_parse_result v_read = parse_json("{\n  \"a\": [1,\n    true],\r\n\t\"b\": \"s\"\n}");
+    ASSERT_TRUE(v_read);
+    const value& v = v_read.document;
     auto position = [](int line, int column) { return column << 16 | line; };
     EXPECT_EQ(v.position(), position(0, 0));
     const value& a = v.members().at("a");
@@ -241,16 +243,19 @@ TEST(json_reader, records_the_line_and_column_where_each_value_began) {
     EXPECT_EQ(a.elements()[1].position(), position(2, 4));
     EXPECT_EQ(v.members().at("b").position(), position(3, 6));
 
-    value empty;
-    ASSERT_TRUE(parse_json("   ", empty));
+    const json_parse_result empty_read = parse_json("   ");
+    ASSERT_TRUE(empty_read);
+    const value& empty = empty_read.document;
     EXPECT_EQ(empty.position(), -1);
 
     // Lines and columns are cut to 16 bits each.
-    value far;
-    ASSERT_TRUE(parse_json(std::string(70000, ' ') + "1", far));
+    const json_parse_result far_read = parse_json(std::string(70000, ' ') + "1");
+    ASSERT_TRUE(far_read);
+    const value& far = far_read.document;
     EXPECT_EQ(far.position(), position(0, 70000 & 0xFFFF));
-    value low;
-    ASSERT_TRUE(parse_json(std::string(65537, '\n') + "1", low));
+    const json_parse_result low_read = parse_json(std::string(65537, '\n') + "1");
+    ASSERT_TRUE(low_read);
+    const value& low = low_read.document;
     EXPECT_EQ(low.position(), position(1, 0));
 }
 

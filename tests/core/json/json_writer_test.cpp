@@ -122,8 +122,9 @@ TEST(json_writer, settings_text_with_comments_reads_and_writes_back) {
                                  "\t\"scale\": 1.25,\n"
                                  "\t\"window\": {\"width\": 800, \"maximised\": false,},\n"
                                  "}\n";
-    value v;
-    ASSERT_TRUE(parse_json(settings, v));
+    const json_parse_result read = parse_json(settings);
+    ASSERT_TRUE(read);
+    const value& v = read.document;
     EXPECT_EQ(compact(v),
               "{\"font_size\": 11, \"ignored\": [\"*.o\", \"build/\"], \"scale\": 1.25, \"theme\": "
               "\"Dark.theme\", \"window\": {\"maximised\": false, \"width\": 800}}");
@@ -209,13 +210,14 @@ TEST(json_writer, random_documents_round_trip_through_both_writers) {
     std::mt19937 random(seed);
     for (int i = 0; i < 300; ++i) {
         const value original = random_value(random, 0);
-        value back;
         const std::string one_line = compact(original);
-        ASSERT_TRUE(parse_json(one_line, back)) << one_line;
-        EXPECT_TRUE(back.equals(original)) << one_line;
+        const json_parse_result from_line = parse_json(one_line);
+        ASSERT_TRUE(from_line) << one_line;
+        EXPECT_TRUE(from_line.document.equals(original)) << one_line;
         const std::string pretty = document(original);
-        ASSERT_TRUE(parse_json(pretty, back)) << pretty;
-        EXPECT_TRUE(back.equals(original)) << pretty;
+        const json_parse_result from_pretty = parse_json(pretty);
+        ASSERT_TRUE(from_pretty) << pretty;
+        EXPECT_TRUE(from_pretty.document.equals(original)) << pretty;
     }
 }
 

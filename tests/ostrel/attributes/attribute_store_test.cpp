@@ -26,8 +26,9 @@ struct store_fixture {
     // Loads a store whose repository config holds config_text.
     void load(const std::string& config_text, bool ignore_case = false, std::vector<config_file> files = {}) {
         write_file(git_dir + "/config", config_text);
-        const SP<config> settings = config::load(fs, {}, git_dir);
-        ASSERT_TRUE(settings);
+        auto loaded = config::load(fs, {}, git_dir);
+        ASSERT_TRUE(loaded);
+        const SP<config> settings = loaded.value();
         store = make_sp<attribute_store>(&fs, work_tree);
         store->load(git_dir, *settings, ignore_case, files);
     }

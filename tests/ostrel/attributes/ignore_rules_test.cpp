@@ -99,8 +99,9 @@ TEST(ignore_rules, global_file_choice) {
     };
     for (const global_case& c : cases) {
         write_file(dir / "config", c.config);
-        const SP<config> settings = config::load_single_file(fs, dir / "git", dir / "config");
-        ASSERT_TRUE(settings);
+        auto loaded = config::load_single_file(fs, dir / "git", dir / "config");
+        ASSERT_TRUE(loaded);
+        const SP<config> settings = loaded.value();
         std::vector<path_pattern> rules;
         load_global_ignore_rules(fs, dir / "git", dir / "work", false, *settings, rules);
         EXPECT_EQ(texts(rules), c.expected) << c.config;

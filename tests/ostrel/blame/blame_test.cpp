@@ -150,11 +150,11 @@ TEST(blame, followed_path_filter_keeps_deletions_directories_and_additions_on_th
     auto entry = [&](const char* name, uint16_t mode) {
         return ostrel::tree_entry{id, name, std::strlen(name), mode};
     };
-    const ostrel::tree_entry file = entry("file.txt", ostrel::tree_mode_file);
-    const ostrel::tree_entry dir = entry("src", ostrel::tree_mode_directory);
-    const ostrel::tree_entry named = entry("name.txt", ostrel::tree_mode_file);
-    const ostrel::tree_entry other = entry("other.txt", ostrel::tree_mode_file);
-    const ostrel::tree_entry prefix_only = entry("na", ostrel::tree_mode_file);
+    const ostrel::tree_entry file = entry("file.txt", ostrel::git_mode::file);
+    const ostrel::tree_entry dir = entry("src", ostrel::git_mode::directory);
+    const ostrel::tree_entry named = entry("name.txt", ostrel::git_mode::file);
+    const ostrel::tree_entry other = entry("other.txt", ostrel::git_mode::file);
+    const ostrel::tree_entry prefix_only = entry("na", ostrel::git_mode::file);
     struct row {
         const char* name;
         const char* prefix;

@@ -22,7 +22,9 @@ struct loaded_config {
 
     explicit loaded_config(const std::string& text, const std::string& git_dir_name = "repo/.git") {
         write_file(dir / "config", text);
-        settings = config::load_single_file(fs, dir / git_dir_name, dir / "config");
+        auto loaded = config::load_single_file(fs, dir / git_dir_name, dir / "config");
+        if (loaded.ok())
+            settings = loaded.release_value();
     }
     std::string get(const char* key) const {
         std::string value;
@@ -91,6 +93,51 @@ TEST(config, rejects_malformed_files) {
     EXPECT_EQ(only_bom.settings->size(), 0u);
 }
 
+// The reload reports which file broke and where, from the error alone: the line that does not
+// parse, or, for an include, the included file's own line, or the include that nests too deep.
+TEST(config, a_failure_names_the_file_and_the_line) {
+    temp_dir dir;
+    posix_file_system fs;
+    for (int i = 0; i <= 11; ++i)
+        write_file(dir / ("c" + std::to_string(i)),
+                   "[level]\n\tn = yes\n[include]\n\tpath = c" + std::to_string(i + 1) + "\n");
+    write_file(dir / "broken", "[ok]\n\n[oops\n");
+    struct failure_case {
+        const char* file;
+        std::string text; // empty: already written
+        std::string failing_file;
+        const char* reason;
+    };
+    const failure_case cases[] = {
+        {"top", "[s]\n\tk = v\n[broken\n", "top", "line 3 is malformed"},
+        {"top", "k = \"open\n", "top", "line 1 is malformed"},
+        {"top", "[s]\r\n\tk = \"open\r\n", "top", "line 2 is malformed"},
+        {"top", "[s]\n\tk = one\\\n  two \\q\n", "top", "line 3 is malformed"},
+        {"top", "[include]\n\tpath = ~user/x\n\tpath = ~\n", "top", "line 2 is malformed"},
+        {"top", "[s]\n[include]\n\tpath = broken\n[t]\n\tk = v\n", "broken", "line 3 is malformed"},
+        {"c0", "", "c10", "the include on line 4 nests more than 10 files deep"},
+    };
+    for (const failure_case& c : cases) {
+        if (!c.text.empty())
+            write_file(dir / c.file, c.text);
+        const auto loaded = config::load_single_file(fs, dir / ".git", dir / c.file);
+        ASSERT_FALSE(loaded.ok()) << c.text;
+        EXPECT_EQ(loaded.error().kind, error_kind::malformed) << c.text;
+        EXPECT_EQ(loaded.error().message,
+                  "The git configuration file " + (dir / c.failing_file) + " could not be read: " + c.reason)
+            << c.text;
+    }
+
+    // Through load, the first file that fails is the one named.
+    write_file(dir / "repo/.git/config", "[also\n");
+    const auto loaded =
+        config::load(fs, {{dir / "missing", config_level::system}, {dir / "broken", config_level::global}},
+                     dir / "repo/.git");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().message,
+              "The git configuration file " + (dir / "broken") + " could not be read: line 3 is malformed");
+}
+
 TEST(config, normalises_keys_and_reads_booleans) {
     EXPECT_EQ(config::normalise_key("Remote.Origin.URL"), "remote.Origin.url");
     EXPECT_EQ(config::normalise_key("branch.Feature/X.merge"), "branch.Feature/X.merge");
@@ -124,8 +171,9 @@ TEST(config, follows_includes_to_a_depth_of_ten) {
                                                         " = yes\n[include]\n\tpath = c" +
                                                         std::to_string(i + 1) + "\n");
     write_file(dir / "ten", "[include]\n\tpath = c2\n");
-    const SP<config> ten = config::load_single_file(fs, dir / ".git", dir / "ten");
-    ASSERT_TRUE(ten) << "c2 .. c11 is a chain of 10 below the top file; c12 is missing";
+    const auto loaded_ten = config::load_single_file(fs, dir / ".git", dir / "ten");
+    ASSERT_TRUE(loaded_ten) << "c2 .. c11 is a chain of 10 below the top file; c12 is missing";
+    const SP<config>& ten = loaded_ten.value();
     std::string value;
     EXPECT_TRUE(ten->get_string_copy("level.n11", &value));
     EXPECT_FALSE(config::load_single_file(fs, dir / ".git", dir / "c0"));
@@ -173,8 +221,9 @@ TEST(config, conditional_includes_match_the_git_directory) {
     };
     for (const condition_case& c : cases) {
         write_file(dir / "config", "[includeIf \"" + c.condition + "\"]\n\tpath = hit\n");
-        const SP<config> settings = config::load_single_file(fs, c.git_dir, dir / "config");
-        ASSERT_TRUE(settings) << c.condition;
+        const auto loaded = config::load_single_file(fs, c.git_dir, dir / "config");
+        ASSERT_TRUE(loaded) << c.condition;
+        const SP<config>& settings = loaded.value();
         std::string value;
         EXPECT_EQ(settings->get_string_copy("hit.yes", &value), c.included)
             << c.condition << " on " << c.git_dir;
@@ -188,12 +237,13 @@ TEST(config, later_files_win_and_keep_their_level) {
     write_file(dir / "global", "[k]\n\ta = global\n[include]\n\tpath = global-include\n");
     write_file(dir / "global-include", "[k]\n\tc = included\n");
     write_file(dir / "repo/.git/config", "[k]\n\ta = repository\n");
-    const SP<config> settings = config::load(fs,
-                                             {{dir / "system", config_level::system},
-                                              {dir / "missing", config_level::xdg},
-                                              {dir / "global", config_level::global}},
-                                             dir / "repo/.git");
-    ASSERT_TRUE(settings);
+    const auto loaded = config::load(fs,
+                                     {{dir / "system", config_level::system},
+                                      {dir / "missing", config_level::xdg},
+                                      {dir / "global", config_level::global}},
+                                     dir / "repo/.git");
+    ASSERT_TRUE(loaded);
+    const SP<config>& settings = loaded.value();
     config_value value;
     ASSERT_TRUE(settings->get_value("k.a", value));
     EXPECT_EQ(value.value, "repository");

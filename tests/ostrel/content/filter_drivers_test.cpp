@@ -24,8 +24,9 @@ TEST(filter_drivers, reads_drivers_from_the_configuration) {
                "[filter]\n\tclean = no driver name\n"
                "[filter \"off\"]\n\trequired = maybe\n");
     posix_file_system fs;
-    const SP<config> settings = config::load_single_file(fs, dir.path(), dir / "config");
-    ASSERT_TRUE(settings);
+    auto loaded = config::load_single_file(fs, dir.path(), dir / "config");
+    ASSERT_TRUE(loaded);
+    const SP<config> settings = loaded.value();
     const SP<filter_driver_table> drivers = load_filter_drivers(*settings);
     EXPECT_EQ(drivers->size(), 4u); // lfs, a, Upper, off
 
@@ -54,8 +55,9 @@ TEST(filter_drivers, clean_output_equals_what_git_stores) {
     const std::string stored = repo.git({"cat-file", "blob", ":" + name});
 
     posix_file_system fs;
-    const SP<config> settings = config::load(fs, {}, repo / ".git");
-    ASSERT_TRUE(settings);
+    auto loaded = config::load(fs, {}, repo / ".git");
+    ASSERT_TRUE(loaded);
+    const SP<config> settings = loaded.value();
     SP<attribute_store> store = make_sp<attribute_store>(&fs, repo.path());
     store->load(repo / ".git", *settings, false, {});
     const path_attributes attributes = store->get_attributes(split_file_name(name));

@@ -49,9 +49,9 @@ struct blob_repository {
 };
 
 diff_summary_entry added(const std::string& path, const object_id& id) {
-    return make_diff_summary_entry(path, object_id(), 0, path, id, tree_mode_file, 38);
+    return make_diff_summary_entry(path, object_id(), 0, path, id, git_mode::file, 38);
 }
-diff_summary_entry deleted(const std::string& path, const object_id& id, uint16_t mode = tree_mode_file) {
+diff_summary_entry deleted(const std::string& path, const object_id& id, uint16_t mode = git_mode::file) {
     return make_diff_summary_entry(path, id, mode, path, object_id(), 0, 38);
 }
 
@@ -121,7 +121,7 @@ TEST(detect_renames, greedy_pairing) {
          {"D x.txt -> x.txt", "M a.txt -> b.txt"}},
         {"empty files pair", {deleted("e1", empty), added("e2", other_empty)}, true, {"M e1 -> e2"}},
         {"submodule is never a source",
-         {deleted("sub", commit_id, tree_mode_submodule), added("b.txt", original)},
+         {deleted("sub", commit_id, git_mode::submodule), added("b.txt", original)},
          false,
          {"D sub -> sub", "A b.txt -> b.txt"}},
     };
@@ -160,10 +160,10 @@ TEST(move_renames_last, keeps_order_within_groups) {
     const object_id id = object_id_from_hex("1111111111111111111111111111111111111111",
                                             "1111111111111111111111111111111111111111" + 40);
     std::vector<diff_summary_entry> entries = {
-        make_diff_summary_entry("r1", id, tree_mode_file, "n1", id, tree_mode_file, 38),
+        make_diff_summary_entry("r1", id, git_mode::file, "n1", id, git_mode::file, 38),
         added("a", id),
-        make_diff_summary_entry("same", id, tree_mode_file, "same", id, tree_mode_file, 38),
-        make_diff_summary_entry("r2", id, tree_mode_file, "n2", id, tree_mode_file, 38),
+        make_diff_summary_entry("same", id, git_mode::file, "same", id, git_mode::file, 38),
+        make_diff_summary_entry("r2", id, git_mode::file, "n2", id, git_mode::file, 38),
         deleted("d", id),
     };
     move_renames_last(entries);

@@ -6,6 +6,7 @@
 #include "ostrel/objects/loose_object.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
+#include "support/log_capture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -95,6 +96,8 @@ TEST(object_store, reads_every_kind_of_object_git_wrote) {
         EXPECT_EQ(read_text(*store, id_of(hex)), std::string(type) + ":" + expected);
     }
     EXPECT_EQ(read_text(*store, id_of(std::string(40, '1'))), "Unable to find object");
+    EXPECT_EQ(store->find_object(id_of(std::string(40, '1')), nullptr, size_limit::object).error().kind,
+              error_kind::not_found);
 
     // Written after the scan: found by the final attempt at the loose file.
     const std::string later = repo.commit_file("b.txt", "beta\n");
@@ -105,6 +108,31 @@ TEST(object_store, reads_every_kind_of_object_git_wrote) {
     auto refused = unready->find_object(id_of(blob), nullptr, size_limit::large_object);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "Repository not ready");
+}
+
+// Readers that want one kind of object get it, or an error that says what the id names instead;
+// a missing object keeps the store's own error.
+TEST(object_store, read_object_of_type_checks_the_type) {
+    repository_fixture repo;
+    const std::string commit = repo.commit_file("a.txt", "alpha\n");
+    const std::string blob = git_ok(repo.work, {"rev-parse", "HEAD:a.txt"}).substr(0, 40);
+    SP<object_store> store = make_sp<object_store>(&repo.fs);
+    store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
+
+    auto read = read_object_of_type(*store, id_of(commit), object_type::commit, nullptr, size_limit::object);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().type, object_type::commit);
+
+    auto wrong = read_object_of_type(*store, id_of(blob), object_type::tree, nullptr, size_limit::object);
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().message, blob + " is a blob, not a tree");
+    EXPECT_EQ(wrong.error().kind, error_kind::malformed);
+
+    auto missing = read_object_of_type(*store, id_of(std::string(40, '2')), object_type::blob, nullptr,
+                                       size_limit::object);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().message, "Unable to find object");
+    EXPECT_EQ(missing.error().kind, error_kind::not_found);
 }
 
 TEST(object_store, searches_alternates_and_stops_only_at_size_limits) {
@@ -130,12 +158,60 @@ TEST(object_store, searches_alternates_and_stops_only_at_size_limits) {
     write_loose(main_repo.git_dir, id_of(blob), "blob " + std::to_string(32 << 20) + std::string(1, '\0'));
     EXPECT_EQ(read_text(*store, id_of(blob), size_limit::automatic_diff),
               "Automatic diff size limit exceeded");
-    EXPECT_TRUE(is_size_limit_error("Automatic diff size limit exceeded"));
-    EXPECT_FALSE(is_size_limit_error("Unable to read object"));
+    auto refused = store->find_object(id_of(blob), nullptr, size_limit::automatic_diff);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, error_kind::size_limit);
+    // The damaged copy's error is malformed, not a size limit, so it did not stop the search.
+    write_loose(main_repo.git_dir, id_of(blob), "garbage header");
+    EXPECT_EQ(
+        find_loose_object(main_repo.fs, main_repo.git_dir, id_of(blob), size_limit::object).error().kind,
+        error_kind::malformed);
 
     // A shorter root list drops the alternate.
     store->scan_packs({list_root(main_repo.fs, main_repo.git_dir, main_repo.arena)});
     EXPECT_EQ(store->root_count(), 1u);
+}
+
+// A pack that cannot be opened is passed over as before, but no longer silently: the reason is
+// logged once, when it starts failing, not at every scan or reopen.
+TEST(object_store, a_damaged_pack_is_skipped_and_logged_once) {
+    repository_fixture repo;
+    const std::string blob_hex = [&] {
+        repo.commit_file("a.txt", "packed\n");
+        return git_ok(repo.work, {"rev-parse", "HEAD:a.txt"}).substr(0, 40);
+    }();
+    git_ok(repo.work, {"repack", "-a", "-d", "-q"});
+    git_ok(repo.work, {"prune-packed"});
+    memory_arena arena{4096, 65536};
+    object_directory listing = list_root(repo.fs, repo.git_dir, arena);
+    SP<object_store> store = make_sp<object_store>(&repo.fs);
+    store->scan_packs({listing});
+    ASSERT_EQ(store->pack_locations(0).size(), 1u);
+    ASSERT_FALSE(store->has_loose_id(0, id_of(blob_hex)));
+    EXPECT_EQ(read_text(*store, id_of(blob_hex)), "blob:packed\n");
+
+    const std::string pack_path = store->pack_locations(0)[0].pack_path;
+    std::string bytes = test_support::read_file(pack_path);
+    bytes.replace(0, 4, "KCAP");
+    write_file(pack_path, bytes);
+
+    test_support::log_capture log;
+    store->close_packs();
+    EXPECT_EQ(read_text(*store, id_of(blob_hex)), "Unable to find object");
+    store->scan_packs({listing});
+    store->close_packs();
+    EXPECT_EQ(read_text(*store, id_of(blob_hex)), "Unable to find object");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(
+        log.lines()[0].rfind("skipping pack " + pack_path + ": Magic number mismatch at open_pack: ", 0), 0u)
+        << log.lines()[0];
+
+    SP<pack> damaged = make_sp<pack>(store->pack_locations(0)[0].index_path, pack_path, 99);
+    auto opened = damaged->open(repo.fs);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().kind, error_kind::malformed);
+    EXPECT_TRUE(damaged->open_failed());
+    EXPECT_FALSE(damaged->is_open());
 }
 
 TEST(object_store, scan_recognises_loose_objects_and_pack_indexes) {

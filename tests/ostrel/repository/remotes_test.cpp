@@ -29,7 +29,8 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
                                         std::vector<config_file> files = {}) {
     auto repo =
         std::make_unique<repository>(&fs, work_tree + "/.git", work_tree, false, std::move(files), true);
-    repo->config = config::load(fs, repo->config_files, repo->common_dir);
+    auto loaded = config::load(fs, repo->config_files, repo->common_dir);
+    repo->config = loaded.ok() ? loaded.release_value() : nullptr;
     for (const std::string& name :
          split_lines(git_ok(work_tree, {"for-each-ref", "--format=%(refname:short)", "refs/heads"})))
         repo->local_branches.push_back({repo->ref_names.intern(name)->text(), object_id{}});

@@ -130,8 +130,9 @@ struct scan_output {
 scan_output scan(const std::string& work_tree, std::vector<submodule_state> submodules = {}) {
     posix_file_system fs;
     const std::string git_dir = work_tree + "/.git";
-    SP<config> settings = config::load(fs, {}, git_dir);
-    EXPECT_TRUE(settings);
+    auto loaded = config::load(fs, {}, git_dir);
+    EXPECT_TRUE(loaded);
+    SP<config> settings = loaded.ok() ? loaded.release_value() : nullptr;
     working_tree_scan_flags flags;
     bool value = false;
     settings->get_bool("core.ignorecase", flags.ignore_case);

@@ -30,7 +30,7 @@ REPO_PROBE_COMMAND("cat-file", cat_file) {
         }
         auto found = objects.store->find_object(id, &cache, ostrel::size_limit::large_object);
         if (!found.ok()) {
-            if (found.error().message == "Unable to find object")
+            if (found.error().is(error_kind::not_found))
                 std::printf("%s missing\n", line.c_str());
             else
                 std::fprintf(stderr, "%s: %s\n", line.c_str(), found.error().message.c_str());

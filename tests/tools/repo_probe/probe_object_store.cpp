@@ -69,8 +69,9 @@ bool resolve_revision(probe_objects& objects, const std::string& name, bool peel
             return false;
     }
     for (int depth = 0; peel && depth < 16; ++depth) {
-        auto object = objects.store->find_object(id, nullptr, ostrel::size_limit::object);
-        if (!object.ok() || object.value().type != ostrel::object_type::tag)
+        auto object = ostrel::read_object_of_type(*objects.store, id, ostrel::object_type::tag, nullptr,
+                                                  ostrel::size_limit::object);
+        if (!object.ok())
             break;
         const ostrel::annotated_tag tag = ostrel::parse_tag(object.value().content->bytes());
         if (!tag.valid)

@@ -46,7 +46,8 @@ bool open_repository(const char* directory, opened_repository& out) {
 
 SP<ostrel::config> load_configuration(opened_repository& repository) {
     const auto files = ostrel::system_config_paths("git");
-    return ostrel::config::load(repository.fs, files, repository.common_dir);
+    auto loaded = ostrel::config::load(repository.fs, files, repository.common_dir);
+    return loaded.ok() ? loaded.release_value() : nullptr;
 }
 
 std::string quote_path(substring path) {

@@ -30,8 +30,9 @@ struct commit_walk {
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            auto found = objects.store->find_object(id, &cache, ostrel::size_limit::object);
-            if (!found.ok() || found.value().type != ostrel::object_type::commit) {
+            auto found = ostrel::read_object_of_type(*objects.store, id, ostrel::object_type::commit, &cache,
+                                                     ostrel::size_limit::object);
+            if (!found.ok()) {
                 std::fprintf(stderr, "cannot read commit %s\n", ostrel::to_hex(id).c_str());
                 failed = true;
                 return;

@@ -7,6 +7,7 @@
 #include "core/base/error.h"
 #include "ostrel/config/config_locations.h"
 #include "ostrel/index/index.h"
+#include "ostrel/objects/git_mode.h"
 #include "ostrel/repository/repository.h"
 #include "ostrel/repository/repository_snapshot.h"
 
@@ -27,23 +28,17 @@ struct status_line {
     std::string conflict;
 };
 
-constexpr uint32_t mode_type_mask = 0170000;
-
-// Index modes and working kinds reduced to what git calls a type: file, link or submodule.
-uint32_t type_of_mode(uint32_t mode) {
-    return mode & mode_type_mask;
-}
-
+// Working kinds reduced to what git calls a type, as git_mode::type_of does for index modes.
 uint32_t type_of_working_kind(uint32_t kind) {
     switch (kind) {
     case ostrel::working_kind_symlink:
-        return 0120000;
+        return ostrel::git_mode::symlink;
     case ostrel::working_kind_submodule:
-        return 0160000;
+        return ostrel::git_mode::submodule;
     case ostrel::working_kind_directory:
-        return 0040000;
+        return ostrel::git_mode::directory;
     default:
-        return 0100000;
+        return ostrel::git_mode::regular;
     }
 }
 
@@ -76,7 +71,8 @@ void add_staged_changes(const ostrel::repository_snapshot& snapshot,
             line.staged = 'R';
             line.renamed_from = change.old_path;
         } else {
-            const bool retyped = type_of_mode(change.old_mode) != type_of_mode(change.new_mode);
+            const bool retyped =
+                ostrel::git_mode::type_of(change.old_mode) != ostrel::git_mode::type_of(change.new_mode);
             lines[change.new_path].staged = retyped ? 'T' : 'M';
         }
     }
@@ -92,7 +88,7 @@ void add_working_changes(const ostrel::repository_snapshot& snapshot,
         status_line& line = lines[change.path];
         if (!change.exists)
             line.working = 'D';
-        else if (type_of_mode(change.old_mode) != type_of_working_kind(change.new_kind))
+        else if (ostrel::git_mode::type_of(change.old_mode) != type_of_working_kind(change.new_kind))
             line.working = 'T';
         else
             line.working = 'M';
@@ -109,7 +105,8 @@ void add_dirty_submodules(const ostrel::repository& repo, const ostrel::reposito
         const substring path(submodule.path);
         const ostrel::index_entry* entry =
             repo.ignore_case ? repo.index_entries.find_folded(path) : repo.index_entries.find(path);
-        if (!entry || entry->stage() != 0 || type_of_mode(entry->mode) != 0160000)
+        if (!entry || entry->stage() != 0 ||
+            ostrel::git_mode::type_of(entry->mode) != ostrel::git_mode::submodule)
             continue;
         status_line& line = lines[entry->name_view().to_string()];
         if (line.working == ' ')
