@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/color.h"
 #include "platform/geometry.h"
 
 struct px_window_t;
@@ -26,7 +27,7 @@ enum : uint32_t {
 // colour (bytes R, G, B, A) that fills the window until it paints. None before px_init or when the
 // window system refuses.
 px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* parent, double width,
-                              double height, const char* title, uint32_t background, uint32_t flags);
+                              double height, const char* title, rgba8 background, uint32_t flags);
 // Replaces the handler (the window layer replaces the factory's placeholder); the record owns it and
 // deletes the previous one.
 void px_set_event_handler(px_window_t* window, px_window_event_handler* handler);

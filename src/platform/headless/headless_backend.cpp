@@ -106,7 +106,7 @@ public:
         native->width = params.client.width();
         native->height = params.client.height();
         native->pixels.assign(static_cast<size_t>(native->width) * static_cast<size_t>(native->height),
-                              premultiplied_pixel(rgba8{params.background}).value);
+                              premultiplied_pixel(params.background).value);
         window->native = native;
         natives_[window] = std::move(owned);
         return true;
@@ -204,7 +204,7 @@ public:
         if (message.width != native->width || message.height != native->height) {
             std::vector<uint32_t> pixels(static_cast<size_t>(message.width) *
                                              static_cast<size_t>(message.height),
-                                         premultiplied_pixel(rgba8{window->background}).value);
+                                         premultiplied_pixel(window->background).value);
             for (int y = 0; y < std::min(message.height, native->height); ++y) {
                 const int w = std::min(message.width, native->width);
                 std::copy_n(native->pixels.data() + static_cast<size_t>(y) * native->width, w,

@@ -34,7 +34,7 @@ struct frame_extents {
 struct backend_window_params {
     pixel_rect client; // on the screen
     std::string title;
-    uint32_t background = 0; // rgba8: bytes R, G, B, A
+    rgba8 background{0};
     uint32_t flags = 0;      // px_create_window flags
     px_window_t* parent = nullptr;
 };

@@ -78,7 +78,7 @@ px_window_t* active_window() {
 } // namespace
 
 px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* parent, double width,
-                              double height, const char* title, uint32_t background, uint32_t flags) {
+                              double height, const char* title, rgba8 background, uint32_t flags) {
     if (!px_state.initialised)
         return nullptr;
     px_backend& backend = *px_state.backend;

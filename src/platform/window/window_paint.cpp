@@ -114,7 +114,7 @@ void px_paint_window(px_window_t* window) {
     const rect bounds_dip{bounds.x0 / scale, bounds.y0 / scale, bounds.x1 / scale, bounds.y1 / scale};
 
     raster_back_buffer& buffer = acquire_back_buffer(width, height);
-    const uint32_t background = premultiplied_pixel(rgba8{window->background}).value;
+    const uint32_t background = premultiplied_pixel(window->background).value;
     for (const pixel_rect& area : areas)
         fill(buffer, area, background);
     if (paint_hooks.create_raster_context && window->handler) {

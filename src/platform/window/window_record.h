@@ -73,7 +73,7 @@ struct px_window_t {
     // Disabled windows (the owner of a modal window) take no keyboard or mouse input.
     bool enabled = true;
     uint32_t flags = 0;
-    uint32_t background = 0; // rgba8
+    rgba8 background{0};
     // Client area on the screen and its size, in pixels, as the window system last reported.
     int client_x = 0;
     int client_y = 0;

@@ -468,8 +468,8 @@ private:
     }
 
     // An rgba8 colour (bytes R, G, B, A) as a pixel value of the visual.
-    static unsigned long pixel_of(uint32_t rgba, const Visual* visual, int depth) {
-        const uint32_t argb = premultiplied_pixel(rgba8{rgba}).value;
+    static unsigned long pixel_of(rgba8 rgba, const Visual* visual, int depth) {
+        const uint32_t argb = premultiplied_pixel(rgba).value;
         return native_pixel(depth == 32 ? argb : argb | 0xFF000000u, visual, depth);
     }
 

@@ -238,7 +238,7 @@ TEST_F(main_loop, input_that_invalidates_is_painted_once_after_all_of_it) {
     start(config);
     handler_log& log = new_log();
     recording_handler* handler = nullptr;
-    px_window_t* window = open_window(log, 200, 100, 0xFF000000, 0, nullptr, &handler);
+    px_window_t* window = open_window(log, 200, 100, rgba8{0xFF000000}, 0, nullptr, &handler);
     px_show_window(window);
     pump();
     log.clear();

@@ -149,7 +149,7 @@ protected:
     bool pump(int* exit_code = nullptr) { return px_pump_message_loop(0, exit_code); }
 
     px_window_t* open_window(handler_log& log, double width = 200, double height = 100,
-                             uint32_t background = 0xFF336699, uint32_t flags = 0,
+                             rgba8 background = rgba8{0xFF336699}, uint32_t flags = 0,
                              px_window_t* parent = nullptr, recording_handler** handler = nullptr) {
         auto* h = new recording_handler(log);
         if (handler)

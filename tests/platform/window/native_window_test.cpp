@@ -55,14 +55,14 @@ TEST_F(native_windows, ordinary_windows_cascade_by_the_frame_step_and_wrap) {
 TEST_F(native_windows, a_dialog_is_centred_on_its_parent) {
     handler_log& log = new_log();
     px_window_t* parent = open_window(log, 400, 300);
-    px_window_t* dialog = open_window(log, 101, 50, 0xFF000000, px_window_dialog, parent);
+    px_window_t* dialog = open_window(log, 101, 50, rgba8{0xFF000000}, px_window_dialog, parent);
     ASSERT_NE(dialog, nullptr);
     const screen_rect p = client_rect(parent);
     const screen_rect d = client_rect(dialog);
     EXPECT_EQ(d.x, p.x + (400 - 101) / 2);
     EXPECT_EQ(d.y, p.y + (300 - 50) / 2);
     // Without a parent or an active window: the work area's centre.
-    px_window_t* alone = open_window(log, 100, 100, 0xFF000000, px_window_dialog);
+    px_window_t* alone = open_window(log, 100, 100, rgba8{0xFF000000}, px_window_dialog);
     const screen_rect a = client_rect(alone);
     EXPECT_EQ(a.x, (1920 - 100) / 2);
     EXPECT_EQ(a.y, (1080 - 100) / 2);
@@ -71,7 +71,7 @@ TEST_F(native_windows, a_dialog_is_centred_on_its_parent) {
 TEST_F(native_windows, a_shown_window_is_filled_with_its_background_colour) {
     handler_log& log = new_log();
     // rgba8: bytes R 0x33, G 0x66, B 0x99, A 0xFF.
-    px_window_t* window = open_window(log, 20, 10, 0xFF996633);
+    px_window_t* window = open_window(log, 20, 10, rgba8{0xFF996633});
     px_show_window(window);
     EXPECT_TRUE(px_headless_mapped(window));
     EXPECT_EQ(px_headless_present_count(window), 0);
@@ -91,7 +91,7 @@ TEST_F(native_windows, a_shown_window_is_filled_with_its_background_colour) {
 
 TEST_F(native_windows, a_translucent_background_is_premultiplied) {
     handler_log& log = new_log();
-    px_window_t* window = open_window(log, 4, 4, 0x80FF8000); // R 0x00, G 0x80, B 0xFF, A 0x80
+    px_window_t* window = open_window(log, 4, 4, rgba8{0x80FF8000}); // R 0x00, G 0x80, B 0xFF, A 0x80
     px_show_window(window);
     pump();
     EXPECT_EQ(px_headless_pixel(window, 0, 0), 0x80004080u);
@@ -100,7 +100,7 @@ TEST_F(native_windows, a_translucent_background_is_premultiplied) {
 TEST_F(native_windows, only_the_dirty_area_is_painted_and_copied) {
     handler_log& log = new_log();
     recording_handler* handler = nullptr;
-    px_window_t* window = open_window(log, 100, 50, 0xFF0000FF, 0, nullptr, &handler);
+    px_window_t* window = open_window(log, 100, 50, rgba8{0xFF0000FF}, 0, nullptr, &handler);
     px_show_window(window);
     pump();
     // The first paint started frame pacing; without it invalidations go straight to the window.
@@ -192,7 +192,7 @@ TEST_F(native_windows, closing_a_window_during_a_frame_tick_skips_nothing) {
     handler_log& second_log = new_log();
     handler_log& third_log = new_log();
     auto* destroyer = new destroying_handler(first_log);
-    px_window_t* first = px_create_window(destroyer, nullptr, 50, 50, "first", 0xFF000000, 0);
+    px_window_t* first = px_create_window(destroyer, nullptr, 50, 50, "first", rgba8{0xFF000000}, 0);
     px_window_t* second = open_window(second_log, 50, 50);
     px_window_t* third = open_window(third_log, 50, 50);
     destroyer->victim = second;

@@ -12,7 +12,7 @@ namespace {
 class window_events : public headless_platform {
 protected:
     px_window_t* shown_window(handler_log& log, recording_handler** handler = nullptr) {
-        px_window_t* window = open_window(log, 200, 100, 0xFF000000, 0, nullptr, handler);
+        px_window_t* window = open_window(log, 200, 100, rgba8{0xFF000000}, 0, nullptr, handler);
         EXPECT_NE(window, nullptr);
         px_show_window(window);
         pump();
@@ -260,7 +260,7 @@ TEST_F(window_events, a_modal_window_disables_its_owner_until_it_is_destroyed) {
     px_window_t* owner = shown_window(owner_log);
     handler_log& modal_log = new_log();
     px_window_t* modal =
-        open_window(modal_log, 100, 50, 0xFF000000, px_window_modal | px_window_dialog, owner);
+        open_window(modal_log, 100, 50, rgba8{0xFF000000}, px_window_modal | px_window_dialog, owner);
     ASSERT_NE(modal, nullptr);
     px_show_window(modal);
     px_headless_key(owner, 'a', true, 0, "a");
@@ -280,7 +280,7 @@ TEST_F(window_events, destroying_an_owner_destroys_its_modal_window_first) {
     handler_log& owner_log = new_log();
     px_window_t* owner = shown_window(owner_log);
     handler_log& modal_log = new_log();
-    ASSERT_NE(open_window(modal_log, 100, 50, 0xFF000000, px_window_modal, owner), nullptr);
+    ASSERT_NE(open_window(modal_log, 100, 50, rgba8{0xFF000000}, px_window_modal, owner), nullptr);
     px_destroy_window(owner);
     EXPECT_EQ(modal_log.destroyed, 1);
     EXPECT_EQ(owner_log.destroyed, 1);

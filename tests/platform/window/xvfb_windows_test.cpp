@@ -148,7 +148,7 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     const std::string* display_name = &session.display_name;
 
     // rgba8 colours: red, green, blue.
-    const uint32_t backgrounds[3] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    const rgba8 backgrounds[3] = {rgba8{0xFF0000FF}, rgba8{0xFF00FF00}, rgba8{0xFFFF0000}};
     const uint32_t expected_rgb[3] = {0xFF0000, 0x00FF00, 0x0000FF};
     px_window_t* windows[3];
     for (int i = 0; i < 3; ++i) {
@@ -266,7 +266,7 @@ TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
     ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
     // rgba8: blue at half alpha.
     px_window_t* window = px_create_window(new recording_handler(log), nullptr, 40, 30, "Corvane translucent",
-                                           0x80FF0000, px_window_transparent);
+                                           rgba8{0x80FF0000}, px_window_transparent);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));

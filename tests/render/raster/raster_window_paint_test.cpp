@@ -42,7 +42,7 @@ TEST_F(raster_window_paint, the_window_shows_what_its_handler_painted) {
         install_raster_renderer();
         handler_log& log = new_log();
         auto* handler = new painting_handler(log);
-        px_window_t* window = px_create_window(handler, nullptr, 20, 12, "paint", 0xFFFFFFFFu, 0);
+        px_window_t* window = px_create_window(handler, nullptr, 20, 12, "paint", rgba8{0xFFFFFFFFu}, 0);
         ASSERT_NE(window, nullptr);
         px_show_window(window);
         pump();
