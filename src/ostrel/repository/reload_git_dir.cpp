@@ -55,15 +55,12 @@ bool head_files_changed(const std::vector<tracked_file>& head_files, const git_d
 }
 
 // The operation state belongs to each worktree. Its own readers look in the git directory only;
-// an operation head and the HEAD reflog are read through the two-directory readers (a symbolic
-// ref's target lives in the common directory), so when the git directory has no such file, the
-// common directory's one (another worktree's operation) must not be read in its place.
-void read_operation_state(repository& repo, const git_dir_changes& changes, bool head_changed) {
-    file_system& fs = *repo.fs;
-    const repository_paths& paths = repo.paths;
-    const packed_refs& packed = repo.cache.packed;
-    file_stamps& stamps = repo.stamps;
-    operation_state& operation = repo.operation;
+// an operation head is read through the two-directory reader (a symbolic ref's target lives in
+// the common directory), so when the git directory has no such file, the common directory's one
+// (another worktree's operation) must not be read in its place.
+void read_operation_state(file_system& fs, const repository_paths& paths, const packed_refs& packed,
+                          file_stamps& stamps, operation_state& operation, const git_dir_changes& changes,
+                          bool head_changed) {
     if (changes.merge_message)
         read_merge_message(fs, paths, operation);
     if (head_changed)
@@ -89,15 +86,21 @@ void read_operation_state(repository& repo, const git_dir_changes& changes, bool
                    operation.rebase_head_id);
     if (changes.rebase_done)
         read_rebase_break_pending(fs, paths, operation);
-    ref_lists& refs = repo.refs;
+}
+
+// The HEAD reflog is each worktree's own and, like an operation head, read through the
+// two-directory reader: without the git directory's file it is emptied, never read from the
+// common directory. The stash is shared by every worktree.
+void read_reflogs(file_system& fs, const repository_paths& paths, const file_stamps& stamps,
+                  atom_table& names, ref_lists& refs, const git_dir_changes& changes) {
     if (changes.head_reflog) {
         if (stamp_exists(stamps.head_reflog))
-            read_reflog(fs, paths, repo.names.directories, "logs/HEAD", refs.head_reflog);
+            read_reflog(fs, paths, names, "logs/HEAD", refs.head_reflog);
         else
             refs.head_reflog.clear();
     }
     if (changes.stash_reflog)
-        read_reflog(fs, paths, repo.names.directories, "logs/refs/stash", refs.stash_reflog);
+        read_reflog(fs, paths, names, "logs/refs/stash", refs.stash_reflog);
 }
 
 } // namespace
@@ -120,7 +123,9 @@ void run_git_dir_pass(repository& repo, reload_run& run) {
     // Before the first discovery (and in a repository without submodules) the list is empty.
     if (repo.stamps.submodule_files.empty() || submodule_files_changed(fs, repo.stamps.submodule_files))
         run.submodules_marked = true;
-    read_operation_state(repo, changes, run.head_changed);
+    read_operation_state(fs, repo.paths, repo.cache.packed, repo.stamps, repo.operation, changes,
+                         run.head_changed);
+    read_reflogs(fs, repo.paths, repo.stamps, repo.names.directories, repo.refs, changes);
 }
 
 } // namespace ostrel

@@ -1,5 +1,5 @@
 // What the two passes of one working-tree scan share: the walk's stats of the index entries it
-// met, by slot of the slot table in use, and the repository state both passes read.
+// met, by slot of the slot table in use, and the scan's input that both passes read.
 #pragma once
 
 #include "ostrel/io/file_system.h"

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <time.h>
+#include <type_traits>
 
 using namespace ostrel;
 using namespace reload_test;
@@ -25,6 +26,11 @@ namespace {
 constexpr reload_mask first_load =
     reload_mask::git_dir | reload_mask::working_tree | reload_mask::skip_working_tree;
 constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
+
+// A mask is a set of reload flags and nothing else: no integer converts to one, either way.
+static_assert(!std::is_convertible_v<int32_t, reload_mask>);
+static_assert(!std::is_convertible_v<reload_mask, int32_t>);
+static_assert(has(rescan, reload_mask::working_tree) && !has(rescan, reload_mask::config));
 
 std::string refs_text(const std::vector<ref_entry>& refs) {
     std::string out;

@@ -190,7 +190,11 @@ std::string describe(const repository_snapshot& s, bool with_generation) {
         out << "ignored_directory " << path << "\n";
     for (const std::string& path : s.working_tree.ignored_files)
         out << "ignored_file " << path << "\n";
+    for (const std::string& alternate : s.stores.alternates)
+        out << "alternate " << alternate << "\n";
     out << "symlinks_disabled " << s.core.symlinks_disabled << "\n";
+    out << "ignore_case " << s.core.ignore_case << " file_mode_ignored " << s.core.file_mode_ignored
+        << " precompose_unicode " << s.core.precompose_unicode << "\n";
     return out.str();
 }
 
