@@ -61,13 +61,15 @@ public:
     // Fills `out` from the loaded state: stores and directory lists shared, the rest copied.
     repository_snapshot& snapshot(repository_snapshot& out) const;
 
+    // The loaded state, one record per concern; each reload pass is handed the records it reads
+    // and writes (see reload_passes.h), and the snapshot copies or shares them whole.
     file_system* fs;
     repository_paths paths;
     repository_configuration configuration;
     repository_stores stores;
     ref_lists refs;
     operation_state operation;
-    index_table index;
+    index_table index; // the index's entries by name, and by case-folded name
     working_tree_state working_tree;
     directory_lists directories;
     name_tables names;

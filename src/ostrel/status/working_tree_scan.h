@@ -30,7 +30,7 @@ struct unmerged_file;
 // What one scan reads, and the tables it adds to. Every reference must outlive the call.
 struct working_tree_scan_input {
     file_system& fs;
-    substring common_dir; // where info/exclude is found
+    substring common_dir; // a view; where info/exclude is found
     const std::string& work_tree;
     const config& configuration; // core.excludesFile
     object_store& store;
