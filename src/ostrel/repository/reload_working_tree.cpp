@@ -72,7 +72,8 @@ void run_working_tree_pass(repository& repo, reload_run& run) {
         if (!run.submodules_marked && submodule_files_changed(fs, repo.stamps.submodule_files))
             run.submodules_marked = true;
         if (run.submodules_marked)
-            discover_submodules(repo);
+            discover_submodules(fs, repo.paths, repo.configuration.core.ignore_case, repo.names.refs,
+                                repo.working_tree.submodules, repo.stamps.submodule_files);
         scan(repo, run);
     }
     if (run.has(reload_mask::submodules) || run.has(reload_mask::git_dir) || run.submodules_marked)

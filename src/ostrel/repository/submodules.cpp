@@ -121,15 +121,15 @@ void count_changes(const repository_snapshot& snapshot, submodule_state& submodu
 
 } // namespace
 
-void discover_submodules(repository& repo) {
-    const repository_paths& paths = repo.paths;
-    std::vector<tracked_file>& submodule_files = repo.stamps.submodule_files;
+void discover_submodules(file_system& fs, const repository_paths& paths, bool ignore_case,
+                         atom_table& ref_names, std::vector<submodule_state>& submodules,
+                         std::vector<tracked_file>& submodule_files) {
     submodule_files.clear();
     std::vector<submodule_state> found;
     const SP<config> modules =
-        config::load_single_file(*repo.fs, paths.common_dir, paths.work_tree + "/.gitmodules");
+        config::load_single_file(fs, paths.common_dir, paths.work_tree + "/.gitmodules");
     if (!modules) {
-        repo.working_tree.submodules.clear();
+        submodules.clear();
         return;
     }
     modules->for_each_entry([&](const config_entry& entry) {
@@ -150,22 +150,22 @@ void discover_submodules(repository& repo) {
 
     for (submodule_state& submodule : found) {
         std::string git_dir = paths.git_dir + "/modules/" + submodule.name;
-        submodule.git_dir_in_modules = repo.fs->is_directory(git_dir);
+        submodule.git_dir_in_modules = fs.is_directory(git_dir);
         if (!submodule.git_dir_in_modules)
             git_dir = paths.work_tree + "/" + submodule.path + "/.git";
 
         packed_refs packed;
         file_stat packed_stat;
         const std::string packed_path = git_dir + "/packed-refs";
-        auto read = repo.fs->read_file(packed_path, true, read_mode::sequential, size_limit::none);
+        auto read = fs.read_file(packed_path, true, read_mode::sequential, size_limit::none);
         if (read.ok() && read.value()) {
-            packed = parse_packed_refs(read.value()->bytes(), repo.names.refs);
-            repo.fs->stat(packed_path.data(), packed_path.size(), packed_stat);
+            packed = parse_packed_refs(read.value()->bytes(), ref_names);
+            fs.stat(packed_path.data(), packed_path.size(), packed_stat);
         }
 
         const size_t first_file = submodule_files.size();
-        submodule.head_id = resolve_ref_file("HEAD", *repo.fs, git_dir, substring(), nullptr,
-                                             &submodule_files, packed.local_branches, packed_stat);
+        submodule.head_id = resolve_ref_file("HEAD", fs, git_dir, substring(), nullptr, &submodule_files,
+                                             packed.local_branches, packed_stat);
         for (size_t i = first_file; i < submodule_files.size(); ++i)
             submodule_files[i].path.insert(0, git_dir + "/");
 
@@ -175,8 +175,8 @@ void discover_submodules(repository& repo) {
         submodule.loaded = true;
         submodule.on_branch = false;
     }
-    sort_submodules_by_path(found, repo.configuration.core.ignore_case);
-    repo.working_tree.submodules = std::move(found);
+    sort_submodules_by_path(found, ignore_case);
+    submodules = std::move(found);
 }
 
 void run_submodule_pass(repository& repo) {

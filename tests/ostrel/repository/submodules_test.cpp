@@ -35,6 +35,12 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
                                         std::vector<config_file>{}, true);
 }
 
+// Discovery as the working-tree pass runs it, on the repository's own records.
+void discover_submodules(repository& repo) {
+    ostrel::discover_submodules(*repo.fs, repo.paths, repo.configuration.core.ignore_case, repo.names.refs,
+                                repo.working_tree.submodules, repo.stamps.submodule_files);
+}
+
 // What the user interface sees after a rescan of the superproject.
 repository_snapshot rescan(repository& repo) {
     optional<error> failure;
