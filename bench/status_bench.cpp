@@ -131,13 +131,15 @@ void engine_rescan_warm(benchmark::State& state) {
     ostrel::repository repo(&fs, location->git_dir, location->work_tree, location->work_tree_from_config,
                             ostrel::system_config_paths("git"), true);
     optional<error> failure;
-    repo.reload(failure, ostrel::reload_git_dir | ostrel::reload_working_tree | ostrel::reload_config,
+    repo.reload(failure,
+                ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree |
+                    ostrel::reload_mask::config,
                 nullptr);
     for (auto _ : state) {
-        repo.reload(failure, ostrel::reload_git_dir | ostrel::reload_working_tree, nullptr);
+        repo.reload(failure, ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree, nullptr);
         ostrel::repository_snapshot snapshot;
         repo.snapshot(snapshot);
-        benchmark::DoNotOptimize(snapshot.working_changes.data());
+        benchmark::DoNotOptimize(snapshot.working_tree.working_changes.data());
     }
 }
 

@@ -101,9 +101,9 @@ const std::vector<attribute_rule>& attribute_store::load_directory(substring fil
 void attribute_store::apply_rules(const std::vector<attribute_rule>& rules, const match_path& path,
                                   path_attributes& attributes) const {
     for (const attribute_rule& rule : rules) {
-        uint8_t state = 0;
+        pattern_match state = pattern_match::none;
         rule.pattern.matches(path, false, state);
-        if (state != 1)
+        if (state != pattern_match::matched)
             continue;
         const attribute_settings& s = rule.settings;
         if (s.encoding)

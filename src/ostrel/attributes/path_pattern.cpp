@@ -102,10 +102,11 @@ std::optional<path_pattern> path_pattern::parse(substring text, substring base, 
     return pattern;
 }
 
-void path_pattern::matches(const match_path& path, bool is_directory, uint8_t& state) const {
-    const uint8_t value = negated ? 0 : 1;
-    if (state == value)
-        return; // this pattern cannot change the outcome
+void path_pattern::matches(const match_path& path, bool is_directory, pattern_match& state) const {
+    // A pattern that cannot change whether the path ends up matched is not tested: a positive one
+    // once the path is matched, a negated one while it is not.
+    if (negated ? state != pattern_match::matched : state == pattern_match::matched)
+        return;
     if (directory_only && !is_directory)
         return;
     bool matched = false;
@@ -138,7 +139,7 @@ void path_pattern::matches(const match_path& path, bool is_directory, uint8_t& s
         }
     }
     if (matched)
-        state = value;
+        state = negated ? pattern_match::negated : pattern_match::matched;
 }
 
 match_path split_file_name(substring path) {

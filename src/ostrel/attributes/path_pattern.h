@@ -23,8 +23,16 @@ struct match_path {
     uint64_t length = 0;
 };
 
+// Where testing a path against a list of patterns in order stands: the last pattern that matched
+// decides.
+enum class pattern_match : uint8_t {
+    none,    // no pattern has matched the path yet
+    matched, // the last pattern that matched sets the path's state (ignored, attributes apply)
+    negated, // the last pattern that matched was a "!" pattern, which takes back earlier matches
+};
+
 struct path_pattern {
-    bool negated = false;        // a match clears the state instead of setting it
+    bool negated = false;        // a match takes back earlier matches instead of matching
     bool directory_only = false; // only paths tested as directories can match
     bool anchored = false;       // the whole path is tested, not just the file name
     pattern_kind kind = pattern_kind::glob;
@@ -37,9 +45,9 @@ struct path_pattern {
     static std::optional<path_pattern> parse(substring text, substring base, bool ignore_case,
                                              bool keep_leading_slash);
 
-    // On a match stores 1 into state (0 for a negated pattern); otherwise leaves it. Testing a
-    // list in order from state 0 lets the last matching pattern decide.
-    void matches(const match_path& path, bool is_directory, uint8_t& state) const;
+    // On a match stores `matched` into state (`negated` for a negated pattern); otherwise leaves
+    // it. Testing a list in order from `none` lets the last matching pattern decide.
+    void matches(const match_path& path, bool is_directory, pattern_match& state) const;
 };
 
 // The substring must be NUL-terminated: the name is searched for as in a C string.

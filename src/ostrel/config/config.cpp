@@ -317,9 +317,9 @@ private:
             git_dir.erase(0, 1);
         if (ignore_case)
             ascii_lower_in_place(git_dir);
-        uint8_t state = 0;
+        pattern_match state = pattern_match::none;
         compiled->matches(split_file_name(git_dir), true, state);
-        return state == 1;
+        return state == pattern_match::matched;
     }
 
     config& table_;

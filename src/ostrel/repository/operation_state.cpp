@@ -2,8 +2,6 @@
 // repository. Every reader leaves the empty value behind when its file is missing or unreadable.
 #include "ostrel/repository/operation_state.h"
 
-#include "ostrel/repository/repository.h"
-
 namespace ostrel {
 
 namespace {
@@ -13,8 +11,9 @@ constexpr size_t hex_id_length = 40;
 // The content of a file each worktree keeps for itself (MERGE_MSG, MERGE_HEAD, the rebase
 // state): from the git directory only, so that a linked worktree never shows the main worktree's
 // operation. Null when it cannot be read.
-mem_region_ptr read_state_file(repository& repo, substring name, bool follow_symlinks) {
-    auto read = read_repository_file(*repo.fs, repo.git_dir, substring(), name, follow_symlinks, nullptr);
+mem_region_ptr read_state_file(file_system& fs, const repository_paths& paths, substring name,
+                               bool follow_symlinks) {
+    auto read = read_repository_file(fs, paths.git_dir, substring(), name, follow_symlinks, nullptr);
     if (!read.ok())
         return nullptr;
     return std::move(read.value());
@@ -22,22 +21,24 @@ mem_region_ptr read_state_file(repository& repo, substring name, bool follow_sym
 
 } // namespace
 
-void read_merge_message(repository& repo) {
-    repo.merge_message.clear();
-    const mem_region_ptr content = read_state_file(repo, "MERGE_MSG", true);
+void read_merge_message(file_system& fs, const repository_paths& paths, operation_state& operation) {
+    operation.merge_message.clear();
+    const mem_region_ptr content = read_state_file(fs, paths, "MERGE_MSG", true);
     if (content)
-        repo.merge_message = content->bytes().to_string();
+        operation.merge_message = content->bytes().to_string();
 }
 
-void resolve_head(repository& repo) {
-    repo.head_files.clear();
-    repo.head_id = resolve_ref_file("HEAD", *repo.fs, repo.git_dir, repo.common_dir, &repo.head,
-                                    &repo.head_files, repo.packed.local_branches, repo.packed_refs_stat);
+void resolve_head(file_system& fs, const repository_paths& paths, const packed_refs& packed,
+                  const file_stat& packed_stamp, operation_state& operation,
+                  std::vector<tracked_file>& head_files) {
+    head_files.clear();
+    operation.head_id = resolve_ref_file("HEAD", fs, paths.git_dir, paths.common_dir, &operation.head,
+                                         &head_files, packed.local_branches, packed_stamp);
 }
 
-void read_merge_heads(repository& repo) {
+void read_merge_heads(file_system& fs, const repository_paths& paths, operation_state& operation) {
     std::vector<object_id> heads;
-    const mem_region_ptr content = read_state_file(repo, "MERGE_HEAD", true);
+    const mem_region_ptr content = read_state_file(fs, paths, "MERGE_HEAD", true);
     if (content) {
         substring rest = content->bytes();
         while (!rest.empty()) {
@@ -49,17 +50,19 @@ void read_merge_heads(repository& repo) {
             rest = substring(line_end ? line_end + 1 : rest.end, rest.end);
         }
     }
-    repo.merge_head_ids = std::move(heads);
+    operation.merge_head_ids = std::move(heads);
 }
 
-void resolve_operation_head(repository& repo, const char* name, ref_target& record, object_id& id) {
-    id = resolve_ref_file(name, *repo.fs, repo.git_dir, repo.common_dir, &record, nullptr,
-                          repo.packed.local_branches, repo.packed_refs_stat);
+void resolve_operation_head(file_system& fs, const repository_paths& paths, const packed_refs& packed,
+                            const file_stat& packed_stamp, const char* name, ref_target& record,
+                            object_id& id) {
+    id = resolve_ref_file(name, fs, paths.git_dir, paths.common_dir, &record, nullptr, packed.local_branches,
+                          packed_stamp);
 }
 
-void read_rebase_break_pending(repository& repo) {
-    repo.rebase_break_pending = false;
-    const mem_region_ptr content = read_state_file(repo, "rebase-merge/done", false);
+void read_rebase_break_pending(file_system& fs, const repository_paths& paths, operation_state& operation) {
+    operation.rebase_break_pending = false;
+    const mem_region_ptr content = read_state_file(fs, paths, "rebase-merge/done", false);
     if (!content)
         return;
     substring text = content->bytes();
@@ -72,7 +75,7 @@ void read_rebase_break_pending(repository& repo) {
         }
         const char* previous_end = text.rfind('\n');
         const substring last(previous_end ? previous_end + 1 : text.begin, text.end);
-        repo.rebase_break_pending = last.length() >= 5 && last.starts_with("break");
+        operation.rebase_break_pending = last.length() >= 5 && last.starts_with("break");
         return;
     }
 }

@@ -6,30 +6,30 @@
 
 namespace ostrel {
 
-void repository::reload(optional<error>& out, int32_t mask, SP<ostrel::config>* handed_in) {
+void repository::reload(optional<error>& out, reload_mask mask, SP<ostrel::config>* handed_in) {
     out.reset();
     reload_run run;
     run.mask = mask;
     run.start_time = wall_clock_ns();
     run.out = &out;
 
-    if (run.has(reload_git_dir))
+    if (run.has(reload_mask::git_dir))
         run_git_dir_pass(*this, run);
     // Later steps always have a configuration, even before the first git-directory pass.
-    if (run.config_file_changed || run.has(reload_config) || !config)
-        run_config_pass(*this, run, handed_in);
+    if (run.config_file_changed || run.has(reload_mask::config) || !configuration.merged)
+        run_config_pass(*fs, paths, configuration, refs, run, handed_in);
 
-    if (run.has(reload_skip_working_tree)) {
-        index_stat = unread_index_stamp();
-    } else if (has_work_tree) {
-        run_index_step(*this, run);
+    if (run.has(reload_mask::skip_working_tree)) {
+        stamps.index = unread_index_stamp();
+    } else if (paths.has_work_tree) {
+        run_index_step(*fs, paths, stamps.index, index, working_tree, run);
         run.lookup = std::make_unique<object_cache>();
         run_working_tree_pass(*this, run);
-        run_staged_changes(*this, run);
+        run_staged_changes(operation.head_id, stores, index, working_tree.staged_changes, run);
     }
 
-    if (!run.has(reload_skip_working_tree))
-        working_tree_loaded = true;
+    if (!run.has(reload_mask::skip_working_tree))
+        working_tree.loaded = true;
     if (handed_in)
         handed_in->reset();
 }

@@ -35,14 +35,16 @@ std::string alternate_of_line(substring line, substring common_dir) {
 
 } // namespace
 
-void reload_alternates(repository& repo, const git_dir_listing& listing, int64_t stamp_time) {
+void reload_alternates(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
+                       int64_t stamp_time, file_stat& alternates_stamp,
+                       std::vector<std::string>& alternates) {
     const file_stat now = stamp_of(listing.find(alternates_name));
-    if (!update_stamp(repo.alternates_stat, now, true, stamp_time))
+    if (!update_stamp(alternates_stamp, now, true, stamp_time))
         return;
-    repo.alternates.clear();
+    alternates.clear();
     if (!stamp_exists(now))
         return;
-    auto read = read_repository_file(*repo.fs, repo.git_dir, repo.common_dir, alternates_name, true, nullptr);
+    auto read = read_repository_file(fs, paths.git_dir, paths.common_dir, alternates_name, true, nullptr);
     if (!read.ok() || !read.value())
         return;
     substring text = read.value()->bytes();
@@ -50,28 +52,29 @@ void reload_alternates(repository& repo, const git_dir_listing& listing, int64_t
         const char* line_end = text.find_char('\n');
         const substring line(text.begin, line_end ? line_end : text.end);
         text.begin = line_end ? line_end + 1 : text.end;
-        std::string alternate = alternate_of_line(line, repo.common_dir);
+        std::string alternate = alternate_of_line(line, paths.common_dir);
         if (!alternate.empty())
-            repo.alternates.push_back(std::move(alternate));
+            alternates.push_back(std::move(alternate));
     }
 }
 
-void scan_object_directories(repository& repo, const git_dir_listing& listing) {
+void scan_object_directories(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
+                             repository_stores& stores) {
     std::vector<object_directory> directories;
-    directories.reserve(1 + repo.alternates.size());
+    directories.reserve(1 + stores.alternates.size());
     directories.push_back(
-        {repo.common_dir, listing.common_differs ? listing.common_files : listing.git_files});
+        {paths.common_dir, listing.common_differs ? listing.common_files : listing.git_files});
     // The alternates' listings only need to live until the scan has taken what it needs.
     std::vector<memory_arena> arenas;
-    arenas.reserve(repo.alternates.size());
-    for (const std::string& alternate : repo.alternates) {
+    arenas.reserve(stores.alternates.size());
+    for (const std::string& alternate : stores.alternates) {
         arenas.emplace_back(65536, 1 << 20);
         object_directory directory{alternate, {}};
         std::vector<substring> subdirectories;
-        list_repository_tree(*repo.fs, alternate, directory.files, subdirectories, arenas.back());
+        list_repository_tree(fs, alternate, directory.files, subdirectories, arenas.back());
         directories.push_back(std::move(directory));
     }
-    repo.object_store->scan_packs(directories);
+    stores.objects->scan_packs(directories);
 }
 
 } // namespace ostrel

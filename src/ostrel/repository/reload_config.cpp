@@ -8,7 +8,14 @@ namespace ostrel {
 
 namespace {
 
-SP<config> load_configuration(repository& repo, reload_run& run) {
+// The parts of the repository its configuration is loaded from.
+struct config_sources {
+    file_system* fs;
+    const std::vector<config_file>& config_files;
+    const std::string& common_dir;
+};
+
+SP<config> load_configuration(const config_sources& repo, reload_run& run) {
     auto loaded = config::load(*repo.fs, repo.config_files, repo.common_dir);
     if (loaded.ok())
         return loaded.release_value();
@@ -34,31 +41,28 @@ bool read_disabled(const config& configuration, const char* key) {
 
 } // namespace
 
-void run_config_pass(repository& repo, reload_run& run, SP<config>* handed_in) {
+void run_config_pass(file_system& fs, const repository_paths& paths, repository_configuration& configuration,
+                     ref_lists& refs, reload_run& run, SP<config>* handed_in) {
     if (handed_in && *handed_in)
-        repo.config = *handed_in;
+        configuration.merged = *handed_in;
     else
-        repo.config = load_configuration(repo, run);
+        configuration.merged = load_configuration({&fs, configuration.files, paths.common_dir}, run);
 
-    rebuild_remotes(repo);
-    rebuild_upstreams(repo);
+    const config& merged = *configuration.merged;
+    rebuild_remotes(&merged, refs.remotes);
+    rebuild_upstreams(&merged, refs);
 
-    const config& configuration = *repo.config;
-    const bool ignore_case = read_flag(configuration, "core.ignorecase");
-    const bool file_mode_ignored = read_disabled(configuration, "core.filemode");
-    const bool symlinks_disabled = read_disabled(configuration, "core.symlinks");
-    const bool precompose_unicode = read_flag(configuration, "core.precomposeunicode");
-    run.core_settings_changed =
-        ignore_case != repo.ignore_case || file_mode_ignored != repo.file_mode_ignored ||
-        symlinks_disabled != repo.symlinks_disabled || precompose_unicode != repo.precompose_unicode;
-    repo.ignore_case = ignore_case;
-    repo.file_mode_ignored = file_mode_ignored;
-    repo.symlinks_disabled = symlinks_disabled;
-    repo.precompose_unicode = precompose_unicode;
+    core_settings core;
+    core.ignore_case = read_flag(merged, "core.ignorecase");
+    core.file_mode_ignored = read_disabled(merged, "core.filemode");
+    core.symlinks_disabled = read_disabled(merged, "core.symlinks");
+    core.precompose_unicode = read_flag(merged, "core.precomposeunicode");
+    run.core_settings_changed = core != configuration.core;
+    configuration.core = core;
 
-    SP<filter_driver_table> drivers = load_filter_drivers(configuration);
-    release_filter_drivers(repo.filter_drivers);
-    repo.filter_drivers = std::move(drivers);
+    SP<filter_driver_table> drivers = load_filter_drivers(merged);
+    release_filter_drivers(configuration.filter_drivers);
+    configuration.filter_drivers = std::move(drivers);
 }
 
 } // namespace ostrel

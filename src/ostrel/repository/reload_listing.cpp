@@ -41,13 +41,13 @@ void intern_directory_list(substring root, const std::vector<substring>& directo
     sort_in_path_order(out);
 }
 
-void list_git_dir(repository& repo, git_dir_listing& listing) {
-    const substring git_dir(repo.git_dir);
-    const substring common_dir(repo.common_dir);
-    list_repository_tree(*repo.fs, git_dir, listing.git_files, listing.git_directories, listing.git_arena);
+void list_git_dir(file_system& fs, const repository_paths& paths, git_dir_listing& listing) {
+    const substring git_dir(paths.git_dir);
+    const substring common_dir(paths.common_dir);
+    list_repository_tree(fs, git_dir, listing.git_files, listing.git_directories, listing.git_arena);
     listing.common_differs = common_dir != git_dir;
     if (listing.common_differs)
-        list_repository_tree(*repo.fs, common_dir, listing.common_files, listing.common_directories,
+        list_repository_tree(fs, common_dir, listing.common_files, listing.common_directories,
                              listing.common_arena);
 
     // Sized once: a git directory with many loose objects lists tens of thousands of files.
@@ -64,12 +64,15 @@ void list_git_dir(repository& repo, git_dir_listing& listing) {
         const substring relative = relative_to(git_dir, directory);
         rebase_directory = rebase_directory || relative == "rebase-merge" || relative == "rebase-apply";
     }
-    repo.rebase_in_progress = rebase_directory;
+    listing.rebase_directory = rebase_directory;
+}
 
-    repo.git_dir_directories = publish(git_dir, listing.git_directories, repo.directory_names);
-    repo.common_dir_directories = listing.common_differs
-                                      ? publish(common_dir, listing.common_directories, repo.directory_names)
-                                      : std::make_shared<const directory_list>();
+void publish_git_dir_directories(const repository_paths& paths, const git_dir_listing& listing,
+                                 atom_table& names, directory_lists& directories) {
+    directories.git_dir = publish(paths.git_dir, listing.git_directories, names);
+    directories.common_dir = listing.common_differs
+                                 ? publish(paths.common_dir, listing.common_directories, names)
+                                 : std::make_shared<const directory_list>();
 }
 
 } // namespace ostrel

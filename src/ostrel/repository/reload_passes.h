@@ -14,7 +14,7 @@ namespace ostrel {
 
 // What one reload learns as it goes: which inputs changed, and so which later passes have work.
 struct reload_run {
-    int32_t mask = 0;
+    reload_mask mask = reload_mask::none;
     int64_t start_time = 0; // ns since 1970, taken first thing
     optional<error>* out = nullptr;
     bool config_file_changed = false;
@@ -26,7 +26,7 @@ struct reload_run {
     // rename detection; made after the index step.
     std::unique_ptr<object_cache> lookup;
 
-    bool has(int32_t bit) const { return (mask & bit) != 0; }
+    bool has(reload_mask flag) const { return ostrel::has(mask, flag); }
 };
 
 // One listing of the git directory, and of the common directory when that is another one.
@@ -38,6 +38,7 @@ struct git_dir_listing {
     memory_arena git_arena{65536, 1 << 20};
     memory_arena common_arena{65536, 1 << 20};
     bool common_differs = false;
+    bool rebase_directory = false; // the git directory has rebase-merge or rebase-apply
     // Git's entries, then the common directory's entries of names the git directory lacks.
     dir_entry_index index;
 
@@ -48,22 +49,36 @@ struct git_dir_listing {
     const dir_entry* find_own(substring name) const;
 };
 
-// Pass A: listing, directory lists, alternates, packs, refs, stamps and the operation state.
+// The git directory: one listing, the directory lists, alternates and packs, then every tracked
+// file compared with its stamp, and the refs and the operation state read again where changed.
 void run_git_dir_pass(repository& repo, reload_run& run);
-// Pass B: the configuration and what derives from it.
-void run_config_pass(repository& repo, reload_run& run, SP<config>* handed_in);
-// Step C.1: the index, when its file changed.
-void run_index_step(repository& repo, reload_run& run);
-// Passes D and E: attribute store, submodules and the working-tree scan.
+// The merged configuration and what derives from it: remotes, upstreams, the core settings and
+// the filter drivers.
+void run_config_pass(file_system& fs, const repository_paths& paths, repository_configuration& configuration,
+                     ref_lists& refs, reload_run& run, SP<config>* handed_in);
+// The index tables, read again when the index file changed; the conflicted paths with them.
+void run_index_step(file_system& fs, const repository_paths& paths, file_stat& index_stamp,
+                    index_table& index, working_tree_state& working_tree, reload_run& run);
+// The attribute store, the submodules and the working-tree scan.
 void run_working_tree_pass(repository& repo, reload_run& run);
-// Pass F: HEAD's tree against the index.
-void run_staged_changes(repository& repo, reload_run& run);
+// HEAD's tree against the index, when either changed.
+void run_staged_changes(const object_id& head_id, const repository_stores& stores, const index_table& index,
+                        std::vector<diff_summary_entry>& staged_changes, reload_run& run);
 
-// Parts of pass A in their own files.
-void list_git_dir(repository& repo, git_dir_listing& listing);
-void reload_alternates(repository& repo, const git_dir_listing& listing, int64_t stamp_time);
-void scan_object_directories(repository& repo, const git_dir_listing& listing);
-void reload_refs(repository& repo, const git_dir_listing& listing, bool packed_refs_changed);
+// The parts of the git-directory pass, in their own files.
+void list_git_dir(file_system& fs, const repository_paths& paths, git_dir_listing& listing);
+// Publishes the listed directories of the git and common directories, interned in `names`.
+void publish_git_dir_directories(const repository_paths& paths, const git_dir_listing& listing,
+                                 atom_table& names, directory_lists& directories);
+// Reads "objects/info/alternates" again when its stamp says it changed.
+void reload_alternates(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
+                       int64_t stamp_time, file_stat& alternates_stamp, std::vector<std::string>& alternates);
+void scan_object_directories(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
+                             repository_stores& stores);
+// Every loose ref read afresh and merged with the packed refs, parsed again when changed.
+void reload_refs(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
+                 bool packed_refs_changed, const file_stat& packed_refs_stamp, packed_refs& packed,
+                 atom_table& ref_names, ref_lists& refs);
 
 // Stamps. A stamp is what a listing or a stat said of a file; all zero when it did not exist.
 file_stat stamp_of(const dir_entry* entry);
@@ -81,6 +96,6 @@ bool update_stamp(file_stat& remembered, const file_stat& now, bool racy_check, 
 file_stat unread_index_stamp();
 bool is_unread_index_stamp(const file_stat& stamp);
 // Whether a file read to resolve a submodule's HEAD changed (asked through stat).
-bool submodule_files_changed(repository& repo);
+bool submodule_files_changed(file_system& fs, const std::vector<tracked_file>& submodule_files);
 
 } // namespace ostrel

@@ -14,10 +14,12 @@ bool is_ref_file(const dir_entry& file) {
 
 } // namespace
 
-void reload_refs(repository& repo, const git_dir_listing& listing, bool packed_refs_changed) {
-    repo.local_branches.clear();
-    repo.remote_branches.clear();
-    repo.tags.clear();
+void reload_refs(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
+                 bool packed_refs_changed, const file_stat& packed_refs_stamp, packed_refs& packed,
+                 atom_table& ref_names, ref_lists& refs) {
+    refs.local_branches.clear();
+    refs.remote_branches.clear();
+    refs.tags.clear();
 
     // The files under refs/ once each: the git directory's, then those of the common directory
     // that the git directory does not have itself.
@@ -29,25 +31,25 @@ void reload_refs(repository& repo, const git_dir_listing& listing, bool packed_r
         for (const dir_entry& file : listing.common_files)
             if (is_ref_file(file) && listing.find(substring(file.name, file.name_length)) == &file)
                 ref_files.push_back(file);
-    collect_loose_refs(*repo.fs, repo.git_dir, repo.common_dir, ref_files, repo.ref_names,
-                       repo.local_branches, repo.remote_branches, repo.tags);
+    collect_loose_refs(fs, paths.git_dir, paths.common_dir, ref_files, ref_names, refs.local_branches,
+                       refs.remote_branches, refs.tags);
 
     if (packed_refs_changed) {
-        repo.packed = packed_refs{};
-        if (stamp_exists(repo.packed_refs_stat)) {
+        packed = packed_refs{};
+        if (stamp_exists(packed_refs_stamp)) {
             auto read =
-                read_repository_file(*repo.fs, repo.git_dir, repo.common_dir, "packed-refs", true, nullptr);
+                read_repository_file(fs, paths.git_dir, paths.common_dir, "packed-refs", true, nullptr);
             if (read.ok() && read.value())
-                repo.packed = parse_packed_refs(read.value()->bytes(), repo.ref_names);
+                packed = parse_packed_refs(read.value()->bytes(), ref_names);
         }
     }
 
-    std::sort(repo.local_branches.begin(), repo.local_branches.end(), ref_less);
-    std::sort(repo.remote_branches.begin(), repo.remote_branches.end(), ref_less);
-    std::sort(repo.tags.begin(), repo.tags.end(), ref_less);
-    merge_packed_refs(repo.local_branches, repo.packed.local_branches);
-    merge_packed_refs(repo.remote_branches, repo.packed.remote_branches);
-    merge_packed_refs(repo.tags, repo.packed.tags);
+    std::sort(refs.local_branches.begin(), refs.local_branches.end(), ref_less);
+    std::sort(refs.remote_branches.begin(), refs.remote_branches.end(), ref_less);
+    std::sort(refs.tags.begin(), refs.tags.end(), ref_less);
+    merge_packed_refs(refs.local_branches, packed.local_branches);
+    merge_packed_refs(refs.remote_branches, packed.remote_branches);
+    merge_packed_refs(refs.tags, packed.tags);
 }
 
 } // namespace ostrel

@@ -8,10 +8,10 @@ namespace ostrel {
 namespace {
 
 // An unborn branch (or a HEAD whose commit cannot be read) compares the empty tree.
-object_id head_tree(repository& repo, object_cache* lookup) {
-    if (object_id_is_zero(repo.head_id))
+object_id head_tree(const object_id& head_id, object_store& objects, object_cache* lookup) {
+    if (object_id_is_zero(head_id))
         return object_id{};
-    auto found = repo.object_store->find_object(repo.head_id, lookup, size_limit::object);
+    auto found = objects.find_object(head_id, lookup, size_limit::object);
     if (!found.ok() || found.value().type != object_type::commit || !found.value().content)
         return object_id{};
     return parse_commit(found.value().content->bytes()).tree;
@@ -19,15 +19,17 @@ object_id head_tree(repository& repo, object_cache* lookup) {
 
 } // namespace
 
-void run_staged_changes(repository& repo, reload_run& run) {
+void run_staged_changes(const object_id& head_id, const repository_stores& stores, const index_table& index,
+                        std::vector<diff_summary_entry>& staged_changes, reload_run& run) {
     if (!run.head_changed && !run.index_changed)
         return;
-    repo.staged_changes.clear();
-    const object_id tree = head_tree(repo, run.lookup.get());
-    diff_tree_to_index(repo.staged_changes, *repo.object_store, run.lookup.get(), repo.attribute_store.get(),
-                       repo.index_entries.by_name, tree);
-    if (detect_renames(*repo.object_store, run.lookup.get(), repo.staged_changes, nullptr, false))
-        move_renames_last(repo.staged_changes);
+    staged_changes.clear();
+    object_store& objects = *stores.objects;
+    const object_id tree = head_tree(head_id, objects, run.lookup.get());
+    diff_tree_to_index(staged_changes, objects, run.lookup.get(), stores.attributes.get(), index.by_name,
+                       tree);
+    if (detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false))
+        move_renames_last(staged_changes);
 }
 
 } // namespace ostrel

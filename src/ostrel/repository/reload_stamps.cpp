@@ -59,10 +59,10 @@ bool is_unread_index_stamp(const file_stat& stamp) {
            stamp.kind == file_kind::file;
 }
 
-bool submodule_files_changed(repository& repo) {
-    for (const tracked_file& file : repo.submodule_files) {
+bool submodule_files_changed(file_system& fs, const std::vector<tracked_file>& submodule_files) {
+    for (const tracked_file& file : submodule_files) {
         file_stat now;
-        repo.fs->stat(file.path.data(), file.path.size(), now);
+        fs.stat(file.path.data(), file.path.size(), now);
         if (stamps_differ(file.stat, now))
             return true;
     }

@@ -9,65 +9,74 @@ namespace ostrel {
 namespace {
 
 bool working_tree_pass_due(const reload_run& run) {
-    return run.submodules_marked || run.has(reload_working_tree) || run.has(reload_config) ||
+    return run.submodules_marked || run.has(reload_mask::working_tree) || run.has(reload_mask::config) ||
            run.core_settings_changed || run.index_changed || run.config_file_changed;
 }
 
-void renew_attribute_store(repository& repo) {
-    SP<ostrel::attribute_store> store(new ostrel::attribute_store(repo.fs, repo.work_tree));
+void renew_attribute_store(file_system& fs, const repository_paths& paths,
+                           const repository_configuration& configuration, repository_stores& stores) {
+    SP<attribute_store> store = make_sp<attribute_store>(&fs, paths.work_tree);
     // info/attributes is shared by every worktree of a repository, like info/exclude.
-    store->load(repo.common_dir, *repo.config, repo.ignore_case, repo.config_files);
-    repo.attribute_store = std::move(store);
+    store->load(paths.common_dir, *configuration.merged, configuration.core.ignore_case, configuration.files);
+    stores.attributes = std::move(store);
 }
 
-void check_gitmodules(repository& repo, reload_run& run) {
-    const std::string path = repo.work_tree + "/.gitmodules";
+void check_gitmodules(file_system& fs, const repository_paths& paths, file_stat& gitmodules_stamp,
+                      reload_run& run) {
+    const std::string path = paths.work_tree + "/.gitmodules";
     file_stat now;
-    repo.fs->stat(path.data(), path.size(), now);
-    if (update_stamp(repo.gitmodules_stat, now, false, 0))
+    fs.stat(path.data(), path.size(), now);
+    if (update_stamp(gitmodules_stamp, now, false, 0))
         run.submodules_marked = true;
 }
 
 void scan(repository& repo, reload_run& run) {
-    std::vector<const atom*> directories;
-    directories.reserve(repo.working_tree_directories->size());
-    const bool report_ignored = run.has(reload_ignored);
-    std::vector<std::string> ignored_directories;
-    std::vector<std::string> ignored_files;
-    working_tree_scan_flags flags;
-    flags.ignore_case = repo.ignore_case;
-    flags.file_mode_ignored = repo.file_mode_ignored;
-    flags.symlinks_disabled = repo.symlinks_disabled;
-    flags.precompose_unicode = repo.precompose_unicode;
-    flags.index_mtime = repo.index_stat.mtime;
-    const index_path_table& index =
-        repo.ignore_case ? repo.index_entries.by_folded_name : repo.index_entries.by_name;
-    repo.working_changes = scan_working_tree(
-        *repo.fs, *repo.object_store, run.lookup.get(), repo.common_dir, repo.work_tree, repo.content_cache,
-        *repo.config, *repo.attribute_store, &directories, repo.directory_names, repo.filter_drivers.get(),
-        index, repo.submodules, repo.unmerged_files, report_ignored ? &ignored_directories : nullptr,
-        report_ignored ? &ignored_files : nullptr, flags);
-    repo.working_tree_directories = std::make_shared<const directory_list>(std::move(directories));
-    if (report_ignored) {
-        repo.ignored_directories = std::move(ignored_directories);
-        repo.ignored_files = std::move(ignored_files);
+    const repository_configuration& configuration = repo.configuration;
+    const core_settings& core = configuration.core;
+    working_tree_state& working_tree = repo.working_tree;
+    const working_tree_scan_input input{
+        .fs = *repo.fs,
+        .common_dir = repo.paths.common_dir,
+        .work_tree = repo.paths.work_tree,
+        .configuration = *configuration.merged,
+        .store = *repo.stores.objects,
+        .lookup = run.lookup.get(),
+        .attributes = *repo.stores.attributes,
+        .filter_drivers = configuration.filter_drivers.get(),
+        .index = core.ignore_case ? repo.index.by_folded_name : repo.index.by_name,
+        .submodules = working_tree.submodules,
+        .unmerged = working_tree.unmerged_files,
+        .cache = repo.cache.contents,
+        .directory_names = repo.names.directories,
+        .settings = core,
+        .index_mtime = repo.stamps.index.mtime,
+        .list_ignored = run.has(reload_mask::ignored),
+    };
+    working_tree_scan_output found = scan_working_tree(input);
+    working_tree.working_changes = std::move(found.changes);
+    repo.directories.working_tree = std::make_shared<const directory_list>(std::move(found.directories));
+    if (input.list_ignored) {
+        working_tree.ignored_directories = std::move(found.ignored_directories);
+        working_tree.ignored_files = std::move(found.ignored_files);
     }
 }
 
 } // namespace
 
 void run_working_tree_pass(repository& repo, reload_run& run) {
+    file_system& fs = *repo.fs;
     if (working_tree_pass_due(run)) {
-        renew_attribute_store(repo);
-        if (run.has(reload_working_tree) || run.core_settings_changed)
-            check_gitmodules(repo, run);
-        if (!run.submodules_marked && submodule_files_changed(repo))
+        renew_attribute_store(fs, repo.paths, repo.configuration, repo.stores);
+        if (run.has(reload_mask::working_tree) || run.core_settings_changed)
+            check_gitmodules(fs, repo.paths, repo.stamps.gitmodules, run);
+        if (!run.submodules_marked && submodule_files_changed(fs, repo.stamps.submodule_files))
             run.submodules_marked = true;
         if (run.submodules_marked)
-            discover_submodules(repo);
+            discover_submodules(fs, repo.paths, repo.configuration.core.ignore_case, repo.names.refs,
+                                repo.working_tree.submodules, repo.stamps.submodule_files);
         scan(repo, run);
     }
-    if (run.has(reload_submodules) || run.has(reload_git_dir) || run.submodules_marked)
+    if (run.has(reload_mask::submodules) || run.has(reload_mask::git_dir) || run.submodules_marked)
         run_submodule_pass(repo);
 }
 

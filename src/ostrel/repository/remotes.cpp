@@ -3,7 +3,6 @@
 #include "ostrel/repository/remotes.h"
 
 #include "core/memory/open_hash_table.h"
-#include "ostrel/repository/repository.h"
 
 #include <algorithm>
 
@@ -18,12 +17,12 @@ constexpr substring remote_prefix("remote.", 7);
 
 } // namespace
 
-void rebuild_remotes(repository& repo) {
-    repo.remotes.clear();
-    if (!repo.config)
+void rebuild_remotes(const config* configuration, std::vector<std::string>& remotes) {
+    remotes.clear();
+    if (!configuration)
         return;
     name_set names;
-    repo.config->for_each_entry([&](const config_entry& entry) {
+    configuration->for_each_entry([&](const config_entry& entry) {
         const substring key(entry.key);
         if (key.length() <= remote_prefix.length() || !key.starts_with(remote_prefix))
             return;
@@ -34,40 +33,41 @@ void rebuild_remotes(repository& repo) {
             return;
         names.insert(substring(name_begin, last_dot), no_value{});
     });
-    repo.remotes.reserve(names.size());
-    names.for_each([&](const name_set::slot& slot) { repo.remotes.push_back(slot.key.to_string()); });
-    std::sort(repo.remotes.begin(), repo.remotes.end());
+    remotes.reserve(names.size());
+    names.for_each([&](const name_set::slot& slot) { remotes.push_back(slot.key.to_string()); });
+    std::sort(remotes.begin(), remotes.end());
 }
 
-void rebuild_upstreams(repository& repo) {
-    repo.upstreams.clear();
-    if (!repo.config)
+void rebuild_upstreams(const config* configuration, ref_lists& refs) {
+    refs.upstreams.clear();
+    if (!configuration)
         return;
     std::string key;
-    for (const ref_entry& branch : repo.local_branches) {
+    for (const ref_entry& branch : refs.local_branches) {
         const substring short_name = parse_ref(branch.name).name;
         substring remote;
         substring merge;
         key.assign("branch.").append(short_name.begin, short_name.length()).append(".remote");
-        if (!repo.config->get_string(key, &remote))
+        if (!configuration->get_string(key, &remote))
             continue;
         key.assign("branch.").append(short_name.begin, short_name.length()).append(".merge");
-        if (!repo.config->get_string(key, &merge))
+        if (!configuration->get_string(key, &merge))
             continue;
         const substring merge_name = parse_ref(merge).name;
         std::string upstream = remote.to_string();
         upstream.push_back('/');
         upstream.append(merge_name.begin, merge_name.length());
-        repo.upstreams.push_back({branch.name.to_string(), std::move(upstream)});
+        refs.upstreams.push_back({branch.name.to_string(), std::move(upstream)});
     }
 }
 
-void read_reflog(repository& repo, substring name, std::vector<reflog_entry>& out) {
+void read_reflog(file_system& fs, const repository_paths& paths, atom_table& names, substring name,
+                 std::vector<reflog_entry>& out) {
     out.clear();
-    auto read = read_repository_file(*repo.fs, repo.git_dir, repo.common_dir, name, true, nullptr);
+    auto read = read_repository_file(fs, paths.git_dir, paths.common_dir, name, true, nullptr);
     if (!read.ok() || !read.value())
         return;
-    out = parse_reflog(read.value()->bytes(), repo.directory_names);
+    out = parse_reflog(read.value()->bytes(), names);
 }
 
 } // namespace ostrel

@@ -3,24 +3,13 @@
 // changed. The repository never writes to the repository on disk.
 #pragma once
 
-#include "core/memory/atom_table.h"
 #include "core/base/error.h"
-#include "core/memory/ref_counted.h"
 #include "core/base/result.h"
+#include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
-#include "ostrel/attributes/attribute_store.h"
 #include "ostrel/config/config.h"
-#include "ostrel/content/content_identity.h"
 #include "ostrel/io/file_system.h"
-#include "ostrel/content/filter.h"
-#include "ostrel/index/index.h"
-#include "ostrel/objects/object_id.h"
-#include "ostrel/objects/object_store.h"
-#include "ostrel/refs/refs.h"
-#include "ostrel/layout/repository_files.h"
 #include "ostrel/repository/repository_records.h"
-#include "ostrel/diff/tree_diff.h"
-#include "ostrel/status/working_changes.h"
 
 #include <cstdint>
 #include <string>
@@ -30,15 +19,27 @@ namespace ostrel {
 
 struct repository_snapshot;
 
-// What a reload re-reads; bits of a 32-bit mask.
-enum reload_mask : int32_t {
-    reload_git_dir = 1,           // list the git (and common) directory, re-read what changed
-    reload_working_tree = 2,      // attribute store, working-tree scan, ".gitmodules"
-    reload_config = 4,            // the configuration even when its file did not change
-    reload_skip_working_tree = 8, // no index, scan, submodules or staged changes this time
-    reload_submodules = 16,       // every submodule, even when nothing else asks for it
-    reload_ignored = 32,          // the scan also lists ignored directories and files
+// What a reload re-reads. A set of these flags; a plain integer does not convert to it.
+enum class reload_mask : uint32_t {
+    none = 0,
+    git_dir = 1,           // list the git (and common) directory, re-read what changed
+    working_tree = 2,      // attribute store, working-tree scan, ".gitmodules"
+    config = 4,            // the configuration even when its file did not change
+    skip_working_tree = 8, // no index, scan, submodules or staged changes this time
+    submodules = 16,       // every submodule, even when nothing else asks for it
+    ignored = 32,          // the scan also lists ignored directories and files
 };
+
+constexpr reload_mask operator|(reload_mask a, reload_mask b) {
+    return static_cast<reload_mask>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr reload_mask operator&(reload_mask a, reload_mask b) {
+    return static_cast<reload_mask>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
+}
+// Whether `mask` holds every flag of `flags`.
+constexpr bool has(reload_mask mask, reload_mask flags) {
+    return (mask & flags) == flags;
+}
 
 // How deep submodules of submodules are followed; a cycle of submodules ends here.
 constexpr uint32_t maximum_submodule_depth = 8;
@@ -55,96 +56,30 @@ public:
     // empty, is used instead of loading a configuration, and the caller's reference is released.
     // `out` receives a failure worth showing (a configuration file that cannot be parsed); the
     // reload still completes with what it could read, using an empty configuration.
-    void reload(optional<error>& out, int32_t mask, SP<ostrel::config>* handed_in);
+    void reload(optional<error>& out, reload_mask mask, SP<ostrel::config>* handed_in);
 
     // Fills `out` from the loaded state: stores and directory lists shared, the rest copied.
     repository_snapshot& snapshot(repository_snapshot& out) const;
 
+    // The loaded state, one record per concern; each reload pass is handed the records it reads
+    // and writes (see reload_passes.h), and the snapshot copies or shares them whole.
     file_system* fs;
-    std::string git_dir;
-    std::string common_dir;
-    std::string work_tree;
-    bool work_tree_from_config;
-    std::vector<std::string> alternates;
-    bool has_work_tree;
-    bool rebase_in_progress = false;
-    bool working_tree_loaded = false;
-    bool ignore_case = false;
-    bool file_mode_ignored = false;
-    bool symlinks_disabled = false;
-    bool precompose_unicode = false;
-    SP<ostrel::object_store> object_store;
-    SP<ostrel::attribute_store> attribute_store;
-    SP<filter_driver_table> filter_drivers;
-    ostrel::content_cache content_cache;
-    packed_refs packed;
-    std::vector<ref_entry> remote_branches;
-    std::vector<ref_entry> local_branches;
-    std::vector<ref_entry> tags;
-    atom_table ref_names;
-    std::vector<branch_upstream> upstreams;
-    std::vector<std::string> remotes;
-    object_id head_id;
-    ref_target head;
-    std::vector<tracked_file> head_files;
-    std::vector<object_id> merge_head_ids;
-    file_stat merge_head_stat;
-    std::string merge_message;
-    file_stat merge_message_stat;
-    object_id cherry_pick_head_id;
-    ref_target cherry_pick_head;
-    file_stat cherry_pick_head_stat;
-    object_id revert_head_id;
-    ref_target revert_head;
-    file_stat revert_head_stat;
-    object_id rebase_head_id;
-    ref_target rebase_head;
-    file_stat rebase_head_stat;
-    file_stat rebase_done_stat;
-    file_stat packed_refs_stat;
-    std::vector<submodule_state> submodules;
-    file_stat gitmodules_stat;
-    std::vector<tracked_file> submodule_files;
-    file_stat index_stat;
-    file_stat alternates_stat;
-    index_table index_entries;
-    uint64_t index_generation = 0;
-    std::vector<working_diff_entry> working_changes;
-    std::vector<diff_summary_entry> staged_changes;
-    std::vector<unmerged_file> unmerged_files;
-    std::vector<reflog_entry> head_reflog;
-    file_stat head_reflog_stat;
-    std::vector<reflog_entry> stash_reflog;
-    file_stat stash_reflog_stat;
-    shared_directory_list git_dir_directories;
-    shared_directory_list common_dir_directories;
-    shared_directory_list working_tree_directories;
-    shared_directory_list submodule_directories;
-    atom_table directory_names;
-    atom_table submodule_directory_names;
-    std::vector<std::string> ignored_directories;
-    std::vector<std::string> ignored_files;
-    std::vector<config_file> config_files;
-    SP<ostrel::config> config;
-    file_stat config_stat;
-    bool rebase_amend_pending = false;
-    bool rebase_break_pending = false;
-    // When the stamps of the git-directory files were last taken (ns since 1970). A file whose
-    // mtime was not clearly older than that may have been written again within the same clock
-    // tick after it was read, so it is read once more.
-    int64_t stamp_time = 0;
-
-    // How many superprojects stand above this one (0 for a repository opened by the user), and
-    // their work trees, so that a submodule leading back into one of them is not reloaded.
-    uint32_t submodule_depth = 0;
-    std::vector<std::string> superproject_work_trees;
+    repository_paths paths;
+    repository_configuration configuration;
+    repository_stores stores;
+    ref_lists refs;
+    operation_state operation;
+    index_table index; // the index's entries by name, and by case-folded name
+    working_tree_state working_tree;
+    directory_lists directories;
+    name_tables names;
+    reload_cache cache;
+    file_stamps stamps;
+    submodule_nesting nesting;
 };
 
 // Drops the repository's reference to its filter drivers.
 void release_filter_drivers(SP<filter_driver_table>& drivers);
-
-// Loads the opened index into the repository's index tables and conflicted paths.
-result<void> fill_index_tables(const index_file& file, repository& repo);
 
 // Each directory's path relative to root (the part after root and its '/'), interned in
 // `names`, in path order.

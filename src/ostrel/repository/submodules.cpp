@@ -19,8 +19,9 @@ constexpr substring submodule_prefix("submodule.", 10);
 constexpr substring path_suffix(".path", 5);
 
 // A submodule is reloaded with everything a rescan of it can show.
-constexpr int32_t submodule_reload_mask =
-    reload_git_dir | reload_working_tree | reload_config | reload_submodules | reload_ignored;
+constexpr reload_mask submodule_reload_mask = reload_mask::git_dir | reload_mask::working_tree |
+                                              reload_mask::config | reload_mask::submodules |
+                                              reload_mask::ignored;
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -89,9 +90,9 @@ bool leads_back_into_a_superproject(const std::vector<std::string>& work_trees,
 }
 
 void count_changes(const repository_snapshot& snapshot, submodule_state& submodule) {
-    uint64_t changed = snapshot.staged_changes.size();
+    uint64_t changed = snapshot.working_tree.staged_changes.size();
     uint64_t untracked = 0;
-    for (const working_diff_entry& entry : snapshot.working_changes) {
+    for (const working_diff_entry& entry : snapshot.working_tree.working_changes) {
         if (entry.untracked())
             untracked += entry.exists ? 1 : 0;
         else
@@ -100,11 +101,13 @@ void count_changes(const repository_snapshot& snapshot, submodule_state& submodu
     // A nested submodule whose own content changed makes this one dirty too, as git counts it:
     // once, as changed when anything but untracked files changed in it, else as untracked. One
     // whose commit moved is already among the working changes.
-    for (const submodule_state& nested : snapshot.submodules) {
+    for (const submodule_state& nested : snapshot.working_tree.submodules) {
         if (!nested.loaded || nested.changed_count + nested.untracked_count == 0)
             continue;
-        const bool moved = std::any_of(snapshot.working_changes.begin(), snapshot.working_changes.end(),
-                                       [&](const working_diff_entry& entry) { return entry.path == nested.path; });
+        const std::vector<working_diff_entry>& changes = snapshot.working_tree.working_changes;
+        const bool moved = std::any_of(changes.begin(), changes.end(), [&](const working_diff_entry& entry) {
+            return entry.path == nested.path;
+        });
         if (moved)
             continue;
         if (nested.changed_count > 0)
@@ -118,12 +121,14 @@ void count_changes(const repository_snapshot& snapshot, submodule_state& submodu
 
 } // namespace
 
-void discover_submodules(repository& repo) {
-    repo.submodule_files.clear();
+void discover_submodules(file_system& fs, const repository_paths& paths, bool ignore_case,
+                         atom_table& ref_names, std::vector<submodule_state>& submodules,
+                         std::vector<tracked_file>& submodule_files) {
+    submodule_files.clear();
     std::vector<submodule_state> found;
-    const auto loaded = config::load_single_file(*repo.fs, repo.common_dir, repo.work_tree + "/.gitmodules");
+    const auto loaded = config::load_single_file(fs, paths.common_dir, paths.work_tree + "/.gitmodules");
     if (!loaded.ok()) {
-        repo.submodules.clear();
+        submodules.clear();
         return;
     }
     const SP<config>& modules = loaded.value();
@@ -144,25 +149,25 @@ void discover_submodules(repository& repo) {
     });
 
     for (submodule_state& submodule : found) {
-        std::string git_dir = repo.git_dir + "/modules/" + submodule.name;
-        submodule.git_dir_in_modules = repo.fs->is_directory(git_dir);
+        std::string git_dir = paths.git_dir + "/modules/" + submodule.name;
+        submodule.git_dir_in_modules = fs.is_directory(git_dir);
         if (!submodule.git_dir_in_modules)
-            git_dir = repo.work_tree + "/" + submodule.path + "/.git";
+            git_dir = paths.work_tree + "/" + submodule.path + "/.git";
 
         packed_refs packed;
         file_stat packed_stat;
         const std::string packed_path = git_dir + "/packed-refs";
-        auto read = repo.fs->read_file(packed_path, true, read_mode::sequential, size_limit::none);
+        auto read = fs.read_file(packed_path, true, read_mode::sequential, size_limit::none);
         if (read.ok() && read.value()) {
-            packed = parse_packed_refs(read.value()->bytes(), repo.ref_names);
-            repo.fs->stat(packed_path.data(), packed_path.size(), packed_stat);
+            packed = parse_packed_refs(read.value()->bytes(), ref_names);
+            fs.stat(packed_path.data(), packed_path.size(), packed_stat);
         }
 
-        const size_t first_file = repo.submodule_files.size();
-        submodule.head_id = resolve_ref_file("HEAD", *repo.fs, git_dir, substring(), nullptr,
-                                             &repo.submodule_files, packed.local_branches, packed_stat);
-        for (size_t i = first_file; i < repo.submodule_files.size(); ++i)
-            repo.submodule_files[i].path.insert(0, git_dir + "/");
+        const size_t first_file = submodule_files.size();
+        submodule.head_id = resolve_ref_file("HEAD", fs, git_dir, substring(), nullptr, &submodule_files,
+                                             packed.local_branches, packed_stat);
+        for (size_t i = first_file; i < submodule_files.size(); ++i)
+            submodule_files[i].path.insert(0, git_dir + "/");
 
         submodule.head_text = to_short_hex(submodule.head_id);
         submodule.changed_count = 0;
@@ -170,25 +175,29 @@ void discover_submodules(repository& repo) {
         submodule.loaded = true;
         submodule.on_branch = false;
     }
-    sort_submodules_by_path(found, repo.ignore_case);
-    repo.submodules = std::move(found);
+    sort_submodules_by_path(found, ignore_case);
+    submodules = std::move(found);
 }
 
 void run_submodule_pass(repository& repo) {
+    const repository_paths& paths = repo.paths;
+    const repository_configuration& configuration = repo.configuration;
+    atom_table& directory_names = repo.names.submodule_directories;
     auto directories = std::make_shared<directory_list>();
     // The work trees a submodule may not lead back into, links resolved, worked out once per
     // pass; each child gets the same list in superproject_work_trees.
     std::vector<std::string> chain;
     bool chain_ready = false;
 
-    for (submodule_state& submodule : repo.submodules) {
-        const std::string work_tree = repo.work_tree + "/" + submodule.path;
-        directories->push_back(repo.submodule_directory_names.intern(submodule.path));
+    for (submodule_state& submodule : repo.working_tree.submodules) {
+        const std::string work_tree = paths.work_tree + "/" + submodule.path;
+        directories->push_back(directory_names.intern(submodule.path));
         const std::string git_dir =
-            submodule.git_dir_in_modules ? repo.git_dir + "/modules/" + submodule.name : work_tree + "/.git";
+            submodule.git_dir_in_modules ? paths.git_dir + "/modules/" + submodule.name : work_tree + "/.git";
 
         config_value url;
-        if (!repo.config || !repo.config->get_value("submodule." + submodule.name + ".url", url)) {
+        if (!configuration.merged ||
+            !configuration.merged->get_value("submodule." + submodule.name + ".url", url)) {
             submodule.loaded = false;
             continue;
         }
@@ -199,43 +208,44 @@ void run_submodule_pass(repository& repo) {
         // A submodule that leads back into a superproject (a link, or a cycle of submodules)
         // would be reloaded without end; past the depth limit nothing more is entered either.
         if (!chain_ready) {
-            chain = repo.superproject_work_trees;
-            chain.push_back(canonical_path(repo.work_tree));
+            chain = repo.nesting.superproject_work_trees;
+            chain.push_back(canonical_path(paths.work_tree));
             chain_ready = true;
         }
-        if (repo.submodule_depth >= maximum_submodule_depth ||
+        if (repo.nesting.depth >= maximum_submodule_depth ||
             leads_back_into_a_superproject(chain, canonical_path(work_tree))) {
             submodule.loaded = false;
             continue;
         }
 
         submodule.loaded = true;
-        std::vector<config_file> config_files = repo.config_files;
+        std::vector<config_file> config_files = configuration.files;
         repository child(repo.fs, git_dir, work_tree, false, std::move(config_files), true);
-        child.submodule_depth = repo.submodule_depth + 1;
-        child.superproject_work_trees = chain;
+        child.nesting.depth = repo.nesting.depth + 1;
+        child.nesting.superproject_work_trees = chain;
         optional<error> ignored;
         child.reload(ignored, submodule_reload_mask, nullptr);
 
         repository_snapshot snapshot;
         child.snapshot(snapshot);
-        if (snapshot.head.symbolic) {
-            submodule.head_text = parse_ref(snapshot.head.target).name.to_string();
+        const ref_target& head = snapshot.operation.head;
+        if (head.symbolic) {
+            submodule.head_text = parse_ref(head.target).name.to_string();
             submodule.on_branch = true;
         } else {
-            submodule.head_text = to_short_hex(snapshot.head.id);
+            submodule.head_text = to_short_hex(head.id);
             submodule.on_branch = false;
         }
         count_changes(snapshot, submodule);
-        if (snapshot.working_tree_directories)
-            append_prefixed_directories(submodule.path, *snapshot.working_tree_directories, *directories,
-                                        repo.submodule_directory_names);
-        if (!submodule.git_dir_in_modules && snapshot.git_dir_directories)
-            append_prefixed_directories(submodule.path + "/.git", *snapshot.git_dir_directories, *directories,
-                                        repo.submodule_directory_names);
+        if (snapshot.directories.working_tree)
+            append_prefixed_directories(submodule.path, *snapshot.directories.working_tree, *directories,
+                                        directory_names);
+        if (!submodule.git_dir_in_modules && snapshot.directories.git_dir)
+            append_prefixed_directories(submodule.path + "/.git", *snapshot.directories.git_dir, *directories,
+                                        directory_names);
     }
     sort_in_path_order(*directories);
-    repo.submodule_directories = std::move(directories);
+    repo.directories.submodules = std::move(directories);
 }
 
 } // namespace ostrel

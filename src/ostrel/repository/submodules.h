@@ -2,12 +2,22 @@
 // a repository of its own, reloaded and summarised.
 #pragma once
 
+#include "core/memory/atom_table.h"
+#include "ostrel/io/file_system.h"
+#include "ostrel/layout/repository_files.h"
+#include "ostrel/repository/repository_records.h"
+
+#include <vector>
+
 namespace ostrel {
 
 class repository;
 
-// Rebuilds submodules and submodule_files from the work tree's ".gitmodules".
-void discover_submodules(repository& repo);
+// Rebuilds `submodules` from the work tree's ".gitmodules", each with its HEAD, sorted by path
+// (folded when ignore_case); `submodule_files` receives every file read to resolve the HEADs.
+void discover_submodules(file_system& fs, const repository_paths& paths, bool ignore_case,
+                         atom_table& ref_names, std::vector<submodule_state>& submodules,
+                         std::vector<tracked_file>& submodule_files);
 
 // Reloads every initialised submodule, fills its counts and head text, and publishes
 // submodule_directories.

@@ -106,7 +106,7 @@ void compare_submodule(working_tree_scan_state& state, const index_entry& entry,
                        const file_stat& stat) {
     if (on_disk && stat.kind == file_kind::directory) {
         const submodule_state* submodule =
-            find_submodule(state.submodules, entry.name_view(), state.flags.ignore_case);
+            find_submodule(state.input.submodules, entry.name_view(), state.input.settings.ignore_case);
         // A submodule that is not checked out, or whose HEAD resolves to nothing, has not moved.
         if (!submodule || object_id_is_zero(submodule->head_id) || submodule->head_id == entry.id)
             return;
@@ -117,7 +117,7 @@ void compare_submodule(working_tree_scan_state& state, const index_entry& entry,
         change.new_id = submodule->head_id;
         change.new_kind = working_kind_submodule;
         change.old_mode = static_cast<uint16_t>(entry.mode);
-        const path_attributes& defaults = state.attributes.defaults();
+        const path_attributes& defaults = state.input.attributes.defaults();
         change.newline_normalisation = static_cast<uint8_t>(defaults.newline);
         change.eol_style = static_cast<uint8_t>(defaults.eol);
         state.result.push_back(std::move(change));
@@ -186,17 +186,18 @@ path_attributes attributes_of(const attribute_store& attributes, substring path,
 }
 
 void compare_index_with_working_tree(working_tree_scan_state& state) {
-    const working_tree_scan_flags& flags = state.flags;
-    filter_runner filters(state.filter_drivers, &state.work_tree);
-    leading_directories leading(state.fs);
+    const working_tree_scan_input& input = state.input;
+    const core_settings& settings = input.settings;
+    filter_runner filters(input.filter_drivers, &input.work_tree);
+    leading_directories leading(input.fs);
     inline_buffer full_path;
-    full_path.append(substring(state.work_tree));
+    full_path.append(substring(input.work_tree));
     full_path.push_back('/');
     const size_t base = full_path.size();
 
-    const uint32_t capacity = state.index.capacity();
+    const uint32_t capacity = input.index.capacity();
     for (uint32_t slot = 0; slot < capacity; ++slot) {
-        const index_entry* entry = state.index.slots[slot];
+        const index_entry* entry = input.index.slots[slot];
         if (!entry)
             continue;
         if ((entry->flags & index_flag_assume_valid) || entry->stage() != 0 ||
@@ -211,8 +212,8 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
         if (state.seen[slot] != 0) {
             stat = state.stats[state.seen[slot]];
         } else {
-            on_disk = state.fs.stat(full_path.data(), full_path.size(), stat) &&
-                      leading.all_real(full_path.view(), state.work_tree.size());
+            on_disk = input.fs.stat(full_path.data(), full_path.size(), stat) &&
+                      leading.all_real(full_path.view(), input.work_tree.size());
         }
 
         if ((entry->mode & git_mode::type_mask) == git_mode::submodule) {
@@ -221,7 +222,7 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
         }
 
         const path_attributes attributes =
-            attributes_of(state.attributes, entry->name_view(), flags.ignore_case);
+            attributes_of(input.attributes, entry->name_view(), settings.ignore_case);
         const uint32_t stat_kind = working_kind_of(stat);
         if (!on_disk || stat_kind == working_kind_directory) {
             state.result.push_back(
@@ -231,9 +232,9 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
 
         uint32_t new_kind = stat_kind;
         const bool entry_is_symlink = (entry->mode & git_mode::type_mask) == git_mode::symlink;
-        if (flags.symlinks_disabled && entry_is_symlink && is_plain_file(stat_kind))
+        if (settings.symlinks_disabled && entry_is_symlink && is_plain_file(stat_kind))
             new_kind = working_kind_symlink;
-        else if (flags.file_mode_ignored && is_plain_file(stat_kind))
+        else if (settings.file_mode_ignored && is_plain_file(stat_kind))
             new_kind = entry->mode == git_mode::executable ? working_kind_executable : working_kind_file;
 
         // An intent-to-add entry records no content yet (the empty blob and no stat): the file
@@ -248,7 +249,7 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
         const bool file_is_symlink = stat_kind == working_kind_symlink;
         bool changed = false;
         bool check_content = false;
-        if (file_is_symlink != entry_is_symlink && !flags.symlinks_disabled) {
+        if (file_is_symlink != entry_is_symlink && !settings.symlinks_disabled) {
             changed = true;
         } else if (!filter && !file_is_symlink && entry->size != static_cast<uint32_t>(stat.size)) {
             // git writes size 0 for an entry it found racily clean: only the content can tell.
@@ -256,14 +257,14 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
             check_content = entry->size == 0;
         } else if (!same_time(entry->mtime_sec, entry->mtime_nsec, stat.mtime) ||
                    !same_time(entry->ctime_sec, entry->ctime_nsec, stat.ctime) ||
-                   racily_clean(*entry, flags.index_mtime)) {
+                   racily_clean(*entry, input.index_mtime)) {
             check_content = true;
         }
 
         if (check_content) {
             const object_id id =
-                hash_working_file(state.fs, state.store, state.lookup, substring(state.work_tree),
-                                  state.cache, stat, entry->name_view(), entry->id, attributes.filter, filter,
+                hash_working_file(input.fs, input.store, input.lookup, substring(input.work_tree),
+                                  input.cache, stat, entry->name_view(), entry->id, attributes.filter, filter,
                                   attributes.working_tree_encoding, content_normalisation(attributes));
             changed = id != entry->id || new_kind != kind_implied_by_mode(entry->mode);
         }
@@ -272,20 +273,21 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
     }
 }
 
-void complete_unmerged_files(working_tree_scan_state& state, std::vector<unmerged_file>& unmerged) {
+void complete_unmerged_files(working_tree_scan_state& state) {
+    const working_tree_scan_input& input = state.input;
     inline_buffer full_path;
-    full_path.append(substring(state.work_tree));
+    full_path.append(substring(input.work_tree));
     full_path.push_back('/');
     const size_t base = full_path.size();
-    for (unmerged_file& file : unmerged) {
+    for (unmerged_file& file : input.unmerged) {
         full_path.resize(base);
         full_path.append(substring(file.path));
         full_path.terminate();
         file_stat stat;
-        if (state.fs.stat(full_path.data(), full_path.size(), stat))
+        if (input.fs.stat(full_path.data(), full_path.size(), stat))
             file.stat_hash = stat_digest(stat);
         const path_attributes attributes =
-            attributes_of(state.attributes, file.path, state.flags.ignore_case);
+            attributes_of(input.attributes, file.path, input.settings.ignore_case);
         file.encoding = static_cast<uint32_t>(working_side_encoding(attributes));
         file.newline_normalisation = static_cast<uint8_t>(attributes.newline);
         file.eol_style = static_cast<uint8_t>(attributes.eol);

@@ -122,20 +122,17 @@ struct pending_directory {
     file_stat stat; // from the parent's listing
 };
 
-struct walk_outputs {
-    std::vector<const atom*>* directories;
-    atom_table& directory_names;
-    std::vector<std::string>* ignored_directories;
-    std::vector<std::string>* ignored_files;
-};
-
 template <class names>
-void walk_working_tree(working_tree_scan_state& state, substring common_dir, const config& configuration,
-                       walk_outputs& out) {
-    const bool ignore_case = state.flags.ignore_case;
-    const substring work_tree(state.work_tree);
+void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output& out) {
+    const working_tree_scan_input& input = state.input;
+    const bool ignore_case = input.settings.ignore_case;
+    const substring work_tree(input.work_tree);
+    // Not filled when the input does not ask for them.
+    std::vector<std::string>* ignored_directories = input.list_ignored ? &out.ignored_directories : nullptr;
+    std::vector<std::string>* ignored_files = input.list_ignored ? &out.ignored_files : nullptr;
     std::vector<path_pattern> ignore_rules;
-    load_global_ignore_rules(state.fs, common_dir, work_tree, ignore_case, configuration, ignore_rules);
+    load_global_ignore_rules(input.fs, input.common_dir, work_tree, ignore_case, input.configuration,
+                             ignore_rules);
 
     std::vector<pending_directory> stack;
     stack.push_back({std::string(), ignore_rules.size(), false, file_stat()});
@@ -156,8 +153,8 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
 
         arena.clear();
         entries.clear();
-        state.fs.list_directory(work_tree, substring(directory.path), state.flags.precompose_unicode, entries,
-                                arena);
+        input.fs.list_directory(work_tree, substring(directory.path), input.settings.precompose_unicode,
+                                entries, arena);
 
         path.resize(work_tree_length);
         path.append(substring(directory.path));
@@ -175,17 +172,17 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
         // Another repository inside this one shows as one untracked directory, as git shows
         // it: its files belong to that repository, and adding them here would be wrong.
         if (!directory.path.empty() && !directory_ignored &&
-            holds_repository(state.fs, entries, path, directory_length)) {
-            if (!any_tracked_below<names>(state.index, substring(prefix))) {
+            holds_repository(input.fs, entries, path, directory_length)) {
+            if (!any_tracked_below<names>(input.index, substring(prefix))) {
                 const path_attributes attributes =
-                    attributes_of(state.attributes, substring(directory.path), ignore_case);
+                    attributes_of(input.attributes, substring(directory.path), ignore_case);
                 state.result.push_back(
                     present_file_change(directory.path + "/", attributes, directory.stat, working_kind_directory));
                 continue;
             }
         }
-        if (out.directories && !directory.path.empty())
-            out.directories->push_back(out.directory_names.intern(substring(directory.path)));
+        if (!directory.path.empty())
+            out.directories.push_back(input.directory_names.intern(substring(directory.path)));
 
         if (!directory.path.empty())
             path.push_back('/');
@@ -203,9 +200,9 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
             path.append(name);
             path.terminate();
             if (is_ignore_file)
-                load_ignore_file(state.fs, path.view(), substring(directory.path), ignore_case, ignore_rules);
+                load_ignore_file(input.fs, path.view(), substring(directory.path), ignore_case, ignore_rules);
             else
-                state.attributes.load_directory(path.view(), substring(directory.path));
+                input.attributes.load_directory(path.view(), substring(directory.path));
         }
 
         std::string listed_prefix = directory.path;
@@ -224,23 +221,23 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
             listed = listed_prefix;
             listed.append(name.begin, name.length());
 
-            const uint32_t slot = find_slot<names>(state.index, substring(key), substring(listed));
+            const uint32_t slot = find_slot<names>(input.index, substring(key), substring(listed));
             if (slot != not_found) {
                 // A submodule is the index pass's business; a directory found here is a tracked
                 // path replaced by a directory, and is not entered.
-                if ((state.index.slots[slot]->mode & git_mode::type_mask) == git_mode::submodule)
+                if ((input.index.slots[slot]->mode & git_mode::type_mask) == git_mode::submodule)
                     continue;
                 state.seen[slot] = static_cast<uint32_t>(state.stats.size());
                 state.stats.push_back(stat_of(entry));
                 continue;
             }
             if (directory_ignored && !is_directory) {
-                if (out.ignored_files)
-                    out.ignored_files->push_back(key);
+                if (ignored_files)
+                    ignored_files->push_back(key);
                 continue;
             }
             if (name == substring(".git")) {
-                auto* list = is_directory ? out.ignored_directories : out.ignored_files;
+                auto* list = is_directory ? ignored_directories : ignored_files;
                 if (list)
                     list->push_back(key);
                 continue;
@@ -252,18 +249,18 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
                 match.path = key.c_str();
                 match.name = key.c_str() + prefix.size();
                 match.length = key.size();
-                uint8_t verdict = 0;
+                pattern_match verdict = pattern_match::none;
                 for (const path_pattern& pattern : ignore_rules)
                     pattern.matches(match, is_directory, verdict);
-                ignored = verdict == 1;
+                ignored = verdict == pattern_match::matched;
             }
 
             if (is_directory) {
                 if (ignored) {
                     key.push_back('/');
-                    if (!any_tracked_below<names>(state.index, substring(key))) {
-                        if (out.ignored_directories)
-                            out.ignored_directories->push_back(key);
+                    if (!any_tracked_below<names>(input.index, substring(key))) {
+                        if (ignored_directories)
+                            ignored_directories->push_back(key);
                         continue;
                     }
                 }
@@ -271,63 +268,50 @@ void walk_working_tree(working_tree_scan_state& state, substring common_dir, con
                 continue;
             }
             if (ignored) {
-                if (out.ignored_files)
-                    out.ignored_files->push_back(key);
+                if (ignored_files)
+                    ignored_files->push_back(key);
                 continue;
             }
             match_path match;
             match.path = key.c_str();
             match.name = key.c_str() + prefix.size();
             match.length = key.size();
-            state.result.push_back(
-                present_file_change(listed, state.attributes.get_attributes(match), stat_of(entry), entry.flags));
+            state.result.push_back(present_file_change(listed, input.attributes.get_attributes(match),
+                                                       stat_of(entry), entry.flags));
         }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first_pushed), stack.end());
     }
 }
 
-
 template <class names>
-std::vector<working_diff_entry> scan(working_tree_scan_state& state, substring common_dir,
-                                     const config& configuration, walk_outputs& out,
-                                     std::vector<unmerged_file>& unmerged) {
-    walk_working_tree<names>(state, common_dir, configuration, out);
+void scan(working_tree_scan_state& state, working_tree_scan_output& out) {
+    walk_working_tree<names>(state, out);
     compare_index_with_working_tree(state);
-    complete_unmerged_files(state, unmerged);
+    complete_unmerged_files(state);
 
-    std::sort(state.result.begin(), state.result.end(),
+    std::sort(out.changes.begin(), out.changes.end(),
               [](const working_diff_entry& a, const working_diff_entry& b) { return a.path < b.path; });
-    if (out.directories)
-        sort_in_path_order(*out.directories);
-    const bool ignore_case = state.flags.ignore_case;
-    for (std::vector<std::string>* list : {out.ignored_directories, out.ignored_files})
-        if (list)
-            std::sort(list->begin(), list->end(), [ignore_case](const std::string& a, const std::string& b) {
-                return compare_paths(a, b, ignore_case) < 0;
-            });
-    return std::move(state.result);
+    sort_in_path_order(out.directories);
+    const bool ignore_case = state.input.settings.ignore_case;
+    for (std::vector<std::string>* list : {&out.ignored_directories, &out.ignored_files})
+        std::sort(list->begin(), list->end(), [ignore_case](const std::string& a, const std::string& b) {
+            return compare_paths(a, b, ignore_case) < 0;
+        });
 }
 
 } // namespace
 
-std::vector<working_diff_entry>
-scan_working_tree(file_system& fs, object_store& store, object_cache* lookup, substring common_dir,
-                  const std::string& work_tree, content_cache& cache, const config& configuration,
-                  attribute_store& attributes, std::vector<const atom*>* directories,
-                  atom_table& directory_names, const filter_driver_table* filter_drivers,
-                  const index_path_table& index, const std::vector<submodule_state>& submodules,
-                  std::vector<unmerged_file>& unmerged, std::vector<std::string>* ignored_directories,
-                  std::vector<std::string>* ignored_files, const working_tree_scan_flags& flags) {
-    std::vector<working_diff_entry> result;
-    working_tree_scan_state state{fs,    store,      lookup, work_tree, cache, attributes, filter_drivers,
-                                  index, submodules, flags,  {},        {},    result};
-    state.stats.reserve(size_t(index.count) + 1);
+working_tree_scan_output scan_working_tree(const working_tree_scan_input& input) {
+    working_tree_scan_output out;
+    working_tree_scan_state state{input, {}, {}, out.changes};
+    state.stats.reserve(size_t(input.index.count) + 1);
     state.stats.emplace_back();
-    state.seen.assign(index.capacity(), 0);
-    walk_outputs out{directories, directory_names, ignored_directories, ignored_files};
-    if (flags.ignore_case)
-        return scan<folded_names>(state, common_dir, configuration, out, unmerged);
-    return scan<exact_names>(state, common_dir, configuration, out, unmerged);
+    state.seen.assign(input.index.capacity(), 0);
+    if (input.settings.ignore_case)
+        scan<folded_names>(state, out);
+    else
+        scan<exact_names>(state, out);
+    return out;
 }
 
 } // namespace ostrel

@@ -1,5 +1,5 @@
 // What the two passes of one working-tree scan share: the walk's stats of the index entries it
-// met, by slot of the slot table in use, and the repository state both passes read.
+// met, by slot of the slot table in use, and the scan's input that both passes read.
 #pragma once
 
 #include "ostrel/io/file_system.h"
@@ -15,19 +15,10 @@ struct index_entry;
 struct path_attributes;
 
 struct working_tree_scan_state {
-    file_system& fs;
-    object_store& store;
-    object_cache* lookup;
-    const std::string& work_tree;
-    content_cache& cache;
-    attribute_store& attributes;
-    const filter_driver_table* filter_drivers;
-    const index_path_table& index;
-    const std::vector<submodule_state>& submodules;
-    const working_tree_scan_flags& flags;
+    const working_tree_scan_input& input;
     // stats[0] is all zero, so that a zero in `seen` means "not met by the walk".
     std::vector<file_stat> stats;
-    // One cell per slot of `index`: the position in `stats` of what the walk listed for it.
+    // One cell per slot of the index: the position in `stats` of what the walk listed for it.
     std::vector<uint32_t> seen;
     std::vector<working_diff_entry>& result;
 };
@@ -36,7 +27,7 @@ struct working_tree_scan_state {
 void compare_index_with_working_tree(working_tree_scan_state& state);
 
 // Fills the working-tree half of the conflicted paths' records.
-void complete_unmerged_files(working_tree_scan_state& state, std::vector<unmerged_file>& unmerged);
+void complete_unmerged_files(working_tree_scan_state& state);
 
 // The attributes of a path relative to the work tree, lower-cased first when ignore_case.
 path_attributes attributes_of(const attribute_store& attributes, substring path, bool ignore_case);

@@ -33,9 +33,9 @@ struct parsed_file {
         const match_path m = split_file_name(substring(path));
         std::string found = "none";
         for (const attribute_rule& rule : rules) {
-            uint8_t state = 0;
+            pattern_match state = pattern_match::none;
             rule.pattern.matches(m, false, state);
-            if (state == 1)
+            if (state == pattern_match::matched)
                 found = describe(rule.settings);
         }
         return found;
@@ -137,9 +137,9 @@ TEST(attribute_file, defines_and_expands_macros_where_allowed) {
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(describe(rules[0].settings), "text=0 eol=0 enc=0 wte=0 filter=");
     EXPECT_EQ(describe(rules[1].settings), "text=1 eol=0 enc=0 wte=0 filter=");
-    uint8_t state = 0;
+    pattern_match state = pattern_match::none;
     rules[1].pattern.matches(split_file_name(substring("sub/deep/i.y")), false, state);
-    EXPECT_EQ(state, 1);
+    EXPECT_EQ(state, pattern_match::matched);
 }
 
 TEST(attribute_file, filter_names_outlive_the_file) {

@@ -23,10 +23,10 @@ std::string texts(const std::vector<path_pattern>& rules) {
 }
 
 bool ignored(const std::vector<path_pattern>& rules, const std::string& path, bool is_directory) {
-    uint8_t state = 0;
+    pattern_match state = pattern_match::none;
     for (const path_pattern& rule : rules)
         rule.matches(split_file_name(path), is_directory, state);
-    return state == 1;
+    return state == pattern_match::matched;
 }
 
 } // namespace

@@ -61,9 +61,10 @@ const compile_case compile_cases[] = {
     {"*\\**", "", false, false, true, "*\\**", G, false, false, false},
 };
 
-bool test_path(const path_pattern& pattern, const std::string& path, bool is_directory, uint8_t state = 0) {
+bool test_path(const path_pattern& pattern, const std::string& path, bool is_directory,
+               pattern_match state = pattern_match::none) {
     pattern.matches(split_file_name(path), is_directory, state);
-    return state == 1;
+    return state == pattern_match::matched;
 }
 
 path_pattern compile(const char* line, const char* base = "", bool ignore_case = false) {
@@ -130,21 +131,21 @@ TEST(path_pattern, matches_paths) {
 TEST(path_pattern, last_matching_pattern_decides) {
     const path_pattern logs = compile("*.log");
     const path_pattern keep = compile("!keep.log");
-    uint8_t state = 0;
+    pattern_match state = pattern_match::none;
     const std::string kept = "keep.log";
     logs.matches(split_file_name(kept), false, state);
-    EXPECT_EQ(state, 1);
+    EXPECT_EQ(state, pattern_match::matched);
     keep.matches(split_file_name(kept), false, state);
-    EXPECT_EQ(state, 0);
+    EXPECT_EQ(state, pattern_match::negated);
 
-    // A pattern that would store what the state already holds returns at once.
-    uint8_t already_clear = 0;
+    // A pattern that cannot change whether the path ends up matched returns at once.
+    pattern_match already_clear = pattern_match::none;
     keep.matches(split_file_name(kept), false, already_clear);
-    EXPECT_EQ(already_clear, 0);
-    uint8_t already_set = 1;
+    EXPECT_EQ(already_clear, pattern_match::none);
+    pattern_match already_set = pattern_match::matched;
     const std::string other = "other.txt";
     logs.matches(split_file_name(other), false, already_set);
-    EXPECT_EQ(already_set, 1);
+    EXPECT_EQ(already_set, pattern_match::matched);
 }
 
 TEST(path_pattern, ignore_case_lowers_the_pattern_only) {

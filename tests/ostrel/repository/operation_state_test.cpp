@@ -42,14 +42,14 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
 
 // The packed refs and their stat, as a git-directory pass leaves them.
 void load_packed_refs(repository& repo) {
-    repo.packed = packed_refs{};
-    repo.packed_refs_stat = file_stat{};
-    const std::string path = repo.common_dir + "/packed-refs";
+    repo.cache.packed = packed_refs{};
+    repo.stamps.packed_refs = file_stat{};
+    const std::string path = repo.paths.common_dir + "/packed-refs";
     auto read = repo.fs->read_file(path, true, read_mode::sequential, size_limit::none);
     if (!read.ok() || !read.value())
         return;
-    repo.packed = parse_packed_refs(read.value()->bytes(), repo.ref_names);
-    repo.fs->stat(path.data(), path.size(), repo.packed_refs_stat);
+    repo.cache.packed = parse_packed_refs(read.value()->bytes(), repo.names.refs);
+    repo.fs->stat(path.data(), path.size(), repo.stamps.packed_refs);
 }
 
 std::string describe_files(const std::vector<tracked_file>& files) {
@@ -107,22 +107,23 @@ TEST(operation_state, head_follows_git_in_every_head_state) {
         posix_file_system fs;
         auto repo = open_engine(fs, dir);
         load_packed_refs(*repo);
-        repo->head_files.push_back({"stale", file_stat{}});
-        resolve_head(*repo);
+        repo->stamps.head_files.push_back({"stale", file_stat{}});
+        resolve_head(*repo->fs, repo->paths, repo->cache.packed, repo->stamps.packed_refs, repo->operation,
+                     repo->stamps.head_files);
 
-        EXPECT_EQ(to_hex(repo->head_id), c.resolves ? commit : zero_hex);
+        EXPECT_EQ(to_hex(repo->operation.head_id), c.resolves ? commit : zero_hex);
         if (c.git_agrees) {
-            EXPECT_EQ(to_hex(repo->head_id), git_id(dir, "HEAD"));
+            EXPECT_EQ(to_hex(repo->operation.head_id), git_id(dir, "HEAD"));
         }
-        EXPECT_EQ(repo->head.symbolic, c.symbolic);
-        EXPECT_EQ(repo->head.target, c.target);
-        EXPECT_EQ(to_hex(repo->head.id), c.symbolic ? zero_hex : commit);
-        EXPECT_EQ(describe_files(repo->head_files), c.files);
+        EXPECT_EQ(repo->operation.head.symbolic, c.symbolic);
+        EXPECT_EQ(repo->operation.head.target, c.target);
+        EXPECT_EQ(to_hex(repo->operation.head.id), c.symbolic ? zero_hex : commit);
+        EXPECT_EQ(describe_files(repo->stamps.head_files), c.files);
         if (c.symbolic && c.target.back() != '\r') {
             EXPECT_EQ(c.target + "\n", git(dir, {"symbolic-ref", "-q", "HEAD"}).out);
         }
         // The stats are those of the files read, so that a change to any of them is noticed.
-        for (const tracked_file& file : repo->head_files) {
+        for (const tracked_file& file : repo->stamps.head_files) {
             if (!file.stat.size)
                 continue;
             const std::string path = dir + "/.git/" + file.path;
@@ -149,18 +150,20 @@ TEST(operation_state, symbolic_ref_chains_end_where_git_gives_up) {
         setup += "printf 'ref: %s\\n' $target > .git/HEAD\n";
         script(dir, setup);
         auto repo = open_engine(fs, dir);
-        resolve_head(*repo);
-        EXPECT_EQ(to_hex(repo->head_id), git_id(dir, "HEAD")) << links << " links";
-        EXPECT_EQ(to_hex(repo->head_id), links <= 3 ? commit : zero_hex) << links << " links";
+        resolve_head(*repo->fs, repo->paths, repo->cache.packed, repo->stamps.packed_refs, repo->operation,
+                     repo->stamps.head_files);
+        EXPECT_EQ(to_hex(repo->operation.head_id), git_id(dir, "HEAD")) << links << " links";
+        EXPECT_EQ(to_hex(repo->operation.head_id), links <= 3 ? commit : zero_hex) << links << " links";
     }
     // Two refs naming each other end too.
     script(dir, "printf 'ref: refs/heads/b\\n' > .git/refs/heads/a\nprintf 'ref: refs/heads/a\\n' > "
                 ".git/refs/heads/b\n"
                 "printf 'ref: refs/heads/a\\n' > .git/HEAD\n");
     auto repo = open_engine(fs, dir);
-    resolve_head(*repo);
-    EXPECT_EQ(to_hex(repo->head_id), zero_hex);
-    EXPECT_EQ(repo->head.target, "refs/heads/a");
+    resolve_head(*repo->fs, repo->paths, repo->cache.packed, repo->stamps.packed_refs, repo->operation,
+                 repo->stamps.head_files);
+    EXPECT_EQ(to_hex(repo->operation.head_id), zero_hex);
+    EXPECT_EQ(repo->operation.head.target, "refs/heads/a");
 }
 
 TEST(operation_state, conflicted_operations_leave_their_heads) {
@@ -184,29 +187,35 @@ TEST(operation_state, conflicted_operations_leave_their_heads) {
     };
     posix_file_system fs;
     auto read_all = [&](repository& repo) {
-        read_merge_message(repo);
-        resolve_head(repo);
-        read_merge_heads(repo);
-        resolve_operation_head(repo, "CHERRY_PICK_HEAD", repo.cherry_pick_head, repo.cherry_pick_head_id);
-        resolve_operation_head(repo, "REVERT_HEAD", repo.revert_head, repo.revert_head_id);
-        resolve_operation_head(repo, "REBASE_HEAD", repo.rebase_head, repo.rebase_head_id);
+        operation_state& operation = repo.operation;
+        read_merge_message(*repo.fs, repo.paths, operation);
+        resolve_head(*repo.fs, repo.paths, repo.cache.packed, repo.stamps.packed_refs, operation,
+                     repo.stamps.head_files);
+        read_merge_heads(*repo.fs, repo.paths, operation);
+        auto resolve = [&](const char* name, ref_target& record, object_id& id) {
+            resolve_operation_head(*repo.fs, repo.paths, repo.cache.packed, repo.stamps.packed_refs, name,
+                                   record, id);
+        };
+        resolve("CHERRY_PICK_HEAD", operation.cherry_pick_head, operation.cherry_pick_head_id);
+        resolve("REVERT_HEAD", operation.revert_head, operation.revert_head_id);
+        resolve("REBASE_HEAD", operation.rebase_head, operation.rebase_head_id);
     };
     auto expect_matches_git = [&](repository& repo) {
-        EXPECT_EQ(to_hex(repo.head_id), git_id(dir, "HEAD"));
+        EXPECT_EQ(to_hex(repo.operation.head_id), git_id(dir, "HEAD"));
         const std::string merge_head = git_id(dir, "MERGE_HEAD");
         if (merge_head == zero_hex) {
-            EXPECT_TRUE(repo.merge_head_ids.empty());
+            EXPECT_TRUE(repo.operation.merge_head_ids.empty());
         } else {
-            ASSERT_EQ(repo.merge_head_ids.size(), 1u);
-            EXPECT_EQ(to_hex(repo.merge_head_ids[0]), merge_head);
+            ASSERT_EQ(repo.operation.merge_head_ids.size(), 1u);
+            EXPECT_EQ(to_hex(repo.operation.merge_head_ids[0]), merge_head);
         }
         const std::string message_path = dir + "/.git/MERGE_MSG";
         const bool has_message = access(message_path.c_str(), F_OK) == 0;
-        EXPECT_EQ(repo.merge_message, has_message ? read_file(message_path) : "");
+        EXPECT_EQ(repo.operation.merge_message, has_message ? read_file(message_path) : "");
         const std::pair<const char*, std::pair<const ref_target*, const object_id*>> heads[] = {
-            {"CHERRY_PICK_HEAD", {&repo.cherry_pick_head, &repo.cherry_pick_head_id}},
-            {"REVERT_HEAD", {&repo.revert_head, &repo.revert_head_id}},
-            {"REBASE_HEAD", {&repo.rebase_head, &repo.rebase_head_id}},
+            {"CHERRY_PICK_HEAD", {&repo.operation.cherry_pick_head, &repo.operation.cherry_pick_head_id}},
+            {"REVERT_HEAD", {&repo.operation.revert_head, &repo.operation.revert_head_id}},
+            {"REBASE_HEAD", {&repo.operation.rebase_head, &repo.operation.rebase_head_id}},
         };
         for (const auto& [name, fields] : heads) {
             const std::string expected = git_id(dir, name);
@@ -222,16 +231,17 @@ TEST(operation_state, conflicted_operations_leave_their_heads) {
         auto repo = open_engine(fs, dir);
         read_all(*repo);
         expect_matches_git(*repo);
-        const bool has_state =
-            !repo->merge_head_ids.empty() || !object_id_is_zero(repo->cherry_pick_head_id) ||
-            !object_id_is_zero(repo->revert_head_id) || !object_id_is_zero(repo->rebase_head_id);
+        const bool has_state = !repo->operation.merge_head_ids.empty() ||
+                               !object_id_is_zero(repo->operation.cherry_pick_head_id) ||
+                               !object_id_is_zero(repo->operation.revert_head_id) ||
+                               !object_id_is_zero(repo->operation.rebase_head_id);
         EXPECT_TRUE(has_state) << "git left no state to read";
 
         // Once the operation is over the same repository object reads every value back to empty.
         script(dir, c.abort);
         read_all(*repo);
         expect_matches_git(*repo);
-        EXPECT_TRUE(repo->merge_message.empty());
+        EXPECT_TRUE(repo->operation.merge_message.empty());
     }
 }
 
@@ -244,10 +254,10 @@ TEST(operation_state, merge_head_keeps_only_forty_digit_lines) {
                 "git checkout -q main\ngit merge -q --no-commit b1 b2 >/dev/null\n");
     posix_file_system fs;
     auto repo = open_engine(fs, dir);
-    read_merge_heads(*repo);
-    ASSERT_EQ(repo->merge_head_ids.size(), 2u);
-    EXPECT_EQ(to_hex(repo->merge_head_ids[0]), git_id(dir, "b1"));
-    EXPECT_EQ(to_hex(repo->merge_head_ids[1]), git_id(dir, "b2"));
+    read_merge_heads(*repo->fs, repo->paths, repo->operation);
+    ASSERT_EQ(repo->operation.merge_head_ids.size(), 2u);
+    EXPECT_EQ(to_hex(repo->operation.merge_head_ids[0]), git_id(dir, "b1"));
+    EXPECT_EQ(to_hex(repo->operation.merge_head_ids[1]), git_id(dir, "b2"));
 
     const std::string a(40, 'a');
     const std::string b(40, 'B');
@@ -262,15 +272,15 @@ TEST(operation_state, merge_head_keeps_only_forty_digit_lines) {
     };
     for (const merge_head_case& c : cases) {
         write_file(dir + "/.git/MERGE_HEAD", c.content);
-        read_merge_heads(*repo);
+        read_merge_heads(*repo->fs, repo->paths, repo->operation);
         std::vector<std::string> ids;
-        for (const object_id& id : repo->merge_head_ids)
+        for (const object_id& id : repo->operation.merge_head_ids)
             ids.push_back(to_hex(id));
         EXPECT_EQ(ids, c.ids) << c.content;
     }
     script(dir, "rm .git/MERGE_HEAD\n");
-    read_merge_heads(*repo);
-    EXPECT_TRUE(repo->merge_head_ids.empty());
+    read_merge_heads(*repo->fs, repo->paths, repo->operation);
+    EXPECT_TRUE(repo->operation.merge_head_ids.empty());
 }
 
 TEST(operation_state, rebase_break_pending_follows_the_last_done_step) {
@@ -281,11 +291,11 @@ TEST(operation_state, rebase_break_pending_follows_the_last_done_step) {
                 "GIT_SEQUENCE_EDITOR='sed -i \"1a break\"' git rebase -q -i HEAD~2 >/dev/null 2>&1\n");
     posix_file_system fs;
     auto repo = open_engine(fs, dir);
-    read_rebase_break_pending(*repo);
-    EXPECT_TRUE(repo->rebase_break_pending) << read_file(dir + "/.git/rebase-merge/done");
+    read_rebase_break_pending(*repo->fs, repo->paths, repo->operation);
+    EXPECT_TRUE(repo->operation.rebase_break_pending) << read_file(dir + "/.git/rebase-merge/done");
     script(dir, "git rebase --continue >/dev/null 2>&1\n");
-    read_rebase_break_pending(*repo);
-    EXPECT_FALSE(repo->rebase_break_pending);
+    read_rebase_break_pending(*repo->fs, repo->paths, repo->operation);
+    EXPECT_FALSE(repo->operation.rebase_break_pending);
 
     struct done_case {
         const char* content;
@@ -303,12 +313,12 @@ TEST(operation_state, rebase_break_pending_follows_the_last_done_step) {
     };
     for (const done_case& c : cases) {
         write_file(dir + "/.git/rebase-merge/done", c.content);
-        repo->rebase_break_pending = !c.pending;
-        read_rebase_break_pending(*repo);
-        EXPECT_EQ(repo->rebase_break_pending, c.pending) << c.content;
+        repo->operation.rebase_break_pending = !c.pending;
+        read_rebase_break_pending(*repo->fs, repo->paths, repo->operation);
+        EXPECT_EQ(repo->operation.rebase_break_pending, c.pending) << c.content;
     }
     script(dir, "rm -r .git/rebase-merge\n");
-    repo->rebase_break_pending = true;
-    read_rebase_break_pending(*repo);
-    EXPECT_FALSE(repo->rebase_break_pending);
+    repo->operation.rebase_break_pending = true;
+    read_rebase_break_pending(*repo->fs, repo->paths, repo->operation);
+    EXPECT_FALSE(repo->operation.rebase_break_pending);
 }

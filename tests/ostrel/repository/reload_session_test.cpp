@@ -19,7 +19,7 @@ using test_support::temp_dir;
 
 namespace {
 
-constexpr int32_t rescan = reload_git_dir | reload_working_tree;
+constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
 
 // The git-directory files whose stamps the reload keeps; HEAD is judged by its chain.
 const char* const tracked_files[] = {
@@ -80,24 +80,24 @@ std::string engine_view(const repository_snapshot& s) {
         for (const ref_entry& ref : list)
             lines.push_back("ref " + std::string(prefix) + ref.name.to_string() + " " + hex(ref.id));
     };
-    refs("refs/heads/", s.local_branches);
-    refs("refs/remotes/", s.remote_branches);
-    refs("refs/tags/", s.tags);
-    lines.push_back("head " + hex(s.head_id));
-    lines.push_back("symbolic " + (s.head.symbolic ? s.head.target : std::string("-")));
-    for (const object_id& id : s.merge_head_ids)
+    refs("refs/heads/", s.refs.local_branches);
+    refs("refs/remotes/", s.refs.remote_branches);
+    refs("refs/tags/", s.refs.tags);
+    lines.push_back("head " + hex(s.operation.head_id));
+    lines.push_back("symbolic " + (s.operation.head.symbolic ? s.operation.head.target : std::string("-")));
+    for (const object_id& id : s.operation.merge_head_ids)
         lines.push_back("merge " + hex(id));
-    for (const diff_summary_entry& entry : s.staged_changes) {
+    for (const diff_summary_entry& entry : s.working_tree.staged_changes) {
         if (!entry.old_path.empty())
             lines.push_back("staged " + entry.old_path);
         if (!entry.new_path.empty() && entry.new_path != entry.old_path)
             lines.push_back("staged " + entry.new_path);
     }
-    for (const unmerged_file& file : s.unmerged_files)
+    for (const unmerged_file& file : s.working_tree.unmerged_files)
         lines.push_back("unmerged " + file.path);
-    for (const working_diff_entry& change : s.working_changes) {
+    for (const working_diff_entry& change : s.working_tree.working_changes) {
         const bool unmerged =
-            std::any_of(s.unmerged_files.begin(), s.unmerged_files.end(),
+            std::any_of(s.working_tree.unmerged_files.begin(), s.working_tree.unmerged_files.end(),
                         [&](const unmerged_file& file) { return file.path == change.path; });
         if (!unmerged)
             lines.push_back((change.untracked() ? "untracked "
@@ -105,13 +105,13 @@ std::string engine_view(const repository_snapshot& s) {
                                                 : "deleted ") +
                             change.path);
     }
-    for (const std::string& remote : s.remotes)
+    for (const std::string& remote : s.refs.remotes)
         lines.push_back("remote " + remote);
-    for (const branch_upstream& upstream : s.upstreams)
+    for (const branch_upstream& upstream : s.refs.upstreams)
         lines.push_back("upstream " + upstream.branch + " " + upstream.upstream);
-    for (const reflog_entry& entry : s.head_reflog)
+    for (const reflog_entry& entry : s.refs.head_reflog)
         lines.push_back("headlog " + hex(entry.new_id));
-    for (const reflog_entry& entry : s.stash_reflog)
+    for (const reflog_entry& entry : s.refs.stash_reflog)
         lines.push_back("stash " + hex(entry.new_id));
     std::sort(lines.begin(), lines.end());
     std::string text;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <time.h>
+#include <type_traits>
 
 using namespace ostrel;
 using namespace reload_test;
@@ -22,8 +23,14 @@ using test_support::write_file;
 
 namespace {
 
-constexpr int32_t first_load = reload_git_dir | reload_working_tree | reload_skip_working_tree;
-constexpr int32_t rescan = reload_git_dir | reload_working_tree;
+constexpr reload_mask first_load =
+    reload_mask::git_dir | reload_mask::working_tree | reload_mask::skip_working_tree;
+constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
+
+// A mask is a set of reload flags and nothing else: no integer converts to one, either way.
+static_assert(!std::is_convertible_v<int32_t, reload_mask>);
+static_assert(!std::is_convertible_v<reload_mask, int32_t>);
+static_assert(has(rescan, reload_mask::working_tree) && !has(rescan, reload_mask::config));
 
 std::string refs_text(const std::vector<ref_entry>& refs) {
     std::string out;
@@ -71,17 +78,17 @@ TEST(reload, mask_zero_loads_only_a_missing_configuration) {
     auto repo = open_work_tree(fs, dir / "r");
     fs.reset();
 
-    reload(*repo, 0);
-    ASSERT_TRUE(repo->config);
+    reload(*repo, reload_mask::none);
+    ASSERT_TRUE(repo->configuration.merged);
     std::string bare;
-    EXPECT_TRUE(repo->config->get_string_copy("core.bare", &bare));
-    EXPECT_TRUE(repo->working_tree_loaded);
+    EXPECT_TRUE(repo->configuration.merged->get_string_copy("core.bare", &bare));
+    EXPECT_TRUE(repo->working_tree.loaded);
     EXPECT_EQ(fs.files_read_below(dir / "r"), std::vector<std::string>{".git/config"});
     EXPECT_EQ(fs.listings(), 0);
-    EXPECT_TRUE(repo->local_branches.empty());
+    EXPECT_TRUE(repo->refs.local_branches.empty());
 
     fs.reset();
-    reload(*repo, 0);
+    reload(*repo, reload_mask::none);
     EXPECT_TRUE(fs.files_read_below(dir / "r").empty());
     EXPECT_EQ(fs.listings(), 0);
 }
@@ -89,8 +96,8 @@ TEST(reload, mask_zero_loads_only_a_missing_configuration) {
 // The first load has refs, HEAD and config at once; the next reload reads the index even
 // though the index file did not change, also when it looks at the working tree alone.
 TEST(reload, first_load_skips_the_index_and_the_next_reload_reads_it) {
-    for (const int32_t next : {rescan, int32_t(reload_working_tree)}) {
-        SCOPED_TRACE("next mask " + std::to_string(next));
+    for (const reload_mask next : {rescan, reload_mask::working_tree}) {
+        SCOPED_TRACE("next mask " + std::to_string(static_cast<uint32_t>(next)));
         temp_dir dir;
         sh(dir.path(),
            "git init -q -b main r && cd r && echo a > a.txt && git add a.txt && git commit -qm one"
@@ -100,23 +107,23 @@ TEST(reload, first_load_skips_the_index_and_the_next_reload_reads_it) {
         auto repo = open_work_tree(fs, dir / "r");
 
         reload(*repo, first_load);
-        EXPECT_EQ(refs_text(repo->local_branches), "main " + head + "\n");
-        EXPECT_TRUE(repo->head.symbolic);
-        EXPECT_EQ(repo->head.target, "refs/heads/main");
-        EXPECT_EQ(to_hex(repo->head_id), head);
-        ASSERT_TRUE(repo->config);
-        EXPECT_FALSE(repo->working_tree_loaded);
-        EXPECT_EQ(repo->index_generation, 0u);
+        EXPECT_EQ(refs_text(repo->refs.local_branches), "main " + head + "\n");
+        EXPECT_TRUE(repo->operation.head.symbolic);
+        EXPECT_EQ(repo->operation.head.target, "refs/heads/main");
+        EXPECT_EQ(to_hex(repo->operation.head_id), head);
+        ASSERT_TRUE(repo->configuration.merged);
+        EXPECT_FALSE(repo->working_tree.loaded);
+        EXPECT_EQ(repo->working_tree.index_generation, 0u);
         EXPECT_EQ(fs.reads_of(dir / "r/.git/index"), 0);
-        EXPECT_TRUE(repo->working_changes.empty());
-        EXPECT_TRUE(repo->staged_changes.empty());
+        EXPECT_TRUE(repo->working_tree.working_changes.empty());
+        EXPECT_TRUE(repo->working_tree.staged_changes.empty());
 
         fs.reset();
         reload(*repo, next);
         EXPECT_EQ(fs.reads_of(dir / "r/.git/index"), 1);
-        EXPECT_EQ(repo->index_generation, 1u);
-        EXPECT_TRUE(repo->working_tree_loaded);
-        EXPECT_EQ(staged_paths(repo->staged_changes), std::vector<std::string>{"b.txt"});
+        EXPECT_EQ(repo->working_tree.index_generation, 1u);
+        EXPECT_TRUE(repo->working_tree.loaded);
+        EXPECT_EQ(staged_paths(repo->working_tree.staged_changes), std::vector<std::string>{"b.txt"});
     }
 }
 
@@ -137,9 +144,9 @@ TEST(reload, loose_refs_win_over_packed_refs_and_odd_files_are_judged_by_size) {
     auto repo = open_work_tree(fs, dir / "r");
 
     reload(*repo, first_load);
-    EXPECT_EQ(refs_text(repo->local_branches), git_view + "not-hex 0\n");
-    EXPECT_EQ(refs_text(repo->tags), "v1 " + first + "\n");
-    EXPECT_EQ(repo->packed.local_branches.size(), 2u);
+    EXPECT_EQ(refs_text(repo->refs.local_branches), git_view + "not-hex 0\n");
+    EXPECT_EQ(refs_text(repo->refs.tags), "v1 " + first + "\n");
+    EXPECT_EQ(repo->cache.packed.local_branches.size(), 2u);
 }
 
 // A linked worktree keeps HEAD, its index, its reflog and its operation state in its own git
@@ -162,29 +169,29 @@ TEST(reload, linked_worktree_reads_its_own_files_and_shares_the_common_ones) {
     const auto reflog = lines_of(sh(dir / "linked", "git reflog show --format=%H HEAD"));
     counting_file_system fs;
     auto repo = open_work_tree(fs, dir / "linked");
-    ASSERT_NE(repo->git_dir, repo->common_dir);
+    ASSERT_NE(repo->paths.git_dir, repo->paths.common_dir);
 
     reload(*repo, rescan);
-    EXPECT_EQ(repo->head.target, "refs/heads/side");
-    EXPECT_EQ(to_hex(repo->head_id), linked_head);
-    EXPECT_EQ(staged_paths(repo->staged_changes), std::vector<std::string>{"c.txt"});
-    ASSERT_EQ(repo->head_reflog.size(), reflog.size());
-    EXPECT_EQ(to_hex(repo->head_reflog.back().new_id), reflog.front());
-    EXPECT_EQ(repo->remotes, std::vector<std::string>{"origin"});
-    EXPECT_EQ(refs_text(repo->local_branches), "main " + main_head + "\nside " + linked_head + "\n");
-    EXPECT_EQ(refs_text(repo->tags), "v1 " + main_head + "\n");
-    EXPECT_EQ(repo->alternates, std::vector<std::string>{dir / "extra/.git"});
-    EXPECT_TRUE(repo->merge_head_ids.empty());
-    EXPECT_TRUE(repo->merge_message.empty());
-    EXPECT_EQ(fs.reads_of(repo->common_dir + "/index"), 0);
-    EXPECT_FALSE(repo->common_dir_directories->empty());
+    EXPECT_EQ(repo->operation.head.target, "refs/heads/side");
+    EXPECT_EQ(to_hex(repo->operation.head_id), linked_head);
+    EXPECT_EQ(staged_paths(repo->working_tree.staged_changes), std::vector<std::string>{"c.txt"});
+    ASSERT_EQ(repo->refs.head_reflog.size(), reflog.size());
+    EXPECT_EQ(to_hex(repo->refs.head_reflog.back().new_id), reflog.front());
+    EXPECT_EQ(repo->refs.remotes, std::vector<std::string>{"origin"});
+    EXPECT_EQ(refs_text(repo->refs.local_branches), "main " + main_head + "\nside " + linked_head + "\n");
+    EXPECT_EQ(refs_text(repo->refs.tags), "v1 " + main_head + "\n");
+    EXPECT_EQ(repo->stores.alternates, std::vector<std::string>{dir / "extra/.git"});
+    EXPECT_TRUE(repo->operation.merge_head_ids.empty());
+    EXPECT_TRUE(repo->operation.merge_message.empty());
+    EXPECT_EQ(fs.reads_of(repo->paths.common_dir + "/index"), 0);
+    EXPECT_FALSE(repo->directories.common_dir->empty());
 
     // The main worktree itself does see its merge.
     auto main_repo = open_work_tree(fs, dir / "main");
     reload(*main_repo, rescan);
-    EXPECT_EQ(main_repo->merge_head_ids.size(), 1u);
-    EXPECT_EQ(main_repo->merge_message, "main's merge\n");
-    EXPECT_TRUE(main_repo->common_dir_directories->empty());
+    EXPECT_EQ(main_repo->operation.merge_head_ids.size(), 1u);
+    EXPECT_EQ(main_repo->operation.merge_message, "main's merge\n");
+    EXPECT_TRUE(main_repo->directories.common_dir->empty());
 }
 
 // A clone that borrows its objects finds HEAD's tree only through the alternate: the staged
@@ -212,9 +219,10 @@ TEST(reload, alternates_lead_to_borrowed_objects) {
         counting_file_system fs;
         auto repo = open_work_tree(fs, dir / "dst");
         reload(*repo, rescan);
-        EXPECT_EQ(repo->alternates, std::vector<std::string>{dir / "src/.git"});
-        EXPECT_TRUE(repo->staged_changes.empty()) << staged_paths(repo->staged_changes).size();
-        EXPECT_EQ(repo->index_entries.by_name.count, 2u);
+        EXPECT_EQ(repo->stores.alternates, std::vector<std::string>{dir / "src/.git"});
+        EXPECT_TRUE(repo->working_tree.staged_changes.empty())
+            << staged_paths(repo->working_tree.staged_changes).size();
+        EXPECT_EQ(repo->index.by_name.count, 2u);
     }
 }
 
@@ -268,12 +276,12 @@ TEST(reload, racy_stamps_are_read_again) {
         SCOPED_TRACE(t.name);
         set_mtime(config, t.seconds, t.nanoseconds);
         set_mtime(message, t.seconds, t.nanoseconds);
-        reload(*repo, reload_git_dir);
+        reload(*repo, reload_mask::git_dir);
         fs.reset();
-        reload(*repo, reload_git_dir);
+        reload(*repo, reload_mask::git_dir);
         EXPECT_EQ(fs.reads_of(config), t.read_again ? 1 : 0);
         EXPECT_EQ(fs.reads_of(message), t.read_again ? 1 : 0);
-        EXPECT_EQ(repo->merge_message, "message\n");
+        EXPECT_EQ(repo->operation.merge_message, "message\n");
     }
 }
 
@@ -301,15 +309,15 @@ TEST(reload, switching_core_ignorecase_rescans_with_folded_names) {
     counting_file_system fs;
     auto repo = open_work_tree(fs, dir / "r");
     reload(*repo, rescan);
-    EXPECT_FALSE(repo->ignore_case);
-    EXPECT_EQ(untracked(repo->working_changes), git_untracked());
-    EXPECT_EQ(untracked(repo->working_changes), std::vector<std::string>{"name.txt"});
+    EXPECT_FALSE(repo->configuration.core.ignore_case);
+    EXPECT_EQ(untracked(repo->working_tree.working_changes), git_untracked());
+    EXPECT_EQ(untracked(repo->working_tree.working_changes), std::vector<std::string>{"name.txt"});
 
     sh(dir / "r", "git config core.ignorecase true");
-    reload(*repo, reload_git_dir);
-    EXPECT_TRUE(repo->ignore_case);
-    EXPECT_EQ(untracked(repo->working_changes), git_untracked());
-    EXPECT_TRUE(untracked(repo->working_changes).empty());
+    reload(*repo, reload_mask::git_dir);
+    EXPECT_TRUE(repo->configuration.core.ignore_case);
+    EXPECT_EQ(untracked(repo->working_tree.working_changes), git_untracked());
+    EXPECT_TRUE(untracked(repo->working_tree.working_changes).empty());
 }
 
 TEST(reload, a_deleted_index_clears_the_conflicts_and_is_logged) {
@@ -323,15 +331,15 @@ TEST(reload, a_deleted_index_clears_the_conflicts_and_is_logged) {
     counting_file_system fs;
     auto repo = open_work_tree(fs, dir / "r");
     reload(*repo, rescan);
-    ASSERT_EQ(repo->unmerged_files.size(), 1u);
-    EXPECT_EQ(repo->unmerged_files[0].path, "a.txt");
-    EXPECT_EQ(repo->merge_head_ids.size(), 1u);
+    ASSERT_EQ(repo->working_tree.unmerged_files.size(), 1u);
+    EXPECT_EQ(repo->working_tree.unmerged_files[0].path, "a.txt");
+    EXPECT_EQ(repo->operation.merge_head_ids.size(), 1u);
 
     std::remove((dir / "r/.git/index").c_str());
     log_capture log;
     reload(*repo, rescan);
-    EXPECT_TRUE(repo->unmerged_files.empty());
-    EXPECT_EQ(repo->index_entries.by_name.count, 0u);
+    EXPECT_TRUE(repo->working_tree.unmerged_files.empty());
+    EXPECT_EQ(repo->index.by_name.count, 0u);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("unable to open index: ", 0), 0u) << lines[0];
@@ -368,20 +376,20 @@ TEST(reload, a_malformed_config_file_is_reported_and_the_reload_completes) {
         EXPECT_NE(failure->message.find(broken), std::string::npos) << failure->message;
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_NE(log.lines()[0].find(broken), std::string::npos) << log.lines()[0];
-        ASSERT_TRUE(repo.config);
-        EXPECT_EQ(repo.config->size(), 0u);
-        EXPECT_TRUE(repo.remotes.empty());
-        EXPECT_TRUE(repo.working_tree_loaded);
-        EXPECT_EQ(repo.local_branches.size(), 1u);
+        ASSERT_TRUE(repo.configuration.merged);
+        EXPECT_EQ(repo.configuration.merged->size(), 0u);
+        EXPECT_TRUE(repo.refs.remotes.empty());
+        EXPECT_TRUE(repo.working_tree.loaded);
+        EXPECT_EQ(repo.refs.local_branches.size(), 1u);
 
         // Mended, the file is read again by the next reload that looks for config changes.
         write_file(broken, "[user]\n\tname = Someone\n");
         if (!c.in_global_file)
             write_file(broken,
                        read_file(broken) + "[remote \"origin\"]\n\turl = https://example.invalid/r.git\n");
-        repo.reload(failure, reload_git_dir | reload_config, nullptr);
+        repo.reload(failure, reload_mask::git_dir | reload_mask::config, nullptr);
         EXPECT_FALSE(failure.has_value());
-        EXPECT_EQ(repo.remotes, std::vector<std::string>{"origin"});
+        EXPECT_EQ(repo.refs.remotes, std::vector<std::string>{"origin"});
     }
 }
 
@@ -397,12 +405,14 @@ TEST(reload, a_commit_inside_a_submodule_is_noticed) {
     counting_file_system fs;
     auto repo = open_work_tree(fs, dir / "super");
     reload(*repo, rescan);
-    ASSERT_EQ(repo->submodules.size(), 1u);
-    EXPECT_EQ(to_hex(repo->submodules[0].head_id), trimmed(sh(dir / "super/sub", "git rev-parse HEAD")));
-    EXPECT_TRUE(repo->submodules[0].git_dir_in_modules);
+    ASSERT_EQ(repo->working_tree.submodules.size(), 1u);
+    EXPECT_EQ(to_hex(repo->working_tree.submodules[0].head_id),
+              trimmed(sh(dir / "super/sub", "git rev-parse HEAD")));
+    EXPECT_TRUE(repo->working_tree.submodules[0].git_dir_in_modules);
 
     sh(dir / "super/sub", "echo b > b.txt && git add b.txt && git commit -qm two");
-    reload(*repo, reload_git_dir);
-    ASSERT_EQ(repo->submodules.size(), 1u);
-    EXPECT_EQ(to_hex(repo->submodules[0].head_id), trimmed(sh(dir / "super/sub", "git rev-parse HEAD")));
+    reload(*repo, reload_mask::git_dir);
+    ASSERT_EQ(repo->working_tree.submodules.size(), 1u);
+    EXPECT_EQ(to_hex(repo->working_tree.submodules[0].head_id),
+              trimmed(sh(dir / "super/sub", "git rev-parse HEAD")));
 }

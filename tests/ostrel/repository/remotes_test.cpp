@@ -29,11 +29,11 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
                                         std::vector<config_file> files = {}) {
     auto repo =
         std::make_unique<repository>(&fs, work_tree + "/.git", work_tree, false, std::move(files), true);
-    auto loaded = config::load(fs, repo->config_files, repo->common_dir);
-    repo->config = loaded.ok() ? loaded.release_value() : nullptr;
+    auto loaded = config::load(fs, repo->configuration.files, repo->paths.common_dir);
+    repo->configuration.merged = loaded.ok() ? loaded.release_value() : nullptr;
     for (const std::string& name :
          split_lines(git_ok(work_tree, {"for-each-ref", "--format=%(refname:short)", "refs/heads"})))
-        repo->local_branches.push_back({repo->ref_names.intern(name)->text(), object_id{}});
+        repo->refs.local_branches.push_back({repo->names.refs.intern(name)->text(), object_id{}});
     return repo;
 }
 
@@ -55,15 +55,16 @@ TEST(remotes, remote_names_are_those_git_lists) {
 
     posix_file_system fs;
     auto repo = open_engine(fs, dir, {{global, config_level::global}});
-    repo->remotes = {"stale"};
-    rebuild_remotes(*repo);
-    EXPECT_EQ(repo->remotes, split_lines(script(dir, "GIT_CONFIG_GLOBAL='" + global + "' git remote\n")));
-    EXPECT_EQ(repo->remotes, (std::vector<std::string>{"Origin", "from.global", "origin", "pushonly",
-                                                       "team.eu", "upstream"}));
+    repo->refs.remotes = {"stale"};
+    rebuild_remotes(repo->configuration.merged.get(), repo->refs.remotes);
+    EXPECT_EQ(repo->refs.remotes,
+              split_lines(script(dir, "GIT_CONFIG_GLOBAL='" + global + "' git remote\n")));
+    EXPECT_EQ(repo->refs.remotes, (std::vector<std::string>{"Origin", "from.global", "origin", "pushonly",
+                                                            "team.eu", "upstream"}));
 
-    repo->config = nullptr;
-    rebuild_remotes(*repo);
-    EXPECT_TRUE(repo->remotes.empty());
+    repo->configuration.merged = nullptr;
+    rebuild_remotes(repo->configuration.merged.get(), repo->refs.remotes);
+    EXPECT_TRUE(repo->refs.remotes.empty());
 }
 
 TEST(remotes, upstreams_follow_the_branch_settings) {
@@ -84,11 +85,11 @@ TEST(remotes, upstreams_follow_the_branch_settings) {
         "git config branch.tracking-tag.remote origin\ngit config branch.tracking-tag.merge v1\n");
     posix_file_system fs;
     auto repo = open_engine(fs, dir);
-    repo->upstreams = {{"stale", "x/y"}};
-    rebuild_upstreams(*repo);
+    repo->refs.upstreams = {{"stale", "x/y"}};
+    rebuild_upstreams(repo->configuration.merged.get(), repo->refs);
 
     std::vector<std::string> engine;
-    for (const branch_upstream& u : repo->upstreams)
+    for (const branch_upstream& u : repo->refs.upstreams)
         engine.push_back(u.branch + " " + u.upstream);
     EXPECT_EQ(engine, (std::vector<std::string>{"feature/x team.eu/feature/x", "local-only ./main",
                                                 "main origin/main", "other-name origin/trunk",
@@ -113,34 +114,36 @@ TEST(remotes, reflogs_of_head_and_stash_in_file_order) {
                 "cd ../linked && git commit -q --allow-empty -m linked\n");
     posix_file_system fs;
     auto repo = open_engine(fs, dir);
-    read_reflog(*repo, "logs/refs/stash", repo->stash_reflog);
+    read_reflog(*repo->fs, repo->paths, repo->names.directories, "logs/refs/stash", repo->refs.stash_reflog);
     std::vector<std::string> stashes = split_lines(git_ok(dir, {"stash", "list", "--format=%H"}));
     ASSERT_EQ(stashes.size(), 3u);
-    ASSERT_EQ(repo->stash_reflog.size(), 3u);
+    ASSERT_EQ(repo->refs.stash_reflog.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(to_hex(repo->stash_reflog[i].new_id), stashes[2 - i]) << "oldest first";
-    EXPECT_EQ(repo->stash_reflog[0].name->text(), substring("Test Committer"));
+        EXPECT_EQ(to_hex(repo->refs.stash_reflog[i].new_id), stashes[2 - i]) << "oldest first";
+    EXPECT_EQ(repo->refs.stash_reflog[0].name->text(), substring("Test Committer"));
 
-    read_reflog(*repo, "logs/HEAD", repo->head_reflog);
+    read_reflog(*repo->fs, repo->paths, repo->names.directories, "logs/HEAD", repo->refs.head_reflog);
     const std::vector<std::string> moves = split_lines(git_ok(dir, {"reflog", "--format=%H"}));
-    ASSERT_EQ(repo->head_reflog.size(), moves.size());
-    EXPECT_EQ(to_hex(repo->head_reflog.back().new_id), moves.front());
+    ASSERT_EQ(repo->refs.head_reflog.size(), moves.size());
+    EXPECT_EQ(to_hex(repo->refs.head_reflog.back().new_id), moves.front());
 
     // A linked worktree has its own HEAD reflog and shares the stash of the common directory.
     const std::string linked_git_dir = dir + "/.git/worktrees/linked";
     repository linked(&fs, linked_git_dir, git_repo.folder() / "linked", false, {}, true);
-    ASSERT_EQ(linked.common_dir, dir + "/.git");
-    read_reflog(linked, "logs/HEAD", linked.head_reflog);
-    read_reflog(linked, "logs/refs/stash", linked.stash_reflog);
-    EXPECT_EQ(linked.head_reflog.size(),
+    ASSERT_EQ(linked.paths.common_dir, dir + "/.git");
+    read_reflog(*linked.fs, linked.paths, linked.names.directories, "logs/HEAD", linked.refs.head_reflog);
+    read_reflog(*linked.fs, linked.paths, linked.names.directories, "logs/refs/stash",
+                linked.refs.stash_reflog);
+    EXPECT_EQ(linked.refs.head_reflog.size(),
               split_lines(git_ok(git_repo.folder() / "linked", {"reflog", "--format=%H"})).size());
-    EXPECT_EQ(linked.stash_reflog.size(), 3u);
+    EXPECT_EQ(linked.refs.stash_reflog.size(), 3u);
 
     // A missing file and a malformed line both give an empty list.
-    read_reflog(*repo, "logs/refs/heads/none", repo->stash_reflog);
-    EXPECT_TRUE(repo->stash_reflog.empty());
+    read_reflog(*repo->fs, repo->paths, repo->names.directories, "logs/refs/heads/none",
+                repo->refs.stash_reflog);
+    EXPECT_TRUE(repo->refs.stash_reflog.empty());
     write_file(dir + "/.git/logs/refs/stash",
                read_file(dir + "/.git/logs/refs/stash") + "not a reflog line\n");
-    read_reflog(*repo, "logs/refs/stash", repo->stash_reflog);
-    EXPECT_TRUE(repo->stash_reflog.empty());
+    read_reflog(*repo->fs, repo->paths, repo->names.directories, "logs/refs/stash", repo->refs.stash_reflog);
+    EXPECT_TRUE(repo->refs.stash_reflog.empty());
 }

@@ -46,32 +46,34 @@ TEST(repository, common_dir_comes_from_the_commondir_file) {
     for (const commondir_case& c : cases) {
         write_file(linked_git + "/commondir", c.content);
         auto repo = construct(fs, linked_git, dir / "linked");
-        EXPECT_EQ(repo->common_dir, c.expected) << c.name;
-        EXPECT_EQ(repo->git_dir, linked_git) << c.name;
+        EXPECT_EQ(repo->paths.common_dir, c.expected) << c.name;
+        EXPECT_EQ(repo->paths.git_dir, linked_git) << c.name;
     }
     auto main_repo = construct(fs, main_git, dir / "main");
-    EXPECT_EQ(main_repo->common_dir, main_git);
+    EXPECT_EQ(main_repo->paths.common_dir, main_git);
 }
 
 TEST(repository, starts_with_nothing_loaded_and_one_holder_per_store) {
     temp_dir dir;
     posix_file_system fs;
     auto repo = construct(fs, dir / "r/.git", dir / "r");
-    EXPECT_FALSE(repo->config);
-    EXPECT_FALSE(repo->filter_drivers);
-    EXPECT_EQ(repo->config_files.size(), 1u);
-    EXPECT_EQ(repo->object_store->ref_count(), 1);
-    EXPECT_EQ(repo->attribute_store->ref_count(), 1);
-    EXPECT_TRUE(repo->local_branches.empty() && repo->remote_branches.empty() && repo->tags.empty());
-    EXPECT_TRUE(repo->head_reflog.empty() && repo->stash_reflog.empty());
-    EXPECT_FALSE(repo->working_tree_loaded);
-    EXPECT_EQ(repo->index_generation, 0u);
-    for (const file_stat* stamp : {&repo->index_stat, &repo->config_stat, &repo->packed_refs_stat,
-                                   &repo->head_reflog_stat, &repo->merge_head_stat, &repo->alternates_stat})
+    EXPECT_FALSE(repo->configuration.merged);
+    EXPECT_FALSE(repo->configuration.filter_drivers);
+    EXPECT_EQ(repo->configuration.files.size(), 1u);
+    EXPECT_EQ(repo->stores.objects->ref_count(), 1);
+    EXPECT_EQ(repo->stores.attributes->ref_count(), 1);
+    EXPECT_TRUE(repo->refs.local_branches.empty() && repo->refs.remote_branches.empty() &&
+                repo->refs.tags.empty());
+    EXPECT_TRUE(repo->refs.head_reflog.empty() && repo->refs.stash_reflog.empty());
+    EXPECT_FALSE(repo->working_tree.loaded);
+    EXPECT_EQ(repo->working_tree.index_generation, 0u);
+    for (const file_stat* stamp :
+         {&repo->stamps.index, &repo->stamps.config, &repo->stamps.packed_refs, &repo->stamps.head_reflog,
+          &repo->stamps.merge_head, &repo->stamps.alternates})
         EXPECT_EQ(stamp->size + stamp->mtime + stamp->ctime + stamp->inode + stamp->device, 0u);
     for (const shared_directory_list* list :
-         {&repo->git_dir_directories, &repo->common_dir_directories, &repo->working_tree_directories,
-          &repo->submodule_directories}) {
+         {&repo->directories.git_dir, &repo->directories.common_dir, &repo->directories.working_tree,
+          &repo->directories.submodules}) {
         ASSERT_TRUE(*list);
         EXPECT_TRUE((*list)->empty());
     }
@@ -83,8 +85,8 @@ TEST(repository, a_snapshot_keeps_the_object_store_after_the_repository_goes) {
     auto repo = construct(fs, dir / "r/.git", dir / "r");
     repository_snapshot snapshot;
     repo->snapshot(snapshot);
-    EXPECT_EQ(snapshot.object_store->ref_count(), 2);
+    EXPECT_EQ(snapshot.stores.objects->ref_count(), 2);
     repo.reset();
-    EXPECT_EQ(snapshot.object_store->ref_count(), 1);
-    EXPECT_EQ(snapshot.attribute_store->ref_count(), 1);
+    EXPECT_EQ(snapshot.stores.objects->ref_count(), 1);
+    EXPECT_EQ(snapshot.stores.attributes->ref_count(), 1);
 }

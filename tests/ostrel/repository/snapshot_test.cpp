@@ -12,8 +12,9 @@ using test_support::write_file;
 
 namespace {
 
-constexpr int32_t first_load = reload_git_dir | reload_working_tree | reload_skip_working_tree;
-constexpr int32_t rescan = reload_git_dir | reload_working_tree;
+constexpr reload_mask first_load =
+    reload_mask::git_dir | reload_mask::working_tree | reload_mask::skip_working_tree;
+constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
 
 } // namespace
 
@@ -26,15 +27,15 @@ TEST(snapshot, unborn_branch_is_symbolic_with_a_zero_id) {
     reload(*repo, rescan);
     repository_snapshot s;
     repo->snapshot(s);
-    EXPECT_TRUE(s.head.symbolic);
-    EXPECT_EQ(s.head.target, "refs/heads/fresh");
-    EXPECT_TRUE(object_id_is_zero(s.head.id));
-    EXPECT_TRUE(object_id_is_zero(s.head_id));
-    ASSERT_EQ(s.local_branches.size(), 1u);
-    EXPECT_EQ(s.local_branches[0].name.to_string(), "main");
+    EXPECT_TRUE(s.operation.head.symbolic);
+    EXPECT_EQ(s.operation.head.target, "refs/heads/fresh");
+    EXPECT_TRUE(object_id_is_zero(s.operation.head.id));
+    EXPECT_TRUE(object_id_is_zero(s.operation.head_id));
+    ASSERT_EQ(s.refs.local_branches.size(), 1u);
+    EXPECT_EQ(s.refs.local_branches[0].name.to_string(), "main");
     // Nothing is committed on the new branch: everything in the index is staged.
-    ASSERT_EQ(s.staged_changes.size(), 1u);
-    EXPECT_EQ(s.staged_changes[0].new_path, "a.txt");
+    ASSERT_EQ(s.working_tree.staged_changes.size(), 1u);
+    EXPECT_EQ(s.working_tree.staged_changes[0].new_path, "a.txt");
 }
 
 TEST(snapshot, detached_head_holds_the_id_itself) {
@@ -47,11 +48,11 @@ TEST(snapshot, detached_head_holds_the_id_itself) {
     reload(*repo, rescan);
     repository_snapshot s;
     repo->snapshot(s);
-    EXPECT_FALSE(s.head.symbolic);
-    EXPECT_TRUE(s.head.target.empty());
-    EXPECT_EQ(to_hex(s.head.id), id);
-    EXPECT_EQ(s.head_id, s.head.id);
-    EXPECT_TRUE(s.staged_changes.empty());
+    EXPECT_FALSE(s.operation.head.symbolic);
+    EXPECT_TRUE(s.operation.head.target.empty());
+    EXPECT_EQ(to_hex(s.operation.head.id), id);
+    EXPECT_EQ(s.operation.head_id, s.operation.head.id);
+    EXPECT_TRUE(s.working_tree.staged_changes.empty());
 }
 
 // The first load shows refs, HEAD and settings at once, and nothing of the working tree yet.
@@ -62,28 +63,28 @@ TEST(snapshot, skipping_the_working_tree_leaves_its_sections_empty) {
        " && echo changed > d/a.txt && echo new > new.txt");
     counting_file_system fs;
     auto repo = open_work_tree(fs, dir / "r");
-    const attribute_store* constructed = repo->attribute_store.get();
+    const attribute_store* constructed = repo->stores.attributes.get();
     reload(*repo, first_load);
     repository_snapshot s;
     repo->snapshot(s);
-    EXPECT_FALSE(s.working_tree_loaded);
-    EXPECT_TRUE(s.working_changes.empty());
-    EXPECT_EQ(s.attribute_store.get(), constructed);
-    ASSERT_TRUE(s.working_tree_directories && s.submodule_directories);
-    EXPECT_TRUE(s.working_tree_directories->empty());
-    EXPECT_TRUE(s.submodule_directories->empty());
-    EXPECT_FALSE(s.git_dir_directories->empty());
+    EXPECT_FALSE(s.working_tree.loaded);
+    EXPECT_TRUE(s.working_tree.working_changes.empty());
+    EXPECT_EQ(s.stores.attributes.get(), constructed);
+    ASSERT_TRUE(s.directories.working_tree && s.directories.submodules);
+    EXPECT_TRUE(s.directories.working_tree->empty());
+    EXPECT_TRUE(s.directories.submodules->empty());
+    EXPECT_FALSE(s.directories.git_dir->empty());
     ASSERT_TRUE(s.config);
-    EXPECT_EQ(s.local_branches.size(), 1u);
-    EXPECT_TRUE(s.head.symbolic);
-    EXPECT_FALSE(object_id_is_zero(s.head_id));
+    EXPECT_EQ(s.refs.local_branches.size(), 1u);
+    EXPECT_TRUE(s.operation.head.symbolic);
+    EXPECT_FALSE(object_id_is_zero(s.operation.head_id));
 
     reload(*repo, rescan);
     repo->snapshot(s);
-    EXPECT_TRUE(s.working_tree_loaded);
-    EXPECT_NE(s.attribute_store.get(), constructed);
-    EXPECT_EQ(s.working_changes.size(), 2u);
-    EXPECT_FALSE(s.working_tree_directories->empty());
+    EXPECT_TRUE(s.working_tree.loaded);
+    EXPECT_NE(s.stores.attributes.get(), constructed);
+    EXPECT_EQ(s.working_tree.working_changes.size(), 2u);
+    EXPECT_FALSE(s.directories.working_tree->empty());
 }
 
 // Snapshots share the stores and directory lists; a reload replaces the configuration for later
@@ -100,12 +101,12 @@ TEST(snapshot, snapshots_share_stores_and_lists_until_a_reload_replaces_them) {
     repo->snapshot(first);
     repo->snapshot(second);
     EXPECT_EQ(first.config, second.config);
-    EXPECT_EQ(first.object_store, second.object_store);
-    EXPECT_EQ(first.attribute_store, second.attribute_store);
-    EXPECT_EQ(first.git_dir_directories, second.git_dir_directories);
-    EXPECT_EQ(first.common_dir_directories, second.common_dir_directories);
-    EXPECT_EQ(first.working_tree_directories, second.working_tree_directories);
-    EXPECT_EQ(first.submodule_directories, second.submodule_directories);
+    EXPECT_EQ(first.stores.objects, second.stores.objects);
+    EXPECT_EQ(first.stores.attributes, second.stores.attributes);
+    EXPECT_EQ(first.directories.git_dir, second.directories.git_dir);
+    EXPECT_EQ(first.directories.common_dir, second.directories.common_dir);
+    EXPECT_EQ(first.directories.working_tree, second.directories.working_tree);
+    EXPECT_EQ(first.directories.submodules, second.directories.submodules);
     EXPECT_EQ(describe(first, true), describe(second, true));
     EXPECT_EQ(first.config->ref_count(), 3);
 
@@ -114,7 +115,7 @@ TEST(snapshot, snapshots_share_stores_and_lists_until_a_reload_replaces_them) {
     repository_snapshot third;
     repo->snapshot(third);
     EXPECT_NE(third.config, first.config);
-    EXPECT_EQ(third.object_store, first.object_store);
+    EXPECT_EQ(third.stores.objects, first.stores.objects);
     std::string name;
     EXPECT_TRUE(third.config->get_string_copy("user.name", &name));
     EXPECT_FALSE(first.config->get_string_copy("user.name", &name));

@@ -35,10 +35,16 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
                                         std::vector<config_file>{}, true);
 }
 
+// Discovery as the working-tree pass runs it, on the repository's own records.
+void discover_submodules(repository& repo) {
+    ostrel::discover_submodules(*repo.fs, repo.paths, repo.configuration.core.ignore_case, repo.names.refs,
+                                repo.working_tree.submodules, repo.stamps.submodule_files);
+}
+
 // What the user interface sees after a rescan of the superproject.
 repository_snapshot rescan(repository& repo) {
     optional<error> failure;
-    repo.reload(failure, reload_git_dir | reload_working_tree | reload_config, nullptr);
+    repo.reload(failure, reload_mask::git_dir | reload_mask::working_tree | reload_mask::config, nullptr);
     repository_snapshot snapshot;
     repo.snapshot(snapshot);
     return snapshot;
@@ -112,13 +118,13 @@ TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_hea
     const std::string super = this->super();
     posix_file_system fs;
     auto repo = open_engine(fs, super);
-    repo->submodule_files.push_back({"stale", file_stat{}});
+    repo->stamps.submodule_files.push_back({"stale", file_stat{}});
     discover_submodules(*repo);
 
-    ASSERT_EQ(repo->submodules.size(), 3u);
-    const submodule_state& gone = repo->submodules[0];
-    const submodule_state& lib = repo->submodules[1];
-    const submodule_state& vendored = repo->submodules[2];
+    ASSERT_EQ(repo->working_tree.submodules.size(), 3u);
+    const submodule_state& gone = repo->working_tree.submodules[0];
+    const submodule_state& lib = repo->working_tree.submodules[1];
+    const submodule_state& vendored = repo->working_tree.submodules[2];
     EXPECT_EQ(gone.path, "gone");
     EXPECT_EQ(lib.name, "lib");
     EXPECT_EQ(lib.path, "lib");
@@ -129,7 +135,7 @@ TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_hea
     EXPECT_EQ(lib.head_text, git_head(super + "/lib").substr(0, 8));
     // vendored's branch is only in its packed-refs.
     EXPECT_EQ(to_hex(vendored.head_id), git_head(super + "/vendored"));
-    for (const submodule_state& s : repo->submodules) {
+    for (const submodule_state& s : repo->working_tree.submodules) {
         EXPECT_TRUE(s.loaded) << s.path;
         EXPECT_FALSE(s.on_branch) << s.path;
         EXPECT_EQ(s.changed_count + s.untracked_count, 0u) << s.path;
@@ -137,7 +143,7 @@ TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_hea
 
     // Every file read, with an absolute path, so that the reload can stat it.
     std::vector<std::string> files;
-    for (const tracked_file& f : repo->submodule_files)
+    for (const tracked_file& f : repo->stamps.submodule_files)
         files.push_back(f.path + (f.stat.size ? "" : " (missing)"));
     std::sort(files.begin(), files.end());
     const std::string modules = super + "/.git/modules/";
@@ -150,11 +156,11 @@ TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_hea
     // A malformed ".gitmodules" and a missing one both give no submodules.
     write_file(super + "/.gitmodules", "[submodule \"lib\"\n");
     discover_submodules(*repo);
-    EXPECT_TRUE(repo->submodules.empty());
+    EXPECT_TRUE(repo->working_tree.submodules.empty());
     script(super, "rm .gitmodules\n");
     discover_submodules(*repo);
-    EXPECT_TRUE(repo->submodules.empty());
-    EXPECT_TRUE(repo->submodule_files.empty());
+    EXPECT_TRUE(repo->working_tree.submodules.empty());
+    EXPECT_TRUE(repo->stamps.submodule_files.empty());
 }
 
 TEST(submodules, entries_git_refuses_are_skipped) {
@@ -208,7 +214,7 @@ TEST(submodules, entries_git_refuses_are_skipped) {
     auto repo = open_engine(fs, dir);
     discover_submodules(*repo);
     std::vector<std::string> paths;
-    for (const submodule_state& s : repo->submodules)
+    for (const submodule_state& s : repo->working_tree.submodules)
         paths.push_back(s.path);
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(paths, kept);
@@ -231,10 +237,10 @@ TEST(submodules, paths_differing_in_case_sort_folded_under_ignorecase) {
         {true, {{"b", "Lib", "lib"}, {"b", "lib", "Lib"}}},
     };
     for (const order_case& c : cases) {
-        repo->ignore_case = c.ignore_case;
+        repo->configuration.core.ignore_case = c.ignore_case;
         discover_submodules(*repo);
         std::vector<std::string> paths;
-        for (const submodule_state& s : repo->submodules)
+        for (const submodule_state& s : repo->working_tree.submodules)
             paths.push_back(s.path);
         EXPECT_NE(std::find(c.orders.begin(), c.orders.end(), paths), c.orders.end()) << c.ignore_case;
     }
@@ -248,8 +254,8 @@ TEST_F(submodules_superproject, pass_summarises_each_submodule) {
     auto repo = open_engine(fs, super);
     repository_snapshot snapshot = rescan(*repo);
 
-    ASSERT_EQ(snapshot.submodules.size(), 3u);
-    const submodule_state* lib = find_submodule(snapshot.submodules, "lib");
+    ASSERT_EQ(snapshot.working_tree.submodules.size(), 3u);
+    const submodule_state* lib = find_submodule(snapshot.working_tree.submodules, "lib");
     ASSERT_TRUE(lib);
     EXPECT_TRUE(lib->loaded);
     EXPECT_TRUE(lib->on_branch);
@@ -257,7 +263,7 @@ TEST_F(submodules_superproject, pass_summarises_each_submodule) {
     EXPECT_EQ(lib->changed_count, 3u);
     EXPECT_EQ(lib->untracked_count, 3u);
 
-    const submodule_state* vendored = find_submodule(snapshot.submodules, "vendored");
+    const submodule_state* vendored = find_submodule(snapshot.working_tree.submodules, "vendored");
     ASSERT_TRUE(vendored);
     EXPECT_TRUE(vendored->loaded);
     EXPECT_EQ(vendored->head_text, "main");
@@ -265,27 +271,27 @@ TEST_F(submodules_superproject, pass_summarises_each_submodule) {
 
     // Without a url in the superproject's configuration the submodule is not entered, but its
     // folder is still watched.
-    const submodule_state* gone = find_submodule(snapshot.submodules, "gone");
+    const submodule_state* gone = find_submodule(snapshot.working_tree.submodules, "gone");
     ASSERT_TRUE(gone);
     EXPECT_FALSE(gone->loaded);
     EXPECT_EQ(gone->changed_count + gone->untracked_count, 0u);
-    EXPECT_TRUE(has_directory(snapshot.submodule_directories, "gone"));
+    EXPECT_TRUE(has_directory(snapshot.directories.submodules, "gone"));
 
     // Working-tree folders of every loaded submodule; git-directory folders only of the one
     // whose git directory lives inside its work tree.
-    EXPECT_TRUE(has_directory(snapshot.submodule_directories, "lib"));
-    EXPECT_TRUE(has_directory(snapshot.submodule_directories, "lib/dir/sub"));
-    EXPECT_TRUE(has_directory(snapshot.submodule_directories, "vendored/.git/refs/heads"));
-    EXPECT_FALSE(has_directory_under(snapshot.submodule_directories, "lib/.git"));
-    EXPECT_FALSE(has_directory_under(snapshot.submodule_directories, "gone/"));
-    std::vector<const atom*> sorted = *snapshot.submodule_directories;
+    EXPECT_TRUE(has_directory(snapshot.directories.submodules, "lib"));
+    EXPECT_TRUE(has_directory(snapshot.directories.submodules, "lib/dir/sub"));
+    EXPECT_TRUE(has_directory(snapshot.directories.submodules, "vendored/.git/refs/heads"));
+    EXPECT_FALSE(has_directory_under(snapshot.directories.submodules, "lib/.git"));
+    EXPECT_FALSE(has_directory_under(snapshot.directories.submodules, "gone/"));
+    std::vector<const atom*> sorted = *snapshot.directories.submodules;
     sort_in_path_order(sorted);
-    EXPECT_EQ(sorted, *snapshot.submodule_directories);
+    EXPECT_EQ(sorted, *snapshot.directories.submodules);
 
     // Detached, the submodule shows its commit.
     script(super + "/lib", "git checkout -q --detach\n");
     snapshot = rescan(*repo);
-    lib = find_submodule(snapshot.submodules, "lib");
+    lib = find_submodule(snapshot.working_tree.submodules, "lib");
     ASSERT_TRUE(lib);
     EXPECT_FALSE(lib->on_branch);
     EXPECT_EQ(lib->head_text, git_head(super + "/lib").substr(0, 8));
@@ -305,8 +311,8 @@ TEST(submodules, recursion_stops_at_cycles_and_at_the_depth_limit) {
     posix_file_system fs;
     auto repo = open_engine(fs, dir / "a");
     const repository_snapshot snapshot = rescan(*repo);
-    const submodule_state* b = find_submodule(snapshot.submodules, "b");
-    const submodule_state* self = find_submodule(snapshot.submodules, "self");
+    const submodule_state* b = find_submodule(snapshot.working_tree.submodules, "b");
+    const submodule_state* self = find_submodule(snapshot.working_tree.submodules, "self");
     ASSERT_TRUE(b && self);
     EXPECT_TRUE(b->loaded);     // b is entered once; its link back to a is refused there
     EXPECT_FALSE(self->loaded); // a's own work tree again
@@ -316,9 +322,9 @@ TEST(submodules, recursion_stops_at_cycles_and_at_the_depth_limit) {
                        "git init -q super\ngit -C super submodule add -q ../child lib\n");
     for (uint32_t depth : {maximum_submodule_depth - 1, maximum_submodule_depth}) {
         auto super = open_engine(fs, dir / "super");
-        super->submodule_depth = depth;
+        super->nesting.depth = depth;
         const repository_snapshot nested = rescan(*super);
-        ASSERT_EQ(nested.submodules.size(), 1u);
-        EXPECT_EQ(nested.submodules[0].loaded, depth < maximum_submodule_depth) << depth;
+        ASSERT_EQ(nested.working_tree.submodules.size(), 1u);
+        EXPECT_EQ(nested.working_tree.submodules[0].loaded, depth < maximum_submodule_depth) << depth;
     }
 }

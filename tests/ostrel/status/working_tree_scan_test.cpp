@@ -133,17 +133,18 @@ scan_output scan(const std::string& work_tree, std::vector<submodule_state> subm
     auto loaded = config::load(fs, {}, git_dir);
     EXPECT_TRUE(loaded);
     SP<config> settings = loaded.ok() ? loaded.release_value() : nullptr;
-    working_tree_scan_flags flags;
+    core_settings core;
     bool value = false;
-    settings->get_bool("core.ignorecase", flags.ignore_case);
+    settings->get_bool("core.ignorecase", core.ignore_case);
     if (settings->get_bool("core.filemode", value))
-        flags.file_mode_ignored = !value;
+        core.file_mode_ignored = !value;
     if (settings->get_bool("core.symlinks", value))
-        flags.symlinks_disabled = !value;
+        core.symlinks_disabled = !value;
     const std::string index_path = git_dir + "/index";
     file_stat index_stat;
+    int64_t index_mtime = 0;
     if (fs.stat(index_path.c_str(), index_path.size(), index_stat))
-        flags.index_mtime = index_stat.mtime;
+        index_mtime = index_stat.mtime;
 
     scan_output out;
     index_table index;
@@ -153,7 +154,7 @@ scan_output scan(const std::string& work_tree, std::vector<submodule_state> subm
     }
 
     SP<attribute_store> attributes = make_sp<attribute_store>(&fs, work_tree);
-    attributes->load(git_dir, *settings, flags.ignore_case, {});
+    attributes->load(git_dir, *settings, core.ignore_case, {});
     memory_arena arena(4096, 65536);
     object_directory objects{git_dir, {}};
     std::vector<substring> folders;
@@ -161,16 +162,33 @@ scan_output scan(const std::string& work_tree, std::vector<submodule_state> subm
     SP<object_store> store = make_sp<object_store>(&fs);
     store->scan_packs({objects});
     SP<filter_driver_table> drivers = load_filter_drivers(*settings);
-    sort_submodules_by_path(submodules, flags.ignore_case);
+    sort_submodules_by_path(submodules, core.ignore_case);
 
     content_cache cache;
     atom_table names;
-    std::vector<const atom*> directories;
-    out.changes = scan_working_tree(fs, *store, nullptr, git_dir, work_tree, cache, *settings, *attributes,
-                                    &directories, names, drivers.get(),
-                                    flags.ignore_case ? index.by_folded_name : index.by_name, submodules,
-                                    out.unmerged, &out.ignored_directories, &out.ignored_files, flags);
-    for (const atom* directory : directories)
+    const working_tree_scan_input input{
+        .fs = fs,
+        .common_dir = git_dir,
+        .work_tree = work_tree,
+        .configuration = *settings,
+        .store = *store,
+        .lookup = nullptr,
+        .attributes = *attributes,
+        .filter_drivers = drivers.get(),
+        .index = core.ignore_case ? index.by_folded_name : index.by_name,
+        .submodules = submodules,
+        .unmerged = out.unmerged,
+        .cache = cache,
+        .directory_names = names,
+        .settings = core,
+        .index_mtime = index_mtime,
+        .list_ignored = true,
+    };
+    working_tree_scan_output found = scan_working_tree(input);
+    out.changes = std::move(found.changes);
+    out.ignored_directories = std::move(found.ignored_directories);
+    out.ignored_files = std::move(found.ignored_files);
+    for (const atom* directory : found.directories)
         out.directories.push_back(directory->text().to_string());
     return out;
 }

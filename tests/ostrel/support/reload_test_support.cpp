@@ -85,7 +85,7 @@ std::unique_ptr<repository> open_work_tree(file_system& fs, const std::string& p
                                         location->work_tree_from_config, std::vector<config_file>{}, true);
 }
 
-void reload(repository& repo, int32_t mask) {
+void reload(repository& repo, reload_mask mask) {
     optional<error> failure;
     repo.reload(failure, mask, nullptr);
     EXPECT_FALSE(failure.has_value()) << (failure ? failure->message : "");
@@ -142,54 +142,59 @@ std::string describe(const repository_snapshot& s, bool with_generation) {
         for (const std::string& entry : entries)
             out << "config " << entry << "\n";
     }
-    out << "object_store " << (s.object_store ? "set" : "(null)") << "\n";
-    out << "attribute_store " << (s.attribute_store ? "set" : "(null)") << "\n";
-    out << "working_tree_loaded " << s.working_tree_loaded << "\n";
-    out << "rebase_in_progress " << s.rebase_in_progress << " rebase_stopped " << s.rebase_stopped << "\n";
-    write_target(out, "head", s.head, s.head_id);
-    write_target(out, "cherry_pick_head", s.cherry_pick_head, s.cherry_pick_head_id);
-    write_target(out, "revert_head", s.revert_head, s.revert_head_id);
-    write_target(out, "rebase_head", s.rebase_head, s.rebase_head_id);
-    for (const object_id& id : s.merge_head_ids)
+    out << "object_store " << (s.stores.objects ? "set" : "(null)") << "\n";
+    out << "attribute_store " << (s.stores.attributes ? "set" : "(null)") << "\n";
+    out << "working_tree_loaded " << s.working_tree.loaded << "\n";
+    out << "rebase_in_progress " << s.operation.rebase_in_progress << " rebase_stopped "
+        << s.operation.rebase_stopped() << "\n";
+    write_target(out, "head", s.operation.head, s.operation.head_id);
+    write_target(out, "cherry_pick_head", s.operation.cherry_pick_head, s.operation.cherry_pick_head_id);
+    write_target(out, "revert_head", s.operation.revert_head, s.operation.revert_head_id);
+    write_target(out, "rebase_head", s.operation.rebase_head, s.operation.rebase_head_id);
+    for (const object_id& id : s.operation.merge_head_ids)
         out << "merge_head " << hex(id) << "\n";
-    out << "merge_message [" << s.merge_message << "]\n";
-    write_refs(out, "remote_branch", s.remote_branches);
-    write_refs(out, "local_branch", s.local_branches);
-    write_refs(out, "tag", s.tags);
-    for (const std::string& remote : s.remotes)
+    out << "merge_message [" << s.operation.merge_message << "]\n";
+    write_refs(out, "remote_branch", s.refs.remote_branches);
+    write_refs(out, "local_branch", s.refs.local_branches);
+    write_refs(out, "tag", s.refs.tags);
+    for (const std::string& remote : s.refs.remotes)
         out << "remote " << remote << "\n";
-    for (const branch_upstream& upstream : s.upstreams)
+    for (const branch_upstream& upstream : s.refs.upstreams)
         out << "upstream " << upstream.branch << " " << upstream.upstream << "\n";
-    write_reflog(out, "head_reflog", s.head_reflog);
-    write_reflog(out, "stash_reflog", s.stash_reflog);
+    write_reflog(out, "head_reflog", s.refs.head_reflog);
+    write_reflog(out, "stash_reflog", s.refs.stash_reflog);
     if (with_generation)
-        out << "index_generation " << s.index_generation << "\n";
-    for (const working_diff_entry& e : s.working_changes)
+        out << "index_generation " << s.working_tree.index_generation << "\n";
+    for (const working_diff_entry& e : s.working_tree.working_changes)
         out << "working " << e.path << " old=" << hex(e.old_id) << " enc=" << e.old_encoding << "/"
             << e.new_encoding << " exists=" << e.exists << " new=" << hex(e.new_id) << " mtime=" << e.mtime
             << " stat=" << e.stat_hash << " kind=" << e.new_kind << " mode=" << e.old_mode
             << " nl=" << int(e.newline_normalisation) << " eol=" << int(e.eol_style) << "\n";
-    for (const diff_summary_entry& e : s.staged_changes)
+    for (const diff_summary_entry& e : s.working_tree.staged_changes)
         out << "staged " << e.old_path << " " << hex(e.old_id) << " " << e.old_mode << " -> " << e.new_path
             << " " << hex(e.new_id) << " " << e.new_mode << " enc=" << e.encoding << "\n";
-    for (const unmerged_file& f : s.unmerged_files)
+    for (const unmerged_file& f : s.working_tree.unmerged_files)
         out << "unmerged " << f.path << " " << hex(f.base.id) << "/" << f.base.mode << " " << hex(f.ours.id)
             << "/" << f.ours.mode << " " << hex(f.theirs.id) << "/" << f.theirs.mode
             << " stat=" << f.stat_hash << " enc=" << f.encoding << " nl=" << int(f.newline_normalisation)
             << " eol=" << int(f.eol_style) << "\n";
-    for (const submodule_state& m : s.submodules)
+    for (const submodule_state& m : s.working_tree.submodules)
         out << "submodule " << m.name << " " << m.path << " " << m.head_text << " " << hex(m.head_id) << " "
             << m.changed_count << "/" << m.untracked_count << " loaded=" << m.loaded
             << " in_modules=" << m.git_dir_in_modules << " on_branch=" << m.on_branch << "\n";
-    write_directories(out, "git_dir_directory", s.git_dir_directories);
-    write_directories(out, "common_dir_directory", s.common_dir_directories);
-    write_directories(out, "working_tree_directory", s.working_tree_directories);
-    write_directories(out, "submodule_directory", s.submodule_directories);
-    for (const std::string& path : s.ignored_directories)
+    write_directories(out, "git_dir_directory", s.directories.git_dir);
+    write_directories(out, "common_dir_directory", s.directories.common_dir);
+    write_directories(out, "working_tree_directory", s.directories.working_tree);
+    write_directories(out, "submodule_directory", s.directories.submodules);
+    for (const std::string& path : s.working_tree.ignored_directories)
         out << "ignored_directory " << path << "\n";
-    for (const std::string& path : s.ignored_files)
+    for (const std::string& path : s.working_tree.ignored_files)
         out << "ignored_file " << path << "\n";
-    out << "symlinks_disabled " << s.symlinks_disabled << "\n";
+    for (const std::string& alternate : s.stores.alternates)
+        out << "alternate " << alternate << "\n";
+    out << "symlinks_disabled " << s.core.symlinks_disabled << "\n";
+    out << "ignore_case " << s.core.ignore_case << " file_mode_ignored " << s.core.file_mode_ignored
+        << " precompose_unicode " << s.core.precompose_unicode << "\n";
     return out.str();
 }
 

@@ -55,7 +55,7 @@ std::string sh(const std::string& directory, const std::string& script);
 std::unique_ptr<ostrel::repository> open_work_tree(ostrel::file_system& fs, const std::string& path);
 
 // Reloads and fails the test when the reload reports an error.
-void reload(ostrel::repository& repo, int32_t mask);
+void reload(ostrel::repository& repo, ostrel::reload_mask mask);
 
 // Every field of a snapshot as text, one line per item, so that two snapshots compare with a
 // readable difference. index_generation counts reads and differs between a long-lived and a

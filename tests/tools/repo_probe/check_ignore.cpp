@@ -20,11 +20,11 @@ bool is_ignored(const std::vector<ostrel::path_pattern>& rules, const std::strin
     std::string tested = path;
     if (ignore_case)
         ascii_lower_in_place(tested);
-    uint8_t state = 0;
+    ostrel::pattern_match state = ostrel::pattern_match::none;
     const ostrel::match_path match = ostrel::split_file_name(tested);
     for (const ostrel::path_pattern& rule : rules)
         rule.matches(match, is_directory, state);
-    return state == 1;
+    return state == ostrel::pattern_match::matched;
 }
 
 bool path_is_ignored(repo_probe::opened_repository& repository, const ostrel::config& settings,

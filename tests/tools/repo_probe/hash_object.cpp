@@ -51,12 +51,13 @@ REPO_PROBE_COMMAND("hash-object", hash_object) {
         return 1;
     }
     const ostrel::repository& engine = *objects.engine;
-    const bool ignore_case = engine.ignore_case;
+    const bool ignore_case = engine.configuration.core.ignore_case;
 
     SP<ostrel::attribute_store> attributes =
         make_sp<ostrel::attribute_store>(&repository.fs, repository.work_tree);
-    attributes->load(repository.git_dir, *engine.config, ignore_case, engine.config_files);
-    ostrel::filter_runner filters(engine.filter_drivers.get(), &repository.work_tree);
+    attributes->load(repository.git_dir, *engine.configuration.merged, ignore_case,
+                     engine.configuration.files);
+    ostrel::filter_runner filters(engine.configuration.filter_drivers.get(), &repository.work_tree);
 
     ostrel::index_table index;
     if (auto file = ostrel::open_index(repository.fs, repository.git_dir); file.ok()) {

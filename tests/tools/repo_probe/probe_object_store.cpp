@@ -34,16 +34,16 @@ bool open_probe_objects(const std::string& dir, probe_objects& objects) {
     objects.engine = std::make_unique<ostrel::repository>(
         &opened.fs, opened.git_dir, opened.work_tree,
         opened.work_tree_from_config, ostrel::system_config_paths("git"), !opened.work_tree.empty());
-    objects.engine->reload(objects.config_failure, ostrel::reload_git_dir | ostrel::reload_skip_working_tree,
-                           nullptr);
-    objects.store = objects.engine->object_store;
+    objects.engine->reload(objects.config_failure,
+                           ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree, nullptr);
+    objects.store = objects.engine->stores.objects;
     return true;
 }
 
 bool resolve_revision(probe_objects& objects, const std::string& name, bool peel, ostrel::object_id& id) {
     if (!parse_full_hex(name, id)) {
         // The packed refs as the reload read them.
-        const ostrel::packed_refs& packed = objects.engine->packed;
+        const ostrel::packed_refs& packed = objects.engine->cache.packed;
         const std::string& git_dir = objects.repository.git_dir;
         const std::string& common_dir = objects.repository.common_dir;
         const std::string candidates[] = {name, "refs/" + name, "refs/tags/" + name, "refs/heads/" + name};

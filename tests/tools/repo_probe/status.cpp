@@ -61,7 +61,7 @@ void mark_staged(status_line& line, char letter) {
 
 void add_staged_changes(const ostrel::repository_snapshot& snapshot,
                         std::map<std::string, status_line>& lines) {
-    for (const ostrel::diff_summary_entry& change : snapshot.staged_changes) {
+    for (const ostrel::diff_summary_entry& change : snapshot.working_tree.staged_changes) {
         if (change.old_path.empty()) {
             mark_staged(lines[change.new_path], 'A');
         } else if (change.new_path.empty()) {
@@ -80,7 +80,7 @@ void add_staged_changes(const ostrel::repository_snapshot& snapshot,
 
 void add_working_changes(const ostrel::repository_snapshot& snapshot,
                          std::map<std::string, status_line>& lines, std::vector<std::string>& untracked) {
-    for (const ostrel::working_diff_entry& change : snapshot.working_changes) {
+    for (const ostrel::working_diff_entry& change : snapshot.working_tree.working_changes) {
         if (change.untracked()) {
             untracked.push_back(change.path);
             continue;
@@ -99,12 +99,12 @@ void add_working_changes(const ostrel::repository_snapshot& snapshot,
 // superproject's index records it as a submodule (git looks at no other).
 void add_dirty_submodules(const ostrel::repository& repo, const ostrel::repository_snapshot& snapshot,
                           std::map<std::string, status_line>& lines) {
-    for (const ostrel::submodule_state& submodule : snapshot.submodules) {
+    for (const ostrel::submodule_state& submodule : snapshot.working_tree.submodules) {
         if (!submodule.loaded || (submodule.changed_count == 0 && submodule.untracked_count == 0))
             continue;
         const substring path(submodule.path);
         const ostrel::index_entry* entry =
-            repo.ignore_case ? repo.index_entries.find_folded(path) : repo.index_entries.find(path);
+            repo.configuration.core.ignore_case ? repo.index.find_folded(path) : repo.index.find(path);
         if (!entry || entry->stage() != 0 ||
             ostrel::git_mode::type_of(entry->mode) != ostrel::git_mode::submodule)
             continue;
@@ -116,7 +116,7 @@ void add_dirty_submodules(const ostrel::repository& repo, const ostrel::reposito
 
 void add_unmerged_files(const ostrel::repository_snapshot& snapshot,
                         std::map<std::string, status_line>& lines) {
-    for (const ostrel::unmerged_file& file : snapshot.unmerged_files) {
+    for (const ostrel::unmerged_file& file : snapshot.working_tree.unmerged_files) {
         const std::string letters = ostrel::unmerged_status(file); // "U U": ours, space, theirs
         status_line& line = lines[file.path];
         line = status_line{};
@@ -161,7 +161,9 @@ REPO_PROBE_COMMAND("status", status) {
     ostrel::repository repo(&opened.fs, opened.git_dir, opened.work_tree, opened.work_tree_from_config,
                             ostrel::system_config_paths("git"), true);
     optional<error> failure;
-    repo.reload(failure, ostrel::reload_git_dir | ostrel::reload_working_tree | ostrel::reload_config,
+    repo.reload(failure,
+                ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree |
+                    ostrel::reload_mask::config,
                 nullptr);
     if (failure) {
         std::fprintf(stderr, "%s\n", format_error(*failure).c_str());
