@@ -180,7 +180,8 @@ public:
           chunk_size_(chunk_size) {}
 
     void work(io_worker_context& context) override {
-        FILE* stream = open_file(path_.c_str(), "rb");
+        const file_stream opened = open_file(path_.c_str(), "rb");
+        FILE* stream = opened.get();
         if (stream)
             position_stream(stream);
         else
@@ -207,8 +208,6 @@ public:
             result_helper::deliver(std::move(result), context);
             current_ += n;
         } while (current_ != end_);
-        if (stream)
-            fclose(stream);
     }
 
 private:

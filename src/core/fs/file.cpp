@@ -147,7 +147,11 @@ void delete_below(int directory_fd) {
 
 } // namespace
 
-FILE* open_file(const char* path, const char* mode) {
+void file_stream_closer::operator()(FILE* stream) const {
+    fclose(stream);
+}
+
+file_stream open_file(const char* path, const char* mode) {
     enum { none, open_existing, open_always, create_new } disposition = none;
     bool read = false;
     bool write = false;
@@ -205,7 +209,7 @@ FILE* open_file(const char* path, const char* mode) {
     if (stream == nullptr) {
         close(fd);
     }
-    return stream;
+    return file_stream(stream);
 }
 
 int64_t stream_size(FILE* stream) {
@@ -223,14 +227,13 @@ namespace {
 
 // Opens the file and measures it for a whole-file read: null (nothing left open) when it cannot be
 // opened or its size is unknown or above limit.
-FILE* open_for_whole_read(const char* path, uint64_t limit, size_t& length) {
-    FILE* stream = open_file(path, "rb");
+file_stream open_for_whole_read(const char* path, uint64_t limit, size_t& length) {
+    file_stream stream = open_file(path, "rb");
     if (stream == nullptr) {
         return nullptr;
     }
-    const int64_t size = stream_size(stream);
+    const int64_t size = stream_size(stream.get());
     if (size < 0 || static_cast<uint64_t>(size) > limit) {
-        fclose(stream);
         return nullptr;
     }
     length = static_cast<size_t>(size);
@@ -238,9 +241,8 @@ FILE* open_for_whole_read(const char* path, uint64_t limit, size_t& length) {
 }
 
 // Reads exactly length bytes into out and closes the stream; false on a short read.
-bool read_all_and_close(FILE* stream, char* out, size_t length) {
-    const size_t got = length > 0 ? fread(out, 1, length, stream) : 0;
-    fclose(stream);
+bool read_all_and_close(file_stream stream, char* out, size_t length) {
+    const size_t got = length > 0 ? fread(out, 1, length, stream.get()) : 0;
     return got == length;
 }
 
@@ -250,12 +252,12 @@ bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char
     data.reset();
     size = 0;
     size_t length = 0;
-    FILE* stream = open_for_whole_read(path, limit, length);
+    file_stream stream = open_for_whole_read(path, limit, length);
     if (stream == nullptr) {
         return false;
     }
     auto bytes = std::make_unique_for_overwrite<char[]>(length);
-    if (!read_all_and_close(stream, bytes.get(), length)) {
+    if (!read_all_and_close(std::move(stream), bytes.get(), length)) {
         return false;
     }
     data = std::move(bytes);
@@ -265,12 +267,12 @@ bool read_file_into_array(const char* path, uint64_t limit, std::unique_ptr<char
 
 bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t limit) {
     size_t length = 0;
-    FILE* stream = open_for_whole_read(path, limit, length);
+    file_stream stream = open_for_whole_read(path, limit, length);
     if (stream == nullptr) {
         return false;
     }
     buffer.resize(length);
-    if (!read_all_and_close(stream, buffer.data(), length)) {
+    if (!read_all_and_close(std::move(stream), buffer.data(), length)) {
         buffer.resize(0);
         return false;
     }
@@ -279,12 +281,12 @@ bool read_file_into_buffer(const char* path, inline_buffer& buffer, uint64_t lim
 
 bool read_file_to_string(const char* path, std::string& text, uint64_t limit) {
     size_t length = 0;
-    FILE* stream = open_for_whole_read(path, limit, length);
+    file_stream stream = open_for_whole_read(path, limit, length);
     if (stream == nullptr) {
         return false;
     }
     std::string bytes(length, '\0');
-    if (!read_all_and_close(stream, bytes.data(), length)) {
+    if (!read_all_and_close(std::move(stream), bytes.data(), length)) {
         return false;
     }
     text = std::move(bytes);
@@ -294,24 +296,26 @@ bool read_file_to_string(const char* path, std::string& text, uint64_t limit) {
 bool write_file(const char* path, const void* data, uint64_t size, uint32_t flags) {
     const bool atomic = (flags & write_file_atomic) != 0;
     std::string temporary;
-    FILE* stream = nullptr;
+    file_stream opened;
     if (atomic) {
         const substring target(path);
         const substring directory = path_directory(target);
-        for (int attempt = 0; attempt < 10 && stream == nullptr; ++attempt) {
+        for (int attempt = 0; attempt < 10 && opened == nullptr; ++attempt) {
             char name[40];
             snprintf(name, sizeof name, ".%x%d.tmp", static_cast<unsigned>(getpid()), attempt);
             // A bare file name has no directory part: its temporary goes beside it, not into "/".
             temporary = directory.empty() && target[0] != '/' ? std::string(name)
                                                               : directory.to_string() + "/" + name;
-            stream = open_file(temporary.c_str(), "wbx");
+            opened = open_file(temporary.c_str(), "wbx");
         }
     } else {
-        stream = open_file(path, "wb");
+        opened = open_file(path, "wb");
     }
-    if (stream == nullptr) {
+    if (opened == nullptr) {
         return false;
     }
+    // Closed by hand below: a failing close is a failed write.
+    FILE* stream = opened.release();
     const size_t written = size > 0 ? fwrite(data, 1, static_cast<size_t>(size), stream) : 0;
     bool ok = written == size;
     if (ok && (flags & write_file_flush)) {

@@ -35,8 +35,13 @@ struct file_info {
 
 // Mode letters: r (read, must exist), w (write, created or truncated), a (append, created),
 // + (read and write), b (binary, no effect here), x (must not exist yet). Any other letter gives
-// null without touching the file system.
-FILE* open_file(const char* path, const char* mode);
+// null without touching the file system. The stream closes when the holder goes; a writer that must
+// know whether the close succeeded releases it and calls fclose itself.
+struct file_stream_closer {
+    void operator()(FILE* stream) const;
+};
+using file_stream = std::unique_ptr<FILE, file_stream_closer>;
+file_stream open_file(const char* path, const char* mode);
 // Seeks to the end and back to the start; -1 when the size is unknown or 2 GiB or more.
 int64_t stream_size(FILE* stream);
 

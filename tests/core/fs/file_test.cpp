@@ -60,31 +60,31 @@ TEST(open_file, mode_letters) {
     EXPECT_EQ(open_file(existing.c_str(), "wbx"), nullptr) << "x refuses an existing file";
     EXPECT_EQ(open_file((dir / "missing").c_str(), "rb"), nullptr);
 
-    FILE* created = open_file((dir / "new").c_str(), "wbx");
+    file_stream created = open_file((dir / "new").c_str(), "wbx");
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(fputs("fresh", created), 1);
-    fclose(created);
+    EXPECT_EQ(fputs("fresh", created.get()), 1);
+    created.reset();
     EXPECT_EQ(read_file(dir / "new"), "fresh");
 
-    FILE* appended = open_file(existing.c_str(), "ab");
+    file_stream appended = open_file(existing.c_str(), "ab");
     ASSERT_NE(appended, nullptr);
-    fputs("+more", appended);
-    fclose(appended);
+    fputs("+more", appended.get());
+    appended.reset();
     EXPECT_EQ(read_file(existing), "old+more");
 
-    FILE* both = open_file(existing.c_str(), "r+b");
+    file_stream both = open_file(existing.c_str(), "r+b");
     ASSERT_NE(both, nullptr);
     char first[4] = {};
-    EXPECT_EQ(fread(first, 1, 3, both), 3u);
+    EXPECT_EQ(fread(first, 1, 3, both.get()), 3u);
     EXPECT_STREQ(first, "old");
-    fseek(both, 0, SEEK_SET);
-    fputs("OLD", both);
-    fclose(both);
+    fseek(both.get(), 0, SEEK_SET);
+    fputs("OLD", both.get());
+    both.reset();
     EXPECT_EQ(read_file(existing), "OLD+more");
 
-    FILE* truncated = open_file(existing.c_str(), "wb");
+    file_stream truncated = open_file(existing.c_str(), "wb");
     ASSERT_NE(truncated, nullptr);
-    fclose(truncated);
+    truncated.reset();
     EXPECT_EQ(read_file(existing), "");
 }
 
@@ -128,10 +128,9 @@ TEST(read_file, files_of_two_gibibytes_or_more_are_refused) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, int64_t(1) << 31), 0);
     close(fd);
-    FILE* stream = open_file(path.c_str(), "rb");
+    const file_stream stream = open_file(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream_size(stream), -1);
-    fclose(stream);
+    EXPECT_EQ(stream_size(stream.get()), -1);
     std::string text;
     EXPECT_FALSE(read_file_to_string(path.c_str(), text, UINT64_MAX));
 }
