@@ -11,8 +11,8 @@ namespace {
 object_id head_tree(const object_id& head_id, object_store& objects, object_cache* lookup) {
     if (object_id_is_zero(head_id))
         return object_id{};
-    auto found = objects.find_object(head_id, lookup, size_limit::object);
-    if (!found.ok() || found.value().type != object_type::commit || !found.value().content)
+    auto found = read_object_of_type(objects, head_id, object_type::commit, lookup, size_limit::object);
+    if (!found.ok() || !found.value().content)
         return object_id{};
     return parse_commit(found.value().content->bytes()).tree;
 }
