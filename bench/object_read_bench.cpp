@@ -29,11 +29,11 @@ struct inputs {
         const std::string repo = repository();
         if (repo.empty())
             return;
-        ready = std::system(("git -C '" + repo + "' cat-file --batch-all-objects --batch-check='%(objectname)' > " +
-                             ids_file)
+        ready = std::system(("git -C '" + repo +
+                             "' cat-file --batch-all-objects --batch-check='%(objectname)' > " + ids_file)
                                 .c_str()) == 0 &&
-                std::system(("git -C '" + repo + "' rev-list --parents -n 2000 --no-merges main | awk 'NF==2' > " +
-                             pairs_file)
+                std::system(("git -C '" + repo +
+                             "' rev-list --parents -n 2000 --no-merges main | awk 'NF==2' > " + pairs_file)
                                 .c_str()) == 0;
     }
 };
@@ -69,7 +69,8 @@ void probe_diff_tree_pairs(benchmark::State& state) {
 
 void git_diff_tree_pairs(benchmark::State& state) {
     run(state, "while read child parent; do git -C '" + repository() +
-                   "' diff-tree -r --no-renames $parent $child; done < " + prepared().pairs_file + " > /dev/null");
+                   "' diff-tree -r --no-renames $parent $child; done < " + prepared().pairs_file +
+                   " > /dev/null");
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // run (cold; needs root); then the program's own rescan, a reload of a repository object that
 // stays open. Compare each probe figure with its git twin for the ratio.
 #include "ostrel/config/config_locations.h"
-#include "ostrel/layout/discovery.h"
 #include "ostrel/io/posix_file_system.h"
+#include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository.h"
 #include "ostrel/repository/repository_snapshot.h"
 

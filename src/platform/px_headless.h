@@ -26,8 +26,8 @@ bool px_headless_active();
 struct px_headless_config {
     std::vector<px_headless_monitor> monitors{px_headless_monitor{}};
     px_dpi_mode_t dpi_mode = px_dpi_mode_t::system; // system or per_monitor_v2
-    double system_scale = 1.0; // 1, 1.25, 1.5, 2 or 3 in tests
-    bool composition = true;   // frame pacing can start
+    double system_scale = 1.0;                      // 1, 1.25, 1.5, 2 or 3 in tests
+    bool composition = true;                        // frame pacing can start
     // The desktop's XSETTINGS values: Net/ThemeName, Net/DoubleClickTime, Net/DoubleClickDistance.
     std::string theme_name;
     int double_click_time = 0;     // ms; 0: not published

@@ -1,9 +1,9 @@
 // Fuzz target: any bytes as JSON text. A document that reads must write back (compact and pretty)
 // into text that reads again and writes the same; the settings-text scanners must stay inside the
 // text. Errors must carry a message and a position inside the text.
-#include "core/memory/inline_buffer.h"
 #include "core/json/json_layout.h"
 #include "core/json/json_reader.h"
+#include "core/memory/inline_buffer.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,8 +1,8 @@
 // Rectangle and point helpers, the monitor under a point, and the per-scale map of fonts.
 #include "platform/font/gamma_tables.h"
+#include "platform/font/uint_ptr_map.h"
 #include "platform/geometry.h"
 #include "platform/window/monitor_info.h"
-#include "platform/font/uint_ptr_map.h"
 
 #include <gtest/gtest.h>
 

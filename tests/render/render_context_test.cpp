@@ -3,8 +3,8 @@
 // helpers for gradients, borders and texture styles.
 #include "render/drawing_utils.h"
 #include "render/render_context_state.h"
-#include "render/texture/texture_cache.h"
 #include "render/support/recording_render_context.h"
+#include "render/texture/texture_cache.h"
 
 #include "platform/font/font_lookup.h"
 

@@ -107,7 +107,7 @@ void log_with_location(const char* function, const char* file, int32_t line, con
         for (const char* p = file; *p; ++p)
             if (*p == '/' || *p == '\\')
                 name = p + 1;
-        // Each stage is cut to 127 characters on purpose.
+                // Each stage is cut to 127 characters on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-truncation"
         char head[128];

@@ -2,9 +2,9 @@
 // completion on the main queue, and the per-worker context.
 #pragma once
 
-#include "core/memory/ref_counted.h"
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
+#include "core/memory/ref_counted.h"
 
 #include <memory>
 

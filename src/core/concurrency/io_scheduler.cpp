@@ -11,7 +11,9 @@ namespace {
 thread_local bool is_io_worker = false;
 }
 
-bool on_io_worker_thread() { return is_io_worker; }
+bool on_io_worker_thread() {
+    return is_io_worker;
+}
 
 io_scheduler::io_scheduler(work_queue& main_queue, int32_t worker_count) {
     compute_runner_ = std::make_unique<thread_queue_runner>(compute_queue_, "io_compute");

@@ -22,7 +22,8 @@ struct parallel_for_task final : runnable_task {
     parallel_for_task(runnable_task* parent_task, Iterator first, Iterator last, Body* loop_body)
         : parent(parent_task), begin(first), end(last), body(loop_body) {}
 
-    static parallel_for_task* create(runnable_task* parent_task, Iterator first, Iterator last, Body* loop_body) {
+    static parallel_for_task* create(runnable_task* parent_task, Iterator first, Iterator last,
+                                     Body* loop_body) {
         void* storage = task_scheduler::allocate_task(sizeof(parallel_for_task));
         if (!storage)
             throw std::bad_alloc();

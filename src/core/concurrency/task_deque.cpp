@@ -8,7 +8,9 @@ std::atomic<int> fence_dummy{0};
 
 // A full fence as an atomic exchange: ordered for the hardware and visible to race detectors,
 // which do not model stand-alone fences.
-void full_fence() { fence_dummy.exchange(0, std::memory_order_seq_cst); }
+void full_fence() {
+    fence_dummy.exchange(0, std::memory_order_seq_cst);
+}
 
 } // namespace
 
@@ -18,7 +20,9 @@ task_ring::task_ring(uint64_t ring_capacity)
         slots[i].store(nullptr, std::memory_order_relaxed);
 }
 
-task_deque::task_deque() : ring_(new task_ring(initial_capacity)) { retired_.reserve(32); }
+task_deque::task_deque() : ring_(new task_ring(initial_capacity)) {
+    retired_.reserve(32);
+}
 
 task_deque::~task_deque() {
     delete ring_.load(std::memory_order_relaxed);

@@ -12,7 +12,9 @@ struct runnable_task;
 struct task_ring {
     explicit task_ring(uint64_t ring_capacity);
 
-    runnable_task* get(uint64_t index) const { return slots[index % capacity].load(std::memory_order_relaxed); }
+    runnable_task* get(uint64_t index) const {
+        return slots[index % capacity].load(std::memory_order_relaxed);
+    }
     void put(uint64_t index, runnable_task* task) {
         slots[index % capacity].store(task, std::memory_order_relaxed);
     }

@@ -82,8 +82,14 @@ void task_scheduler::free_task(void* task) {
         free_page(page);
 }
 
-task_pool_page* task_page_of(const void* task) { return header_of(task)->page; }
+task_pool_page* task_page_of(const void* task) {
+    return header_of(task)->page;
+}
 
-uint64_t task_block_size_of(const void* task) { return header_of(task)->size; }
+uint64_t task_block_size_of(const void* task) {
+    return header_of(task)->size;
+}
 
-int64_t live_task_pool_pages() { return live_pages.load(std::memory_order_relaxed); }
+int64_t live_task_pool_pages() {
+    return live_pages.load(std::memory_order_relaxed);
+}

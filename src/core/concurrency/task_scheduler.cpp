@@ -7,8 +7,8 @@
 #include "core/concurrency/thread.h"
 
 #include <algorithm>
-#include <system_error>
 #include <cassert>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -77,7 +77,9 @@ void waitable_task::child_finished(runnable_task*) {
     signal.post();
 }
 
-uint64_t task_worker_count_for(uint64_t processors) { return processors < 3 ? 2 : std::min<uint64_t>(processors, 8); }
+uint64_t task_worker_count_for(uint64_t processors) {
+    return processors < 3 ? 2 : std::min<uint64_t>(processors, 8);
+}
 
 task_scheduler::task_scheduler(uint64_t count) : worker_count_(std::clamp<uint64_t>(count, 2, max_workers)) {
     for (uint64_t j = 0; j < worker_count_; ++j) {
@@ -175,8 +177,9 @@ void task_scheduler::worker_loop(task_worker_state& self) {
         idle_count_.store(idle + 1, std::memory_order_relaxed);
         // Everyone but one is idle: restore index order, so the next spawn wakes the highest.
         if (idle + 1 == worker_count_ - 1)
-            std::sort(idle_stack_, idle_stack_ + idle + 1,
-                      [](const task_worker_state* a, const task_worker_state* b) { return a->index < b->index; });
+            std::sort(
+                idle_stack_, idle_stack_ + idle + 1,
+                [](const task_worker_state* a, const task_worker_state* b) { return a->index < b->index; });
         mutex_.unlock();
         self.wake.wait();
     }

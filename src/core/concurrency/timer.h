@@ -1,8 +1,8 @@
 // Delayed calls on a work queue's thread, optionally cancellable.
 #pragma once
 
-#include "core/memory/ref_counted.h"
 #include "core/concurrency/work_queue.h"
+#include "core/memory/ref_counted.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,9 +2,9 @@
 // twice, first on an I/O worker thread and then on the main work queue.
 #pragma once
 
-#include "core/fs/file.h"
-#include "core/concurrency/future.h"
 #include "core/base/result.h"
+#include "core/concurrency/future.h"
+#include "core/fs/file.h"
 #include "core/text/substring.h"
 
 #include <cstdint>
@@ -39,7 +39,8 @@ public:
     virtual ~stream_file_callback() = default;
     // One chunk of the requested range: offset is the chunk's position in the file, total the
     // file's size. The last chunk may be empty (and data null).
-    virtual void chunk_read(substring path, const char* data, uint64_t size, uint64_t offset, int64_t total) = 0;
+    virtual void chunk_read(substring path, const char* data, uint64_t size, uint64_t offset,
+                            int64_t total) = 0;
     virtual void main_chunk_read(substring path, const char* data, uint64_t size, uint64_t offset,
                                  int64_t total) = 0;
 };
@@ -81,7 +82,8 @@ public:
                            int32_t priority) = 0;
     // The info's path is empty. Disengaged when the path cannot be examined.
     virtual future<optional<file_info>> stat_file(substring path) = 0;
-    virtual void stat_file(substring path, std::unique_ptr<stat_file_callback> callback, int32_t priority) = 0;
+    virtual void stat_file(substring path, std::unique_ptr<stat_file_callback> callback,
+                           int32_t priority) = 0;
     // Delivers [offset, offset + length) of the file (to its end when length is 0 or reaches past
     // it) in chunks of chunk_size bytes; at least one chunk, empty for an empty range or an
     // unreadable file. A chunk_size of 0 delivers the range as one chunk.

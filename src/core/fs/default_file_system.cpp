@@ -2,10 +2,10 @@
 // whose results are delivered on the worker and then on the main queue.
 #include "core/fs/default_file_system.h"
 
-#include "core/fs/file.h"
 #include "core/base/log.h"
-#include "core/memory/memory_arena.h"
+#include "core/fs/file.h"
 #include "core/fs/path.h"
+#include "core/memory/memory_arena.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -142,8 +142,12 @@ public:
 private:
     struct read_file_result final : request_result<read_file_request> {
         using request_result::request_result;
-        void deliver_on_worker() override { request_->callback().file_read(request_->path(), data.get(), size); }
-        void deliver_on_main() override { request_->callback().main_file_read(request_->path(), data.get(), size); }
+        void deliver_on_worker() override {
+            request_->callback().file_read(request_->path(), data.get(), size);
+        }
+        void deliver_on_main() override {
+            request_->callback().main_file_read(request_->path(), data.get(), size);
+        }
         std::unique_ptr<char[]> data;
         uint64_t size = 0;
     };
@@ -267,23 +271,28 @@ public:
 private:
     struct scan_single_dir_result final : request_result<scan_single_dir_request> {
         using request_result::request_result;
-        void deliver_on_worker() override { request_->callback().dir_scanned(request_->path(), found.entries); }
-        void deliver_on_main() override { request_->callback().main_dir_scanned(request_->path(), found.entries); }
+        void deliver_on_worker() override {
+            request_->callback().dir_scanned(request_->path(), found.entries);
+        }
+        void deliver_on_main() override {
+            request_->callback().main_dir_scanned(request_->path(), found.entries);
+        }
         listing found;
     };
 };
 
 class scan_dir_request final : public callback_request<scan_dir_callback> {
 public:
-    scan_dir_request(substring root, substring pattern, bool recursive, std::unique_ptr<scan_dir_callback> callback)
+    scan_dir_request(substring root, substring pattern, bool recursive,
+                     std::unique_ptr<scan_dir_callback> callback)
         : callback_request(root, std::move(callback)), pattern_(pattern.to_string()), recursive_(recursive) {}
 
     void work(io_worker_context& context) override {
         if (recursive_)
             log_stream() << "scanning " << path_;
         auto result = std::make_unique<scan_dir_result>(this);
-        scan_directory_tree(path(), pattern_, recursive_, &scan_dir_request::descend, this, result->found.entries,
-                            result->found.arena);
+        scan_directory_tree(path(), pattern_, recursive_, &scan_dir_request::descend, this,
+                            result->found.entries, result->found.arena);
         if (recursive_)
             log_stream() << "scanned " << path_;
         result_helper::deliver(std::move(result), context);
@@ -296,8 +305,12 @@ private:
 
     struct scan_dir_result final : request_result<scan_dir_request> {
         using request_result::request_result;
-        void deliver_on_worker() override { request_->callback().tree_scanned(request_->path(), found.entries); }
-        void deliver_on_main() override { request_->callback().main_tree_scanned(request_->path(), found.entries); }
+        void deliver_on_worker() override {
+            request_->callback().tree_scanned(request_->path(), found.entries);
+        }
+        void deliver_on_main() override {
+            request_->callback().main_tree_scanned(request_->path(), found.entries);
+        }
         listing found;
     };
 
@@ -318,7 +331,9 @@ public:
 private:
     struct realpath_result final : request_result<resolve_path_request> {
         using request_result::request_result;
-        void deliver_on_worker() override { request_->callback().path_resolved(request_->path(), ok, resolved); }
+        void deliver_on_worker() override {
+            request_->callback().path_resolved(request_->path(), ok, resolved);
+        }
         void deliver_on_main() override {
             request_->callback().main_path_resolved(request_->path(), ok, resolved);
         }
@@ -336,8 +351,8 @@ future<optional<std::string>> default_file_system::read_file(substring path, uin
     return queue_computation<optional<std::string>>(scheduler_, path, limit, &read_whole_file);
 }
 
-void default_file_system::read_file(substring path, std::unique_ptr<read_file_callback> callback, uint64_t limit,
-                                    int32_t priority) {
+void default_file_system::read_file(substring path, std::unique_ptr<read_file_callback> callback,
+                                    uint64_t limit, int32_t priority) {
     scheduler_.enqueue(SP<io_request>(new read_file_request(path, std::move(callback), limit)), priority);
 }
 
@@ -353,10 +368,12 @@ void default_file_system::stat_file(substring path, std::unique_ptr<stat_file_ca
 void default_file_system::stream_file(substring path, uint64_t offset, uint64_t length, uint64_t chunk_size,
                                       std::unique_ptr<stream_file_callback> callback, int32_t priority) {
     scheduler_.enqueue(
-        SP<io_request>(new stream_file_request(path, std::move(callback), offset, length, chunk_size)), priority);
+        SP<io_request>(new stream_file_request(path, std::move(callback), offset, length, chunk_size)),
+        priority);
 }
 
-void default_file_system::scan_single_dir(substring directory, std::unique_ptr<scan_single_dir_callback> callback,
+void default_file_system::scan_single_dir(substring directory,
+                                          std::unique_ptr<scan_single_dir_callback> callback,
                                           int32_t priority) {
     scheduler_.enqueue(SP<io_request>(new scan_single_dir_request(directory, std::move(callback))), priority);
 }

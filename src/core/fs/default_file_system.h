@@ -1,8 +1,8 @@
 // The program's asynchronous file system over its own I/O scheduler.
 #pragma once
 
-#include "core/fs/async_file_system.h"
 #include "core/concurrency/io_scheduler.h"
+#include "core/fs/async_file_system.h"
 
 class default_file_system final : public async_file_system {
 public:
@@ -20,10 +20,11 @@ public:
                      std::unique_ptr<stream_file_callback> callback, int32_t priority) override;
     void scan_single_dir(substring directory, std::unique_ptr<scan_single_dir_callback> callback,
                          int32_t priority) override;
-    void scan_dir(substring root, substring pattern, bool recursive, std::unique_ptr<scan_dir_callback> callback,
-                  int32_t priority) override;
+    void scan_dir(substring root, substring pattern, bool recursive,
+                  std::unique_ptr<scan_dir_callback> callback, int32_t priority) override;
     future<std::string> resolve_path(substring path) override;
-    void resolve_path(substring path, std::unique_ptr<resolve_path_callback> callback, int32_t priority) override;
+    void resolve_path(substring path, std::unique_ptr<resolve_path_callback> callback,
+                      int32_t priority) override;
     future<optional<file_info>> stat_symlink(substring path) override;
     io_scheduler& scheduler() override { return scheduler_; }
 

@@ -2,9 +2,9 @@
 #include "core/fs/file.h"
 
 #include "core/fs/file_pattern.h"
+#include "core/fs/path.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
-#include "core/fs/path.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 // The compact, pretty and readable writers of the JSON value.
 #include "core/json/json_writer.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/json/json_value.h"
+#include "core/memory/inline_buffer.h"
 #include "core/text/substring.h"
 
 #include <charconv>

@@ -1,9 +1,9 @@
 // The instance pipe over Unix domain stream sockets, with peer checks and bounded frames.
 #include "core/system/ipc.h"
 
-#include "core/system/clock.h"
-#include "core/memory/inline_buffer.h"
 #include "core/base/log.h"
+#include "core/memory/inline_buffer.h"
+#include "core/system/clock.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // 64-bit little-endian payload length followed by the payload, in both directions.
 #pragma once
 
-#include "core/codec/byte_stream.h"
 #include "core/base/result.h"
+#include "core/codec/byte_stream.h"
 #include "core/text/substring.h"
 
 #include <cstdint>

@@ -25,9 +25,13 @@ pipe_handles::~pipe_handles() {
     close_write_end();
 }
 
-void pipe_handles::close_read_end() { close_handle_if_valid(read_end); }
+void pipe_handles::close_read_end() {
+    close_handle_if_valid(read_end);
+}
 
-void pipe_handles::close_write_end() { close_handle_if_valid(write_end); }
+void pipe_handles::close_write_end() {
+    close_handle_if_valid(write_end);
+}
 
 result<pipe_handles> create_pipe(uint32_t flags) {
     int ends[2];

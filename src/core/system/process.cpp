@@ -61,8 +61,8 @@ struct spawn_setup {
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes,
-                                 static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags));
+        posix_spawnattr_setflags(
+            &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags));
     }
     ~spawn_setup() {
         posix_spawn_file_actions_destroy(&actions);
@@ -201,7 +201,8 @@ void transfer(substring input, int& to_child, int& from_stdout, int& from_stderr
 
 } // namespace
 
-process_handle::process_handle(process_handle&& other) noexcept : process_(std::exchange(other.process_, -1)) {}
+process_handle::process_handle(process_handle&& other) noexcept
+    : process_(std::exchange(other.process_, -1)) {}
 
 process_handle& process_handle::operator=(process_handle&& other) noexcept {
     if (this != &other) {
@@ -233,7 +234,8 @@ bool process_handle::wait(int32_t* exit_code) {
     return waited != -1 && code == 0;
 }
 
-result<process_output> spawn_process(substring program, const char* const* arguments, substring standard_input,
+result<process_output> spawn_process(substring program, const char* const* arguments,
+                                     substring standard_input,
                                      std::span<const environment_override> environment,
                                      substring working_directory, uint32_t flags) {
     auto input_pipe = TRY(create_pipe(0));
@@ -269,11 +271,10 @@ result<process_output> spawn_process(substring program, const char* const* argum
 
     pid_t child = -1;
     const bool search_path = !program.find_char('/');
-    const int rc = search_path
-                       ? posix_spawnp(&child, program_text.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                      envp.data())
-                       : posix_spawn(&child, program_text.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                     envp.data());
+    const int rc = search_path ? posix_spawnp(&child, program_text.c_str(), &setup.actions, &setup.attributes,
+                                              argv.data(), envp.data())
+                               : posix_spawn(&child, program_text.c_str(), &setup.actions, &setup.attributes,
+                                             argv.data(), envp.data());
     if (rc != 0) {
         errno = rc;
         return spawn_error(__LINE__, "Process creation failed: " + format_last_error());
@@ -292,7 +293,8 @@ result<process_output> spawn_process(substring program, const char* const* argum
     return output;
 }
 
-pid_t start_process(substring path, int32_t count, const char* const* arguments, substring working_directory) {
+pid_t start_process(substring path, int32_t count, const char* const* arguments,
+                    substring working_directory) {
     if (count <= 0)
         return 0;
     std::vector<std::string> argument_texts;
@@ -362,4 +364,6 @@ void exit_process(int32_t exit_code) {
     _exit(exit_code);
 }
 
-void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
+void ignore_broken_pipe_signal() {
+    std::signal(SIGPIPE, SIG_IGN);
+}

@@ -56,7 +56,8 @@ enum : uint32_t {
 // of this process's environment (without the entries of the same names, compared exactly) when
 // flags has spawn_inherit_environment. working_directory: empty for the current one.
 // Blocks the calling thread until the child has exited and its output has closed.
-result<process_output> spawn_process(substring program, const char* const* arguments, substring standard_input,
+result<process_output> spawn_process(substring program, const char* const* arguments,
+                                     substring standard_input,
                                      std::span<const environment_override> environment,
                                      substring working_directory, uint32_t flags);
 

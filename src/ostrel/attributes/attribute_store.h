@@ -3,15 +3,15 @@
 // files.
 #pragma once
 
-#include "core/text/character_encoding.h"
 #include "core/memory/memory_arena.h"
 #include "core/memory/open_hash_table.h"
 #include "core/memory/ref_counted.h"
+#include "core/text/character_encoding.h"
 #include "core/text/substring.h"
 #include "ostrel/attributes/attribute_file.h"
 #include "ostrel/attributes/attribute_values.h"
-#include "ostrel/config/config.h"
 #include "ostrel/attributes/path_pattern.h"
+#include "ostrel/config/config.h"
 
 #include <memory>
 #include <string>

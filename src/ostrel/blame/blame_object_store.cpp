@@ -2,9 +2,9 @@
 #include "ostrel/blame/blame_object_store.h"
 
 #include "core/memory/inline_buffer.h"
+#include "ostrel/diff/renames.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"
-#include "ostrel/diff/renames.h"
 
 namespace ostrel {
 

@@ -1,11 +1,11 @@
 // Reading git config files: the parser, includes and conditional includes, and the key table.
 #include "ostrel/config/config.h"
 
+#include "core/fs/path.h"
 #include "core/memory/hash.h"
 #include "core/memory/inline_buffer.h"
-#include "core/fs/path.h"
-#include "ostrel/io/file_system.h"
 #include "ostrel/attributes/path_pattern.h"
+#include "ostrel/io/file_system.h"
 
 #include <cstring>
 #include <optional>

@@ -2,14 +2,14 @@
 // reading an unchanged file twice.
 #include "ostrel/content/content_identity.h"
 
+#include "core/memory/inline_buffer.h"
 #include "core/system/clock.h"
 #include "core/text/code_page.h"
 #include "core/text/gb18030.h"
-#include "core/memory/inline_buffer.h"
 #include "ostrel/attributes/attribute_store.h"
 #include "ostrel/content/filter.h"
-#include "ostrel/objects/object_hash.h"
 #include "ostrel/content/text_stats.h"
+#include "ostrel/objects/object_hash.h"
 
 #include <memory>
 #include <optional>

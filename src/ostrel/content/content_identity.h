@@ -19,10 +19,10 @@ class object_store;
 struct path_attributes;
 
 struct content_cache_entry {
-    file_stat stat;          // of the file when the id was computed
-    object_id id;            // zero when the file could not be read
-    object_id index_id;      // the index's id for the path at that time
-    std::string filter;      // the path's filter attribute (empty when unset)
+    file_stat stat;     // of the file when the id was computed
+    object_id id;       // zero when the file could not be read
+    object_id index_id; // the index's id for the path at that time
+    std::string filter; // the path's filter attribute (empty when unset)
     character_encoding working_tree_encoding = encoding_undefined;
     uint8_t newline_normalisation = 0;
 };

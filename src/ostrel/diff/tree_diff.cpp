@@ -2,8 +2,8 @@
 // anything, so an unchanged subtree costs one comparison.
 #include "ostrel/diff/tree_diff.h"
 
-#include "ostrel/objects/commit_parser.h"
 #include "ostrel/index/index.h"
+#include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // (exact and ASCII case-folded names) and the conflicted paths into unmerged records.
 #pragma once
 
-#include "core/memory/memory_arena.h"
 #include "core/base/result.h"
+#include "core/memory/memory_arena.h"
 #include "core/text/substring.h"
 #include "ostrel/io/file_system.h"
 #include "ostrel/objects/object_id.h"

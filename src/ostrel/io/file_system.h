@@ -36,7 +36,13 @@ struct dir_entry {
 
 // The same bit values as the listing flags: an executable plain file is 4, as in a listing, so
 // that a stat and a listing entry of one file compare equal.
-enum class file_kind : uint32_t { file = 0, directory = 1, symlink = 2, directory_symlink = 3, executable = 4 };
+enum class file_kind : uint32_t {
+    file = 0,
+    directory = 1,
+    symlink = 2,
+    directory_symlink = 3,
+    executable = 4
+};
 
 struct file_stat {
     uint64_t size = 0;

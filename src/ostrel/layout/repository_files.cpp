@@ -2,17 +2,17 @@
 // packed-ref merging and ref-file resolution.
 #include "ostrel/layout/repository_files.h"
 
-#include "core/memory/atom_table.h"
 #include "core/fs/file.h"
+#include "core/memory/atom_table.h"
 #include "core/memory/memory_arena.h"
 #include "ostrel/objects/natural_compare.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <unordered_set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 namespace ostrel {
 

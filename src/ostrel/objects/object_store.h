@@ -2,8 +2,8 @@
 // packs of the repository's object folder and of each alternate.
 #pragma once
 
-#include "core/memory/ref_counted.h"
 #include "core/base/result.h"
+#include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "ostrel/io/file_system.h"
 #include "ostrel/objects/object_data.h"

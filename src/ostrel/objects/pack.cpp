@@ -2,9 +2,9 @@
 // truncated by another process fails the step instead of killing the program.
 #include "ostrel/objects/pack.h"
 
+#include "ostrel/io/pack_read_guard.h"
 #include "ostrel/objects/delta.h"
 #include "ostrel/objects/object_cache.h"
-#include "ostrel/io/pack_read_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,8 +125,8 @@ struct entry_read {
     bool valid = false;
     int type = 0;
     uint64_t size = 0;
-    uint64_t data_offset = 0; // of the zlib stream
-    uint64_t base_offset = 0; // of an offset delta's base
+    uint64_t data_offset = 0;             // of the zlib stream
+    uint64_t base_offset = 0;             // of an offset delta's base
     uint8_t base_id[object_id_size] = {}; // of a reference delta's base
 };
 

@@ -2,8 +2,8 @@
 // reading it, with offset and reference delta chains resolved down to their base and back up.
 #pragma once
 
-#include "core/memory/ref_counted.h"
 #include "core/base/result.h"
+#include "core/memory/ref_counted.h"
 #include "ostrel/io/file_system.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"

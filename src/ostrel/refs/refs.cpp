@@ -1,10 +1,10 @@
 // Ref names, natural ref ordering, and the packed-refs and reflog readers.
 #include "ostrel/refs/refs.h"
 
+#include "core/base/log.h"
+#include "core/codec/hex_digit.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/hash.h"
-#include "core/codec/hex_digit.h"
-#include "core/base/log.h"
 #include "ostrel/objects/natural_compare.h"
 #include "ostrel/objects/signature.h"
 

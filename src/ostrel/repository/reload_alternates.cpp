@@ -1,7 +1,7 @@
 // The alternate object directories of "objects/info/alternates", and the pack scan over the
 // repository's own objects and every alternate's.
-#include "core/memory/inline_buffer.h"
 #include "core/fs/path.h"
+#include "core/memory/inline_buffer.h"
 #include "ostrel/repository/reload_passes.h"
 
 namespace ostrel {

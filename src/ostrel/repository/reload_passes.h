@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/memory/memory_arena.h"
-#include "ostrel/layout/directory_list.h"
 #include "ostrel/io/file_system.h"
+#include "ostrel/layout/directory_list.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/repository/repository.h"
 

@@ -1,7 +1,7 @@
 // The staged changes of a reload: HEAD's tree against the index, renames last.
+#include "ostrel/diff/renames.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/repository/reload_passes.h"
-#include "ostrel/diff/renames.h"
 
 namespace ostrel {
 

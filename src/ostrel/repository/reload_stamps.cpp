@@ -15,7 +15,9 @@ constexpr int64_t coarse_racy_window = 2100 * 1000000;
 
 } // namespace
 
-file_stat stamp_of(const dir_entry* entry) { return entry ? stat_of(*entry) : file_stat{}; }
+file_stat stamp_of(const dir_entry* entry) {
+    return entry ? stat_of(*entry) : file_stat{};
+}
 
 bool stamp_exists(const file_stat& stamp) {
     return stamp.size != 0 || stamp.mtime != 0 || stamp.ctime != 0 || stamp.inode != 0 || stamp.device != 0 ||

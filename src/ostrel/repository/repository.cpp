@@ -10,7 +10,9 @@ namespace ostrel {
 
 namespace {
 
-shared_directory_list empty_directory_list() { return std::make_shared<const directory_list>(); }
+shared_directory_list empty_directory_list() {
+    return std::make_shared<const directory_list>();
+}
 
 } // namespace
 
@@ -43,8 +45,12 @@ repository::repository(file_system* file_system, substring git_directory, substr
 // snapshots keep theirs.
 repository::~repository() = default;
 
-void release_filter_drivers(SP<filter_driver_table>& drivers) { drivers = nullptr; }
+void release_filter_drivers(SP<filter_driver_table>& drivers) {
+    drivers = nullptr;
+}
 
-int64_t now_nanoseconds() { return static_cast<int64_t>(std::time(nullptr)) * 1000000000; }
+int64_t now_nanoseconds() {
+    return static_cast<int64_t>(std::time(nullptr)) * 1000000000;
+}
 
 } // namespace ostrel

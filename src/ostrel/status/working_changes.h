@@ -24,13 +24,13 @@ enum : uint32_t {
 
 // A zero old_id is an untracked path; otherwise `exists` tells a modification from a deletion.
 struct working_diff_entry {
-    std::string path;   // as the listing gives it (untracked) or as the index writes it
-    object_id old_id;   // the index's id; zero when untracked
+    std::string path; // as the listing gives it (untracked) or as the index writes it
+    object_id old_id; // the index's id; zero when untracked
     character_encoding old_encoding = encoding_undefined;
     bool exists = false;
-    object_id new_id;   // zero, except a submodule's HEAD commit when it moved
+    object_id new_id; // zero, except a submodule's HEAD commit when it moved
     character_encoding new_encoding = encoding_undefined;
-    int64_t mtime = 0;  // ns since 1970; 0 for deletions and submodules
+    int64_t mtime = 0; // ns since 1970; 0 for deletions and submodules
     uint64_t stat_hash = 0;
     uint32_t new_kind = working_kind_file;
     uint16_t old_mode = 0; // the index entry's mode; 0 when untracked
@@ -42,7 +42,9 @@ struct working_diff_entry {
 
 // xxHash64's final avalanche of size, mtime and the first spare word (the inode), XORed.
 uint64_t stat_digest(uint64_t size, int64_t mtime, uint64_t spare);
-inline uint64_t stat_digest(const file_stat& stat) { return stat_digest(stat.size, stat.mtime, stat.inode); }
+inline uint64_t stat_digest(const file_stat& stat) {
+    return stat_digest(stat.size, stat.mtime, stat.inode);
+}
 
 // The working-tree side: working-tree-encoding, else encoding, else UTF-8.
 character_encoding working_side_encoding(const path_attributes& attributes);

@@ -2,9 +2,9 @@
 // tree holds, from the recorded stat data first and by content only when that cannot decide.
 #include "core/memory/inline_buffer.h"
 #include "ostrel/attributes/attribute_store.h"
-#include "ostrel/layout/directory_list.h"
 #include "ostrel/content/filter.h"
 #include "ostrel/index/index.h"
+#include "ostrel/layout/directory_list.h"
 #include "ostrel/objects/git_mode.h"
 #include "ostrel/objects/object_hash.h"
 #include "ostrel/repository/repository_records.h"
@@ -144,8 +144,8 @@ bool racily_clean(const index_entry& entry, int64_t index_mtime) {
 
 } // namespace
 
-working_diff_entry present_file_change(std::string path, const path_attributes& attributes, const file_stat& stat,
-                                       uint32_t kind) {
+working_diff_entry present_file_change(std::string path, const path_attributes& attributes,
+                                       const file_stat& stat, uint32_t kind) {
     working_diff_entry change;
     change.path = std::move(path);
     // An untracked file's index side takes the working side's encoding.

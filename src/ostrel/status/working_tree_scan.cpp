@@ -2,17 +2,17 @@
 // files and remembers the stat of every tracked path it meets, then the pass over the index.
 #include "ostrel/status/working_tree_scan.h"
 
+#include "core/fs/path.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
-#include "core/fs/path.h"
 #include "ostrel/attributes/attribute_store.h"
+#include "ostrel/attributes/ignore_rules.h"
+#include "ostrel/attributes/path_pattern.h"
+#include "ostrel/index/index.h"
 #include "ostrel/layout/directory_list.h"
 #include "ostrel/layout/discovery.h"
-#include "ostrel/attributes/ignore_rules.h"
-#include "ostrel/index/index.h"
 #include "ostrel/objects/git_mode.h"
-#include "ostrel/attributes/path_pattern.h"
 #include "ostrel/status/working_tree_scan_state.h"
 
 #include <algorithm>
@@ -176,8 +176,8 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
             if (!any_tracked_below<names>(input.index, substring(prefix))) {
                 const path_attributes attributes =
                     attributes_of(input.attributes, substring(directory.path), ignore_case);
-                state.result.push_back(
-                    present_file_change(directory.path + "/", attributes, directory.stat, working_kind_directory));
+                state.result.push_back(present_file_change(directory.path + "/", attributes, directory.stat,
+                                                           working_kind_directory));
                 continue;
             }
         }

@@ -38,8 +38,8 @@ void append_lower_case(std::string& out, substring text);
 // A path present in the work tree, as the change records of both passes describe it: encodings,
 // times, stat digest, kind and line-ending attributes; the index side (old id, old mode and its
 // encoding) is left to the caller.
-working_diff_entry present_file_change(std::string path, const path_attributes& attributes, const file_stat& stat,
-                                       uint32_t kind);
+working_diff_entry present_file_change(std::string path, const path_attributes& attributes,
+                                       const file_stat& stat, uint32_t kind);
 
 // The kind a listing or a stat reports, with a link to a directory counted as a link: the scan
 // never follows links, as git does not.

@@ -2,8 +2,8 @@
 // process so that repeated requests share their glyph caches.
 #pragma once
 
-#include "platform/fx_font.h"
 #include "platform/font/uint_ptr_map.h"
+#include "platform/fx_font.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,4 +13,6 @@ void read_png_from_memory(png_structp png, png_bytep destination, png_size_t cou
 
 void ignore_png_warning(png_structp, png_const_charp) {}
 
-void jump_on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void jump_on_png_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}

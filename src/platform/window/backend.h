@@ -35,7 +35,7 @@ struct backend_window_params {
     pixel_rect client; // on the screen
     std::string title;
     rgba8 background{0};
-    uint32_t flags = 0;      // px_create_window flags
+    uint32_t flags = 0; // px_create_window flags
     px_window_t* parent = nullptr;
 };
 

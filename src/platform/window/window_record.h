@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/memory/ref_counted.h"
-#include "platform/window/backend.h"
 #include "platform/geometry.h"
+#include "platform/window/backend.h"
 
 class px_window_event_handler;
 

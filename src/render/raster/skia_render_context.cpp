@@ -3,8 +3,8 @@
 
 #include "platform/font/font_lookup.h"
 #include "platform/loop/frame_stats.h"
-#include "platform/window/pixel_snap.h"
 #include "platform/px_paint_hooks.h"
+#include "platform/window/pixel_snap.h"
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
 #include "render/texture/texture_cache.h"

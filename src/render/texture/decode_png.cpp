@@ -25,7 +25,8 @@ bool decode_png(const void* data, std::size_t length, decoded_png_image& out) {
     out = decoded_png_image{};
     if (length == 0)
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_png_error, ignore_png_warning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_png_error, ignore_png_warning);
     if (!png) {
         log_text("invalid file");
         return false;

@@ -1,6 +1,6 @@
 // Debug output, listeners and the line-ending names.
-#include "core/text/line_endings.h"
 #include "core/base/log.h"
+#include "core/text/line_endings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Futures under races: a continuation attached while the producer sets the value runs exactly
 // once, and file-system requests from many threads complete on the main queue.
-#include "core/fs/default_file_system.h"
 #include "core/concurrency/future.h"
+#include "core/fs/default_file_system.h"
 
 #include "core/support/io_test_support.h"
 
@@ -95,7 +95,8 @@ TEST(future_concurrency, file_requests_from_many_threads) {
         for (int t = 0; t < threads; ++t)
             callers.emplace_back([&, t] {
                 for (int i = 0; i < per_thread; ++i) {
-                    files.read_file(path, std::make_unique<counting_read>(worker_reads, main_reads), 1024, (t + i) % 8);
+                    files.read_file(path, std::make_unique<counting_read>(worker_reads, main_reads), 1024,
+                                    (t + i) % 8);
                     sched_assign_then(main_queue, files.read_file(path, 1024), [&](optional<std::string>& v) {
                         if (v && *v == "12345")
                             ++main_values;

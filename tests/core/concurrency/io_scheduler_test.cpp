@@ -188,12 +188,12 @@ TEST(io_scheduler, a_running_request_can_queue_a_follow_up) {
     work_queue main_queue;
     io_scheduler scheduler(main_queue, 1);
     semaphore follow_up_ran(0);
-    scheduler.enqueue(SP<io_request>(new probe_request([&](io_worker_context& context) {
-                          context.scheduler->enqueue(SP<io_request>(new probe_request(
-                                                         [&](io_worker_context&) { follow_up_ran.post(); })),
-                                                     0);
-                      })),
-                      0);
+    scheduler.enqueue(
+        SP<io_request>(new probe_request([&](io_worker_context& context) {
+            context.scheduler->enqueue(
+                SP<io_request>(new probe_request([&](io_worker_context&) { follow_up_ran.post(); })), 0);
+        })),
+        0);
     ASSERT_TRUE(acquired_in_time(follow_up_ran));
 }
 
@@ -242,8 +242,9 @@ TEST(io_scheduler, shutdown_releases_requests_that_never_ran) {
         scheduler.enqueue(busy.request(), 0);
         ASSERT_TRUE(acquired_in_time(busy.entered));
         for (int i = 0; i < 5; ++i)
-            scheduler.enqueue(SP<io_request>(new probe_request([&](io_worker_context&) { ran.fetch_add(1); }, &destroyed)),
-                              i);
+            scheduler.enqueue(
+                SP<io_request>(new probe_request([&](io_worker_context&) { ran.fetch_add(1); }, &destroyed)),
+                i);
         // Opened just before shutdown: the worker may take a few more before it sees the stop.
         busy.opened.post();
     }

@@ -27,7 +27,8 @@ void on_new_thread(F f) {
 
 TEST(task_pool, blocks_are_rounded_to_64_bytes_with_a_16_byte_header) {
     on_new_thread([] {
-        const std::pair<uint64_t, uint64_t> cases[] = {{0, 64}, {48, 64}, {49, 128}, {112, 128}, {113, 192}, {3952, 3968}};
+        const std::pair<uint64_t, uint64_t> cases[] = {{0, 64},    {48, 64},   {49, 128},
+                                                       {112, 128}, {113, 192}, {3952, 3968}};
         for (const auto& [size, block] : cases) {
             void* task = task_scheduler::allocate_task(size);
             ASSERT_NE(task, nullptr) << size;
@@ -170,7 +171,9 @@ TEST(parallel_for, pointer_ranges_and_a_loop_inside_a_loop) {
     task_scheduler& scheduler = global_task_scheduler();
     std::vector<std::vector<int>> rows(100, std::vector<int>(500));
     auto row_body = [&](std::vector<int>* row) {
-        auto cell_body = [&](int* cell) { *cell = static_cast<int>(row - rows.data()) + static_cast<int>(cell - row->data()); };
+        auto cell_body = [&](int* cell) {
+            *cell = static_cast<int>(row - rows.data()) + static_cast<int>(cell - row->data());
+        };
         parallel_for(scheduler, row->data(), row->data() + row->size(), cell_body);
     };
     parallel_for(scheduler, rows.data(), rows.data() + rows.size(), row_body);

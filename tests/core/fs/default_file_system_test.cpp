@@ -1,7 +1,7 @@
 // The asynchronous file system: futures fulfilled on the worker with continuations on the main
 // queue, callback requests delivered twice, streaming, scans and resolution.
-#include "core/fs/default_file_system.h"
 #include "core/base/log.h"
+#include "core/fs/default_file_system.h"
 
 #include "core/support/io_test_support.h"
 #include "support/temp_dir.h"
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -86,10 +86,12 @@ public:
     explicit recording_read(call_log& log) : log_(log) {}
     ~recording_read() override { log_.add("destroyed on " + current_thread_name()); }
     void file_read(substring path, const char* data, uint64_t size) override {
-        log_.add("read on " + current_thread_name() + " " + path.to_string() + " " + describe_data(data, size));
+        log_.add("read on " + current_thread_name() + " " + path.to_string() + " " +
+                 describe_data(data, size));
     }
     void main_file_read(substring path, const char* data, uint64_t size) override {
-        log_.add("main on " + current_thread_name() + " " + path.to_string() + " " + describe_data(data, size));
+        log_.add("main on " + current_thread_name() + " " + path.to_string() + " " +
+                 describe_data(data, size));
     }
 
 private:
@@ -232,7 +234,8 @@ public:
     void chunk_read(substring, const char* data, uint64_t size, uint64_t offset, int64_t total) override {
         worker_.push_back({data ? std::string(data, size) : "", offset, total});
     }
-    void main_chunk_read(substring, const char* data, uint64_t size, uint64_t offset, int64_t total) override {
+    void main_chunk_read(substring, const char* data, uint64_t size, uint64_t offset,
+                         int64_t total) override {
         main_.push_back({data ? std::string(data, size) : "", offset, total});
     }
 
@@ -273,7 +276,8 @@ TEST_F(file_system_test, stream_delivers_the_requested_range_in_chunks) {
         // The callback goes with the request, on this thread, after the last chunk.
         ASSERT_TRUE(main.run_until([&] { return destroyed; }));
         EXPECT_EQ(worker, c.chunks) << c.name << " " << c.offset << " " << c.length << " " << c.chunk_size;
-        EXPECT_EQ(main_chunks, c.chunks) << c.name << " " << c.offset << " " << c.length << " " << c.chunk_size;
+        EXPECT_EQ(main_chunks, c.chunks)
+            << c.name << " " << c.offset << " " << c.length << " " << c.chunk_size;
     }
 }
 
@@ -304,7 +308,9 @@ public:
     // Keeps out of hidden directories.
     bool descend(const file_info& entry) override { return !(entry.flags & file_flag_hidden); }
     void tree_scanned(substring, const std::vector<file_info>& entries) override { record(worker_, entries); }
-    void main_tree_scanned(substring, const std::vector<file_info>& entries) override { record(main_, entries); }
+    void main_tree_scanned(substring, const std::vector<file_info>& entries) override {
+        record(main_, entries);
+    }
 
 private:
     static void record(std::vector<std::string>& out, const std::vector<file_info>& entries) {
@@ -317,7 +323,8 @@ private:
 };
 
 TEST_F(file_system_test, scans_list_matching_entries_sorted_and_log_recursive_walks) {
-    for (const char* name : {"b.json", "A.json", "c.txt", ".skip.json/x.json", "walk/y.json", "walk/deeper/z.json"})
+    for (const char* name :
+         {"b.json", "A.json", "c.txt", ".skip.json/x.json", "walk/y.json", "walk/deeper/z.json"})
         write_file(dir / name, "{}");
     ASSERT_EQ(mkdir((dir / "empty.json").c_str(), 0755), 0);
     default_file_system files(main_queue, 2);
@@ -389,14 +396,18 @@ private:
 class recording_stat : public stat_file_callback {
 public:
     explicit recording_stat(call_log& log) : log_(log) {}
-    void file_stat(substring path, bool ok, const file_info& info) override { record("worker", path, ok, info); }
-    void main_file_stat(substring path, bool ok, const file_info& info) override { record("main", path, ok, info); }
+    void file_stat(substring path, bool ok, const file_info& info) override {
+        record("worker", path, ok, info);
+    }
+    void main_file_stat(substring path, bool ok, const file_info& info) override {
+        record("main", path, ok, info);
+    }
 
 private:
     void record(const char* where, substring path, bool ok, const file_info& info) {
         // The info's path views the request's own copy of the path.
-        log_.add(std::string(where) + " " + std::to_string(ok) + " " + std::to_string(ok ? info.size : -1) + " " +
-                 std::to_string(!ok || info.path.begin == path.begin));
+        log_.add(std::string(where) + " " + std::to_string(ok) + " " + std::to_string(ok ? info.size : -1) +
+                 " " + std::to_string(!ok || info.path.begin == path.begin));
     }
     call_log& log_;
 };
@@ -410,8 +421,8 @@ TEST_F(file_system_test, listing_stat_and_resolve_callbacks) {
     auto both_calls = [&] { return log.count() == 2; };
     files.scan_single_dir(dir / "d", std::make_unique<recording_dir>(log), 0);
     ASSERT_TRUE(main.run_until(both_calls));
-    EXPECT_EQ(log.taken(),
-              (std::vector<std::string>{"worker " + dir / "d" + " one;two;", "main " + dir / "d" + " one;two;"}));
+    EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker " + dir / "d" + " one;two;",
+                                                     "main " + dir / "d" + " one;two;"}));
     files.stat_file(dir / "d/two", std::make_unique<recording_stat>(log), 0);
     ASSERT_TRUE(main.run_until(both_calls));
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker 1 2 1", "main 1 2 1"}));
@@ -420,7 +431,8 @@ TEST_F(file_system_test, listing_stat_and_resolve_callbacks) {
     EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker 0 -1 1", "main 0 -1 1"}));
     files.resolve_path(dir / "link", std::make_unique<recording_resolve>(log), 0);
     ASSERT_TRUE(main.run_until(both_calls));
-    EXPECT_EQ(log.taken(), (std::vector<std::string>{"worker 1 " + dir / "d/two", "main 1 " + dir / "d/two"}));
+    EXPECT_EQ(log.taken(),
+              (std::vector<std::string>{"worker 1 " + dir / "d/two", "main 1 " + dir / "d/two"}));
 }
 
 class ordered_read : public read_file_callback {

@@ -2,9 +2,9 @@
 // their failures, directories, listings and walks, stats, and symbolic links (never followed
 // when a tree is deleted).
 #include "core/fs/file.h"
+#include "core/fs/path.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
-#include "core/fs/path.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Internal paths: Windows form conversions, '~' expansion, the home and program directories, and
 // the split, extension, normalise, join and relative-path utilities.
 #include "core/fs/file.h"
-#include "core/memory/inline_buffer.h"
 #include "core/fs/path.h"
+#include "core/memory/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading JSON text: accepted syntax, numbers, strings, positions, and every error with its line,
 // column and message.
-#include "core/memory/inline_buffer.h"
 #include "core/json/json_reader.h"
+#include "core/memory/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

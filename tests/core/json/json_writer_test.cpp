@@ -1,7 +1,7 @@
 // Writing values as compact, pretty and readable text, and reading them back.
-#include "core/memory/inline_buffer.h"
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
+#include "core/memory/inline_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,8 @@ TEST(spawn_process_concurrency, simultaneous_children_keep_their_own_streams) {
     for (int t = 0; t < threads; ++t)
         runners.emplace_back([&failures, t] {
             for (int i = 0; i < per_thread; ++i) {
-                const std::string input = std::string(100000 + t * 1000 + i, static_cast<char>('a' + t)) + "\n";
+                const std::string input =
+                    std::string(100000 + t * 1000 + i, static_cast<char>('a' + t)) + "\n";
                 const char* arguments[] = {"cat", nullptr};
                 auto out = spawn_process("cat", arguments, input, {}, {}, spawn_inherit_environment);
                 if (!out.ok())

@@ -46,7 +46,9 @@ std::string random_bytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
-int pidfd_open(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int pidfd_open(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
 
 // True when the process has ended within the time (a bound that a correct run never reaches).
 bool ends_within(pid_t pid, int milliseconds) {
@@ -291,11 +293,11 @@ TEST(quote_command_line_argument, follows_the_windows_parsing_rules) {
         {"", ""},
         {"a b", "\"a b\""},
         {"a\tb", "\"a\tb\""},
-        {"C:\\dir\\", "C:\\dir\\"},                 // no blank: unchanged
-        {"C:\\my dir\\", "\"C:\\my dir\\\\\""},     // final backslash doubled inside quotes
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},       // quote escaped with one backslash
-        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},         // two backslashes before a quote: five
-        {"a\\b c", "\"a\\b c\""},                   // backslashes elsewhere stay single
+        {"C:\\dir\\", "C:\\dir\\"},             // no blank: unchanged
+        {"C:\\my dir\\", "\"C:\\my dir\\\\\""}, // final backslash doubled inside quotes
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},   // quote escaped with one backslash
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},     // two backslashes before a quote: five
+        {"a\\b c", "\"a\\b c\""},               // backslashes elsewhere stay single
     };
     for (const case_& c : cases)
         EXPECT_EQ(quote_command_line_argument(c.text), c.quoted) << c.text;

@@ -1,10 +1,10 @@
 // Encoding names, the 31 code pages checked byte by byte and code point by code point against
 // glibc's iconv, the bulk conversion into UTF-8, and the variable-length integer code.
+#include "core/memory/inline_buffer.h"
+#include "core/support/iconv_oracle.h"
 #include "core/text/character_encoding.h"
 #include "core/text/code_page.h"
-#include "core/memory/inline_buffer.h"
 #include "core/text/unicode.h"
-#include "core/support/iconv_oracle.h"
 
 #include <gtest/gtest.h>
 

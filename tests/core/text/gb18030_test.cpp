@@ -1,7 +1,7 @@
 // GB18030: the documented codes, every two-byte and BMP four-byte code in both directions against
 // glibc's iconv, the supplementary planes, and the converters' statuses and cursors.
-#include "core/text/gb18030.h"
 #include "core/support/iconv_oracle.h"
+#include "core/text/gb18030.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // repo_probe blame beside git blame on linear histories and histories with renames, and moved-line
 // detection over a real repository.
 #include "core/memory/memory_arena.h"
-#include "ostrel/support/diff_test_text.h"
 #include "ostrel/blame/blame_object_store.h"
-#include "ostrel/objects/object_cache.h"
-#include "ostrel/objects/object_store.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/support/diff_test_text.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Blame line attribution over in-memory histories: linear edits, renames, merges, the trailing
 // empty line, cancellation and targets the walk does not meet.
-#include "ostrel/support/blame_test_history.h"
 #include "ostrel/blame/blame.h"
+#include "ostrel/support/blame_test_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Moved-line detection over in-memory histories, and the fingerprints it compares lines with.
-#include "ostrel/support/blame_test_history.h"
 #include "ostrel/blame/moved_lines.h"
 #include "ostrel/diff/moved_lines_fingerprint.h"
+#include "ostrel/support/blame_test_history.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "core/memory/memory_arena.h"
 #include "ostrel/content/filter.h"
+#include "ostrel/content/text_stats.h"
+#include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/object_hash.h"
 #include "ostrel/objects/object_store.h"
-#include "ostrel/io/posix_file_system.h"
-#include "ostrel/content/text_stats.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {

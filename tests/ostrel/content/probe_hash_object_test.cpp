@@ -2,8 +2,8 @@
 // CRLF, LF, mixed, lone-CR and NUL contents, with and without CRLF already in the index, clean
 // filters, working-tree encodings and a symbolic link. One repository holds every file; two
 // copies of it differ only in core.autocrlf.
-#include "support/text_lines.h"
 #include "support/git_fixture.h"
+#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +152,8 @@ void build(const std::string& dir, const std::vector<file_case>& files, const st
     }
     write_file(dir + "/.gitattributes", attributes);
     write_file(dir + "/sub/.gitattributes", "*.x text\n");
-    const std::vector<std::string> ids =
-        split_lines(git_ok(dir, {"hash-object", "-w", "--no-filters", "--stdin-paths"}, joined(staged_files)));
+    const std::vector<std::string> ids = split_lines(
+        git_ok(dir, {"hash-object", "-w", "--no-filters", "--stdin-paths"}, joined(staged_files)));
     std::string index_info;
     for (size_t i = 0; i < ids.size(); ++i)
         index_info += "100644 " + ids[i] + "\t" + staged_paths[i] + "\n";

@@ -2,9 +2,9 @@
 #include "ostrel/content/text_stats.h"
 
 #include "core/memory/memory_arena.h"
-#include "ostrel/objects/object_store.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/object_store.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Line hunks read back from the engine, character diffs and intra-line highlighting.
-#include "ostrel/support/diff_test_text.h"
 #include "ostrel/diff/char_diff.h"
 #include "ostrel/diff/diff_lines.h"
+#include "ostrel/support/diff_test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The line-diff engine: exact output on small cases, sink and callback contracts, and agreement
 // with git on seeded random texts under every flag.
-#include "ostrel/support/diff_test_text.h"
 #include "ostrel/diff/line_diff.h"
+#include "ostrel/support/diff_test_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "ostrel/diff/renames.h"
 
 #include "core/memory/memory_arena.h"
-#include "ostrel/objects/object_cache.h"
-#include "ostrel/objects/object_store.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/object_store.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

@@ -4,11 +4,11 @@
 #include "ostrel/diff/tree_diff.h"
 
 #include "core/memory/memory_arena.h"
-#include "ostrel/objects/commit_parser.h"
 #include "ostrel/index/index.h"
-#include "ostrel/objects/object_store.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_store.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
-#include "ostrel/objects/object_store.h"
 #include "ostrel/io/posix_file_system.h"
+#include "ostrel/objects/object_store.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 

@@ -3,9 +3,9 @@
 #include "ostrel/objects/object_store.h"
 
 #include "core/memory/memory_arena.h"
-#include "ostrel/objects/loose_object.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/objects/loose_object.h"
 #include "support/log_capture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"

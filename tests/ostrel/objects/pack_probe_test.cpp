@@ -1,10 +1,10 @@
 // repo_probe cat-file, rev-list and diff-tree beside git on one history stored every way git
 // stores objects: loose, fully repacked, with long delta chains, with the 64-bit offset table,
 // spread over several packs, fetched as a thin pack, and borrowed through alternates.
-#include "support/text_lines.h"
 #include "support/git_fixture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 

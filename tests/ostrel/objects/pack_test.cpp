@@ -2,9 +2,9 @@
 // that every damaged form can be made: bad headers, loops, bases elsewhere, truncated files.
 #include "ostrel/objects/pack.h"
 
+#include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/delta.h"
 #include "ostrel/objects/object_cache.h"
-#include "ostrel/io/posix_file_system.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

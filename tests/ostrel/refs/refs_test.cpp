@@ -1,8 +1,8 @@
 // Ref names and kinds, ref ordering and hashing, and the packed-refs and reflog readers.
 #include "ostrel/refs/refs.h"
 
-#include "core/memory/atom_table.h"
 #include "core/base/log.h"
+#include "core/memory/atom_table.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/repository/repository.h"
-#include "support/text_lines.h"
 #include "support/git_fixture.h"
+#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 

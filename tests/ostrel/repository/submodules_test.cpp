@@ -2,8 +2,8 @@
 // that reloads each submodule, on superprojects made with git.
 #include "ostrel/repository/submodules.h"
 
-#include "ostrel/layout/directory_list.h"
 #include "ostrel/io/posix_file_system.h"
+#include "ostrel/layout/directory_list.h"
 #include "ostrel/repository/repository.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "support/git_fixture.h"

@@ -917,8 +917,7 @@ bool scenario::submodule_untracked() {
     std::string submodule;
     if (!pick_submodule(submodule))
         return false;
-    emit("printf 'new\\n' > " +
-         shell_quote(submodule + "/new" + std::to_string(++serial_) + ".txt"));
+    emit("printf 'new\\n' > " + shell_quote(submodule + "/new" + std::to_string(++serial_) + ".txt"));
     return true;
 }
 
@@ -926,8 +925,7 @@ bool scenario::submodule_ignored() {
     std::string submodule;
     if (!pick_submodule(submodule))
         return false;
-    emit("printf 'log\\n' > " +
-         shell_quote(submodule + "/trace" + std::to_string(++serial_) + ".log"));
+    emit("printf 'log\\n' > " + shell_quote(submodule + "/trace" + std::to_string(++serial_) + ".log"));
     return true;
 }
 

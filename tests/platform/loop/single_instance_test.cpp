@@ -10,8 +10,8 @@
 
 #include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
-#include "platform/px_ipc.h"
 #include "platform/loop/single_instance.h"
+#include "platform/px_ipc.h"
 #include "platform/support/platform_test_support.h"
 
 namespace {

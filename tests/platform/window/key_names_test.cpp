@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/key_names.h"
 #include "platform/px_event.h"
+#include "platform/window/key_names.h"
 
 namespace {
 

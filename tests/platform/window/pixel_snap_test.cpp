@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/window/pixel_snap.h"
 #include "platform/px_event.h"
 #include "platform/support/platform_test_support.h"
+#include "platform/window/pixel_snap.h"
 
 namespace {
 

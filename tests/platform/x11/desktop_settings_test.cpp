@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/x11/xsettings.h"
 #include "platform/support/platform_test_support.h"
+#include "platform/x11/xsettings.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "platform/font/font_lookup.h"
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
-#include "render/texture/texture_cache.h"
 #include "render/support/recording_render_context.h"
+#include "render/texture/texture_cache.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

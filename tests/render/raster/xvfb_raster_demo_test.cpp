@@ -65,7 +65,8 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
     install_raster_renderer();
 
     // Background rgba8 bytes C0 E0 F0: the screenshot finds the window by it.
-    px_window_t* window = px_create_window(new demo_handler(log), nullptr, 220, 100, "demo", rgba8{0xFFF0E0C0u}, 0);
+    px_window_t* window =
+        px_create_window(new demo_handler(log), nullptr, 220, 100, "demo", rgba8{0xFFF0E0C0u}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -75,7 +76,8 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
     px_pump_message_loop(0);
 
     std::string screenshot_error;
-    const std::optional<test_support::window_dump> dump = test_support::take_screenshot(*display, &screenshot_error);
+    const std::optional<test_support::window_dump> dump =
+        test_support::take_screenshot(*display, &screenshot_error);
     ASSERT_TRUE(dump) << screenshot_error;
     const test_support::window_dump& shot = *dump;
     int x0 = -1, y0 = -1;

@@ -5,8 +5,8 @@
 #include "probe_command.h"
 #include "probe_repository.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/fs/path.h"
+#include "core/memory/inline_buffer.h"
 #include "ostrel/attributes/ignore_rules.h"
 
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "probe_command.h"
 #include "probe_object_store.h"
 
-#include "ostrel/objects/commit_parser.h"
-#include "ostrel/objects/object_cache.h"
 #include "ostrel/diff/renames.h"
 #include "ostrel/diff/tree_diff.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_cache.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "probe_repository.h"
 
 #include "core/memory/atom_table.h"
-#include "ostrel/refs/refs.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/refs/refs.h"
 
 #include <cstdio>
 

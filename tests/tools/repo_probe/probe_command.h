@@ -14,7 +14,7 @@ struct command_registrar {
 } // namespace repo_probe
 
 // Defines and registers a subcommand: REPO_PROBE_COMMAND("rev-parse", rev_parse) { ... }
-#define REPO_PROBE_COMMAND(name, identifier)                                                              \
-    static int identifier(int argc, char** argv);                                                         \
-    static ::repo_probe::command_registrar identifier##_registrar(name, identifier);                      \
+#define REPO_PROBE_COMMAND(name, identifier)                                                                 \
+    static int identifier(int argc, char** argv);                                                            \
+    static ::repo_probe::command_registrar identifier##_registrar(name, identifier);                         \
     static int identifier(int argc, char** argv)

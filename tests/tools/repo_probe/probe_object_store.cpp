@@ -3,9 +3,9 @@
 
 #include "core/codec/hex_digit.h"
 #include "ostrel/config/config_locations.h"
-#include "ostrel/refs/refs.h"
 #include "ostrel/layout/repository_files.h"
 #include "ostrel/objects/tag_parser.h"
+#include "ostrel/refs/refs.h"
 
 #include <cstdio>
 
@@ -32,8 +32,8 @@ bool open_probe_objects(const std::string& dir, probe_objects& objects) {
     // or work tree.
     opened_repository& opened = objects.repository;
     objects.engine = std::make_unique<ostrel::repository>(
-        &opened.fs, opened.git_dir, opened.work_tree,
-        opened.work_tree_from_config, ostrel::system_config_paths("git"), !opened.work_tree.empty());
+        &opened.fs, opened.git_dir, opened.work_tree, opened.work_tree_from_config,
+        ostrel::system_config_paths("git"), !opened.work_tree.empty());
     objects.engine->reload(objects.config_failure,
                            ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree, nullptr);
     objects.store = objects.engine->stores.objects;

@@ -15,7 +15,7 @@ struct opened_repository {
     ostrel::posix_file_system fs;
     std::string git_dir;
     std::string common_dir;
-    std::string work_tree; // empty for a bare repository
+    std::string work_tree;              // empty for a bare repository
     bool work_tree_from_config = false; // core.worktree named it
     // The directory the command was given, relative to the work tree ("" at its top).
     std::string prefix;

@@ -5,8 +5,8 @@
 
 #include "core/memory/atom_table.h"
 #include "core/memory/memory_arena.h"
-#include "ostrel/refs/refs.h"
 #include "ostrel/layout/repository_files.h"
+#include "ostrel/refs/refs.h"
 
 #include <algorithm>
 #include <cstdio>

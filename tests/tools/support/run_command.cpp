@@ -164,7 +164,8 @@ const std::vector<std::string>& git_environment() {
 
 command_output git(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::string& input) {
-    std::vector<std::string> argv = {"git", "-c", "init.defaultBranch=main", "-c", "protocol.file.allow=always"};
+    std::vector<std::string> argv = {"git", "-c", "init.defaultBranch=main", "-c",
+                                     "protocol.file.allow=always"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_command(argv, directory, input, git_environment());
 }
@@ -176,8 +177,8 @@ std::string git_ok(const std::string& directory, const std::vector<std::string>&
         std::string line;
         for (auto& a : arguments)
             line += " " + a;
-        std::fprintf(stderr, "git%s failed (%d) in %s:\n%s%s", line.c_str(), result.exit_code, directory.c_str(),
-                     result.out.c_str(), result.err.c_str());
+        std::fprintf(stderr, "git%s failed (%d) in %s:\n%s%s", line.c_str(), result.exit_code,
+                     directory.c_str(), result.out.c_str(), result.err.c_str());
         std::abort();
     }
     return result.out;

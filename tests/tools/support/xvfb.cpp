@@ -17,7 +17,8 @@ bool on_path(const std::string& program) {
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
             return true;
         if (end == std::string::npos)
@@ -99,9 +100,10 @@ uint32_t channel(uint32_t value, uint32_t mask) {
 uint32_t window_dump::rgb(int x, int y) const {
     const size_t at = pixels_ + size_t(y) * bytes_per_line_ + size_t(x) * 4;
     const auto b = [&](size_t i) { return uint32_t(uint8_t(data_[at + i])); };
-    const uint32_t value =
-        byte_order_ == 0 ? (b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24) : (b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24);
-    return (channel(value, red_mask_) << 16) | (channel(value, green_mask_) << 8) | channel(value, blue_mask_);
+    const uint32_t value = byte_order_ == 0 ? (b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24)
+                                            : (b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24);
+    return (channel(value, red_mask_) << 16) | (channel(value, green_mask_) << 8) |
+           channel(value, blue_mask_);
 }
 
 uint32_t window_dump::field(int index) const {
