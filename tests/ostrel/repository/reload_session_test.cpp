@@ -19,8 +19,6 @@ using test_support::temp_dir;
 
 namespace {
 
-constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
-
 // The git-directory files whose stamps the reload keeps; HEAD is judged by its chain.
 const char* const tracked_files[] = {
     "index",           "MERGE_HEAD",  "MERGE_MSG",         "CHERRY_PICK_HEAD",

@@ -23,10 +23,6 @@ using test_support::write_file;
 
 namespace {
 
-constexpr reload_mask first_load =
-    reload_mask::git_dir | reload_mask::working_tree | reload_mask::skip_working_tree;
-constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
-
 // A mask is a set of reload flags and nothing else: no integer converts to one, either way.
 static_assert(!std::is_convertible_v<int32_t, reload_mask>);
 static_assert(!std::is_convertible_v<reload_mask, int32_t>);

@@ -10,14 +10,6 @@ using namespace reload_test;
 using test_support::temp_dir;
 using test_support::write_file;
 
-namespace {
-
-constexpr reload_mask first_load =
-    reload_mask::git_dir | reload_mask::working_tree | reload_mask::skip_working_tree;
-constexpr reload_mask rescan = reload_mask::git_dir | reload_mask::working_tree;
-
-} // namespace
-
 TEST(snapshot, unborn_branch_is_symbolic_with_a_zero_id) {
     temp_dir dir;
     sh(dir.path(), "git init -q -b main r && cd r && echo a > a.txt && git add a.txt && git commit -qm one"

@@ -16,6 +16,12 @@
 
 namespace reload_test {
 
+// The first load of a repository reads its git directory and skips the working tree; a rescan
+// reads both again.
+constexpr ostrel::reload_mask first_load =
+    ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree | ostrel::reload_mask::skip_working_tree;
+constexpr ostrel::reload_mask rescan = ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree;
+
 // Passes every call to the real file system and counts the files read, by full path.
 class counting_file_system final : public ostrel::file_system {
 public:
