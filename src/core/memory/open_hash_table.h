@@ -185,16 +185,17 @@ public:
         return found ? *s : nullptr;
     }
 
-    // A new entry starts with a value-initialised Value.
+    // A new entry starts with a value-initialised Value. The key is handed on to make_key as given,
+    // so a key the caller no longer needs can be moved into the entry.
     template <class K>
-    std::pair<entry*, bool> find_or_insert(const K& key) {
+    std::pair<entry*, bool> find_or_insert(K&& key) {
         bool found = false;
         entry** s = probe(key, found);
         if (found)
             return {*s, false};
         if (grow_if_needed())
             s = probe(key, found);
-        return {place(s, new entry{Traits::make_key(key), Value{}}), true};
+        return {place(s, new entry{Traits::make_key(std::forward<K>(key)), Value{}}), true};
     }
 
     // An existing entry with an equal key is freed and replaced.

@@ -270,7 +270,7 @@ private:
         } else {
             path = path_join(directory_, value);
         }
-        const config::include_site site{path_, line_number(start_, key_start_)};
+        const config::include_site site{path_, start_, key_start_};
         auto included = table_.parse(fs_, git_dir_, path, level_, depth_ + 1, &site);
         if (included.ok())
             return true;
@@ -349,7 +349,8 @@ result<void> config::parse(file_system& fs, substring git_dir, substring path, i
         return {}; // a missing or unreadable file adds nothing
     if (depth > max_include_depth)
         return failure_in_file(included_from->file,
-                               "the include on line " + std::to_string(included_from->line) +
+                               "the include on line " +
+                                   std::to_string(line_number(included_from->text, included_from->at)) +
                                    " nests more than " + std::to_string(max_include_depth) + " files deep");
     substring text = read.value()->bytes();
     if (text.starts_with("\xEF\xBB\xBF"))
@@ -376,7 +377,7 @@ result<SP<config>> config::load_single_file(file_system& fs, substring git_dir, 
 }
 
 void config::insert(std::string key, std::string value, int32_t level) {
-    config_entry& entry = entries_.find_or_insert(substring(key)).first->key;
+    config_entry& entry = entries_.find_or_insert(std::move(key)).first->key;
     entry.value = std::move(value);
     entry.level = level;
 }

@@ -49,6 +49,7 @@ struct config_entry_traits {
         return stored.key == other.key;
     }
     static config_entry make_key(substring key) { return config_entry{key.to_string(), {}, 0}; }
+    static config_entry make_key(std::string&& key) { return config_entry{std::move(key), {}, 0}; }
 };
 
 // Immutable once loaded; shared by the repository and its snapshots through SP.
@@ -89,9 +90,12 @@ private:
     friend class config_parser;
 
     // The include line that led to a file, for the error when includes nest too deep.
+    // Where an include was met: the including file, its text and the include's place in it. The line
+    // is counted only when an error names it.
     struct include_site {
         substring file;
-        uint32_t line;
+        const char* text;
+        const char* at;
     };
 
     result<void> parse(file_system& fs, substring git_dir, substring path, int32_t level, int depth,

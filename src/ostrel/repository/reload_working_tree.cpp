@@ -51,6 +51,7 @@ void scan(repository& repo, reload_run& run) {
         .settings = core,
         .index_mtime = repo.stamps.index.mtime,
         .list_ignored = run.has(reload_mask::ignored),
+        .expected_directories = repo.directories.working_tree ? repo.directories.working_tree->size() : 0,
     };
     working_tree_scan_output found = scan_working_tree(input);
     working_tree.working_changes = std::move(found.changes);

@@ -33,7 +33,7 @@ const submodule_state* find_submodule(const std::vector<submodule_state>& submod
 uint32_t kind_implied_by_mode(uint32_t mode) {
     if (mode == git_mode::executable)
         return working_kind_executable;
-    switch (mode & git_mode::type_mask) {
+    switch (git_mode::type_of(mode)) {
     case git_mode::submodule:
         return working_kind_submodule;
     case git_mode::symlink:
@@ -216,7 +216,7 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
                       leading.all_real(full_path.view(), input.work_tree.size());
         }
 
-        if ((entry->mode & git_mode::type_mask) == git_mode::submodule) {
+        if (git_mode::type_of(entry->mode) == git_mode::submodule) {
             compare_submodule(state, *entry, on_disk, stat);
             continue;
         }
@@ -231,7 +231,7 @@ void compare_index_with_working_tree(working_tree_scan_state& state) {
         }
 
         uint32_t new_kind = stat_kind;
-        const bool entry_is_symlink = (entry->mode & git_mode::type_mask) == git_mode::symlink;
+        const bool entry_is_symlink = git_mode::type_of(entry->mode) == git_mode::symlink;
         if (settings.symlinks_disabled && entry_is_symlink && is_plain_file(stat_kind))
             new_kind = working_kind_symlink;
         else if (settings.file_mode_ignored && is_plain_file(stat_kind))

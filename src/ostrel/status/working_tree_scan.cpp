@@ -225,7 +225,7 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
             if (slot != not_found) {
                 // A submodule is the index pass's business; a directory found here is a tracked
                 // path replaced by a directory, and is not entered.
-                if ((input.index.slots[slot]->mode & git_mode::type_mask) == git_mode::submodule)
+                if (git_mode::type_of(input.index.slots[slot]->mode) == git_mode::submodule)
                     continue;
                 state.seen[slot] = static_cast<uint32_t>(state.stats.size());
                 state.stats.push_back(stat_of(entry));
@@ -303,6 +303,7 @@ void scan(working_tree_scan_state& state, working_tree_scan_output& out) {
 
 working_tree_scan_output scan_working_tree(const working_tree_scan_input& input) {
     working_tree_scan_output out;
+    out.directories.reserve(input.expected_directories);
     working_tree_scan_state state{input, {}, {}, out.changes};
     state.stats.reserve(size_t(input.index.count) + 1);
     state.stats.emplace_back();

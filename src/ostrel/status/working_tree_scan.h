@@ -54,6 +54,8 @@ struct working_tree_scan_input {
     // as git does.
     int64_t index_mtime = 0;
     bool list_ignored = false; // also fill the ignored lists of the output
+    // How many directories the last scan entered: room for the directory list is made up front.
+    size_t expected_directories = 0;
 };
 
 // What one scan found.
