@@ -36,8 +36,7 @@ struct pack_file {
     const uint8_t* entries_end = nullptr; // before the pack's checksum
 };
 
-// Reads and checks an index (mapped when it is 1 MiB or more). Errors are labelled
-// open_pack_index, plainly.
+// Reads and checks an index (mapped when it is 1 MiB or more). Errors are labelled open_pack_index.
 result<pack_index> open_pack_index(file_system& fs, substring path);
 // Reads and checks a pack's header. Errors are labelled open_pack.
 result<pack_file> open_pack(file_system& fs, substring path);

@@ -8,15 +8,9 @@ namespace ostrel {
 
 namespace {
 
-// The parts of the repository its configuration is loaded from.
-struct config_sources {
-    file_system* fs;
-    const std::vector<config_file>& config_files;
-    const std::string& common_dir;
-};
-
-SP<config> load_configuration(const config_sources& repo, reload_run& run) {
-    auto loaded = config::load(*repo.fs, repo.config_files, repo.common_dir);
+SP<config> load_configuration(file_system& fs, const std::vector<config_file>& files, substring common_dir,
+                              reload_run& run) {
+    auto loaded = config::load(fs, files, common_dir);
     if (loaded.ok())
         return loaded.release_value();
     // A typo in a config file must not silently take away identity, remotes and line-ending
@@ -46,7 +40,7 @@ void run_config_pass(file_system& fs, const repository_paths& paths, repository_
     if (handed_in && *handed_in)
         configuration.merged = *handed_in;
     else
-        configuration.merged = load_configuration({&fs, configuration.files, paths.common_dir}, run);
+        configuration.merged = load_configuration(fs, configuration.files, paths.common_dir, run);
 
     const config& merged = *configuration.merged;
     rebuild_remotes(&merged, refs.remotes);

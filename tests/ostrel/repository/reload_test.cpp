@@ -358,7 +358,9 @@ TEST(reload, a_malformed_config_file_is_reported_and_the_reload_completes) {
         const std::string global = dir / "global-config";
         const std::string broken = c.in_global_file ? global : dir / "r/.git/config";
         write_file(global, "[user]\n\tname = Someone\n");
-        write_file(broken, read_file(broken) + "[core\n\tautocrlf = true\n");
+        const std::string before = read_file(broken);
+        write_file(broken, before + "[core\n\tautocrlf = true\n");
+        const size_t broken_line = std::count(before.begin(), before.end(), '\n') + 1;
 
         counting_file_system fs;
         auto location = open_repository(dir / "r");
@@ -369,7 +371,10 @@ TEST(reload, a_malformed_config_file_is_reported_and_the_reload_completes) {
         optional<error> failure;
         repo.reload(failure, rescan, nullptr);
         ASSERT_TRUE(failure.has_value());
-        EXPECT_NE(failure->message.find(broken), std::string::npos) << failure->message;
+        EXPECT_EQ(failure->message, "The git configuration file " + broken + " could not be read: line " +
+                                        std::to_string(broken_line) +
+                                        " is malformed, so no configuration settings are in effect");
+        EXPECT_TRUE(failure->is(error_kind::malformed));
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_NE(log.lines()[0].find(broken), std::string::npos) << log.lines()[0];
         ASSERT_TRUE(repo.configuration.merged);
