@@ -157,18 +157,23 @@ public:
     std::vector<backend_monitor> monitors() override {
         std::vector<backend_monitor> list;
         const pixel_rect work = work_area();
+        // A monitor the work area misses keeps its whole bounds as its work area.
+        const auto work_within = [&work](pixel_rect bounds) {
+            const pixel_rect r = intersect_pixel_rects(bounds, work);
+            return r.empty() ? bounds : r;
+        };
         int count = 0;
         if (const x_monitors_ptr monitors{XRRGetMonitors(display(), root_, True, &count)}) {
             for (int i = 0; i < count; ++i) {
                 const XRRMonitorInfo& m = monitors.get()[i];
                 const pixel_rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
-                list.push_back({bounds, intersect(bounds, work), scale_});
+                list.push_back({bounds, work_within(bounds), scale_});
             }
         }
         if (list.empty()) {
             const pixel_rect bounds{0, 0, DisplayWidth(display(), screen_),
                                     DisplayHeight(display(), screen_)};
-            list.push_back({bounds, intersect(bounds, work), scale_});
+            list.push_back({bounds, work_within(bounds), scale_});
         }
         return list;
     }
@@ -420,11 +425,6 @@ private:
         atom_net_wm_window_type_popup_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
         atom_net_wm_pid_ = XInternAtom(display(), "_NET_WM_PID", False);
         atom_net_active_window_ = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
-    }
-
-    static pixel_rect intersect(pixel_rect a, pixel_rect b) {
-        pixel_rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-        return r.empty() ? a : r;
     }
 
     // The work area the window manager publishes (desktop 0), else the whole screen.
