@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 #include "core/concurrency/thread.h"
@@ -107,14 +106,14 @@ public:
         native->height = params.client.height();
         native->pixels.assign(static_cast<size_t>(native->width) * static_cast<size_t>(native->height),
                               premultiplied_pixel(params.background).value);
-        window->native = native;
-        natives_[window] = std::move(owned);
+        // The window record owns the buffer until destroy_window takes it back.
+        window->native = owned.release();
         return true;
     }
 
     void destroy_window(px_window_t* window) override {
         std::erase_if(events_, [window](const queued_event& e) { return e.window == window; });
-        natives_.erase(window);
+        const std::unique_ptr<headless_window> native{data(window)};
         window->native = nullptr;
     }
 
@@ -224,8 +223,6 @@ private:
         native_message message;
     };
     std::deque<queued_event> events_;
-    // The buffers of the live windows; px_window_t::native points at the window's own.
-    std::unordered_map<px_window_t*, std::unique_ptr<headless_window>> natives_;
 };
 
 headless_backend* active_backend() {

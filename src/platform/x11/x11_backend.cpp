@@ -265,8 +265,8 @@ public:
             &attributes);
         XMapWindow(display(), native->client);
         native->gc = XCreateGC(display(), native->client, 0, nullptr);
-        window->native = native;
-        natives_[window] = std::move(owned);
+        // Created: from here the window record owns the X side, until destroy_window takes it back.
+        window->native = owned.release();
         windows_[native->frame] = window;
         windows_[native->client] = window;
 
@@ -280,13 +280,12 @@ public:
     }
 
     void destroy_window(px_window_t* window) override {
-        x11_window* native = data(window);
+        std::unique_ptr<x11_window> native{data(window)};
+        window->native = nullptr;
         if (!native)
             return;
         windows_.erase(native->frame);
         windows_.erase(native->client);
-        natives_.erase(window);
-        window->native = nullptr;
     }
 
     void show_window(px_window_t* window, px_show_command command) override {
@@ -850,8 +849,6 @@ private:
     bool direct_pixels_ = false;
     frame_extents extents_;
     std::unordered_map<Window, px_window_t*> windows_;
-    // The X side of every live window; destroyed before the input method and the display.
-    std::unordered_map<px_window_t*, std::unique_ptr<x11_window>> natives_;
     std::unordered_set<unsigned int> pressed_keys_;
     uint32_t extra_buttons_ = 0;
 
