@@ -17,6 +17,10 @@ rect rect_intersection(rect a, rect b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+pixel_rect intersect_pixel_rects(pixel_rect a, pixel_rect b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 bool rect_nearly_equal(rect a, rect b) {
     return nearly_equal(a.x0, b.x0) && nearly_equal(a.y0, b.y0) && nearly_equal(a.x1, b.x1) &&
            nearly_equal(a.y1, b.y1);

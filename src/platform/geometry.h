@@ -33,6 +33,8 @@ struct pixel_rect {
 // Larger mins and smaller maxes. Disjoint rectangles give an inverted rectangle, which callers test
 // for emptiness themselves.
 rect rect_intersection(rect a, rect b);
+// Larger mins, smaller maxes; the result may be empty (test with pixel_rect::empty).
+pixel_rect intersect_pixel_rects(pixel_rect a, pixel_rect b);
 // Every coordinate differs by less than 1e-10.
 bool rect_nearly_equal(rect a, rect b);
 bool vec2_nearly_equal(vec2 a, vec2 b);

@@ -42,7 +42,7 @@ bool px_init(const char* application_name, const char* application_id);
 void px_run();
 // The loop; returns the exit code stored by PX_WM_SET_EXIT_CODE, -1 when none was stored.
 int px_run_message_loop();
-// Ends the loop (and every enclosing loop) with exit code 0.
+// Ends the loop (and every enclosing loop); it returns the exit code PX_WM_SET_EXIT_CODE stored.
 void px_quit();
 void px_set_application_event_handler(px_application_event_handler* handler);
 // Posts a message to the main loop's queue. Any thread.

@@ -23,10 +23,6 @@ pixel_rect transform_to_pixel_rect(rect r, vec2 translation, vec2 scale) {
             clamp_to_int32(std::ceil(r.y1 * scale.y + translation.y))};
 }
 
-pixel_rect intersect_pixel_rects(pixel_rect a, pixel_rect b) {
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 render_context_state::render_context_state(double device_scale, pixel_rect clip)
     : device_scale_(device_scale), translation_{0, 0}, scale_{device_scale, device_scale}, clip_(clip) {}
 

@@ -9,8 +9,6 @@
 // The rectangle in pixels under a transform: min corner floored, max corner ceiled, clamped to the
 // 32-bit range.
 pixel_rect transform_to_pixel_rect(rect r, vec2 translation, vec2 scale);
-// Larger mins, smaller maxes; the result may be empty.
-pixel_rect intersect_pixel_rects(pixel_rect a, pixel_rect b);
 
 class render_context_state {
 public:

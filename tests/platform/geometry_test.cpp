@@ -21,6 +21,17 @@ TEST(geometry, rect_intersection_keeps_inverted_result_of_disjoint_rects) {
     EXPECT_TRUE(rect_nearly_equal(overlap, {5, 0, 10, 8}));
 }
 
+TEST(geometry, intersect_pixel_rects_gives_overlap_or_empty) {
+    const pixel_rect overlap = intersect_pixel_rects({0, 0, 10, 10}, {5, -5, 20, 8});
+    EXPECT_EQ(overlap.x0, 5);
+    EXPECT_EQ(overlap.y0, 0);
+    EXPECT_EQ(overlap.x1, 10);
+    EXPECT_EQ(overlap.y1, 8);
+    // Rectangles that only touch share no pixel: x1 is exclusive.
+    EXPECT_TRUE(intersect_pixel_rects({0, 0, 10, 10}, {10, 0, 20, 10}).empty());
+    EXPECT_TRUE(intersect_pixel_rects({0, 0, 10, 10}, {20, 20, 30, 30}).empty());
+}
+
 TEST(geometry, nearly_equal_tolerates_less_than_1e_10) {
     EXPECT_TRUE(rect_nearly_equal({1, 2, 3, 4}, {1 + 1e-11, 2, 3, 4 - 1e-11}));
     EXPECT_FALSE(rect_nearly_equal({1, 2, 3, 4}, {1, 2, 3 + 2e-10, 4}));

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <unordered_map>
+#include <source_location>
 #include <utility>
 
 #include "core/concurrency/thread.h"
@@ -107,14 +107,14 @@ public:
         native->height = params.client.height();
         native->pixels.assign(static_cast<size_t>(native->width) * static_cast<size_t>(native->height),
                               premultiplied_pixel(params.background).value);
-        window->native = native;
-        natives_[window] = std::move(owned);
+        // The window record owns the buffer until destroy_window takes it back.
+        window->native = owned.release();
         return true;
     }
 
     void destroy_window(px_window_t* window) override {
         std::erase_if(events_, [window](const queued_event& e) { return e.window == window; });
-        natives_.erase(window);
+        const std::unique_ptr<headless_window> native{data(window)};
         window->native = nullptr;
     }
 
@@ -224,18 +224,20 @@ private:
         native_message message;
     };
     std::deque<queued_event> events_;
-    // The buffers of the live windows; px_window_t::native points at the window's own.
-    std::unordered_map<px_window_t*, std::unique_ptr<headless_window>> natives_;
 };
 
-headless_backend* active_backend() {
+// Every px_headless_* entry point that reaches the backend comes through here (or through inject), so
+// the main-thread check lives here, reporting the entry point that called.
+headless_backend* active_backend(std::source_location caller = std::source_location::current()) {
+    assert_main_thread(caller);
     if (!px_state.backend || px_state.backend->name() != std::string("headless"))
         return nullptr;
     return static_cast<headless_backend*>(px_state.backend.get());
 }
 
-void inject(px_window_t* window, native_message message) {
-    if (headless_backend* backend = active_backend())
+void inject(px_window_t* window, native_message message,
+            std::source_location caller = std::source_location::current()) {
+    if (headless_backend* backend = active_backend(caller))
         backend->queue(window, std::move(message));
 }
 
@@ -257,7 +259,6 @@ std::unique_ptr<px_backend> make_headless_backend() {
 }
 
 bool px_headless_active() {
-    assert_main_thread();
     return active_backend() != nullptr;
 }
 
@@ -268,7 +269,6 @@ void px_headless_configure(const px_headless_config& value) {
 
 void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t modifiers, const char* text,
                      bool repeat) {
-    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::key;
     message.key_code = key_code;
@@ -280,7 +280,6 @@ void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t 
 }
 
 void px_headless_text(px_window_t* window, const char* text) {
-    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::text;
     message.text = utf8_to_utf32(substring(text ? text : ""));
@@ -288,7 +287,6 @@ void px_headless_text(px_window_t* window, const char* text) {
 }
 
 void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 position, uint32_t modifiers) {
-    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::button, position, modifiers);
     message.button = button;
     message.down = down;
@@ -297,14 +295,12 @@ void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 pos
 }
 
 void px_headless_motion(px_window_t* window, vec2 position, uint32_t modifiers) {
-    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::motion, position, modifiers);
     pointer() = message.screen;
     inject(window, std::move(message));
 }
 
 void px_headless_leave(px_window_t* window) {
-    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::leave;
     inject(window, std::move(message));
@@ -312,7 +308,6 @@ void px_headless_leave(px_window_t* window) {
 
 void px_headless_wheel(px_window_t* window, vec2 position, double notches_x, double notches_y,
                        uint32_t modifiers) {
-    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::wheel, position, modifiers);
     message.wheel_x = notches_x;
     message.wheel_y = notches_y;
@@ -320,26 +315,22 @@ void px_headless_wheel(px_window_t* window, vec2 position, double notches_x, dou
 }
 
 void px_headless_focus(px_window_t* window, bool focused) {
-    assert_main_thread();
     if (headless_backend* backend = active_backend())
         backend->queue_focus(window, focused);
 }
 
 void px_headless_close(px_window_t* window) {
-    assert_main_thread();
     native_message message;
     message.kind = native_message_kind::close;
     inject(window, std::move(message));
 }
 
 void px_headless_expose(px_window_t* window, int x0, int y0, int x1, int y1) {
-    assert_main_thread();
     if (headless_backend* backend = active_backend())
         backend->queue_expose(window, {x0, y0, x1, y1});
 }
 
 void px_headless_configure_window(px_window_t* window, int x, int y, int width, int height) {
-    assert_main_thread();
     headless_backend* backend = active_backend();
     if (!backend || !px_window_alive(window))
         return;
@@ -353,7 +344,6 @@ void px_headless_configure_window(px_window_t* window, int x, int y, int width, 
 }
 
 void px_headless_drop_files(px_window_t* window, vec2 position, const std::vector<std::string>& paths) {
-    assert_main_thread();
     native_message message = pointer_message(window, native_message_kind::drop_files, position, 0);
     message.paths = paths;
     inject(window, std::move(message));
@@ -365,7 +355,6 @@ void px_headless_set_pointer(vec2 screen) {
 }
 
 std::vector<uint32_t> px_headless_pixels(px_window_t* window, int* width, int* height) {
-    assert_main_thread();
     if (!active_backend() || !px_window_alive(window))
         return {};
     headless_window* native = data(window);
@@ -377,7 +366,6 @@ std::vector<uint32_t> px_headless_pixels(px_window_t* window, int* width, int* h
 }
 
 uint32_t px_headless_pixel(px_window_t* window, int x, int y) {
-    assert_main_thread();
     if (!active_backend() || !px_window_alive(window))
         return 0;
     headless_window* native = data(window);
@@ -387,7 +375,6 @@ uint32_t px_headless_pixel(px_window_t* window, int x, int y) {
 }
 
 bool px_headless_mapped(px_window_t* window) {
-    assert_main_thread();
     return active_backend() && px_window_alive(window) && data(window)->mapped;
 }
 
@@ -402,7 +389,6 @@ void px_headless_client_rect(px_window_t* window, int* x, int* y, int* width, in
 }
 
 int px_headless_present_count(px_window_t* window) {
-    assert_main_thread();
     if (!active_backend() || !px_window_alive(window))
         return 0;
     return data(window)->presents;

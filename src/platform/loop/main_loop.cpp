@@ -84,7 +84,8 @@ take_result take_one(int& exit_code, queue_mark& mark) {
             exit_code = static_cast<int>(message->wparam);
             return take_result::handled;
         case PX_WM_QUIT:
-            loop_post_quit(static_cast<int>(message->wparam));
+            // wparam is not an exit code: the loop returns the one PX_WM_SET_EXIT_CODE stored.
+            loop_post_quit();
             return take_result::handled;
         default:
             return take_result::handled;

@@ -22,7 +22,6 @@ int wake_fd = -1;
 // Main thread only.
 std::deque<posted_window_message> posted_messages;
 bool quit_pending = false;
-int quit_code = 0;
 
 } // namespace
 
@@ -41,7 +40,6 @@ void message_queue_close() {
     }
     posted_messages.clear();
     quit_pending = false;
-    quit_code = 0;
 }
 
 int message_queue_wake_fd() {
@@ -107,9 +105,8 @@ bool posted_window_message_waiting() {
     return !posted_messages.empty();
 }
 
-void loop_post_quit(int exit_code) {
+void loop_post_quit() {
     quit_pending = true;
-    quit_code = exit_code;
 }
 
 bool loop_quit_pending() {
@@ -117,5 +114,5 @@ bool loop_quit_pending() {
 }
 
 void px_quit() {
-    loop_post_quit(0);
+    loop_post_quit();
 }

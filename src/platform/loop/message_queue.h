@@ -40,6 +40,7 @@ void post_window_message(px_window_t* window, native_message message);
 std::optional<posted_window_message> take_posted_window_message();
 bool posted_window_message_waiting();
 
-// Asks the loop to end (every nested loop in turn) with the exit code.
-void loop_post_quit(int exit_code);
+// Asks the loop to end (every nested loop in turn). The loop returns the exit code stored by
+// PX_WM_SET_EXIT_CODE, not one given here.
+void loop_post_quit();
 bool loop_quit_pending();

@@ -71,6 +71,8 @@ public:
     virtual double refresh_period() = 0;
     virtual bool uses_pacing_thread() = 0;
 
+    // create_window leaves the backend's data in window->native, owned through it, only when it
+    // succeeds; destroy_window frees it. Every window is destroyed before the backend dies.
     virtual bool create_window(px_window_t* window, const backend_window_params& params) = 0;
     virtual void destroy_window(px_window_t* window) = 0;
     virtual void show_window(px_window_t* window, px_show_command command) = 0;

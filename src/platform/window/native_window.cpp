@@ -119,7 +119,6 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     auto window_record = std::make_unique<px_window_t>();
     px_window_t* window = window_record.get();
     window->serial = px_state.next_window_serial++;
-    window->handler.reset(handler);
     window->parent = px_window_alive(parent) ? parent : nullptr;
     window->scale = monitor ? monitor->scale : 1.0;
     window->menu_bar_allowed = !(flags & px_window_dialog);
@@ -145,11 +144,10 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     params.background = background;
     params.flags = flags;
     params.parent = window->parent;
-    if (!backend.create_window(window, params)) {
-        // The caller keeps the handler of a window that was never made.
-        static_cast<void>(window->handler.release());
+    // The caller keeps the handler of a window that was never made.
+    if (!backend.create_window(window, params))
         return nullptr;
-    }
+    window->handler.reset(handler);
     if ((flags & px_window_modal) && window->parent) {
         window->modal = true;
         window->owner = window->parent;

@@ -5,20 +5,13 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/thread.h"
-#include "platform/loop/platform_state.h"
-#include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 double ui_scale = 1.0;
 
 namespace {
 
 constexpr double half_below = 0.49999999999999978; // 0.5 - 2^-52
-
-double window_snap_scale(const px_window_t* window) {
-    if (window && px_scales_per_monitor(px_state.dpi_mode))
-        return window->scale;
-    return px_state.system_scale;
-}
 
 } // namespace
 
@@ -48,12 +41,12 @@ rect snap_rect_outward(double scale, rect r) {
 }
 
 double snap_value_for_window(const px_window_t* window, double v) {
-    const double scale = window_snap_scale(window);
+    const double scale = px_client_scale(window);
     return snap_round(v * scale) / scale;
 }
 
 vec2 snap_point_for_window(const px_window_t* window, vec2 p) {
-    return snap_point(window_snap_scale(window), p);
+    return snap_point(px_client_scale(window), p);
 }
 
 bool apply_ui_scale_setting(double value) {

@@ -36,7 +36,7 @@ struct click_state {
 
 struct px_window_t {
     uint64_t serial = 0;
-    void* native = nullptr; // the backend's data
+    void* native = nullptr; // the backend's data, owned: set by create_window, freed by destroy_window
     std::unique_ptr<px_window_event_handler> handler;
     // The window this modal window disabled; enabled again when this one closes.
     px_window_t* owner = nullptr;

@@ -157,18 +157,23 @@ public:
     std::vector<backend_monitor> monitors() override {
         std::vector<backend_monitor> list;
         const pixel_rect work = work_area();
+        // A monitor the work area misses keeps its whole bounds as its work area.
+        const auto work_within = [&work](pixel_rect bounds) {
+            const pixel_rect r = intersect_pixel_rects(bounds, work);
+            return r.empty() ? bounds : r;
+        };
         int count = 0;
         if (const x_monitors_ptr monitors{XRRGetMonitors(display(), root_, True, &count)}) {
             for (int i = 0; i < count; ++i) {
                 const XRRMonitorInfo& m = monitors.get()[i];
                 const pixel_rect bounds{m.x, m.y, m.x + m.width, m.y + m.height};
-                list.push_back({bounds, intersect(bounds, work), scale_});
+                list.push_back({bounds, work_within(bounds), scale_});
             }
         }
         if (list.empty()) {
             const pixel_rect bounds{0, 0, DisplayWidth(display(), screen_),
                                     DisplayHeight(display(), screen_)};
-            list.push_back({bounds, intersect(bounds, work), scale_});
+            list.push_back({bounds, work_within(bounds), scale_});
         }
         return list;
     }
@@ -260,8 +265,8 @@ public:
             &attributes);
         XMapWindow(display(), native->client);
         native->gc = XCreateGC(display(), native->client, 0, nullptr);
-        window->native = native;
-        natives_[window] = std::move(owned);
+        // Created: from here the window record owns the X side, until destroy_window takes it back.
+        window->native = owned.release();
         windows_[native->frame] = window;
         windows_[native->client] = window;
 
@@ -275,13 +280,12 @@ public:
     }
 
     void destroy_window(px_window_t* window) override {
-        x11_window* native = data(window);
+        std::unique_ptr<x11_window> native{data(window)};
+        window->native = nullptr;
         if (!native)
             return;
         windows_.erase(native->frame);
         windows_.erase(native->client);
-        natives_.erase(window);
-        window->native = nullptr;
     }
 
     void show_window(px_window_t* window, px_show_command command) override {
@@ -420,11 +424,6 @@ private:
         atom_net_wm_window_type_popup_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
         atom_net_wm_pid_ = XInternAtom(display(), "_NET_WM_PID", False);
         atom_net_active_window_ = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
-    }
-
-    static pixel_rect intersect(pixel_rect a, pixel_rect b) {
-        pixel_rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-        return r.empty() ? a : r;
     }
 
     // The work area the window manager publishes (desktop 0), else the whole screen.
@@ -850,8 +849,6 @@ private:
     bool direct_pixels_ = false;
     frame_extents extents_;
     std::unordered_map<Window, px_window_t*> windows_;
-    // The X side of every live window; destroyed before the input method and the display.
-    std::unordered_map<px_window_t*, std::unique_ptr<x11_window>> natives_;
     std::unordered_set<unsigned int> pressed_keys_;
     uint32_t extra_buttons_ = 0;
 
