@@ -713,17 +713,18 @@ std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t 
 namespace {
 
 void destroy_window_context(px_render_context* context) {
-    std::default_delete<px_render_context>()(context);
+    delete context;
 }
 
 px_render_context_ptr create_window_context(const px_raster_target& target, const rect& bounds, double scale,
                                             int rendering_params_index) {
     const pixel_rect clip{std::int32_t(std::floor(bounds.x0)), std::int32_t(std::floor(bounds.y0)),
                           std::int32_t(std::ceil(bounds.x1)), std::int32_t(std::ceil(bounds.y1))};
-    std::unique_ptr<px_render_context> context = std::make_unique<skia_render_context>(
-        &global_texture_cache(), pixel_access{target.pixels, target.width, target.height, target.stride},
-        clip, rendering_params_index, scale);
-    return px_render_context_ptr(context.release(), px_render_context_deleter{destroy_window_context});
+    return px_render_context_ptr(
+        new skia_render_context(&global_texture_cache(),
+                                pixel_access{target.pixels, target.width, target.height, target.stride}, clip,
+                                rendering_params_index, scale),
+        px_render_context_deleter{destroy_window_context});
 }
 
 } // namespace
