@@ -12,19 +12,12 @@ struct source_location {
     const char* function = "";
     const char* file = "";
     int32_t line = -1;
-};
 
-// Where an error is made, naming the function plainly ("read_file"): for errors whose function name
-// is part of what callers and logs know them by, as std::source_location gives the whole
-// signature. As a default argument it records the caller.
-struct plain_location {
-    const char* function;
-    const char* file;
-    int32_t line;
-
-    static constexpr plain_location current(const char* function = __builtin_FUNCTION(),
-                                            const char* file = __builtin_FILE(),
-                                            int line = __builtin_LINE()) {
+    // Where it is called, naming the function plainly ("read_file"). std::source_location gives the
+    // whole signature; errors whose function name callers and logs know them by need the plain
+    // name. As a default argument it records the caller.
+    static constexpr source_location here(const char* function = __builtin_FUNCTION(),
+                                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
         return {function, file, static_cast<int32_t>(line)};
     }
 };
@@ -59,8 +52,8 @@ struct error {
     error(error_kind what, const char* text, std::source_location where = std::source_location::current())
         : error(what, std::string(text), where) {}
 
-    error(error_kind what, std::string text, plain_location where)
-        : location{where.function, where.file, where.line}, message(std::move(text)), kind(what) {}
+    error(error_kind what, std::string text, ::source_location where)
+        : location(where), message(std::move(text)), kind(what) {}
 
     bool is(error_kind what) const { return kind == what; }
 };

@@ -25,8 +25,8 @@ std::string errno_text(int number) {
     return strerror_r(number, text, sizeof text);
 }
 
-error ipc_failure(const char* function, int line, const std::string& message) {
-    return error(function, __FILE__, line, message);
+error ipc_failure(const std::string& message, source_location where = source_location::here()) {
+    return error(error_kind::unspecified, message, where);
 }
 
 // The folder every instance socket of this user lives in. It must be a real directory owned by
@@ -371,7 +371,7 @@ void ipc_listener::relisten() {
 
 result<ipc_connection> ipc_listener::accept() {
     if (fd_ < 0)
-        return ipc_failure("accept", __LINE__, "Invalid pending handle");
+        return ipc_failure("Invalid pending handle");
     if (!socket_file_is_ours())
         relisten();
     for (;;) {
@@ -383,7 +383,7 @@ result<ipc_connection> ipc_listener::accept() {
             if (number == EAGAIN || number == EWOULDBLOCK)
                 return ipc_connection();
             if (number == EBADF || number == EINVAL || number == ENOTSOCK || number == EOPNOTSUPP)
-                return ipc_failure("accept", __LINE__, errno_text(number));
+                return ipc_failure(errno_text(number));
             // Out of descriptors or memory: the listener stays; the next pass tries again.
             if (!reported_failure_)
                 log_stream() << "Failed to listen on named socket: " << errno_text(number);
@@ -402,10 +402,10 @@ result<ipc_connection> ipc_listener::accept() {
 
 result<ipc_listener> create_named(substring name) {
     if (!valid_name(name))
-        return ipc_failure("create_named", __LINE__, errno_text(EINVAL));
+        return ipc_failure(errno_text(EINVAL));
     std::string folder, failure;
     if (!instance_folder(true, folder, failure))
-        return ipc_failure("create_named", __LINE__, failure);
+        return ipc_failure(failure);
     ipc_listener listener;
     listener.path_ = socket_path_in(folder, name);
     // The lock decides who owns the name: a dead server's lock is gone with its process, so a
@@ -413,15 +413,15 @@ result<ipc_listener> create_named(substring name) {
     const std::string lock_path = listener.path_ + ".lock";
     listener.lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (listener.lock_fd_ < 0)
-        return ipc_failure("create_named", __LINE__, errno_text(errno));
+        return ipc_failure(errno_text(errno));
     if (flock(listener.lock_fd_, LOCK_EX | LOCK_NB) != 0) {
         const int number = errno == EWOULDBLOCK ? EADDRINUSE : errno;
-        return ipc_failure("create_named", __LINE__, errno_text(number));
+        return ipc_failure(errno_text(number));
     }
     listener.fd_ = listen_at(listener.path_);
     struct stat info;
     if (listener.fd_ < 0 || lstat(listener.path_.c_str(), &info) != 0)
-        return ipc_failure("create_named", __LINE__, errno_text(errno));
+        return ipc_failure(errno_text(errno));
     listener.device_ = info.st_dev;
     listener.inode_ = info.st_ino;
     return listener;
@@ -429,16 +429,16 @@ result<ipc_listener> create_named(substring name) {
 
 result<ipc_connection> connect_to_named(substring name) {
     if (!valid_name(name))
-        return ipc_failure("connect_to_named", __LINE__, errno_text(EINVAL));
+        return ipc_failure(errno_text(EINVAL));
     std::string folder, failure;
     if (!instance_folder(false, folder, failure))
-        return ipc_failure("connect_to_named", __LINE__, failure);
+        return ipc_failure(failure);
     sockaddr_un address;
     if (!make_address(socket_path_in(folder, name), address))
-        return ipc_failure("connect_to_named", __LINE__, errno_text(errno));
+        return ipc_failure(errno_text(errno));
     ipc_connection connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), false);
     if (!connection.is_open())
-        return ipc_failure("connect_to_named", __LINE__, errno_text(errno));
+        return ipc_failure(errno_text(errno));
     // A server whose backlog is full makes connect wait; the send time-out bounds that wait.
     timeval busy_wait{0, 500000};
     setsockopt(connection.fd(), SOL_SOCKET, SO_SNDTIMEO, &busy_wait, sizeof busy_wait);
@@ -446,11 +446,11 @@ result<ipc_connection> connect_to_named(substring name) {
         if (errno == EISCONN) // an interrupted connect that completed meanwhile
             break;
         if (errno != EINTR)
-            return ipc_failure("connect_to_named", __LINE__, errno_text(errno));
+            return ipc_failure(errno_text(errno));
     }
     timeval no_limit{0, 0};
     setsockopt(connection.fd(), SOL_SOCKET, SO_SNDTIMEO, &no_limit, sizeof no_limit);
     if (!peer_is_this_user(connection.fd()))
-        return ipc_failure("connect_to_named", __LINE__, "The instance pipe belongs to another user");
+        return ipc_failure("The instance pipe belongs to another user");
     return connection;
 }

@@ -23,8 +23,8 @@ namespace {
 
 constexpr size_t transfer_chunk = 65536;
 
-error spawn_error(int line, std::string message) {
-    return error("spawn_process", __FILE__, line, std::move(message));
+error spawn_error(std::string message, source_location where = source_location::here()) {
+    return error(error_kind::unspecified, std::move(message), where);
 }
 
 bool set_non_blocking(int fd) {
@@ -246,7 +246,7 @@ result<process_output> spawn_process(substring program, const char* const* argum
     if (!set_non_blocking(input_pipe.write_end) || !set_non_blocking(output_pipe.read_end) ||
         !set_non_blocking(error_pipe.read_end) || !move_above_standard(input_pipe.read_end) ||
         !move_above_standard(output_pipe.write_end) || !move_above_standard(error_pipe.write_end))
-        return spawn_error(__LINE__, "Failed to set pipe flags: " + format_last_error());
+        return spawn_error("Failed to set pipe flags: " + format_last_error());
 
     const std::string program_text = program.to_string();
     std::vector<std::string> argument_texts{program_text};
@@ -277,7 +277,7 @@ result<process_output> spawn_process(substring program, const char* const* argum
                                              argv.data(), envp.data());
     if (rc != 0) {
         errno = rc;
-        return spawn_error(__LINE__, "Process creation failed: " + format_last_error());
+        return spawn_error("Process creation failed: " + format_last_error());
     }
     process_handle process(child);
     input_pipe.close_read_end();

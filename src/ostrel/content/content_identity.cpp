@@ -159,7 +159,7 @@ result<mem_region_ptr> read_working_file(file_system& fs, substring work_tree, s
         full_path.append(path.begin, path.length());
         return fs.read_file(substring(full_path), false, read_mode::sequential, size_limit::large_object);
     } catch (...) {
-        return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
+        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
     }
 }
 

@@ -75,7 +75,7 @@ filter_result apply_single_filter(const bound_filter& filter, const std::string&
     if (required) {
         outcome.has_error = true;
         outcome.failure =
-            ::error(error_kind::unspecified, "Filter execution failed", plain_location::current());
+            ::error(error_kind::unspecified, "Filter execution failed", source_location::here());
     }
     return outcome;
 }

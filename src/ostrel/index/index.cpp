@@ -129,20 +129,20 @@ result<index_file> open_index(file_system& fs, substring git_dir) {
     std::string path = git_dir.to_string() + "/index";
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value())
-        return ::error(error_kind::io, "Unable to map index", plain_location::current());
+        return ::error(error_kind::io, "Unable to map index", source_location::here());
     index_file file;
     file.region = std::move(read.value());
     file.begin = file.region->data();
     file.end = file.begin + file.region->size();
     if (file.region->size() <= 11)
-        return ::error(error_kind::malformed, "Index too small", plain_location::current());
+        return ::error(error_kind::malformed, "Index too small", source_location::here());
     uint32_t signature = 0;
     uint32_t version = 0;
     read_index_header(file.begin, signature, version);
     if (signature != index_signature)
-        return ::error(error_kind::malformed, "Invalid index header", plain_location::current());
+        return ::error(error_kind::malformed, "Invalid index header", source_location::here());
     if (version < 2 || version > 4)
-        return ::error(error_kind::unsupported, "Unsupported index version", plain_location::current());
+        return ::error(error_kind::unsupported, "Unsupported index version", source_location::here());
     return file;
 }
 
@@ -269,7 +269,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
             table.clear();
             if (unmerged)
                 unmerged->clear();
-            return ::error(error_kind::unsupported, unsupported, plain_location::current());
+            return ::error(error_kind::unsupported, unsupported, source_location::here());
         }
     }
     return {};

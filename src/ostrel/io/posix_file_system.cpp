@@ -238,7 +238,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
             for (;;) {
                 const ssize_t length = readlink(native, target.data(), target.capacity());
                 if (length < 0)
-                    return ::error(error_kind::io, "Symlink read failed", plain_location::current());
+                    return ::error(error_kind::io, "Symlink read failed", source_location::here());
                 if (static_cast<size_t>(length) < target.capacity()) {
                     target.resize(static_cast<size_t>(length));
                     break;
@@ -247,8 +247,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
             }
             auto region = inline_mem_region::create(target.size());
             if (!region)
-                return ::error(error_kind::unspecified, "Memory allocation failed",
-                               plain_location::current());
+                return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
             std::memcpy(region->mutable_data(), target.data(), target.size());
             return mem_region_ptr(std::move(region));
         }
@@ -259,15 +258,15 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_symlinks ? 0 : O_NOFOLLOW);
     file_descriptor file(path.empty() ? -1 : open(native, flags));
     if (file.get() < 0)
-        return ::error(error_kind::io, "CreateFile failed", plain_location::current());
+        return ::error(error_kind::io, "CreateFile failed", source_location::here());
     struct stat status;
     if (fstat(file.get(), &status) != 0)
-        return ::error(error_kind::io, "Read file failed", plain_location::current());
+        return ::error(error_kind::io, "Read file failed", source_location::here());
     if (!S_ISREG(status.st_mode))
-        return ::error(error_kind::io, "CreateFile failed", plain_location::current());
+        return ::error(error_kind::io, "CreateFile failed", source_location::here());
     const uint64_t size = static_cast<uint64_t>(status.st_size);
     if (const char* failure = checked_size_failure(limit, mode, size))
-        return ::error(error_kind::size_limit, failure, plain_location::current());
+        return ::error(error_kind::size_limit, failure, source_location::here());
     if (mode == read_mode::sequential)
         posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -279,7 +278,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
 
     auto region = inline_mem_region::create(size);
     if (!region)
-        return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
+        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
     uint64_t done = 0;
     while (done < size) {
         const ssize_t count =
@@ -292,7 +291,7 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
         done += static_cast<uint64_t>(count);
     }
     if (done != size)
-        return ::error(error_kind::io, "Read file failed", plain_location::current());
+        return ::error(error_kind::io, "Read file failed", source_location::here());
     return mem_region_ptr(std::move(region));
 }
 

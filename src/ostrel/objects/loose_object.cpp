@@ -124,7 +124,7 @@ std::string loose_object_path(substring root, const object_id& id) {
 result<object_data> inflate_loose_object(substring compressed, size_limit limit) {
     inflater stream(compressed);
     if (!stream.initialised())
-        return ::error(error_kind::malformed, "Invalid deflate data", plain_location::current());
+        return ::error(error_kind::malformed, "Invalid deflate data", source_location::here());
 
     constexpr uint64_t header_room = 31;
     char header_bytes[header_room + 1];
@@ -132,27 +132,27 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
     const int header_code =
         stream.inflate_into(reinterpret_cast<uint8_t*>(header_bytes), header_room, &produced);
     if ((header_code != Z_STREAM_END && header_code != Z_OK && header_code != Z_BUF_ERROR) || produced == 0)
-        return ::error(error_kind::malformed, "Invalid deflate data", plain_location::current());
+        return ::error(error_kind::malformed, "Invalid deflate data", source_location::here());
     header_bytes[produced] = '\0';
 
     loose_header header;
     if (!parse_header(header_bytes, produced, header))
-        return ::error(error_kind::malformed, "Invalid object header", plain_location::current());
+        return ::error(error_kind::malformed, "Invalid object header", source_location::here());
     if (const char* refused = size_limit_failure(limit, header.size))
-        return ::error(error_kind::size_limit, refused, plain_location::current());
+        return ::error(error_kind::size_limit, refused, source_location::here());
 
     // Deflate cannot expand data more than about 1032 times, so a size beyond that from this
     // many compressed bytes is a damaged header: refuse it before taking room for it.
     if (header.size / maximum_inflate_ratio > compressed.length())
-        return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
+        return ::error(error_kind::malformed, "Unable to read object", source_location::here());
 
     // Content bytes that came out with the header.
     const uint64_t early = produced - header.length;
     if (early > header.size)
-        return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
+        return ::error(error_kind::malformed, "Unable to read object", source_location::here());
     SP<buffer> content = buffer::create(header.size);
     if (!content)
-        return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
+        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
     std::memcpy(content->mutable_data(), header_bytes + header.length, static_cast<size_t>(early));
 
     int code = header_code;
@@ -165,10 +165,10 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
         uint64_t beyond = 0;
         code = stream.inflate_into(&extra, 1, &beyond);
         if (beyond != 0)
-            return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
+            return ::error(error_kind::malformed, "Unable to read object", source_location::here());
     }
     if (code != Z_STREAM_END || filled != header.size)
-        return ::error(error_kind::malformed, "Unable to read object", plain_location::current());
+        return ::error(error_kind::malformed, "Unable to read object", source_location::here());
     return object_data{header.type, SP<const buffer>(std::move(content))};
 }
 
@@ -177,7 +177,7 @@ result<object_data> find_loose_object(file_system& fs, substring root, const obj
     const std::string path = loose_object_path(root, id);
     const mem_region_ptr region = TRY(fs.read_file(substring(path), true, read_mode::sequential, limit));
     if (!region)
-        return ::error(error_kind::io, "Unable to open loose file", plain_location::current());
+        return ::error(error_kind::io, "Unable to open loose file", source_location::here());
     return inflate_loose_object(region->bytes(), limit);
 }
 

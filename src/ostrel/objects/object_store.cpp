@@ -192,7 +192,7 @@ void object_store::reopen_packs_if_released() {
 
 result<object_data> object_store::find_object(const object_id& id, object_cache* cache, size_limit limit) {
     if (!fs_)
-        return ::error(error_kind::unspecified, "Repository not ready", plain_location::current());
+        return ::error(error_kind::unspecified, "Repository not ready", source_location::here());
     shared_scope scope(lock_);
     reopen_packs_if_released();
     return search(id, cache, limit);
@@ -219,7 +219,7 @@ result<object_data> object_store::search(const object_id& id, object_cache* cach
         if (found.ok() || found.error().is(error_kind::size_limit))
             return found;
     }
-    return ::error(error_kind::not_found, "Unable to find object", plain_location::current());
+    return ::error(error_kind::not_found, "Unable to find object", source_location::here());
 }
 
 size_t object_store::root_count() {

@@ -255,7 +255,7 @@ struct pending_delta {
 };
 
 // Mapped bytes that went away under a guarded step: the pack was cut short by another process.
-error read_failed(plain_location where = plain_location::current()) {
+error read_failed(source_location where = source_location::here()) {
     return ::error(error_kind::io, "Read Failed", where);
 }
 
@@ -264,16 +264,16 @@ error read_failed(plain_location where = plain_location::current()) {
 result<pack_index> open_pack_index(file_system& fs, substring path) {
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value() || read.value()->size() == 0)
-        return ::error(error_kind::io, "Unable to map file", plain_location::current());
+        return ::error(error_kind::io, "Unable to map file", source_location::here());
     mem_region_ptr region = read.release_value();
     const uint64_t size = region->size();
     if (size < index_minimum_size)
-        return ::error(error_kind::malformed, "Pack index file too small", plain_location::current());
+        return ::error(error_kind::malformed, "Pack index file too small", source_location::here());
     index_check check{region->data(), size};
     if (!run_mapped_read(region->data(), region->data() + size, check_index, &check))
-        return ::error(error_kind::io, "Unable to read index file", plain_location::current());
+        return ::error(error_kind::io, "Unable to read index file", source_location::here());
     if (check.failure)
-        return ::error(error_kind::malformed, check.failure, plain_location::current());
+        return ::error(error_kind::malformed, check.failure, source_location::here());
     pack_index index;
     index.start = region->data();
     index.count = read_be32(index.start + 8 + 4 * 255);
@@ -289,16 +289,16 @@ result<pack_index> open_pack_index(file_system& fs, substring path) {
 result<pack_file> open_pack(file_system& fs, substring path) {
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value() || read.value()->size() == 0)
-        return ::error(error_kind::io, "Unable to map file", plain_location::current());
+        return ::error(error_kind::io, "Unable to map file", source_location::here());
     mem_region_ptr region = read.release_value();
     const uint64_t size = region->size();
     if (size < pack_minimum_size)
-        return ::error(error_kind::malformed, "Pack file too small", plain_location::current());
+        return ::error(error_kind::malformed, "Pack file too small", source_location::here());
     pack_check check{region->data()};
     if (!run_mapped_read(region->data(), region->data() + size, check_pack, &check))
-        return ::error(error_kind::io, "Unable to read pack file", plain_location::current());
+        return ::error(error_kind::io, "Unable to read pack file", source_location::here());
     if (check.failure)
-        return ::error(error_kind::malformed, check.failure, plain_location::current());
+        return ::error(error_kind::malformed, check.failure, source_location::here());
     pack_file file;
     file.size = size;
     file.data = region->data();
@@ -333,14 +333,14 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
         if (cache && cache->find({serial, offset}, type, current))
             break;
         if (deltas.size() > longest_delta_chain)
-            return ::error(error_kind::malformed, "Invalid pack data", plain_location::current());
+            return ::error(error_kind::malformed, "Invalid pack data", source_location::here());
         entry_read entry{&file, &index, offset};
         if (!run_mapped_read(file.data, file.data + file.size, read_entry, &entry))
             return read_failed();
         if (!entry.valid)
-            return ::error(error_kind::malformed, "Invalid pack data", plain_location::current());
+            return ::error(error_kind::malformed, "Invalid pack data", source_location::here());
         if (const char* refused = size_limit_failure(limit, entry.size))
-            return ::error(error_kind::size_limit, refused, plain_location::current());
+            return ::error(error_kind::size_limit, refused, source_location::here());
         if (entry.type == entry_reference_delta) {
             offset_lookup base{&index, entry.base_id};
             if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &base))
@@ -350,20 +350,20 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
         if (entry.type == entry_offset_delta || entry.type == entry_reference_delta) {
             // A base in another pack is not looked for.
             if (entry.base_offset == 0)
-                return ::error(error_kind::malformed, "Invalid pack data", plain_location::current());
+                return ::error(error_kind::malformed, "Invalid pack data", source_location::here());
             deltas.push_back({entry.data_offset, offset, entry.size});
             offset = entry.base_offset;
             continue;
         }
         SP<buffer> base = buffer::create(entry.size);
         if (!base)
-            return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
+            return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
         const inflate_outcome inflated =
             inflate_entry(file, entry.data_offset, base->mutable_data(), entry.size);
         if (inflated == inflate_outcome::read_failed)
             return read_failed();
         if (inflated != inflate_outcome::ok)
-            return ::error(error_kind::malformed, "Deflate failed", plain_location::current());
+            return ::error(error_kind::malformed, "Deflate failed", source_location::here());
         type = static_cast<object_type>(entry.type);
         current = base;
         if (cache)
@@ -380,18 +380,18 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
         if (inflated == inflate_outcome::read_failed)
             return read_failed();
         if (inflated != inflate_outcome::ok)
-            return ::error(error_kind::malformed, "Deflate failed data", plain_location::current());
+            return ::error(error_kind::malformed, "Deflate failed data", source_location::here());
         const uint8_t* position = instructions.data();
         const uint8_t* const end = position + instructions.size();
         uint64_t base_size = 0, result_size = 0;
         if (!read_delta_size(position, end, base_size) || !read_delta_size(position, end, result_size))
-            return ::error(error_kind::malformed, "Invalid delta data", plain_location::current());
+            return ::error(error_kind::malformed, "Invalid delta data", source_location::here());
         SP<buffer> made = buffer::create(result_size);
         if (!made)
-            return ::error(error_kind::unspecified, "Memory allocation failed", plain_location::current());
+            return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
         if (!apply_delta(made->mutable_data(), result_size, position, static_cast<uint64_t>(end - position),
                          current->data(), current->size()))
-            return ::error(error_kind::malformed, "Invalid delta data", plain_location::current());
+            return ::error(error_kind::malformed, "Invalid delta data", source_location::here());
         current = made;
         if (cache)
             cache->insert({serial, delta.offset}, type, current);

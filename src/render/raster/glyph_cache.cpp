@@ -313,14 +313,15 @@ void create_caches(px_font& font) {
     tiny_glyph_cache_for(font);
 }
 
-// The font record keeps its caches as untyped pointers (the platform layer cannot see their types);
-// they are owned from when they are made until these hooks take them back.
+// The font record keeps its caches as untyped pointers (the platform layer cannot see their types):
+// each slot owns the cache that raster_glyph_cache_for or tiny_glyph_cache_for made with new, until
+// destroy_caches deletes it.
 void destroy_caches(px_font& font) {
     const uint_ptr_map::slot* slots = font.glyph_caches.slots();
     for (std::uint32_t i = 0; i < font.glyph_caches.capacity(); ++i)
         if (slots[i].key != uint_ptr_map::empty_key)
-            std::unique_ptr<raster_glyph_cache>(static_cast<raster_glyph_cache*>(slots[i].value)).reset();
-    std::unique_ptr<tiny_glyph_cache>(static_cast<tiny_glyph_cache*>(font.tiny_glyphs)).reset();
+            delete static_cast<raster_glyph_cache*>(slots[i].value);
+    delete static_cast<tiny_glyph_cache*>(font.tiny_glyphs);
     font.tiny_glyphs = nullptr;
 }
 
@@ -329,13 +330,13 @@ void destroy_caches(px_font& font) {
 raster_glyph_cache& raster_glyph_cache_for(px_font& font, float scale) {
     void*& slot = font.glyph_caches.get_or_insert(std::uint32_t(100.0f * scale));
     if (!slot)
-        slot = std::make_unique<raster_glyph_cache>(font.font.get(), scale).release();
+        slot = new raster_glyph_cache(font.font.get(), scale);
     return *static_cast<raster_glyph_cache*>(slot);
 }
 
 tiny_glyph_cache& tiny_glyph_cache_for(px_font& font) {
     if (!font.tiny_glyphs)
-        font.tiny_glyphs = std::make_unique<tiny_glyph_cache>(font.font.get()).release();
+        font.tiny_glyphs = new tiny_glyph_cache(font.font.get());
     return *static_cast<tiny_glyph_cache*>(font.tiny_glyphs);
 }
 

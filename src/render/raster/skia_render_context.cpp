@@ -87,6 +87,12 @@ void border_path(cairo_t* cr, rect r, const float* radii, double width, double m
     rounded_rect_path(cr, r, inner);
 }
 
+// The colour in the pixel word's byte order with straight alpha (an argb32 would be premultiplied).
+// Polylines overwrite their pixels without blending, so they write the colour as given.
+std::uint32_t straight_alpha_pixel_word(rgba8 c) {
+    return (c.value & 0xFF00FF00u) | (c.red() << 16) | c.blue();
+}
+
 } // namespace
 
 skia_render_context::skia_render_context(texture_cache* textures, const pixel_access& target, pixel_rect clip,
@@ -547,7 +553,7 @@ void skia_render_context::draw_polyline(const vec2* points, std::uint32_t count,
         return;
     const pixel_rect clip = intersect_pixel_rects(state_.clip(), {0, 0, pixels.width, pixels.height});
     // Written as it is, alpha straight, over what was there.
-    const std::uint32_t value = repack_rgba8(color).value;
+    const std::uint32_t value = straight_alpha_pixel_word(color);
     const bool thick = state_.scale().x >= 2;
     auto put = [&](long x, long y) {
         if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1)
@@ -707,17 +713,18 @@ std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t 
 namespace {
 
 void destroy_window_context(px_render_context* context) {
-    std::default_delete<px_render_context>()(context);
+    delete context;
 }
 
 px_render_context_ptr create_window_context(const px_raster_target& target, const rect& bounds, double scale,
                                             int rendering_params_index) {
     const pixel_rect clip{std::int32_t(std::floor(bounds.x0)), std::int32_t(std::floor(bounds.y0)),
                           std::int32_t(std::ceil(bounds.x1)), std::int32_t(std::ceil(bounds.y1))};
-    std::unique_ptr<px_render_context> context = std::make_unique<skia_render_context>(
-        &global_texture_cache(), pixel_access{target.pixels, target.width, target.height, target.stride},
-        clip, rendering_params_index, scale);
-    return px_render_context_ptr(context.release(), px_render_context_deleter{destroy_window_context});
+    return px_render_context_ptr(
+        new skia_render_context(&global_texture_cache(),
+                                pixel_access{target.pixels, target.width, target.height, target.stride}, clip,
+                                rendering_params_index, scale),
+        px_render_context_deleter{destroy_window_context});
 }
 
 } // namespace

@@ -76,12 +76,6 @@ private:
 std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t texture_id,
                                                                    double rendering_params_index);
 
-// The colour in the pixel word's byte order, alpha kept straight: a premultiplied pixel only when the
-// colour is opaque (premultiplied_pixel converts any colour).
-inline argb32 repack_rgba8(rgba8 c) {
-    return {(c.value & 0xFF00FF00u) | (c.red() << 16) | c.blue()};
-}
-
 // Installs the raster context into window painting, the glyph-cache hooks into font records and the
 // frame statistics into the paint hooks.
 void install_raster_renderer();

@@ -108,15 +108,6 @@ texture_cache::texture_cache() {
     };
 }
 
-texture_cache::~texture_cache() {
-    // Tinted copies and bitmaps go before the pixels they view.
-    tinted_.clear();
-    for (auto& e : entries_) {
-        for (variant& v : e->variants)
-            clear_variant(v);
-    }
-}
-
 texture_cache::entry* texture_cache::live(std::uint32_t id) {
     if (id >= entries_.size() || id == 0 || entries_[id]->reference_count == 0)
         return nullptr;

@@ -77,7 +77,9 @@ public:
     static constexpr std::size_t max_file_size = 0x100000;
 
     texture_cache();
-    ~texture_cache();
+    // The member order gives the teardown: tinted copies, then each entry's bitmaps before their
+    // pixels.
+    ~texture_cache() = default;
     texture_cache(const texture_cache&) = delete;
     texture_cache& operator=(const texture_cache&) = delete;
 
@@ -132,8 +134,10 @@ private:
     std::uint32_t free_head_ = 0;
     struct tinted {
         std::unique_ptr<std::uint8_t[]> pixels;
+        // A view of the pixels: declared after them so that it goes first.
         cairo_surface_handle bitmap;
     };
+    // Declared after the entries so that the tinted copies go before them.
     std::map<std::tuple<std::uint32_t, int, std::uint32_t>, tinted> tinted_;
     std::vector<subscriber*> subscribers_;
     texture_url_reader reader_;

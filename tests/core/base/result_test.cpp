@@ -138,10 +138,10 @@ TEST(error, kind_travels_with_the_error_and_leaves_the_text_alone) {
 
 error make_named_error() {
     failing_line = __LINE__ + 1;
-    return error(error_kind::not_found, "gone", plain_location::current());
+    return error(error_kind::not_found, "gone", source_location::here());
 }
 
-TEST(error, plain_location_names_the_function_that_made_it) {
+TEST(error, source_location_here_names_the_function_that_made_it) {
     const error e = make_named_error();
     EXPECT_STREQ(e.location.function, "make_named_error");
     EXPECT_EQ(e.location.line, failing_line);

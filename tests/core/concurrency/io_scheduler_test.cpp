@@ -59,11 +59,12 @@ struct start_log {
 
 TEST(io_scheduler, serves_priority_zero_first_and_each_priority_in_posting_order) {
     work_queue main_queue;
-    io_scheduler scheduler(main_queue, 1);
+    // Declared before the scheduler, whose workers use them: they outlive it.
     gate busy;
+    start_log log;
+    io_scheduler scheduler(main_queue, 1);
     scheduler.enqueue(busy.request(), 7);
     ASSERT_TRUE(acquired_in_time(busy.entered));
-    start_log log;
     const std::pair<char, int32_t> requests[] = {{'a', 3}, {'b', 0}, {'c', 5}, {'d', 0},
                                                  {'e', 3}, {'f', 7}, {'g', 0}, {'h', 99}};
     for (const auto& [name, priority] : requests)
@@ -76,13 +77,13 @@ TEST(io_scheduler, serves_priority_zero_first_and_each_priority_in_posting_order
 
 TEST(io_scheduler, the_first_worker_to_become_free_takes_the_most_urgent_request) {
     work_queue main_queue;
-    io_scheduler scheduler(main_queue, 2);
     gate first, second;
+    start_log log;
+    io_scheduler scheduler(main_queue, 2);
     scheduler.enqueue(first.request(), 0);
     scheduler.enqueue(second.request(), 0);
     ASSERT_TRUE(acquired_in_time(first.entered));
     ASSERT_TRUE(acquired_in_time(second.entered));
-    start_log log;
     scheduler.enqueue(log.request('3'), 3);
     scheduler.enqueue(log.request('0'), 0);
     first.opened.post();
@@ -126,8 +127,8 @@ TEST(io_scheduler, basic_request_runs_its_main_phase_on_the_main_queue_then_goes
     pthread_setname_np(pthread_self(), "test_main");
     work_queue main_queue;
     test_main_runner main(main_queue);
-    io_scheduler scheduler(main_queue, 2);
     event_log log;
+    io_scheduler scheduler(main_queue, 2);
     scheduler.enqueue(SP<io_request>(new two_phase_request(log)), 0);
     ASSERT_TRUE(main.run_items(1));
     ASSERT_TRUE(acquired_in_time(log.destroyed));
@@ -175,8 +176,8 @@ TEST(io_scheduler, results_are_delivered_on_the_worker_then_on_the_main_queue) {
     pthread_setname_np(pthread_self(), "test_main");
     work_queue main_queue;
     test_main_runner main(main_queue);
-    io_scheduler scheduler(main_queue, 2);
     event_log log;
+    io_scheduler scheduler(main_queue, 2);
     scheduler.enqueue(SP<io_request>(new delivering_request(log)), 4);
     ASSERT_TRUE(main.run_items(1));
     ASSERT_TRUE(acquired_in_time(log.destroyed));
@@ -186,8 +187,8 @@ TEST(io_scheduler, results_are_delivered_on_the_worker_then_on_the_main_queue) {
 
 TEST(io_scheduler, a_running_request_can_queue_a_follow_up) {
     work_queue main_queue;
-    io_scheduler scheduler(main_queue, 1);
     semaphore follow_up_ran(0);
+    io_scheduler scheduler(main_queue, 1);
     scheduler.enqueue(
         SP<io_request>(new probe_request([&](io_worker_context& context) {
             context.scheduler->enqueue(
@@ -199,9 +200,9 @@ TEST(io_scheduler, a_running_request_can_queue_a_follow_up) {
 
 TEST(io_scheduler, compute_queue_runs_on_its_own_thread) {
     work_queue main_queue;
-    io_scheduler scheduler(main_queue, 1);
     semaphore ran(0);
     std::string name;
+    io_scheduler scheduler(main_queue, 1);
     scheduler.compute_queue().post([&] {
         name = current_thread_name();
         ran.post();
@@ -212,9 +213,9 @@ TEST(io_scheduler, compute_queue_runs_on_its_own_thread) {
 
 TEST(io_scheduler, shutdown_waits_for_a_running_request) {
     work_queue main_queue;
-    auto scheduler = std::make_unique<io_scheduler>(main_queue, 2);
     gate busy;
     std::atomic<bool> finished{false};
+    auto scheduler = std::make_unique<io_scheduler>(main_queue, 2);
     scheduler->enqueue(SP<io_request>(new probe_request([&](io_worker_context&) {
                            busy.entered.post();
                            EXPECT_TRUE(acquired_in_time(busy.opened));
@@ -237,8 +238,8 @@ TEST(io_scheduler, shutdown_releases_requests_that_never_ran) {
     std::atomic<int> destroyed{0};
     std::atomic<int> ran{0};
     {
-        io_scheduler scheduler(main_queue, 1);
         gate busy;
+        io_scheduler scheduler(main_queue, 1);
         scheduler.enqueue(busy.request(), 0);
         ASSERT_TRUE(acquired_in_time(busy.entered));
         for (int i = 0; i < 5; ++i)

@@ -22,12 +22,13 @@ struct counted_item : work_item {
 
 TEST(queue_runner_concurrency, runs_items_from_many_posters_in_each_posters_order) {
     work_queue queue;
-    thread_queue_runner runner(queue, "git_queue");
     constexpr int posters = 4, per_poster = 2000;
     std::vector<int> last_seen(posters, -1);
     std::atomic<bool> out_of_order{false};
     semaphore all_done(0);
     std::atomic<int> remaining{posters * per_poster};
+    // After what its items use: on a failed wait it stops before they go.
+    thread_queue_runner runner(queue, "git_queue");
     std::vector<std::thread> threads;
     for (int p = 0; p < posters; ++p)
         threads.emplace_back([&, p] {
@@ -52,9 +53,9 @@ TEST(queue_runner_concurrency, runs_items_from_many_posters_in_each_posters_orde
 
 TEST(queue_runner_concurrency, thread_carries_its_name) {
     work_queue queue;
-    thread_queue_runner runner(queue, "fetch_update_info");
     char name[16] = {};
     semaphore done(0);
+    thread_queue_runner runner(queue, "fetch_update_info");
     queue.post([&] {
         pthread_getname_np(pthread_self(), name, sizeof name);
         done.post();
@@ -89,9 +90,10 @@ TEST(queue_runner_concurrency, stop_runs_what_is_due_and_leaves_the_rest_for_the
 TEST(queue_runner_concurrency, timed_item_runs_once_its_tick_has_come) {
     manual_tick_clock clock;
     work_queue queue(clock);
-    thread_queue_runner runner(queue, "lex_queue");
     std::atomic<bool> timed_ran{false};
     semaphore done(0);
+    semaphore probe(0);
+    thread_queue_runner runner(queue, "lex_queue");
     queue.post(
         [&] {
             timed_ran = true;
@@ -99,7 +101,6 @@ TEST(queue_runner_concurrency, timed_item_runs_once_its_tick_has_come) {
         },
         30);
     // Not due: a wake makes a pass that takes nothing.
-    semaphore probe(0);
     queue.post([&] { probe.post(); });
     ASSERT_TRUE(acquired_in_time(probe));
     EXPECT_FALSE(timed_ran.load());

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -115,9 +116,18 @@ TEST(task_scheduler_concurrency, spawns_from_threads_without_worker_identity_all
     task_scheduler& scheduler = global_task_scheduler();
     constexpr int threads = 4;
     constexpr int per_thread = 500;
-    std::atomic<int> runs{0};
-    semaphore finished(0);
-    std::vector<counting_task> tasks(threads * per_thread);
+    // What the tasks use is on the heap: after a failed wait a worker may still run one, so it is
+    // then left behind instead of going with the stack.
+    struct shared_state {
+        std::atomic<int> runs{0};
+        semaphore finished{0};
+        std::vector<counting_task> tasks;
+    };
+    auto state = std::make_unique<shared_state>();
+    state->tasks.resize(threads * per_thread);
+    std::atomic<int>& runs = state->runs;
+    semaphore& finished = state->finished;
+    std::vector<counting_task>& tasks = state->tasks;
     for (counting_task& task : tasks) {
         task.runs = &runs;
         task.finished = &finished;
@@ -130,8 +140,12 @@ TEST(task_scheduler_concurrency, spawns_from_threads_without_worker_identity_all
         });
     for (std::thread& spawner : spawners)
         spawner.join();
-    for (size_t i = 0; i < tasks.size(); ++i)
-        ASSERT_TRUE(acquired_in_time(finished));
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const bool ran = acquired_in_time(finished);
+        if (!ran)
+            (void)state.release();
+        ASSERT_TRUE(ran);
+    }
     EXPECT_EQ(runs.load(), threads * per_thread);
 }
 

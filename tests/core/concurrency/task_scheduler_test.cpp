@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -140,14 +141,25 @@ TEST(task_scheduler, idle_workers_wait_in_index_order_and_the_highest_wakes_firs
     EXPECT_EQ(scheduler->worker_count(), 4u);
     EXPECT_EQ(scheduler->idle_worker_indexes(), (std::deque<uint64_t>{1, 2, 3}));
     EXPECT_EQ(scheduler->current_worker_index(), -1);
-    for (int round = 0; round < 3; ++round) {
+    // What the task uses is on the heap: after a failed wait a worker may still run it, so it is
+    // then left behind instead of going with the stack.
+    struct round_state {
         std::atomic<int64_t> ran_on{-2};
-        semaphore finished(0);
+        semaphore finished{0};
         recording_task task;
+    };
+    for (int round = 0; round < 3; ++round) {
+        auto state = std::make_unique<round_state>();
+        std::atomic<int64_t>& ran_on = state->ran_on;
+        semaphore& finished = state->finished;
+        recording_task& task = state->task;
         task.ran_on = &ran_on;
         task.finished = &finished;
         scheduler->spawn(&task);
-        ASSERT_TRUE(acquired_in_time(finished));
+        const bool ran = acquired_in_time(finished);
+        if (!ran)
+            (void)state.release();
+        ASSERT_TRUE(ran);
         EXPECT_EQ(ran_on.load(), 3) << "round " << round;
         // The woken worker goes idle again after its pass; wait for it (bounded).
         for (int i = 0; i < 100000 && scheduler->idle_count() != 3; ++i)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -180,10 +181,11 @@ TEST_F(file_system_test, future_values_of_every_operation) {
     ASSERT_EQ(symlink("sub", (dir / "dirlink").c_str()), 0);
     default_file_system files(main_queue, 2);
 
-    auto wait_for = [&](const auto& value) {
-        semaphore ready(0);
-        value.attach_continuation([&] { ready.post(); });
-        ASSERT_TRUE(acquired_in_time(ready));
+    // The continuation may still fire after a wait that timed out: it owns its semaphore.
+    auto wait_for = [](const auto& value) {
+        auto ready = std::make_shared<semaphore>(0);
+        value.attach_continuation([ready] { ready->post(); });
+        return acquired_in_time(*ready);
     };
     auto read = files.read_file(dir / "file", no_limit);
     auto read_missing = files.read_file(dir / "missing", no_limit);
@@ -193,10 +195,10 @@ TEST_F(file_system_test, future_values_of_every_operation) {
     auto stat_dirlink = files.stat_symlink(dir / "dirlink");
     auto resolved = files.resolve_path(dir / "link");
     for (auto* f : {&read, &read_missing, &read_too_large})
-        wait_for(*f);
+        ASSERT_TRUE(wait_for(*f));
     for (auto* f : {&stat_dir, &stat_missing, &stat_dirlink})
-        wait_for(*f);
-    wait_for(resolved);
+        ASSERT_TRUE(wait_for(*f));
+    ASSERT_TRUE(wait_for(resolved));
 
     ASSERT_TRUE(read.value());
     EXPECT_EQ(*read.value(), "12345");
