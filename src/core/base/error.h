@@ -27,7 +27,8 @@ enum class error_kind : uint8_t {
     unspecified,
     not_found,   // the thing asked for is not there
     size_limit,  // refused before reading: larger than the limit the caller set
-    malformed,   // read, but it does not parse or is not what it should be
+    malformed,   // read, but it does not parse or is not what it should be (corrupt)
+    truncated,   // ends before what it declares (a cut file or stream)
     io,          // the system could not open, map or read it
     unsupported, // a valid form this program does not read
 };
