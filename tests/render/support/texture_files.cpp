@@ -16,7 +16,8 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 
 } // namespace
 
-std::string png_of(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned, unsigned)>& color) {
+std::string png_of(unsigned width, unsigned height,
+                   const std::function<std::uint32_t(unsigned, unsigned)>& color) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -41,11 +42,12 @@ std::string png_of(unsigned width, unsigned height, const std::function<std::uin
 }
 
 texture_url_reader stepping_reader::function() {
-    return [this](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t limit) {
-        requested.push_back(url);
-        limits.push_back(limit);
-        queue.push_back({url, std::move(callback)});
-    };
+    return
+        [this](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t limit) {
+            requested.push_back(url);
+            limits.push_back(limit);
+            queue.push_back({url, std::move(callback)});
+        };
 }
 
 void stepping_reader::run() {

@@ -13,7 +13,8 @@
 namespace test_support {
 
 // An RGBA PNG whose pixel (x, y) is `color(x, y)`, a 0xAARRGGBB word with straight alpha.
-std::string png_of(unsigned width, unsigned height, const std::function<std::uint32_t(unsigned, unsigned)>& color);
+std::string png_of(unsigned width, unsigned height,
+                   const std::function<std::uint32_t(unsigned, unsigned)>& color);
 
 // Queues reads; run() performs them the way a file protocol would: data on the reading side, then
 // finished on the main thread.
