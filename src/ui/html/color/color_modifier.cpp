@@ -11,10 +11,6 @@
 
 namespace {
 
-bool is_percentage(const css_value& v) {
-    return v.kind == css_value_kind::length && v.unit == css_unit::percent;
-}
-
 bool parse_percentage_adjuster(const css_value_list& argument, color_adjuster& out) {
     if (argument.size() != 1 && argument.size() != 2)
         return false;
@@ -33,7 +29,7 @@ bool parse_percentage_adjuster(const css_value_list& argument, color_adjuster& o
             return false;
     }
     const css_value& amount = argument.back();
-    if (!is_percentage(amount))
+    if (!amount.is_percentage())
         return false;
     out.amount = std::clamp(float(amount.number / 100), 0.0f, 1.0f);
     return true;
@@ -46,7 +42,7 @@ bool parse_blend_adjuster(const css_value_list& argument, const css_variable_tab
     if (!parse_css_color(argument[0], variables, out.blend_color))
         return false;
     const css_value& weight = argument[1];
-    if (!is_percentage(weight) || !(weight.number >= 0 && weight.number <= 100))
+    if (!weight.is_percentage() || !(weight.number >= 0 && weight.number <= 100))
         return false;
     out.amount = float(weight.number / 100);
     if (argument.size() == 3) {
@@ -94,18 +90,6 @@ float operate(color_operation op, float current, float amount) {
         return current * amount;
     default:
         return current;
-    }
-}
-
-color blend(const color_adjuster& adjuster, color c) {
-    const float t = adjuster.amount;
-    switch (adjuster.blend_space) {
-    case color_blend_space::hsl:
-        return hsl_to_color(mix_hue_colors(t, color_to_hsl(c), color_to_hsl(adjuster.blend_color)));
-    case color_blend_space::hwb:
-        return hwb_to_color(mix_hue_colors(t, color_to_hwb(c), color_to_hwb(adjuster.blend_color)));
-    default:
-        return color_lerp(t, c, adjuster.blend_color);
     }
 }
 
@@ -163,7 +147,7 @@ bool color_modifier::parse(substring text, const css_variable_table* variables, 
 color color_modifier::apply(color c) const {
     for (const color_adjuster& adjuster : adjusters) {
         if (adjuster.kind == color_adjuster_kind::blend) {
-            c = blend(adjuster, c);
+            c = blend_colors(c, adjuster.blend_color, adjuster.amount, adjuster.blend_space);
         } else {
             color hsl = color_to_hsl(c);
             float& component = adjuster.kind == color_adjuster_kind::saturation ? hsl.g : hsl.b;

@@ -4,6 +4,7 @@
 
 #include "core/base/color.h"
 #include "core/text/substring.h"
+#include "ui/html/color/css_color.h"
 #include "ui/html/css/css_value.h"
 #include "ui/html/css/css_variable_table.h"
 
@@ -25,12 +26,6 @@ enum class color_operation : std::uint8_t {
     add = 2,
     subtract = 3,
     multiply = 4,
-};
-
-enum class color_blend_space : std::uint8_t {
-    rgb = 0,
-    hsl = 1,
-    hwb = 2,
 };
 
 struct color_adjuster {

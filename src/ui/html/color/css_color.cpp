@@ -1,6 +1,7 @@
 // Colour values: the plain CSS forms, var() references and color() adjusters.
 #include "ui/html/color/css_color.h"
 
+#include "core/codec/hex_digit.h"
 #include "render/color_math.h"
 #include "ui/html/color/css_named_colors.h"
 
@@ -37,12 +38,8 @@ bool number_in(const css_value_list& argument, double low, double high, double& 
     return true;
 }
 
-bool is_percentage(const css_value& v) {
-    return v.kind == css_value_kind::length && v.unit == css_unit::percent;
-}
-
 bool percentage_in(const css_value_list& argument, double low, double high, double& out) {
-    if (!is_one_component(argument) || !is_percentage(argument[0]))
+    if (!is_one_component(argument) || !argument[0].is_percentage())
         return false;
     const double n = argument[0].number;
     if (!(n >= low && n <= high))
@@ -155,7 +152,7 @@ bool adjust_alpha(const css_value_list& argument, color& running) {
         if (op == operation::multiply)
             return false;
         amount = float(amount_value->number);
-    } else if (is_percentage(*amount_value)) {
+    } else if (amount_value->is_percentage()) {
         amount = float(amount_value->number / 100) * running.a;
     }
     // "*" with a percentage sets the alpha to that share of itself, which the amount already is.
@@ -173,7 +170,7 @@ bool adjust_percentage(const css_value_list& argument, hue_component which, colo
         return false;
     if (amount_value->kind == css_value_kind::number)
         return false;
-    const float d = is_percentage(*amount_value) ? float(amount_value->number / 100) : 0.0f;
+    const float d = amount_value->is_percentage() ? float(amount_value->number / 100) : 0.0f;
     const bool in_hsl = which == hue_component::saturation || which == hue_component::lightness;
     color space = in_hsl ? color_to_hsl(running) : color_to_hwb(running);
     float& component =
@@ -191,25 +188,19 @@ bool adjust_blend(const css_value_list& argument, bool keep_mixed_alpha, color_c
     if (!parse_color(argument[0], context, other))
         return false;
     const css_value& weight = argument[1];
-    if (!is_percentage(weight) || !(weight.number >= 0 && weight.number <= 100))
+    if (!weight.is_percentage() || !(weight.number >= 0 && weight.number <= 100))
         return false;
-    const float t = float(weight.number / 100);
-    int space = 0;
+    color_blend_space space = color_blend_space::rgb;
     if (argument.size() == 3) {
         if (is_keyword(argument[2], "hsl"))
-            space = 1;
+            space = color_blend_space::hsl;
         else if (is_keyword(argument[2], "hwb"))
-            space = 2;
+            space = color_blend_space::hwb;
         else if (!is_keyword(argument[2], "rgb"))
             return false;
     }
     const float alpha_before = running.a;
-    if (space == 0)
-        running = color_lerp(t, running, other);
-    else if (space == 1)
-        running = hsl_to_color(mix_hue_colors(t, color_to_hsl(running), color_to_hsl(other)));
-    else
-        running = hwb_to_color(mix_hue_colors(t, color_to_hwb(running), color_to_hwb(other)));
+    running = blend_colors(running, other, float(weight.number / 100), space);
     if (!keep_mixed_alpha)
         running.a = alpha_before;
     return true;
@@ -301,17 +292,18 @@ bool parse_color(const css_value& value, color_context& context, color& out) {
     return ok;
 }
 
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
+
+color blend_colors(color c, color other, float t, color_blend_space space) {
+    switch (space) {
+    case color_blend_space::hsl:
+        return hsl_to_color(mix_hue_colors(t, color_to_hsl(c), color_to_hsl(other)));
+    case color_blend_space::hwb:
+        return hwb_to_color(mix_hue_colors(t, color_to_hwb(c), color_to_hwb(other)));
+    default:
+        return color_lerp(t, c, other);
+    }
+}
 
 bool parse_css_color(const css_value& value, const css_variable_table* variables, color& out) {
     color_context context{variables};
@@ -325,7 +317,7 @@ bool parse_hex_color(substring text, argb_color& out) {
     std::uint32_t digits[8];
     const std::size_t count = length - 1;
     for (std::size_t i = 0; i < count; ++i) {
-        const int d = hex_digit_value(text[i + 1]);
+        const std::int32_t d = hex_digit_value(static_cast<unsigned char>(text[i + 1]));
         if (d < 0)
             return false;
         digits[i] = std::uint32_t(d);

@@ -7,6 +7,18 @@
 #include "ui/html/css/css_value.h"
 #include "ui/html/css/css_variable_table.h"
 
+#include <cstdint>
+
+enum class color_blend_space : std::uint8_t {
+    rgb = 0,
+    hsl = 1,
+    hwb = 2,
+};
+
+// t × c + (1 − t) × other: per channel in rgb, or in the hue space with the hue the short way round.
+// Alpha takes part in the mix.
+color blend_colors(color c, color other, float t, color_blend_space space);
+
 // References and nested colours deeper than this fail the colour, so that a cycle of custom
 // properties ends instead of overflowing the stack.
 constexpr int max_color_depth = 32;

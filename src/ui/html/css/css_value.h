@@ -44,6 +44,7 @@ struct css_value {
     std::vector<css_value_list> arguments;
 
     bool is_one_of(std::uint32_t mask) const { return (static_cast<std::uint32_t>(kind) & mask) != 0; }
+    bool is_percentage() const { return kind == css_value_kind::length && unit == css_unit::percent; }
 };
 
 struct css_declaration {

@@ -5,6 +5,7 @@
 #include "core/json/json_value.h"
 #include "ui/html/color/color_palette.h"
 #include "ui/html/css/css_parser.h"
+#include "ui/html/support/css_describe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string bytes(color c) {
-    const rgba8 packed = c.to_rgba8();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", packed.red(), packed.green(), packed.blue(),
-                  packed.alpha());
-    return text;
-}
 
 rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
     return {r | g << 8 | b << 16 | a << 24};
@@ -84,7 +77,7 @@ TEST(color_modifier, parsed_fields) {
     EXPECT_EQ(m.adjusters[2].kind, color_adjuster_kind::blend);
     EXPECT_EQ(m.adjusters[2].blend_space, color_blend_space::hwb);
     EXPECT_FLOAT_EQ(m.adjusters[2].amount, 0.8f);
-    EXPECT_EQ(bytes(m.adjusters[2].blend_color), "ffffffff");
+    EXPECT_EQ(color_bytes(m.adjusters[2].blend_color), "ffffffff");
 }
 
 TEST(color_modifier, blend_colour_reads_variables_and_the_holder_keeps_the_values) {
@@ -99,7 +92,7 @@ TEST(color_modifier, blend_colour_reads_variables_and_the_holder_keeps_the_value
     color_modifier m;
     css_value_list holder;
     ASSERT_TRUE(m.parse(substring("blend(var(--accent) 50%)"), &table, &holder));
-    EXPECT_EQ(bytes(m.adjusters[0].blend_color), "336699ff");
+    EXPECT_EQ(color_bytes(m.adjusters[0].blend_color), "336699ff");
     EXPECT_EQ(holder.size(), 1u);
     EXPECT_FALSE(m.parse(substring("blend(var(--accent) 50%)")));
 }
@@ -129,7 +122,7 @@ TEST(color_modifier, apply_table) {
     for (const row& r : rows) {
         color_modifier m;
         ASSERT_TRUE(m.parse(substring(r.modifier))) << r.modifier;
-        EXPECT_EQ(bytes(m.apply(r.in)), r.want) << r.modifier;
+        EXPECT_EQ(color_bytes(m.apply(r.in)), r.want) << r.modifier;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "render/color_math.h"
 #include "ui/html/color/css_named_colors.h"
 #include "ui/html/css/css_parser.h"
+#include "ui/html/support/css_describe.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string bytes(color c) {
-    const rgba8 packed = c.to_rgba8();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", packed.red(), packed.green(), packed.blue(),
-                  packed.alpha());
-    return text;
-}
 
 // Parses a declaration block into a variable table; the sheet text and declarations must outlive it.
 struct variables {
@@ -51,7 +44,7 @@ std::string parse(const std::string& text, const css_variable_table* table = nul
     color c;
     if (!parse_css_color(values[0], table, c))
         return "fail";
-    return bytes(c);
+    return color_bytes(c);
 }
 
 TEST(css_color, form_table) {
@@ -221,7 +214,7 @@ TEST(css_color, min_contrast_moves_the_colour_to_about_the_ratio) {
         {"color(#777 min-contrast(#222))", {0x77 / 255.0f, 0x77 / 255.0f, 0x77 / 255.0f, 1}, dark, 4.5f},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(parse(r.text), bytes(ensure_min_contrast(r.start, r.background, r.ratio))) << r.text;
+        EXPECT_EQ(parse(r.text), color_bytes(ensure_min_contrast(r.start, r.background, r.ratio))) << r.text;
         css_parser parser;
         parser.init(substring(r.text));
         css_value_list values;
@@ -231,7 +224,7 @@ TEST(css_color, min_contrast_moves_the_colour_to_about_the_ratio) {
         const float before = contrast_ratio(relative_luminance(r.start), relative_luminance(r.background));
         const float after = contrast_ratio(relative_luminance(got), relative_luminance(r.background));
         EXPECT_GT(after, before) << r.text;
-        EXPECT_NEAR(after, r.ratio, 0.25f) << r.text << " gives " << bytes(got);
+        EXPECT_NEAR(after, r.ratio, 0.25f) << r.text << " gives " << color_bytes(got);
     }
     // Already enough: unchanged.
     EXPECT_EQ(parse("color(black min-contrast(white 4.5))"), "000000ff");

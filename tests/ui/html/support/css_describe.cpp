@@ -51,6 +51,14 @@ std::string describe_value(const css_value& v) {
 
 } // namespace
 
+std::string color_bytes(color c) {
+    const rgba8 packed = c.to_rgba8();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", packed.red(), packed.green(), packed.blue(),
+                  packed.alpha());
+    return text;
+}
+
 std::string describe_values(const css_value_list& values) {
     std::string out;
     for (const css_value& v : values) {
