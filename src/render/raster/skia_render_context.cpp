@@ -23,8 +23,7 @@ void set_source(cairo_t* cr, rgba8 c) {
     cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
-// Border colours come as pixel words with straight alpha.
-void set_source(cairo_t* cr, argb32 c) {
+void set_source(cairo_t* cr, argb_color c) {
     cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 

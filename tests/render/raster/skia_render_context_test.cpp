@@ -136,7 +136,7 @@ TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
     float radii[4] = {0, 0, 0, 0};
     border_style b;
     for (int i = 0; i < 4; ++i)
-        b.widths[i] = 1, b.colors[i] = argb32{0xFF0000FFu};
+        b.widths[i] = 1, b.colors[i] = argb_color{0xFF0000FFu};
     cv.context.draw_rounded_rect(&r, rgba8{0}, radii, &b);
     for (auto [x, y] : {std::pair{2, 2}, {11, 2}, {11, 9}, {2, 9}, {6, 2}, {2, 5}, {11, 5}, {6, 9}})
         EXPECT_EQ(cv.at(x, y), 0xFF0000FFu) << x << "," << y;
@@ -145,7 +145,7 @@ TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
     EXPECT_EQ(cv.at(2, 10), white);
     // Only top and bottom: exactly two lines.
     canvas two(20, 20);
-    b.colors[1] = b.colors[3] = argb32{0};
+    b.colors[1] = b.colors[3] = argb_color{0};
     rect r2{2, 2, 12, 10};
     two.context.draw_rounded_rect(&r2, rgba8{0}, radii, &b);
     EXPECT_EQ(two.at(2, 2), 0xFF0000FFu);
@@ -160,7 +160,7 @@ TEST(skia_render_context, sides_of_different_colours_are_drawn_in_their_own_wedg
     border_style b;
     const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u};
     for (int i = 0; i < 4; ++i)
-        b.widths[i] = 4, b.colors[i] = argb32{colours[i]};
+        b.widths[i] = 4, b.colors[i] = argb_color{colours[i]};
     cv.context.draw_rounded_rect(&r, rgba8{0}, radii, &b);
     EXPECT_EQ(cv.at(20, 5), colours[0]);
     EXPECT_EQ(cv.at(34, 20), colours[1]);
