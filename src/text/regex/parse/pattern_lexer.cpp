@@ -135,6 +135,8 @@ regex_token lex_options(regex_parser& p, size_t open, uint32_t options) {
         }
         options = clearing ? options & ~bit : options | bit;
     }
+    // An option group cut off by the end of the pattern is not a complete pattern.
+    p.fail(p.end, "Unexpected EOF");
     return make_token(tk::end, p.end);
 }
 
@@ -167,12 +169,6 @@ regex_token lex_group(regex_parser& p, size_t open, uint32_t options, bool& was_
         ++p.cursor;
         was_comment = true;
         return make_token(tk::end, open);
-    case '-':
-    case 'i':
-    case 'm':
-    case 'x':
-        p.cursor += 1;
-        return lex_options(p, open, options);
     case '<':
         if (p.peek(2) == '=') {
             p.fail(open, "Look behind is not supported");
@@ -186,6 +182,11 @@ regex_token lex_group(regex_parser& p, size_t open, uint32_t options, bool& was_
         p.fail(open, "Atomic groups are not supported");
         return make_token(tk::end, p.end);
     default:
+        // Any letter starts an option list, so an unknown one is named as such.
+        if (c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            p.cursor += 1;
+            return lex_options(p, open, options);
+        }
         // The ? then fails as a quantifier with nothing to repeat.
         return make_token(tk::group, open);
     }
