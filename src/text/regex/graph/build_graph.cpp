@@ -503,7 +503,8 @@ bool compile_graph(const regex_node* tree, memory_arena& arena, regex_graph& gra
     return false;
 }
 
-bool build_pattern_graph(pattern_graph& entry, const regex_node* tree, memory_arena& arena, std::string* error) {
+bool build_pattern_graph(pattern_graph& entry, const regex_node* tree, memory_arena& arena,
+                         std::string* error) {
     entry.tree = tree;
     entry.accept_edges.clear();
     if (!compile_graph(tree, arena, entry.graph, error)) {

@@ -11,7 +11,8 @@
 bool compile_graph(const regex_node* tree, memory_arena& arena, regex_graph& graph, std::string* error);
 
 // The same build into a pattern set's entry; on failure the entry keeps no states.
-bool build_pattern_graph(pattern_graph& entry, const regex_node* tree, memory_arena& arena, std::string* error);
+bool build_pattern_graph(pattern_graph& entry, const regex_node* tree, memory_arena& arena,
+                         std::string* error);
 
 // Replaces each state's edges by the non-epsilon steps reachable from it, in priority order.
 bool remove_epsilons(regex_graph& graph, std::string* error);

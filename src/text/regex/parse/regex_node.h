@@ -41,12 +41,12 @@ inline constexpr uint32_t assert_not_search_start = 0x40;
 struct regex_node {
     regex_node_kind kind;
     union {
-        uint32_t value;         // literal code point, assertion word
-        uint64_t set_hash;      // set
-        regex_node* first;        // concat, alternation (left), lookaheads, quantifiers, capture
+        uint32_t value;    // literal code point, assertion word
+        uint64_t set_hash; // set
+        regex_node* first; // concat, alternation (left), lookaheads, quantifiers, capture
     } a;
     union {
-        regex_node* second;       // concat (rest), alternation (right)
+        regex_node* second; // concat (rest), alternation (right)
         uint32_t capture_index;
         struct {
             uint16_t minimum;

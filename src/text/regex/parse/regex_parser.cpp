@@ -1,8 +1,8 @@
 // The parser: tokens to a tree through a stack of items per sequence.
 #include "text/regex/parse/regex_parser.h"
 
-#include "core/text/utf8_decode.h"
 #include "core/text/unicode_properties.h"
+#include "core/text/utf8_decode.h"
 #include "text/regex/parse/parse_state.h"
 #include "text/regex/sets/named_sets.h"
 
@@ -200,7 +200,8 @@ regex_node* parse_sequence(regex_parser& p, uint32_t options, tk terminator) {
         case tk::category:
         case tk::negated_category: {
             char_set set;
-            if (!parse_category(p, t.kind == tk::negated_category, (options & option_ignore_case) != 0, set)) {
+            if (!parse_category(p, t.kind == tk::negated_category, (options & option_ignore_case) != 0,
+                                set)) {
                 stop = true;
                 break;
             }
@@ -225,8 +226,7 @@ regex_node* parse_sequence(regex_parser& p, uint32_t options, tk terminator) {
         }
         case tk::non_capturing_group:
         case tk::option_group: {
-            regex_node* body =
-                parse_group_body(p, t.kind == tk::option_group ? t.value : options, t.start);
+            regex_node* body = parse_group_body(p, t.kind == tk::option_group ? t.value : options, t.start);
             if (body == nullptr) {
                 stop = true;
                 break;

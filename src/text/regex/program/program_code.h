@@ -32,7 +32,9 @@ enum regex_opcode : uint32_t {
     op_fail_entry = 43,
 };
 
-inline bool is_one_byte_opcode(uint32_t byte) { return (byte & 1u) && ((byte >> 2) & 0xFu) <= 2; }
+inline bool is_one_byte_opcode(uint32_t byte) {
+    return (byte & 1u) && ((byte >> 2) & 0xFu) <= 2;
+}
 
 // Operands hold 26 bits, so no jump target can lie past 64 MiB.
 inline constexpr uint32_t max_operand = (1u << 26) - 1;

@@ -89,7 +89,8 @@ std::vector<char_range> char_set::to_ranges() const {
         return ranges;
     }
     std::vector<char_range> out;
-    for_each_category_run(categories, [&](uint32_t first, uint32_t end) { insert_char_range(out, first, end); });
+    for_each_category_run(categories,
+                          [&](uint32_t first, uint32_t end) { insert_char_range(out, first, end); });
     return out;
 }
 
@@ -110,13 +111,16 @@ void char_set::add_range_nocase(uint32_t first, uint32_t end) {
     }
 }
 
-void char_set::add_category(uint32_t category) { add_categories(1u << category); }
+void char_set::add_category(uint32_t category) {
+    add_categories(1u << category);
+}
 
 void char_set::add_categories(uint32_t mask) {
     if (ranges.empty()) {
         categories |= mask;
     } else {
-        for_each_category_run(mask, [&](uint32_t first, uint32_t end) { insert_char_range(ranges, first, end); });
+        for_each_category_run(mask,
+                              [&](uint32_t first, uint32_t end) { insert_char_range(ranges, first, end); });
     }
     set_ascii_categories(mask);
 }

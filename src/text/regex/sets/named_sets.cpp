@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr uint32_t bit(uint32_t category) { return 1u << category; }
+constexpr uint32_t bit(uint32_t category) {
+    return 1u << category;
+}
 
 void add_space(char_set& s) {
     s.add_categories(category_mask_separator);
@@ -22,7 +24,23 @@ void add_hex_digits(char_set& s) {
 }
 
 // The POSIX names, with their \p spelling (empty when \p has none).
-enum class posix_kind { alnum, alpha, ascii, blank, cntrl, digit, graph, lower, other, print, punct, space, upper, word, xdigit };
+enum class posix_kind {
+    alnum,
+    alpha,
+    ascii,
+    blank,
+    cntrl,
+    digit,
+    graph,
+    lower,
+    other,
+    print,
+    punct,
+    space,
+    upper,
+    word,
+    xdigit
+};
 
 struct posix_name {
     std::string_view bracket;
@@ -114,14 +132,16 @@ constexpr std::array<std::string_view, 30> short_category_names = {
     "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co", "Cn"};
 
 constexpr std::array<std::string_view, 30> long_category_names = {
-    "Uppercase_Letter",      "Lowercase_Letter",    "Titlecase_Letter",    "Modifier_Letter",
-    "Other_Letter",          "Nonspacing_Mark",     "Spacing_Mark",        "Enclosing_Mark",
-    "Decimal_Number",        "Letter_Number",       "Other_Number",        "Connector_Punctuation",
-    "Dash_Punctuation",      "Open_Punctuation",    "Close_Punctuation",   "Initial_Punctuation",
-    "Final_Punctuation",     "Other_Punctuation",   "Math_Symbol",         "Currency_Symbol",
-    "Modifier_Symbol",       "Other_Symbol",        "Space_Separator",     "Line_Separator",
-    "Paragraph_Separator",   "Control",             "Format",              "Surrogate",
-    "Private_Use",           "Unassigned"};
+    "Uppercase_Letter",    "Lowercase_Letter",  "Titlecase_Letter",
+    "Modifier_Letter",     "Other_Letter",      "Nonspacing_Mark",
+    "Spacing_Mark",        "Enclosing_Mark",    "Decimal_Number",
+    "Letter_Number",       "Other_Number",      "Connector_Punctuation",
+    "Dash_Punctuation",    "Open_Punctuation",  "Close_Punctuation",
+    "Initial_Punctuation", "Final_Punctuation", "Other_Punctuation",
+    "Math_Symbol",         "Currency_Symbol",   "Modifier_Symbol",
+    "Other_Symbol",        "Space_Separator",   "Line_Separator",
+    "Paragraph_Separator", "Control",           "Format",
+    "Surrogate",           "Private_Use",       "Unassigned"};
 
 struct category_group {
     std::string_view name;

@@ -21,7 +21,8 @@ parsed parse(std::string_view pattern, regex_parse_options options = {}) {
     parsed out;
     const regex_node* tree = parse_regex(substring(pattern), options, out.captures, sets, arena, &error);
     if (tree == nullptr) {
-        out.text = "error: " + error.message + " @" + std::to_string(error.line) + ":" + std::to_string(error.column);
+        out.text = "error: " + error.message + " @" + std::to_string(error.line) + ":" +
+                   std::to_string(error.column);
     } else {
         out.text = dump_tree(tree, sets);
     }
@@ -82,8 +83,9 @@ TEST(regex_parser, quantifiers_and_brace_repeats) {
         // A brace that starts no repeat is a literal.
         {"x{", "cat(x,{)"},
         {"x{}", "cat(x,cat({,}))"},
-        {"x{abcdefghijklmnop}", "cat(x,cat({,cat(a,cat(b,cat(c,cat(d,cat(e,cat(f,cat(g,cat(h,cat(i,cat(j,cat(k,"
-                                "cat(l,cat(m,cat(n,cat(o,cat(p,}))))))))))))))))))"},
+        {"x{abcdefghijklmnop}",
+         "cat(x,cat({,cat(a,cat(b,cat(c,cat(d,cat(e,cat(f,cat(g,cat(h,cat(i,cat(j,cat(k,"
+         "cat(l,cat(m,cat(n,cat(o,cat(p,}))))))))))))))))))"},
         {"a{3,0}", "error: Maximum repeat is smaller than minimum @0:4"},
         {"a{3,2}", "error: Maximum repeat is smaller than minimum @0:4"},
         {"a{1000}", "error: Repeat must be less than 1,000 @0:2"},
@@ -240,8 +242,8 @@ TEST(regex_parser, invalid_utf8_fails_after_the_last_good_code_point) {
     }
     expect_cases({
         {"a\x80", "error: Invalid UTF-8 @0:1"},
-        {"ab\xC0\xAF", "error: Invalid UTF-8 @0:2"},         // overlong
-        {"\xED\xA0\x80", "error: Invalid UTF-8 @0:0"},        // surrogate
+        {"ab\xC0\xAF", "error: Invalid UTF-8 @0:2"},           // overlong
+        {"\xED\xA0\x80", "error: Invalid UTF-8 @0:0"},         // surrogate
         {"x\ny\xF4\x90\x80\x80", "error: Invalid UTF-8 @1:1"}, // above U+10FFFF
     });
 }

@@ -58,7 +58,9 @@ std::string describe_set(const char_set& set) {
 }
 
 std::string dump_tree(const regex_node* node, const char_set_table& sets) {
-    const auto one = [&](const char* name) { return std::string(name) + "(" + dump_tree(node->a.first, sets) + ")"; };
+    const auto one = [&](const char* name) {
+        return std::string(name) + "(" + dump_tree(node->a.first, sets) + ")";
+    };
     switch (node->kind) {
     case regex_node_kind::concat:
         return "cat(" + dump_tree(node->a.first, sets) + "," + dump_tree(node->b.second, sets) + ")";
