@@ -43,10 +43,18 @@ const std::vector<uint8_t>& categories() {
     return table;
 }
 
-bool in_mask(uint32_t c, uint32_t mask) { return (mask >> categories()[c]) & 1u; }
-bool is_space(uint32_t c) { return (c >= 9 && c <= 13) || in_mask(c, category_mask_separator); }
-bool is_hex(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool controls(uint32_t c) { return in_mask(c, category_mask_controls_surrogates_unassigned); }
+bool in_mask(uint32_t c, uint32_t mask) {
+    return (mask >> categories()[c]) & 1u;
+}
+bool is_space(uint32_t c) {
+    return (c >= 9 && c <= 13) || in_mask(c, category_mask_separator);
+}
+bool is_hex(uint32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool controls(uint32_t c) {
+    return in_mask(c, category_mask_controls_surrogates_unassigned);
+}
 
 // True when some member of c's case cycle lies in [first, last].
 bool case_cycle_in(uint32_t c, uint32_t first, uint32_t last) {
@@ -103,7 +111,8 @@ const std::vector<brute_case>& brute_cases() {
         {"(?i)[a-z]", [](uint32_t c) { return case_cycle_in(c, 'a', 'z'); }},
         {"(?i)[\\x{100}-\\x{17F}\\x{3A3}]",
          [](uint32_t c) { return case_cycle_in(c, 0x100, 0x17F) || case_cycle_in(c, 0x3A3, 0x3A3); }},
-        {"[a-z&&[^aeiou]]", [](uint32_t c) { return c >= 'a' && c <= 'z' && !std::strchr("aeiou", static_cast<int>(c)); }},
+        {"[a-z&&[^aeiou]]",
+         [](uint32_t c) { return c >= 'a' && c <= 'z' && !std::strchr("aeiou", static_cast<int>(c)); }},
         {"[^a-z&&b]", [](uint32_t c) { return c != 'b'; }},
         {"[\\w&&\\D]", [](uint32_t c) { return in_mask(c, category_mask_word) && !in_mask(c, nd); }},
         {"[\\p{L}\\x{1F600}-\\x{1F64F}]",
@@ -113,8 +122,7 @@ const std::vector<brute_case>& brute_cases() {
         {"[^\\p{L}\\x{2000}-\\x{2FFF}]",
          [](uint32_t c) { return !in_mask(c, category_mask_letter) && !(c >= 0x2000 && c <= 0x2FFF); }},
         {"[^[^\\d]&&[^\\s]]", [](uint32_t c) { return in_mask(c, nd) || is_space(c); }},
-        {"[\\d[:upper:]&&\\p{Nd}\\p{Lu}\\x{80}-\\x{FFFF}]",
-         [](uint32_t c) { return in_mask(c, nd | lu); }},
+        {"[\\d[:upper:]&&\\p{Nd}\\p{Lu}\\x{80}-\\x{FFFF}]", [](uint32_t c) { return in_mask(c, nd | lu); }},
     };
     return cases;
 }
