@@ -36,20 +36,24 @@ struct graph_case {
 TEST(build_graph, dumps) {
     const graph_case cases[] = {
         {"", "s0: accept>s1\ns1!: accept>s1\n"},
-        {"abc|abd", "s0: 'a'>s1\ns1: 'b'>s2\ns2: 'c'>s3 'd'>s4\ns3: accept>s5\ns4: accept>s5\ns5!: accept>s5\n"},
+        {"abc|abd",
+         "s0: 'a'>s1\ns1: 'b'>s2\ns2: 'c'>s3 'd'>s4\ns3: accept>s5\ns4: accept>s5\ns5!: accept>s5\n"},
         {"a?", "s0: 'a'>s1 accept>s2\ns1: accept>s2\ns2!: accept>s2\n"},
         {"a??", "s0: accept>s1 'a'>s2\ns1!: accept>s1\ns2: accept>s1\n"},
         {"a*", "s0: 'a'>s1 accept>s2\ns1: 'a'>s1 accept>s2\ns2!: accept>s2\n"},
         {"a*?", "s0: accept>s1 'a'>s2\ns1!: accept>s1\ns2: accept>s1 'a'>s2\n"},
         {"(a)", "s0: save0>s1\ns1: 'a'>s2\ns2: save1>s3\ns3: accept>s4\ns4!: accept>s4\n"},
         {"a|a", "s0: 'a'>s1\ns1: accept>s2\ns2!: accept>s2\n"},
-        {"ab|a|abc", "s0: 'a'>s1\ns1: 'b'>s2 accept>s3 'b'>s4\ns2: accept>s3\ns3!: accept>s3\ns4: 'c'>s5\ns5: accept>s3\n"},
+        {"ab|a|abc", "s0: 'a'>s1\ns1: 'b'>s2 accept>s3 'b'>s4\ns2: accept>s3\ns3!: accept>s3\ns4: "
+                     "'c'>s5\ns5: accept>s3\n"},
         {"a+", "s0: 'a'>s1\ns1: 'a'>s1 accept>s2\ns2!: accept>s2\n"},
         {"a+?", "s0: 'a'>s1\ns1: accept>s2 'a'>s1\ns2!: accept>s2\n"},
         {"a{2,3}", "s0: 'a'>s1\ns1: 'a'>s2\ns2: 'a'>s3 accept>s4\ns3: accept>s4\ns4!: accept>s4\n"},
         {"a{1,2}?", "s0: 'a'>s1\ns1: accept>s2 'a'>s3\ns2!: accept>s2\ns3: accept>s2\n"},
-        {"(?=a)b", "s0: look(s1)>s2\ns1: 'a'>s3\ns2: 'b'>s4\ns3: accept>s5\ns4: accept>s6\ns5!: accept>s5\ns6!: accept>s6\n"},
-        {"(?!a)", "s0: not(s1)>s2\ns1: 'a'>s3\ns2: accept>s4\ns3: accept>s5\ns4!: accept>s4\ns5!: accept>s5\n"},
+        {"(?=a)b", "s0: look(s1)>s2\ns1: 'a'>s3\ns2: 'b'>s4\ns3: accept>s5\ns4: accept>s6\ns5!: "
+                   "accept>s5\ns6!: accept>s6\n"},
+        {"(?!a)",
+         "s0: not(s1)>s2\ns1: 'a'>s3\ns2: accept>s4\ns3: accept>s5\ns4!: accept>s4\ns5!: accept>s5\n"},
         {"^.\\w", "s0: assert:0x40004>s1\ns1: .>s2\ns2: set>s3\ns3: accept>s4\ns4!: accept>s4\n"},
     };
     for (const graph_case& c : cases) {
@@ -57,7 +61,9 @@ TEST(build_graph, dumps) {
     }
 }
 
-std::string literals(size_t n) { return std::string(n, 'a'); }
+std::string literals(size_t n) {
+    return std::string(n, 'a');
+}
 
 TEST(build_graph, depth_limits_sit_at_1023_and_1024) {
     // A sequence of n items reaches depth n - 1.

@@ -44,7 +44,8 @@ TEST(lower_to_program, ascii_literals_take_one_byte_and_others_a_word) {
     lower("\xC3\xA9", e_acute);
     const uint32_t word = (0xE9u << 6) | 15u;
     EXPECT_EQ(e_acute.regex.program.code,
-              (std::vector<uint8_t>{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0, 13, 0, 0, 0}));
+              (std::vector<uint8_t>{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0, 0, 13, 0,
+                                    0, 0}));
     EXPECT_EQ(listing("\\x{10FFFF}"), "0: char \\x{10FFFF}\n4: match 0\n");
     EXPECT_EQ(listing("\\x7F"), "0: char \\x{7F}\n1: match 0\n");
 }
@@ -57,7 +58,8 @@ struct golden {
 TEST(lower_to_program, each_node_kind_lowers_to_its_golden_code) {
     const golden cases[] = {
         {"a|b", "0: split 9\n4: char a\n5: jump 10\n9: char b\n10: match 0\n"},
-        {"a|b|c", "0: split 18\n4: split 13\n8: char a\n9: jump 14\n13: char b\n14: jump 19\n18: char c\n19: match 0\n"},
+        {"a|b|c", "0: split 18\n4: split 13\n8: char a\n9: jump 14\n13: char b\n14: jump 19\n18: char c\n19: "
+                  "match 0\n"},
         {"a?", "0: split 5\n4: char a\n5: match 0\n"},
         {"a??b", "0: split 8\n4: jump 9\n8: char a\n9: char b\n10: match 0\n"},
         {"a*", "0: split 9\n4: char a\n5: jump 0\n9: match 0\n"},
@@ -73,7 +75,8 @@ TEST(lower_to_program, each_node_kind_lowers_to_its_golden_code) {
         {"(a*)b", "0: save 0\n4: split 13\n8: char a\n9: jump 4\n13: save 1\n17: char b\n18: match 0\n"},
         {"(?=a)b", "0: lookahead 9\n4: char a\n5: match 0\n9: char b\n10: match 0\n"},
         {"(?!a)", "0: negative_lookahead 9\n4: char a\n5: match 0\n9: match 0\n"},
-        {"^$\\b\\B", "0: assert 0x4 0x4\n4: assert 0x8 0x8\n8: assert 0x10 0x10\n12: assert 0x10 0x0\n16: match 0\n"},
+        {"^$\\b\\B",
+         "0: assert 0x4 0x4\n4: assert 0x8 0x8\n8: assert 0x10 0x10\n12: assert 0x10 0x0\n16: match 0\n"},
         {".(?m).", "0: any_but_newline\n1: any\n2: match 0\n"},
         {"a{0}b", "0: char b\n1: match 0\n"},
         // The word set is set 0 of every program, so \w needs no copy.
