@@ -26,7 +26,9 @@ bool is_class_escape(tk kind) {
 } // namespace
 
 bool parse_category(regex_parser& p, bool negated, bool case_insensitive, char_set& target) {
-    const size_t brace = p.cursor - 1;
+    // The reach of the name counts from the {, before a ^ that negates.
+    const bool caret = p.cursor >= 2 && p.pattern[p.cursor - 1] == '^' && p.pattern[p.cursor - 2] == '{';
+    const size_t brace = caret ? p.cursor - 2 : p.cursor - 1;
     size_t close = p.cursor;
     while (close < p.end && close <= brace + 30 && p.pattern[close] != '}') {
         ++close;
@@ -127,14 +129,14 @@ char_set parse_char_class(regex_parser& p, tk opener, bool case_insensitive) {
         case tk::end:
             p.fail(p.end, "Unclosed character class");
             break;
-        default:
-            if (is_class_escape(t.kind)) {
-                const auto escape = static_cast<class_escape>(static_cast<uint32_t>(t.kind) -
-                                                              static_cast<uint32_t>(tk::escape_word));
+        default: {
+            class_escape escape;
+            if (token_class_escape(t.kind, escape)) {
                 set = char_set::unite(set, escape_class_set(escape));
                 previous = t.kind;
             }
             break;
+        }
         }
     }
     if (opener == tk::class_open_negated) {

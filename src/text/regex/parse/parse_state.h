@@ -5,6 +5,7 @@
 #include "text/regex/parse/regex_node.h"
 #include "text/regex/sets/char_set.h"
 #include "text/regex/sets/char_set_table.h"
+#include "text/regex/sets/named_sets.h"
 
 #include <cstdint>
 #include <string>
@@ -109,6 +110,16 @@ struct regex_parser {
     bool at_end() const { return cursor >= end; }
     char32_t peek(size_t ahead = 0) const { return cursor + ahead < end ? pattern[cursor + ahead] : 0; }
 };
+
+// The set escape a token stands for (\w ... \H); false for every other token.
+inline bool token_class_escape(regex_token_kind kind, class_escape& escape) {
+    if (kind < regex_token_kind::escape_word || kind > regex_token_kind::escape_not_hex) {
+        return false;
+    }
+    escape = static_cast<class_escape>(static_cast<uint32_t>(kind) -
+                                       static_cast<uint32_t>(regex_token_kind::escape_word));
+    return true;
+}
 
 regex_token next_regex_token(regex_parser& parser, uint32_t options);
 regex_token next_class_token(regex_parser& parser, regex_token_kind previous);

@@ -273,13 +273,13 @@ regex_node* parse_sequence(regex_parser& p, uint32_t options, tk terminator) {
             p.fail(p.cursor, "Possessive quantifiers are unsupported");
             stop = true;
             break;
-        default:
-            if (t.kind >= tk::escape_word && t.kind <= tk::escape_not_hex) {
-                const auto escape = static_cast<class_escape>(static_cast<uint32_t>(t.kind) -
-                                                              static_cast<uint32_t>(tk::escape_word));
+        default: {
+            class_escape escape;
+            if (token_class_escape(t.kind, escape)) {
                 items.push_back(set_node(p, escape_class_set(escape)));
             }
             break;
+        }
         }
         if (stop || p.failed()) {
             break;

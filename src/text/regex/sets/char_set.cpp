@@ -26,6 +26,18 @@ void for_each_category_run(uint32_t mask, F&& f) {
     }
 }
 
+// Adds [first, end) behind ranges that all start no later than first.
+void append_char_range(std::vector<char_range>& ranges, uint32_t first, uint32_t end) {
+    if (first >= end) {
+        return;
+    }
+    if (!ranges.empty() && ranges.back().end >= first) {
+        ranges.back().end = std::max(ranges.back().end, end);
+        return;
+    }
+    ranges.push_back({first, end});
+}
+
 } // namespace
 
 void insert_char_range(std::vector<char_range>& ranges, uint32_t first, uint32_t end) {
@@ -89,8 +101,9 @@ std::vector<char_range> char_set::to_ranges() const {
         return ranges;
     }
     std::vector<char_range> out;
+    // The runs are sorted, so they append in order.
     for_each_category_run(categories,
-                          [&](uint32_t first, uint32_t end) { insert_char_range(out, first, end); });
+                          [&](uint32_t first, uint32_t end) { append_char_range(out, first, end); });
     return out;
 }
 
@@ -119,8 +132,9 @@ void char_set::add_categories(uint32_t mask) {
     if (ranges.empty()) {
         categories |= mask;
     } else {
-        for_each_category_run(mask,
-                              [&](uint32_t first, uint32_t end) { insert_char_range(ranges, first, end); });
+        char_set added;
+        added.categories = mask;
+        ranges = unite(*this, added).ranges;
     }
     set_ascii_categories(mask);
 }
@@ -156,11 +170,18 @@ char_set char_set::intersect(const char_set& a, const char_set& b) {
         out.categories = a.categories & b.categories;
         return out;
     }
+    // One sweep over both sorted lists gives the same ranges as intersecting every pair; category
+    // sets expand to thousands of ranges, where pairs would cost millions of steps.
     const std::vector<char_range> ra = a.to_ranges();
     const std::vector<char_range> rb = b.to_ranges();
-    for (const char_range& x : ra) {
-        for (const char_range& y : rb) {
-            insert_char_range(out.ranges, std::max(x.first, y.first), std::min(x.end, y.end));
+    size_t i = 0;
+    size_t j = 0;
+    while (i < ra.size() && j < rb.size()) {
+        append_char_range(out.ranges, std::max(ra[i].first, rb[j].first), std::min(ra[i].end, rb[j].end));
+        if (ra[i].end < rb[j].end) {
+            ++i;
+        } else {
+            ++j;
         }
     }
     return out;
@@ -175,9 +196,14 @@ char_set char_set::unite(const char_set& a, const char_set& b) {
         out.categories = a.categories | b.categories;
         return out;
     }
-    out.ranges = a.to_ranges();
-    for (const char_range& r : b.to_ranges()) {
-        insert_char_range(out.ranges, r.first, r.end);
+    const std::vector<char_range> ra = a.to_ranges();
+    const std::vector<char_range> rb = b.to_ranges();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < ra.size() || j < rb.size()) {
+        const bool take_a = j == rb.size() || (i < ra.size() && ra[i].first <= rb[j].first);
+        const char_range& r = take_a ? ra[i++] : rb[j++];
+        append_char_range(out.ranges, r.first, r.end);
     }
     return out;
 }
