@@ -1,11 +1,9 @@
 // Patterns from any package must neither crash nor exhaust memory: each cap fails the compile with
 // its message, and what stays under the caps still compiles.
-#include "core/memory/memory_arena.h"
 #include "text/regex/graph/build_graph.h"
-#include "text/regex/parse/regex_parser.h"
 #include "text/regex/program/fast_regex.h"
 #include "text/regex/program/lower_to_program.h"
-#include "text/regex/sets/char_set_table.h"
+#include "text/regex/support/parsed_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +30,23 @@ struct outcome {
 
 outcome compile_all(const std::string& pattern) {
     outcome out;
-    char_set_table sets;
-    memory_arena arena(4096, 4096);
-    regex_parse_error error;
-    uint32_t captures = 0;
-    regex_node* tree = parse_regex(substring(pattern), {}, captures, sets, arena, &error);
-    if (tree == nullptr) {
-        out.parse = error.message;
-        out.column = error.column;
+    parsed_pattern parsed(pattern);
+    if (parsed.tree == nullptr) {
+        out.parse = parsed.error.message;
+        out.column = parsed.error.column;
         out.lower = out.graph = "-";
         return out;
     }
-    label_pattern_id(tree, 3);
+    label_pattern_id(parsed.tree, 3);
     fast_regex regex;
     std::string failure;
-    if (!lower_to_program(tree, sets, regex, &failure)) {
+    if (!lower_to_program(parsed.tree, parsed.sets, regex, &failure)) {
         out.lower = failure;
     }
     out.program_size = regex.program.size();
     regex_graph graph;
     failure.clear();
-    if (!compile_graph(tree, arena, graph, &failure)) {
+    if (!compile_graph(parsed.tree, parsed.arena, graph, &failure)) {
         out.graph = failure;
     }
     out.states = graph.states.size();

@@ -1,9 +1,7 @@
 // Graph construction: edge lists after epsilon removal, depth limits and merging.
 #include "text/regex/graph/build_graph.h"
 
-#include "core/memory/memory_arena.h"
-#include "text/regex/parse/regex_parser.h"
-#include "text/regex/sets/char_set_table.h"
+#include "text/regex/support/parsed_pattern.h"
 #include "text/regex/support/regex_dump.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +9,13 @@
 namespace {
 
 std::string graph_of(std::string_view pattern) {
-    char_set_table sets;
-    memory_arena arena(4096, 4096);
-    regex_parse_error error;
-    uint32_t captures = 0;
-    const regex_node* tree = parse_regex(substring(pattern), {}, captures, sets, arena, &error);
-    if (tree == nullptr) {
-        return "parse error: " + error.message;
+    parsed_pattern parsed(pattern);
+    if (parsed.tree == nullptr) {
+        return "parse error: " + parsed.error.message;
     }
     regex_graph graph;
     std::string failure;
-    if (!compile_graph(tree, arena, graph, &failure)) {
+    if (!compile_graph(parsed.tree, parsed.arena, graph, &failure)) {
         EXPECT_TRUE(graph.states.empty());
         return "error: " + failure;
     }
@@ -77,26 +71,23 @@ TEST(build_graph, depth_limits_sit_at_1023_and_1024) {
 
 // The tree's graph with every node labelled id, and its state ids after merging.
 struct labelled_graph {
-    char_set_table sets;
-    memory_arena arena{4096, 4096};
+    explicit labelled_graph(std::string_view pattern) : parsed(pattern) {}
+    parsed_pattern parsed;
     pattern_graph entry;
 };
 
-bool build_labelled(std::string_view pattern, uint32_t id, labelled_graph& out) {
-    regex_parse_error error;
-    uint32_t captures = 0;
-    regex_node* tree = parse_regex(substring(pattern), {}, captures, out.sets, out.arena, &error);
-    if (tree == nullptr) {
-        ADD_FAILURE() << pattern << ": " << error.message;
+bool build_labelled(uint32_t id, labelled_graph& out) {
+    if (out.parsed.tree == nullptr) {
+        ADD_FAILURE() << out.parsed.error.message;
         return false;
     }
-    label_pattern_id(tree, id);
-    return build_pattern_graph(out.entry, tree, out.arena, nullptr);
+    label_pattern_id(out.parsed.tree, id);
+    return build_pattern_graph(out.entry, out.parsed.tree, out.parsed.arena, nullptr);
 }
 
 TEST(build_graph, equal_neighbours_share_an_id) {
-    labelled_graph g;
-    ASSERT_TRUE(build_labelled("(?:a|b)c", 0, g));
+    labelled_graph g("(?:a|b)c");
+    ASSERT_TRUE(build_labelled(0, g));
     std::string ids;
     for (const regex_state* s : g.entry.graph.states) {
         ids += std::to_string(s->id) + " ";
@@ -106,8 +97,8 @@ TEST(build_graph, equal_neighbours_share_an_id) {
 }
 
 TEST(build_graph, pattern_graph_records_its_accept_edges_with_the_pattern_id) {
-    labelled_graph g;
-    ASSERT_TRUE(build_labelled("ab?|c", 7, g));
+    labelled_graph g("ab?|c");
+    ASSERT_TRUE(build_labelled(7, g));
     ASSERT_FALSE(g.entry.accept_edges.empty());
     size_t accepts = 0;
     for (const regex_state* s : g.entry.graph.states) {
@@ -125,8 +116,8 @@ TEST(build_graph, pattern_graph_records_its_accept_edges_with_the_pattern_id) {
         EXPECT_EQ(state->edges[index].kind, regex_edge_kind::accept);
     }
 
-    labelled_graph deep;
-    EXPECT_FALSE(build_labelled(literals(1025), 1, deep));
+    labelled_graph deep(literals(1025));
+    EXPECT_FALSE(build_labelled(1, deep));
     EXPECT_TRUE(deep.entry.graph.states.empty());
     EXPECT_EQ(deep.entry.graph.start, nullptr);
     EXPECT_TRUE(deep.entry.accept_edges.empty());

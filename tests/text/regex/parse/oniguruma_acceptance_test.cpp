@@ -2,10 +2,8 @@
 // constructs the engine refuses. The syntax layer falls back to Oniguruma for refused patterns, so
 // those must compile there; accepted patterns must compile there too, apart from listed
 // deliberate differences.
-#include "core/memory/memory_arena.h"
-#include "text/regex/parse/regex_parser.h"
-#include "text/regex/sets/char_set_table.h"
 #include "text/regex/support/oniguruma_oracle.h"
+#include "text/regex/support/parsed_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +86,8 @@ private:
             quantifiable = false;
             break;
         case 6:
-            atom = one_of({"\\x{E9}", "\\x{1F600}", "\\t", "\\n", "\\e", "\\cA", "\\C-b", "\\M-a", "\\.", "\\-",
-                           "\\/", "\\{"});
+            atom = one_of({"\\x{E9}", "\\x{1F600}", "\\t", "\\n", "\\e", "\\cA", "\\C-b", "\\M-a", "\\.",
+                           "\\-", "\\/", "\\{"});
             // Oniguruma reads these as raw code units under UTF-32 (a listed difference), so they
             // stay out of the patterns whose fallback must compile.
             if (!unsupported_ && pick(4) == 0) {
@@ -113,12 +111,13 @@ private:
     }
 
     std::string literal() {
-        return one_of({"a", "b", "k", "K", "z", "0", "7", "_", "-", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                       " ", "\\]", "}", ",", "&"});
+        return one_of({"a", "b", "k", "K", "z", "0", "7", "_", "-", "\xC3\xA9", "\xE2\x82\xAC",
+                       "\xF0\x9F\x98\x80", " ", "\\]", "}", ",", "&"});
     }
 
     std::string quantifier() {
-        return one_of({"?", "*", "+", "??", "*?", "+?", "{2}", "{1,3}", "{2,}", "{,2}", "{0}", "{0,2}?", "{3}?"});
+        return one_of(
+            {"?", "*", "+", "??", "*?", "+?", "{2}", "{1,3}", "{2,}", "{,2}", "{0}", "{0,2}?", "{3}?"});
     }
 
     std::string class_item(int depth) {
@@ -279,14 +278,8 @@ struct verdict {
 };
 
 verdict parse_verdict(const std::string& pattern) {
-    char_set_table sets;
-    memory_arena arena(4096, 4096);
-    regex_parse_error error;
-    uint32_t captures = 0;
-    verdict out;
-    out.accepted = parse_regex(substring(pattern), {}, captures, sets, arena, &error) != nullptr;
-    out.message = error.message;
-    return out;
+    const parsed_pattern parsed(pattern);
+    return verdict{parsed.tree != nullptr, parsed.error.message};
 }
 
 // Shards of the run, each its own test so that they run side by side; shard k uses seed + k.
@@ -320,8 +313,8 @@ TEST_P(oniguruma_acceptance, random_patterns_agree_on_what_compiles) {
             continue;
         }
         ++refused;
-        EXPECT_TRUE(onig) << "refused here as \"" << ours.message << "\", and Oniguruma fails too (" << onig_error
-                          << "): " << pattern;
+        EXPECT_TRUE(onig) << "refused here as \"" << ours.message << "\", and Oniguruma fails too ("
+                          << onig_error << "): " << pattern;
     }
     EXPECT_GT(accepted, 60u);
     EXPECT_GT(refused, 60u);

@@ -1,8 +1,7 @@
 // The pattern parser: trees for the accepted syntax, messages with line and column for the rest.
 #include "text/regex/parse/regex_parser.h"
 
-#include "core/memory/memory_arena.h"
-#include "text/regex/sets/char_set_table.h"
+#include "text/regex/support/parsed_pattern.h"
 #include "text/regex/support/regex_dump.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +14,14 @@ struct parsed {
 };
 
 parsed parse(std::string_view pattern, regex_parse_options options = {}) {
-    char_set_table sets;
-    memory_arena arena(4096, 4096);
-    regex_parse_error error;
+    const parsed_pattern p(pattern, options);
     parsed out;
-    const regex_node* tree = parse_regex(substring(pattern), options, out.captures, sets, arena, &error);
-    if (tree == nullptr) {
-        out.text = "error: " + error.message + " @" + std::to_string(error.line) + ":" +
-                   std::to_string(error.column);
+    out.captures = p.captures;
+    if (p.tree == nullptr) {
+        out.text = "error: " + p.error.message + " @" + std::to_string(p.error.line) + ":" +
+                   std::to_string(p.error.column);
     } else {
-        out.text = dump_tree(tree, sets);
+        out.text = dump_tree(p.tree, p.sets);
     }
     return out;
 }

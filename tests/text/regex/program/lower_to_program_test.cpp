@@ -1,10 +1,8 @@
 // Direct lowering: golden code for each node kind, read back through the disassembler.
 #include "text/regex/program/lower_to_program.h"
 
-#include "core/memory/memory_arena.h"
-#include "text/regex/parse/regex_parser.h"
 #include "text/regex/program/fast_regex.h"
-#include "text/regex/sets/char_set_table.h"
+#include "text/regex/support/parsed_pattern.h"
 #include "text/regex/support/regex_dump.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +17,12 @@ struct lowered {
 };
 
 void lower(std::string_view pattern, lowered& out) {
-    char_set_table sets;
-    memory_arena arena(4096, 4096);
-    regex_parse_error error;
-    const regex_node* tree = parse_regex(substring(pattern), {}, out.captures, sets, arena, &error);
-    ASSERT_NE(tree, nullptr) << pattern << ": " << error.message;
+    const parsed_pattern parsed(pattern);
+    ASSERT_NE(parsed.tree, nullptr) << pattern << ": " << parsed.error.message;
+    out.captures = parsed.captures;
     std::string failure;
-    ASSERT_TRUE(lower_to_program(tree, sets, out.regex, &failure)) << pattern << ": " << failure;
+    ASSERT_TRUE(lower_to_program(parsed.tree, parsed.sets, out.regex, &failure))
+        << pattern << ": " << failure;
     out.regex.program.emit_op(op_match, 0);
     out.listing = disassemble(out.regex.program);
 }

@@ -2,12 +2,10 @@
 #include "text/regex/sets/char_set.h"
 
 #include "core/codec/byte_stream.h"
-#include "core/memory/memory_arena.h"
 #include "core/text/unicode_properties.h"
-#include "text/regex/parse/regex_parser.h"
 #include "text/regex/program/fast_regex.h"
-#include "text/regex/sets/char_set_table.h"
 #include "text/regex/sets/named_sets.h"
+#include "text/regex/support/parsed_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +17,12 @@ namespace {
 
 // The set a one-class pattern such as "[a-z]" or "\p{Lu}" parses to.
 char_set set_of(std::string_view pattern) {
-    char_set_table sets;
-    memory_arena arena(4096, 4096);
-    uint32_t captures = 0;
-    regex_parse_error error;
-    const regex_node* tree = parse_regex(substring(pattern), {}, captures, sets, arena, &error);
-    EXPECT_NE(tree, nullptr) << pattern << ": " << error.message;
-    if (tree == nullptr || tree->kind != regex_node_kind::set) {
-        ADD_FAILURE() << pattern << " is not one set";
+    const parsed_pattern parsed(pattern);
+    if (parsed.tree == nullptr || parsed.tree->kind != regex_node_kind::set) {
+        ADD_FAILURE() << pattern << " is not one set: " << parsed.error.message;
         return {};
     }
-    return sets.find(tree->a.set_hash);
+    return parsed.sets.find(parsed.tree->a.set_hash);
 }
 
 const std::vector<uint8_t>& categories() {
