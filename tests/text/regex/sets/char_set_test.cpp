@@ -120,12 +120,13 @@ const std::vector<brute_case>& brute_cases() {
     return cases;
 }
 
-// One test per set, so that the suite spreads them over the test runners.
+// Four shards, so that the suite spreads the sets over the test runners.
+constexpr size_t membership_shards = 4;
 class char_set_membership : public testing::TestWithParam<size_t> {};
 
 TEST_P(char_set_membership, equals_the_definition_for_every_code_point) {
-    {
-        const brute_case& test = brute_cases()[GetParam()];
+    for (size_t i = GetParam(); i < brute_cases().size(); i += membership_shards) {
+        const brute_case& test = brute_cases()[i];
         const char_set set = set_of(test.pattern);
         uint32_t wrong = 0;
         uint32_t first_wrong = 0;
@@ -138,7 +139,7 @@ TEST_P(char_set_membership, equals_the_definition_for_every_code_point) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(sets, char_set_membership, testing::Range(size_t{0}, brute_cases().size()));
+INSTANTIATE_TEST_SUITE_P(sets, char_set_membership, testing::Range(size_t{0}, membership_shards));
 
 TEST(char_set, named_edge_cases) {
     EXPECT_FALSE(set_of("\\p{Lu}").contains(0x4E00));
