@@ -54,14 +54,16 @@ void glyph_recording_context::draw_glyphs(px_font* font, vec2 origin, rgba8 colo
 }
 
 void glyph_recording_context::draw_glyphs_faded(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
-                                                bool suppress_color_glyphs, float fade_start, float fade_end) {
+                                                bool suppress_color_glyphs, float fade_start,
+                                                float fade_end) {
     keep("draw_glyphs_faded", origin, color, run);
     recording_render_context::draw_glyphs_faded(font, origin, color, run, suppress_color_glyphs, fade_start,
                                                 fade_end);
 }
 
-void glyph_recording_context::draw_glyphs_clipped(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
-                                                  bool suppress_color_glyphs, float clip_start, float clip_end) {
+void glyph_recording_context::draw_glyphs_clipped(px_font* font, vec2 origin, rgba8 color,
+                                                  const fx_layout* run, bool suppress_color_glyphs,
+                                                  float clip_start, float clip_end) {
     keep("draw_glyphs_clipped", origin, color, run);
     recording_render_context::draw_glyphs_clipped(font, origin, color, run, suppress_color_glyphs, clip_start,
                                                   clip_end);

@@ -28,8 +28,8 @@ public:
     void glyph_box(std::uint32_t glyph, float scale, vec2& origin, vec2& size) override {
         inner_->glyph_box(glyph, scale, origin, size);
     }
-    void rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target, rgba8 color,
-                         std::uint32_t rendering_params_index) override {
+    void rasterize_glyph(std::uint32_t glyph, vec2 position, float scale, const pixel_access& target,
+                         rgba8 color, std::uint32_t rendering_params_index) override {
         inner_->rasterize_glyph(glyph, position, scale, target, color, rendering_params_index);
     }
     bool is_color_glyph(std::uint32_t glyph) override { return inner_->is_color_glyph(glyph); }

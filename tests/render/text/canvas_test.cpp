@@ -27,7 +27,8 @@ TEST(px_canvas, straight_lines_move_onto_pixel_centres_and_diagonals_stay) {
         recording_render_context context;
         px_canvas canvas(context, false);
         canvas.draw_line(r.p0, r.p1, rgba8{0xFF0000FFu});
-        EXPECT_EQ(context.log(), std::string("draw_line ") + r.drawn + " color=ff0000ff width=1 kind=0\n") << r.name;
+        EXPECT_EQ(context.log(), std::string("draw_line ") + r.drawn + " color=ff0000ff width=1 kind=0\n")
+            << r.name;
     }
 }
 

@@ -228,7 +228,10 @@ TEST_F(font_glyph_cache_test, malformed_utf8_reads_as_nul_and_never_stops_a_run)
         std::u32string as_read;
     } rows[] = {
         {"continuation byte", "a\x80z", {U'a', 0, U'z'}},
-        {"broken sequence", "\xE0" "ab", {0, U'a', U'b'}},
+        {"broken sequence",
+         "\xE0"
+         "ab",
+         {0, U'a', U'b'}},
         {"cut off at the end", "ab\xE0\xB8", {U'a', U'b', 0}},
         {"invalid lead byte", "\xFFq\xC0", {0, U'q', 0}},
     };
@@ -248,7 +251,8 @@ TEST_F(font_glyph_cache_test, malformed_utf8_reads_as_nul_and_never_stops_a_run)
 
 TEST_F(font_glyph_cache_test, measuring_or_drawing_a_text_again_shapes_nothing) {
     font_glyph_cache cache(mono.record, invisible_option::names | invisible_option::format_spaces);
-    const std::string utf8 = "if (a => b) { x\xCC\x81 \xE0\xBA\x81\xE0\xBA\xB3\t\x01\xC2\xA0 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 }";
+    const std::string utf8 =
+        "if (a => b) { x\xCC\x81 \xE0\xBA\x81\xE0\xBA\xB3\t\x01\xC2\xA0 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 }";
     const std::u32string text = U"if (a => b) { x\u0301 \u0E81\u0EB3\t\u0001\u00A0 \U0001F1FA\U0001F1F8 }";
     text_run_style shown = style();
     shown.show_whitespace = true;

@@ -14,9 +14,9 @@ TEST(text_clusters, combining_mark_set_edges) {
         std::uint32_t code_point;
         bool mark;
     } rows[] = {
-        {0x02FF, false}, {0x0300, true},   {0x0301, true},   {0x036F, true},  {0x0370, false},
-        {0x0E33, false}, {0x0EB3, false},  {0x200C, false},  {0x200D, false}, {0x1CF2, true},
-        {0x1CF3, true},  {0x1F3FA, false}, {0x1F3FB, true},  {0x1F3FF, true}, {0x1F400, false},
+        {0x02FF, false}, {0x0300, true},   {0x0301, true},   {0x036F, true},    {0x0370, false},
+        {0x0E33, false}, {0x0EB3, false},  {0x200C, false},  {0x200D, false},   {0x1CF2, true},
+        {0x1CF3, true},  {0x1F3FA, false}, {0x1F3FB, true},  {0x1F3FF, true},   {0x1F400, false},
         {0xE0100, true}, {0xE01EF, true},  {0xE01F0, false}, {0x10FFFF, false},
     };
     for (const row& r : rows)
@@ -28,10 +28,9 @@ TEST(text_clusters, cluster_follows_needs_an_extender_from_u0300) {
         std::uint32_t c, n;
         bool follows;
     } rows[] = {
-        {'a', 0x0301, true},       {'a', 'b', false},         {'a', 0x200D, true},
-        {0x0E01, 0x0E33, true},    {0x0E81, 0x0EB3, true},    {0x1F1FA, 0x1F1F8, true},
-        {'a', 0x1F1F8, false},     {0x1F1FA, 'a', false},     {'a', 0x200C, false},
-        {'a', 0x00B7, false},      {0x0E01, 0x0E32, false},   {'=', '>', false},
+        {'a', 0x0301, true},    {'a', 'b', false},        {'a', 0x200D, true},     {0x0E01, 0x0E33, true},
+        {0x0E81, 0x0EB3, true}, {0x1F1FA, 0x1F1F8, true}, {'a', 0x1F1F8, false},   {0x1F1FA, 'a', false},
+        {'a', 0x200C, false},   {'a', 0x00B7, false},     {0x0E01, 0x0E32, false}, {'=', '>', false},
     };
     for (const row& r : rows)
         EXPECT_EQ(cluster_follows(r.c, r.n), r.follows) << std::hex << r.c << " " << r.n;
@@ -70,7 +69,10 @@ TEST(text_clusters, utf8_drawing_end_takes_the_am_vowel) {
         std::size_t bytes;
     } rows[] = {
         {"two marks", "a\xCC\x81\xCC\x82x", 5},
-        {"joiner pair", "a\xE2\x80\x8D" "b", 5},
+        {"joiner pair",
+         "a\xE2\x80\x8D"
+         "b",
+         5},
         {"trailing joiner", "a\xE2\x80\x8D", 4},
         {"three regional indicators", "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8\xF0\x9F\x87\xAA", 8},
         {"sara am", "\xE0\xB8\x81\xE0\xB8\xB3", 6},
@@ -79,7 +81,8 @@ TEST(text_clusters, utf8_drawing_end_takes_the_am_vowel) {
     };
     for (const row& r : rows) {
         const char* begin = r.text.data();
-        EXPECT_EQ(std::size_t(draw_cluster_end_utf8(begin, begin + r.text.size()) - begin), r.bytes) << r.name;
+        EXPECT_EQ(std::size_t(draw_cluster_end_utf8(begin, begin + r.text.size()) - begin), r.bytes)
+            << r.name;
     }
 }
 
@@ -88,8 +91,8 @@ TEST(text_clusters, punctuation_runs_stop_at_anything_but_ascii_punctuation) {
         std::u32string text;
         std::size_t run;
     } rows[] = {
-        {U"=>a", 2}, {U"=a", 1}, {U"!=", 2}, {U"->>= x", 4}, {U"{}[]", 4}, {U"::\u2192", 2}, {U"/*0", 2},
-        {U"~`@", 3}, {U"=\t=", 1},
+        {U"=>a", 2},      {U"=a", 1},  {U"!=", 2},  {U"->>= x", 4}, {U"{}[]", 4},
+        {U"::\u2192", 2}, {U"/*0", 2}, {U"~`@", 3}, {U"=\t=", 1},
     };
     for (const row& r : rows) {
         const char32_t* begin = r.text.data();
@@ -99,8 +102,9 @@ TEST(text_clusters, punctuation_runs_stop_at_anything_but_ascii_punctuation) {
             if (c < 0x80)
                 bytes += char(c);
         if (bytes.size() == r.text.size()) {
-            EXPECT_EQ(std::size_t(punctuation_run_end(bytes.data(), bytes.data() + bytes.size()) - bytes.data()),
-                      r.run);
+            EXPECT_EQ(
+                std::size_t(punctuation_run_end(bytes.data(), bytes.data() + bytes.size()) - bytes.data()),
+                r.run);
         }
     }
     for (std::uint32_t c = 0; c < 0x80; ++c) {
