@@ -10,7 +10,8 @@ float font_pixel_size(float points) {
     return std::floor(points * 96.0f / 72.0f + 0.5f);
 }
 
-UnicodeFont* px_canvas_font_factory::get_font(const std::string& name, float size, factory_font_options options) {
+UnicodeFont* px_canvas_font_factory::get_font(const std::string& name, float size,
+                                              factory_font_options options) {
     std::unique_ptr<UnicodeFont>& font = fonts_[font_key(name, size, options)];
     if (font)
         return font.get();

@@ -200,7 +200,8 @@ void draw_text_run(font_glyph_cache& cache, px_render_context& context, vec2 pos
             }
             layout = cache.get_glyph_layout(middle_dot);
             color = style.whitespace_color;
-        } else if (cache.monospace() && has_next && is_ascii_punctuation(c.code_point) && is_ascii_punctuation(n)) {
+        } else if (cache.monospace() && has_next && is_ascii_punctuation(c.code_point) &&
+                   is_ascii_punctuation(n)) {
             piece_end = punctuation_run_end(p, end);
             layout = Form::cluster(cache, p, piece_end);
         } else {
@@ -318,7 +319,8 @@ rect font_glyph_cache::glyph_bounds(std::uint32_t code_point) {
     const fx_layout* layout = get_glyph_layout(code_point);
     if (layout->count != 1)
         return {0, 0, 0, 0};
-    const raster_glyph_entry& entry = raster_glyph_cache_for(*font_, 1.0f).glyph(layout->glyphs()[0].glyph, 0, false);
+    const raster_glyph_entry& entry =
+        raster_glyph_cache_for(*font_, 1.0f).glyph(layout->glyphs()[0].glyph, 0, false);
     const glyph_variant& v = entry.variants[0];
     return {double(v.left), double(v.top), double(v.left + v.width), double(v.top + v.height)};
 }

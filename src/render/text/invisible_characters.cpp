@@ -52,8 +52,8 @@ bool in_bidi_controls(std::uint32_t c) {
 }
 
 bool in_fillers(std::uint32_t c) {
-    return c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E || (c >= 0x2061 && c <= 0x206F) ||
-           c == 0x2800 || c == 0x3000 || c == 0x3164 || c == 0xFFA0;
+    return c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E ||
+           (c >= 0x2061 && c <= 0x206F) || c == 0x2800 || c == 0x3000 || c == 0x3164 || c == 0xFFA0;
 }
 
 const char* name_of(std::uint32_t c) {
@@ -63,9 +63,9 @@ const char* name_of(std::uint32_t c) {
         return c1_names[c - 0x7F];
     if (c < 0xA0)
         return nullptr;
-    const named_character* found =
-        std::lower_bound(std::begin(other_names), std::end(other_names), c,
-                         [](const named_character& entry, std::uint32_t key) { return entry.code_point < key; });
+    const named_character* found = std::lower_bound(
+        std::begin(other_names), std::end(other_names), c,
+        [](const named_character& entry, std::uint32_t key) { return entry.code_point < key; });
     return found != std::end(other_names) && found->code_point == c ? found->name : nullptr;
 }
 

@@ -71,7 +71,8 @@ const char32_t* draw_cluster_end(const char32_t* position, const char32_t* end) 
 const char* draw_cluster_end_utf8(const char* position, const char* end) {
     const char* stop = next_grapheme_boundary(position, end);
     // U+0E33 is E0 B8 B3 and U+0EB3 is E0 BA B3.
-    if (end - stop >= 3 && (std::memcmp(stop, "\xE0\xB8\xB3", 3) == 0 || std::memcmp(stop, "\xE0\xBA\xB3", 3) == 0))
+    if (end - stop >= 3 &&
+        (std::memcmp(stop, "\xE0\xB8\xB3", 3) == 0 || std::memcmp(stop, "\xE0\xBA\xB3", 3) == 0))
         return stop + 3;
     return stop;
 }
