@@ -762,8 +762,9 @@ int compare_folded(const char* name, substring text) {
 
 const x11_named_color* find_x11_color(substring name) {
     const x11_named_color* end = x11_named_colors + x11_named_color_count;
-    const x11_named_color* found = std::lower_bound(
-        x11_named_colors, end, name,
-        [](const x11_named_color& entry, substring key) { return compare_folded(entry.name, key) < 0; });
+    const x11_named_color* found =
+        std::lower_bound(x11_named_colors, end, name, [](const x11_named_color& entry, substring key) {
+            return compare_folded(entry.name, key) < 0;
+        });
     return found != end && compare_folded(found->name, name) == 0 ? found : nullptr;
 }

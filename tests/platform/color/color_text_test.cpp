@@ -94,7 +94,8 @@ std::map<std::string, std::uint32_t> read_rgb_txt() {
         std::string word, name;
         while (fields >> word)
             name += word;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         colors.emplace(name, red << 16 | green << 8 | blue);
     }
     return colors;
@@ -112,18 +113,19 @@ TEST(color_text, names_have_rgb_txt_values_or_the_designed_ones) {
     const std::map<std::string, std::uint32_t> rgb_txt = read_rgb_txt();
     ASSERT_GT(rgb_txt.size(), 600u) << "x11-common's rgb.txt is missing";
     std::map<std::string, std::uint32_t> designed = {
-        {"crimson", 0xdc143c},         {"indigo", 0x4b0082},          {"indigo2", 0x218868},
-        {"sgibeet", 0x8e388e},         {"sgibrightgray", 0xc5c1aa},   {"sgibrightgrey", 0xc5c1aa},
-        {"sgichartreuse", 0x71c671},   {"sgidarkgray", 0x555555},     {"sgidarkgrey", 0x555555},
-        {"sgilightblue", 0x7d9ec0},    {"sgilightgray", 0xaaaaaa},    {"sgilightgrey", 0xaaaaaa},
-        {"sgimediumgray", 0x848484},   {"sgimediumgrey", 0x848484},   {"sgiolivedrab", 0x8e8e38},
-        {"sgisalmon", 0xc67171},       {"sgislateblue", 0x7171c6},    {"sgiverydarkgray", 0x282828},
+        {"crimson", 0xdc143c},         {"indigo", 0x4b0082},           {"indigo2", 0x218868},
+        {"sgibeet", 0x8e388e},         {"sgibrightgray", 0xc5c1aa},    {"sgibrightgrey", 0xc5c1aa},
+        {"sgichartreuse", 0x71c671},   {"sgidarkgray", 0x555555},      {"sgidarkgrey", 0x555555},
+        {"sgilightblue", 0x7d9ec0},    {"sgilightgray", 0xaaaaaa},     {"sgilightgrey", 0xaaaaaa},
+        {"sgimediumgray", 0x848484},   {"sgimediumgrey", 0x848484},    {"sgiolivedrab", 0x8e8e38},
+        {"sgisalmon", 0xc67171},       {"sgislateblue", 0x7171c6},     {"sgiverydarkgray", 0x282828},
         {"sgiverydarkgrey", 0x282828}, {"sgiverylightgray", 0xd6d6d6}, {"sgiverylightgrey", 0xd6d6d6},
         {"sgiteal", 0x388e8e},
     };
     // N × 2.55 rounded down.
     for (unsigned n = 0; n <= 100; n += 4)
-        designed["sgigray" + std::to_string(n)] = designed["sgigrey" + std::to_string(n)] = grey(n * 255 / 100);
+        designed["sgigray" + std::to_string(n)] = designed["sgigrey" + std::to_string(n)] =
+            grey(n * 255 / 100);
 
     const std::vector<std::string> names = expand_listed_names();
     EXPECT_EQ(names.size(), 731u);
@@ -154,7 +156,7 @@ TEST(color_text, names_have_rgb_txt_values_or_the_designed_ones) {
     const struct {
         const char* name;
         std::uint32_t rgb;
-    } spots[] = {{"green", 0x00ff00}, {"gray", 0xbebebe}, {"maroon", 0xb03060}, {"purple", 0xa020f0},
+    } spots[] = {{"green", 0x00ff00},  {"gray", 0xbebebe},   {"maroon", 0xb03060},   {"purple", 0xa020f0},
                  {"gray50", 0x7f7f7f}, {"gray12", 0x1f1f1f}, {"sgigray12", 0x1e1e1e}};
     for (const auto& spot : spots) {
         rgba8 parsed;
