@@ -281,8 +281,9 @@ float font_glyph_cache::text_width(substring text) {
         }
         const char* piece_end = next_grapheme_boundary(p, text.end);
         const substring piece(p, piece_end);
-        if (piece.length() == 1)
-            width += advance(static_cast<unsigned char>(*p));
+        // A code point by itself measures as it draws (an invisible one by its display text).
+        if (piece_end == first.next)
+            width += advance(first.code_point);
         else if (begins_with_am_vowel(piece))
             width += utf8_cluster_layout(replace_leading_am_vowel(piece))->width;
         else

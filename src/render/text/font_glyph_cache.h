@@ -30,8 +30,8 @@ public:
     const fx_layout* get_glyph_layout(std::uint32_t code_point);
     // The AM vowels measure as their AA vowels, a line feed as a space.
     float advance(std::uint32_t code_point);
-    // By grapheme clusters; a byte that cannot begin a UTF-8 sequence, and a sequence cut off by the
-    // end, measure as U+0000 (as they are drawn).
+    // By grapheme clusters; a code point by itself measures as advance() does, and a byte that
+    // cannot begin a UTF-8 sequence, or a sequence cut off by the end, as U+0000 (as they are drawn).
     float text_width(substring text);
     float text_width(u32_range text);
     // The glyph's box in pixels at scale 1 from the origin; all zero unless the code point is one

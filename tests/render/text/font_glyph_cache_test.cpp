@@ -220,7 +220,8 @@ TEST_F(font_glyph_cache_test, glyph_bounds_only_for_single_glyph_layouts) {
     EXPECT_EQ(am.y1 - am.y0, 0);
 }
 
-TEST_F(font_glyph_cache_test, malformed_utf8_reads_as_nul_and_never_stops_a_run) {
+// Malformed UTF-8 reads as U+0000 and never stops a run; measuring matches drawing either way.
+TEST_F(font_glyph_cache_test, utf8_measures_and_draws_as_its_code_points) {
     font_glyph_cache cache(sans.record, 0);
     struct row {
         const char* name;
@@ -233,6 +234,8 @@ TEST_F(font_glyph_cache_test, malformed_utf8_reads_as_nul_and_never_stops_a_run)
          "ab",
          {0, U'a', U'b'}},
         {"cut off at the end", "ab\xE0\xB8", {U'a', U'b', 0}},
+        {"c1 control", "a\xC2\x85z", {U'a', 0x85, U'z'}},
+        {"mark cluster", "x\xCC\x81y", {U'x', 0x301, U'y'}},
         {"invalid lead byte", "\xFFq\xC0", {0, U'q', 0}},
     };
     for (const row& r : rows) {
