@@ -48,7 +48,8 @@ std::unique_ptr<px_font> fresh_record() {
     return record;
 }
 
-void draw_screen(UnicodeFont& font, std::vector<std::uint32_t>& pixels, const std::vector<std::u32string>& lines) {
+void draw_screen(UnicodeFont& font, std::vector<std::uint32_t>& pixels,
+                 const std::vector<std::u32string>& lines) {
     skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
                                 {0, 0, width, height}, 0, 1.0);
     px_canvas canvas(context, false);

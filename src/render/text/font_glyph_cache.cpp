@@ -86,13 +86,7 @@ struct utf8_form {
     static const fx_layout* cluster(font_glyph_cache& cache, position p, position end) {
         return cache.utf8_cluster_layout(substring(p, end));
     }
-    static void draw(px_render_context& context, px_font* font, vec2 pen, rgba8 color, const fx_layout* run,
-                     const text_run_style& style) {
-        if (style.clip)
-            context.draw_glyphs_faded(font, pen, color, run, false, style.clip_start, style.clip_end);
-        else
-            context.draw_glyphs(font, pen, color, run, false);
-    }
+    static constexpr bool fades = true;
 };
 
 struct utf32_form {
@@ -102,14 +96,19 @@ struct utf32_form {
     static const fx_layout* cluster(font_glyph_cache& cache, position p, position end) {
         return cache.utf32_cluster_layout(u32_range(p, end));
     }
-    static void draw(px_render_context& context, px_font* font, vec2 pen, rgba8 color, const fx_layout* run,
-                     const text_run_style& style) {
-        if (style.clip)
-            context.draw_glyphs_clipped(font, pen, color, run, false, style.clip_start, style.clip_end);
-        else
-            context.draw_glyphs(font, pen, color, run, false);
-    }
+    static constexpr bool fades = false;
 };
+
+// A clipped run fades out at the clip edges (fades) or is cut there.
+void draw_layout(px_render_context& context, px_font* font, vec2 pen, rgba8 color, const fx_layout* run,
+                 const text_run_style& style, bool fades) {
+    if (!style.clip)
+        context.draw_glyphs(font, pen, color, run, false);
+    else if (fades)
+        context.draw_glyphs_faded(font, pen, color, run, false, style.clip_start, style.clip_end);
+    else
+        context.draw_glyphs_clipped(font, pen, color, run, false, style.clip_start, style.clip_end);
+}
 
 class run_drawer {
 public:
@@ -135,7 +134,7 @@ public:
         // Too long for a batch: drawn by itself, after whatever advance the batch has gathered.
         pen_.x += batch_.header.width;
         batch_.header.width = 0;
-        Form::draw(context_, &font_, pen_, color, layout, style_);
+        draw_layout(context_, &font_, pen_, color, layout, style_, Form::fades);
         pen_.x += layout->width;
     }
 
@@ -145,7 +144,7 @@ public:
     template <class Form>
     void flush() {
         if (batch_.header.count)
-            Form::draw(context_, &font_, pen_, batch_color_, &batch_.header, style_);
+            draw_layout(context_, &font_, pen_, batch_color_, &batch_.header, style_, Form::fades);
         pen_.x += batch_.header.width;
         batch_.header.width = 0;
         batch_.header.count = 0;
