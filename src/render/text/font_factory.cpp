@@ -1,6 +1,7 @@
 // Fonts made by name, size and options, one object per request.
 #include "render/text/font_factory.h"
 
+#include "core/concurrency/thread.h"
 #include "platform/font/font_lookup.h"
 #include "render/text/px_unicode_font.h"
 
@@ -12,6 +13,7 @@ float font_pixel_size(float points) {
 
 UnicodeFont* px_canvas_font_factory::get_font(const std::string& name, float size,
                                               factory_font_options options) {
+    assert_main_thread();
     std::unique_ptr<UnicodeFont>& font = fonts_[font_key(name, size, options)];
     if (font)
         return font.get();

@@ -1,6 +1,7 @@
 // Shaping once per code point and cluster, text widths, and run drawing in glyph batches.
 #include "render/text/font_glyph_cache.h"
 
+#include "core/concurrency/thread.h"
 #include "core/text/grapheme.h"
 #include "core/text/utf8_decode.h"
 #include "platform/font/font_lookup.h"
@@ -343,6 +344,7 @@ float font_glyph_cache::draw_code_point(px_render_context& context, vec2 positio
 }
 
 font_glyph_cache& font_glyph_cache_for(px_font& font) {
+    assert_main_thread();
     // Made after the font records it points at, so destroyed before them at exit.
     static std::map<const px_font*, std::unique_ptr<font_glyph_cache>> directory;
     std::unique_ptr<font_glyph_cache>& cache = directory[&font];

@@ -65,5 +65,5 @@ private:
 };
 
 // The cache that labels and other controls share for a record (invisible options 0), made on first
-// use and kept until the process ends.
+// use and kept until the process ends. Main thread only.
 font_glyph_cache& font_glyph_cache_for(px_font& font);
