@@ -86,6 +86,8 @@ const unicode_11_data& database() {
                 }
             }
         }
+        // Unicode 12.0 made the two Vedic ardhavisarga signs letters; 11.0 has them as marks.
+        d.category[0x1CF2] = d.category[0x1CF3] = category_mc;
         for (std::string line; std::getline(folding, line);) {
             const auto f = fields_of(line);
             if (f.size() < 3 || (f[1] != "C" && f[1] != "S")) {

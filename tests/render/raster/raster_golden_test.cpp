@@ -1,15 +1,13 @@
 // Whole scenes drawn by the raster context, compared with reviewed PNGs. Set CORVANE_UPDATE_GOLDEN=1
 // to rewrite them after a deliberate change (and look at them before committing).
 #include "platform/font/font_lookup.h"
-#include "render/raster/cairo_handles.h"
 #include "render/raster/skia_render_context.h"
+#include "render/support/golden_image.h"
 #include "render/texture/texture_cache.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,45 +51,6 @@ void draw_scene(px_render_context& c, px_font* font) {
     c.draw_text(font, {8, 42}, rgba8{0xFFFFFFFFu}, substring("on blue"), false);
 }
 
-std::string golden_path(const std::string& name) {
-    return CORVANE_SOURCE_DIR "/tests/render/golden/" + name + ".png";
-}
-
-void check_against_golden(const std::string& name, std::vector<std::uint32_t>& pixels) {
-    const cairo_surface_handle drawn(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4));
-    const char* update = std::getenv("CORVANE_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        cairo_surface_write_to_png(drawn.get(), golden_path(name).c_str());
-        GTEST_SKIP() << "rewrote " << golden_path(name);
-    }
-    const cairo_surface_handle golden(cairo_image_surface_create_from_png(golden_path(name).c_str()));
-    ASSERT_EQ(cairo_surface_status(golden.get()), CAIRO_STATUS_SUCCESS) << golden_path(name);
-    ASSERT_EQ(cairo_image_surface_get_width(golden.get()), width);
-    ASSERT_EQ(cairo_image_surface_get_height(golden.get()), height);
-    cairo_surface_flush(golden.get());
-    const unsigned char* data = cairo_image_surface_get_data(golden.get());
-    const int stride = cairo_image_surface_get_stride(golden.get());
-    // Anti-aliased edges may move by a few levels between library versions; shapes may not.
-    int off = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t g;
-            std::memcpy(&g, data + y * stride + x * 4, 4);
-            const std::uint32_t p = pixels[std::size_t(y) * width + x];
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int d = int((p >> shift) & 0xFF) - int((g >> shift) & 0xFF);
-                if (d > 3 || d < -3) {
-                    if (++off <= 5)
-                        ADD_FAILURE() << name << ": pixel " << x << "," << y << " is " << std::hex << p
-                                      << ", golden " << g;
-                    break;
-                }
-            }
-        }
-    EXPECT_EQ(off, 0) << name;
-}
-
 TEST(raster_golden, scene_at_scale_2_matches_its_reviewed_image) {
     setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
     install_raster_renderer();
@@ -106,7 +65,7 @@ TEST(raster_golden, scene_at_scale_2_matches_its_reviewed_image) {
                                     pixel_access{pixels.data(), width, height, width}, {0, 0, width, height},
                                     0, 2.0);
         draw_scene(context, font);
-        check_against_golden(c.name, pixels);
+        test_support::check_against_golden(c.name, pixels, width, height);
     }
 }
 
