@@ -205,6 +205,20 @@ void transfer(substring input, int& to_child, int& from_stdout, int& from_stderr
     }
 }
 
+// Waits for the child and reaps it. False when the wait failed; the code stays 1 unless the child
+// exited with a status (it was not killed by a signal).
+bool reap_child(pid_t process, int32_t& exit_code) {
+    int status = 0;
+    pid_t waited;
+    do
+        waited = waitpid(process, &status, 0);
+    while (waited == -1 && errno == EINTR);
+    if (waited == -1)
+        return false;
+    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return true;
+}
+
 } // namespace
 
 process_handle::process_handle(process_handle&& other) noexcept
@@ -227,17 +241,11 @@ process_handle::~process_handle() {
 bool process_handle::wait(int32_t* exit_code) {
     if (!valid())
         return false;
-    int status = 0;
-    pid_t waited;
-    do
-        waited = waitpid(process_, &status, 0);
-    while (waited == -1 && errno == EINTR);
-    process_ = -1;
-    const bool exited = waited != -1 && WIFEXITED(status);
-    const int32_t code = exited ? WEXITSTATUS(status) : 1;
+    int32_t code = 1;
+    const bool waited = reap_child(std::exchange(process_, -1), code);
     if (exit_code)
         *exit_code = code;
-    return waited != -1 && code == 0;
+    return waited && code == 0;
 }
 
 result<process_output> spawn_process(substring program, const char* const* arguments,
@@ -396,19 +404,7 @@ void streaming_process::kill_group() {
 
 bool streaming_process::reap(int32_t& exit_code) {
     exit_code = 1;
-    if (process_ <= 0)
-        return false;
-    int status = 0;
-    pid_t waited;
-    do
-        waited = waitpid(process_, &status, 0);
-    while (waited == -1 && errno == EINTR);
-    process_ = -1;
-    if (waited == -1)
-        return false;
-    if (WIFEXITED(status))
-        exit_code = WEXITSTATUS(status);
-    return true;
+    return process_ > 0 && reap_child(std::exchange(process_, -1), exit_code);
 }
 
 std::string find_program_on_path(substring name) {

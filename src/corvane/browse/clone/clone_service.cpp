@@ -132,7 +132,8 @@ void clone_service::apply(const clone_effect& effect) {
 
 void clone_service::begin_clone(const clone_effect& effect) {
     if (state_->worker.joinable()) {
-        log_stream() << "Clone already running; ignored the request to clone " << redact_url_userinfo(effect.url);
+        log_stream() << "Clone already running; ignored the request to clone "
+                     << redact_url_userinfo(effect.url);
         return;
     }
     state_->cancel_requested.store(false, std::memory_order_release);

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 
-exec_operation::exec_operation(std::vector<std::string> arguments, std::vector<environment_variable> environment,
-                               const git_process_settings& settings, std::unique_ptr<run_command_events> listener)
-    : arguments_(std::move(arguments)), environment_(std::move(environment)), context_(settings, std::move(listener)) {}
+exec_operation::exec_operation(std::vector<std::string> arguments,
+                               std::vector<environment_variable> environment,
+                               const git_process_settings& settings,
+                               std::unique_ptr<run_command_events> listener)
+    : arguments_(std::move(arguments)), environment_(std::move(environment)),
+      context_(settings, std::move(listener)) {}
 
 void exec_operation::cancel() {
     context_.listener.reset();
@@ -20,7 +23,7 @@ void exec_operation::release_listener() {
 }
 
 std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::string>& arguments,
-                                                        const std::string& git_binary_setting) {
+                                                         const std::string& git_binary_setting) {
     const auto separator = std::find(arguments.begin(), arguments.end(), "--");
     if (separator == arguments.end() || separator + 1 == arguments.end())
         return {arguments};
@@ -38,7 +41,8 @@ std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::
     std::vector<std::vector<std::string>> batches;
     size_t next = prefix_end;
     while (next < arguments.size()) {
-        std::vector<std::string> batch(arguments.begin(), arguments.begin() + static_cast<ptrdiff_t>(prefix_end));
+        std::vector<std::string> batch(arguments.begin(),
+                                       arguments.begin() + static_cast<ptrdiff_t>(prefix_end));
         uint64_t used = arguments[next].size() + 3;
         batch.push_back(arguments[next++]);
         while (next < arguments.size() && used + arguments[next].size() + 3 <= room) {
@@ -59,7 +63,8 @@ void exec_operation::run(const std::string& work_tree, work_queue& delivery) {
         if (context_.listener)
             context_.listener->started();
     });
-    const std::vector<std::vector<std::string>> batches = split_into_batches(arguments_, context_.settings.git_binary);
+    const std::vector<std::vector<std::string>> batches =
+        split_into_batches(arguments_, context_.settings.git_binary);
     if (batches.size() == 1) {
         exec(work_tree, delivery, batches.front(), nullptr);
     } else {

@@ -40,4 +40,4 @@ private:
 // as many paths as fit the command-line budget (always at least one). Without "--", or with
 // "--" last, the list runs whole.
 std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::string>& arguments,
-                                                        const std::string& git_binary_setting);
+                                                         const std::string& git_binary_setting);

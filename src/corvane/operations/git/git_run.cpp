@@ -32,7 +32,8 @@ std::string redact_url_userinfo(const std::string& text) {
         return text;
     const size_t authority = scheme_end + 3;
     const size_t authority_end = text.find_first_of("/?#", authority);
-    const size_t at = text.rfind('@', authority_end == std::string::npos ? std::string::npos : authority_end - 1);
+    const size_t at =
+        text.rfind('@', authority_end == std::string::npos ? std::string::npos : authority_end - 1);
     if (at == std::string::npos || at < authority)
         return text;
     return text.substr(0, authority) + "***" + text.substr(at);

@@ -6,11 +6,6 @@
 #include "ostrel/objects/object_store.h"
 #include "ostrel/objects/signature.h"
 
-void load_commit_operation::cancel() {
-    callback_ = nullptr;
-    mark_cancelled();
-}
-
 void load_commit_operation::run(ostrel::object_store& objects, const ostrel::attribute_store*) {
     auto object = objects.find_object(id_, nullptr, ostrel::size_limit::object);
     if (!object.ok()) {
@@ -27,7 +22,8 @@ void load_commit_operation::run(ostrel::object_store& objects, const ostrel::att
         return;
     }
     const ostrel::signature author = ostrel::parse_signature(parsed.author);
-    const ostrel::signature committer = parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const ostrel::signature committer =
+        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
     commit& out = loaded_.emplace();
     out.id = id_;
     out.tree = parsed.tree;
@@ -41,11 +37,4 @@ void load_commit_operation::run(ostrel::object_store& objects, const ostrel::att
     out.is_signed = !parsed.signature.empty();
     for (uint64_t i = 0; i < parsed.parent_count(); ++i)
         out.parents.push_back(parsed.parent(i));
-}
-
-void load_commit_operation::deliver() {
-    if (!callback_)
-        return;
-    static const commit nothing;
-    callback_(result_, loaded_ ? *loaded_ : nothing);
 }

@@ -1,12 +1,10 @@
 // Reading one commit for the commit details: ids, people, times, message and parents.
 #pragma once
 
-#include "corvane/operations/operations/repository_operation.h"
+#include "corvane/operations/reads/record_read_operation.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/packed_time.h"
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,20 +22,9 @@ struct commit {
     std::vector<ostrel::object_id> parents;
 };
 
-class load_commit_operation final : public read_repository_operation {
+class load_commit_operation final : public record_read_operation<commit> {
 public:
-    // A failed read passes an empty commit; the callee looks at the result first.
-    using callback = std::function<void(const operation_result&, const commit&)>;
+    using record_read_operation::record_read_operation;
 
-    load_commit_operation(const ostrel::object_id& id, callback done) : id_(id), callback_(std::move(done)) {}
-
-    void cancel() override;
     void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) override;
-    void deliver() override;
-
-private:
-    ostrel::object_id id_;
-    callback callback_;
-    operation_result result_;
-    std::optional<commit> loaded_;
 };

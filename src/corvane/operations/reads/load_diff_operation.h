@@ -13,7 +13,8 @@ public:
     using callback = std::function<void(const operation_result&, std::vector<ostrel::diff_summary_entry>&&)>;
 
     // A zero old id lists every file of the new commit as added, without renames.
-    load_diff_operation(const ostrel::object_id& old_commit, const ostrel::object_id& new_commit, callback done)
+    load_diff_operation(const ostrel::object_id& old_commit, const ostrel::object_id& new_commit,
+                        callback done)
         : old_commit_(old_commit), new_commit_(new_commit), callback_(std::move(done)) {}
 
     void cancel() override;

@@ -6,11 +6,6 @@
 #include "ostrel/objects/signature.h"
 #include "ostrel/objects/tag_parser.h"
 
-void load_tag_operation::cancel() {
-    callback_ = nullptr;
-    mark_cancelled();
-}
-
 void load_tag_operation::run(ostrel::object_store& objects, const ostrel::attribute_store*) {
     auto object = objects.find_object(id_, nullptr, ostrel::size_limit::object);
     if (!object.ok()) {
@@ -43,11 +38,4 @@ void load_tag_operation::run(ostrel::object_store& objects, const ostrel::attrib
     out.tagger_name = tagger.name.to_string();
     out.tagger_email = tagger.email.to_string();
     out.tagger_time = parsed.tagger.empty() ? 0 : ostrel::pack_time(tagger.seconds, tagger.offset_minutes);
-}
-
-void load_tag_operation::deliver() {
-    if (!callback_)
-        return;
-    static const tag_details nothing;
-    callback_(result_, loaded_ ? *loaded_ : nothing);
 }

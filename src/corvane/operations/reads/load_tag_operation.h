@@ -1,13 +1,11 @@
 // Reading a tag, or a commit that a lightweight tag names, for the tag details.
 #pragma once
 
-#include "corvane/operations/operations/repository_operation.h"
+#include "corvane/operations/reads/record_read_operation.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/packed_time.h"
 
-#include <functional>
-#include <optional>
 #include <string>
 
 struct tag_details {
@@ -21,19 +19,9 @@ struct tag_details {
     ostrel::packed_time tagger_time = 0;
 };
 
-class load_tag_operation final : public read_repository_operation {
+class load_tag_operation final : public record_read_operation<tag_details> {
 public:
-    using callback = std::function<void(const operation_result&, const tag_details&)>;
+    using record_read_operation::record_read_operation;
 
-    load_tag_operation(const ostrel::object_id& id, callback done) : id_(id), callback_(std::move(done)) {}
-
-    void cancel() override;
     void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) override;
-    void deliver() override;
-
-private:
-    ostrel::object_id id_;
-    callback callback_;
-    operation_result result_;
-    std::optional<tag_details> loaded_;
 };

@@ -45,12 +45,14 @@ ostrel::match_path match_path_of(const std::string& path) {
 } // namespace
 
 ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix_file_system> fs,
-                                                   std::unique_ptr<ostrel::repository> repository, bool trusted,
-                                                   const git_process_settings* settings, work_queue& delivery)
+                                                   std::unique_ptr<ostrel::repository> repository,
+                                                   bool trusted, const git_process_settings* settings,
+                                                   work_queue& delivery)
     : git_dir_(repository->paths.git_dir), common_dir_(repository->paths.common_dir),
       work_tree_(repository->paths.work_tree), settings_(settings), trusted_(trusted), fs_(std::move(fs)),
-      repository_(std::move(repository)), delivery_(delivery), release_(delivery, repository_->stores.objects),
-      command_runner_(command_queue_, "git_queue"), read_runner_(read_queue_, "read_queue") {
+      repository_(std::move(repository)), delivery_(delivery),
+      release_(delivery, repository_->stores.objects), command_runner_(command_queue_, "git_queue"),
+      read_runner_(read_queue_, "read_queue") {
     publish_stores();
 }
 
@@ -123,7 +125,8 @@ load_commit_operation* ostrel_repository_source::load_commit(const ostrel::objec
     return operation;
 }
 
-load_tag_operation* ostrel_repository_source::load_tag(const ostrel::object_id& id, load_tag_operation::callback done) {
+load_tag_operation* ostrel_repository_source::load_tag(const ostrel::object_id& id,
+                                                       load_tag_operation::callback done) {
     auto* operation = new load_tag_operation(id, std::move(done));
     queue_read(operation);
     return operation;
@@ -144,8 +147,9 @@ load_diff_operation* ostrel_repository_source::load_diff(const ostrel::object_id
     return operation;
 }
 
-verify_signature_operation* ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
-                                                                       verify_signature_operation::callback done) {
+verify_signature_operation*
+ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
+                                           verify_signature_operation::callback done) {
     release_.cancel_pending();
     auto* operation = new verify_signature_operation(commit_id, *settings_, std::move(done));
     command_queue_.post([this, operation] {
@@ -205,7 +209,8 @@ result<ostrel::mem_region_ptr> ostrel_repository_source::read_lfs_object(const s
     // lead the read out of the store.
     if (!is_lfs_object_name(name))
         return ostrel::mem_region_ptr();
-    const std::string path = git_dir_ + "/lfs/objects/" + name.substr(0, 2) + "/" + name.substr(2, 2) + "/" + name;
+    const std::string path =
+        git_dir_ + "/lfs/objects/" + name.substr(0, 2) + "/" + name.substr(2, 2) + "/" + name;
     return fs_->read_file(path, false, ostrel::read_mode::sequential, limit);
 }
 
@@ -251,17 +256,18 @@ void ostrel_repository_source::input_focus_lost() {
     release_.focus_lost();
 }
 
-result<std::unique_ptr<ostrel_repository_source>> create_repository_source(const ostrel::repository_location& location,
-                                                                           const git_process_settings* settings,
-                                                                           work_queue* delivery) {
+result<std::unique_ptr<ostrel_repository_source>>
+create_repository_source(const ostrel::repository_location& location, const git_process_settings* settings,
+                         work_queue* delivery) {
     auto fs = std::make_unique<ostrel::posix_file_system>();
     const std::string common_dir = ostrel::read_common_dir(*fs, location.git_dir);
     TRY(ostrel::check_object_format(*fs, common_dir));
-    std::vector<ostrel::config_file> config_files = ostrel::system_config_paths(resolve_git_binary(*settings));
+    std::vector<ostrel::config_file> config_files =
+        ostrel::system_config_paths(resolve_git_binary(*settings));
     const bool trusted = repository_is_trusted(location.git_dir, location.work_tree, config_files);
-    auto repository = std::make_unique<ostrel::repository>(fs.get(), location.git_dir, location.work_tree,
-                                                           location.work_tree_from_config, std::move(config_files),
-                                                           !location.work_tree.empty());
+    auto repository = std::make_unique<ostrel::repository>(
+        fs.get(), location.git_dir, location.work_tree, location.work_tree_from_config,
+        std::move(config_files), !location.work_tree.empty());
     return std::make_unique<ostrel_repository_source>(std::move(fs), std::move(repository), trusted, settings,
                                                       *delivery);
 }

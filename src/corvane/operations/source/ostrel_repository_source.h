@@ -37,9 +37,11 @@ public:
     const std::string& common_dir_path() const override { return common_dir_; }
 
     rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) override;
-    load_commit_operation* load_commit(const ostrel::object_id& id, load_commit_operation::callback done) override;
+    load_commit_operation* load_commit(const ostrel::object_id& id,
+                                       load_commit_operation::callback done) override;
     load_tag_operation* load_tag(const ostrel::object_id& id, load_tag_operation::callback done) override;
-    load_tree_operation* load_tree(const ostrel::object_id& commit_id, load_tree_operation::callback done) override;
+    load_tree_operation* load_tree(const ostrel::object_id& commit_id,
+                                   load_tree_operation::callback done) override;
     load_diff_operation* load_diff(const ostrel::object_id& old_commit, const ostrel::object_id& new_commit,
                                    load_diff_operation::callback done) override;
     verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
@@ -49,8 +51,10 @@ public:
 
     object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) override;
     object_read find_file_at_commit(const std::string& path, const ostrel::object_id& commit_id) override;
-    result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name, ostrel::size_limit limit) override;
-    result<ostrel::mem_region_ptr> read_working_file(const std::string& path, ostrel::size_limit limit) override;
+    result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name,
+                                                   ostrel::size_limit limit) override;
+    result<ostrel::mem_region_ptr> read_working_file(const std::string& path,
+                                                     ostrel::size_limit limit) override;
     ostrel::path_attributes get_attributes(const std::string& path) override;
 
     void input_focus_gained() override;
@@ -93,6 +97,6 @@ private:
 
 // Opens the repository at the location for the tab whose queue is `delivery`. A repository whose
 // objects are not named by SHA-1 is refused with the engine's message. settings outlive the source.
-result<std::unique_ptr<ostrel_repository_source>> create_repository_source(const ostrel::repository_location& location,
-                                                                           const git_process_settings* settings,
-                                                                           work_queue* delivery);
+result<std::unique_ptr<ostrel_repository_source>>
+create_repository_source(const ostrel::repository_location& location, const git_process_settings* settings,
+                         work_queue* delivery);

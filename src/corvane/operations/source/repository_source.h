@@ -39,10 +39,13 @@ public:
     // Command queue: runs after every command queued before it, so it sees their effects.
     virtual rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) = 0;
     // Read queue.
-    virtual load_commit_operation* load_commit(const ostrel::object_id& id, load_commit_operation::callback done) = 0;
+    virtual load_commit_operation* load_commit(const ostrel::object_id& id,
+                                               load_commit_operation::callback done) = 0;
     virtual load_tag_operation* load_tag(const ostrel::object_id& id, load_tag_operation::callback done) = 0;
-    virtual load_tree_operation* load_tree(const ostrel::object_id& commit_id, load_tree_operation::callback done) = 0;
-    virtual load_diff_operation* load_diff(const ostrel::object_id& old_commit, const ostrel::object_id& new_commit,
+    virtual load_tree_operation* load_tree(const ostrel::object_id& commit_id,
+                                           load_tree_operation::callback done) = 0;
+    virtual load_diff_operation* load_diff(const ostrel::object_id& old_commit,
+                                           const ostrel::object_id& new_commit,
                                            load_diff_operation::callback done) = 0;
     // Command queue.
     virtual verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
@@ -53,10 +56,12 @@ public:
     virtual object_read find_file_at_commit(const std::string& path, const ostrel::object_id& commit_id) = 0;
     // The large-file store's copy of the object; a name that is not 64 lower-case hexadecimal
     // digits reads nothing (a null region).
-    virtual result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name, ostrel::size_limit limit) = 0;
+    virtual result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name,
+                                                           ostrel::size_limit limit) = 0;
     // The working file, through its clean filter when one applies and the repository is trusted;
     // a filter that fails gives the unfiltered content.
-    virtual result<ostrel::mem_region_ptr> read_working_file(const std::string& path, ostrel::size_limit limit) = 0;
+    virtual result<ostrel::mem_region_ptr> read_working_file(const std::string& path,
+                                                             ostrel::size_limit limit) = 0;
     virtual ostrel::path_attributes get_attributes(const std::string& path) = 0;
 
     virtual void input_focus_gained() = 0;

@@ -29,11 +29,13 @@ protected:
         effect.on_result = [this](const operation_result& result) { outcome = result; };
         return effect;
     }
-    bool finish() { return pump_until(runner, [&] { return outcome.has_value(); }); }
+    bool finish() {
+        return pump_until(runner, [&] { return outcome.has_value(); });
+    }
     // A fake git that records its pid and waits long.
     void use_waiting_git() {
-        write_script(folder / "git", "echo $$ > \"" + folder / "pid.tmp" + "\"; mv \"" + folder / "pid.tmp" + "\" \"" +
-                                         folder / "pid" + "\"; echo 'Cloning...'; sleep 30\n");
+        write_script(folder / "git", "echo $$ > \"" + folder / "pid.tmp" + "\"; mv \"" + folder / "pid.tmp" +
+                                         "\" \"" + folder / "pid" + "\"; echo 'Cloning...'; sleep 30\n");
         settings.git_binary = folder / "git";
     }
     long waiting_git_pid() {
@@ -75,8 +77,9 @@ TEST_F(clone_service_test, failure_shows_the_output_as_a_terminal_would_and_the_
     service.apply(begin("file://" + source.path(), folder / "taken"));
     ASSERT_TRUE(finish());
     EXPECT_FALSE(outcome->success);
-    EXPECT_EQ(outcome->message, "fatal: destination path '" + folder / "taken" +
-                                    "' already exists and is not an empty directory.\n\ngit failed with exit code 128");
+    EXPECT_EQ(outcome->message,
+              "fatal: destination path '" + folder / "taken" +
+                  "' already exists and is not an empty directory.\n\ngit failed with exit code 128");
 
     // Progress lines overwrite each other in the message, while on_output saw them raw.
     write_script(folder / "git", "printf 'Receiving  50%%\\rReceiving 100%%\\n'; exit 128\n");

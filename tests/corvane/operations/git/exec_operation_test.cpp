@@ -84,7 +84,8 @@ protected:
     void SetUp() override { settings.git_binary = folder / "git"; }
 
     exec_operation* make(std::vector<std::string> arguments) {
-        return new exec_operation(std::move(arguments), {}, settings, std::make_unique<recorded_events>(events));
+        return new exec_operation(std::move(arguments), {}, settings,
+                                  std::make_unique<recorded_events>(events));
     }
     // Runs the operation as the command queue would, on a thread of its own.
     void run_on_command_thread(exec_operation* operation) {
@@ -130,7 +131,8 @@ TEST_F(exec_operation_test, cancel_ends_the_process_group_and_sends_nothing_more
     // git and a helper it started, both waiting long.
     const std::string pids = folder / "pids";
     write_script(folder / "git", "sleep 30 & echo $! > \"" + pids + ".tmp\"; echo $$ >> \"" + pids +
-                                     ".tmp\"; mv \"" + pids + ".tmp\" \"" + pids + "\"; echo waiting; wait\n");
+                                     ".tmp\"; mv \"" + pids + ".tmp\" \"" + pids +
+                                     "\"; echo waiting; wait\n");
     exec_operation* operation = make({"git", "fetch"});
     run_on_command_thread(operation);
     ASSERT_TRUE(pump_until(runner, [&] { return events.size() >= 2; }));

@@ -107,7 +107,8 @@ TEST_F(git_run_test, log_lines_hide_url_passwords) {
     run.arguments = {"git", "clone", "https://me:secret@example.com/repo.git", "two words"};
     (void)run_git(run);
     const std::string program = folder / "git";
-    EXPECT_TRUE(log.contains("Executing: " + program + " clone https://***@example.com/repo.git \"two words\""))
+    EXPECT_TRUE(
+        log.contains("Executing: " + program + " clone https://***@example.com/repo.git \"two words\""))
         << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("Working dir: " + folder.path()));
 }

@@ -79,7 +79,8 @@ TEST_F(signature_test, ssh_signature_is_valid_only_for_allowed_signers) {
     repo.git({"config", "user.signingkey", key + ".pub"});
     repo.git({"config", "gpg.ssh.allowedSignersFile", keys / "allowed"});
     repo.git({"commit", "-q", "-S", "-m", "signed"});
-    test_support::run_command({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "other", "-f", keys / "other"});
+    test_support::run_command(
+        {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "other", "-f", keys / "other"});
 
     test_support::write_file(keys / "allowed", "signer@example.com " + test_support::read_file(key + ".pub"));
     source_harness harness(repo);
@@ -87,7 +88,8 @@ TEST_F(signature_test, ssh_signature_is_valid_only_for_allowed_signers) {
     auto answer = verify(harness, id_of(repo, "HEAD"));
     EXPECT_EQ(answer.first, signature_verify_status::valid) << answer.second;
 
-    test_support::write_file(keys / "allowed", "signer@example.com " + test_support::read_file(keys / "other.pub"));
+    test_support::write_file(keys / "allowed",
+                             "signer@example.com " + test_support::read_file(keys / "other.pub"));
     answer = verify(harness, id_of(repo, "HEAD"));
     EXPECT_NE(answer.first, signature_verify_status::valid) << answer.second;
 }

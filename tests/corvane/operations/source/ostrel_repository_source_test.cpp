@@ -70,19 +70,23 @@ TEST_F(source_test, ten_reads_arrive_in_request_order) {
     for (int i = 0; i < 10; ++i) {
         switch (i % 4) {
         case 0:
-            harness.source->load_commit(head, [&order, i](const operation_result&, const commit&) { order.push_back(i); });
+            harness.source->load_commit(
+                head, [&order, i](const operation_result&, const commit&) { order.push_back(i); });
             break;
         case 1:
-            harness.source->load_tree(head, [&order, i](const operation_result&, tree_data&&) { order.push_back(i); });
+            harness.source->load_tree(
+                head, [&order, i](const operation_result&, tree_data&&) { order.push_back(i); });
             break;
         case 2:
-            harness.source->load_tag(head, [&order, i](const operation_result&, const tag_details&) { order.push_back(i); });
+            harness.source->load_tag(
+                head, [&order, i](const operation_result&, const tag_details&) { order.push_back(i); });
             break;
         default:
-            harness.source->load_diff(id_of(repo, "HEAD~1"), head,
-                                      [&order, i](const operation_result&, std::vector<ostrel::diff_summary_entry>&&) {
-                                          order.push_back(i);
-                                      });
+            harness.source->load_diff(
+                id_of(repo, "HEAD~1"), head,
+                [&order, i](const operation_result&, std::vector<ostrel::diff_summary_entry>&&) {
+                    order.push_back(i);
+                });
         }
     }
     ASSERT_TRUE(pump_until(harness.runner, [&] { return order.size() == 10; }));
@@ -118,7 +122,8 @@ TEST_F(source_test, commit_and_tag_reads_equal_cat_file) {
         EXPECT_EQ(ostrel::to_hex(read.target), header_value(git_tag, "object"));
         EXPECT_EQ(read.target_type, ostrel::object_type::commit);
         EXPECT_EQ(read.name, "v1");
-        EXPECT_EQ(person_line(read.tagger_name, read.tagger_email, read.tagger_time), header_value(git_tag, "tagger"));
+        EXPECT_EQ(person_line(read.tagger_name, read.tagger_email, read.tagger_time),
+                  header_value(git_tag, "tagger"));
         EXPECT_EQ(read.message + "\n", message_of(git_tag));
     });
     bool light_done = false;
@@ -142,8 +147,12 @@ TEST_F(source_test, reads_report_their_errors) {
     ostrel::object_id missing{};
     missing.bytes[0] = 0x12;
     std::vector<std::string> messages;
-    auto on_commit = [&](const operation_result& result, const commit&) { messages.push_back(result.message); };
-    auto on_tag = [&](const operation_result& result, const tag_details&) { messages.push_back(result.message); };
+    auto on_commit = [&](const operation_result& result, const commit&) {
+        messages.push_back(result.message);
+    };
+    auto on_tag = [&](const operation_result& result, const tag_details&) {
+        messages.push_back(result.message);
+    };
     harness.source->load_commit(tree_id, on_commit);
     harness.source->load_tag(tree_id, on_tag);
     harness.source->load_commit(missing, on_commit);
@@ -178,26 +187,28 @@ TEST_F(source_test, diff_read_equals_diff_tree_with_renames) {
     harness.rescan();
     std::vector<std::string> read;
     bool done = false;
-    harness.source->load_diff(id_of(repo, "HEAD~1"), id_of(repo, "HEAD"),
-                              [&](const operation_result& result, std::vector<ostrel::diff_summary_entry>&& entries) {
-                                  done = true;
-                                  EXPECT_TRUE(result.success);
-                                  for (const auto& entry : entries) {
-                                      const bool renamed = !entry.old_path.empty() && !entry.new_path.empty() &&
-                                                           entry.old_path != entry.new_path;
-                                      const char letter = renamed ? 'R' : entry.status_letter();
-                                      std::string line(1, letter);
-                                      if (letter == 'R')
-                                          line += "\t" + entry.old_path;
-                                      line += "\t" + (entry.new_path.empty() ? entry.old_path : entry.new_path);
-                                      read.push_back(line);
-                                  }
-                              });
+    harness.source->load_diff(
+        id_of(repo, "HEAD~1"), id_of(repo, "HEAD"),
+        [&](const operation_result& result, std::vector<ostrel::diff_summary_entry>&& entries) {
+            done = true;
+            EXPECT_TRUE(result.success);
+            for (const auto& entry : entries) {
+                const bool renamed =
+                    !entry.old_path.empty() && !entry.new_path.empty() && entry.old_path != entry.new_path;
+                const char letter = renamed ? 'R' : entry.status_letter();
+                std::string line(1, letter);
+                if (letter == 'R')
+                    line += "\t" + entry.old_path;
+                line += "\t" + (entry.new_path.empty() ? entry.old_path : entry.new_path);
+                read.push_back(line);
+            }
+        });
     ASSERT_TRUE(pump_until(harness.runner, [&] { return done; }));
     // git prints a similarity score after R (R100); the engine's scores are its own, so only the
     // letter is compared.
     std::vector<std::string> expected;
-    for (std::string line : test_support::split_lines(repo.git({"diff-tree", "-r", "-M", "--name-status", "HEAD~1", "HEAD"}))) {
+    for (std::string line :
+         test_support::split_lines(repo.git({"diff-tree", "-r", "-M", "--name-status", "HEAD~1", "HEAD"}))) {
         if (line[0] == 'R')
             line = "R" + line.substr(line.find('\t'));
         expected.push_back(line);
@@ -212,15 +223,16 @@ TEST_F(source_test, diff_from_the_zero_id_lists_everything_as_added) {
     harness.rescan();
     std::vector<std::string> added;
     bool done = false;
-    harness.source->load_diff(ostrel::object_id{}, id_of(repo, "HEAD"),
-                              [&](const operation_result& result, std::vector<ostrel::diff_summary_entry>&& entries) {
-                                  done = true;
-                                  EXPECT_TRUE(result.success);
-                                  for (const auto& entry : entries) {
-                                      EXPECT_EQ(entry.status_letter(), 'A');
-                                      added.push_back(entry.new_path);
-                                  }
-                              });
+    harness.source->load_diff(
+        ostrel::object_id{}, id_of(repo, "HEAD"),
+        [&](const operation_result& result, std::vector<ostrel::diff_summary_entry>&& entries) {
+            done = true;
+            EXPECT_TRUE(result.success);
+            for (const auto& entry : entries) {
+                EXPECT_EQ(entry.status_letter(), 'A');
+                added.push_back(entry.new_path);
+            }
+        });
     ASSERT_TRUE(pump_until(harness.runner, [&] { return done; }));
     std::sort(added.begin(), added.end());
     EXPECT_EQ(added, test_support::split_lines(repo.git({"ls-tree", "-r", "--name-only", "HEAD"})));
@@ -230,8 +242,8 @@ TEST_F(source_test, cancel_after_the_run_suppresses_the_delivery) {
     source_harness harness(repo);
     harness.rescan();
     bool called = false;
-    load_commit_operation* operation =
-        harness.source->load_commit(id_of(repo, "HEAD"), [&](const operation_result&, const commit&) { called = true; });
+    load_commit_operation* operation = harness.source->load_commit(
+        id_of(repo, "HEAD"), [&](const operation_result&, const commit&) { called = true; });
     // The read has run once its delivery is queued.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (harness.delivery.size() == 0 && std::chrono::steady_clock::now() < deadline)
@@ -305,7 +317,8 @@ TEST_F(source_test, large_file_objects_are_read_only_by_object_name) {
     auto read = harness.source->read_lfs_object(name, ostrel::size_limit::object);
     ASSERT_TRUE(read.ok() && read.value());
     EXPECT_EQ(read.value()->bytes().to_string(), "large content");
-    for (const std::string& bad : std::vector<std::string>{"../../x", "../x", std::string(64, 'A'), std::string(63, 'a')}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"../../x", "../x", std::string(64, 'A'), std::string(63, 'a')}) {
         auto refused = harness.source->read_lfs_object(bad, ostrel::size_limit::object);
         ASSERT_TRUE(refused.ok()) << bad;
         EXPECT_FALSE(refused.value()) << bad;

@@ -44,7 +44,9 @@ protected:
         const std::string command = "chown -R 65534 '" + repo.path() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
-    static void write_file(const std::string& path, const std::string& text) { test_support::write_file(path, text); }
+    static void write_file(const std::string& path, const std::string& text) {
+        test_support::write_file(path, text);
+    }
 
     test_support::temp_dir config;
     git_repository repo;
@@ -65,7 +67,8 @@ TEST_F(repository_trust_test, safe_directory_trusts_another_users_repository) {
     give_to_another_user();
     if (IsSkipped())
         return;
-    write_file(config / "global", "[safe]\n\tdirectory = /somewhere/else\n\tdirectory = " + repo.path() + "\n");
+    write_file(config / "global",
+               "[safe]\n\tdirectory = /somewhere/else\n\tdirectory = " + repo.path() + "\n");
     EXPECT_EQ(read_through_source(repo), "LOWER CASE\n");
     write_file(config / "global", "[safe]\n\tdirectory = *\n\tdirectory =\n");
     EXPECT_EQ(read_through_source(repo), "lower case\n") << "an empty value resets the list";

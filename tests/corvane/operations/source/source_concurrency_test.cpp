@@ -49,14 +49,18 @@ TEST(source_concurrency, queues_run_side_by_side_with_synchronous_reads) {
     int delivered = 0;
     std::atomic<int> commands{0};
     for (int round = 0; round < 4; ++round) {
-        harness.source->rescan(3, [&](const operation_result&, ostrel::repository_snapshot&&) { ++delivered; });
-        harness.source->load_diff(ostrel::object_id{}, head,
-                                  [&](const operation_result&, std::vector<ostrel::diff_summary_entry>&&) { ++delivered; });
+        harness.source->rescan(3,
+                               [&](const operation_result&, ostrel::repository_snapshot&&) { ++delivered; });
+        harness.source->load_diff(
+            ostrel::object_id{}, head,
+            [&](const operation_result&, std::vector<ostrel::diff_summary_entry>&&) { ++delivered; });
         harness.source->queue_command(std::make_unique<exec_operation>(
             std::vector<std::string>{"git", "status", "--short"}, std::vector<environment_variable>{},
             harness.settings, std::make_unique<counting_events>(commands)));
         // Cancelled at once: may race its run, and must then deliver nothing.
-        harness.source->load_commit(head, [](const operation_result&, const commit&) { FAIL() << "cancelled"; })->cancel();
+        harness.source
+            ->load_commit(head, [](const operation_result&, const commit&) { FAIL() << "cancelled"; })
+            ->cancel();
         harness.source->load_tree(head, [&](const operation_result&, tree_data&&) { ++delivered; });
     }
     EXPECT_TRUE(pump_until(harness.runner, [&] { return delivered == 12 && commands.load() == 4; }));
@@ -72,8 +76,8 @@ TEST(source_concurrency, destruction_runs_queued_commands_to_their_end) {
         source_harness harness(repo);
         for (const char* tag : {"first", "second"})
             harness.source->queue_command(std::make_unique<exec_operation>(
-                std::vector<std::string>{"git", "tag", tag}, std::vector<environment_variable>{}, harness.settings,
-                std::make_unique<counting_events>(commands)));
+                std::vector<std::string>{"git", "tag", tag}, std::vector<environment_variable>{},
+                harness.settings, std::make_unique<counting_events>(commands)));
         harness.source.reset();
         // The deliveries arrive after the source is gone.
         harness.runner.run_until_idle();
