@@ -162,6 +162,26 @@ TEST_F(source_test, reads_report_their_errors) {
     EXPECT_EQ(messages[2].rfind("Unable to load commit: Unable to find object", 0), 0u) << messages[2];
 }
 
+TEST_F(source_test, commit_without_committer_takes_the_author) {
+    const std::string tree = repo.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+    const std::string made = repo.git({"hash-object", "-t", "commit", "-w", "--literally", "--stdin"},
+                                      "tree " + tree + "\nauthor Ann <ann@example.com> 1000 +0130\n\nbare\n");
+    source_harness harness(repo);
+    harness.rescan();
+    bool done = false;
+    harness.source->load_commit(ostrel::object_id_from_hex(made.data(), made.data() + 40),
+                                [&](const operation_result& result, const commit& read) {
+                                    done = true;
+                                    ASSERT_TRUE(result.success) << result.message;
+                                    EXPECT_EQ(read.committer_name, "Ann");
+                                    EXPECT_EQ(read.committer_email, "ann@example.com");
+                                    EXPECT_EQ(read.committer_time, read.author_time);
+                                    EXPECT_EQ(ostrel::packed_time_offset_minutes(read.committer_time), 90);
+                                    EXPECT_TRUE(read.parents.empty());
+                                });
+    ASSERT_TRUE(pump_until(harness.runner, [&] { return done; }));
+}
+
 TEST_F(source_test, tree_read_equals_ls_tree) {
     source_harness harness(repo);
     harness.rescan();
