@@ -3,6 +3,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 
 #include "source_test_support.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,33 @@ TEST(source_concurrency, queues_run_side_by_side_with_synchronous_reads) {
     EXPECT_TRUE(pump_until(harness.runner, [&] { return delivered == 12 && commands.load() == 4; }));
     stop.store(true);
     reader.join();
+}
+
+TEST(source_concurrency, cancelling_a_running_command_ends_it) {
+    git_repository repo;
+    repo.commit_all("one");
+    source_harness harness(repo);
+    test_support::temp_dir tools;
+    test_support::write_script(tools / "git", "while :; do echo working; sleep 0.01; done\n");
+    harness.settings.git_binary = tools / "git";
+    std::atomic<int> finished{0};
+    struct output_events : counting_events {
+        output_events(std::atomic<int>& count, int& outputs) : counting_events(count), seen(outputs) {}
+        void output(const std::string&) override { ++seen; }
+        int& seen;
+    };
+    int outputs = 0;
+    exec_operation* running = harness.source->queue_command(std::make_unique<exec_operation>(
+        std::vector<std::string>{"git", "fetch"}, std::vector<environment_variable>{}, harness.settings,
+        std::make_unique<output_events>(finished, outputs)));
+    ASSERT_TRUE(pump_until(harness.runner, [&] { return outputs > 0; }));
+    running->cancel();
+    // The next command runs only once the cancelled one has ended.
+    bool rescanned = false;
+    harness.source->rescan(0,
+                           [&](const operation_result&, ostrel::repository_snapshot&&) { rescanned = true; });
+    EXPECT_TRUE(pump_until(harness.runner, [&] { return rescanned; }));
+    EXPECT_EQ(finished.load(), 0);
 }
 
 TEST(source_concurrency, destruction_runs_queued_commands_to_their_end) {
