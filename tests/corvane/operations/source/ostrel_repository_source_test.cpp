@@ -43,24 +43,34 @@ std::string person_line(const std::string& name, const std::string& email, ostre
     return name + " <" + email + "> " + std::to_string(seconds) + " " + zone;
 }
 
+// One history for the whole suite: the tests only read it, or add what the others do not look at
+// (a tag, a loose object, large-file store entries).
 class source_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        repo.write("a.txt", "alpha\nbeta\ngamma\n");
-        repo.write("dir/b.txt", std::string(400, 'b') + "\n");
-        repo.write("dir/sub/c.txt", "c\n");
-        repo.commit_all("first");
-        repo.git({"mv", "dir/b.txt", "dir/renamed.txt"});
-        repo.write("a.txt", "alpha\nbeta\ngamma\ndelta\n");
-        repo.write("new.txt", "new\n");
-        repo.git({"rm", "-q", "dir/sub/c.txt"});
-        repo.commit_all("second\n\nwith a body\n");
-        repo.git({"tag", "-a", "v1", "-m", "release one"});
-        repo.git({"tag", "light"});
+    static void SetUpTestSuite() {
+        shared = new git_repository();
+        shared->write("a.txt", "alpha\nbeta\ngamma\n");
+        shared->write("dir/b.txt", std::string(400, 'b') + "\n");
+        shared->write("dir/sub/c.txt", "c\n");
+        shared->commit_all("first");
+        shared->git({"mv", "dir/b.txt", "dir/renamed.txt"});
+        shared->write("a.txt", "alpha\nbeta\ngamma\ndelta\n");
+        shared->write("new.txt", "new\n");
+        shared->git({"rm", "-q", "dir/sub/c.txt"});
+        shared->commit_all("second\n\nwith a body\n");
+        shared->git({"tag", "-a", "v1", "-m", "release one"});
+        shared->git({"tag", "light"});
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
     }
 
-    git_repository repo;
+    static git_repository* shared;
+    git_repository& repo = *shared;
 };
+
+git_repository* source_test::shared = nullptr;
 
 TEST_F(source_test, ten_reads_arrive_in_request_order) {
     source_harness harness(repo);

@@ -16,10 +16,17 @@ using test_support::source_harness;
 
 class pack_release_test : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        shared = new git_repository();
+        shared->write("a.txt", "packed\n");
+        shared->commit_all("one");
+        shared->git({"gc", "-q"});
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
     void SetUp() override {
-        repo.write("a.txt", "packed\n");
-        repo.commit_all("one");
-        repo.git({"gc", "-q"});
         harness = std::make_unique<source_harness>(repo, clock);
         harness->rescan();
         // Start from released packs and nothing pending.
@@ -44,10 +51,13 @@ protected:
         ASSERT_FALSE(source().packs_released());
     }
 
-    git_repository repo;
+    static git_repository* shared;
+    git_repository& repo = *shared;
     manual_tick_clock clock;
     std::unique_ptr<source_harness> harness;
 };
+
+git_repository* pack_release_test::shared = nullptr;
 
 TEST_F(pack_release_test, unfocused_releases_after_50_ms) {
     read_commit();
