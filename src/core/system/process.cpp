@@ -1,17 +1,23 @@
 // Child processes over posix_spawn, with a poll loop that feeds the child's input and drains both
-// of its outputs at once, so that neither side can block the other.
+// of its outputs at once, so that neither side can block the other; streaming children over fork,
+// which alone lets the child ask to die with the thread that started it.
 #include "core/system/process.h"
 
+#include "core/base/log.h"
 #include "core/system/handle.h"
 #include "core/system/pipe.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -199,6 +205,20 @@ void transfer(substring input, int& to_child, int& from_stdout, int& from_stderr
     }
 }
 
+// Waits for the child and reaps it. False when the wait failed; the code stays 1 unless the child
+// exited with a status (it was not killed by a signal).
+bool reap_child(pid_t process, int32_t& exit_code) {
+    int status = 0;
+    pid_t waited;
+    do
+        waited = waitpid(process, &status, 0);
+    while (waited == -1 && errno == EINTR);
+    if (waited == -1)
+        return false;
+    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return true;
+}
+
 } // namespace
 
 process_handle::process_handle(process_handle&& other) noexcept
@@ -221,17 +241,11 @@ process_handle::~process_handle() {
 bool process_handle::wait(int32_t* exit_code) {
     if (!valid())
         return false;
-    int status = 0;
-    pid_t waited;
-    do
-        waited = waitpid(process_, &status, 0);
-    while (waited == -1 && errno == EINTR);
-    process_ = -1;
-    const bool exited = waited != -1 && WIFEXITED(status);
-    const int32_t code = exited ? WEXITSTATUS(status) : 1;
+    int32_t code = 1;
+    const bool waited = reap_child(std::exchange(process_, -1), code);
     if (exit_code)
         *exit_code = code;
-    return waited != -1 && code == 0;
+    return waited && code == 0;
 }
 
 result<process_output> spawn_process(substring program, const char* const* arguments,
@@ -320,6 +334,177 @@ pid_t start_process(substring path, int32_t count, const char* const* arguments,
         handle.wait();
     }).detach();
     return child;
+}
+
+streaming_process::streaming_process(streaming_process&& other) noexcept
+    : process_(std::exchange(other.process_, -1)), process_fd_(std::exchange(other.process_fd_, -1)),
+      output_(std::exchange(other.output_, -1)) {}
+
+streaming_process& streaming_process::operator=(streaming_process&& other) noexcept {
+    if (this != &other) {
+        close_all();
+        process_ = std::exchange(other.process_, -1);
+        process_fd_ = std::exchange(other.process_fd_, -1);
+        output_ = std::exchange(other.output_, -1);
+    }
+    return *this;
+}
+
+streaming_process::~streaming_process() {
+    close_all();
+}
+
+void streaming_process::close_all() {
+    if (process_ > 0) {
+        kill_group();
+        int32_t ignored = 0;
+        reap(ignored);
+    }
+    close_handle_if_valid(process_fd_);
+    close_handle_if_valid(output_);
+}
+
+int64_t streaming_process::read_output(char* buffer, size_t size) {
+    if (output_ < 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = read(output_, buffer, size);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+bool streaming_process::wait_for_exit(int32_t timeout_ms) {
+    if (process_ <= 0)
+        return true;
+    if (process_fd_ >= 0) {
+        pollfd fd{process_fd_, POLLIN, 0};
+        const int ready = poll(&fd, 1, timeout_ms);
+        return ready > 0 || (ready < 0 && errno != EINTR);
+    }
+    // Without a pidfd: look without reaping, in short steps.
+    for (int32_t waited = 0;; waited += 10) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(process_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return true;
+        if (info.si_pid == process_)
+            return true;
+        if (waited >= timeout_ms)
+            return false;
+        usleep(10000);
+    }
+}
+
+void streaming_process::kill_group() {
+    if (process_ > 0)
+        kill(-process_, SIGKILL);
+}
+
+bool streaming_process::reap(int32_t& exit_code) {
+    exit_code = 1;
+    return process_ > 0 && reap_child(std::exchange(process_, -1), exit_code);
+}
+
+std::string find_program_on_path(substring name) {
+    const char* path = getenv("PATH");
+    if (!path || name.empty())
+        return {};
+    std::vector<substring> directories;
+    split_nonempty(substring(path), ':', directories);
+    for (substring directory : directories) {
+        std::string candidate = directory.to_string() + "/" + name.to_string();
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+result<streaming_process> start_streaming_process(substring program, std::span<const std::string> arguments,
+                                                  std::span<const environment_override> environment,
+                                                  uint32_t flags, substring working_directory) {
+    const std::string path = program.find_char('/') ? program.to_string() : find_program_on_path(program);
+    if (path.empty()) {
+        errno = ENOENT;
+        return error(error_kind::not_found, format_last_error());
+    }
+    auto output_pipe = TRY(create_pipe(0));
+    // Closed by a successful exec; otherwise the child writes its errno into it.
+    auto exec_status = TRY(create_pipe(0));
+    if (!move_above_standard(output_pipe.write_end))
+        return error(error_kind::io, format_last_error());
+
+    std::vector<std::string> argument_texts{path};
+    for (size_t i = 1; i < arguments.size(); ++i)
+        argument_texts.push_back(arguments[i]);
+    std::vector<char*> argv = pointers_to(argument_texts);
+    std::vector<std::string> environment_texts = child_environment(environment, flags);
+    std::vector<char*> envp = pointers_to(environment_texts);
+    const std::string directory = working_directory.to_string();
+    const pid_t parent = getpid();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here to the exec.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        setsid();
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+            sigaction(signal_number, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int null_input = open("/dev/null", O_RDONLY);
+        if (null_input >= 0 && null_input != STDIN_FILENO)
+            dup2(null_input, STDIN_FILENO);
+        dup2(output_pipe.write_end, STDOUT_FILENO);
+        dup2(output_pipe.write_end, STDERR_FILENO);
+        if (directory.empty() || chdir(directory.c_str()) == 0)
+            execve(path.c_str(), argv.data(), envp.data());
+        const int code = errno;
+        const ssize_t written = write(exec_status.write_end, &code, sizeof code);
+        (void)written;
+        _exit(127);
+    }
+    if (child < 0)
+        return error(error_kind::io, format_last_error());
+
+    streaming_process started;
+    started.process_ = child;
+    output_pipe.close_write_end();
+    exec_status.close_write_end();
+    int child_errno = 0;
+    ssize_t got;
+    do
+        got = read(exec_status.read_end, &child_errno, sizeof child_errno);
+    while (got == -1 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof child_errno)) {
+        int32_t ignored = 0;
+        started.reap(ignored);
+        errno = child_errno;
+        return error(child_errno == ENOENT ? error_kind::not_found : error_kind::io, format_last_error());
+    }
+    started.process_fd_ = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (started.process_fd_ >= 0)
+        fcntl(started.process_fd_, F_SETFD, FD_CLOEXEC);
+    started.output_ = std::exchange(output_pipe.read_end, -1);
+    return started;
+}
+
+void process_exit_watcher(streaming_process& child, const std::function<bool()>& cancelled) {
+    while (!child.wait_for_exit(100)) {
+        if (cancelled && cancelled()) {
+            log_stream() << "Cancelled";
+            break;
+        }
+    }
+    child.kill_group();
 }
 
 std::string quote_command_line_argument(substring text) {

@@ -1,11 +1,13 @@
-// Child processes: run one with its input fed from memory and its output captured, or start a
-// detached one; the Windows command-line quoting of one argument; the process exit.
+// Child processes: run one with its input fed from memory and its output captured, start one
+// whose output streams back while it runs, or start a detached one; the Windows command-line
+// quoting of one argument; the process exit.
 #pragma once
 
 #include "core/base/result.h"
 #include "core/text/substring.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <sys/types.h>
@@ -65,6 +67,62 @@ result<process_output> spawn_process(substring program, const char* const* argum
 // its own, its standard streams on /dev/null, and returns at once. The child is reaped when it
 // ends. Returns its process id, 0 when count is 0 or less or the start failed.
 pid_t start_process(substring path, int32_t count, const char* const* arguments, substring working_directory);
+
+// A child whose standard output and standard error share one pipe that the caller reads while
+// it runs. It starts in a session and process group of its own (no controlling terminal, so it
+// can never prompt on ours), with standard input on /dev/null, and is killed when the thread
+// that started it ends. Its group is killed as a whole; it is reaped only by reap(), so its
+// process id (and so its group id) cannot be reused before then.
+class streaming_process {
+public:
+    streaming_process() = default;
+    streaming_process(streaming_process&& other) noexcept;
+    streaming_process& operator=(streaming_process&& other) noexcept;
+    streaming_process(const streaming_process&) = delete;
+    streaming_process& operator=(const streaming_process&) = delete;
+    // Kills the group and reaps the child when nobody did.
+    ~streaming_process();
+
+    // Reads the next piece of output, blocking: the byte count, 0 once every writer closed the
+    // pipe, -1 on a read error.
+    int64_t read_output(char* buffer, size_t size);
+    // Waits at most timeout_ms for the child to end (it stays unreaped); true once it has.
+    bool wait_for_exit(int32_t timeout_ms);
+    // Ends the child and every process of its group that has not left it.
+    void kill_group();
+    // Waits for the child and reaps it; the exit code is 1 when there is none (killed by a
+    // signal) or it cannot be read. True when the wait succeeded.
+    bool reap(int32_t& exit_code);
+
+    pid_t id() const { return process_; }
+
+private:
+    friend result<streaming_process> start_streaming_process(substring, std::span<const std::string>,
+                                                             std::span<const environment_override>, uint32_t,
+                                                             substring);
+    void close_all();
+
+    pid_t process_ = -1;
+    int process_fd_ = -1; // pidfd: readable once the child has ended
+    int output_ = -1;
+};
+
+// Starts program (an absolute path, or a name looked up on PATH) with arguments[1..] (arguments[0]
+// stands for the program and is not used). environment and flags as for spawn_process. Failures
+// carry the system's message alone (kind not_found when the program does not exist).
+result<streaming_process> start_streaming_process(substring program, std::span<const std::string> arguments,
+                                                  std::span<const environment_override> environment,
+                                                  uint32_t flags, substring working_directory);
+
+// The thread body that watches a streaming child: waits for it in 100 ms steps and, once it has
+// ended, kills its group, so that helpers it left behind end too and the pipe reaches its end.
+// While it runs, a set `cancelled` predicate is asked after every step; when it holds, "Cancelled"
+// is logged and the group killed at once. The starter reads the output to its end, joins this
+// thread and then reaps the child.
+void process_exit_watcher(streaming_process& child, const std::function<bool()>& cancelled);
+
+// The first executable file named `name` in a directory of PATH; empty when there is none.
+std::string find_program_on_path(substring name);
 
 // The text that the Windows command-line rules turn back into the same single argument.
 std::string quote_command_line_argument(substring text);

@@ -3,10 +3,12 @@
 #include "core/system/pipe.h"
 #include "core/system/process.h"
 
+#include "support/delivery_pump.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -327,6 +329,67 @@ TEST(create_pipe, ends_are_close_on_exec_and_flags_apply) {
         ends = pipe_handles();
         EXPECT_EQ(fcntl(read_fd, F_GETFD), -1) << "closed with its owner";
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string read_all(streaming_process& child) {
+    std::string text;
+    char buffer[256];
+    for (int64_t n; (n = child.read_output(buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+TEST(streaming_process, both_outputs_share_one_pipe_without_a_terminal) {
+    const std::string arguments[] = {"sh", "-c", "echo out; echo err >&2; tty; cat; echo \"$EXTRA\"; exit 4"};
+    const environment_override extra[] = {{"EXTRA", "added"}};
+    auto started = start_streaming_process("sh", arguments, extra, spawn_inherit_environment, "/");
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    streaming_process child = started.release_value();
+    EXPECT_EQ(read_all(child), "out\nerr\nnot a tty\nadded\n");
+    int32_t code = 0;
+    EXPECT_TRUE(child.reap(code));
+    EXPECT_EQ(code, 4);
+}
+
+TEST(streaming_process, missing_program_is_not_found) {
+    const std::string arguments[] = {"x"};
+    for (const char* program : {"/nonexistent/program", "no-such-program-anywhere"}) {
+        auto started = start_streaming_process(program, arguments, {}, spawn_inherit_environment, "");
+        ASSERT_FALSE(started.ok()) << program;
+        EXPECT_TRUE(started.error().is(error_kind::not_found)) << program;
+        EXPECT_EQ(started.error().message, "No such file or directory");
+    }
+}
+
+TEST(streaming_process, watcher_kills_the_group_on_cancel_and_after_exit) {
+    // A helper left behind in the group keeps the pipe open until the watcher ends the group.
+    const std::string leaves_helper[] = {"sh", "-c", "sleep 30 & echo $!"};
+    auto started = start_streaming_process("sh", leaves_helper, {}, spawn_inherit_environment, "");
+    ASSERT_TRUE(started.ok());
+    streaming_process child = started.release_value();
+    std::thread watcher([&] { process_exit_watcher(child, nullptr); });
+    const std::string helper = read_all(child);
+    watcher.join();
+    int32_t code = 1;
+    EXPECT_TRUE(child.reap(code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(test_support::process_alive(std::stol(helper))) << "the helper went with its group";
+
+    const std::string waits[] = {"sh", "-c", "sleep 30"};
+    started = start_streaming_process("sh", waits, {}, spawn_inherit_environment, "");
+    ASSERT_TRUE(started.ok());
+    child = started.release_value();
+    std::atomic<bool> cancelled{false};
+    std::thread cancelling([&] { process_exit_watcher(child, [&] { return cancelled.load(); }); });
+    cancelled.store(true);
+    EXPECT_EQ(read_all(child), "");
+    cancelling.join();
+    EXPECT_TRUE(child.reap(code));
+    EXPECT_EQ(code, 1) << "killed by a signal";
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+// Running a command's git argument list in batches.
+#include "corvane/operations/git/exec_operation.h"
+
+#include "core/concurrency/work_queue.h"
+#include "corvane/operations/git/git_run.h"
+
+#include <algorithm>
+
+exec_operation::exec_operation(std::vector<std::string> arguments,
+                               std::vector<environment_variable> environment,
+                               const git_process_settings& settings,
+                               std::unique_ptr<run_command_events> listener)
+    : arguments_(std::move(arguments)), environment_(std::move(environment)),
+      context_(settings, std::move(listener)) {}
+
+void exec_operation::cancel() {
+    context_.listener.reset();
+    context_.cancelled.store(true, std::memory_order_release);
+}
+
+void exec_operation::release_listener() {
+    context_.listener.reset();
+}
+
+std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::string>& arguments,
+                                                         const std::string& git_binary_setting) {
+    const auto separator = std::find(arguments.begin(), arguments.end(), "--");
+    if (separator == arguments.end() || separator + 1 == arguments.end())
+        return {arguments};
+    const size_t prefix_end = static_cast<size_t>(separator - arguments.begin()) + 1;
+    // The budget of the command line the original platform allowed, halved for its UTF-16 and
+    // less a margin; the prefix arguments count against it.
+    const int64_t program_length = std::max<int64_t>(static_cast<int64_t>(git_binary_setting.size()), 40);
+    int64_t budget = (8191 - program_length) / 2 - 100;
+    for (size_t i = 0; i + 1 < prefix_end; ++i)
+        budget -= static_cast<int64_t>(arguments[i].size()) + 3;
+    // A prefix longer than the budget would leave no room for any path; each path then runs alone
+    // instead of the whole list going into one unbounded command line.
+    const uint64_t room = budget > 0 ? static_cast<uint64_t>(budget) : 0;
+
+    std::vector<std::vector<std::string>> batches;
+    size_t next = prefix_end;
+    while (next < arguments.size()) {
+        std::vector<std::string> batch(arguments.begin(),
+                                       arguments.begin() + static_cast<ptrdiff_t>(prefix_end));
+        uint64_t used = arguments[next].size() + 3;
+        batch.push_back(arguments[next++]);
+        while (next < arguments.size() && used + arguments[next].size() + 3 <= room) {
+            used += arguments[next].size() + 3;
+            batch.push_back(arguments[next++]);
+        }
+        batches.push_back(std::move(batch));
+    }
+    return batches;
+}
+
+void exec_operation::run(const std::string& work_tree, work_queue& delivery) {
+    if (context_.cancelled.load(std::memory_order_acquire)) {
+        delete this;
+        return;
+    }
+    delivery.post([this] {
+        if (context_.listener)
+            context_.listener->started();
+    });
+    const std::vector<std::vector<std::string>> batches =
+        split_into_batches(arguments_, context_.settings.git_binary);
+    if (batches.size() == 1) {
+        exec(work_tree, delivery, batches.front(), nullptr);
+    } else {
+        std::string accumulated;
+        for (const std::vector<std::string>& batch : batches) {
+            exec(work_tree, delivery, batch, &accumulated);
+            if (!context_.result.success)
+                break;
+        }
+    }
+    delivery.post([this] {
+        if (context_.listener)
+            context_.listener->finished(context_.result);
+        delete this;
+    });
+}
+
+void exec_operation::exec(const std::string& work_tree, work_queue& delivery,
+                          const std::vector<std::string>& arguments, std::string* accumulated) {
+    git_run run;
+    run.arguments = arguments;
+    run.environment = environment_;
+    run.working_directory = work_tree;
+    run.settings = &context_.settings;
+    run.cancelled = [this] { return context_.cancelled.load(std::memory_order_acquire); };
+    run.output_prefix = accumulated;
+    run.on_output = [this, &delivery](const std::string& output) {
+        delivery.post([this, output] {
+            if (context_.listener)
+                context_.listener->output(output);
+        });
+    };
+    git_run_result outcome = run_git(run);
+    if (!outcome.failure.empty())
+        context_.result.set_error(outcome.failure);
+    if (accumulated)
+        *accumulated += outcome.output;
+}

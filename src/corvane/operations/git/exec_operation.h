@@ -1,0 +1,43 @@
+// The command operation that runs one git argument list, splitting long path lists over several
+// processes so that no command line grows past what the platform's shells accept.
+#pragma once
+
+#include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/repository_operation.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class work_queue;
+
+class exec_operation final : public command_repository_operation {
+public:
+    // arguments[0] is "git".
+    exec_operation(std::vector<std::string> arguments, std::vector<environment_variable> environment,
+                   const git_process_settings& settings, std::unique_ptr<run_command_events> listener);
+
+    // On the delivery queue: drops the listener and asks a running git to end.
+    void cancel() override;
+    void release_listener() override;
+
+    // On the command queue, once. Posts started, the output after every read and finished, which
+    // frees the operation; a cancel before the run frees it at once and sends nothing.
+    void run(const std::string& work_tree, work_queue& delivery);
+
+private:
+    // One process over arguments; output_prefix holds the output of earlier batches (or null).
+    void exec(const std::string& work_tree, work_queue& delivery, const std::vector<std::string>& arguments,
+              std::string* accumulated);
+
+    std::vector<std::string> arguments_;
+    std::vector<environment_variable> environment_;
+    command_context context_;
+};
+
+// The batches a path list is split into: each holds the arguments up to and including "--" and
+// as many paths as fit the command-line budget (always at least one). Without "--", or with
+// "--" last, the list runs whole.
+std::vector<std::vector<std::string>> split_into_batches(const std::vector<std::string>& arguments,
+                                                         const std::string& git_binary_setting);

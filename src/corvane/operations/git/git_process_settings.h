@@ -1,0 +1,25 @@
+// What a git child process takes from the application's settings, copied whole into every run.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// One variable a git process gets on top of the inherited environment.
+struct environment_variable {
+    environment_variable(std::string variable_name, std::string variable_value)
+        : name(std::move(variable_name)), value(std::move(variable_value)) {}
+
+    std::string name;
+    std::string value;
+};
+
+// Filled from the "git_binary", "ssh_path", "editor_path", "editor_wait_args" and "git_env"
+// settings. Every run copies it, so a later settings change never reaches a running process.
+struct git_process_settings {
+    std::string git_binary;  // "bundled", "system", empty, or a path
+    std::string ssh_path;    // GIT_SSH when not empty
+    std::string editor_path; // user-defined commands' GIT_EDITOR
+    std::string editor_wait_args = "--wait";
+    std::vector<environment_variable> git_env; // repository operations only
+};

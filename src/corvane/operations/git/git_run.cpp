@@ -1,0 +1,104 @@
+// Running one git process: environment, log lines, the watcher thread, streamed output.
+#include "corvane/operations/git/git_run.h"
+
+#include "core/base/log.h"
+#include "core/concurrency/thread.h"
+#include "core/fs/path.h"
+#include "core/system/process.h"
+#include "corvane/operations/git/git_binary.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr size_t output_read_size = 1024;
+
+struct watcher_start {
+    streaming_process* child;
+    const std::function<bool()>* cancelled;
+};
+
+uint32_t watcher_main(void* parameter) {
+    const watcher_start* start = static_cast<const watcher_start*>(parameter);
+    process_exit_watcher(*start->child, *start->cancelled);
+    return 0;
+}
+
+} // namespace
+
+std::string redact_url_userinfo(const std::string& text) {
+    const size_t scheme_end = text.find("://");
+    if (scheme_end == std::string::npos)
+        return text;
+    const size_t authority = scheme_end + 3;
+    const size_t authority_end = text.find_first_of("/?#", authority);
+    const size_t at =
+        text.rfind('@', authority_end == std::string::npos ? std::string::npos : authority_end - 1);
+    if (at == std::string::npos || at < authority)
+        return text;
+    return text.substr(0, authority) + "***" + text.substr(at);
+}
+
+std::string git_command_line_for_log(const std::string& program, const std::vector<std::string>& arguments) {
+    std::string line = !program.empty() && program[0] == '"' ? program : quote_command_line_argument(program);
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        line.push_back(' ');
+        line += quote_command_line_argument(redact_url_userinfo(arguments[i]));
+    }
+    return line;
+}
+
+std::vector<environment_variable> git_environment(const std::vector<environment_variable>& extra) {
+    std::vector<environment_variable> entries;
+    entries.emplace_back("SSH_ASKPASS", executable_directory() + "/ssh-askpass-velvane");
+    entries.emplace_back("SSH_ASKPASS_REQUIRE", "force");
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
+}
+
+git_run_result run_git(const git_run& run) {
+    git_run_result outcome;
+    static const git_process_settings no_settings;
+    const std::string program = resolve_git_binary(run.settings ? *run.settings : no_settings);
+
+    const std::vector<environment_variable> variables = git_environment(run.environment);
+    std::vector<environment_override> overrides;
+    overrides.reserve(variables.size() + 1);
+    for (const environment_variable& variable : variables)
+        overrides.emplace_back(substring(variable.name), substring(variable.value));
+
+    log_stream() << "Executing: " << git_command_line_for_log(program, run.arguments);
+    log_stream() << "Working dir: " << run.working_directory;
+
+    auto started = start_streaming_process(program, run.arguments, overrides, spawn_inherit_environment,
+                                           run.working_directory);
+    if (!started.ok()) {
+        outcome.failure = "CreateProcess failed: " + started.error().message;
+        return outcome;
+    }
+    streaming_process child = started.release_value();
+    watcher_start start{&child, &run.cancelled};
+    auto watcher = create_thread(watcher_main, &start);
+    if (!watcher.ok())
+        child.kill_group(); // nobody would end stray helpers: the reads below end at once instead
+
+    char buffer[output_read_size];
+    for (;;) {
+        const int64_t n = child.read_output(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        outcome.output.append(buffer, static_cast<size_t>(n));
+        if (run.on_output)
+            run.on_output(run.output_prefix ? *run.output_prefix + outcome.output : outcome.output);
+    }
+    if (watcher.ok())
+        join_thread(watcher.value());
+    int32_t exit_code = 1;
+    const bool reaped = child.reap(exit_code);
+    if (!reaped || exit_code != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "git failed with exit code %d", exit_code);
+        outcome.failure = text;
+    }
+    return outcome;
+}

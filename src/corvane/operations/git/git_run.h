@@ -1,0 +1,46 @@
+// The one way the program runs git: one child with its output streamed back, watched for its end
+// (and for a cancel when the run has one), its environment and log lines made the same way for
+// every caller.
+#pragma once
+
+#include "corvane/operations/git/git_process_settings.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct git_run {
+    // Element 0 stands for the program; the resolved git takes its place.
+    std::vector<std::string> arguments;
+    // Added to the inherited environment after the askpass entries, in order.
+    std::vector<environment_variable> environment;
+    std::string working_directory;
+    const git_process_settings* settings = nullptr;
+    // Asked every 100 ms while git runs; when it holds, git and everything it started are killed.
+    // Empty for runs that always wait for git to end.
+    std::function<bool()> cancelled;
+    // Called on the running thread after every read, with all output so far: `output_prefix`
+    // (output of earlier runs, may be null) followed by this run's output.
+    std::function<void(const std::string& output)> on_output;
+    const std::string* output_prefix = nullptr;
+};
+
+struct git_run_result {
+    std::string output;  // this run's output, standard output and standard error interleaved
+    std::string failure; // empty when git ran and exited with 0
+};
+
+// Blocks until git has ended and its output is read.
+git_run_result run_git(const git_run& run);
+
+// The environment entries every run adds: SSH_ASKPASS naming the askpass helper beside the
+// program, SSH_ASKPASS_REQUIRE=force, then the run's own. They replace inherited entries of the
+// same names; DISPLAY and XAUTHORITY pass through, since the askpass helper opens a window.
+std::vector<environment_variable> git_environment(const std::vector<environment_variable>& extra);
+
+// The arguments as one line for the log, each quoted as one argument, with the user name and
+// password part of every URL shown as "***".
+std::string git_command_line_for_log(const std::string& program, const std::vector<std::string>& arguments);
+
+// "scheme://user:secret@host/path" becomes "scheme://***@host/path"; other texts stay as they are.
+std::string redact_url_userinfo(const std::string& text);

@@ -1,0 +1,25 @@
+// The rescan.
+#include "corvane/operations/operations/rescan_operation.h"
+
+#include "ostrel/repository/repository.h"
+
+void rescan_operation::cancel() {
+    callback_ = nullptr;
+    cancelled_.store(true, std::memory_order_release);
+}
+
+void rescan_operation::run(ostrel::repository& repository) {
+    const auto mask = static_cast<ostrel::reload_mask>(flags_ & 0x1F);
+    if (mask != ostrel::reload_mask::none) {
+        optional<error> failure;
+        repository.reload(failure, mask, nullptr);
+        if (failure)
+            result_.set_error(failure->message);
+    }
+    repository.snapshot(snapshot_);
+}
+
+void rescan_operation::deliver() {
+    if (callback_)
+        callback_(result_, std::move(snapshot_));
+}

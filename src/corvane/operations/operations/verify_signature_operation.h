@@ -1,0 +1,52 @@
+// Checking a commit's signature with git's "verify-commit", on the command queue.
+#pragma once
+
+#include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/repository_operation.h"
+#include "ostrel/objects/object_id.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+class work_queue;
+
+namespace ostrel {
+
+enum class signature_verify_status : uint32_t {
+    valid = 0,
+    invalid = 1,
+    no_public_key = 2,
+    validation_failed = 3,
+};
+
+} // namespace ostrel
+
+// The status that git's output so far stands for.
+ostrel::signature_verify_status signature_status_of(const std::string& output);
+
+class verify_signature_operation final : public repository_operation {
+public:
+    using callback = std::function<void(std::pair<ostrel::signature_verify_status, std::string>&&)>;
+
+    verify_signature_operation(const ostrel::object_id& commit_id, const git_process_settings& settings,
+                               callback done)
+        : commit_id_(commit_id), settings_(settings), callback_(std::move(done)) {}
+
+    // Drops the callback; a run already under way goes on to its end.
+    void cancel() override;
+    bool is_cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    // On the command queue: runs git in the git directory, posts every output update and then the
+    // delivery, which frees the operation.
+    void run(const std::string& git_dir, work_queue& delivery);
+
+private:
+    ostrel::object_id commit_id_;
+    git_process_settings settings_;
+    callback callback_;
+    ostrel::signature_verify_status status_ = ostrel::signature_verify_status::validation_failed;
+    std::string text_ = "Unable to verify: no response";
+    std::atomic<bool> cancelled_{false};
+};

@@ -1,0 +1,66 @@
+// The commit comparison.
+#include "corvane/operations/reads/load_diff_operation.h"
+
+#include "core/memory/inline_buffer.h"
+#include "corvane/operations/reads/read_error.h"
+#include "ostrel/diff/renames.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/object_store.h"
+
+#include <optional>
+
+namespace {
+
+// The commit's tree, or nothing with the read's error text set.
+std::optional<ostrel::object_id> commit_tree(ostrel::object_store& objects, ostrel::object_cache& cache,
+                                             const ostrel::object_id& id, operation_result& result) {
+    auto object = objects.find_object(id, &cache, ostrel::size_limit::object);
+    if (!object.ok()) {
+        set_operation_error(result, "Unable to load commit", object.error());
+        return std::nullopt;
+    }
+    if (object.value().type != ostrel::object_type::commit) {
+        result.set_error("Unable to load commit: not a commit");
+        return std::nullopt;
+    }
+    const ostrel::commit parsed = ostrel::parse_commit(object.value().content->bytes());
+    if (!parsed.valid) {
+        result.set_error("Unable to parse commit");
+        return std::nullopt;
+    }
+    return parsed.tree;
+}
+
+} // namespace
+
+void load_diff_operation::cancel() {
+    callback_ = nullptr;
+    mark_cancelled();
+    stop_ = 1;
+}
+
+void load_diff_operation::run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) {
+    ostrel::object_cache cache;
+    inline_buffer path;
+    if (ostrel::object_id_is_zero(old_commit_)) {
+        const auto new_tree = commit_tree(objects, cache, new_commit_, result_);
+        if (new_tree)
+            ostrel::list_tree_as_added(objects, &cache, attributes, path, *new_tree, &stop_, entries_);
+        return;
+    }
+    const auto old_tree = commit_tree(objects, cache, old_commit_, result_);
+    if (!old_tree)
+        return;
+    const auto new_tree = commit_tree(objects, cache, new_commit_, result_);
+    if (!new_tree)
+        return;
+    ostrel::diff_trees(objects, &cache, attributes, path, *old_tree, *new_tree, nullptr, &stop_, entries_);
+    if (ostrel::detect_renames(objects, &cache, entries_, &stop_, false))
+        ostrel::move_renames_last(entries_);
+}
+
+void load_diff_operation::deliver() {
+    if (callback_)
+        callback_(result_, std::move(entries_));
+}

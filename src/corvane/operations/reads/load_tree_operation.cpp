@@ -1,0 +1,19 @@
+// The tree read.
+#include "corvane/operations/reads/load_tree_operation.h"
+
+#include "ostrel/objects/object_cache.h"
+
+void load_tree_operation::cancel() {
+    callback_ = nullptr;
+    mark_cancelled();
+}
+
+void load_tree_operation::run(ostrel::object_store& objects, const ostrel::attribute_store*) {
+    ostrel::object_cache cache;
+    ostrel::load_commit_file_tree(objects, &cache, commit_id_, tree_.nodes, tree_.names);
+}
+
+void load_tree_operation::deliver() {
+    if (callback_)
+        callback_(result_, std::move(tree_));
+}

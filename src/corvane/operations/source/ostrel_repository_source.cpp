@@ -1,0 +1,273 @@
+// The repository source: queues, tasks, deliveries and the synchronous reads.
+#include "corvane/operations/source/ostrel_repository_source.h"
+
+#include "corvane/operations/git/git_binary.h"
+#include "corvane/operations/source/repository_trust.h"
+#include "ostrel/config/config_locations.h"
+#include "ostrel/content/filter.h"
+#include "ostrel/diff/tree_diff.h"
+#include "ostrel/io/posix_file_system.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/repository/repository.h"
+
+namespace {
+
+// Working-file content that a filter produced.
+class string_mem_region final : public ostrel::mem_region {
+public:
+    explicit string_mem_region(std::string text) : text_(std::move(text)) {}
+    const uint8_t* data() const override { return reinterpret_cast<const uint8_t*>(text_.data()); }
+    uint64_t size() const override { return text_.size(); }
+
+private:
+    std::string text_;
+};
+
+bool is_lfs_object_name(const std::string& name) {
+    if (name.size() != 64)
+        return false;
+    for (char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+ostrel::match_path match_path_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    ostrel::match_path match;
+    match.path = path.data();
+    match.name = slash == std::string::npos ? path.data() : path.data() + slash + 1;
+    match.length = path.size();
+    return match;
+}
+
+} // namespace
+
+ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix_file_system> fs,
+                                                   std::unique_ptr<ostrel::repository> repository,
+                                                   bool trusted, const git_process_settings* settings,
+                                                   work_queue& delivery)
+    : git_dir_(repository->paths.git_dir), common_dir_(repository->paths.common_dir),
+      work_tree_(repository->paths.work_tree), settings_(settings), trusted_(trusted), fs_(std::move(fs)),
+      repository_(std::move(repository)), delivery_(delivery),
+      release_(delivery, repository_->stores.objects), command_runner_(command_queue_, "git_queue"),
+      read_runner_(read_queue_, "read_queue") {
+    publish_stores();
+}
+
+ostrel_repository_source::~ostrel_repository_source() {
+    command_runner_.join();
+    read_runner_.join();
+    release_.cancel_pending();
+    {
+        std::lock_guard<std::mutex> lock(stores_mutex_);
+        stores_ = {};
+    }
+    repository_.reset();
+    fs_.reset();
+}
+
+ostrel_repository_source::published_stores ostrel_repository_source::stores() const {
+    std::lock_guard<std::mutex> lock(stores_mutex_);
+    return stores_;
+}
+
+void ostrel_repository_source::publish_stores() {
+    published_stores fresh{repository_->stores.objects, repository_->stores.attributes,
+                           repository_->configuration.filter_drivers};
+    std::lock_guard<std::mutex> lock(stores_mutex_);
+    stores_ = std::move(fresh);
+}
+
+rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operation::callback done) {
+    release_.cancel_pending();
+    auto* operation = new rescan_operation(flags, std::move(done));
+    command_queue_.post([this, operation] {
+        if (operation->is_cancelled()) {
+            delete operation;
+        } else {
+            operation->run(*repository_);
+            publish_stores();
+            delivery_.post([operation] {
+                if (!operation->is_cancelled())
+                    operation->deliver();
+                delete operation;
+            });
+        }
+        after_operation();
+    });
+    return operation;
+}
+
+void ostrel_repository_source::queue_read(read_repository_operation* operation) {
+    release_.cancel_pending();
+    read_queue_.post([this, operation] {
+        if (operation->is_cancelled()) {
+            delete operation;
+        } else {
+            published_stores held = stores();
+            operation->run(*held.objects, held.attributes.get());
+            delivery_.post([operation] {
+                if (!operation->is_cancelled())
+                    operation->deliver();
+                delete operation;
+            });
+        }
+        after_operation();
+    });
+}
+
+load_commit_operation* ostrel_repository_source::load_commit(const ostrel::object_id& id,
+                                                             load_commit_operation::callback done) {
+    auto* operation = new load_commit_operation(id, std::move(done));
+    queue_read(operation);
+    return operation;
+}
+
+load_tag_operation* ostrel_repository_source::load_tag(const ostrel::object_id& id,
+                                                       load_tag_operation::callback done) {
+    auto* operation = new load_tag_operation(id, std::move(done));
+    queue_read(operation);
+    return operation;
+}
+
+load_tree_operation* ostrel_repository_source::load_tree(const ostrel::object_id& commit_id,
+                                                         load_tree_operation::callback done) {
+    auto* operation = new load_tree_operation(commit_id, std::move(done));
+    queue_read(operation);
+    return operation;
+}
+
+load_diff_operation* ostrel_repository_source::load_diff(const ostrel::object_id& old_commit,
+                                                         const ostrel::object_id& new_commit,
+                                                         load_diff_operation::callback done) {
+    auto* operation = new load_diff_operation(old_commit, new_commit, std::move(done));
+    queue_read(operation);
+    return operation;
+}
+
+verify_signature_operation*
+ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
+                                           verify_signature_operation::callback done) {
+    release_.cancel_pending();
+    auto* operation = new verify_signature_operation(commit_id, *settings_, std::move(done));
+    command_queue_.post([this, operation] {
+        if (operation->is_cancelled())
+            delete operation;
+        else
+            operation->run(git_dir_, delivery_);
+        after_operation();
+    });
+    return operation;
+}
+
+exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_operation> operation) {
+    release_.cancel_pending();
+    exec_operation* queued = operation.release();
+    command_queue_.post([this, queued] {
+        queued->run(work_tree_, delivery_);
+        after_operation();
+    });
+    return queued;
+}
+
+object_read ostrel_repository_source::find_object(const ostrel::object_id& id, ostrel::size_limit limit) {
+    if (ostrel::object_id_is_zero(id))
+        return std::optional<ostrel::object_data>();
+    const SP<ostrel::object_store> objects = stores().objects;
+    auto found = objects->find_object(id, nullptr, limit);
+    if (!found.ok())
+        return found.take_error();
+    return std::optional<ostrel::object_data>(found.release_value());
+}
+
+object_read ostrel_repository_source::find_file_at_commit(const std::string& path,
+                                                          const ostrel::object_id& commit_id) {
+    if (ostrel::object_id_is_zero(commit_id))
+        return std::optional<ostrel::object_data>();
+    const SP<ostrel::object_store> objects = stores().objects;
+    auto found = objects->find_object(commit_id, nullptr, ostrel::size_limit::object);
+    if (!found.ok() || found.value().type != ostrel::object_type::commit)
+        return std::optional<ostrel::object_data>();
+    const ostrel::commit parsed = ostrel::parse_commit(found.value().content->bytes());
+    if (!parsed.valid)
+        return std::optional<ostrel::object_data>();
+    ostrel::object_id tree = parsed.tree;
+    const ostrel::object_id entry = ostrel::find_path_in_tree(*objects, nullptr, path, tree, nullptr);
+    if (ostrel::object_id_is_zero(entry))
+        return std::optional<ostrel::object_data>();
+    auto file = objects->find_object(entry, nullptr, ostrel::size_limit::object);
+    if (!file.ok())
+        return file.take_error();
+    return std::optional<ostrel::object_data>(file.release_value());
+}
+
+result<ostrel::mem_region_ptr> ostrel_repository_source::read_lfs_object(const std::string& name,
+                                                                         ostrel::size_limit limit) {
+    // The name comes from a pointer file in the work tree: anything but an object name could
+    // lead the read out of the store.
+    if (!is_lfs_object_name(name))
+        return ostrel::mem_region_ptr();
+    const std::string path =
+        git_dir_ + "/lfs/objects/" + name.substr(0, 2) + "/" + name.substr(2, 2) + "/" + name;
+    return fs_->read_file(path, false, ostrel::read_mode::sequential, limit);
+}
+
+result<ostrel::mem_region_ptr> ostrel_repository_source::read_working_file(const std::string& path,
+                                                                           ostrel::size_limit limit) {
+    auto read = fs_->read_file(work_tree_ + "/" + path, false, ostrel::read_mode::sequential, limit);
+    // Filter commands come from configuration that whoever owns the repository may have written:
+    // they run only where git itself would run them.
+    if (!read.ok() || !read.value() || !trusted_)
+        return read;
+    const published_stores held = stores();
+    if (!held.attributes || !held.filters)
+        return read;
+    const ostrel::path_attributes attributes = held.attributes->get_attributes(match_path_of(path));
+    if (attributes.filter.empty())
+        return read;
+    ostrel::filter_runner runner(held.filters.get(), &work_tree_);
+    const ostrel::bound_filter* filter = runner.find_filter(attributes.filter);
+    if (!filter)
+        return read;
+    ostrel::filter_result filtered = filter->apply(path, read.value()->bytes());
+    if (filtered.has_error || !filtered.has_output)
+        return read;
+    return ostrel::mem_region_ptr(std::make_unique<string_mem_region>(std::move(filtered.output)));
+}
+
+ostrel::path_attributes ostrel_repository_source::get_attributes(const std::string& path) {
+    const published_stores held = stores();
+    if (!held.attributes)
+        return {};
+    return held.attributes->get_attributes(match_path_of(path));
+}
+
+bool ostrel_repository_source::packs_released() const {
+    return stores().objects->packs_released();
+}
+
+void ostrel_repository_source::input_focus_gained() {
+    release_.focus_gained();
+}
+
+void ostrel_repository_source::input_focus_lost() {
+    release_.focus_lost();
+}
+
+result<std::unique_ptr<ostrel_repository_source>>
+create_repository_source(const ostrel::repository_location& location, const git_process_settings* settings,
+                         work_queue* delivery) {
+    auto fs = std::make_unique<ostrel::posix_file_system>();
+    const std::string common_dir = ostrel::read_common_dir(*fs, location.git_dir);
+    TRY(ostrel::check_object_format(*fs, common_dir));
+    std::vector<ostrel::config_file> config_files =
+        ostrel::system_config_paths(resolve_git_binary(*settings));
+    const bool trusted = repository_is_trusted(location.git_dir, location.work_tree, config_files);
+    auto repository = std::make_unique<ostrel::repository>(
+        fs.get(), location.git_dir, location.work_tree, location.work_tree_from_config,
+        std::move(config_files), !location.work_tree.empty());
+    return std::make_unique<ostrel_repository_source>(std::move(fs), std::move(repository), trusted, settings,
+                                                      *delivery);
+}

@@ -1,0 +1,69 @@
+// How a repository tab reaches its repository: reads and rescans delivered on the tab's queue,
+// git commands and signature checks run one at a time, and the synchronous reads of the diff and
+// file views.
+#pragma once
+
+#include "core/base/result.h"
+#include "corvane/operations/operations/operation_result.h"
+#include "corvane/operations/operations/rescan_operation.h"
+#include "corvane/operations/operations/verify_signature_operation.h"
+#include "corvane/operations/reads/load_commit_operation.h"
+#include "corvane/operations/reads/load_diff_operation.h"
+#include "corvane/operations/reads/load_tag_operation.h"
+#include "corvane/operations/reads/load_tree_operation.h"
+#include "ostrel/attributes/attribute_store.h"
+#include "ostrel/io/file_system.h"
+#include "ostrel/objects/object_data.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// An object read: the object, nothing (no object and no error), or the store's error.
+using object_read = result<std::optional<ostrel::object_data>>;
+
+// Queued operations return at once with the operation, which the caller may cancel on the
+// delivery queue until its callback ran, and must forget after the callback, the cancel, or the
+// source's end. Every callback runs on the delivery queue, in the order the requests were queued
+// on each queue.
+class repository_source {
+public:
+    virtual ~repository_source() = default;
+
+    virtual const std::string& work_tree_path() const = 0;
+    virtual const std::string& git_dir_path() const = 0;
+    // The git directory, or the one a linked worktree shares.
+    virtual const std::string& common_dir_path() const = 0;
+
+    // Command queue: runs after every command queued before it, so it sees their effects.
+    virtual rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) = 0;
+    // Read queue.
+    virtual load_commit_operation* load_commit(const ostrel::object_id& id,
+                                               load_commit_operation::callback done) = 0;
+    virtual load_tag_operation* load_tag(const ostrel::object_id& id, load_tag_operation::callback done) = 0;
+    virtual load_tree_operation* load_tree(const ostrel::object_id& commit_id,
+                                           load_tree_operation::callback done) = 0;
+    virtual load_diff_operation* load_diff(const ostrel::object_id& old_commit,
+                                           const ostrel::object_id& new_commit,
+                                           load_diff_operation::callback done) = 0;
+    // Command queue.
+    virtual verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
+                                                         verify_signature_operation::callback done) = 0;
+
+    // Synchronous reads: any thread. The zero id gives nothing without touching the store.
+    virtual object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) = 0;
+    virtual object_read find_file_at_commit(const std::string& path, const ostrel::object_id& commit_id) = 0;
+    // The large-file store's copy of the object; a name that is not 64 lower-case hexadecimal
+    // digits reads nothing (a null region).
+    virtual result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name,
+                                                           ostrel::size_limit limit) = 0;
+    // The working file, through its clean filter when one applies and the repository is trusted;
+    // a filter that fails gives the unfiltered content.
+    virtual result<ostrel::mem_region_ptr> read_working_file(const std::string& path,
+                                                             ostrel::size_limit limit) = 0;
+    virtual ostrel::path_attributes get_attributes(const std::string& path) = 0;
+
+    virtual void input_focus_gained() = 0;
+    virtual void input_focus_lost() = 0;
+};

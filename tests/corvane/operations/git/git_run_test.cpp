@@ -1,0 +1,132 @@
+// The git runner against a fake git (a script given as the git program): the environment it gets,
+// no terminal, streamed output, failures and the log lines.
+#include "corvane/operations/git/git_run.h"
+
+#include "core/fs/path.h"
+#include "support/delivery_pump.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using test_support::temp_dir;
+using test_support::write_script;
+
+std::map<std::string, std::string> environment_lines(const std::string& output) {
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            entries[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return entries;
+}
+
+class git_run_test : public ::testing::Test {
+protected:
+    git_run make_run(const std::string& script) {
+        write_script(folder / "git", script);
+        settings.git_binary = folder / "git";
+        git_run run;
+        run.arguments = {"git", "status"};
+        run.working_directory = folder.path();
+        run.settings = &settings;
+        return run;
+    }
+
+    temp_dir folder;
+    git_process_settings settings;
+};
+
+TEST_F(git_run_test, child_gets_askpass_variables_and_keeps_the_display) {
+    setenv("SSH_ASKPASS", "/inherited/askpass", 1);
+    setenv("SSH_ASKPASS_REQUIRE", "never", 1);
+    setenv("DISPLAY", ":42", 1);
+    setenv("XAUTHORITY", "/tmp/some-authority", 1);
+    git_run run = make_run("/usr/bin/env\n");
+    run.environment.emplace_back("PATH", "/only/this");
+    run.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
+    const git_run_result outcome = run_git(run);
+    unsetenv("SSH_ASKPASS");
+    unsetenv("SSH_ASKPASS_REQUIRE");
+
+    ASSERT_EQ(outcome.failure, "");
+    const auto entries = environment_lines(outcome.output);
+    EXPECT_EQ(entries.at("SSH_ASKPASS"), executable_directory() + "/ssh-askpass-velvane");
+    EXPECT_EQ(entries.at("SSH_ASKPASS_REQUIRE"), "force");
+    EXPECT_EQ(entries.at("DISPLAY"), ":42");
+    EXPECT_EQ(entries.at("XAUTHORITY"), "/tmp/some-authority");
+    EXPECT_EQ(entries.at("PATH"), "/only/this");
+    EXPECT_EQ(entries.at("GIT_TERMINAL_PROMPT"), "0");
+    EXPECT_EQ(outcome.output.find("/inherited/askpass"), std::string::npos);
+}
+
+TEST_F(git_run_test, child_has_no_terminal_and_runs_in_the_working_directory) {
+    git_run run = make_run("tty; pwd; read line && echo \"read: $line\"; echo done\n");
+    const git_run_result outcome = run_git(run);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.output, "not a tty\n" + folder.path() + "\ndone\n");
+}
+
+TEST_F(git_run_test, output_streams_with_everything_so_far_and_the_prefix) {
+    const std::string earlier = "earlier batch\n";
+    git_run run = make_run("echo one; sleep 0.05; echo two >&2; sleep 0.05; echo three\n");
+    run.output_prefix = &earlier;
+    std::vector<std::string> seen;
+    run.on_output = [&](const std::string& text) { seen.push_back(text); };
+    const git_run_result outcome = run_git(run);
+    EXPECT_EQ(outcome.output, "one\ntwo\nthree\n");
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), earlier + outcome.output);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].compare(0, seen[i - 1].size(), seen[i - 1]), 0) << "output only grows";
+}
+
+TEST_F(git_run_test, failures_carry_the_runner_texts) {
+    git_run run = make_run("echo partial; exit 3\n");
+    git_run_result outcome = run_git(run);
+    EXPECT_EQ(outcome.output, "partial\n");
+    EXPECT_EQ(outcome.failure, "git failed with exit code 3");
+
+    settings.git_binary = folder / "missing/git";
+    outcome = run_git(run);
+    EXPECT_EQ(outcome.failure, "CreateProcess failed: No such file or directory");
+}
+
+TEST_F(git_run_test, log_lines_hide_url_passwords) {
+    test_support::log_capture log;
+    git_run run = make_run("exit 0\n");
+    run.arguments = {"git", "clone", "https://me:secret@example.com/repo.git", "two words"};
+    (void)run_git(run);
+    const std::string program = folder / "git";
+    EXPECT_TRUE(
+        log.contains("Executing: " + program + " clone https://***@example.com/repo.git \"two words\""))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("Working dir: " + folder.path()));
+}
+
+TEST(redact_url_userinfo, hides_only_the_user_part_of_urls) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"https://me:secret@example.com/r.git", "https://***@example.com/r.git"},
+        {"ssh://git@host:22/r.git", "ssh://***@host:22/r.git"},
+        {"https://example.com/a@b", "https://example.com/a@b"},
+        {"git@host:r.git", "git@host:r.git"},
+        {"file:///tmp/x", "file:///tmp/x"},
+        {"--progress", "--progress"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(redact_url_userinfo(c.text), c.shown) << c.text;
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// A repository source over a repository made by git, with its delivery queue drained by hand.
+#pragma once
+
+#include "core/concurrency/queue_runner.h"
+#include "core/concurrency/work_queue.h"
+#include "corvane/operations/source/ostrel_repository_source.h"
+#include "ostrel/repository/repository.h"
+#include "support/delivery_pump.h"
+#include "support/git_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace test_support {
+
+inline ostrel::repository_location location_of(const git_repository& repository) {
+    ostrel::repository_location location;
+    location.git_dir = repository.path() + "/.git";
+    location.work_tree = repository.path();
+    return location;
+}
+
+inline ostrel::object_id id_of(const git_repository& repository, const std::string& revision) {
+    const std::string hex = repository.git({"rev-parse", revision}).substr(0, 40);
+    return ostrel::object_id_from_hex(hex.data(), hex.data() + 40);
+}
+
+class source_harness {
+public:
+    explicit source_harness(const git_repository& repository, tick_clock& clock = system_tick_clock())
+        : delivery(clock), runner(delivery) {
+        auto created = create_repository_source(location_of(repository), &settings, &delivery);
+        EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error().message);
+        if (created.ok())
+            source = created.release_value();
+    }
+    ~source_harness() {
+        source.reset();
+        runner.run_until_idle();
+    }
+
+    // Rescans the git directory and the work tree and waits for the delivery.
+    ostrel::repository_snapshot rescan(uint32_t flags = 3) {
+        bool delivered = false;
+        ostrel::repository_snapshot taken;
+        source->rescan(flags, [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
+            EXPECT_TRUE(result.success) << result.message;
+            taken = std::move(snapshot);
+            delivered = true;
+        });
+        EXPECT_TRUE(pump_until(runner, [&] { return delivered; }));
+        return taken;
+    }
+
+    git_process_settings settings;
+    work_queue delivery;
+    manual_queue_runner runner;
+    std::unique_ptr<ostrel_repository_source> source;
+};
+
+} // namespace test_support
