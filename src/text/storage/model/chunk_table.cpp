@@ -3,7 +3,8 @@
 
 #include "core/memory/hash.h"
 
-uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_path* scope, const lexer_state* state) {
+uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_path* scope,
+                    const lexer_state* state) {
     const uint64_t seed = reinterpret_cast<uintptr_t>(scope) ^ reinterpret_cast<uintptr_t>(state);
     return mx3_hash(code_points, count * sizeof(char32_t), seed);
 }

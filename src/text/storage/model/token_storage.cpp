@@ -10,7 +10,8 @@ namespace {
 constexpr size_t arena_block_size = 8192;
 constexpr const char* default_spelling_selector =
     "markup.raw, source string.quoted - punctuation - meta.preprocessor.c.include, source comment - source "
-    "comment.block.preprocessor, -(source, constant, keyword, storage, support, variable, markup.underline.link, "
+    "comment.block.preprocessor, -(source, constant, keyword, storage, support, variable, "
+    "markup.underline.link, "
     "meta.tag)";
 
 bool is_blank(char32_t c) {
@@ -25,7 +26,8 @@ TokenStorage::TokenStorage(SP<Syntax> syntax)
 
 TokenStorage::~TokenStorage() = default;
 
-std::unique_ptr<TokenStorage> TokenStorage::create_from_runs(SP<Syntax> syntax, token_run* runs, size_t count) {
+std::unique_ptr<TokenStorage> TokenStorage::create_from_runs(SP<Syntax> syntax, token_run* runs,
+                                                             size_t count) {
     auto storage = std::make_unique<TokenStorage>(std::move(syntax));
     storage->insert_runs(storage->tree_.end_cursor(), 0, runs, count);
     return storage;
@@ -178,7 +180,8 @@ chunk* TokenStorage::intern_chunk(const token_run& run, bool trailing_blank) {
     const size_t count = size_t(run.end - run.begin);
     const bool in_branch = run.branch_flag != 0;
     chunk** slot = table_.find_slot(chunk_hash(run.begin, count, run.scope, run.state), [&](const chunk& c) {
-        return c.scope == run.scope && c.state() == run.state && bool(c.flags & chunk_flag::in_branch) == in_branch &&
+        return c.scope == run.scope && c.state() == run.state &&
+               bool(c.flags & chunk_flag::in_branch) == in_branch &&
                bool(c.flags & chunk_flag::trailing_blank) == trailing_blank && c.count == count &&
                std::memcmp(c.characters(), run.begin, count * sizeof(char32_t)) == 0;
     });

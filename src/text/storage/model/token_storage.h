@@ -110,8 +110,8 @@ private:
                         lexer_scratch& scratch);
     void reopen_branches(int64_t s, int64_t line_start);
     int64_t find_branch_line(branch_record& branches, bool inside, chunk_cursor at, int64_t position);
-    int64_t branch_restart(branch_record& branches, chunk_cursor at, int64_t position, const lexer_state* state,
-                           bool from_line_start);
+    int64_t branch_restart(branch_record& branches, chunk_cursor at, int64_t position,
+                           const lexer_state* state, bool from_line_start);
     // Start of the line holding position (phantoms passed).
     int64_t line_start(int64_t position);
     // Just after the line feed that ends the line holding position, or the size.

@@ -284,7 +284,8 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
             const chunk* following = tree_.chunk_at(next);
             if ((following->flags & chunk_flag::lexed_line) || following->state() != state)
                 add_relex_point(position + length);
-            else if (!runs_.empty() && bool(following->flags & chunk_flag::in_branch) != bool(runs_.back().branch_flag))
+            else if (!runs_.empty() &&
+                     bool(following->flags & chunk_flag::in_branch) != bool(runs_.back().branch_flag))
                 mark_after = true;
         }
     }
@@ -359,7 +360,8 @@ void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
     }
 }
 
-int64_t TokenStorage::find_branch_line(branch_record& branches, bool inside, chunk_cursor at, int64_t position) {
+int64_t TokenStorage::find_branch_line(branch_record& branches, bool inside, chunk_cursor at,
+                                       int64_t position) {
     const uint32_t id = branches.rewind_request_id;
     if (tree_.is_end(at)) {
         if (position == 0)
@@ -369,8 +371,9 @@ int64_t TokenStorage::find_branch_line(branch_record& branches, bool inside, chu
     int64_t start = line_start(std::max<int64_t>(position, 0));
     for (;;) {
         const chunk_cursor c = locate(start);
-        const lexer_state* state = start == 0 ? syntax_->lexer()->initial_state() : tree_.is_end(c) ? nullptr
-                                                                                                    : tree_.chunk_at(c)->state();
+        const lexer_state* state = start == 0        ? syntax_->lexer()->initial_state()
+                                   : tree_.is_end(c) ? nullptr
+                                                     : tree_.chunk_at(c)->state();
         const bool holds = chain_holds(state, id);
         if (holds == inside)
             return start;
@@ -473,7 +476,8 @@ void TokenStorage::tokenise_to(int64_t target) {
                 buffer.push_back(0);
                 branches_.line_started(pos);
                 branches_.reset_transient();
-                state = lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
+                state =
+                    lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
                 pos += int64_t(n);
                 if (branches_.rewind_requested()) {
                     restart_target = branch_restart(branches_, line_cursor, line_position, state, true);

@@ -7,14 +7,14 @@ struct scope_path;
 struct lexer_state;
 
 namespace chunk_flag {
-inline constexpr uint8_t blank = 1;           // every character is a tab or a space
-inline constexpr uint8_t trailing_blank = 2;  // every later chunk of its line is blank
-inline constexpr uint8_t indent_tested = 4;   // scope tested against "source - comment"
-inline constexpr uint8_t indent_matched = 8;  // and it matched
-inline constexpr uint8_t phantom = 16;        // holds no text
-inline constexpr uint8_t in_branch = 32;      // starts inside a pending lexer branch region
-inline constexpr uint8_t lexed_line = 64;     // first chunk of a line the lexer lexed
-inline constexpr uint8_t has_state = 128;     // a lexer state is stored in front of the chunk
+inline constexpr uint8_t blank = 1;          // every character is a tab or a space
+inline constexpr uint8_t trailing_blank = 2; // every later chunk of its line is blank
+inline constexpr uint8_t indent_tested = 4;  // scope tested against "source - comment"
+inline constexpr uint8_t indent_matched = 8; // and it matched
+inline constexpr uint8_t phantom = 16;       // holds no text
+inline constexpr uint8_t in_branch = 32;     // starts inside a pending lexer branch region
+inline constexpr uint8_t lexed_line = 64;    // first chunk of a line the lexer lexed
+inline constexpr uint8_t has_state = 128;    // a lexer state is stored in front of the chunk
 } // namespace chunk_flag
 
 // Immutable once made, except the width (re-measured with a new font) and the lazy layout bits.
@@ -29,7 +29,8 @@ struct chunk {
     const char32_t* characters() const { return reinterpret_cast<const char32_t*>(this + 1); }
     char32_t* characters() { return reinterpret_cast<char32_t*>(this + 1); }
     const lexer_state* state() const {
-        return (flags & chunk_flag::has_state) ? reinterpret_cast<const lexer_state* const*>(this)[-1] : nullptr;
+        return (flags & chunk_flag::has_state) ? reinterpret_cast<const lexer_state* const*>(this)[-1]
+                                               : nullptr;
     }
     bool is_phantom() const { return flags & chunk_flag::phantom; }
     bool is_line_break() const { return count != 0 && characters()[0] == U'\n'; }

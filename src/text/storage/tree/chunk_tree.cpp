@@ -28,7 +28,8 @@ bool is_red(const chunk_node* n) {
 
 } // namespace
 
-chunk_tree::chunk_tree(TokenStorage* owner, const layout_registry* layouts) : owner_(owner), layouts_(layouts) {
+chunk_tree::chunk_tree(TokenStorage* owner, const layout_registry* layouts)
+    : owner_(owner), layouts_(layouts) {
     reset();
 }
 

@@ -55,7 +55,9 @@ public:
     chunk_cursor next_text_chunk(chunk_cursor c) const;
     chunk_cursor prev_text_chunk(chunk_cursor c) const;
     bool is_begin(chunk_cursor c) const { return c.node == first_ && c.index == 0; }
-    chunk* chunk_at(chunk_cursor c) const { return c.index < c.node->count ? c.node->chunks[c.index] : nullptr; }
+    chunk* chunk_at(chunk_cursor c) const {
+        return c.index < c.node->count ? c.node->chunks[c.index] : nullptr;
+    }
 
 private:
     chunk_node* make_node();

@@ -44,9 +44,9 @@ test_lexer::test_lexer() {
     tentative_.branch_flag = 1;
 }
 
-const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, const char32_t* line, size_t length,
-                                   std::vector<token_run>& runs, int64_t position, branch_record& branches,
-                                   state_capture&) {
+const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, const char32_t* line,
+                                   size_t length, std::vector<token_run>& runs, int64_t position,
+                                   branch_record& branches, state_capture&) {
     ++lexed_lines;
     const lexer_state* state = start;
     const size_t body = length > 0 && line[length - 1] == U'\n' ? length - 1 : length;

@@ -12,9 +12,9 @@ class test_lexer : public Lexer {
 public:
     test_lexer();
     const lexer_state* initial_state() const override { return &normal_; }
-    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line, size_t length,
-                           std::vector<token_run>& runs, int64_t position, branch_record& branches,
-                           state_capture& capture) override;
+    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
+                           size_t length, std::vector<token_run>& runs, int64_t position,
+                           branch_record& branches, state_capture& capture) override;
 
     const lexer_state* comment_state() const { return &comment_; }
     const lexer_state* tentative_state() const { return &tentative_; }

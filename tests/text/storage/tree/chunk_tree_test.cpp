@@ -84,7 +84,8 @@ chunk_sums brute_sums(chunk_node* node) {
     return sums;
 }
 
-void check_tree(tree_fixture& f, const std::vector<chunk*>& expected, const std::u32string& text, std::mt19937& random) {
+void check_tree(tree_fixture& f, const std::vector<chunk*>& expected, const std::u32string& text,
+                std::mt19937& random) {
     chunk_tree& tree = f.tree;
     ASSERT_TRUE(tree.root());
     EXPECT_EQ(tree.root()->colour, 1u);
@@ -139,14 +140,18 @@ void check_tree(tree_fixture& f, const std::vector<chunk*>& expected, const std:
             continue;
         }
         ASSERT_FALSE(tree.is_end(c)) << position;
-        EXPECT_EQ(tree.chunk_at(c)->characters()[c.offset], text[size_t(position)]) << "position " << position;
-        EXPECT_EQ(chunk_tree_offset(tree, c.node) + [&] {
-            int64_t before = 0;
-            for (uint32_t i = 0; i < c.index; ++i)
-                before += c.node->chunks[i]->count;
-            return before;
-        }() + c.offset,
-                  position);
+        EXPECT_EQ(tree.chunk_at(c)->characters()[c.offset], text[size_t(position)])
+            << "position " << position;
+        EXPECT_EQ(
+            chunk_tree_offset(tree, c.node) +
+                [&] {
+                    int64_t before = 0;
+                    for (uint32_t i = 0; i < c.index; ++i)
+                        before += c.node->chunks[i]->count;
+                    return before;
+                }() +
+                c.offset,
+            position);
     }
 }
 
