@@ -168,6 +168,9 @@ void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, l
 
     // Points after the edit move to where they stand once the lines are erased; inserting the new
     // lines shifts them on by their length.
+    // A point at the first line's start names the line before it, which the edit does not lex.
+    const bool line_before_pending =
+        std::binary_search(relex_points_.begin(), relex_points_.end(), first_line);
     std::erase_if(relex_points_, [&](int64_t p) { return p >= first_line && p < line_after; });
     for (int64_t& p : relex_points_)
         if (p >= line_after)
@@ -182,6 +185,8 @@ void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, l
         mark_relex(branch_origin);
     }
     lex_and_insert(at, first_line, start, std::move(lines), scratch);
+    if (line_before_pending && first_line > 0)
+        add_relex_point(first_line);
     if (branches_.pending_relex >= 0)
         tokenise_to(std::min(size(), branches_.first_dirty_line));
 }
@@ -395,8 +400,11 @@ int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, i
         state = tree_.is_end(at) ? nullptr : tree_.chunk_at(at)->state();
     }
     const uint32_t id = branches.rewind_request_id;
+    // A branch that fails on the line that opened it lies after the line start: the request names it.
+    const int64_t newest =
+        branches.rewind_requested() ? std::max(position, branches.rewind_request_position) : position;
     for (auto it = branches.points.rbegin(); it != branches.points.rend(); ++it)
-        if (it->branch_id == id && it->position <= position)
+        if (it->branch_id == id && it->position <= newest)
             return line_start(it->position);
     if (chain_holds(state, id)) {
         const int64_t outside = find_branch_line(branches, false, at, position);

@@ -3,6 +3,7 @@
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/chunk_walk.h"
 #include "text/storage/support/test_lexer.h"
+#include "text/storage/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -163,9 +164,8 @@ std::u32string join(const std::vector<chunk*>& chunks) {
 }
 
 TEST(chunk_tree, random_inserts_and_erasures_match_a_vector_of_chunks) {
-    const uint32_t seed = std::random_device{}();
+    const uint32_t seed = test_seed("chunk tree differential");
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::printf("chunk tree differential seed %u\n", seed);
     std::mt19937 random(seed);
 
     chunk_pool pool;
