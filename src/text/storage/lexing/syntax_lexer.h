@@ -78,6 +78,7 @@ struct branch_record {
     int64_t pending_relex = -1;
     int64_t rewind_position = -1;
     std::vector<branch_region> regions;
+    // How many regions at the front were carried over from before the edit.
     uint32_t counter = 0;
 
     // Whether position lies in a pending region; unknown starts are filled in first.

@@ -359,6 +359,7 @@ void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
             walk = tree_.next_chunk(walk);
         }
     }
+    branches_.counter = uint32_t(branches_.regions.size());
     if (affected < line_start_position && affected < s) {
         branches_.rewind_position = affected;
         mark_relex(affected);
@@ -390,8 +391,7 @@ int64_t TokenStorage::find_branch_line(branch_record& branches, bool inside, chu
 
 int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, int64_t position,
                                      const lexer_state* state, bool from_line_start) {
-    if (position <= 0 || tree_.is_begin(at))
-        return -1;
+    // The move to the line start comes first: a branch that fails on the first line restarts at 0.
     if (from_line_start) {
         position = line_start(position);
         if (position == 0)
@@ -399,6 +399,8 @@ int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, i
         at = locate(position);
         state = tree_.is_end(at) ? nullptr : tree_.chunk_at(at)->state();
     }
+    if (position <= 0 || tree_.is_begin(at))
+        return -1;
     const uint32_t id = branches.rewind_request_id;
     // A branch that fails on the line that opened it lies after the line start: the request names it.
     const int64_t newest =
@@ -453,6 +455,7 @@ void TokenStorage::tokenise_to(int64_t target) {
         outcome result = outcome::done;
         int64_t restart_target = -1;
         int64_t old_first_dirty = -1;
+        int64_t rewind_line = -1;
         int64_t relexed_end;
         int64_t u;
         runs_.clear();
@@ -469,7 +472,6 @@ void TokenStorage::tokenise_to(int64_t target) {
             int64_t pos = u;
             for (;;) {
                 std::u32string& buffer = line_texts.emplace_back();
-                const chunk_cursor line_cursor = line;
                 const int64_t line_position = pos;
                 while (!tree_.is_end(line)) {
                     const chunk* ch = tree_.chunk_at(line);
@@ -488,9 +490,7 @@ void TokenStorage::tokenise_to(int64_t target) {
                     lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
                 pos += int64_t(n);
                 if (branches_.rewind_requested()) {
-                    restart_target = branch_restart(branches_, line_cursor, line_position, state, true);
-                    if (restart_target >= 0)
-                        branches_.rewind(restart_target);
+                    rewind_line = line_position;
                     result = outcome::restart;
                     break;
                 }
@@ -528,6 +528,13 @@ void TokenStorage::tokenise_to(int64_t target) {
         }
         const chunk_cursor at = tree_.erase_chunks(locate(u), locate(relexed_end));
         insert_runs(at, u, runs_.data(), runs_.size());
+        if (rewind_line >= 0) {
+            // Searched once the lines lexed so far are in place, so that their states are the new ones.
+            std::lock_guard lock(syntax_->lock());
+            restart_target = branch_restart(branches_, locate(rewind_line), rewind_line, nullptr, true);
+            if (restart_target >= 0)
+                branches_.rewind(restart_target);
+        }
 
         if (result == outcome::restart) {
             relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index + 1));

@@ -69,14 +69,16 @@ void expect_fresh_lex(storage_fixture& f, const std::string& context) {
 
 void expect_relex_points_sorted(storage_fixture& f, const std::string& context) {
     const std::vector<int64_t>& points = f.storage.relex_points();
-    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end(), std::greater_equal<int64_t>()) == points.end())
+    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end(), std::greater_equal<int64_t>()) ==
+                points.end())
         << context;
     for (int64_t p : points)
         EXPECT_TRUE(p > 0 && p <= f.storage.size()) << context << " point " << p;
 }
 
-const std::u32string fragments[] = {U"/*", U"*/", U"`", U"\n", U"\n", U"\n", U"int ", U"x", U"42", U"  ", U"\t",
-                                    U"// c", U"?<", U">?", U"!", U"a b", U";", U"{", U"}", U"\n\n"};
+const std::u32string fragments[] = {U"/*", U"*/",  U"`",  U"\n", U"\n",   U"\n",  U"int ",
+                                    U"x",  U"42",  U"  ", U"\t", U"// c", U"?<",  U">?",
+                                    U"!",  U"a b", U";",  U"{",  U"}",    U"\n\n"};
 
 std::u32string random_text(std::mt19937& random, int pieces) {
     std::u32string text;
@@ -104,8 +106,8 @@ TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
         storage_fixture f(random_text(random, 40));
         std::u32string expected = f.text();
         for (int step = 0; step < 60; ++step) {
-            const std::string context =
-                "seed " + std::to_string(seed) + " round " + std::to_string(round) + " step " + std::to_string(step);
+            const std::string context = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                        " step " + std::to_string(step);
             auto pick = [&] {
                 return random() % 2 ? interesting_position(random, expected)
                                     : int64_t(random() % (expected.size() + 1));
@@ -115,9 +117,11 @@ TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
             const int kind = int(random() % 3);
             if (kind != 0) {
                 // Erase or replace, sometimes across several lines.
-                b = std::min<int64_t>(int64_t(expected.size()), a + 1 + int64_t(random() % (random() % 4 ? 4 : 40)));
+                b = std::min<int64_t>(int64_t(expected.size()),
+                                      a + 1 + int64_t(random() % (random() % 4 ? 4 : 40)));
             }
-            const std::u32string text = kind == 1 ? std::u32string() : random_text(random, 1 + int(random() % 3));
+            const std::u32string text =
+                kind == 1 ? std::u32string() : random_text(random, 1 + int(random() % 3));
             if (kind == 0)
                 f.insert(a, text);
             else if (kind == 1)
@@ -127,10 +131,13 @@ TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
             expected.replace(size_t(a), size_t(b - a), text);
             ASSERT_EQ(f.text(), expected) << context;
             expect_relex_points_sorted(f, context);
-            if (random() % 3 == 0)
-                f.storage.tokenise_to(int64_t(random() % (expected.size() + 1)));
-            if (random() % 2 == 0)
+            if (random() % 3 == 0) {
+                const int64_t target = int64_t(random() % (expected.size() + 1));
+                f.storage.tokenise_to(target);
+            }
+            if (random() % 2 == 0) {
                 expect_fresh_lex(f, context);
+            }
             if (HasFailure())
                 return;
         }
@@ -285,7 +292,8 @@ TEST(token_storage_edits, a_long_last_line_is_not_lexed) {
         f.lexer().lexed_lines = 0;
         f.insert(f.storage.size(), U"ab");
         EXPECT_EQ(f.lexer().lexed_lines, 0) << "appending without a line feed lexes nothing";
-        EXPECT_EQ(all_chunks(f.storage.tree()).back()->scope, &f.lexer().source) << "the initial state's scope";
+        EXPECT_EQ(all_chunks(f.storage.tree()).back()->scope, &f.lexer().source)
+            << "the initial state's scope";
         EXPECT_EQ(f.text(), U"/*\n" + long_line + U"ab");
     }
 }

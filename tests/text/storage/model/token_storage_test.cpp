@@ -172,7 +172,8 @@ TEST(token_piece_rule, cuts) {
         std::vector<std::u32string> pieces;
         for (const token_run& run : runs)
             pieces.emplace_back(run.begin, run.end);
-        EXPECT_EQ(pieces, c.pieces) << std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 20));
+        EXPECT_EQ(pieces, c.pieces) << std::string(c.text.begin(),
+                                                   c.text.begin() + std::min<size_t>(c.text.size(), 20));
     }
 }
 

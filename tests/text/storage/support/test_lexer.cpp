@@ -1,6 +1,7 @@
 // The test lexer.
 #include "text/storage/support/test_lexer.h"
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -79,9 +80,11 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
             const size_t fail = find(line, i, body, U"!");
             if (fail < close) {
                 // The branch fails: ask to lex again from its point with the other alternative.
+                // The open branch is the newest point neither failed nor closed.
                 branch_point* newest = nullptr;
                 for (branch_point& point : branches.points)
-                    if (point.branch_id == tentative_branch && point.position <= position + int64_t(fail))
+                    if (point.branch_id == tentative_branch && point.decided < 0 &&
+                        point.position <= position + int64_t(fail))
                         newest = &point;
                 if (newest) {
                     newest->attempts = 2;
@@ -98,6 +101,13 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
                 for (branch_region& region : branches.regions)
                     if (region.end < 0)
                         region.end = position + int64_t(close) + 2;
+                for (auto it = branches.points.rbegin(); it != branches.points.rend(); ++it) {
+                    if (it->branch_id == tentative_branch && it->decided < 0) {
+                        branches.settled.push_back(*it);
+                        branches.points.erase(std::next(it).base());
+                        break;
+                    }
+                }
                 i = close + 2;
                 state = &normal_;
                 continue;
