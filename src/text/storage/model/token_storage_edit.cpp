@@ -526,8 +526,19 @@ void TokenStorage::tokenise_to(int64_t target) {
             }
             relexed_end = pos;
         }
+        // Lines lexed again on their own keep the branch marks they had: the branch that set them
+        // may have been decided on these lines.
+        const size_t own_regions = branches_.regions.size();
+        chunk_cursor old = locate(u);
+        for (int64_t p = u; p < relexed_end && !tree_.is_end(old); old = tree_.next_chunk(old)) {
+            const chunk* ch = tree_.chunk_at(old);
+            if (ch->flags & chunk_flag::in_branch)
+                branches_.add_region(p, p + ch->count);
+            p += ch->count;
+        }
         const chunk_cursor at = tree_.erase_chunks(locate(u), locate(relexed_end));
         insert_runs(at, u, runs_.data(), runs_.size());
+        branches_.regions.resize(own_regions);
         if (rewind_line >= 0) {
             // Searched once the lines lexed so far are in place, so that their states are the new ones.
             std::lock_guard lock(syntax_->lock());
