@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -106,7 +106,9 @@ private:
 
 class c_like_loader : public SyntaxLoader {
 public:
-    void realiseSyntax(const SP<Syntax>& syntax) override { syntax->set_lexer(std::make_unique<c_like_lexer>()); }
+    void realiseSyntax(const SP<Syntax>& syntax) override {
+        syntax->set_lexer(std::make_unique<c_like_lexer>());
+    }
 };
 
 // The project's own sources, repeated up to 10 MB.
@@ -199,6 +201,7 @@ void token_storage_edits(benchmark::State& state) {
         std::mt19937 random(20261214);
         std::vector<double> times;
         std::vector<double> cpu_times;
+        double insert_cpu = 0;
         times.reserve(edits);
         cpu_times.reserve(edits);
         const char32_t typed[] = U"abcxyz_(){};= 0129";
@@ -210,6 +213,7 @@ void token_storage_edits(benchmark::State& state) {
             const double cpu_start = thread_cpu_microseconds();
             const auto start = std::chrono::steady_clock::now();
             storage.insert(at, u32_range(&c, &c + 1), scratch);
+            insert_cpu += thread_cpu_microseconds() - cpu_start;
             storage.tokenise_to(window_end);
             times.push_back(microseconds(std::chrono::steady_clock::now() - start));
             cpu_times.push_back(thread_cpu_microseconds() - cpu_start);
@@ -236,11 +240,13 @@ void token_storage_edits(benchmark::State& state) {
         state.counters["opener_us"] = opener_us;
         state.counters["arena_load_bytes"] = double(arena_after_load);
         state.counters["arena_edit_bytes"] = double(arena_after_edits);
-        std::printf("text %zu code points, %lld lines; load %.1f ms\n", text.size(), (long long)storage.line_count(),
-                    load_ms);
-        std::printf("%d edits, wall: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, wall.mean, wall.p99, wall.max);
-        std::printf("%d edits, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, cpu.mean, cpu.p99,
-                    cpu.max);
+        std::printf("text %zu code points, %lld lines; load %.1f ms\n", text.size(),
+                    (long long)storage.line_count(), load_ms);
+        std::printf("%d edits, wall: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, wall.mean, wall.p99,
+                    wall.max);
+        std::printf("%d edits, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, cpu.mean,
+                    cpu.p99, cpu.max);
+        std::printf("of which the insertion itself: mean %.1f us\n", insert_cpu / edits);
         std::printf("\"/*\" near the top: %.1f us\n", opener_us);
         std::printf("arena: %zu bytes after load, %zu after the edits (+%.2f%%)\n", arena_after_load,
                     arena_after_edits,
