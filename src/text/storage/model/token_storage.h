@@ -117,6 +117,8 @@ private:
     // Just after the line feed that ends the line holding position, or the size.
     int64_t line_end(int64_t position);
     void add_relex_point(int64_t position);
+    // Phantoms are not placed yet: the phantom list stays empty, so an edit moves none.
+    void adjust_phantoms(int64_t, int64_t, int64_t) {}
     void settle_lexing();
     void lay_out_dirty() {}
 

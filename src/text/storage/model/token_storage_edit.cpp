@@ -132,6 +132,7 @@ void TokenStorage::append_to_long_line(int64_t, u32_range text, lexer_scratch& s
 }
 
 void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
+    adjust_phantoms(s, t, text.end - text.begin);
     if (size() == 0) {
         const lexer_state* start = initial_state();
         const chunk_cursor at = tree_.erase_chunks(tree_.begin_cursor(), tree_.end_cursor());

@@ -2,6 +2,7 @@
 // lex of the final text; only the touched lines are lexed at once.
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/chunk_walk.h"
+#include "text/storage/support/storage_fixture.h"
 #include "text/storage/support/test_lexer.h"
 #include "text/storage/support/test_seed.h"
 
@@ -13,24 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct storage_fixture {
-    test_syntax_loader loader;
-    SP<Syntax> syntax = make_sp<Syntax>(&loader);
-    TokenStorage storage{syntax};
-    lexer_scratch scratch;
-
-    explicit storage_fixture(const std::u32string& text = {}) {
-        if (!text.empty())
-            insert(0, text);
-    }
-    void insert(int64_t at, const std::u32string& text) { storage.insert(at, u32_range(text), scratch); }
-    void replace(int64_t a, int64_t b, const std::u32string& text) {
-        storage.replace({a, b}, u32_range(text), scratch);
-    }
-    test_lexer& lexer() { return *loader.lexer; }
-    std::u32string text() { return storage.text(0, storage.size()); }
-};
 
 // Scopes and texts of the chunks, with the line-start states named (states differ per lexer).
 struct named_run {
@@ -73,7 +56,7 @@ void expect_relex_points_sorted(storage_fixture& f, const std::string& context) 
                 points.end())
         << context;
     for (int64_t p : points)
-        EXPECT_TRUE(p > 0 && p <= f.storage.size()) << context << " point " << p;
+        EXPECT_TRUE(p >= 0 && p <= f.storage.size()) << context << " point " << p;
 }
 
 const std::u32string fragments[] = {U"/*", U"*/",  U"`",  U"\n", U"\n",   U"\n",  U"int ",

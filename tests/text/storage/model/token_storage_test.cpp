@@ -1,6 +1,7 @@
 // Interning, widths, layout registration and syntax switches of the token storage.
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/chunk_walk.h"
+#include "text/storage/support/storage_fixture.h"
 #include "text/storage/support/test_lexer.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace {
-
-struct storage_fixture {
-    test_syntax_loader loader;
-    SP<Syntax> syntax = make_sp<Syntax>(&loader);
-    TokenStorage storage{syntax};
-    lexer_scratch scratch;
-
-    void insert(int64_t at, const std::u32string& text) { storage.insert(at, u32_range(text), scratch); }
-};
 
 std::vector<chunk*> line_chunks(TokenStorage& storage, int line) {
     std::vector<chunk*> out;
