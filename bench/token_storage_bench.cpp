@@ -1,0 +1,261 @@
+// The token storage on 10 MB of the project's own C++: loading in blocks at the end, single
+// typed characters each followed by highlighting a 100-line window, and one "/*" typed near the top.
+#include "core/text/substring.h"
+#include "core/text/unicode.h"
+#include "text/storage/model/token_storage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A C-like lexer: line and block comments, strings, preprocessor lines, words, numbers.
+class c_like_lexer : public Lexer {
+public:
+    c_like_lexer() {
+        normal_.scope = &source_;
+        comment_.scope = &comment_scope_;
+        comment_.parent = &normal_;
+    }
+    const lexer_state* initial_state() const override { return &normal_; }
+    const lexer_state* lex(lexer_scratch&, const lexer_state* start, const char32_t* line, size_t length,
+                           std::vector<token_run>& runs, int64_t, branch_record&, state_capture&) override {
+        const lexer_state* state = start;
+        const size_t body = length > 0 && line[length - 1] == U'\n' ? length - 1 : length;
+        auto emit = [&](size_t b, size_t e, const scope_path* scope) {
+            if (e > b)
+                cut_token_pieces(line + b, line + e, scope, runs);
+        };
+        size_t i = 0;
+        while (i < body) {
+            if (state == &comment_) {
+                size_t j = i;
+                while (j + 1 < body && !(line[j] == U'*' && line[j + 1] == U'/'))
+                    ++j;
+                const bool closed = j + 1 < body;
+                const size_t end = closed ? j + 2 : body;
+                emit(i, end, &comment_scope_);
+                i = end;
+                if (closed)
+                    state = &normal_;
+                continue;
+            }
+            const char32_t c = line[i];
+            const char32_t next = i + 1 < body ? line[i + 1] : 0;
+            size_t end = i + 1;
+            const scope_path* scope = &punctuation_;
+            if (c == U'/' && next == U'/') {
+                end = body;
+                scope = &line_comment_;
+            } else if (c == U'/' && next == U'*') {
+                emit(i, i + 2, &comment_scope_);
+                state = &comment_;
+                i += 2;
+                continue;
+            } else if (c == U'#' && i == 0) {
+                end = body;
+                scope = &preprocessor_;
+            } else if (c == U'"' || c == U'\'') {
+                while (end < body && line[end] != c)
+                    end += line[end] == U'\\' ? 2 : 1;
+                end = std::min(end + 1, body);
+                scope = &string_;
+            } else if (std::isalpha(int(c)) || c == U'_') {
+                while (end < body && (std::isalnum(int(line[end])) || line[end] == U'_'))
+                    ++end;
+                scope = &source_;
+            } else if (std::isdigit(int(c))) {
+                while (end < body && std::isalnum(int(line[end])))
+                    ++end;
+                scope = &number_;
+            } else if (c == U' ' || c == U'\t') {
+                while (end < body && line[end] == c)
+                    ++end;
+                scope = &source_;
+            }
+            emit(i, end, scope);
+            i = end;
+        }
+        if (body < length)
+            emit(body, length, state->scope);
+        return state;
+    }
+
+private:
+    scope_path source_{"source.c"};
+    scope_path comment_scope_{"comment.block.c"};
+    scope_path line_comment_{"comment.line.c"};
+    scope_path string_{"string.quoted.c"};
+    scope_path number_{"constant.numeric.c"};
+    scope_path punctuation_{"punctuation.c"};
+    scope_path preprocessor_{"meta.preprocessor.c"};
+    lexer_state normal_;
+    lexer_state comment_;
+};
+
+class c_like_loader : public SyntaxLoader {
+public:
+    void realiseSyntax(const SP<Syntax>& syntax) override {
+        syntax->set_lexer(std::make_unique<c_like_lexer>());
+    }
+};
+
+// The project's own sources, repeated up to 10 MB.
+std::u32string project_text() {
+    const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path().parent_path() / "src";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h"))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        all += buffer.str();
+    }
+    std::string bytes;
+    const size_t goal = 10 * 1024 * 1024;
+    while (bytes.size() < goal)
+        bytes += all;
+    bytes.resize(goal);
+    std::u32string text = utf8_to_utf32(substring(bytes.data(), bytes.data() + bytes.size()));
+    std::erase(text, U'\r');
+    return text;
+}
+
+// The position just after the count-th line feed at or after from (or the end).
+int64_t lines_after(const std::u32string& text, int64_t from, int count) {
+    size_t p = size_t(from);
+    for (int i = 0; i < count && p < text.size(); ++i) {
+        p = text.find(U'\n', p);
+        if (p == std::u32string::npos)
+            return int64_t(text.size());
+        ++p;
+    }
+    return int64_t(p);
+}
+
+double microseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// CPU time of this thread: the machine may be shared, and wall time then counts other work.
+double thread_cpu_microseconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+struct spread {
+    double mean = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+spread spread_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    spread s;
+    for (double t : times)
+        s.mean += t;
+    s.mean /= double(times.size());
+    s.p99 = times[size_t(double(times.size() - 1) * 0.99)];
+    s.max = times.back();
+    return s;
+}
+
+void token_storage_edits(benchmark::State& state) {
+    const std::u32string text = project_text();
+    constexpr size_t block = 64 * 1024;
+    constexpr int edits = 2000;
+    for (auto _ : state) {
+        c_like_loader loader;
+        SP<Syntax> syntax = make_sp<Syntax>(&loader);
+        TokenStorage storage(syntax);
+        lexer_scratch scratch;
+
+        const auto load_start = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < text.size(); at += block) {
+            const size_t n = std::min(block, text.size() - at);
+            storage.insert(storage.size(), u32_range(text.data() + at, text.data() + at + n), scratch);
+        }
+        storage.tokenise_to(storage.size());
+        const double load_ms = microseconds(std::chrono::steady_clock::now() - load_start) / 1000.0;
+        const size_t arena_after_load = storage.arena_bytes();
+
+        std::u32string mirror = text;
+        std::mt19937 random(20261214);
+        std::vector<double> times;
+        std::vector<double> cpu_times;
+        double insert_cpu = 0;
+        times.reserve(edits);
+        cpu_times.reserve(edits);
+        const char32_t typed[] = U"abcxyz_(){};= 0129";
+        for (int i = 0; i < edits; ++i) {
+            const int64_t at = int64_t(random() % (mirror.size() + 1));
+            const char32_t c = typed[random() % (std::size(typed) - 1)];
+            mirror.insert(size_t(at), 1, c);
+            const int64_t window_end = lines_after(mirror, at, 100);
+            const double cpu_start = thread_cpu_microseconds();
+            const auto start = std::chrono::steady_clock::now();
+            storage.insert(at, u32_range(&c, &c + 1), scratch);
+            insert_cpu += thread_cpu_microseconds() - cpu_start;
+            storage.tokenise_to(window_end);
+            times.push_back(microseconds(std::chrono::steady_clock::now() - start));
+            cpu_times.push_back(thread_cpu_microseconds() - cpu_start);
+        }
+        const size_t arena_after_edits = storage.arena_bytes();
+
+        // One comment opener near the top turns everything after it into a comment.
+        const int64_t top = lines_after(mirror, 0, 10);
+        const std::u32string opener = U"/*";
+        mirror.insert(size_t(top), opener);
+        const int64_t window_end = lines_after(mirror, top, 100);
+        const auto opener_start = std::chrono::steady_clock::now();
+        storage.insert(top, u32_range(opener), scratch);
+        storage.tokenise_to(window_end);
+        const double opener_us = microseconds(std::chrono::steady_clock::now() - opener_start);
+
+        const spread wall = spread_of(times);
+        const spread cpu = spread_of(cpu_times);
+        state.counters["load_ms"] = load_ms;
+        state.counters["edit_mean_us"] = wall.mean;
+        state.counters["edit_p99_us"] = wall.p99;
+        state.counters["edit_cpu_mean_us"] = cpu.mean;
+        state.counters["edit_cpu_p99_us"] = cpu.p99;
+        state.counters["opener_us"] = opener_us;
+        state.counters["arena_load_bytes"] = double(arena_after_load);
+        state.counters["arena_edit_bytes"] = double(arena_after_edits);
+        std::printf("text %zu code points, %lld lines; load %.1f ms\n", text.size(),
+                    (long long)storage.line_count(), load_ms);
+        std::printf("%d edits, wall: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, wall.mean, wall.p99,
+                    wall.max);
+        std::printf("%d edits, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, cpu.mean,
+                    cpu.p99, cpu.max);
+        std::printf("of which the insertion itself: mean %.1f us\n", insert_cpu / edits);
+        std::printf("\"/*\" near the top: %.1f us\n", opener_us);
+        std::printf("arena: %zu bytes after load, %zu after the edits (+%.2f%%)\n", arena_after_load,
+                    arena_after_edits,
+                    100.0 * double(arena_after_edits - arena_after_load) / double(arena_after_load));
+    }
+}
+
+BENCHMARK(token_storage_edits)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

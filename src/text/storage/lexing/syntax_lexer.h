@@ -1,0 +1,163 @@
+// The lexer side the token storage drives: syntaxes with their lock, lexer states, line lexing,
+// the token piece rule and the lexer's record of cross-line branches.
+#pragma once
+
+#include "core/memory/ref_counted.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// An interned scope path; compared by address.
+struct scope_path {
+    std::string text;
+};
+
+// Opaque to the storage, which compares states by address and reads only these fields.
+struct lexer_state {
+    // The scope given to text that is not lexed.
+    const scope_path* scope = nullptr;
+    const lexer_state* parent = nullptr;
+    uint32_t branch_id = 0;
+    // Copied into the branch flag of each run lexed in this state.
+    uint8_t branch_flag = 0;
+};
+
+struct token_run {
+    const char32_t* begin = nullptr;
+    const char32_t* end = nullptr;
+    const scope_path* scope = nullptr;
+    // The state at the start of the run's line, on the first run of a line only.
+    const lexer_state* state = nullptr;
+    uint8_t branch_flag = 0;
+    // 1 on the first run of a line the lexer lexed.
+    uint8_t lexed_line = 0;
+};
+
+// A line of this many code points or more is never lexed.
+inline constexpr size_t unlexed_line_length = 16385;
+inline constexpr size_t token_piece_limit = 255;
+
+// The token piece rule: cuts [begin, end) into runs of at most 255 code points, a line feed
+// alone, a run of tabs alone, text up to and including a run of spaces, and a single bracket or
+// slash between letters or digits apart. Every run gets the scope, no state and no flags.
+void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_path* scope,
+                      std::vector<token_run>& runs);
+
+struct branch_point {
+    int64_t position = 0;
+    uint32_t branch_id = 0;
+    // Alternatives of the branch tried so far.
+    uint32_t attempts = 0;
+    // The lexer has recorded the point fully (its first alternative is under way).
+    bool complete = false;
+    // Where the branch was decided (failed), -1 while open.
+    int64_t decided = -1;
+};
+
+struct branch_region {
+    // -1 until filled in from the branch points.
+    int64_t start = -1;
+    int64_t end = -1;
+};
+
+// The lexer's record of cross-line branches, embedded in the storage and handed to the lexer
+// with every line. The three positions are the storage's; -1 is unset.
+struct branch_record {
+    std::vector<branch_point> points;
+    // Points of branches that were settled while lexing this edit.
+    std::vector<branch_point> settled;
+    int64_t rewind_request_position = -1;
+    // 0: no rewind requested.
+    uint32_t rewind_request_id = 0;
+    int64_t first_dirty_line = -1;
+    int64_t pending_relex = -1;
+    int64_t rewind_position = -1;
+    std::vector<branch_region> regions;
+    // How many regions at the front were carried over from before the edit.
+    uint32_t counter = 0;
+
+    // Whether position lies in a pending region; unknown starts are filled in first.
+    bool contains(int64_t position);
+    void add_region(int64_t start, int64_t end);
+    // Lexing reaches the start of a line.
+    void line_started(int64_t position);
+    // Lexing goes back to position: settled points and regions from there on no longer hold. The
+    // open points stay (the caller truncates them), so the lexer knows which alternatives failed.
+    void rewind(int64_t position);
+    void truncate(size_t count);
+    void reset_transient() {
+        rewind_request_position = -1;
+        rewind_request_id = 0;
+    }
+    bool rewind_requested() const { return rewind_request_id != 0; }
+    void reset_scratch();
+};
+
+// The lexer's working memory, supplied by the caller of every edit.
+struct lexer_scratch {
+    std::vector<char32_t> buffer;
+};
+
+// Where the lexer stores the state of the line that holds position.
+struct state_capture {
+    int64_t position = -1;
+    const lexer_state* state = nullptr;
+};
+
+class Lexer {
+public:
+    virtual ~Lexer() = default;
+    virtual const lexer_state* initial_state() const = 0;
+    // Lexes one line: [line, line + length) ends with its line feed (the last line may lack it)
+    // and a 0 follows. Appends the line's runs in text order and returns the state after the line.
+    // A failed cross-line branch leaves a rewind request in branches.
+    virtual const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
+                                   size_t length, std::vector<token_run>& runs, int64_t position,
+                                   branch_record& branches, state_capture& capture) = 0;
+};
+
+class Syntax;
+
+class SyntaxLoader {
+public:
+    virtual ~SyntaxLoader() = default;
+    // Compiles the syntax's lexer (or loads it) and stores it with set_lexer. Called with the
+    // Syntax lock held, only when the lexer is missing.
+    virtual void realiseSyntax(const SP<Syntax>& syntax) = 0;
+};
+
+class Syntax : public ref_counted {
+public:
+    explicit Syntax(SyntaxLoader* loader) : loader_(loader) {}
+
+    // Null until realised.
+    Lexer* lexer() const { return lexer_.load(std::memory_order_acquire); }
+    void set_lexer(std::unique_ptr<Lexer> lexer);
+    // Held while the lexer is realised and while lines are lexed. Realising does not re-enter it.
+    std::mutex& lock() { return lock_; }
+    SyntaxLoader* loader() const { return loader_; }
+
+private:
+    ~Syntax() override;
+
+    std::mutex lock_;
+    SyntaxLoader* loader_;
+    std::unique_ptr<Lexer> owned_lexer_;
+    std::atomic<Lexer*> lexer_{nullptr};
+};
+
+// The lexer of syntax, realised when still missing; the caller holds the Syntax lock.
+Lexer& realised_lexer(Syntax& syntax);
+
+// One line through the lexer, with the rules every lexer shares: a line of 16385 or more code
+// points is not lexed (pieces in the start state's scope, the first carrying the start state
+// without the lexed-line flag, and the start state returned); otherwise the first run carries the
+// start state and the lexed-line flag.
+const lexer_state* lex_line(Lexer& lexer, lexer_scratch& scratch, const lexer_state* start,
+                            const char32_t* line, size_t length, std::vector<token_run>& runs,
+                            int64_t position, branch_record& branches, state_capture& capture);

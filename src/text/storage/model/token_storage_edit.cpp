@@ -1,0 +1,577 @@
+// Edits and incremental lexing: the touched lines are re-lexed at once, later lines lazily from
+// relex points; cross-line branches that fail rewind the lexing.
+#include "text/storage/model/token_storage.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+constexpr size_t run_reserve = 1638;
+// A rewind that keeps asking to restart is given up after this many rounds; the text stays as lexed.
+constexpr int restart_limit = 64;
+constexpr int reopen_line_limit = 128;
+
+bool chain_holds(const lexer_state* state, uint32_t branch_id) {
+    for (; state; state = state->parent)
+        if (state->branch_id == branch_id)
+            return true;
+    return false;
+}
+
+// The lines of text, each followed by a 0 for the lexer.
+struct line_buffer {
+    std::u32string text;
+    std::vector<size_t> starts; // offset of each line in text
+    std::vector<size_t> lengths;
+
+    explicit line_buffer(const std::u32string& source) {
+        text.reserve(source.size() + source.size() / 16 + 2);
+        size_t i = 0;
+        while (i < source.size()) {
+            const size_t lf = source.find(U'\n', i);
+            const size_t end = lf == std::u32string::npos ? source.size() : lf + 1;
+            starts.push_back(text.size());
+            lengths.push_back(end - i);
+            text.append(source, i, end - i);
+            text.push_back(0);
+            i = end;
+        }
+    }
+};
+
+} // namespace
+
+int64_t TokenStorage::line_start(int64_t position) {
+    chunk_cursor c = locate(position);
+    int64_t p = std::clamp<int64_t>(position, 0, size()) - c.offset;
+    while (!tree_.is_begin(c)) {
+        const chunk_cursor prev = tree_.prev_chunk(c);
+        const chunk* ch = tree_.chunk_at(prev);
+        if (!ch->is_phantom() && ch->is_line_break())
+            break;
+        p -= ch->count;
+        c = prev;
+    }
+    return p;
+}
+
+int64_t TokenStorage::line_end(int64_t position) {
+    chunk_cursor c = locate(position);
+    int64_t p = std::clamp<int64_t>(position, 0, size()) - c.offset;
+    while (!tree_.is_end(c)) {
+        const chunk* ch = tree_.chunk_at(c);
+        p += ch->count;
+        c = tree_.next_chunk(c);
+        if (!ch->is_phantom() && ch->is_line_break())
+            break;
+    }
+    return p;
+}
+
+void TokenStorage::add_relex_point(int64_t position) {
+    auto it = std::lower_bound(relex_points_.begin(), relex_points_.end(), position);
+    if (it == relex_points_.end() || *it != position)
+        relex_points_.insert(it, position);
+}
+
+void TokenStorage::settle_lexing() {
+    branches_.reset_scratch();
+    branches_.first_dirty_line = branches_.pending_relex = branches_.rewind_position = -1;
+}
+
+void TokenStorage::insert(int64_t position, u32_range text, lexer_scratch& scratch) {
+    if (text.begin == text.end)
+        return;
+    const int64_t n = size();
+    if (position < 0 || position > n)
+        return;
+    if (n > 0 && position == n) {
+        const int64_t last_line = line_start(n);
+        if (n - last_line >= int64_t(unlexed_line_length)) {
+            append_to_long_line(last_line, text, scratch);
+            return;
+        }
+    }
+    edit(position, position, text, false, scratch);
+}
+
+void TokenStorage::erase(text_region region, lexer_scratch& scratch) {
+    if (region.a == region.b)
+        return;
+    replace(region, u32_range(), scratch);
+}
+
+void TokenStorage::replace(text_region region, u32_range text, lexer_scratch& scratch) {
+    int64_t s = std::clamp<int64_t>(region.a, 0, size());
+    int64_t t = std::clamp<int64_t>(region.b, 0, size());
+    if (s > t)
+        std::swap(s, t);
+    if (s == t && text.begin == text.end)
+        return;
+    edit(s, t, text, true, scratch);
+}
+
+// Appending to a last line too long to lex: the new code points up to the first line feed join
+// the line unlexed, in the scope of the initial state; the rest is lexed as usual.
+void TokenStorage::append_to_long_line(int64_t, u32_range text, lexer_scratch& scratch) {
+    const char32_t* lf = std::find(text.begin, text.end, U'\n');
+    const char32_t* head_end = lf == text.end ? text.end : lf + 1;
+    const chunk_cursor last = tree_.prev_text_chunk(tree_.end_cursor());
+    const chunk* last_chunk = tree_.chunk_at(last);
+    std::u32string joined(last_chunk->characters(), last_chunk->count);
+    joined.append(text.begin, head_end);
+    const int64_t joined_start = size() - last_chunk->count;
+    std::vector<token_run> runs;
+    cut_token_pieces(joined.data(), joined.data() + joined.size(), initial_state()->scope, runs);
+    const chunk_cursor at = tree_.erase_chunks(last, tree_.end_cursor());
+    insert_runs(at, joined_start, runs.data(), runs.size());
+    if (head_end == text.end)
+        return;
+    edit(size(), size(), u32_range(head_end, text.end), false, scratch);
+}
+
+void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
+    adjust_phantoms(s, t, text.end - text.begin);
+    if (size() == 0) {
+        const lexer_state* start = initial_state();
+        const chunk_cursor at = tree_.erase_chunks(tree_.begin_cursor(), tree_.end_cursor());
+        invalidate_locate_cache();
+        if (branches_.first_dirty_line < 0 || branches_.first_dirty_line > 0)
+            branches_.first_dirty_line = 0;
+        lex_and_insert(at, 0, start, std::u32string(text.begin, text.end), scratch);
+        return;
+    }
+    int64_t first_line = line_start(s);
+    // The empty last line after a final line feed holds no chunk for a state: start on the line before.
+    if (first_line == size())
+        first_line = line_start(first_line - 1);
+
+    int64_t branch_origin = -1;
+    if (is_replace) {
+        for (const branch_region& region : branches_.regions)
+            if (region.start >= 0 && region.end >= s && region.end <= t &&
+                (branch_origin < 0 || region.start < branch_origin))
+                branch_origin = region.start;
+    }
+    branches_.reset_scratch();
+    if (branches_.first_dirty_line < 0 || branches_.first_dirty_line > first_line)
+        branches_.first_dirty_line = first_line;
+    reopen_branches(s, first_line);
+
+    const lexer_state* start = line_state(locate(first_line));
+    if (!start)
+        start = initial_state();
+    const int64_t line_after = line_end(t);
+    std::u32string lines = this->text(first_line, s);
+    lines.append(text.begin, text.end);
+    lines += this->text(t, line_after);
+
+    // Points after the edit move to where they stand once the lines are erased; inserting the new
+    // lines shifts them on by their length.
+    // A point at the first line's start names the line before it, which the edit does not lex.
+    const bool line_before_pending =
+        std::binary_search(relex_points_.begin(), relex_points_.end(), first_line);
+    std::erase_if(relex_points_, [&](int64_t p) { return p >= first_line && p < line_after; });
+    for (int64_t& p : relex_points_)
+        if (p >= line_after)
+            p -= line_after - first_line;
+
+    const chunk_cursor from = locate(first_line);
+    const chunk_cursor to = locate(line_after);
+    const chunk_cursor at = tree_.erase_chunks(from, to);
+    invalidate_locate_cache();
+    if (branch_origin >= 0 && branch_origin < first_line) {
+        branches_.rewind_position = branch_origin;
+        mark_relex(branch_origin);
+    }
+    lex_and_insert(at, first_line, start, std::move(lines), scratch);
+    if (line_before_pending && first_line > 0)
+        add_relex_point(first_line);
+    if (branches_.pending_relex >= 0)
+        tokenise_to(std::min(size(), branches_.first_dirty_line));
+}
+
+void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state,
+                                  std::u32string text, lexer_scratch& scratch) {
+    const int64_t length = int64_t(text.size());
+    for (int64_t& p : relex_points_)
+        if (p >= position)
+            p += length;
+    runs_.clear();
+    runs_.reserve(run_reserve);
+    const line_buffer lines(text);
+    bool mark_after = false;
+    {
+        std::lock_guard lock(syntax_->lock());
+        Lexer& lexer = lexer_locked();
+        struct line_start_record {
+            size_t run_index;
+            int64_t position;
+            const lexer_state* state;
+        };
+        std::vector<line_start_record> produced;
+        int64_t pos = position;
+        int rewinds = 0;
+        size_t line = 0;
+        for (; line < lines.starts.size(); ++line) {
+            const char32_t* begin = lines.text.data() + lines.starts[line];
+            const size_t n = lines.lengths[line];
+            produced.push_back({runs_.size(), pos, state});
+            branches_.reset_transient();
+            state = lex_line(lexer, scratch, state, begin, n, runs_, pos, branches_, capture_);
+            pos += int64_t(n);
+            if (!branches_.rewind_requested())
+                continue;
+            if (++rewinds > restart_limit) {
+                branches_.reset_transient();
+                continue;
+            }
+
+            const uint32_t id = branches_.rewind_request_id;
+            const int64_t requested = branches_.rewind_request_position;
+            int found = -1;
+            for (int i = int(branches_.points.size()) - 1; i >= 0; --i) {
+                const branch_point& point = branches_.points[size_t(i)];
+                if (point.branch_id == id && point.position <= requested && point.complete) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found >= 0)
+                branches_.truncate(size_t(found) + 1);
+            if (found >= 0 && branches_.points[size_t(found)].position >= position) {
+                // The branch began inside this text: lex again from the start of its line.
+                const int64_t point = branches_.points[size_t(found)].position;
+                size_t back = produced.size() - 1;
+                while (back > 0 && produced[back].position > point)
+                    --back;
+                runs_.resize(produced[back].run_index);
+                state = produced[back].state;
+                pos = produced[back].position;
+                produced.resize(back);
+                branches_.rewind(pos);
+                // The loop's increment lands on line back.
+                line = back - 1;
+                continue;
+            }
+            if (position == 0 || tree_.is_begin(at)) {
+                branches_.reset_transient();
+                continue;
+            }
+            const chunk_cursor before = tree_.prev_text_chunk(at);
+            const int64_t restart = find_branch_line(branches_, false, before, position - 1);
+            if (restart < 0 || restart >= position) {
+                branches_.reset_transient();
+                continue;
+            }
+            branches_.rewind(restart);
+            mark_relex(restart);
+            // The rest is lexed again from the restart: until then it carries the state of the
+            // line just lexed.
+            const lexer_state* carried = produced.back().state;
+            for (size_t rest = line + 1; rest < lines.starts.size(); ++rest) {
+                const char32_t* rest_begin = lines.text.data() + lines.starts[rest];
+                const size_t first_run = runs_.size();
+                cut_token_pieces(rest_begin, rest_begin + lines.lengths[rest], carried->scope, runs_);
+                if (runs_.size() > first_run) {
+                    runs_[first_run].state = carried;
+                    runs_[first_run].lexed_line = 1;
+                }
+            }
+            state = carried;
+            break;
+        }
+
+        chunk_cursor next = at;
+        while (!tree_.is_end(next) && tree_.chunk_at(next)->is_phantom())
+            next = tree_.next_chunk(next);
+        if (!tree_.is_end(next)) {
+            const chunk* following = tree_.chunk_at(next);
+            if ((following->flags & chunk_flag::lexed_line) || following->state() != state)
+                add_relex_point(position + length);
+            else if (!runs_.empty() &&
+                     bool(following->flags & chunk_flag::in_branch) != bool(runs_.back().branch_flag))
+                mark_after = true;
+        }
+    }
+    insert_runs(at, position, runs_.data(), runs_.size());
+    if (mark_after)
+        mark_relex(position + length);
+}
+
+void TokenStorage::mark_relex(int64_t position) {
+    if (position == -1)
+        return;
+    const chunk_cursor c = locate(position);
+    if (tree_.is_end(c))
+        return;
+    const int64_t start = line_start(position);
+    if (branches_.first_dirty_line < 0 || branches_.first_dirty_line > start) {
+        if (branches_.pending_relex < 0 || branches_.pending_relex > start)
+            branches_.pending_relex = start;
+    }
+    if (position == start) {
+        chunk_cursor first = locate(start);
+        while (!tree_.is_end(first) && tree_.chunk_at(first)->is_phantom())
+            first = tree_.next_chunk(first);
+        position = start + (tree_.is_end(first) ? 0 : tree_.chunk_at(first)->count);
+    }
+    add_relex_point(position);
+}
+
+void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
+    chunk_cursor c = locate(s);
+    int64_t pos = std::clamp<int64_t>(s, 0, size()) - c.offset;
+    int line_feeds = 0;
+    int64_t affected = -1;
+    bool ended = false;
+    while (!ended) {
+        if (tree_.is_begin(c)) {
+            affected = 0;
+            ended = true;
+            break;
+        }
+        c = tree_.prev_text_chunk(c);
+        const chunk* ch = tree_.chunk_at(c);
+        if (ch->is_phantom()) {
+            affected = 0;
+            ended = true;
+            break;
+        }
+        pos -= ch->count;
+        if (ch->is_line_break() && ++line_feeds > reopen_line_limit)
+            return;
+        if (!(ch->flags & chunk_flag::in_branch) && !branches_.contains(pos)) {
+            affected = pos + ch->count;
+            ended = true;
+        }
+    }
+    // The regions of branch chunks on the line where the affected text begins.
+    const int64_t from = line_start(affected);
+    if (from < affected) {
+        chunk_cursor walk = locate(from);
+        int64_t p = from;
+        while (p < affected && !tree_.is_end(walk)) {
+            const chunk* ch = tree_.chunk_at(walk);
+            if (ch->flags & chunk_flag::in_branch)
+                branches_.add_region(p, p + ch->count);
+            p += ch->count;
+            walk = tree_.next_chunk(walk);
+        }
+    }
+    branches_.counter = uint32_t(branches_.regions.size());
+    if (affected < line_start_position && affected < s) {
+        branches_.rewind_position = affected;
+        mark_relex(affected);
+    }
+}
+
+int64_t TokenStorage::find_branch_line(branch_record& branches, bool inside, chunk_cursor at,
+                                       int64_t position) {
+    const uint32_t id = branches.rewind_request_id;
+    if (tree_.is_end(at)) {
+        if (position == 0)
+            return 0;
+        position = size() - 1;
+    }
+    int64_t start = line_start(std::max<int64_t>(position, 0));
+    for (;;) {
+        const chunk_cursor c = locate(start);
+        const lexer_state* state = start == 0        ? syntax_->lexer()->initial_state()
+                                   : tree_.is_end(c) ? nullptr
+                                                     : tree_.chunk_at(c)->state();
+        const bool holds = chain_holds(state, id);
+        if (holds == inside)
+            return start;
+        if (start == 0)
+            return -1;
+        start = line_start(start - 1);
+    }
+}
+
+int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, int64_t position,
+                                     const lexer_state* state, bool from_line_start) {
+    // The move to the line start comes first: a branch that fails on the first line restarts at 0.
+    if (from_line_start) {
+        position = line_start(position);
+        if (position == 0)
+            return 0;
+        at = locate(position);
+        state = tree_.is_end(at) ? nullptr : tree_.chunk_at(at)->state();
+    }
+    if (position <= 0 || tree_.is_begin(at))
+        return -1;
+    const uint32_t id = branches.rewind_request_id;
+    // A branch that fails on the line that opened it lies after the line start: the request names it.
+    const int64_t newest =
+        branches.rewind_requested() ? std::max(position, branches.rewind_request_position) : position;
+    for (auto it = branches.points.rbegin(); it != branches.points.rend(); ++it)
+        if (it->branch_id == id && it->position <= newest)
+            return line_start(it->position);
+    if (chain_holds(state, id)) {
+        const int64_t outside = find_branch_line(branches, false, at, position);
+        return outside < 0 ? 0 : outside;
+    }
+    if (branches.first_dirty_line <= 0)
+        return -1;
+    const int64_t inside = find_branch_line(branches, true, at, position);
+    if (inside < 0)
+        return -1;
+    return find_branch_line(branches, false, locate(inside), inside);
+}
+
+int64_t TokenStorage::branch_restart_at(branch_record& branches, int64_t position, const lexer_state* state) {
+    std::lock_guard lock(syntax_->lock());
+    lexer_locked();
+    return branch_restart(branches, locate(position), position, state, false);
+}
+
+void TokenStorage::tokenise_to(int64_t target) {
+    if (relex_points_.empty()) {
+        settle_lexing();
+        return;
+    }
+    const int64_t first = relex_points_.front();
+    if (!(target >= first || branches_.contains(first))) {
+        const chunk_cursor c = locate(first);
+        if (tree_.is_end(c) || !(tree_.chunk_at(c)->flags & chunk_flag::in_branch))
+            return;
+    }
+    enum class outcome { done, converged, not_converged, restart };
+    int64_t keep = -1;
+    int64_t bound = -1;
+    size_t index = 0;
+    int restarts = 0;
+    std::deque<std::u32string> line_texts;
+    while (index < relex_points_.size()) {
+        const int64_t e = relex_points_[index];
+        if (bound >= 0 && e <= bound) {
+            ++index;
+            continue;
+        }
+        if (e > target)
+            break;
+
+        outcome result = outcome::done;
+        int64_t restart_target = -1;
+        int64_t old_first_dirty = -1;
+        int64_t rewind_line = -1;
+        int64_t relexed_end;
+        int64_t u;
+        runs_.clear();
+        line_texts.clear();
+        {
+            std::lock_guard lock(syntax_->lock());
+            Lexer& lexer = lexer_locked();
+            invalidate_locate_cache();
+            u = e <= 0 ? 0 : line_start(e - 1);
+            chunk_cursor line = locate(u);
+            const lexer_state* state = u == 0 ? lexer.initial_state() : tree_.chunk_at(line)->state();
+            if (!state)
+                state = lexer.initial_state();
+            int64_t pos = u;
+            for (;;) {
+                std::u32string& buffer = line_texts.emplace_back();
+                const int64_t line_position = pos;
+                while (!tree_.is_end(line)) {
+                    const chunk* ch = tree_.chunk_at(line);
+                    line = tree_.next_chunk(line);
+                    if (ch->is_phantom())
+                        continue;
+                    buffer.append(ch->characters(), ch->count);
+                    if (ch->is_line_break())
+                        break;
+                }
+                const size_t n = buffer.size();
+                buffer.push_back(0);
+                branches_.line_started(pos);
+                branches_.reset_transient();
+                state =
+                    lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
+                pos += int64_t(n);
+                if (branches_.rewind_requested()) {
+                    rewind_line = line_position;
+                    result = outcome::restart;
+                    break;
+                }
+                if (branches_.pending_relex >= 0) {
+                    if (pos >= branches_.first_dirty_line) {
+                        old_first_dirty = branches_.first_dirty_line;
+                        branches_.first_dirty_line = branches_.pending_relex;
+                        restart_target = branches_.pending_relex;
+                        branches_.pending_relex = -1;
+                        result = outcome::restart;
+                        break;
+                    }
+                    if (tree_.is_end(line)) {
+                        result = outcome::done;
+                        break;
+                    }
+                    continue;
+                }
+                chunk_cursor next = line;
+                while (!tree_.is_end(next) && tree_.chunk_at(next)->is_phantom())
+                    next = tree_.next_chunk(next);
+                if (tree_.is_end(next)) {
+                    result = outcome::done;
+                    break;
+                }
+                if (pos > target) {
+                    const chunk* following = tree_.chunk_at(next);
+                    const bool same = following->state() == state && !branches_.contains(pos) &&
+                                      !(following->flags & chunk_flag::in_branch);
+                    result = same ? outcome::converged : outcome::not_converged;
+                    break;
+                }
+            }
+            relexed_end = pos;
+        }
+        // Lines lexed again on their own keep the branch marks they had: the branch that set them
+        // may have been decided on these lines.
+        const size_t own_regions = branches_.regions.size();
+        chunk_cursor old = locate(u);
+        for (int64_t p = u; p < relexed_end && !tree_.is_end(old); old = tree_.next_chunk(old)) {
+            const chunk* ch = tree_.chunk_at(old);
+            if (ch->flags & chunk_flag::in_branch)
+                branches_.add_region(p, p + ch->count);
+            p += ch->count;
+        }
+        const chunk_cursor at = tree_.erase_chunks(locate(u), locate(relexed_end));
+        insert_runs(at, u, runs_.data(), runs_.size());
+        branches_.regions.resize(own_regions);
+        if (rewind_line >= 0) {
+            // Searched once the lines lexed so far are in place, so that their states are the new ones.
+            std::lock_guard lock(syntax_->lock());
+            restart_target = branch_restart(branches_, locate(rewind_line), rewind_line, nullptr, true);
+            if (restart_target >= 0)
+                branches_.rewind(restart_target);
+        }
+
+        if (result == outcome::restart) {
+            relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index + 1));
+            if (++restarts > restart_limit) {
+                index = 0;
+                break;
+            }
+            mark_relex(restart_target);
+            if (old_first_dirty >= 0)
+                add_relex_point(old_first_dirty);
+            index = 0;
+            bound = -1;
+            continue;
+        }
+        bound = relexed_end;
+        if (result == outcome::not_converged)
+            keep = relexed_end;
+        if (result == outcome::done)
+            bound = size();
+        ++index;
+    }
+    relex_points_.erase(relex_points_.begin(), relex_points_.begin() + std::ptrdiff_t(index));
+    if (keep >= 0 && keep != size())
+        add_relex_point(keep);
+    if (relex_points_.empty())
+        settle_lexing();
+    lay_out_dirty();
+}

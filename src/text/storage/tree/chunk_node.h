@@ -1,0 +1,43 @@
+// One 4096-byte node of the chunk tree.
+#pragma once
+
+#include "text/storage/layout/layout_params.h"
+#include "text/storage/tree/chunk.h"
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr uint32_t chunk_node_capacity = 492;
+// Neighbours merge only up to one below the capacity.
+inline constexpr uint32_t chunk_node_merge_limit = 491;
+
+class TokenStorage;
+
+struct chunk_node {
+    chunk_node* prev = nullptr;
+    chunk_node* next = nullptr;
+    chunk_node* parent = nullptr;
+    chunk_node* left = nullptr;
+    chunk_node* right = nullptr;
+    // 1 black, 0 red.
+    uint32_t colour = 0;
+    chunk* chunks[chunk_node_capacity];
+    uint32_t count = 0;
+    std::vector<layout_record> layouts;
+    TokenStorage* owner = nullptr;
+    chunk_sums own;
+    // Over both child subtrees, this node's own chunks excluded; valid while sums_dirty is clear.
+    chunk_sums subtree;
+    uint8_t layout_dirty = 0;
+    uint8_t sums_dirty = 0;
+    uint8_t descendant_layout_dirty = 0;
+    uint8_t aggregates_dirty = 0;
+};
+
+struct chunk_cursor {
+    chunk_node* node = nullptr;
+    uint32_t index = 0;
+    uint32_t offset = 0;
+
+    bool operator==(const chunk_cursor&) const = default;
+};

@@ -1,0 +1,519 @@
+// Node primitives, red-black balancing, lazy sums and the chunk-level insert and erase.
+#include "text/storage/tree/chunk_tree.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+static_assert(sizeof(chunk_node) <= 4096, "a node is one 4096-byte block");
+
+chunk_sums chunk_contribution(const chunk& c) {
+    chunk_sums sums;
+    sums.characters = c.count;
+    const char32_t* p = c.characters();
+    for (uint32_t i = 0; i < c.count; ++i) {
+        sums.utf8 += utf8_units(p[i]);
+        sums.utf16 += utf16_units(p[i]);
+    }
+    sums.line_breaks = c.is_line_break() ? 1 : 0;
+    sums.misspellings = std::popcount(c.misspellings);
+    return sums;
+}
+
+namespace {
+
+bool is_red(const chunk_node* n) {
+    return n && n->colour == 0;
+}
+
+} // namespace
+
+chunk_tree::chunk_tree(TokenStorage* owner, const layout_registry* layouts)
+    : owner_(owner), layouts_(layouts) {
+    reset();
+}
+
+chunk_tree::~chunk_tree() {
+    for (chunk_node* n = first_; n;) {
+        chunk_node* next = n->next;
+        free_node(n);
+        n = next;
+    }
+}
+
+void chunk_tree::reset() {
+    for (chunk_node* n = first_; n;) {
+        chunk_node* next = n->next;
+        free_node(n);
+        n = next;
+    }
+    root_ = first_ = last_ = hint_ = make_node();
+    root_->colour = 1;
+}
+
+chunk_node* chunk_tree::make_node() {
+    auto* node = new chunk_node;
+    node->owner = owner_;
+    if (layouts_) {
+        node->layouts.reserve(layouts_->layouts.size());
+        for (const layout_params& params : layouts_->layouts)
+            node->layouts.push_back(unknown_layout_record(params));
+    }
+    return node;
+}
+
+void chunk_tree::free_node(chunk_node* node) {
+    delete node;
+}
+
+void chunk_tree::update_sums(chunk_node* node) {
+    if (!node->sums_dirty)
+        return;
+    chunk_sums sums;
+    for (chunk_node* child : {node->left, node->right}) {
+        if (!child)
+            continue;
+        update_sums(child);
+        sums.add(child->own);
+        sums.add(child->subtree);
+    }
+    node->subtree = sums;
+    node->sums_dirty = 0;
+}
+
+chunk_sums chunk_tree::node_total(chunk_node* node) {
+    if (!node)
+        return {};
+    update_sums(node);
+    chunk_sums sums = node->own;
+    sums.add(node->subtree);
+    return sums;
+}
+
+chunk_sums chunk_tree::totals() {
+    return node_total(root_);
+}
+
+void chunk_tree::mark_sums_up(chunk_node* node) {
+    for (chunk_node* p = node->parent; p && !p->sums_dirty; p = p->parent)
+        p->sums_dirty = 1;
+}
+
+void chunk_tree::mark_link_changed(chunk_node* node) {
+    node->sums_dirty = 1;
+    node->descendant_layout_dirty = 1;
+    node->aggregates_dirty = 1;
+    mark_sums_up(node);
+    for (chunk_node* p = node->parent; p && !p->descendant_layout_dirty; p = p->parent)
+        p->descendant_layout_dirty = 1;
+    for (chunk_node* p = node->parent; p && !p->aggregates_dirty; p = p->parent)
+        p->aggregates_dirty = 1;
+}
+
+static void mark_layout(chunk_node* node) {
+    const bool was = node->layout_dirty;
+    node->layout_dirty = 1;
+    if (was)
+        return;
+    for (chunk_node* p = node->parent; p && !p->descendant_layout_dirty; p = p->parent)
+        p->descendant_layout_dirty = 1;
+}
+
+void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count) {
+    if (count == 0)
+        return;
+    std::memmove(node->chunks + slot + count, node->chunks + slot, (node->count - slot) * sizeof(chunk*));
+    std::memcpy(node->chunks + slot, chunks, count * sizeof(chunk*));
+    for (size_t i = 0; i < count; ++i)
+        node->own.add(chunk_contribution(*chunks[i]));
+    node->count += uint32_t(count);
+    mark_sums_up(node);
+    mark_layout(node);
+}
+
+void chunk_tree::erase_slots(chunk_node* node, uint32_t from, uint32_t to) {
+    if (from >= to)
+        return;
+    for (uint32_t i = from; i < to; ++i)
+        node->own.subtract(chunk_contribution(*node->chunks[i]));
+    std::memmove(node->chunks + from, node->chunks + to, (node->count - to) * sizeof(chunk*));
+    node->count -= to - from;
+    mark_sums_up(node);
+    mark_layout(node);
+}
+
+void chunk_tree::rotate_left(chunk_node* x) {
+    chunk_node* y = x->right;
+    x->right = y->left;
+    if (y->left)
+        y->left->parent = x;
+    y->parent = x->parent;
+    if (!x->parent)
+        root_ = y;
+    else if (x == x->parent->left)
+        x->parent->left = y;
+    else
+        x->parent->right = y;
+    y->left = x;
+    x->parent = y;
+    mark_link_changed(x);
+    mark_link_changed(y);
+}
+
+void chunk_tree::rotate_right(chunk_node* x) {
+    chunk_node* y = x->left;
+    x->left = y->right;
+    if (y->right)
+        y->right->parent = x;
+    y->parent = x->parent;
+    if (!x->parent)
+        root_ = y;
+    else if (x == x->parent->right)
+        x->parent->right = y;
+    else
+        x->parent->left = y;
+    y->right = x;
+    x->parent = y;
+    mark_link_changed(x);
+    mark_link_changed(y);
+}
+
+void chunk_tree::insert_fixup(chunk_node* z) {
+    while (is_red(z->parent)) {
+        chunk_node* p = z->parent;
+        chunk_node* g = p->parent;
+        if (p == g->left) {
+            chunk_node* uncle = g->right;
+            if (is_red(uncle)) {
+                p->colour = uncle->colour = 1;
+                g->colour = 0;
+                z = g;
+                continue;
+            }
+            if (z == p->right) {
+                z = p;
+                rotate_left(z);
+                p = z->parent;
+            }
+            p->colour = 1;
+            g->colour = 0;
+            rotate_right(g);
+        } else {
+            chunk_node* uncle = g->left;
+            if (is_red(uncle)) {
+                p->colour = uncle->colour = 1;
+                g->colour = 0;
+                z = g;
+                continue;
+            }
+            if (z == p->left) {
+                z = p;
+                rotate_right(z);
+                p = z->parent;
+            }
+            p->colour = 1;
+            g->colour = 0;
+            rotate_left(g);
+        }
+    }
+    root_->colour = 1;
+}
+
+chunk_node* chunk_tree::insert_node_before(chunk_node* before) {
+    chunk_node* x = make_node();
+    if (before) {
+        if (before->left) {
+            // The previous node is the rightmost of the left subtree: it has no right child.
+            before->prev->right = x;
+            x->parent = before->prev;
+        } else {
+            before->left = x;
+            x->parent = before;
+        }
+        x->prev = before->prev;
+        x->next = before;
+        if (before->prev)
+            before->prev->next = x;
+        else
+            first_ = x;
+        before->prev = x;
+    } else if (last_) {
+        last_->right = x;
+        x->parent = last_;
+        x->prev = last_;
+        last_->next = x;
+        last_ = x;
+    } else {
+        root_ = first_ = last_ = x;
+    }
+    if (x->parent)
+        mark_link_changed(x->parent);
+    insert_fixup(x);
+    return x;
+}
+
+void chunk_tree::transplant(chunk_node* u, chunk_node* v) {
+    if (!u->parent)
+        root_ = v;
+    else if (u == u->parent->left)
+        u->parent->left = v;
+    else
+        u->parent->right = v;
+    if (v)
+        v->parent = u->parent;
+}
+
+void chunk_tree::erase_fixup(chunk_node* x, chunk_node* parent) {
+    while (x != root_ && !is_red(x)) {
+        if (x == parent->left) {
+            chunk_node* w = parent->right;
+            if (is_red(w)) {
+                w->colour = 1;
+                parent->colour = 0;
+                rotate_left(parent);
+                w = parent->right;
+            }
+            if (!is_red(w->left) && !is_red(w->right)) {
+                w->colour = 0;
+                x = parent;
+                parent = x->parent;
+                continue;
+            }
+            if (!is_red(w->right)) {
+                w->left->colour = 1;
+                w->colour = 0;
+                rotate_right(w);
+                w = parent->right;
+            }
+            w->colour = parent->colour;
+            parent->colour = 1;
+            if (w->right)
+                w->right->colour = 1;
+            rotate_left(parent);
+            x = root_;
+        } else {
+            chunk_node* w = parent->left;
+            if (is_red(w)) {
+                w->colour = 1;
+                parent->colour = 0;
+                rotate_right(parent);
+                w = parent->left;
+            }
+            if (!is_red(w->left) && !is_red(w->right)) {
+                w->colour = 0;
+                x = parent;
+                parent = x->parent;
+                continue;
+            }
+            if (!is_red(w->left)) {
+                w->right->colour = 1;
+                w->colour = 0;
+                rotate_left(w);
+                w = parent->left;
+            }
+            w->colour = parent->colour;
+            parent->colour = 1;
+            if (w->left)
+                w->left->colour = 1;
+            rotate_right(parent);
+            x = root_;
+        }
+    }
+    if (x)
+        x->colour = 1;
+}
+
+chunk_node* chunk_tree::remove_node(chunk_node* z) {
+    chunk_node* next = z->next;
+    if (z->prev)
+        z->prev->next = z->next;
+    else
+        first_ = z->next;
+    if (z->next)
+        z->next->prev = z->prev;
+    else
+        last_ = z->prev;
+
+    chunk_node* x;
+    chunk_node* x_parent;
+    uint32_t removed_colour = z->colour;
+    if (!z->left || !z->right) {
+        x = z->left ? z->left : z->right;
+        x_parent = z->parent;
+        transplant(z, x);
+        if (x_parent)
+            mark_link_changed(x_parent);
+    } else {
+        // Its successor (the next node) takes its place and colour.
+        chunk_node* y = next;
+        removed_colour = y->colour;
+        x = y->right;
+        if (y->parent == z) {
+            x_parent = y;
+        } else {
+            x_parent = y->parent;
+            transplant(y, y->right);
+            y->right = z->right;
+            y->right->parent = y;
+        }
+        transplant(z, y);
+        y->left = z->left;
+        y->left->parent = y;
+        y->colour = z->colour;
+        mark_link_changed(y);
+        mark_link_changed(x_parent);
+    }
+    if (removed_colour == 1 && root_)
+        erase_fixup(x, x_parent);
+    if (root_)
+        root_->colour = 1;
+    if (hint_ == z)
+        hint_ = next ? next : last_;
+    free_node(z);
+    return next;
+}
+
+void chunk_tree::merge_around(chunk_node* node, chunk_node* stop) {
+    while (node->next && node->next != stop && node->count + node->next->count <= chunk_node_merge_limit) {
+        chunk_node* next = node->next;
+        insert_slots(node, node->count, next->chunks, next->count);
+        remove_node(next);
+    }
+    while (node->prev && node->prev != stop && node->count + node->prev->count <= chunk_node_merge_limit) {
+        chunk_node* prev = node->prev;
+        insert_slots(node, 0, prev->chunks, prev->count);
+        remove_node(prev);
+    }
+}
+
+void chunk_tree::insert_chunks(chunk_cursor at, chunk* const* chunks, size_t count) {
+    if (count == 0)
+        return;
+    chunk_node* node = at.node;
+    if (hint_ != node)
+        merge_around(hint_, node);
+    if (at.index != node->count) {
+        const uint32_t tail = node->count - at.index;
+        chunk_node* next = node->next;
+        if (!next || tail + next->count > chunk_node_capacity)
+            next = insert_node_before(node->next);
+        insert_slots(next, 0, node->chunks + at.index, tail);
+        erase_slots(node, at.index, node->count);
+    }
+    chunk_node* current = node;
+    size_t done = std::min<size_t>(chunk_node_capacity - current->count, count);
+    insert_slots(current, current->count, chunks, done);
+    while (done < count) {
+        current = insert_node_before(current->next);
+        const size_t n = std::min<size_t>(chunk_node_capacity, count - done);
+        insert_slots(current, 0, chunks + done, n);
+        done += n;
+    }
+    hint_ = current;
+}
+
+chunk_cursor chunk_tree::erase_chunks(chunk_cursor from, chunk_cursor to) {
+    chunk_node* before_node = nullptr;
+    uint32_t before_index = 0;
+    if (from.index > 0) {
+        before_node = from.node;
+        before_index = from.index - 1;
+    } else if (from.node->prev) {
+        before_node = from.node->prev;
+        before_index = before_node->count - 1;
+    }
+    chunk_node* p = from.node;
+    chunk_node* q = to.node;
+    if (p == q) {
+        erase_slots(p, from.index, to.index);
+    } else {
+        erase_slots(p, from.index, p->count);
+        for (chunk_node* n = p->next; n != q;)
+            n = remove_node(n);
+        erase_slots(q, 0, to.index);
+        if (q->count == 0 && first_ != last_)
+            remove_node(q);
+    }
+    if (p->count == 0 && first_ != last_)
+        remove_node(p);
+
+    chunk_cursor result;
+    if (!before_node)
+        result = {first_, 0, 0};
+    else if (before_index + 1 < before_node->count)
+        result = {before_node, before_index + 1, 0};
+    else if (before_node->next)
+        result = {before_node->next, 0, 0};
+    else
+        result = {before_node, before_node->count, 0};
+    hint_ = result.node;
+    return result;
+}
+
+chunk_cursor chunk_tree::descend(int64_t position) {
+    const int64_t size = totals().characters;
+    position = std::clamp<int64_t>(position, 0, size);
+    if (position == size)
+        return end_cursor();
+    int64_t before = 0;
+    chunk_node* node = root_;
+    for (;;) {
+        const int64_t left = node_total(node->left).characters;
+        if (position < before + left) {
+            node = node->left;
+            continue;
+        }
+        before += left;
+        if (position < before + node->own.characters) {
+            int64_t offset = position - before;
+            for (uint32_t i = 0; i < node->count; ++i) {
+                const int64_t n = node->chunks[i]->count;
+                if (offset < n)
+                    return {node, i, uint32_t(offset)};
+                offset -= n;
+            }
+        }
+        before += node->own.characters;
+        node = node->right;
+    }
+}
+
+chunk_cursor chunk_tree::next_chunk(chunk_cursor c) const {
+    if (c.index + 1 < c.node->count)
+        return {c.node, c.index + 1, 0};
+    if (c.node->next)
+        return {c.node->next, 0, 0};
+    return {c.node, c.node->count, 0};
+}
+
+chunk_cursor chunk_tree::prev_chunk(chunk_cursor c) const {
+    if (c.index > 0)
+        return {c.node, c.index - 1, 0};
+    if (c.node->prev)
+        return {c.node->prev, c.node->prev->count - 1, 0};
+    return {c.node, 0, 0};
+}
+
+chunk_cursor chunk_tree::next_text_chunk(chunk_cursor c) const {
+    c = next_chunk(c);
+    while (!is_end(c) && chunk_at(c)->is_phantom())
+        c = next_chunk(c);
+    return c;
+}
+
+chunk_cursor chunk_tree::prev_text_chunk(chunk_cursor c) const {
+    while (!is_begin(c)) {
+        c = prev_chunk(c);
+        if (!chunk_at(c)->is_phantom())
+            return c;
+    }
+    return c;
+}
+
+int64_t chunk_tree_offset(chunk_tree& tree, chunk_node* node) {
+    int64_t offset = tree.node_total(node->left).characters;
+    for (chunk_node *child = node, *parent = node->parent; parent; child = parent, parent = parent->parent)
+        if (child == parent->right)
+            offset += tree.node_total(parent->left).characters + parent->own.characters;
+    return offset;
+}

@@ -1,0 +1,83 @@
+// The chunk tree: a red-black tree of chunk nodes in text order, chained prev/next, with own and
+// lazily summed subtree counts. It holds chunk pointers only; chunks belong to their storage.
+#pragma once
+
+#include "text/storage/tree/chunk_node.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class chunk_tree {
+public:
+    // layouts gives new nodes one unknown record per registered layout.
+    chunk_tree(TokenStorage* owner, const layout_registry* layouts);
+    chunk_tree(const chunk_tree&) = delete;
+    chunk_tree& operator=(const chunk_tree&) = delete;
+    ~chunk_tree();
+
+    // Frees every node and starts again with one empty node.
+    void reset();
+
+    // Inserts before the chunk at cursor (at the end for the end cursor).
+    void insert_chunks(chunk_cursor at, chunk* const* chunks, size_t count);
+    // Removes [from, to); returns the cursor of the chunk now following the removed ones.
+    chunk_cursor erase_chunks(chunk_cursor from, chunk_cursor to);
+
+    chunk_node* root() const { return root_; }
+    chunk_node* first() const { return first_; }
+    chunk_node* last() const { return last_; }
+    chunk_node* hint() const { return hint_; }
+    chunk_cursor begin_cursor() const { return {first_, 0, 0}; }
+    chunk_cursor end_cursor() const { return {last_, last_->count, 0}; }
+    bool is_end(chunk_cursor c) const { return c.node == last_ && c.index == last_->count; }
+
+    // Totals over the whole tree.
+    chunk_sums totals();
+    int64_t size() { return totals().characters; }
+    int64_t line_count() { return totals().line_breaks + 1; }
+    // Own plus subtree sums of a node (null: zero).
+    chunk_sums node_total(chunk_node* node);
+    // Cursor of a character position in 0 ... size (offset within the chunk).
+    chunk_cursor descend(int64_t position);
+
+    // Node primitives.
+    void insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count);
+    void erase_slots(chunk_node* node, uint32_t from, uint32_t to);
+    // Inserts a new empty node before before, or at the end when before is null.
+    chunk_node* insert_node_before(chunk_node* before);
+    // Returns the removed node's next node.
+    chunk_node* remove_node(chunk_node* node);
+    void merge_around(chunk_node* node, chunk_node* stop);
+
+    // Sequential stepping over chunks.
+    chunk_cursor next_chunk(chunk_cursor c) const;
+    chunk_cursor prev_chunk(chunk_cursor c) const;
+    chunk_cursor next_text_chunk(chunk_cursor c) const;
+    chunk_cursor prev_text_chunk(chunk_cursor c) const;
+    bool is_begin(chunk_cursor c) const { return c.node == first_ && c.index == 0; }
+    chunk* chunk_at(chunk_cursor c) const {
+        return c.index < c.node->count ? c.node->chunks[c.index] : nullptr;
+    }
+
+private:
+    chunk_node* make_node();
+    void free_node(chunk_node* node);
+    void update_sums(chunk_node* node);
+    void mark_sums_up(chunk_node* node);
+    void mark_link_changed(chunk_node* node);
+    void rotate_left(chunk_node* x);
+    void rotate_right(chunk_node* x);
+    void insert_fixup(chunk_node* z);
+    void transplant(chunk_node* u, chunk_node* v);
+    void erase_fixup(chunk_node* x, chunk_node* parent);
+
+    TokenStorage* owner_;
+    const layout_registry* layouts_;
+    chunk_node* root_ = nullptr;
+    chunk_node* first_ = nullptr;
+    chunk_node* last_ = nullptr;
+    chunk_node* hint_ = nullptr;
+};
+
+// Character position of a node's first character.
+int64_t chunk_tree_offset(chunk_tree& tree, chunk_node* node);

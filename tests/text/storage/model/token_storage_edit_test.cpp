@@ -1,0 +1,284 @@
+// Edits and incremental lexing: after any edits, highlighting brought up to date equals a fresh
+// lex of the final text; only the touched lines are lexed at once.
+#include "text/storage/model/token_storage.h"
+#include "text/storage/support/chunk_walk.h"
+#include "text/storage/support/storage_fixture.h"
+#include "text/storage/support/test_lexer.h"
+#include "text/storage/support/test_seed.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Scopes and texts of the chunks, with the line-start states named (states differ per lexer).
+struct named_run {
+    std::string scope;
+    std::u32string text;
+    std::string state;
+    bool operator==(const named_run&) const = default;
+};
+
+std::vector<named_run> named_runs(storage_fixture& f) {
+    std::vector<named_run> out;
+    for (const run_view& r : runs_of(f.storage))
+        out.push_back({r.scope, r.text, r.state ? r.state->scope->text : std::string()});
+    return out;
+}
+
+std::string describe(const std::vector<named_run>& runs) {
+    std::string out;
+    for (const named_run& r : runs) {
+        std::string text;
+        for (char32_t c : r.text)
+            text += c == U'\n' ? std::string("\\n") : std::string(1, char(c));
+        out += "[" + r.scope + (r.state.empty() ? "" : " @" + r.state) + " '" + text + "']";
+    }
+    return out;
+}
+
+void expect_fresh_lex(storage_fixture& f, const std::string& context) {
+    f.storage.tokenise_to(f.storage.size());
+    EXPECT_TRUE(f.storage.relex_points().empty()) << context;
+    storage_fixture fresh(f.text());
+    const std::vector<named_run> got = named_runs(f);
+    const std::vector<named_run> want = named_runs(fresh);
+    EXPECT_TRUE(got == want) << context << "\ngot:  " << describe(got) << "\nwant: " << describe(want);
+}
+
+void expect_relex_points_sorted(storage_fixture& f, const std::string& context) {
+    const std::vector<int64_t>& points = f.storage.relex_points();
+    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end(), std::greater_equal<int64_t>()) ==
+                points.end())
+        << context;
+    for (int64_t p : points)
+        EXPECT_TRUE(p >= 0 && p <= f.storage.size()) << context << " point " << p;
+}
+
+const std::u32string fragments[] = {U"/*", U"*/",  U"`",  U"\n", U"\n",   U"\n",  U"int ",
+                                    U"x",  U"42",  U"  ", U"\t", U"// c", U"?<",  U">?",
+                                    U"!",  U"a b", U";",  U"{",  U"}",    U"\n\n"};
+
+std::u32string random_text(std::mt19937& random, int pieces) {
+    std::u32string text;
+    for (int i = 0; i < pieces; ++i)
+        text += fragments[random() % std::size(fragments)];
+    return text;
+}
+
+// Positions where highlighting changes most: around comment and string marks, line starts and
+// ends, the branch marks and the ends of the text.
+int64_t interesting_position(std::mt19937& random, const std::u32string& text) {
+    std::vector<int64_t> spots{0, int64_t(text.size())};
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\n' || c == U'/' || c == U'*' || c == U'`' || c == U'?' || c == U'!' || c == U'>')
+            spots.push_back(int64_t(i)), spots.push_back(int64_t(i) + 1);
+    }
+    return spots[random() % spots.size()];
+}
+
+TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
+    const uint32_t seed = test_seed("incremental lexing differential");
+    std::mt19937 random(seed);
+    for (int round = 0; round < 6; ++round) {
+        storage_fixture f(random_text(random, 40));
+        std::u32string expected = f.text();
+        for (int step = 0; step < 60; ++step) {
+            const std::string context = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                        " step " + std::to_string(step);
+            auto pick = [&] {
+                return random() % 2 ? interesting_position(random, expected)
+                                    : int64_t(random() % (expected.size() + 1));
+            };
+            int64_t a = pick();
+            int64_t b = a;
+            const int kind = int(random() % 3);
+            if (kind != 0) {
+                // Erase or replace, sometimes across several lines.
+                b = std::min<int64_t>(int64_t(expected.size()),
+                                      a + 1 + int64_t(random() % (random() % 4 ? 4 : 40)));
+            }
+            const std::u32string text =
+                kind == 1 ? std::u32string() : random_text(random, 1 + int(random() % 3));
+            if (kind == 0)
+                f.insert(a, text);
+            else if (kind == 1)
+                f.storage.erase({a, b}, f.scratch);
+            else
+                f.replace(a, b, text);
+            expected.replace(size_t(a), size_t(b - a), text);
+            ASSERT_EQ(f.text(), expected) << context;
+            expect_relex_points_sorted(f, context);
+            if (random() % 3 == 0) {
+                const int64_t target = int64_t(random() % (expected.size() + 1));
+                f.storage.tokenise_to(target);
+            }
+            if (random() % 2 == 0) {
+                expect_fresh_lex(f, context);
+            }
+            if (HasFailure())
+                return;
+        }
+        expect_fresh_lex(f, "seed " + std::to_string(seed) + " round " + std::to_string(round) + " end");
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(token_storage_edits, edits_on_the_marks_and_line_ends) {
+    struct edit_case {
+        const char* name;
+        std::u32string text;
+        int64_t a, b;
+        std::u32string with;
+    };
+    const std::u32string base = U"int a;\n/* one\ntwo */ b\n`s\nt` c\nend\n";
+    const edit_case cases[] = {
+        {"open a comment at a line start", base, 0, 0, U"/*"},
+        {"erase a comment opener", base, 7, 9, U""},
+        {"erase a comment closer", base, 18, 20, U""},
+        {"split a closer", base, 19, 19, U" "},
+        {"join two lines", base, 6, 7, U""},
+        {"open a string on the empty last line", base, int64_t(base.size()), int64_t(base.size()), U"`x"},
+        {"replace across lines", base, 3, 25, U"x */\n/*"},
+        {"erase everything", base, 0, int64_t(base.size()), U""},
+        {"type into an empty text", U"", 0, 0, U"/* a\nb"},
+        {"fail a branch", U"?< a\nb\nc\n", 7, 7, U"!"},
+        {"unfail a branch", U"?< a\nb\nc ! d\ne\n", 9, 10, U""},
+        {"close a branch", U"?< a\nb\nc\n", 8, 8, U">?"},
+        {"fail a branch opened lines before", U"x\n?< a\nb\nc\nd\ne\n", 13, 13, U"!"},
+        {"open a branch before a failure", U"a\nb\nc ! d\ne\n", 0, 0, U"?<"},
+    };
+    for (const edit_case& c : cases) {
+        storage_fixture f(c.text);
+        f.replace(c.a, c.b, c.with);
+        std::u32string expected = c.text;
+        expected.replace(size_t(c.a), size_t(c.b - c.a), c.with);
+        ASSERT_EQ(f.text(), expected) << c.name;
+        expect_fresh_lex(f, c.name);
+    }
+}
+
+std::string scope_of(storage_fixture& f, const std::u32string& text) {
+    for (const named_run& r : named_runs(f))
+        if (r.text == text)
+            return r.scope;
+    return "(none)";
+}
+
+TEST(token_storage_edits, a_failed_branch_is_lexed_again_as_plain_text) {
+    storage_fixture f(U"int a;\n?< x\ny\nz ! w\nq\n");
+    EXPECT_EQ(scope_of(f, U"?<"), "invalid.branch.test") << describe(named_runs(f));
+    EXPECT_EQ(scope_of(f, U"y"), "source.test") << describe(named_runs(f));
+
+    // Without the failure the branch holds to the end of the text.
+    f.replace(16, 17, U"");
+    expect_fresh_lex(f, "failure erased");
+    EXPECT_EQ(scope_of(f, U"?<"), "meta.tentative.test") << describe(named_runs(f));
+    EXPECT_EQ(scope_of(f, U"q"), "meta.tentative.test") << describe(named_runs(f));
+    f.replace(16, 16, U"!");
+    expect_fresh_lex(f, "failure typed again");
+    EXPECT_EQ(scope_of(f, U"?<"), "invalid.branch.test") << describe(named_runs(f));
+}
+
+std::u32string numbered_lines(int count) {
+    std::u32string text;
+    for (int i = 0; i < count; ++i)
+        text += U"int a = " + std::u32string(1, char32_t(U'0' + i % 10)) + U";\n";
+    return text;
+}
+
+TEST(token_storage_edits, typing_lexes_its_line_and_later_lines_up_to_convergence) {
+    storage_fixture f(numbered_lines(50));
+    const int64_t line_length = 11;
+    f.lexer().lexed_lines = 0;
+    f.insert(10 * line_length + 4, U"x");
+    EXPECT_EQ(f.lexer().lexed_lines, 1) << "one typed character lexes its line";
+    EXPECT_EQ(f.storage.relex_points(), (std::vector<int64_t>{11 * line_length + 1}));
+
+    // Highlighting up to a few lines further stops where the states agree again.
+    f.lexer().lexed_lines = 0;
+    f.storage.tokenise_to(13 * line_length + 1);
+    EXPECT_LE(f.lexer().lexed_lines, 5);
+    EXPECT_TRUE(f.storage.relex_points().empty());
+
+    // A comment opener changes every later line, but only as far as a reader asks.
+    f.lexer().lexed_lines = 0;
+    f.insert(20 * line_length + 1, U"/*");
+    f.storage.tokenise_to(24 * line_length + 3);
+    EXPECT_LE(f.lexer().lexed_lines, 8);
+    EXPECT_FALSE(f.storage.relex_points().empty()) << "the rest is still to do";
+    expect_fresh_lex(f, "after the opener");
+}
+
+TEST(token_storage_edits, tokenise_short_of_the_first_relex_point_changes_nothing) {
+    storage_fixture f(numbered_lines(30));
+    f.insert(200, U"/*");
+    const std::vector<chunk*> before = all_chunks(f.storage.tree());
+    const std::vector<int64_t> points = f.storage.relex_points();
+    ASSERT_FALSE(points.empty());
+    f.lexer().lexed_lines = 0;
+    f.storage.tokenise_to(points.front() - 1);
+    EXPECT_EQ(f.lexer().lexed_lines, 0);
+    EXPECT_EQ(all_chunks(f.storage.tree()), before);
+    EXPECT_EQ(f.storage.relex_points(), points);
+}
+
+TEST(token_storage_edits, impossible_edits_change_nothing) {
+    storage_fixture f(U"ab\ncd\n");
+    const std::vector<chunk*> before = all_chunks(f.storage.tree());
+    f.insert(-1, U"x");
+    f.insert(7, U"x");
+    f.storage.erase({2, 2}, f.scratch);
+    f.insert(2, U"");
+    EXPECT_EQ(all_chunks(f.storage.tree()), before);
+    EXPECT_TRUE(f.storage.relex_points().empty());
+}
+
+TEST(token_storage_edits, mark_relex_at_a_line_start_and_at_the_end) {
+    storage_fixture f(U"int a;\nb\n");
+    f.storage.mark_relex(7);
+    EXPECT_EQ(f.storage.relex_points(), (std::vector<int64_t>{8})) << "just after the line's first chunk";
+    f.storage.mark_relex(f.storage.size());
+    EXPECT_EQ(f.storage.relex_points(), (std::vector<int64_t>{8}));
+}
+
+TEST(token_storage_edits, a_long_last_line_is_not_lexed) {
+    const std::u32string long_line(20000, U'a');
+    {
+        storage_fixture f(U"/*\n" + long_line);
+        const test_lexer& lexer = f.lexer();
+        const std::vector<chunk*> chunks = all_chunks(f.storage.tree());
+        EXPECT_EQ(chunks[2]->scope, &lexer.comment) << "the start state's scope";
+        EXPECT_EQ(chunks[2]->state(), lexer.comment_state());
+        EXPECT_FALSE(chunks[2]->flags & chunk_flag::lexed_line);
+
+        f.lexer().lexed_lines = 0;
+        f.insert(f.storage.size(), U"a\nb");
+        f.storage.tokenise_to(f.storage.size());
+        EXPECT_EQ(f.lexer().lexed_lines, 1) << "only the new line";
+        const std::vector<chunk*> after = all_chunks(f.storage.tree());
+        EXPECT_EQ(after.back()->scope, &lexer.comment);
+        EXPECT_EQ(after.back()->state(), lexer.comment_state()) << "lexed from the long line's start state";
+        EXPECT_TRUE(after.back()->flags & chunk_flag::lexed_line);
+        EXPECT_EQ(f.text(), U"/*\n" + long_line + U"a\nb");
+        for (size_t i = 2; i + 2 < after.size(); ++i)
+            EXPECT_EQ(after[i]->scope, &lexer.comment) << i;
+    }
+    {
+        storage_fixture f(U"/*\n" + long_line);
+        f.lexer().lexed_lines = 0;
+        f.insert(f.storage.size(), U"ab");
+        EXPECT_EQ(f.lexer().lexed_lines, 0) << "appending without a line feed lexes nothing";
+        EXPECT_EQ(all_chunks(f.storage.tree()).back()->scope, &f.lexer().source)
+            << "the initial state's scope";
+        EXPECT_EQ(f.text(), U"/*\n" + long_line + U"ab");
+    }
+}
+
+} // namespace

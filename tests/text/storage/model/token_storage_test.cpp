@@ -1,0 +1,172 @@
+// Interning, widths, layout registration and syntax switches of the token storage.
+#include "text/storage/model/token_storage.h"
+#include "text/storage/support/chunk_walk.h"
+#include "text/storage/support/storage_fixture.h"
+#include "text/storage/support/test_lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<chunk*> line_chunks(TokenStorage& storage, int line) {
+    std::vector<chunk*> out;
+    int current = 0;
+    for (chunk* c : all_chunks(storage.tree())) {
+        if (current == line)
+            out.push_back(c);
+        if (c->is_line_break())
+            ++current;
+    }
+    return out;
+}
+
+TEST(token_storage, new_storage_defaults) {
+    storage_fixture f;
+    EXPECT_EQ(f.storage.size(), 0);
+    EXPECT_EQ(f.storage.tree().first(), f.storage.tree().last());
+    EXPECT_EQ(f.storage.encoding, 0u);
+    EXPECT_EQ(f.storage.fallback_encoding, 38);
+    EXPECT_EQ(f.storage.line_ending_kind, 2) << "LF, the native ending";
+    EXPECT_EQ(f.storage.line_ending_unknown, 1);
+    EXPECT_EQ(f.storage.spelling_selector_text.rfind("markup.raw, source string.quoted", 0), 0u);
+    EXPECT_EQ(f.storage.char_at(-1), 0u);
+    EXPECT_EQ(f.storage.char_at(0), 0u);
+    EXPECT_EQ(f.loader.realised, 0) << "the lexer is realised on first use";
+}
+
+TEST(token_storage, equal_lines_in_equal_states_share_chunks) {
+    storage_fixture f;
+    EXPECT_EQ(f.storage.table().capacity(), 0u);
+    f.insert(0, U"int a = 1;\nint a = 1;\n/* x\nint a = 1;\n*/\n");
+    const std::vector<chunk*> first = line_chunks(f.storage, 0);
+    EXPECT_EQ(first, line_chunks(f.storage, 1));
+    EXPECT_NE(first, line_chunks(f.storage, 3)) << "the same text inside a comment starts in another state";
+    EXPECT_EQ(first.front()->state(), f.loader.lexer->initial_state());
+    EXPECT_TRUE(first.front()->flags & chunk_flag::lexed_line);
+    EXPECT_EQ(f.storage.char_at(4), U'a');
+    EXPECT_EQ(f.storage.char_at(f.storage.size()), 0u);
+}
+
+TEST(token_storage, chunk_table_grows_from_zero_to_two_on_the_first_chunk) {
+    storage_fixture f;
+    std::u32string text = U"word";
+    token_run run;
+    run.begin = text.data();
+    run.end = text.data() + text.size();
+    scope_path scope{"source.test"};
+    run.scope = &scope;
+    f.storage.insert_runs(f.storage.tree().end_cursor(), 0, &run, 1);
+    EXPECT_EQ(f.storage.table().capacity(), 2u);
+    EXPECT_EQ(f.storage.table().count(), 1u);
+    EXPECT_TRUE(f.storage.relex_points().empty()) << "runs are taken as lexed";
+}
+
+TEST(token_storage, widths_come_from_the_measuring_font) {
+    storage_fixture f;
+    fixed_advance_font font;
+    layout_params params;
+    params.font = &font;
+    f.storage.register_layout(params);
+    f.insert(0, U"\tab  cd\n");
+    const std::vector<chunk*> chunks = line_chunks(f.storage, 0);
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0]->characters()[0], U'\t');
+    EXPECT_EQ(chunks[0]->width, 0.0f) << "a chunk that starts with a tab";
+    EXPECT_EQ(chunks[1]->width, 8.0f * chunks[1]->count);
+
+    // Registering a layout with another font measures every chunk again.
+    fixed_advance_font other;
+    layout_params second;
+    second.font = &other;
+    f.storage.register_layout(second);
+    EXPECT_EQ(f.storage.measuring_font(), &other);
+    EXPECT_EQ(other.measured, int(f.storage.table().count()) - 1) << "every chunk but the tab";
+    EXPECT_EQ(second.use_count, 1);
+}
+
+TEST(token_storage, unregistering_renumbers_the_later_layouts) {
+    storage_fixture f;
+    f.insert(0, U"a\nb\n");
+    fixed_advance_font font;
+    layout_params params[3];
+    layout_handle handles[3];
+    for (int i = 0; i < 3; ++i) {
+        params[i].font = &font;
+        params[i].pad_above = float(i);
+        handles[i] = f.storage.register_layout(params[i]);
+        EXPECT_EQ(handles[i].index(), i);
+    }
+    EXPECT_EQ(f.storage.tree().first()->layouts.size(), 3u);
+    f.storage.unregister_layout(0);
+    EXPECT_EQ(handles[1].index(), 0);
+    EXPECT_EQ(handles[2].index(), 1);
+    EXPECT_EQ(f.storage.layouts().layouts.size(), 2u);
+    EXPECT_EQ(f.storage.layouts().layouts[0].pad_above, 1.0f);
+    EXPECT_EQ(f.storage.tree().first()->layouts.size(), 2u);
+}
+
+TEST(token_storage, set_syntax) {
+    storage_fixture f;
+    f.insert(0, U"int a;\n/* b */\n");
+    const std::vector<chunk*> before = all_chunks(f.storage.tree());
+    f.storage.set_syntax(f.syntax);
+    EXPECT_EQ(all_chunks(f.storage.tree()), before) << "the same syntax does nothing";
+    EXPECT_EQ(f.loader.realised, 1);
+
+    test_syntax_loader other_loader;
+    SP<Syntax> other = make_sp<Syntax>(&other_loader);
+    f.storage.set_syntax(other);
+    EXPECT_EQ(other_loader.realised, 1) << "a full storage is lexed again";
+    EXPECT_EQ(f.storage.text(0, f.storage.size()), U"int a;\n/* b */\n");
+    EXPECT_EQ(all_chunks(f.storage.tree()).front()->state(), other_loader.lexer->initial_state());
+
+    storage_fixture empty;
+    empty.storage.set_syntax(other);
+    EXPECT_EQ(empty.storage.size(), 0);
+    EXPECT_EQ(empty.storage.table().capacity(), 0u);
+    EXPECT_EQ(empty.storage.syntax(), other);
+    EXPECT_EQ(other_loader.realised, 1) << "an empty storage is only cleared";
+}
+
+TEST(token_storage, create_from_runs_takes_runs_as_lexed) {
+    test_syntax_loader loader;
+    SP<Syntax> syntax = make_sp<Syntax>(&loader);
+    std::u32string text = U"x\ny";
+    scope_path scope{"source.other"};
+    std::vector<token_run> runs;
+    cut_token_pieces(text.data(), text.data() + text.size(), &scope, runs);
+    auto storage = TokenStorage::create_from_runs(syntax, runs.data(), runs.size());
+    EXPECT_EQ(storage->text(0, 3), text);
+    EXPECT_EQ(storage->line_count(), 2);
+    EXPECT_TRUE(storage->relex_points().empty());
+    EXPECT_EQ(loader.realised, 0);
+}
+
+TEST(token_piece_rule, cuts) {
+    struct piece_case {
+        std::u32string text;
+        std::vector<std::u32string> pieces;
+    };
+    const piece_case cases[] = {
+        {U"ab  cd", {U"ab  ", U"cd"}},
+        {U"\t\tx\n", {U"\t\t", U"x", U"\n"}},
+        {U"a/b(c)", {U"a", U"/", U"b", U"(", U"c)"}},
+        {U"  x", {U"  ", U"x"}},
+        {U"//", {U"//"}},
+        {std::u32string(300, U'q'), {std::u32string(255, U'q'), std::u32string(45, U'q')}},
+    };
+    for (const piece_case& c : cases) {
+        std::vector<token_run> runs;
+        cut_token_pieces(c.text.data(), c.text.data() + c.text.size(), nullptr, runs);
+        std::vector<std::u32string> pieces;
+        for (const token_run& run : runs)
+            pieces.emplace_back(run.begin, run.end);
+        EXPECT_EQ(pieces, c.pieces) << std::string(c.text.begin(),
+                                                   c.text.begin() + std::min<size_t>(c.text.size(), 20));
+    }
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// A small C-like lexer whose states run across lines (block comments, backtick strings), with a
+// branch construct: "?<" opens a tentative region that ">?" closes and "!" fails; a failed branch
+// is lexed again with "?<" as plain text.
+#pragma once
+
+#include "text/storage/layout/layout_params.h"
+#include "text/storage/lexing/syntax_lexer.h"
+
+#include <string>
+
+class test_lexer : public Lexer {
+public:
+    test_lexer();
+    const lexer_state* initial_state() const override { return &normal_; }
+    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
+                           size_t length, std::vector<token_run>& runs, int64_t position,
+                           branch_record& branches, state_capture& capture) override;
+
+    const lexer_state* comment_state() const { return &comment_; }
+    const lexer_state* tentative_state() const { return &tentative_; }
+
+    // Lines handed to lex since the counter was last reset.
+    int lexed_lines = 0;
+
+    scope_path source{"source.test"};
+    scope_path comment{"comment.block.test"};
+    scope_path line_comment{"comment.line.test"};
+    scope_path string{"string.quoted.test"};
+    scope_path number{"constant.numeric.test"};
+    scope_path tentative{"meta.tentative.test"};
+    scope_path invalid{"invalid.branch.test"};
+
+private:
+    lexer_state normal_;
+    lexer_state comment_;
+    lexer_state string_;
+    lexer_state tentative_;
+};
+
+class test_syntax_loader : public SyntaxLoader {
+public:
+    void realiseSyntax(const SP<Syntax>& syntax) override;
+    int realised = 0;
+    // The lexer made last.
+    test_lexer* lexer = nullptr;
+};
+
+// Every character advances 8 pixels; the line height is 16.
+class fixed_advance_font : public layout_font {
+public:
+    float measure(const char32_t* begin, const char32_t* end) override {
+        ++measured;
+        return 8.0f * float(end - begin);
+    }
+    float measure(char32_t) override { return 8.0f; }
+    float line_height() override { return 16.0f; }
+    int measured = 0;
+};
