@@ -4,6 +4,7 @@
 
 #include "core/memory/inline_buffer.h"
 #include "ostrel/io/posix_file_system.h"
+#include "ostrel/support/forwarding_file_system.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -315,25 +316,14 @@ namespace {
 
 // Hands out the index as the real file system does (mapped, when large) and then cuts the file
 // in place, as another program might while the reader works.
-class cutting_file_system final : public file_system {
+class cutting_file_system final : public ostrel_test::forwarding_file_system {
 public:
-    void list_files(substring, substring, std::vector<dir_entry>&, std::vector<substring>&,
-                    memory_arena&) override {}
-    void list_directory(const substring&, const substring&, bool, std::vector<dir_entry>&,
-                        memory_arena&) override {}
-    bool is_directory(substring path) override { return real_.is_directory(path); }
-    bool stat(const char* path, uint64_t length, file_stat& out) override {
-        return real_.stat(path, length, out);
-    }
     result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
                                      size_limit limit) override {
-        auto read = real_.read_file(path, follow_symlinks, mode, limit);
+        auto read = real.read_file(path, follow_symlinks, mode, limit);
         EXPECT_EQ(truncate(path.to_string().c_str(), 100), 0);
         return read;
     }
-
-private:
-    posix_file_system real_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // gives an error naming the file and the cause, with no snapshot section filled from the failed
 // read, or git's own answer.
 #include "ostrel/layout/discovery.h"
+#include "ostrel/support/forwarding_file_system.h"
 #include "ostrel/support/reload_test_support.h"
 #include "support/git_fixture.h"
 #include "support/run_command.h"
@@ -70,32 +71,17 @@ bool git_refuses(const std::string& work_tree) {
 
 // Refuses to read into memory any file above a small limit, as the real one refuses files above
 // the object size limit, so that a test needs no gigabytes.
-class small_memory_file_system final : public file_system {
+class small_memory_file_system final : public ostrel_test::forwarding_file_system {
 public:
     static constexpr uint64_t in_memory_limit = 64 * 1024;
 
-    void list_files(substring root, substring sub, std::vector<dir_entry>& files,
-                    std::vector<substring>& directories, memory_arena& arena) override {
-        real_.list_files(root, sub, files, directories, arena);
-    }
-    void list_directory(const substring& root, const substring& sub, bool precompose_unicode,
-                        std::vector<dir_entry>& entries, memory_arena& arena) override {
-        real_.list_directory(root, sub, precompose_unicode, entries, arena);
-    }
-    bool is_directory(substring path) override { return real_.is_directory(path); }
-    bool stat(const char* path, uint64_t length, file_stat& out) override {
-        return real_.stat(path, length, out);
-    }
     result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
                                      size_limit limit) override {
-        auto read = real_.read_file(path, follow_symlinks, mode, limit);
+        auto read = real.read_file(path, follow_symlinks, mode, limit);
         if (mode == read_mode::sequential && read.ok() && read.value()->size() > in_memory_limit)
             return error(error_kind::size_limit, object_size_limit_message);
         return read;
     }
-
-private:
-    posix_file_system real_;
 };
 
 } // namespace
@@ -117,7 +103,8 @@ TEST(damaged_repository, an_unreadable_index_fails_the_reload) {
         {"a flipped byte in a name", "printf 'g' | dd of=.git/index bs=1 seek=74 conv=notrunc 2>/dev/null",
          error_kind::malformed, "Bad index file checksum"},
         {"empty", ": > .git/index", error_kind::malformed, "Index too small"},
-        {"an unknown version", "printf '\\000\\000\\000\\005' | dd of=.git/index bs=1 seek=4 conv=notrunc 2>/dev/null",
+        {"an unknown version",
+         "printf '\\000\\000\\000\\005' | dd of=.git/index bs=1 seek=4 conv=notrunc 2>/dev/null",
          error_kind::unsupported, "Unsupported index version"},
         {"split", "git update-index --split-index", error_kind::unsupported, "Split index is not supported"},
     };
@@ -141,7 +128,7 @@ TEST(damaged_repository, an_index_without_a_checksum_is_read_when_whole) {
     make_healthy(dir.path());
     sh(dir / "r", "git config index.skipHash true && rm .git/index && git reset -q && git add f11.txt");
     const std::unique_ptr<reloaded> owner = reload_once(dir / "r");
-        const reloaded& got = *owner;
+    const reloaded& got = *owner;
     EXPECT_FALSE(got.failure.has_value()) << got.failure->message;
     EXPECT_EQ(got.snapshot.working_tree.staged_changes.size(), 1u);
     // f10.txt changed and untracked.txt new.
@@ -162,8 +149,8 @@ TEST(damaged_repository, an_unreadable_head_fails_the_reload) {
         {"the root tree garbage",
          "f=.git/objects/$(git rev-parse HEAD^{tree} | sed 's|^..|&/|'); chmod u+w $f; echo garbage > $f",
          "tree"},
-        {"an empty pack", "git repack -qad && for p in .git/objects/pack/*.pack; do chmod u+w $p; : > $p; done",
-         "commit"},
+        {"an empty pack",
+         "git repack -qad && for p in .git/objects/pack/*.pack; do chmod u+w $p; : > $p; done", "commit"},
     };
     for (const head_case& c : cases) {
         temp_dir dir;
@@ -176,7 +163,8 @@ TEST(damaged_repository, an_unreadable_head_fails_the_reload) {
         expect_failed_without_data(got, c.what);
         if (!got.failure)
             continue;
-        const std::string named = std::string(c.names) == "commit" ? "HEAD commit " + head : "HEAD tree " + tree;
+        const std::string named =
+            std::string(c.names) == "commit" ? "HEAD commit " + head : "HEAD tree " + tree;
         EXPECT_EQ(got.failure->message.rfind("Unable to read " + named + ": ", 0), 0u)
             << c.what << ": " << got.failure->message;
         EXPECT_NE(got.failure->kind, error_kind::unspecified) << c.what;
@@ -188,7 +176,7 @@ TEST(damaged_repository, a_missing_work_tree_fails_the_reload) {
     make_healthy(dir.path());
     sh(dir / "r", "git config core.worktree " + dir / "gone");
     const std::unique_ptr<reloaded> owner = reload_once(dir / "r");
-        const reloaded& got = *owner;
+    const reloaded& got = *owner;
     expect_failed_without_data(got, "core.worktree");
     ASSERT_TRUE(got.failure);
     EXPECT_EQ(got.failure->kind, error_kind::not_found);
@@ -203,7 +191,8 @@ TEST(damaged_repository, probe_status_exits_with_the_failure) {
     const test_support::command_output probe = test_support::repo_probe({"status", dir / "r"});
     EXPECT_NE(probe.exit_code, 0);
     EXPECT_EQ(probe.out, "");
-    EXPECT_NE(probe.err.find("Unable to read the index " + dir / "r/.git/index"), std::string::npos) << probe.err;
+    EXPECT_NE(probe.err.find("Unable to read the index " + dir / "r/.git/index"), std::string::npos)
+        << probe.err;
 }
 
 // Ref files written by other tools: git trims trailing whitespace (CR LF too), and skips
@@ -226,7 +215,8 @@ TEST(damaged_repository, odd_ref_files_read_as_git_reads_them) {
          ">> .git/packed-refs"},
         {"packed-refs lines without an id",
          "git pack-refs --all && id=$(git rev-parse HEAD) && "
-         "printf 'xyz%s refs/heads/bad-hex\\n%.39sg refs/heads/bad-digit\\n%s refs/heads/fine\\n' $id $id $id "
+         "printf 'xyz%s refs/heads/bad-hex\\n%.39sg refs/heads/bad-digit\\n%s refs/heads/fine\\n' $id $id "
+         "$id "
          ">> .git/packed-refs",
          false},
     };
@@ -299,9 +289,10 @@ TEST(damaged_repository, refuses_formats_it_would_misread) {
 // A tracked file too large to read into memory, touched but unchanged, is hashed where it lies.
 TEST(damaged_repository, a_file_above_the_memory_limit_is_hashed_as_a_stream) {
     temp_dir dir;
-    sh(dir.path(), "git init -q -b main r && cd r && head -c 200000 /dev/zero | tr '\\0' x > big.bin && "
-                   "head -c 200000 /dev/zero | tr '\\0' y > changed.bin && git add . && git commit -qm one && "
-                   "touch big.bin && printf z | dd of=changed.bin bs=1 seek=5 conv=notrunc 2>/dev/null");
+    sh(dir.path(),
+       "git init -q -b main r && cd r && head -c 200000 /dev/zero | tr '\\0' x > big.bin && "
+       "head -c 200000 /dev/zero | tr '\\0' y > changed.bin && git add . && git commit -qm one && "
+       "touch big.bin && printf z | dd of=changed.bin bs=1 seek=5 conv=notrunc 2>/dev/null");
     small_memory_file_system fs;
     auto repo = open_work_tree(fs, dir / "r");
     ASSERT_TRUE(repo);
