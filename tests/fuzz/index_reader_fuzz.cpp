@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::memory_file_system fs(std::string(reinterpret_cast<const char*>(data), size));
-    auto file = ostrel::open_index(fs, "/repo/.git");
+    // Random bytes almost never carry a right checksum: without the check the decoders get them.
+    auto file = ostrel::open_index(fs, "/repo/.git", false);
     if (!file.ok())
         return 0;
     std::vector<ostrel::unmerged_file> unmerged;

@@ -1,9 +1,11 @@
-// Shell-style wildcard matching: one recursive function, no allocation.
+// Shell-style wildcard matching: one recursive function, with a memo of the states already
+// known to fail once a pattern starts to branch a lot.
 #include "ostrel/attributes/glob.h"
 
 #include "core/text/substring.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ostrel {
 
@@ -93,9 +95,112 @@ bracket_outcome match_bracket(const char* p, unsigned char t, uint32_t flags, co
     return bracket_outcome::matched;
 }
 
-} // namespace
+// Stars make the plain recursion try the same (pattern position, text position) states over
+// and over: a line such as "**/**/**/a*b*c*d*e*f*g" against a long name would take longer than
+// anyone waits. Past a number of nested calls, the states that failed are remembered. A nested
+// call's result depends only on where it starts in the pattern and in the text: its flags are
+// always the nested ones, and its depth budget is fixed by how many stars stand before its
+// pattern position. So a remembered failure is what the call would find again, and the results
+// (the depth limit included) stay those of the plain recursion.
+class glob_memo {
+public:
+    glob_memo(const char* pattern, const char* text, uint64_t memo_after)
+        : pattern_(pattern), text_(text), memo_after_(memo_after) {}
 
-int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_t depth) {
+    // Whether the nested call at (p, t) is known to fail; starts the memo when it is due.
+    bool known_to_fail(const char* p, const char* t) {
+        if (!active()) {
+            if (++nested_calls_ > memo_after_)
+                start();
+            return false;
+        }
+        const int64_t slot = slot_of(p, t);
+        return slot >= 0 && (failed_[static_cast<size_t>(slot) / 64] >> (slot % 64) & 1);
+    }
+    void record_failure(const char* p, const char* t) {
+        if (const int64_t slot = active() ? slot_of(p, t) : -1; slot >= 0)
+            failed_[static_cast<size_t>(slot) / 64] |= uint64_t(1) << (slot % 64);
+    }
+
+    // A star's loop over text positions that failed at every one of them: from `from` up to
+    // and including `to`. A later loop of the same star starting inside that run tries only
+    // positions already tried.
+    bool loop_known_to_fail(const char* rest, const char* from) const {
+        const int64_t id = rest_id(rest);
+        if (id < 0)
+            return false;
+        const loop_run& run = loops_[static_cast<size_t>(id)];
+        const int64_t at = from - text_;
+        return run.from >= 0 && run.from <= at && at <= run.to;
+    }
+    void record_loop_failure(const char* rest, const char* from, const char* to) {
+        if (const int64_t id = rest_id(rest); id >= 0)
+            loops_[static_cast<size_t>(id)] = {from - text_, to - text_};
+    }
+
+private:
+    struct loop_run {
+        int64_t from = -1;
+        int64_t to = -1;
+    };
+    // The depth budget ends nesting long before this many stars.
+    static constexpr int32_t most_rests = 128;
+
+    bool active() const { return !rest_ids_.empty(); }
+
+    // Numbers the places a nested call can start at: after a star, and after "**/".
+    void start() {
+        const size_t pattern_length = std::strlen(pattern_);
+        text_length_ = std::strlen(text_);
+        rest_ids_.assign(pattern_length + 1, -1);
+        int32_t count = 0;
+        for (size_t i = 0; i < pattern_length && count < most_rests; ++i) {
+            if (pattern_[i] != '*')
+                continue;
+            if (rest_ids_[i + 1] < 0)
+                rest_ids_[i + 1] = count++;
+            if (i + 2 < pattern_length + 1 && pattern_[i + 1] == '*' && pattern_[i + 2] == '/' &&
+                rest_ids_[i + 3] < 0 && count < most_rests)
+                rest_ids_[i + 3] = count++;
+        }
+        failed_.assign((static_cast<size_t>(count) * (text_length_ + 1) + 63) / 64, 0);
+        loops_.assign(static_cast<size_t>(count), loop_run{});
+    }
+
+    int64_t rest_id(const char* rest) const {
+        if (!active())
+            return -1;
+        return rest_ids_[static_cast<size_t>(rest - pattern_)];
+    }
+    int64_t slot_of(const char* p, const char* t) const {
+        const int64_t id = rest_id(p);
+        if (id < 0)
+            return -1;
+        return id * static_cast<int64_t>(text_length_ + 1) + (t - text_);
+    }
+
+    const char* pattern_;
+    const char* text_;
+    uint64_t memo_after_;
+    uint64_t nested_calls_ = 0;
+    size_t text_length_ = 0;
+    std::vector<int32_t> rest_ids_; // by pattern offset; -1 where no nested call starts
+    std::vector<uint64_t> failed_;  // a bit per (rest, text offset)
+    std::vector<loop_run> loops_;   // by rest
+};
+
+int32_t match_from(glob_memo& memo, const char* pattern, const char* text, uint32_t flags, int64_t depth);
+
+int32_t match_nested(glob_memo& memo, const char* pattern, const char* text, uint32_t flags, int64_t depth) {
+    if (memo.known_to_fail(pattern, text))
+        return glob_no_match;
+    const int32_t result = match_from(memo, pattern, text, flags, depth);
+    if (result == glob_no_match)
+        memo.record_failure(pattern, text);
+    return result;
+}
+
+int32_t match_from(glob_memo& memo, const char* pattern, const char* text, uint32_t flags, int64_t depth) {
     if (depth <= 0)
         return glob_too_deep;
     // The period rule applies only at the outermost level.
@@ -119,14 +224,19 @@ int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_
             if (p[2] != '/')
                 return glob_no_match;
             const char* rest = p + 3;
+            // Every later start is one an earlier failed loop of this "**/" tried.
+            const bool rest_tried = memo.loop_known_to_fail(rest, t);
             const char* position = t;
             for (;;) {
-                const int32_t result = match_glob(rest, position, nested_flags, depth - 1);
+                const int32_t result = match_nested(memo, rest, position, nested_flags, depth - 1);
                 if (result != glob_no_match)
                     return result;
-                const char* slash = std::strchr(position, '/');
-                if (!slash)
+                const char* slash = rest_tried ? nullptr : std::strchr(position, '/');
+                if (!slash) {
+                    if (!rest_tried)
+                        memo.record_loop_failure(rest, t, position + std::strlen(position));
                     return glob_no_match;
+                }
                 position = slash + 1;
             }
         }
@@ -148,13 +258,17 @@ int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_
             }
             if (*t == '\0')
                 return glob_no_match;
-            for (const char* position = t; *position; ++position) {
-                const int32_t result = match_glob(p, position, nested_flags, depth - 1);
+            if (memo.loop_known_to_fail(p, t))
+                return glob_no_match;
+            const char* position = t;
+            for (;; ++position) {
+                const int32_t result = match_nested(memo, p, position, nested_flags, depth - 1);
                 if (result != glob_no_match)
                     return result;
-                if (path_name && *position == '/')
-                    return glob_no_match;
+                if ((path_name && *position == '/') || position[1] == '\0')
+                    break;
             }
+            memo.record_loop_failure(p, t, position);
             return glob_no_match;
         }
         if (c == '?') {
@@ -192,6 +306,21 @@ int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_
         ++p;
         ++t;
     }
+}
+
+// Patterns that branch less than this never allocate the memo.
+constexpr uint64_t default_memo_after = 256;
+
+} // namespace
+
+int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_t depth) {
+    return match_glob(pattern, text, flags, depth, default_memo_after);
+}
+
+int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_t depth,
+                   uint64_t memo_after) {
+    glob_memo memo(pattern, text, memo_after);
+    return match_from(memo, pattern, text, flags, depth);
 }
 
 } // namespace ostrel

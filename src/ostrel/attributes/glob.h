@@ -24,7 +24,11 @@ enum : int32_t {
 
 // Matches the NUL-terminated text against the NUL-terminated pattern. `depth` bounds the
 // recursion that '*' and "**/" need: a call entered with 0 returns glob_too_deep, and every
-// nested call gets one less. The path patterns call it with 64.
+// nested call gets one less. The path patterns call it with 64. Time stays polynomial in the
+// lengths however many stars the pattern holds.
 int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_t depth);
+// The same, remembering failed states after `memo_after` nested calls instead of the usual
+// number (the results are the same; tests use 0 to check that).
+int32_t match_glob(const char* pattern, const char* text, uint32_t flags, int64_t depth, uint64_t memo_after);
 
 } // namespace ostrel

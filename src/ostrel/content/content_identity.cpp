@@ -9,11 +9,14 @@
 #include "ostrel/attributes/attribute_store.h"
 #include "ostrel/content/filter.h"
 #include "ostrel/content/text_stats.h"
+#include "ostrel/io/pack_read_guard.h"
 #include "ostrel/objects/object_hash.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -163,6 +166,52 @@ result<mem_region_ptr> read_working_file(file_system& fs, substring work_tree, s
     }
 }
 
+// Content git stores byte for byte: no clean filter, no encoding and no line-end conversion.
+bool stored_unconverted(const bound_filter* filter_driver, character_encoding working_tree_encoding,
+                        uint8_t newline_normalisation) {
+    const auto normalisation = static_cast<ostrel::newline_normalisation>(newline_normalisation);
+    return !filter_driver &&
+           (working_tree_encoding == encoding_undefined || working_tree_encoding == encoding_utf8) &&
+           (normalisation == newline_normalisation::none ||
+            normalisation == newline_normalisation::text_unset);
+}
+
+struct blob_hash_step {
+    const uint8_t* data;
+    uint64_t size;
+    object_id id;
+};
+
+void run_blob_hash(void* context) {
+    auto* step = static_cast<blob_hash_step*>(context);
+    char header[32];
+    const int header_length =
+        std::snprintf(header, sizeof header, "blob %llu", static_cast<unsigned long long>(step->size));
+    hash_state state;
+    sha1_init(&state);
+    sha1_process(&state, reinterpret_cast<const unsigned char*>(header),
+                 static_cast<unsigned long>(header_length + 1));
+    sha1_process(&state, step->data, static_cast<unsigned long>(step->size));
+    sha1_done(&state, step->id.bytes.data());
+}
+
+// The blob id of a file stored unconverted, hashed where it lies: a large file comes back
+// mapped, so no copy of it is made whatever its size, and a file cut while it is hashed ends
+// the step under the bus-error guard (the zero id: changed).
+object_id hash_file_as_stream(file_system& fs, substring work_tree, substring path) {
+    std::string full_path = work_tree.to_string();
+    full_path.push_back('/');
+    full_path.append(path.begin, path.length());
+    auto read = fs.read_file(substring(full_path), false, read_mode::mappable, size_limit::none);
+    if (!read.ok() || !read.value())
+        return object_id{};
+    const mem_region& region = *read.value();
+    blob_hash_step step{region.data(), region.size(), object_id{}};
+    if (!run_mapped_read(region.data(), region.data() + region.size(), run_blob_hash, &step))
+        return object_id{};
+    return step.id;
+}
+
 // A file written within the last seconds can be written again inside the same timestamp tick
 // without any change to its stat; remembering its id would hide that edit, so, as git re-checks
 // racily clean entries, such a file is hashed again at every scan until it is older.
@@ -170,6 +219,10 @@ bool written_too_recently_to_cache(const file_stat& stat) {
     constexpr int64_t racy_window = 2'000'000'000; // ns
     return stat.mtime >= wall_clock_ns() - racy_window;
 }
+
+void remember_id(content_cache& cache, const file_stat& stat, substring path, const object_id& id,
+                 const object_id& index_id, substring filter, character_encoding working_tree_encoding,
+                 uint8_t newline_normalisation);
 
 } // namespace
 
@@ -194,14 +247,21 @@ object_id hash_working_file(file_system& fs, object_store& store, object_cache* 
         cache.erase(found);
     }
 
-    // Read into memory, never mapped: another program may truncate a working file at any time,
-    // and a mapping would then fault.
+    // Read into memory, never mapped, while that can be done: another program may cut a working
+    // file at any time.
     result<mem_region_ptr> read = read_working_file(fs, work_tree, path);
-
+    const bool link = stat.kind == file_kind::symlink || stat.kind == file_kind::directory_symlink;
     object_id id;
+    if (!read.ok() && read.error().is(error_kind::size_limit) && !link &&
+        stored_unconverted(filter_driver, working_tree_encoding, newline_normalisation)) {
+        // Too large for memory: the id needs no copy of the bytes, so such a file is never
+        // reported changed just for its size.
+        id = hash_file_as_stream(fs, work_tree, path);
+        remember_id(cache, stat, path, id, index_id, filter, working_tree_encoding, newline_normalisation);
+        return id;
+    }
     if (read.ok() && read.value()) {
         const substring data = read.value()->bytes();
-        const bool link = stat.kind == file_kind::symlink || stat.kind == file_kind::directory_symlink;
         if (link) {
             // git stores a link's text as it is: no filter, encoding or line-ending change.
             id = hash_blob(data.begin, data.length());
@@ -214,9 +274,17 @@ object_id hash_working_file(file_system& fs, object_store& store, object_cache* 
             id = *hashed;
         }
     }
+    remember_id(cache, stat, path, id, index_id, filter, working_tree_encoding, newline_normalisation);
+    return id;
+}
 
+namespace {
+
+void remember_id(content_cache& cache, const file_stat& stat, substring path, const object_id& id,
+                 const object_id& index_id, substring filter, character_encoding working_tree_encoding,
+                 uint8_t newline_normalisation) {
     if (written_too_recently_to_cache(stat))
-        return id;
+        return;
     try {
         content_cache_entry& entry = cache[path.to_string()];
         entry.stat = stat;
@@ -230,7 +298,8 @@ object_id hash_working_file(file_system& fs, object_store& store, object_cache* 
         if (auto partial = cache.find(path.view()); partial != cache.end())
             cache.erase(partial);
     }
-    return id;
 }
+
+} // namespace
 
 } // namespace ostrel

@@ -2,9 +2,12 @@
 #include "ostrel/index/index.h"
 
 #include "core/memory/inline_buffer.h"
+#include "ostrel/io/pack_read_guard.h"
+#include "ostrel/io/posix_file_system.h"
 
 #include <cstring>
 #include <new>
+#include <tomcrypt.h>
 
 namespace ostrel {
 
@@ -125,13 +128,64 @@ void read_index_header(const uint8_t* bytes, uint32_t& signature, uint32_t& vers
     version = read_be32(bytes + 4);
 }
 
-result<index_file> open_index(file_system& fs, substring git_dir) {
+namespace {
+
+struct copy_step {
+    const uint8_t* from;
+    uint8_t* to;
+    uint64_t size;
+};
+
+void run_copy(void* context) {
+    auto* step = static_cast<copy_step*>(context);
+    std::memcpy(step->to, step->from, static_cast<size_t>(step->size));
+}
+
+// The file as a heap copy. A large index comes back mapped, and another program may cut it in
+// place while it is read (git renames a new index over it, other tools may not): the copy is
+// made under the bus-error guard, and the entries are then read from memory that cannot vanish.
+result<mem_region_ptr> copy_of_index(mem_region_ptr read) {
+    const uint64_t size = read->size();
+    std::unique_ptr<inline_mem_region> copy = inline_mem_region::create(size);
+    if (!copy)
+        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
+    copy_step step{read->data(), copy->mutable_data(), size};
+    if (!run_mapped_read(read->data(), read->data() + size, run_copy, &step))
+        return ::error(error_kind::io, "Read Failed", source_location::here());
+    return mem_region_ptr(std::move(copy));
+}
+
+// Git skips the check when the writer left the checksum zero (index.skipHash).
+result<void> verify_checksum(const index_file& file) {
+    const uint64_t size = static_cast<uint64_t>(file.end - file.begin);
+    if (size < header_size + object_id_size)
+        return ::error(error_kind::truncated, "Index file smaller than expected", source_location::here());
+    const uint8_t* stored = file.end - object_id_size;
+    const uint8_t zero[object_id_size] = {};
+    if (std::memcmp(stored, zero, object_id_size) == 0)
+        return {};
+    hash_state state;
+    sha1_init(&state);
+    sha1_process(&state, file.begin, static_cast<unsigned long>(size - object_id_size));
+    uint8_t computed[object_id_size];
+    sha1_done(&state, computed);
+    if (std::memcmp(computed, stored, object_id_size) != 0)
+        return ::error(error_kind::malformed, "Bad index file checksum", source_location::here());
+    return {};
+}
+
+} // namespace
+
+result<index_file> open_index(file_system& fs, substring git_dir, bool check_sum) {
     std::string path = git_dir.to_string() + "/index";
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value())
         return ::error(error_kind::io, "Unable to map index", source_location::here());
+    auto copied = copy_of_index(read.release_value());
+    if (!copied.ok())
+        return copied.take_error();
     index_file file;
-    file.region = std::move(read.value());
+    file.region = copied.release_value();
     file.begin = file.region->data();
     file.end = file.begin + file.region->size();
     if (file.region->size() <= 11)
@@ -143,11 +197,19 @@ result<index_file> open_index(file_system& fs, substring git_dir) {
         return ::error(error_kind::malformed, "Invalid index header", source_location::here());
     if (version < 2 || version > 4)
         return ::error(error_kind::unsupported, "Unsupported index version", source_location::here());
+    if (check_sum) {
+        auto verified = verify_checksum(file);
+        if (!verified.ok())
+            return verified.take_error();
+    }
     return file;
 }
 
-const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32_t version,
-                                inline_buffer& previous_name, substring& name) {
+namespace {
+
+const uint8_t* decode_entry(const uint8_t* entry, uint64_t remaining, uint32_t version,
+                            inline_buffer& previous_name, substring& name, bool& ran_out) {
+    // Every failure is the entry running past the bytes, unless it says otherwise.
     if (remaining < 62)
         return nullptr;
     const uint16_t flags = read_be16(entry + 60);
@@ -175,11 +237,15 @@ const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32
 
     const uint8_t* p = name_start;
     uint64_t strip = 0;
-    if (!read_offset_varint(p, end, strip))
+    if (!read_offset_varint(p, end, strip)) {
+        ran_out = p >= end;
         return nullptr;
+    }
     const uint64_t previous_length = previous_name.size();
-    if (strip > previous_length)
+    if (strip > previous_length) {
+        ran_out = false;
         return nullptr;
+    }
     const uint64_t kept = previous_length - strip;
     const void* nul = std::memchr(p, 0, static_cast<size_t>(end - p));
     if (!nul)
@@ -187,13 +253,26 @@ const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32
     const uint64_t rest_length = static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - p);
     const uint64_t full_length = flag_length == index_flag_name_mask ? kept + rest_length : flag_length;
     // A length that disagrees with the bytes present would read past the name.
-    if (full_length != kept + rest_length)
+    if (full_length != kept + rest_length) {
+        ran_out = false;
         return nullptr;
+    }
     previous_name.resize(static_cast<size_t>(kept));
     previous_name.append(p, static_cast<size_t>(rest_length));
     previous_name.terminate();
     name = previous_name.view();
     return static_cast<const uint8_t*>(nul) + 1;
+}
+
+} // namespace
+
+const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32_t version,
+                                inline_buffer& previous_name, substring& name, bool* cut_short) {
+    bool ran_out = true;
+    const uint8_t* next = decode_entry(entry, remaining, version, previous_name, name, ran_out);
+    if (!next && cut_short)
+        *cut_short = ran_out;
+    return next;
 }
 
 result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
@@ -221,10 +300,20 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
     uint32_t read_count = 0;
     for (; read_count < count; ++read_count) {
         substring name;
-        const uint8_t* next =
-            next_index_entry(entry, static_cast<uint64_t>(file.end - entry), version, previous_name, name);
-        if (!next)
-            break;
+        bool cut_short = false;
+        const uint8_t* next = next_index_entry(entry, static_cast<uint64_t>(file.end - entry), version,
+                                               previous_name, name, &cut_short);
+        if (!next) {
+            // A table filled from part of the index would show the rest of the files as untracked.
+            table.clear();
+            if (unmerged)
+                unmerged->clear();
+            const std::string message = (cut_short ? "Index file cut short: " : "Index entry malformed: ") +
+                                        std::to_string(count) + " entries declared, entry " +
+                                        std::to_string(read_count + 1) + " unreadable";
+            return ::error(cut_short ? error_kind::truncated : error_kind::malformed, message,
+                           source_location::here());
+        }
         const uint16_t flags = read_be16(entry + 60);
         const uint32_t stage = (flags >> 12) & 3;
         object_id id;
@@ -264,13 +353,11 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
         entry = next;
     }
 
-    if (read_count == count) {
-        if (const char* unsupported = unsupported_extension(entry, file.end)) {
-            table.clear();
-            if (unmerged)
-                unmerged->clear();
-            return ::error(error_kind::unsupported, unsupported, source_location::here());
-        }
+    if (const char* unsupported = unsupported_extension(entry, file.end)) {
+        table.clear();
+        if (unmerged)
+            unmerged->clear();
+        return ::error(error_kind::unsupported, unsupported, source_location::here());
     }
     return {};
 }

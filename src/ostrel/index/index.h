@@ -89,21 +89,24 @@ struct unmerged_file {
 // 0x20 for the case-folded table. Lookups must probe exactly as the tables were filled.
 uint32_t index_name_hash(substring name, bool folded);
 
-// Reads git_dir/index and checks its header ("DIRC", version 2 to 4).
-result<index_file> open_index(file_system& fs, substring git_dir);
+// Reads git_dir/index into memory and checks its header ("DIRC", version 2 to 4) and, with
+// `check_sum`, its trailing SHA-1 (unless the writer left it zero, as index.skipHash does). A
+// file cut while it is copied fails with "Read Failed".
+result<index_file> open_index(file_system& fs, substring git_dir, bool check_sum = true);
 
-// Fills the table (and, when given, the conflicted paths) from the file. A malformed entry ends
-// the reading silently, keeping what came before it. A split index (its entries partly in a
-// shared file) or a sparse one (whole directories folded into one entry) cannot be read as an
-// ordinary index: it is reported, and the table and list are left empty.
+// Fills the table (and, when given, the conflicted paths) from the file. Fewer readable entries
+// than the header declares (truncated when the file ends inside one, else malformed), a split
+// index (its entries partly in a shared file) or a sparse one (whole directories folded into
+// one entry) are reported, and the table and list are left empty.
 result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
                                 index_table& table);
 
 // Decodes one entry's name into `name` and returns the start of the next entry, or null when
-// the entry is malformed or does not fit in `remaining` bytes. Version 4 names are rebuilt in
-// previous_name, which `name` then views until the next call.
+// the entry is malformed or does not fit in `remaining` bytes (then *cut_short, when given, says
+// which). Version 4 names are rebuilt in previous_name, which `name` then views until the next
+// call.
 const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32_t version,
-                                inline_buffer& previous_name, substring& name);
+                                inline_buffer& previous_name, substring& name, bool* cut_short = nullptr);
 
 // The first two big-endian words of the file.
 void read_index_header(const uint8_t* bytes, uint32_t& signature, uint32_t& version);

@@ -18,6 +18,7 @@ enum : uint32_t {
     entry_directory = 1,
     entry_symlink = 2,
     entry_executable = 4, // a plain file whose owner may execute it
+    entry_special = 8,    // a FIFO, socket or device node (only list_directory says so)
 };
 
 // One entry of a listing. Times are nanoseconds since 1970; ctime is the inode change time.

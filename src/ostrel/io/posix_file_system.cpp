@@ -187,6 +187,8 @@ void posix_file_system::list_directory(const substring& root, const substring& s
         } else if (S_ISDIR(status.st_mode)) {
             record.flags = entry_directory;
             copy[name.length()] = '/';
+        } else if (!S_ISREG(status.st_mode)) {
+            record.flags = entry_special;
         } else if (status.st_mode & S_IXUSR) {
             record.flags = entry_executable;
         }

@@ -1,6 +1,7 @@
 // Repository discovery: walking up to a repository, and reading its layout.
 #include "ostrel/layout/discovery.h"
 
+#include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "ostrel/config/config.h"
 #include "ostrel/io/posix_file_system.h"
@@ -108,6 +109,9 @@ optional<repository_location> open_repository(std::string path) {
             normalise_native_path(value);
             std::string git_dir = path_join(path, value);
             drop_trailing_slash(git_dir);
+            // "gitdir: ." would make the work tree its own git directory: git refuses it too.
+            if (canonical_path(git_dir) == canonical_path(path))
+                return {};
             if (probe(git_dir) == path_kind::directory)
                 return repository_location{std::move(git_dir), path, false};
         }
@@ -129,15 +133,62 @@ std::string read_common_dir(file_system& fs, substring git_dir) {
     return path_join(git_dir, text);
 }
 
+namespace {
+
+// The extensions git knows; any other one, in a repository of format version 1, means the
+// repository holds something this program would misread.
+bool known_extension(substring name) {
+    for (const char* known : {"noop", "noop-v1", "preciousobjects", "partialclone", "worktreeconfig",
+                              "objectformat", "compatobjectformat", "refstorage"})
+        if (name.equals_nocase(substring(known)))
+            return true;
+    return false;
+}
+
+result<void> check_format_version(const config& settings) {
+    std::string text;
+    if (!settings.get_string_copy("core.repositoryformatversion", &text))
+        return {};
+    char* end = nullptr;
+    const long version = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || version < 0 || version > 1)
+        return error(error_kind::unsupported,
+                     "This repository has format version " + text + "; only versions 0 and 1 can be read");
+    if (version == 0)
+        return {}; // git ignores the extensions of a version 0 repository
+    std::string unknown;
+    settings.for_each_entry([&](const config_entry& entry) {
+        const substring key(entry.key);
+        if (unknown.empty() && key.starts_with("extensions.") &&
+            !known_extension(substring(key.begin + 11, key.end)))
+            unknown.assign(key.begin + 11, key.end);
+    });
+    if (!unknown.empty())
+        return error(error_kind::unsupported,
+                     "This repository uses the extension " + unknown + ", which this program cannot read");
+    return {};
+}
+
+} // namespace
+
 result<void> check_object_format(file_system& fs, substring common_dir) {
     const auto settings = config::load_single_file(fs, common_dir, joined(common_dir, "/config"));
+    if (!settings.ok())
+        return {};
+    if (auto version = check_format_version(*settings.value()); !version.ok())
+        return version;
+    std::string refs;
+    if (settings.value()->get_string_copy("extensions.refstorage", &refs) &&
+        !substring(refs).equals_nocase("files"))
+        return error(error_kind::unsupported, "This repository keeps its refs in " + refs +
+                                                  " storage; only refs kept in files can be read");
     std::string format;
-    if (!settings.ok() || !settings.value()->get_string_copy("extensions.objectformat", &format))
+    if (!settings.value()->get_string_copy("extensions.objectformat", &format))
         return {};
     if (substring(format).equals_nocase("sha1"))
         return {};
-    return error("This repository names its objects with " + format +
-                 "; only repositories that use SHA-1 object names can be read");
+    return error(error_kind::unsupported, "This repository names its objects with " + format +
+                                              "; only repositories that use SHA-1 object names can be read");
 }
 
 } // namespace ostrel

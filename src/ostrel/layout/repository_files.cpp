@@ -20,8 +20,6 @@ namespace {
 
 // A lock younger than this shows git at work; an older one was left behind.
 constexpr int64_t fresh_lock_seconds = 10;
-// The wait for fresh locks gives up after this many 100 ms rounds.
-constexpr int max_lock_rounds = 30;
 // Symbolic refs that point at each other would otherwise be followed for ever. Git reads at most
 // five ref files for one name (HEAD and four symbolic steps), and so do we, so that a chain git
 // calls broken resolves to nothing here too.
@@ -53,6 +51,23 @@ int64_t newest_lock_seconds(const std::vector<dir_entry>& files) {
     return newest / 1000000000;
 }
 
+bool is_git_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A ref file's text as git reads it: trailing whitespace (CR LF, blanks) cut off.
+substring trimmed_ref_text(substring text) {
+    while (!text.empty() && is_git_space(text.end[-1]))
+        --text.end;
+    return text;
+}
+
+// An id at the start of a ref file: forty digits, then the end or whitespace (FETCH_HEAD-style
+// files carry more after it).
+bool holds_id(substring text) {
+    return text.length() == 40 || (text.length() > 40 && is_git_space(text.begin[40]));
+}
+
 std::string joined(substring directory, substring name) {
     std::string path = directory.to_string();
     path.push_back('/');
@@ -63,19 +78,24 @@ std::string joined(substring directory, substring name) {
 } // namespace
 
 void list_repository_tree(file_system& fs, substring root, std::vector<dir_entry>& files,
-                          std::vector<substring>& directories, memory_arena& arena) {
+                          std::vector<substring>& directories, memory_arena& arena,
+                          const lock_wait_clock* clock) {
     for (int round = 0;; ++round) {
         list_once(fs, root, files, directories, arena);
         const int64_t lock_seconds = newest_lock_seconds(files);
-        if (lock_seconds <= 0 || round == max_lock_rounds)
+        if (lock_seconds <= 0 || round == lock_wait_pauses)
             return;
-        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        const int64_t now =
+            clock ? clock->now_seconds(clock->context) : static_cast<int64_t>(std::time(nullptr));
         if (now < 0 || now - lock_seconds >= fresh_lock_seconds)
             return;
         files.clear();
         directories.clear();
         arena.clear();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (clock)
+            clock->pause(clock->context);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
@@ -107,10 +127,15 @@ void collect_loose_refs(file_system& fs, substring git_dir, substring common_dir
         if (!directory.starts_with("refs/heads") && !directory.starts_with("refs/remotes") &&
             !directory.starts_with("refs/tags"))
             continue;
-        auto read = read_repository_file(fs, git_dir, common_dir, name, true, nullptr);
-        if (!read.ok() || !read.value() || read.value()->size() != 41)
+        if (!is_valid_ref_name(name))
             continue;
-        const object_id id = parse_hex_id(reinterpret_cast<const char*>(read.value()->data()));
+        auto read = read_repository_file(fs, git_dir, common_dir, name, true, nullptr);
+        if (!read.ok() || !read.value())
+            continue;
+        const substring text = trimmed_ref_text(read.value()->bytes());
+        if (!holds_id(text))
+            continue; // a symbolic ref, or not a ref at all
+        const object_id id = parse_hex_id(text.begin);
         const parsed_ref ref = parse_ref(name);
         const ref_entry entry{names.intern(ref.name)->text(), id};
         switch (ref.kind) {
@@ -169,11 +194,14 @@ object_id resolve_ref_file(const char* name, file_system& fs, substring first, s
             }
             return object_id{};
         }
-        substring content = read.value()->bytes();
-        if (content.ends_with("\n"))
-            --content.end;
-        if (content.length() >= 10 && content.starts_with("ref: refs/")) {
-            current.assign(content.begin + 5, content.end);
+        substring content = trimmed_ref_text(read.value()->bytes());
+        if (content.starts_with("ref:")) {
+            substring target(content.begin + 4, content.end);
+            while (!target.empty() && is_git_space(target.begin[0]))
+                ++target.begin;
+            if (!target.starts_with("refs/"))
+                return object_id{};
+            current.assign(target.begin, target.end);
             if (pending) {
                 record->symbolic = true;
                 record->target = current;
@@ -181,7 +209,7 @@ object_id resolve_ref_file(const char* name, file_system& fs, substring first, s
             }
             continue;
         }
-        if (content.length() != 40)
+        if (!holds_id(content))
             return object_id{};
         const object_id id = parse_hex_id(content.begin);
         if (pending) {

@@ -29,11 +29,23 @@ struct ref_target {
     object_id id;       // zero when symbolic, missing or unreadable
 };
 
+// The wait for fresh lock files gives up after this many pauses of 100 ms (a lock dated in the
+// future, by clock skew, would otherwise hold the listing until that time is 10 seconds past).
+inline constexpr int lock_wait_pauses = 30;
+
+// The calendar clock and the pause of that wait; tests hand in their own.
+struct lock_wait_clock {
+    void* context = nullptr;
+    int64_t (*now_seconds)(void* context) = nullptr;
+    void (*pause)(void* context) = nullptr; // 100 ms
+};
+
 // Lists the whole tree under root, breadth first (files relative to root, directories in full),
 // and waits while a lock file younger than 10 seconds shows that git is writing; the wait
-// gives up after a few seconds and takes the listing as it is.
+// gives up after lock_wait_pauses pauses and takes the listing as it is.
 void list_repository_tree(file_system& fs, substring root, std::vector<dir_entry>& files,
-                          std::vector<substring>& directories, memory_arena& arena);
+                          std::vector<substring>& directories, memory_arena& arena,
+                          const lock_wait_clock* clock = nullptr);
 
 // first/name, or second/name when that fails and second is another directory. With `stat`,
 // the path tried last is described too.

@@ -34,7 +34,41 @@ const char* find_byte(const char* begin, const char* end, char c) {
     return static_cast<const char*>(std::memchr(begin, c, static_cast<size_t>(end - begin)));
 }
 
+bool is_hex_id(const char* digits) {
+    for (size_t i = 0; i < 40; ++i)
+        if (hex_digit_value(static_cast<unsigned char>(digits[i])) < 0)
+            return false;
+    return true;
+}
+
+// Bytes git refuses anywhere in a ref name.
+bool refused_byte(unsigned char c) {
+    return c <= 0x20 || c == 0x7f || c == '~' || c == '^' || c == ':' || c == '?' || c == '*' || c == '[' ||
+           c == '\\';
+}
+
 } // namespace
+
+bool is_valid_ref_name(substring name) {
+    if (name.empty() || name == substring("@") || name.begin[0] == '/' || name.end[-1] == '/' ||
+        name.end[-1] == '.')
+        return false;
+    const char* component = name.begin;
+    for (const char* p = name.begin; p <= name.end; ++p) {
+        if (p == name.end || *p == '/') {
+            const substring part(component, p);
+            if (part.empty() || part.begin[0] == '.' || part.ends_with(".lock"))
+                return false;
+            component = p + 1;
+            continue;
+        }
+        if (refused_byte(static_cast<unsigned char>(*p)))
+            return false;
+        if (p + 1 < name.end && ((p[0] == '.' && p[1] == '.') || (p[0] == '@' && p[1] == '{')))
+            return false;
+    }
+    return true;
+}
 
 object_id parse_hex_id(const char* digits) {
     object_id id;
@@ -107,11 +141,14 @@ packed_refs parse_packed_refs(substring text, atom_table& names) {
             break; // an empty line ends the reading
         if (*line == '#' || *line == '^')
             continue;
+        // Lines git would not take as a ref are skipped, never kept with a made-up zero id.
         const char* blank = find_byte(line, line_end, ' ');
-        if (!blank)
+        if (!blank || blank - line != 40 || !is_hex_id(line))
             continue;
-        const object_id id = blank - line == 40 ? parse_hex_id(line) : object_id{};
+        const object_id id = parse_hex_id(line);
         const substring full(blank + 1, line_end);
+        if (!is_valid_ref_name(full))
+            continue;
         const parsed_ref ref = parse_ref(full);
         switch (ref.kind) {
         case ref_kind::local_branch:

@@ -75,7 +75,13 @@ bool ref_less(const ref_entry& a, const ref_entry& b);
 // Same name bytes and same id.
 bool ref_entry_equal(const ref_entry& a, const ref_entry& b);
 
-// Malformed lines are skipped (or taken with the zero id); reading stops at an empty line.
+// Whether git's ref-name rules allow the full name: no empty or dot-led component, no "..",
+// "@{", control bytes, blanks or any of ~^:?*[\, no component ending in ".lock", no trailing
+// '/' or '.', and not "@".
+bool is_valid_ref_name(substring name);
+
+// Lines git would not read as a ref (an id that is not 40 hexadecimal digits, a name git's
+// rules refuse, such as one holding a CR) are skipped; reading stops at an empty line.
 packed_refs parse_packed_refs(substring text, atom_table& names);
 
 // All or nothing: one malformed line gives an empty list. Oldest entry first.

@@ -22,14 +22,16 @@ void repository::reload(optional<error>& out, reload_mask mask, SP<ostrel::confi
     if (run.has(reload_mask::skip_working_tree)) {
         stamps.index = unread_index_stamp();
     } else if (paths.has_work_tree) {
-        run_index_step(*fs, paths, stamps.index, index, working_tree, run);
+        run_index_step(*fs, paths, *configuration.merged, stamps.index, index, working_tree, run);
         run.lookup = std::make_unique<object_cache>();
         run_working_tree_pass(*this, run);
-        run_staged_changes(operation.head_id, stores, index, working_tree.staged_changes, run);
+        run_staged_changes(operation.head_id, stores, index, working_tree, stamps.index, run);
     }
 
     if (!run.has(reload_mask::skip_working_tree))
         working_tree.loaded = true;
+    if (working_tree.failure && !out)
+        out = working_tree.failure;
     if (handed_in)
         handed_in->reset();
 }

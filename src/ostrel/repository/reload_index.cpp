@@ -18,26 +18,48 @@ bool index_still_unread(file_system& fs, const repository_paths& paths, file_sta
     return true;
 }
 
+// The file name and the cause, keeping the cause's kind and where it was found.
+error index_failure(const std::string& path, const error& cause) {
+    return error(cause.kind, "Unable to read the index " + path + ": " + cause.message, cause.location);
+}
+
 } // namespace
 
-void run_index_step(file_system& fs, const repository_paths& paths, file_stat& index_stamp,
-                    index_table& index, working_tree_state& working_tree, reload_run& run) {
+void reload_failed(working_tree_state& working_tree, file_stat& index_stamp, error failure) {
+    if (!working_tree.failure)
+        working_tree.failure = std::move(failure);
+    index_stamp = unread_index_stamp();
+}
+
+void run_index_step(file_system& fs, const repository_paths& paths, const config& configuration,
+                    file_stat& index_stamp, index_table& index, working_tree_state& working_tree,
+                    reload_run& run) {
     if (!run.index_changed && !run.has(reload_mask::git_dir))
         run.index_changed = index_still_unread(fs, paths, index_stamp);
     if (!run.index_changed)
         return;
     ++working_tree.index_generation;
     working_tree.unmerged_files.clear();
+    working_tree.failure.reset();
     index.clear();
-    auto opened = open_index(fs, paths.git_dir);
+    const std::string path = paths.git_dir + "/index";
+    bool skip_hash = false;
+    configuration.get_bool("index.skiphash", skip_hash);
+    auto opened = open_index(fs, paths.git_dir, !skip_hash);
     if (!opened.ok()) {
         log_stream() << "unable to open index: " << format_error(opened.error());
+        // No index at all is an empty one, as in a repository nothing was ever added to.
+        file_stat stat;
+        if (fs.stat(path.data(), path.size(), stat))
+            reload_failed(working_tree, index_stamp, index_failure(path, opened.error()));
         return;
     }
-    // A split or sparse index is reported and leaves the tables empty.
+    // A cut, split or sparse index is reported and leaves the tables empty.
     auto filled = load_index_entries(opened.value(), &working_tree.unmerged_files, index);
-    if (!filled.ok())
+    if (!filled.ok()) {
         log_stream() << "unable to read index: " << format_error(filled.error());
+        reload_failed(working_tree, index_stamp, index_failure(path, filled.error()));
+    }
 }
 
 } // namespace ostrel

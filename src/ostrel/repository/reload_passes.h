@@ -57,13 +57,16 @@ void run_git_dir_pass(repository& repo, reload_run& run);
 void run_config_pass(file_system& fs, const repository_paths& paths, repository_configuration& configuration,
                      ref_lists& refs, reload_run& run, SP<config>* handed_in);
 // The index tables, read again when the index file changed; the conflicted paths with them.
-void run_index_step(file_system& fs, const repository_paths& paths, file_stat& index_stamp,
-                    index_table& index, working_tree_state& working_tree, reload_run& run);
+// An index that exists but cannot be read is the reload's failure (see reload_failed).
+void run_index_step(file_system& fs, const repository_paths& paths, const config& configuration,
+                    file_stat& index_stamp, index_table& index, working_tree_state& working_tree,
+                    reload_run& run);
 // The attribute store, the submodules and the working-tree scan.
 void run_working_tree_pass(repository& repo, reload_run& run);
-// HEAD's tree against the index, when either changed.
+// HEAD's tree against the index, when either changed. A HEAD commit or tree that cannot be read
+// is the reload's failure.
 void run_staged_changes(const object_id& head_id, const repository_stores& stores, const index_table& index,
-                        std::vector<diff_summary_entry>& staged_changes, reload_run& run);
+                        working_tree_state& working_tree, file_stat& index_stamp, reload_run& run);
 
 // The parts of the git-directory pass, in their own files.
 void list_git_dir(file_system& fs, const repository_paths& paths, git_dir_listing& listing);
@@ -79,6 +82,10 @@ void scan_object_directories(file_system& fs, const repository_paths& paths, con
 void reload_refs(file_system& fs, const repository_paths& paths, const git_dir_listing& listing,
                  bool packed_refs_changed, const file_stat& packed_refs_stamp, packed_refs& packed,
                  atom_table& ref_names, ref_lists& refs);
+
+// Records what kept the reload from reading the index, the work tree or HEAD's tree, and marks
+// the index unread so that the next reload reads all of them again (and clears the failure).
+void reload_failed(working_tree_state& working_tree, file_stat& index_stamp, error failure);
 
 // Stamps. A stamp is what a listing or a stat said of a file; all zero when it did not exist.
 file_stat stamp_of(const dir_entry* entry);

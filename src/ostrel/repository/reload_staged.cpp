@@ -1,31 +1,58 @@
 // The staged changes of a reload: HEAD's tree against the index, renames last.
 #include "ostrel/diff/renames.h"
 #include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/tree_parser.h"
 #include "ostrel/repository/reload_passes.h"
 
 namespace ostrel {
 
 namespace {
 
-// An unborn branch (or a HEAD whose commit cannot be read) compares the empty tree.
-object_id head_tree(const object_id& head_id, object_store& objects, object_cache* lookup) {
+error head_failure(const std::string& what, const error& cause) {
+    return error(cause.kind, "Unable to read " + what + ": " + cause.message, cause.location);
+}
+
+// An unborn branch compares the empty tree. A HEAD whose commit or root tree cannot be read is
+// a failure: comparing the empty tree would show every file as added.
+result<object_id> head_tree(const object_id& head_id, object_store& objects, object_cache* lookup) {
     if (object_id_is_zero(head_id))
         return object_id{};
+    const std::string commit_name = "HEAD commit " + to_hex(head_id);
     auto found = read_object_of_type(objects, head_id, object_type::commit, lookup, size_limit::object);
-    if (!found.ok() || !found.value().content)
-        return object_id{};
-    return parse_commit(found.value().content->bytes()).tree;
+    if (!found.ok())
+        return head_failure(commit_name, found.error());
+    const commit parsed = parse_commit(found.value().content->bytes());
+    if (!parsed.valid)
+        return error(error_kind::malformed, "Unable to read " + commit_name + ": not a valid commit");
+    const std::string tree_name = "HEAD tree " + to_hex(parsed.tree);
+    auto tree = read_object_of_type(objects, parsed.tree, object_type::tree, lookup, size_limit::object);
+    if (!tree.ok())
+        return head_failure(tree_name, tree.error());
+    std::vector<tree_entry> entries;
+    if (!parse_tree(tree.value().content->bytes(), entries))
+        return error(error_kind::malformed, "Unable to read " + tree_name + ": not a valid tree");
+    return parsed.tree;
 }
 
 } // namespace
 
 void run_staged_changes(const object_id& head_id, const repository_stores& stores, const index_table& index,
-                        std::vector<diff_summary_entry>& staged_changes, reload_run& run) {
+                        working_tree_state& working_tree, file_stat& index_stamp, reload_run& run) {
     if (!run.head_changed && !run.index_changed)
         return;
+    std::vector<diff_summary_entry>& staged_changes = working_tree.staged_changes;
     staged_changes.clear();
+    if (working_tree.failure)
+        return;
     object_store& objects = *stores.objects;
-    const object_id tree = head_tree(head_id, objects, run.lookup.get());
+    auto root = head_tree(head_id, objects, run.lookup.get());
+    if (!root.ok()) {
+        reload_failed(working_tree, index_stamp, root.take_error());
+        working_tree.working_changes.clear();
+        working_tree.unmerged_files.clear();
+        return;
+    }
+    const object_id tree = root.value();
     diff_tree_to_index(staged_changes, objects, run.lookup.get(), stores.attributes.get(), index.by_name,
                        tree);
     if (detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false))

@@ -62,6 +62,24 @@ void scan(repository& repo, reload_run& run) {
     }
 }
 
+// A work tree that is not there (a core.worktree naming a missing folder) would show every
+// tracked file deleted.
+bool work_tree_present(file_system& fs, repository& repo) {
+    if (fs.is_directory(substring(repo.paths.work_tree)))
+        return true;
+    reload_failed(repo.working_tree, repo.stamps.index,
+                  error(error_kind::not_found, "The work tree " + repo.paths.work_tree + " does not exist"));
+    return false;
+}
+
+// The sections a failed reload leaves empty rather than fills from what it could read.
+void clear_scan_results(working_tree_state& working_tree) {
+    working_tree.working_changes.clear();
+    working_tree.unmerged_files.clear();
+    working_tree.ignored_directories.clear();
+    working_tree.ignored_files.clear();
+}
+
 } // namespace
 
 void run_working_tree_pass(repository& repo, reload_run& run) {
@@ -75,7 +93,10 @@ void run_working_tree_pass(repository& repo, reload_run& run) {
         if (run.submodules_marked)
             discover_submodules(fs, repo.paths, repo.configuration.core.ignore_case, repo.names.refs,
                                 repo.working_tree.submodules, repo.stamps.submodule_files);
-        scan(repo, run);
+        if (!repo.working_tree.failure && work_tree_present(fs, repo))
+            scan(repo, run);
+        else
+            clear_scan_results(repo.working_tree);
     }
     if (run.has(reload_mask::submodules) || run.has(reload_mask::git_dir) || run.submodules_marked)
         run_submodule_pass(repo);

@@ -118,6 +118,10 @@ struct working_tree_state {
     std::vector<submodule_state> submodules;
     std::vector<std::string> ignored_directories;
     std::vector<std::string> ignored_files;
+    // Why the index, the work tree or HEAD's tree could not be read (naming the file and the
+    // cause). The changes, staged changes and conflicts are then left empty, never made up from
+    // what could be read, and the next reload reads everything again.
+    optional<error> failure;
 };
 
 // The directories of the git directory, the common directory, the work tree and the submodules.

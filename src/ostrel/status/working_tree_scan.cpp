@@ -115,6 +115,11 @@ bool holds_repository(file_system& fs, const std::vector<dir_entry>& entries, in
     return false;
 }
 
+// FIFOs, sockets and device nodes hold no content git could add: git passes over them.
+bool is_special_file(const dir_entry& entry) {
+    return (entry.flags & entry_special) != 0;
+}
+
 struct pending_directory {
     std::string path; // relative, as listed; empty for the root
     size_t pattern_count = 0;
@@ -211,6 +216,8 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
 
         const size_t first_pushed = stack.size();
         for (const dir_entry& entry : entries) {
+            if (is_special_file(entry))
+                continue;
             const substring name(entry.name, entry.name_length);
             const bool is_directory = (entry.flags & entry_directory) != 0;
             key = prefix;

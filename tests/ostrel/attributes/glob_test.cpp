@@ -111,3 +111,60 @@ TEST(glob, depth_budget_stops_deep_recursion) {
         shallow += "*x";
     EXPECT_EQ(match_glob(shallow.c_str(), text.c_str(), 0, 64), glob_match);
 }
+
+TEST(glob, remembering_failed_states_keeps_every_result) {
+    for (const glob_case& c : glob_cases)
+        EXPECT_EQ(match_glob(c.pattern, c.text, c.flags, 64, 0), c.expected)
+            << "pattern '" << c.pattern << "' text '" << c.text << "' flags " << c.flags;
+    std::string deep;
+    for (int i = 0; i < 70; ++i)
+        deep += "*x";
+    const std::string text(200, 'x');
+    EXPECT_EQ(match_glob(deep.c_str(), text.c_str(), 0, 64, 0), glob_too_deep);
+    EXPECT_EQ(match_glob(deep.c_str(), text.c_str(), 0, 1000, 0), glob_match);
+
+    // Random patterns and texts, with budgets small enough to run out: the memo from the first
+    // nested call against the plain recursion (a memo that never starts).
+    const uint32_t seed = 20261214;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    uint32_t state = seed;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    const char pattern_bytes[] = "ab/*?[]!.\\";
+    const char text_bytes[] = "ab/.";
+    for (int round = 0; round < 20000; ++round) {
+        std::string pattern, subject;
+        for (uint32_t i = next(12); i > 0; --i)
+            pattern.push_back(pattern_bytes[next(sizeof pattern_bytes - 1)]);
+        for (uint32_t i = next(14); i > 0; --i)
+            subject.push_back(text_bytes[next(sizeof text_bytes - 1)]);
+        const uint32_t flags = next(32);
+        const int64_t depth = round % 3 == 0 ? 64 : 1 + next(5);
+        ASSERT_EQ(match_glob(pattern.c_str(), subject.c_str(), flags, depth, 0),
+                  match_glob(pattern.c_str(), subject.c_str(), flags, depth, UINT64_MAX))
+            << "pattern '" << pattern << "' text '" << subject << "' flags " << flags << " depth " << depth;
+    }
+}
+
+// Each star used to try every later position again for every position of the star before it.
+TEST(glob, many_stars_against_a_long_name_finish) {
+    const std::string name = [] {
+        std::string text;
+        while (text.size() < 4000)
+            text += "abcdef";
+        return text;
+    }();
+    EXPECT_EQ(match_glob("**/**/**/**/**/a*b*c*d*e*f*g", name.c_str(), glob_path_name, 64), glob_no_match);
+    EXPECT_EQ(match_glob("a*b*c*d*e*f*a*b*c*d*e*f*g", name.c_str(), 0, 64), glob_no_match);
+    EXPECT_EQ(match_glob("a*b*c*d*e*f*a*b*c*d*e*f", name.c_str(), 0, 64), glob_match);
+
+    std::string deep_path;
+    while (deep_path.size() < 4000)
+        deep_path += "ab/";
+    deep_path += "abcdef";
+    EXPECT_EQ(match_glob("**/**/**/**/**/a*b*c*d*e*f*g", deep_path.c_str(), glob_path_name, 64),
+              glob_no_match);
+    EXPECT_EQ(match_glob("**/**/**/**/**/a*b*c*d*e*f", deep_path.c_str(), glob_path_name, 64), glob_match);
+}

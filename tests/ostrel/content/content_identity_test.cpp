@@ -8,6 +8,7 @@
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/objects/object_hash.h"
 #include "ostrel/objects/object_store.h"
+#include "ostrel/support/forwarding_file_system.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,32 +27,17 @@ using test_support::temp_dir;
 using test_support::write_file;
 
 // Counts whole-file reads and remembers how the last one was asked for.
-class counting_file_system final : public file_system {
+class counting_file_system final : public ostrel_test::forwarding_file_system {
 public:
-    void list_files(substring root, substring sub, std::vector<dir_entry>& files,
-                    std::vector<substring>& directories, memory_arena& arena) override {
-        real_.list_files(root, sub, files, directories, arena);
-    }
-    void list_directory(const substring& root, const substring& sub, bool precompose_unicode,
-                        std::vector<dir_entry>& entries, memory_arena& arena) override {
-        real_.list_directory(root, sub, precompose_unicode, entries, arena);
-    }
-    bool is_directory(substring path) override { return real_.is_directory(path); }
-    bool stat(const char* path, uint64_t length, file_stat& out) override {
-        return real_.stat(path, length, out);
-    }
     result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
                                      size_limit limit) override {
         ++reads;
         last_mode = mode;
-        return real_.read_file(path, follow_symlinks, mode, limit);
+        return real.read_file(path, follow_symlinks, mode, limit);
     }
 
     int reads = 0;
     read_mode last_mode = read_mode::mappable;
-
-private:
-    posix_file_system real_;
 };
 
 object_id blob_id(const std::string& content) {

@@ -4,11 +4,13 @@
 
 #include "core/memory/inline_buffer.h"
 #include "ostrel/io/posix_file_system.h"
+#include "ostrel/support/forwarding_file_system.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using namespace ostrel;
 using test_support::temp_dir;
@@ -81,23 +83,28 @@ std::string checksum() {
 
 struct loaded {
     std::string error;
+    error_kind kind = error_kind::unspecified;
     std::vector<std::string> names;
     std::vector<unmerged_file> unmerged;
     index_table table;
 };
 
+// The hand-made files end in a stand-in checksum, so only the entries are checked here.
 void load(const std::string& bytes, loaded& out) {
     temp_dir dir;
     write_file(dir / "index", bytes);
     posix_file_system fs;
-    auto file = open_index(fs, dir.path());
+    auto file = open_index(fs, dir.path(), false);
     if (!file.ok()) {
         out.error = file.error().message;
+        out.kind = file.error().kind;
         return;
     }
     auto done = load_index_entries(file.value(), &out.unmerged, out.table);
-    if (!done.ok())
+    if (!done.ok()) {
         out.error = done.error().message;
+        out.kind = done.error().kind;
+    }
     for (const index_entry* e : out.table.by_name.slots)
         if (e)
             out.names.push_back(e->name_view().to_string());
@@ -174,48 +181,55 @@ TEST(index_reader, decodes_names_of_each_version) {
     EXPECT_EQ(long_v2.names, (std::vector<std::string>{long_name, "z"}));
 }
 
-TEST(index_reader, stops_at_the_first_damaged_entry) {
+// An entry that cannot be read fails the whole index: a table of the entries before it would
+// show every later file as untracked and deleted.
+TEST(index_reader, refuses_an_index_with_a_damaged_or_missing_entry) {
     struct damage_case {
         const char* what;
         std::string bytes;
-        std::vector<std::string> names;
+        error_kind kind;
+        const char* error;
     };
     const std::string first = entry_bytes({.name = "dir/abc", .strip = 0, .rest = "dir/abc"});
     const std::string good = entry_bytes({.name = "good"});
     const damage_case cases[] = {
         {"strip longer than the previous name",
-         header(4, 2) + first + entry_bytes({.name = "x", .strip = 8, .rest = "x"}),
-         {"dir/abc"}},
+         header(4, 2) + first + entry_bytes({.name = "x", .strip = 8, .rest = "x"}), error_kind::malformed,
+         "Index entry malformed: 2 entries declared, entry 2 unreadable"},
         {"length that disagrees with the bytes",
          header(4, 2) + first + entry_bytes({.name = "dir/q", .strip = 3, .rest = "q", .flag_length = 9}),
-         {"dir/abc"}},
-        {"count larger than the entries", header(2, 5) + good + checksum(), {"good"}},
-        {"entry cut short", header(2, 2) + good + good.substr(0, 50), {"good"}},
-        {"name running past the end",
-         header(2, 2) + good + entry_bytes({.name = "long-name"}).substr(0, 66),
-         {"good"}},
+         error_kind::malformed, "Index entry malformed: 2 entries declared, entry 2 unreadable"},
+        {"count larger than the entries", header(2, 5) + good + checksum(), error_kind::truncated,
+         "Index file cut short: 5 entries declared, entry 2 unreadable"},
+        {"entry cut short", header(2, 2) + good + good.substr(0, 50), error_kind::truncated,
+         "Index file cut short: 2 entries declared, entry 2 unreadable"},
+        {"name running past the end", header(2, 2) + good + entry_bytes({.name = "long-name"}).substr(0, 66),
+         error_kind::truncated, "Index file cut short: 2 entries declared, entry 2 unreadable"},
         {"long name without a NUL",
-         header(2, 1) + entry_bytes({.name = std::string(4100, 'n')}).substr(0, 4000),
-         {}},
-        {"version 4 rest without a NUL", header(4, 1) + first.substr(0, first.size() - 1), {}},
+         header(2, 1) + entry_bytes({.name = std::string(4100, 'n')}).substr(0, 4000), error_kind::truncated,
+         "Index file cut short: 1 entries declared, entry 1 unreadable"},
+        {"version 4 rest without a NUL", header(4, 1) + first.substr(0, first.size() - 1),
+         error_kind::truncated, "Index file cut short: 1 entries declared, entry 1 unreadable"},
         {"version 4 count of nine continued bytes",
          header(4, 1) + entry_bytes({.name = "x", .strip = 0, .rest = ""}).substr(0, 62) +
              std::string(9, '\x80') + "x",
-         {}},
+         error_kind::malformed, "Index entry malformed: 1 entries declared, entry 1 unreadable"},
     };
     for (const damage_case& c : cases) {
         loaded result;
         load(c.bytes, result);
-        EXPECT_EQ(result.error, "") << c.what;
-        EXPECT_EQ(result.names, c.names) << c.what;
+        EXPECT_EQ(result.error, c.error) << c.what;
+        EXPECT_EQ(result.kind, c.kind) << c.what;
+        EXPECT_TRUE(result.names.empty()) << c.what;
+        EXPECT_TRUE(result.unmerged.empty()) << c.what;
     }
 }
 
 TEST(index_reader, sizes_tables_by_what_the_file_can_hold) {
     loaded result;
     load(header(2, 0xFFFFFFFF) + entry_bytes({.name = "only"}) + checksum(), result);
-    EXPECT_EQ(result.names, std::vector<std::string>{"only"});
-    EXPECT_EQ(result.table.by_name.capacity(), 256u);
+    EXPECT_TRUE(result.names.empty());
+    EXPECT_TRUE(result.kind == error_kind::truncated) << result.error;
 
     std::string many = header(2, 1000);
     for (int i = 0; i < 1000; ++i)
@@ -296,4 +310,41 @@ TEST(index_reader, refuses_split_and_sparse_indexes) {
         EXPECT_EQ(result.error, c.error) << c.signature;
         EXPECT_EQ(result.names.empty(), *c.error != '\0') << c.signature;
     }
+}
+
+namespace {
+
+// Hands out the index as the real file system does (mapped, when large) and then cuts the file
+// in place, as another program might while the reader works.
+class cutting_file_system final : public ostrel_test::forwarding_file_system {
+public:
+    result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
+                                     size_limit limit) override {
+        auto read = real.read_file(path, follow_symlinks, mode, limit);
+        EXPECT_EQ(truncate(path.to_string().c_str(), 100), 0);
+        return read;
+    }
+};
+
+} // namespace
+
+// The index is large enough to be mapped; cut while it is read, it gives an error instead of a
+// bus error that would end the program.
+TEST(index_reader, survives_the_index_being_cut_while_it_is_read) {
+    temp_dir dir;
+    const uint32_t count = 30000; // 80 bytes each: 2.4 MB, past the mapping threshold
+    std::string bytes = header(2, count);
+    for (uint32_t i = 0; i < count; ++i)
+        bytes += entry_bytes({.name = "file" + std::to_string(1000000 + i)});
+    write_file(dir / "index", bytes + checksum());
+    cutting_file_system fs;
+    auto file = open_index(fs, dir.path(), false);
+    if (file.ok()) {
+        index_table table;
+        auto loaded_entries = load_index_entries(file.value(), nullptr, table);
+        ADD_FAILURE() << "the cut went unnoticed";
+        return;
+    }
+    EXPECT_EQ(file.error().message, "Read Failed");
+    EXPECT_EQ(file.error().kind, error_kind::io);
 }

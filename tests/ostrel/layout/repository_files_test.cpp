@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -72,7 +74,8 @@ TEST(repository_files, loose_refs_take_only_well_formed_files) {
                        tags);
     for (auto* list : {&local, &remote, &tags})
         std::sort(list->begin(), list->end(), ref_less);
-    EXPECT_EQ(describe(local), "bad-digit=00 feature/x=22 main=11 ");
+    // Trailing whitespace is trimmed as git trims it, CR LF included.
+    EXPECT_EQ(describe(local), "bad-digit=00 crlf=11 feature/x=22 main=11 ");
     EXPECT_EQ(describe(remote), "origin/main=22 ");
     EXPECT_EQ(describe(tags), "v1=11 ");
 }
@@ -120,11 +123,9 @@ TEST(repository_files, resolves_ref_files) {
          std::string(40, '0'),
          {"HEAD", "refs/heads/unborn"}},
         {id_b + "\n", false, "", id_b, {"HEAD"}},
-        {"ref: refs/heads/main\r\n",
-         true,
-         "refs/heads/main\r",
-         std::string(40, '0'),
-         {"HEAD", "refs/heads/main\r"}},
+        {"ref: refs/heads/main\r\n", true, "refs/heads/main", id_a, {"HEAD", "refs/heads/main"}},
+        {"ref:refs/heads/main \t\n", true, "refs/heads/main", id_a, {"HEAD", "refs/heads/main"}},
+        {id_b + " \r\n", false, "", id_b, {"HEAD"}},
         {"ref: refs/remotes/origin/packed-only\n",
          true,
          "refs/remotes/origin/packed-only",
@@ -223,4 +224,72 @@ TEST(repository_files, listing_follows_folder_links_but_lists_each_folder_once) 
         names.emplace_back(file.name, file.name_length);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a/file", "b/file", "refs/heads/main", "refs/tags/v1"}));
+}
+
+namespace {
+
+// A calendar clock that stands still at `now` and counts the pauses; the pause can take the
+// lock away, as git does when it is done.
+struct still_clock {
+    int64_t now = 0;
+    int pauses = 0;
+    int remove_lock_at = -1;
+    std::string lock;
+
+    lock_wait_clock clock() {
+        lock_wait_clock out;
+        out.context = this;
+        out.now_seconds = [](void* self) { return static_cast<still_clock*>(self)->now; };
+        out.pause = [](void* self) {
+            auto* c = static_cast<still_clock*>(self);
+            if (++c->pauses == c->remove_lock_at)
+                std::remove(c->lock.c_str());
+        };
+        return out;
+    }
+};
+
+int64_t mtime_seconds(const std::string& path) {
+    struct stat status;
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return static_cast<int64_t>(status.st_mtime);
+}
+
+} // namespace
+
+TEST(repository_files, listing_waits_for_a_fresh_lock_within_a_bound) {
+    struct wait_case {
+        const char* what;
+        int64_t lock_age; // seconds before the clock's now
+        int remove_lock_at;
+        int pauses;
+        bool lock_listed;
+    };
+    const wait_case cases[] = {
+        {"git finishes and takes its lock away", 2, 3, 3, false},
+        {"a lock dated in the future ends the wait at the bound", -3600, -1, lock_wait_pauses, true},
+        {"a lock ten seconds old is left behind", 10, -1, 0, true},
+    };
+    for (const wait_case& c : cases) {
+        temp_dir dir;
+        posix_file_system fs;
+        write_file(dir / "refs/heads/main", id_a + "\n");
+        const std::string lock = dir / "refs/heads/main.lock";
+        write_file(lock, id_b + "\n");
+        still_clock clock{mtime_seconds(lock) + c.lock_age, 0, c.remove_lock_at, lock};
+        const lock_wait_clock wait = clock.clock();
+        memory_arena arena(4096, 4096);
+        std::vector<dir_entry> files;
+        std::vector<substring> directories;
+        list_repository_tree(fs, dir.path(), files, directories, arena, &wait);
+        EXPECT_EQ(clock.pauses, c.pauses) << c.what;
+        std::vector<std::string> names;
+        for (const dir_entry& file : files)
+            names.emplace_back(file.name, file.name_length);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"refs/heads/main"};
+        if (c.lock_listed)
+            expected.push_back("refs/heads/main.lock");
+        EXPECT_EQ(names, expected) << c.what;
+    }
 }

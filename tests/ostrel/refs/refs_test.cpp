@@ -4,6 +4,8 @@
 #include "core/base/log.h"
 #include "core/memory/atom_table.h"
 
+#include "support/run_command.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,9 +98,10 @@ TEST(parse_packed_refs, reads_the_three_kinds_in_file_order) {
         " refs/stash\n" + id_a + " refs/notes/commits\n" + "no-blank-here\n" + "xyz refs/heads/short-id\n" +
         id_a.substr(0, 39) + "g refs/tags/bad-digit\n" + id_a + " refs/heads/last-without-lf";
     const packed_refs refs = parse_packed_refs(text, names);
-    EXPECT_EQ(names_of(refs.local_branches), "main=22 alpha=22 short-id=00 last-without-lf=11 ");
+    // Lines without a valid id are skipped as git skips them, never taken with a zero id.
+    EXPECT_EQ(names_of(refs.local_branches), "main=22 alpha=22 last-without-lf=11 ");
     EXPECT_EQ(names_of(refs.remote_branches), "origin/main=11 ");
-    EXPECT_EQ(names_of(refs.tags), "v1=11 bad-digit=00 ");
+    EXPECT_EQ(names_of(refs.tags), "v1=11 ");
     // Only the unknown kind is logged; a packed stash is dropped quietly.
     EXPECT_EQ(log.lines, std::vector<std::string>{"Unknown refs form in packed-refs: refs/notes/commits"});
 }
@@ -110,10 +113,9 @@ TEST(parse_packed_refs, stops_at_an_empty_line_and_needs_a_line_end) {
     const packed_refs cut = parse_packed_refs(id_a + " refs/heads/a\n\n" + id_a + " refs/heads/b\n", names);
     EXPECT_EQ(names_of(cut.local_branches), "a=11 ");
     EXPECT_TRUE(parse_packed_refs("\n" + id_a + " refs/heads/a\n", names).local_branches.empty());
-    // A CR before the line end stays part of the name.
+    // A CR before the line end makes a name git's rules refuse: the line is skipped.
     const packed_refs crlf = parse_packed_refs(id_a + " refs/heads/a\r\n", names);
-    ASSERT_EQ(crlf.local_branches.size(), 1u);
-    EXPECT_EQ(crlf.local_branches[0].name.to_string(), "a\r");
+    EXPECT_TRUE(crlf.local_branches.empty());
     EXPECT_TRUE(parse_packed_refs(substring(), names).local_branches.empty());
 }
 
@@ -149,4 +151,41 @@ TEST(parse_reflog, reads_lines_all_or_nothing) {
     EXPECT_EQ(minimal[0].time, 0);
     EXPECT_TRUE(parse_reflog("", names).empty());
     EXPECT_TRUE(parse_reflog(id_a + "x" + id_b + " N <e> 1 +0000\n", names).empty());
+}
+
+TEST(ref_names, follow_gits_rules) {
+    struct name_case {
+        const char* name;
+        bool valid;
+    };
+    for (const name_case& c : {name_case{"refs/heads/main", true},
+                               name_case{"refs/heads/feature/x-1.2", true},
+                               name_case{"refs/tags/v1@2", true},
+                               name_case{"HEAD", true},
+                               name_case{"refs/heads/a..b", false},
+                               name_case{"refs/heads/a\r", false},
+                               name_case{"refs/heads/a b", false},
+                               name_case{"refs/heads/.hidden", false},
+                               name_case{"refs/heads/x.lock", false},
+                               name_case{"refs/heads/a//b", false},
+                               name_case{"refs/heads/a/", false},
+                               name_case{"refs/heads/a.", false},
+                               name_case{"refs/heads/a@{1}", false},
+                               name_case{"@", false},
+                               name_case{"refs/heads/a~1", false},
+                               name_case{"refs/heads/a^", false},
+                               name_case{"refs/heads/a:b", false},
+                               name_case{"refs/heads/a?", false},
+                               name_case{"refs/heads/a*", false},
+                               name_case{"refs/heads/a[", false},
+                               name_case{"refs/heads/a\\b", false},
+                               name_case{"refs/heads/\x7f", false},
+                               name_case{"", false},
+                               name_case{"/refs/heads/a", false}}) {
+        EXPECT_EQ(is_valid_ref_name(substring(c.name)), c.valid) << c.name;
+        // git agrees.
+        const bool git_valid =
+            test_support::git("", {"check-ref-format", "--allow-onelevel", c.name}).exit_code == 0;
+        EXPECT_EQ(git_valid, c.valid) << c.name;
+    }
 }

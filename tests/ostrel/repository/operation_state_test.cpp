@@ -84,9 +84,9 @@ TEST(operation_state, head_follows_git_in_every_head_state) {
         {"unborn branch", "git checkout -q --orphan fresh\n", false, true, true, "refs/heads/fresh",
          "HEAD(stat) refs/heads/fresh(none) "},
         {"detached", "git checkout -q --detach main\n", true, true, false, "", "HEAD(stat) "},
-        // Git trims the CR and finds main; the engine keeps it in the name, which names no file.
-        {"CR LF", "printf 'ref: refs/heads/main\\r\\n' > .git/HEAD\n", false, false, true,
-         "refs/heads/main\r", "HEAD(stat) refs/heads/main\r(none) "},
+        // Git trims trailing whitespace, the CR of a CR LF included, and finds main.
+        {"CR LF", "printf 'ref: refs/heads/main\\r\\n' > .git/HEAD\n", true, true, true, "refs/heads/main",
+         "HEAD(stat) refs/heads/main(stat) "},
         {"loose remote-tracking", "git symbolic-ref HEAD refs/remotes/origin/loose\n", true, true, true,
          "refs/remotes/origin/loose", "HEAD(stat) refs/remotes/origin/loose(stat) "},
         // Git falls back to packed-refs here; the engine reads only local branches from there.
