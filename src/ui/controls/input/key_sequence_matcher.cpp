@@ -24,8 +24,8 @@ enum class attempt { mismatch, waiting, complete };
 
 // Compares the pending events with the binding's keys until one of them runs out. count is the
 // number of events the binding matched.
-attempt try_binding(const key_binding& binding, const std::vector<px_event_t>& pending,
-                    size_t& count, bool& wildcard) {
+attempt try_binding(const key_binding& binding, const std::vector<px_event_t>& pending, size_t& count,
+                    bool& wildcard) {
     const size_t keys = static_cast<size_t>(binding.key_count);
     wildcard = false;
     size_t i = 0;
@@ -39,8 +39,7 @@ attempt try_binding(const key_binding& binding, const std::vector<px_event_t>& p
 
 } // namespace
 
-bool key_sequence_matcher::match_key_event(const px_event_t& event,
-                                           std::vector<match_result>& results) {
+bool key_sequence_matcher::match_key_event(const px_event_t& event, std::vector<match_result>& results) {
     return match(event, results);
 }
 

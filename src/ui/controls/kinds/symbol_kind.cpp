@@ -9,10 +9,10 @@ namespace {
 
 // Indexed by kind; kind 0 is the ambiguous kind.
 const char* const keywords[] = {
-    "ambiguous",      "keyword",        "type",           "function",        "namespace",
-    "navigation",     "markup",         "variable",       "snippet",         "color_redish",
-    "color_orangish", "color_yellowish", "color_greenish", "color_cyanish",  "color_bluish",
-    "color_purplish", "color_pinkish",  "color_dark",     "color_light",
+    "ambiguous",      "keyword",         "type",           "function",      "namespace",
+    "navigation",     "markup",          "variable",       "snippet",       "color_redish",
+    "color_orangish", "color_yellowish", "color_greenish", "color_cyanish", "color_bluish",
+    "color_purplish", "color_pinkish",   "color_dark",     "color_light",
 };
 
 // Indexed by kind - 1 taken as an unsigned byte, so kind 0 wraps past the end like the values above

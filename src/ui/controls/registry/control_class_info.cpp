@@ -11,10 +11,10 @@ result<void> control_class_info::init(std::string name, property_table table,
     for (const control_class_info* a = parent; a; a = a->parent_)
         inherited += a->properties_.count();
     if (inherited + table.count() > max_class_chain_properties) {
-        return error(error_kind::size_limit,
-                     "class " + name_ + " has " + std::to_string(inherited + table.count()) +
-                         " properties with its ancestors; themes can style at most " +
-                         std::to_string(max_class_chain_properties));
+        return error(error_kind::size_limit, "class " + name_ + " has " +
+                                                 std::to_string(inherited + table.count()) +
+                                                 " properties with its ancestors; themes can style at most " +
+                                                 std::to_string(max_class_chain_properties));
     }
     table.offset_indexes(inherited);
     properties_ = std::move(table);

@@ -26,12 +26,8 @@ public:
         if (from_property_value(v, converted))
             set_(static_cast<C&>(holder), std::move(converted));
     }
-    bool is_default(const property_holder& holder) const override {
-        return get_(owner(holder)) == default_;
-    }
-    void reset_to_default(property_holder& holder) const override {
-        set_(static_cast<C&>(holder), default_);
-    }
+    bool is_default(const property_holder& holder) const override { return get_(owner(holder)) == default_; }
+    void reset_to_default(property_holder& holder) const override { set_(static_cast<C&>(holder), default_); }
 
 private:
     static const C& owner(const property_holder& holder) { return static_cast<const C&>(holder); }
@@ -97,9 +93,7 @@ public:
     }
 
 private:
-    const S& sub_object(const property_holder& holder) const {
-        return read_(static_cast<const C&>(holder));
-    }
+    const S& sub_object(const property_holder& holder) const { return read_(static_cast<const C&>(holder)); }
 
     reader read_;
     changer change_;
@@ -107,8 +101,7 @@ private:
 };
 
 template <class C, class T>
-property* register_property(property_table& table, std::string name,
-                            typename property_impl<C, T>::getter get,
+property* register_property(property_table& table, std::string name, typename property_impl<C, T>::getter get,
                             typename property_impl<C, T>::setter set, T default_value) {
     return table.add(
         std::make_unique<property_impl<C, T>>(std::move(name), get, set, std::move(default_value)));

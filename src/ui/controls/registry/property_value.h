@@ -40,7 +40,8 @@ requires std::is_enum_v<E> value to_property_value(E v) {
     return value(static_cast<int64_t>(v));
 }
 template <class E>
-requires std::is_enum_v<E> bool from_property_value(const value& v, E& out) {
+requires std::is_enum_v<E>
+bool from_property_value(const value& v, E& out) {
     int32_t n = 0;
     if (!from_property_value(v, n))
         return false;

@@ -63,8 +63,8 @@ void count_line(indentation_votes& v, const char* line, const char* end) {
 
 } // namespace
 
-bool guess_indentation(substring text, bool& use_tabs, uint32_t& width,
-                       std::optional<bool> hint_use_tabs, std::optional<uint32_t> hint_width) {
+bool guess_indentation(substring text, bool& use_tabs, uint32_t& width, std::optional<bool> hint_use_tabs,
+                       std::optional<uint32_t> hint_width) {
     indentation_votes v;
     for (const char* line = text.begin; line != text.end;) {
         count_line(v, line, text.end);

@@ -302,8 +302,7 @@ void control::update_layout() {
 
 double control::dpi_scale() const {
     if (window_) {
-        if (px_window_t* native = window_->native_window();
-            native && px_scales_per_monitor(px_dpi_mode()))
+        if (px_window_t* native = window_->native_window(); native && px_scales_per_monitor(px_dpi_mode()))
             return px_window_scale(native);
     }
     return px_system_scale();

@@ -134,9 +134,7 @@ public:
     virtual const control_class_info& get_class_record() const;
     virtual void draw(px_render_context&, rect /*clip*/) {}
     virtual void draw_over(px_render_context&, rect /*clip*/) {}
-    virtual bool clip_children_to_parent(px_render_context&, rect /*clip*/, vec2 /*offset*/) {
-        return false;
-    }
+    virtual bool clip_children_to_parent(px_render_context&, rect /*clip*/, vec2 /*offset*/) { return false; }
     virtual bool query_flag() { return false; }
     virtual bool needs_own_paint_scope() { return true; }
     virtual vec2 anchor_point() { return {0, height()}; }

@@ -507,8 +507,7 @@ TEST(control_tree, listener_walks_survive_listeners_that_remove_or_add_listeners
     w.set_root_control(root.get());
     SP<probe_control> a = probe("a");
     root->add_child(a.get());
-    recording_listener first(&log, "first"), second(&log, "second"), third(&log, "third"),
-        late(&log, "late");
+    recording_listener first(&log, "first"), second(&log, "second"), third(&log, "third"), late(&log, "late");
     a->add_listener(&first);
     a->add_listener(&second);
     a->add_listener(&third);
