@@ -129,14 +129,10 @@ void control::add_child(control* child) {
     child->parent_ = this;
     for_each_post_order(child, [](control* c) { c->on_ancestors_changed(); });
     child->invalidate();
-    if (child->state_dirty_ || child->descendant_state_dirty_) {
-        for (control* a = this; a && !a->descendant_state_dirty_; a = a->parent_)
-            a->descendant_state_dirty_ = true;
-    }
-    if (child->layout_dirty_ || child->descendant_layout_dirty_) {
-        for (control* a = this; a && !a->descendant_layout_dirty_; a = a->parent_)
-            a->descendant_layout_dirty_ = true;
-    }
+    if (child->state_dirty_ || child->descendant_state_dirty_)
+        mark_descendant_dirty(this, &control::descendant_state_dirty_);
+    if (child->layout_dirty_ || child->descendant_layout_dirty_)
+        mark_descendant_dirty(this, &control::descendant_layout_dirty_);
     on_children_changed();
 }
 
@@ -243,20 +239,24 @@ void control::set_visible(bool v) {
 
 // --- Passes ---
 
+// Stops at the first control that already has the flag: its ancestors have it too.
+void control::mark_descendant_dirty(control* from, bool control::*flag) {
+    for (control* a = from; a && !(a->*flag); a = a->parent_)
+        a->*flag = true;
+}
+
 void control::mark_layout_dirty() {
     if (layout_dirty_)
         return;
     layout_dirty_ = true;
-    for (control* a = parent_; a && !a->descendant_layout_dirty_; a = a->parent_)
-        a->descendant_layout_dirty_ = true;
+    mark_descendant_dirty(parent_, &control::descendant_layout_dirty_);
 }
 
 void control::mark_state_dirty() {
     if (state_dirty_)
         return;
     state_dirty_ = true;
-    for (control* a = parent_; a && !a->descendant_state_dirty_; a = a->parent_)
-        a->descendant_state_dirty_ = true;
+    mark_descendant_dirty(parent_, &control::descendant_state_dirty_);
 }
 
 namespace {

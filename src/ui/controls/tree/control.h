@@ -174,6 +174,8 @@ private:
     void link_child(control* child);
     void unlink_child(control* child);
     void add_theme_to_subtree(control* child);
+    // Sets a descendant flag on from and its ancestors.
+    static void mark_descendant_dirty(control* from, bool control::*flag);
 
     int32_t layer_ = 0;
     ::window* window_ = nullptr;
