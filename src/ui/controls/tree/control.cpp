@@ -261,14 +261,16 @@ void control::mark_state_dirty() {
 
 namespace {
 
-// Visits the children first to last while the visit may add or remove children: each visited child
-// is held, and the walk goes on from it only while it is still a child.
+// Visits the children present when the walk starts, first to last, skipping any that a visit took
+// away; children a visit adds have marked this control again and wait for the next pass.
 template <class F>
 void visit_children(control* parent, F&& visit) {
-    for (control* c = parent->first_child(); c;) {
-        SP<control> held(c);
-        visit(c);
-        c = c->parent() == parent ? c->next_sibling() : nullptr;
+    std::vector<SP<control>> children;
+    for (control* c = parent->first_child(); c; c = c->next_sibling())
+        children.emplace_back(c);
+    for (const SP<control>& c : children) {
+        if (c->parent() == parent)
+            visit(c.get());
     }
 }
 

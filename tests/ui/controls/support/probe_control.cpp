@@ -86,6 +86,8 @@ void probe_control::on_layout() {
 
 void probe_control::on_update_state() {
     ++state_updates;
+    if (during_state_update)
+        during_state_update();
     if (restates_wanted > 0) {
         --restates_wanted;
         mark_state_dirty();

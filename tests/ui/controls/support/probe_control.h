@@ -3,6 +3,7 @@
 // shaped like a texture box.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     // Marks itself again from its own on_layout or on_update_state this many times.
     int relayouts_wanted = 0;
     int restates_wanted = 0;
+    // Runs inside on_update_state.
+    std::function<void()> during_state_update;
     // A property name on_theme refuses.
     std::string refused_property;
 

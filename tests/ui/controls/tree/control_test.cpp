@@ -220,6 +220,27 @@ TEST(control_tree, one_dirty_leaf_in_a_thousand_controls_runs_only_its_path) {
     EXPECT_EQ(leaf->state_updates, 1);
 }
 
+TEST(control_tree, a_pass_goes_on_past_children_taken_away_during_it) {
+    SP<probe_control> root = probe("root");
+    SP<probe_control> a = probe("a"), b = probe("b"), c = probe("c");
+    root->add_child(a.get());
+    root->add_child(b.get());
+    root->add_child(c.get());
+    a->during_state_update = [&] {
+        root->remove_child(a.get());
+        root->remove_child(b.get());
+        root->add_child(probe("late").get());
+    };
+    a->mark_state_dirty();
+    b->mark_state_dirty();
+    c->mark_state_dirty();
+    root->update_state();
+    EXPECT_EQ(a->state_updates, 1);
+    EXPECT_EQ(b->state_updates, 0);
+    EXPECT_EQ(c->state_updates, 1);
+    EXPECT_EQ(child_names(*root), "c late");
+}
+
 TEST(control_tree, a_parent_is_laid_out_before_the_children_it_resizes) {
     std::vector<std::string> log;
     SP<probe_control> root = probe("root", &log);
