@@ -28,8 +28,7 @@ struct rect_style {
 struct border_style {
     std::uint32_t side_tags[4] = {0, 0, 0, 0};
     float widths[4] = {0, 0, 0, 0};
-    // Pixel words, but with straight (not premultiplied) alpha.
-    argb32 colors[4];
+    argb_color colors[4];
 };
 
 // How draw_polygon shapes the corners of its outline.

@@ -138,7 +138,7 @@ TEST(drawing_utils, gradients_run_along_the_edges_without_touching_the_callers_r
     EXPECT_EQ(r.x1, 11);
 }
 
-border_style make_border(std::initializer_list<float> widths, std::initializer_list<argb32> colors,
+border_style make_border(std::initializer_list<float> widths, std::initializer_list<argb_color> colors,
                          std::initializer_list<std::uint32_t> tags = {0, 0, 0, 0}) {
     border_style border;
     std::copy(widths.begin(), widths.end(), border.widths);
@@ -155,7 +155,7 @@ TEST(drawing_utils, border_visibility_and_uniformity) {
         bool visible;
         bool uniform;
     };
-    const argb32 black{0xFF000000u}, red{0xFFFF0000u}, clear{0x00FFFFFFu};
+    const argb_color black{0xFF000000u}, red{0xFFFF0000u}, clear{0x00FFFFFFu};
     const border_case cases[] = {
         {"none", make_border({0, 0, 0, 0}, {black, black, black, black}), false, true},
         {"equal", make_border({1, 1, 1, 1}, {black, black, black, black}), true, true},

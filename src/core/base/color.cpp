@@ -1,4 +1,4 @@
-// Packing a floating-point colour into bytes, and HSL to RGB.
+// Packing a floating-point colour into bytes and back, and HSL to RGB.
 #include "core/base/color.h"
 
 #include <cmath>
@@ -37,6 +37,22 @@ float hue_channel(float p, float q, float t) {
 
 rgba8 color::to_rgba8() const {
     return {channel_byte(r) | channel_byte(g) << 8 | channel_byte(b) << 16 | channel_byte(a) << 24};
+}
+
+color color::from_rgba8(rgba8 packed) {
+    return {float(packed.red()) / 255, float(packed.green()) / 255, float(packed.blue()) / 255,
+            float(packed.alpha()) / 255};
+}
+
+argb_color color_to_argb(color c) {
+    const rgba8 bytes = c.to_rgba8();
+    return {bytes.alpha() << 24 | bytes.red() << 16 | bytes.green() << 8 | bytes.blue()};
+}
+
+color color_from_argb(argb_color packed) {
+    // Swapping red and blue turns 0xAARRGGBB into the rgba8 word 0xAABBGGRR.
+    const std::uint32_t v = packed.value;
+    return color::from_rgba8({(v & 0xFF00FF00u) | (v >> 16 & 0xFF) | (v & 0xFF) << 16});
 }
 
 color hsl_to_color(color hsl) {

@@ -1,5 +1,7 @@
-// The shaping font kind: fontconfig finds the face and its fallback faces, HarfBuzz shapes runs in
-// design units, FreeType rasterises glyphs. Named after the option word ("directwrite") that selects it.
+// The shaping font kind: fontconfig finds the face and its fallback faces, FriBidi orders the runs,
+// HarfBuzz shapes them in design units, FreeType rasterises glyphs. Named after the option word
+// ("directwrite") that selects it.
+#include "platform/font/bidi_runs.h"
 #include "platform/font/font_backend.h"
 #include "platform/font/font_rendering_params.h"
 #include "platform/font/font_utf8.h"
@@ -257,11 +259,8 @@ fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
     double pen = 0;
     float baseline = ascent_;
     hb_buffer_t* buffer = hb_buffer_create();
-    for (std::size_t start = 0; start < count;) {
-        std::size_t end = start + 1;
-        while (end < count && chosen[end] == chosen[start])
-            ++end;
-        int face_index = face_index_for(candidates_[chosen[start]]);
+    for (const text_run& run : visual_runs(text, count, chosen)) {
+        int face_index = face_index_for(candidates_[run.face]);
         if (face_index < 0)
             face_index = 0;
         const shaping_face& face = faces_[face_index];
@@ -270,7 +269,10 @@ fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
         hb_buffer_clear_contents(buffer);
         // The whole text is context, so clusters are code-point indices into the whole text.
         hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text), static_cast<int>(count),
-                            static_cast<unsigned>(start), static_cast<int>(end - start));
+                            static_cast<unsigned>(run.start), static_cast<int>(run.end - run.start));
+        hb_buffer_set_direction(buffer, run.right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        if (run.script != 0)
+            hb_buffer_set_script(buffer, static_cast<hb_script_t>(run.script));
         hb_buffer_guess_segment_properties(buffer);
         hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
         hb_shape(face.hb, buffer, features.data(), static_cast<unsigned>(features.size()));
@@ -294,7 +296,6 @@ fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
             pen += advance;
         }
         glyph_count += n;
-        start = end;
     }
     hb_buffer_destroy(buffer);
 

@@ -9,17 +9,18 @@
 #include "platform/geometry.h"
 
 enum class native_message_kind {
-    key,        // down, repeat, key_code, modifiers (the state after the key), then text when unconsumed
-    text,       // text: characters typed (or committed by an input method)
-    button,     // down, button, client, screen, modifiers
-    motion,     // client, screen, modifiers
-    leave,      // the pointer left the client area
-    wheel,      // client, screen, wheel_x, wheel_y (notches), modifiers
-    expose,     // area: a part of the client area must be painted again
-    configure,  // area: client origin on the screen and client size
-    focus,      // focused
-    close,      // the window system asks to close the window
-    drop_files, // client, paths
+    key,          // down, repeat, key_code, modifiers (the state after the key), then text when unconsumed
+    text,         // text: characters typed (or committed by an input method)
+    button,       // down, button, client, screen, modifiers
+    motion,       // client, screen, modifiers
+    leave,        // the pointer left the client area
+    capture_lost, // another client took the pointer (a grab): drags and presses in progress end
+    wheel,        // client, screen, wheel_x, wheel_y (notches), modifiers
+    expose,       // area: a part of the client area must be painted again
+    configure,    // area: client origin on the screen and client size
+    focus,        // focused
+    close,        // the window system asks to close the window
+    drop_files,   // client, paths
 };
 
 struct native_message {

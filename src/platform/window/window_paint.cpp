@@ -69,6 +69,10 @@ const px_paint_hooks& px_get_paint_hooks() {
     return paint_hooks;
 }
 
+bool raster_back_buffer_held() {
+    return !back_buffer.pixels.empty();
+}
+
 void release_back_buffer() {
     back_buffer.pixels.clear();
     back_buffer.pixels.shrink_to_fit();

@@ -156,6 +156,11 @@ void leave_message(px_window_t* window) {
     send(window, event);
 }
 
+void capture_lost_message(px_window_t* window) {
+    px_event_t event(px_event_capture_lost, window);
+    send(window, event);
+}
+
 bool screen_rect_contains(const px_window_t* window, vec2 screen) {
     return screen.x >= window->client_x && screen.y >= window->client_y &&
            screen.x < window->client_x + window->client_width &&
@@ -315,6 +320,9 @@ bool px_window_proc(px_window_t* window, const native_message& message) {
         return true;
     case native_message_kind::leave:
         leave_message(window);
+        return true;
+    case native_message_kind::capture_lost:
+        capture_lost_message(window);
         return true;
     case native_message_kind::wheel:
         wheel_message(window, message);

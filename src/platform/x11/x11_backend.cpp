@@ -770,8 +770,22 @@ private:
             deliver(window, message);
             return;
         case LeaveNotify:
-            if (event.xcrossing.window != native->client || event.xcrossing.mode != NotifyNormal ||
-                event.xcrossing.detail == NotifyInferior)
+            if (event.xcrossing.window != native->client || event.xcrossing.detail == NotifyInferior)
+                return;
+            // A grab by another client (the window manager, a screenshot tool, a menu) takes the
+            // pointer away while it is over us: hover and any press in progress must end, or they
+            // stay stuck until the pointer comes back.
+            if (event.xcrossing.mode == NotifyGrab) {
+                message.kind = native_message_kind::leave;
+                deliver(window, message);
+                if (!px_window_alive(window))
+                    return;
+                native_message lost;
+                lost.kind = native_message_kind::capture_lost;
+                deliver(window, lost);
+                return;
+            }
+            if (event.xcrossing.mode != NotifyNormal)
                 return;
             message.kind = native_message_kind::leave;
             deliver(window, message);

@@ -1,6 +1,7 @@
 // The CPU render context over cairo, with direct pixel paths for fills, glyphs and polylines.
 #include "render/raster/skia_render_context.h"
 
+#include "core/base/log.h"
 #include "platform/font/font_lookup.h"
 #include "platform/loop/frame_stats.h"
 #include "platform/px_paint_hooks.h"
@@ -22,8 +23,7 @@ void set_source(cairo_t* cr, rgba8 c) {
     cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
-// Border colours come as pixel words with straight alpha.
-void set_source(cairo_t* cr, argb32 c) {
+void set_source(cairo_t* cr, argb_color c) {
     cairo_set_source_rgba(cr, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
 }
 
@@ -87,6 +87,21 @@ void border_path(cairo_t* cr, rect r, const float* radii, double width, double m
     rounded_rect_path(cr, r, inner);
 }
 
+// A stipple cairo would refuse (a negative, infinite or NaN length, or nothing but zeros) puts the
+// canvas into an error state; such a line is drawn solid instead.
+bool usable_stipple(const double* dashes) {
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(dashes[i]) || dashes[i] < 0)
+            return false;
+    return dashes[0] + dashes[1] > 0;
+}
+
+void set_stipple(cairo_t* cr, const line_style& style, double width, double phase) {
+    const double dashes[2] = {style.stipple_on * width, style.stipple_off * width};
+    if (style.kind == line_kind::stippled && usable_stipple(dashes))
+        cairo_set_dash(cr, dashes, 2, std::isfinite(phase) ? phase : 0);
+}
+
 // The colour in the pixel word's byte order with straight alpha (an argb32 would be premultiplied).
 // Polylines overwrite their pixels without blending, so they write the colour as given.
 std::uint32_t straight_alpha_pixel_word(rgba8 c) {
@@ -102,12 +117,32 @@ skia_render_context::skia_render_context(texture_cache* textures, const pixel_ac
     device_.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels),
                                                       CAIRO_FORMAT_ARGB32, target.width, target.height,
                                                       target.stride * 4));
+    reset_canvas();
+}
+
+void skia_render_context::reset_canvas() {
     canvas_.reset(cairo_create(device()));
     cairo_set_operator(canvas(), CAIRO_OPERATOR_OVER);
     cairo_set_line_cap(canvas(), CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(canvas(), CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(canvas(), 4);
     apply_clip();
+}
+
+// Checks the canvas when a drawing call ends, whatever way it returns.
+struct skia_render_context::canvas_guard {
+    skia_render_context& context;
+    ~canvas_guard() { context.recover_canvas(); }
+};
+
+void skia_render_context::recover_canvas() {
+    const cairo_status_t status = cairo_status(canvas());
+    if (status == CAIRO_STATUS_SUCCESS)
+        return;
+    log_printf("Raster canvas: %s; drawing goes on with a fresh canvas\n", cairo_status_to_string(status));
+    // A surface in error cannot give a working canvas; the pixel paths still check it on their own.
+    if (cairo_surface_status(device()) == CAIRO_STATUS_SUCCESS)
+        reset_canvas();
 }
 
 void skia_render_context::apply_clip() {
@@ -119,11 +154,13 @@ void skia_render_context::apply_clip() {
 }
 
 void skia_render_context::clip_rect(rect r) {
+    const canvas_guard guard{*this};
     state_.clip_rect(r);
     apply_clip();
 }
 
 void skia_render_context::restore() {
+    const canvas_guard guard{*this};
     if (state_.restore())
         apply_clip();
 }
@@ -144,6 +181,7 @@ std::uintptr_t skia_render_context::invoke(std::uintptr_t, std::uintptr_t a, std
 }
 
 void skia_render_context::draw_rect(rect* r, const rect_style& style) {
+    const canvas_guard guard{*this};
     *r = state_.to_pixels(*r);
     if (style.texture != 0) {
         draw_image(*r, style);
@@ -228,6 +266,7 @@ void skia_render_context::draw_image(const rect& r, const rect_style& style) {
 }
 
 void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, border_style* border) {
+    const canvas_guard guard{*this};
     *r = state_.to_pixels(*r);
     const double sx = state_.scale().x;
     for (int i = 0; i < 4; ++i) {
@@ -487,6 +526,7 @@ void skia_render_context::draw_glyphs_clipped(px_font* font, vec2 origin, rgba8 
 }
 
 void skia_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style) {
+    const canvas_guard guard{*this};
     if (style.kind == line_kind::squiggle) {
         const double e = style.width - 1;
         vec2 points[1024];
@@ -515,11 +555,7 @@ void skia_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style)
     set_antialias(cr, style.antialias);
     set_source(cr, style.color);
     cairo_set_line_width(cr, width > 0 ? width : 1.0);
-    if (style.kind == line_kind::stippled) {
-        const double w = width > 0 ? width : 1.0;
-        const double dashes[2] = {style.stipple_on * w, style.stipple_off * w};
-        cairo_set_dash(cr, dashes, 2, phase);
-    }
+    set_stipple(cr, style, width > 0 ? width : 1.0, phase);
     cairo_new_path(cr);
     cairo_move_to(cr, p0->x, p0->y);
     cairo_line_to(cr, p1->x, p1->y);
@@ -528,6 +564,7 @@ void skia_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style)
 }
 
 void skia_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, const line_style& style) {
+    const canvas_guard guard{*this};
     *p0 = state_.to_pixels(*p0), *p1 = state_.to_pixels(*p1);
     *p2 = state_.to_pixels(*p2), *p3 = state_.to_pixels(*p3);
     const double width = std::round(state_.scale().x * style.width);
@@ -536,10 +573,7 @@ void skia_render_context::draw_bezier(vec2* p0, vec2* p1, vec2* p2, vec2* p3, co
     set_source(cr, style.color);
     const double w = width > 0 ? width : 1.0;
     cairo_set_line_width(cr, w);
-    if (style.kind == line_kind::stippled) {
-        const double dashes[2] = {style.stipple_on * w, style.stipple_off * w};
-        cairo_set_dash(cr, dashes, 2, p0->y);
-    }
+    set_stipple(cr, style, w, p0->y);
     cairo_new_path(cr);
     cairo_move_to(cr, p0->x, p0->y);
     cairo_curve_to(cr, p1->x, p1->y, p2->x, p2->y, p3->x, p3->y);
@@ -577,6 +611,7 @@ void skia_render_context::draw_polyline(const vec2* points, std::uint32_t count,
 
 void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, rgba8 fill, rgba8 stroke,
                                        float stroke_width, float corner_size, corner_kind corners) {
+    const canvas_guard guard{*this};
     if (count < 3)
         return;
     const double sx = state_.scale().x;
@@ -642,28 +677,36 @@ void skia_render_context::draw_polygon(const vec2* points, std::uint32_t count, 
     cairo_close_path(cr);
     set_antialias(cr, true);
     cairo_set_line_width(cr, g);
-    auto stroke_with = [&](rgba8 c) {
-        if (g <= 0)
-            return;
-        set_source(cr, c);
-        cairo_stroke_preserve(cr);
-    };
     if (stroke.alpha() == 255 && !single) {
         set_source(cr, fill);
         cairo_fill_preserve(cr);
-        stroke_with(stroke);
     } else {
-        set_source(cr, fill);
-        cairo_fill_preserve(cr);
-        stroke_with(fill);
-        if (!single)
-            stroke_with(stroke);
+        stroke_and_fill(fill);
+    }
+    if (!single && g > 0) {
+        set_source(cr, stroke);
+        cairo_stroke_preserve(cr);
     }
     cairo_new_path(cr);
 }
 
+// The area inside the path and under its stroke, covered once: a translucent colour is blended a
+// single time where the stroke's inner half overlaps the fill.
+void skia_render_context::stroke_and_fill(rgba8 color) {
+    cairo_t* cr = canvas();
+    const bool has_stroke = cairo_get_line_width(cr) > 0;
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0);
+    cairo_fill_preserve(cr);
+    if (has_stroke)
+        cairo_stroke_preserve(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, color.alpha() / 255.0);
+}
+
 void skia_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1,
                                                rgba8 color2) {
+    const canvas_guard guard{*this};
     // Gradients span a control's edge; longer ones are not drawn here.
     if (std::hypot(point2->x - point1->x, point2->y - point1->y) > 32)
         return;

@@ -60,6 +60,12 @@ private:
     cairo_t* canvas() const { return canvas_.get(); }
     cairo_surface_t* device() const { return device_.get(); }
     void apply_clip();
+    // A cairo canvas that met an invalid argument ignores every later call; this one puts a fresh
+    // canvas in its place so that one bad call costs at most that call, never the rest of the frame.
+    void recover_canvas();
+    struct canvas_guard;
+    void reset_canvas();
+    void stroke_and_fill(rgba8 color);
     void draw_image(const rect& r, const rect_style& style);
     void draw_borders(const rect& r, const float* radii, const border_style& border);
 

@@ -43,6 +43,25 @@ TEST(color, to_rgba8_rounds_each_channel_and_keeps_low_byte_without_clamping) {
     }
 }
 
+// Three packed orders, three types: none converts into another without a named function.
+static_assert(!std::is_convertible_v<std::uint32_t, argb_color> &&
+              !std::is_convertible_v<argb_color, rgba8> && !std::is_convertible_v<rgba8, argb_color>);
+
+TEST(color, argb_packs_alpha_red_green_blue_from_the_high_byte_and_round_trips) {
+    const color c{0x11 / 255.0f, 0x22 / 255.0f, 0x33 / 255.0f, 0x44 / 255.0f};
+    const argb_color packed = color_to_argb(c);
+    EXPECT_EQ(packed.value, 0x44112233u);
+    EXPECT_EQ(packed.red(), 0x11u);
+    EXPECT_EQ(packed.alpha(), 0x44u);
+    EXPECT_EQ(color_from_argb(packed).to_rgba8(), pack(0x11, 0x22, 0x33, 0x44));
+    EXPECT_EQ(color_to_argb(color_from_argb(argb_color{0x80FF0001u})).value, 0x80FF0001u);
+    const color back = color::from_rgba8(pack(255, 0, 51, 128));
+    EXPECT_EQ(back.r, 1.0f);
+    EXPECT_EQ(back.g, 0.0f);
+    EXPECT_FLOAT_EQ(back.b, 0.2f);
+    EXPECT_FLOAT_EQ(back.a, 128 / 255.0f);
+}
+
 TEST(color, hsl_to_color_matches_known_colours) {
     struct row {
         float h, s, l, a;

@@ -183,6 +183,134 @@ TEST_F(font_test, marks_continue_clusters_and_astral_characters_keep_code_point_
     EXPECT_EQ(text_indices(layout), (std::vector<std::uint32_t>{0, fx_no_text_index, 2, 3}));
 }
 
+// One run shaped by HarfBuzz directly with the direction and script given: the oracle for text
+// that the font must itemise and order by the bidirectional algorithm itself.
+struct expected_run {
+    std::size_t start, end;
+    bool right_to_left;
+    hb_script_t script;
+};
+
+struct expected_glyph {
+    std::uint32_t glyph;
+    double x;
+    std::uint32_t text_index;
+};
+
+std::vector<expected_glyph> shape_runs_with_harfbuzz(const std::u32string& text,
+                                                     const std::vector<expected_run>& runs, double size) {
+    hb_blob_t* blob = hb_blob_create_from_file(dejavu_sans_file);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    const double s = size / hb_face_get_upem(face);
+    hb_font_set_scale(font, int(hb_face_get_upem(face)), int(hb_face_get_upem(face)));
+    std::vector<expected_glyph> glyphs;
+    double pen = 0;
+    for (const expected_run& run : runs) {
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), int(text.size()),
+                            unsigned(run.start), int(run.end - run.start));
+        hb_buffer_set_direction(buffer, run.right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, run.script);
+        hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        for (unsigned g = 0; g < n; ++g) {
+            const bool starts = g == 0 || infos[g].cluster != infos[g - 1].cluster;
+            glyphs.push_back({infos[g].codepoint, pen + positions[g].x_offset * s,
+                              starts ? infos[g].cluster : fx_no_text_index});
+            pen += positions[g].x_advance * s;
+        }
+        hb_buffer_destroy(buffer);
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return glyphs;
+}
+
+std::uint32_t nominal_glyph(char32_t c) {
+    hb_blob_t* blob = hb_blob_create_from_file(dejavu_sans_file);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_codepoint_t glyph = 0;
+    hb_font_get_nominal_glyph(font, c, &glyph);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return glyph;
+}
+
+TEST_F(font_test, mixed_direction_text_is_shaped_by_direction_and_script_and_drawn_in_visual_order) {
+    auto font = create_direct_write_font("DejaVu Sans", 12, font_option::directwrite);
+    const hb_script_t hebrew = HB_SCRIPT_HEBREW, latin = HB_SCRIPT_LATIN, arabic = HB_SCRIPT_ARABIC;
+    struct row {
+        std::u32string text;
+        std::vector<expected_run> runs; // visual order
+        std::u32string visual;          // the code points left to right, where each has its own glyph
+    } cases[] = {
+        // Right to left first: its letters are reversed, the Latin after it is not.
+        {U"\u05D0\u05D1\u05D2 abc",
+         {{0, 3, true, hebrew}, {3, 4, false, hebrew}, {4, 7, false, latin}},
+         U"\u05D2\u05D1\u05D0 abc"},
+        {U"abc \u05D0\u05D1\u05D2", {{0, 4, false, latin}, {4, 7, true, hebrew}}, U"abc \u05D2\u05D1\u05D0"},
+        // A number inside right-to-left text keeps its digits left to right.
+        {U"\u05D0\u05D1 12 \u05D2\u05D3",
+         {{5, 8, true, hebrew}, {3, 5, false, hebrew}, {0, 3, true, hebrew}},
+         U"\u05D3\u05D2 12 \u05D1\u05D0"},
+        // Arabic after Latin joins its letters (contextual forms) and lam-alef becomes one glyph.
+        {U"abc \u0633\u0644\u0627\u0645", {{0, 4, false, latin}, {4, 8, true, arabic}}, U""},
+        // Two paragraphs, each ordered on its own.
+        {U"\u05D0\u05D1\n\u05D2\u05D3",
+         {{0, 2, true, hebrew}, {2, 3, false, hebrew}, {3, 5, true, hebrew}},
+         U"\u05D1\u05D0\n\u05D3\u05D2"},
+    };
+    for (const row& c : cases) {
+        const std::string utf8 = [&] {
+            std::string out;
+            for (char32_t cp : c.text) {
+                if (cp < 0x80) {
+                    out += char(cp);
+                } else if (cp < 0x800) {
+                    out += char(0xC0 | (cp >> 6));
+                    out += char(0x80 | (cp & 0x3F));
+                } else {
+                    out += char(0xE0 | (cp >> 12));
+                    out += char(0x80 | ((cp >> 6) & 0x3F));
+                    out += char(0x80 | (cp & 0x3F));
+                }
+            }
+            return out;
+        }();
+        const layout_holder layout = shape(*font, utf8);
+        const std::vector<expected_glyph> expected = shape_runs_with_harfbuzz(c.text, c.runs, 12);
+        ASSERT_EQ(layout->count, expected.size()) << utf8;
+        for (std::uint32_t i = 0; i < layout->count; ++i) {
+            EXPECT_EQ(layout[i].glyph & 0xFFFF, expected[i].glyph) << utf8 << " glyph " << i;
+            EXPECT_NEAR(layout[i].x, expected[i].x, 1e-3) << utf8 << " glyph " << i;
+            EXPECT_EQ(layout[i].text_index, expected[i].text_index) << utf8 << " glyph " << i;
+            if (i > 0)
+                EXPECT_GE(layout[i].x, layout[i - 1].x) << utf8 << ": pens move left to right";
+        }
+        // Where every code point has its own glyph, the glyphs are the letters in visual order.
+        if (!c.visual.empty() && c.visual.find(U'\n') == std::u32string::npos) {
+            ASSERT_EQ(layout->count, c.visual.size());
+            for (std::uint32_t i = 0; i < layout->count; ++i)
+                EXPECT_EQ(layout[i].glyph & 0xFFFF, nominal_glyph(c.visual[i])) << utf8 << " glyph " << i;
+        }
+    }
+    // Joining forms, and the cluster of lam-alef starts at the lam.
+    const layout_holder arabic_layout = shape(*font, "abc \u0633\u0644\u0627\u0645");
+    ASSERT_EQ(arabic_layout->count, 7u) << "4 Latin glyphs, meem, lam-alef, seen";
+    // Meem follows alef, which never joins forward, so it stays isolated; seen takes its initial form.
+    EXPECT_EQ(arabic_layout[4].glyph & 0xFFFF, nominal_glyph(U'\u0645'));
+    EXPECT_NE(arabic_layout[5].glyph & 0xFFFF, nominal_glyph(U'\u0644'));
+    EXPECT_NE(arabic_layout[6].glyph & 0xFFFF, nominal_glyph(U'\u0633'));
+    EXPECT_EQ(text_indices(arabic_layout), (std::vector<std::uint32_t>{0, 1, 2, 3, 7, 5, 4}));
+}
+
 TEST_F(font_test, empty_and_malformed_text_give_empty_layouts) {
     auto font = create_direct_write_font("DejaVu Sans", 12, font_option::directwrite);
     for (const std::string& text :

@@ -2,10 +2,14 @@
 // steps, coalesced moves, focus, drops, disabled owners and the close sequence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/loop/platform_state.h"
 #include "platform/support/platform_test_support.h"
+#include "platform/window/window_paint.h"
 
 namespace {
 
@@ -330,6 +334,112 @@ TEST_F(window_events, events_for_a_destroyed_window_are_dropped) {
     px_destroy_window(window);
     EXPECT_TRUE(pump());
     EXPECT_TRUE(log.of_kind(px_event_key).empty());
+}
+
+} // namespace
+
+namespace {
+
+class pointer_routing : public window_events {};
+
+TEST_F(pointer_routing, clicks_are_swallowed_while_a_menu_is_tracked) {
+    handler_log& log = new_log();
+    px_window_t* window = shown_window(log);
+    px_state.menu_tracking = true;
+    px_headless_button(window, px_button_left, true, {10, 10});
+    px_headless_button(window, px_button_left, false, {10, 10});
+    px_headless_button(window, px_button_right, true, {10, 10});
+    pump();
+    EXPECT_TRUE(log.of_kind(px_event_mouse_button).empty());
+    px_state.menu_tracking = false;
+    px_headless_button(window, px_button_right, false, {10, 10});
+    pump();
+    EXPECT_EQ(log.of_kind(px_event_mouse_button).size(), 1u);
+}
+
+TEST_F(pointer_routing, the_wheel_over_an_attached_popup_reaches_the_popup) {
+    handler_log& main_log = new_log();
+    handler_log& popup_log = new_log();
+    handler_log& own_log = new_log();
+    px_window_t* window = shown_window(main_log);
+    px_window_t* popup = open_window(popup_log, 60, 40, rgba8{0xFF000000}, px_window_popup, window);
+    px_window_t* own_wheel =
+        open_window(own_log, 60, 40, rgba8{0xFF000000}, px_window_popup | px_window_own_wheel, window);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(own_wheel, nullptr);
+    px_show_window_no_activate(popup);
+    px_show_window_no_activate(own_wheel);
+    pump();
+    main_log.clear();
+    popup_log.clear();
+    own_log.clear();
+    const vec2 origin = px_client_to_screen(window);
+    auto over = [&](px_window_t* target, vec2 offset) {
+        const vec2 at = px_client_to_screen(target);
+        return vec2{at.x - origin.x + offset.x, at.y - origin.y + offset.y};
+    };
+    px_headless_wheel(window, over(popup, {5, 7}), 0, 1);
+    pump();
+    const auto scrolls = popup_log.of_kind(px_event_scroll);
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].scroll.position.x, 5.5) << "in the popup's own client area";
+    EXPECT_EQ(scrolls[0].scroll.position.y, 7.5);
+    EXPECT_TRUE(main_log.of_kind(px_event_scroll).empty());
+
+    // A popup that keeps out of its parent's wheel, and a hidden popup, leave it to the parent.
+    px_hide_window(popup);
+    pump();
+    px_headless_wheel(window, over(own_wheel, {5, 7}), 0, 1);
+    pump();
+    EXPECT_TRUE(own_log.of_kind(px_event_scroll).empty());
+    EXPECT_EQ(main_log.of_kind(px_event_scroll).size(), 1u);
+    EXPECT_EQ(popup_log.of_kind(px_event_scroll).size(), 1u);
+}
+
+TEST_F(pointer_routing, moves_carry_their_velocity) {
+    handler_log& log = new_log();
+    px_window_t* window = shown_window(log);
+    // Each move is 20 DIP right of the last, in its own turn, at least 20 ms later.
+    for (int i = 0; i < 4; ++i) {
+        px_headless_motion(window, {10.0 + 20 * i, 30});
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Each turn gives the move at once and its flush at the turn's end, which moves no further.
+    const auto all = log.of_kind(px_event_mouse_move);
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all[0].move.velocity.x, 0) << "the first move has nothing to measure from";
+    for (size_t i = 2; i < all.size(); i += 2) {
+        EXPECT_EQ(all[i].move.movement.x, 20) << i;
+        EXPECT_GT(all[i].move.velocity.x, 0) << i;
+        EXPECT_LE(all[i].move.velocity.x, 20 / 0.02) << i << ": 20 DIP in 20 ms at most";
+        EXPECT_EQ(all[i].move.velocity.y, 0) << i;
+        EXPECT_EQ(all[i + 1].move.movement.x, 0) << i;
+    }
+}
+
+TEST_F(pointer_routing, the_back_buffer_of_raster_windows_is_freed_after_two_idle_seconds) {
+    handler_log& log = new_log();
+    px_window_t* window = shown_window(log);
+    ASSERT_TRUE(raster_back_buffer_held());
+    // Invalidations go straight to the window without frame pacing.
+    px_stop_frame_pacing();
+    clock.advance(1500);
+    px_invalidate_rect(window, 0, 0, 10, 10);
+    pump();
+    px_stop_frame_pacing();
+    clock.advance(600);
+    pump();
+    EXPECT_TRUE(raster_back_buffer_held()) << "painted within the last two seconds";
+    clock.advance(2000);
+    pump();
+    EXPECT_FALSE(raster_back_buffer_held());
+    const int paints = log.paints;
+    px_stop_frame_pacing();
+    px_invalidate_rect(window, 0, 0, 10, 10);
+    pump();
+    EXPECT_EQ(log.paints, paints + 1);
+    EXPECT_TRUE(raster_back_buffer_held());
 }
 
 } // namespace

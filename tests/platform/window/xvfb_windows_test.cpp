@@ -285,3 +285,61 @@ TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
 }
 
 } // namespace
+
+TEST(xvfb_windows, a_pointer_grab_by_another_client_ends_hover_and_presses) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    handler_log log;
+    xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    Display* peer = session.peer;
+    px_window_t* window =
+        px_create_window(new recording_handler(log), nullptr, 300, 200, "Corvane grab", rgba8{0xFF808080}, 0);
+    ASSERT_NE(window, nullptr);
+    px_show_window(window);
+    ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
+    XSync(peer, False);
+    const Window frame = find_window(peer, "Corvane grab");
+    ASSERT_NE(frame, 0u);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(peer, frame, DefaultRootWindow(peer), 0, 0, &x, &y, &child);
+
+    // The pointer hovers over the window, a button goes down (a drag starts), then another program
+    // grabs the pointer as a window manager or screenshot tool would once the button is up.
+    XTestFakeMotionEvent(peer, 0, x + 100, y + 80, CurrentTime);
+    XSync(peer, False);
+    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_mouse_move).empty(); }));
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XTestFakeMotionEvent(peer, 0, x + 120, y + 90, CurrentTime);
+    XSync(peer, False);
+    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_mouse_button).empty(); }));
+    // While the button is held the press is our grab: the server refuses anyone else's.
+    EXPECT_EQ(XGrabPointer(peer, DefaultRootWindow(peer), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime),
+              AlreadyGrabbed);
+    XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+    XSync(peer, False);
+    ASSERT_TRUE(pump_until([&] { return log.of_kind(px_event_mouse_button).size() == 2; }));
+    log.clear();
+    ASSERT_EQ(XGrabPointer(peer, DefaultRootWindow(peer), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime),
+              GrabSuccess);
+    XSync(peer, False);
+    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_capture_lost).empty(); }));
+    std::vector<int32_t> kinds;
+    for (const px_event_t& e : log.events)
+        if (e.kind == px_event_mouse_leave || e.kind == px_event_capture_lost)
+            kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{px_event_mouse_leave, px_event_capture_lost}));
+
+    // Once the grab ends, a move over the window is an ordinary move again.
+    XUngrabPointer(peer, CurrentTime);
+    XTestFakeMotionEvent(peer, 0, x + 130, y + 95, CurrentTime);
+    XSync(peer, False);
+    log.clear();
+    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_mouse_move).empty(); }));
+    EXPECT_TRUE(log.of_kind(px_event_capture_lost).empty());
+    px_destroy_window(window);
+    pump_until([&] { return log.destroyed == 1; });
+}

@@ -30,12 +30,12 @@ void draw_scene(px_render_context& c, px_font* font) {
     float radii[4] = {5, 5, 5, 5};
     border_style uniform;
     for (int i = 0; i < 4; ++i)
-        uniform.widths[i] = 1.5f, uniform.colors[i] = argb32{0xFF3060A0u};
+        uniform.widths[i] = 1.5f, uniform.colors[i] = argb_color{0xFF3060A0u};
     c.draw_rounded_rect(&panel, rgba8{0xFFFFFFFFu}, radii, &uniform);
     rect boxed{62, 4, 116, 36};
     float square[4] = {0, 0, 0, 0};
     border_style sides;
-    const argb32 colours[4] = {{0xFFD04040u}, {0xFF40A040u}, {0xFF4040D0u}, {0xFF202020u}};
+    const argb_color colours[4] = {{0xFFD04040u}, {0xFF40A040u}, {0xFF4040D0u}, {0xFF202020u}};
     for (int i = 0; i < 4; ++i)
         sides.widths[i] = float(i + 1), sides.colors[i] = colours[i];
     c.draw_rounded_rect(&boxed, rgba8{0x40FFC000u}, square, &sides);

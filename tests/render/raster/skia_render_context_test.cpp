@@ -6,12 +6,16 @@
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
 #include "render/support/recording_render_context.h"
+#include "render/support/texture_files.h"
 #include "render/texture/texture_cache.h"
+#include "support/temp_dir.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -132,7 +136,7 @@ TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
     float radii[4] = {0, 0, 0, 0};
     border_style b;
     for (int i = 0; i < 4; ++i)
-        b.widths[i] = 1, b.colors[i] = argb32{0xFF0000FFu};
+        b.widths[i] = 1, b.colors[i] = argb_color{0xFF0000FFu};
     cv.context.draw_rounded_rect(&r, rgba8{0}, radii, &b);
     for (auto [x, y] : {std::pair{2, 2}, {11, 2}, {11, 9}, {2, 9}, {6, 2}, {2, 5}, {11, 5}, {6, 9}})
         EXPECT_EQ(cv.at(x, y), 0xFF0000FFu) << x << "," << y;
@@ -141,7 +145,7 @@ TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
     EXPECT_EQ(cv.at(2, 10), white);
     // Only top and bottom: exactly two lines.
     canvas two(20, 20);
-    b.colors[1] = b.colors[3] = argb32{0};
+    b.colors[1] = b.colors[3] = argb_color{0};
     rect r2{2, 2, 12, 10};
     two.context.draw_rounded_rect(&r2, rgba8{0}, radii, &b);
     EXPECT_EQ(two.at(2, 2), 0xFF0000FFu);
@@ -156,7 +160,7 @@ TEST(skia_render_context, sides_of_different_colours_are_drawn_in_their_own_wedg
     border_style b;
     const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u};
     for (int i = 0; i < 4; ++i)
-        b.widths[i] = 4, b.colors[i] = argb32{colours[i]};
+        b.widths[i] = 4, b.colors[i] = argb_color{colours[i]};
     cv.context.draw_rounded_rect(&r, rgba8{0}, radii, &b);
     EXPECT_EQ(cv.at(20, 5), colours[0]);
     EXPECT_EQ(cv.at(34, 20), colours[1]);
@@ -205,6 +209,177 @@ TEST(skia_render_context, lines_polylines_and_polygons) {
     canvas too_few(8, 8);
     too_few.context.draw_polygon(square, 2, rgba8{0xFF00FF00u}, rgba8{0xFF0000FFu}, 2, 0, corner_kind::sharp);
     EXPECT_EQ(too_few.at(4, 4), white);
+}
+
+line_style stippled(float on, float off, float width = 2) {
+    line_style style;
+    style.color = rgba8{0xFF000000u};
+    style.width = width;
+    style.kind = line_kind::stippled;
+    style.stipple_on = on;
+    style.stipple_off = off;
+    return style;
+}
+
+TEST(skia_render_context, stipples_are_measured_in_line_widths_from_the_phase) {
+    // Width 2 and 2 + 2 widths: 4 pixels on, 4 off. The phase is 5 (the start's y), so the first
+    // dash begins 3 pixels in: pixels 3..6 and 11..14 are drawn, 0..2 and 7..10 are not.
+    const int on[] = {3, 6, 11, 14}, off[] = {0, 2, 7, 10, 15};
+    canvas line(24, 10);
+    vec2 a{0, 5}, b{20, 5};
+    line.context.draw_line(&a, &b, stippled(2, 2));
+    // A Bézier with its control points on the same line takes the same dashes (phase in pixels).
+    canvas curve(24, 10);
+    vec2 c0{0, 5}, c1{5, 5}, c2{10, 5}, c3{20, 5};
+    curve.context.draw_bezier(&c0, &c1, &c2, &c3, stippled(2, 2));
+    for (const canvas* cv : {&line, &curve}) {
+        for (int x : on)
+            EXPECT_EQ(cv->at(x, 4), 0xFF000000u) << x;
+        for (int x : off)
+            EXPECT_EQ(cv->at(x, 5), white) << x;
+    }
+}
+
+TEST(skia_render_context, beziers_follow_their_control_points) {
+    canvas cv(30, 30);
+    vec2 p0{2, 2}, p1{2, 26}, p2{26, 26}, p3{26, 2};
+    line_style style;
+    style.color = rgba8{0xFF000000u};
+    style.width = 2;
+    cv.context.draw_bezier(&p0, &p1, &p2, &p3, style);
+    // At t = 1/2 the curve passes (14, 20); the middle of the box stays empty.
+    EXPECT_LT(red(cv.at(14, 19)) + red(cv.at(14, 20)), 2 * 255 - 200);
+    EXPECT_EQ(cv.at(14, 12), white);
+    EXPECT_EQ(cv.at(14, 24), white);
+}
+
+TEST(skia_render_context, a_stipple_cairo_would_refuse_draws_solid_and_spoils_nothing_after_it) {
+    const float nan = std::nanf("");
+    const struct { float on, off; } cases[] = {{0, 0}, {-1, 2}, {2, -1}, {nan, 1}, {1, INFINITY}};
+    for (const auto& c : cases) {
+        canvas cv(40, 30);
+        vec2 a{0, 5}, b{30, 5};
+        cv.context.draw_line(&a, &b, stippled(c.on, c.off));
+        vec2 c0{0, 10}, c1{10, 10}, c2{20, 10}, c3{30, 10};
+        cv.context.draw_bezier(&c0, &c1, &c2, &c3, stippled(c.on, c.off));
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_EQ(cv.at(x, 4), 0xFF000000u) << c.on << " " << c.off << " at " << x;
+            EXPECT_EQ(cv.at(x, 9), 0xFF000000u) << c.on << " " << c.off << " at " << x;
+        }
+        // Shapes drawn through the canvas afterwards still show.
+        rect r{2.5, 20, 10, 28};
+        cv.context.draw_rect(&r, solid(rgba8{0xFF0000FFu}));
+        const vec2 triangle[] = {{20, 20}, {36, 20}, {36, 28}};
+        cv.context.draw_polygon(triangle, 3, rgba8{0xFFFF0000u}, rgba8{0xFFFF0000u}, 0, 0,
+                                corner_kind::sharp);
+        EXPECT_EQ(cv.at(5, 24), 0xFFFF0000u) << c.on << " " << c.off;
+        EXPECT_EQ(cv.at(34, 22), 0xFF0000FFu) << c.on << " " << c.off;
+    }
+}
+
+TEST(skia_render_context, translucent_polygons_blend_fill_and_border_as_single_passes) {
+    // Fill and border red at alpha 128 over white, border 4 wide inside the outline. The fill and
+    // the border's inner half are covered once by the stroke-and-fill pass, then once by the border:
+    // 0x7f after one pass, 0x3f after two, never three.
+    canvas cv(40, 40);
+    const vec2 square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+    const rgba8 half_red{0x800000FFu};
+    cv.context.draw_polygon(square, 4, half_red, half_red, 4, 0, corner_kind::sharp);
+    const struct {
+        int x, y, green;
+    } cases[] = {{20, 20, 0x7F}, {13, 20, 0x3F}, {11, 20, 0x3F}, {20, 28, 0x3F}, {9, 20, 0xFF}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(red(cv.at(c.x, c.y)), 0xFF) << c.x << "," << c.y;
+        EXPECT_NEAR(green(cv.at(c.x, c.y)), c.green, 1) << c.x << "," << c.y;
+        EXPECT_NEAR(blue(cv.at(c.x, c.y)), c.green, 1) << c.x << "," << c.y;
+    }
+    // One colour, opaque: a single pass covering the whole outline.
+    canvas opaque(40, 40);
+    opaque.context.draw_polygon(square, 4, rgba8{0xFF0000FFu}, rgba8{0xFF0000FFu}, 4, 0, corner_kind::sharp);
+    EXPECT_EQ(opaque.at(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(opaque.at(20, 20), 0xFFFF0000u);
+}
+
+TEST(skia_render_context, squiggles_zigzag_by_their_width_and_stop_at_1024_points) {
+    line_style style;
+    style.color = rgba8{0xFF000000u};
+    style.kind = line_kind::squiggle;
+    style.width = 3; // step 2: (0, 9) (2, 11) (4, 9) (6, 11), end points left out
+    canvas small(12, 14);
+    vec2 a{0, 10}, b{8, 10};
+    small.context.draw_line(&a, &b, style);
+    for (const auto& p : {std::pair{0, 9}, {1, 10}, {2, 11}, {3, 10}, {4, 9}, {5, 10}})
+        EXPECT_EQ(small.at(p.first, p.second), 0xFF000000u) << p.first << "," << p.second;
+    EXPECT_EQ(small.at(6, 11), white);
+    EXPECT_EQ(small.at(1, 9), white);
+
+    // Width 1 has step 0: without the limit the point list would never end. Its 1024 points sit on
+    // one spot but the last, which moves to the end: one straight line.
+    style.width = 1;
+    canvas flat(40, 10);
+    vec2 c{2, 5}, d{30, 5};
+    flat.context.draw_line(&c, &d, style);
+    EXPECT_EQ(flat.at(2, 5), 0xFF000000u);
+    EXPECT_EQ(flat.at(29, 5), 0xFF000000u);
+    EXPECT_EQ(flat.at(30, 5), white);
+
+    // Width 2 (step 1) over 1,090 pixels: the 1024th point becomes (end, y of the 1023rd), so the
+    // zigzag runs to x 1022 and a flat segment finishes the line.
+    style.width = 2;
+    canvas longer(1100, 14);
+    vec2 e{0, 10}, f{1090, 10};
+    longer.context.draw_line(&e, &f, style);
+    EXPECT_EQ(longer.at(1021, 10), 0xFF000000u);
+    EXPECT_EQ(longer.at(1060, 9), 0xFF000000u);
+    EXPECT_EQ(longer.at(1089, 9), 0xFF000000u);
+    EXPECT_EQ(longer.at(1060, 10), white);
+    EXPECT_EQ(longer.at(1090, 9), white);
+}
+
+TEST(skia_render_context, repeated_textures_tile_from_the_destination_corner) {
+    texture_cache& cache = global_texture_cache();
+    // Pixel words as the cache stores them (0xAARRGGBB).
+    const std::vector<std::uint32_t> texels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u};
+    const std::uint32_t id = cache.create(2, 2, 2, false, texels.data());
+    canvas cv(12, 12);
+    rect r{1, 1, 8, 8};
+    cv.context.draw_rect(&r, rect_style{rgba8{0xFFFFFFFFu}, std::int32_t(id), true, {0, 0}, {2, 2}});
+    for (int y = 1; y < 8; ++y)
+        for (int x = 1; x < 8; ++x)
+            EXPECT_EQ(cv.at(x, y), texels[((y - 1) % 2) * 2 + (x - 1) % 2]) << x << "," << y;
+    EXPECT_EQ(cv.at(8, 4), white);
+    EXPECT_EQ(cv.at(0, 4), white);
+    cache.release(id);
+}
+
+TEST(skia_render_context, the_2x_image_is_chosen_at_scale_2_with_a_doubled_source_rect) {
+    // The 1x image is red; the 2x image is blue in its left half and green in its right half. The
+    // source rectangle (1, 0)-(2, 1) is the right half at 2x once doubled, the left half if not.
+    test_support::temp_dir dir;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    };
+    write("icon.png", test_support::png_of(2, 2, [](unsigned, unsigned) { return 0xFFFF0000u; }));
+    write("icon@2x.png",
+          test_support::png_of(4, 4, [](unsigned x, unsigned) { return x < 2 ? 0xFF0000FFu : 0xFF00FF00u; }));
+    test_support::stepping_reader reader;
+    texture_cache cache;
+    cache.set_url_reader(reader.function());
+    const std::uint32_t id = cache.load(dir / "icon.png", nullptr, nullptr);
+    reader.run();
+    const struct {
+        double scale;
+        std::uint32_t expected;
+    } cases[] = {{2.0, 0xFF00FF00u}, {1.01, 0xFFFF0000u}};
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> pixels(16 * 16, white);
+        skia_render_context context(&cache, pixel_access{pixels.data(), 16, 16, 16}, {0, 0, 16, 16}, 0,
+                                    c.scale);
+        rect r{0, 0, 4, 4};
+        context.draw_rect(&r, rect_style{rgba8{0xFFFFFFFFu}, std::int32_t(id), false, {1, 0}, {2, 1}});
+        EXPECT_EQ(pixels[2 * 16 + 2], c.expected) << c.scale;
+    }
+    cache.release(id);
 }
 
 TEST(skia_render_context, gradients_interpolate_between_their_points_and_stay_in_their_rect) {

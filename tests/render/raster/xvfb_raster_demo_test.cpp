@@ -30,7 +30,7 @@ public:
         float radii[4] = {0, 0, 0, 0};
         border_style border;
         for (int i = 0; i < 4; ++i)
-            border.widths[i] = 2, border.colors[i] = argb32{0xFF008000u};
+            border.widths[i] = 2, border.colors[i] = argb_color{0xFF008000u};
         c->draw_rounded_rect(&box, rgba8{0xFFFFFFFFu}, radii, &border);
         px_font* font = px_get_font("DejaVu Sans", 16, font_option::directwrite);
         c->draw_text(font, {120, 10}, rgba8{0xFF000000u}, substring("Corvane"), false);

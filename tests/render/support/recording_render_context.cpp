@@ -36,8 +36,8 @@ std::string hex_text(rgba8 color) {
     return hex_text(color.value);
 }
 
-std::string hex_text(argb32 pixel) {
-    return hex_text(pixel.value);
+std::string hex_text(argb_color border_color) {
+    return hex_text(border_color.value);
 }
 
 std::string run_text(const fx_layout* run) {

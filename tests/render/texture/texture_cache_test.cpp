@@ -1,13 +1,13 @@
 // The texture cache: ids shared by path and reused after release, the 2x variant made by doubling,
 // the striped placeholder for undecodable files, reads that finish after a release, tinted copies and
 // the choice of variant by scale. File reads go through a reader the test runs step by step.
+#include "render/support/texture_files.h"
 #include "render/texture/texture_cache.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <deque>
@@ -17,72 +17,15 @@
 
 namespace {
 
-void append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
-}
-
 // An RGBA PNG whose pixel (x, y) has red x × 10, green y × 10, blue 5 and full alpha.
 std::string gradient_png(unsigned width, unsigned height) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, append, nullptr);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(width * 4);
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < width; ++x) {
-            row[x * 4] = static_cast<png_byte>(x * 10);
-            row[x * 4 + 1] = static_cast<png_byte>(y * 10);
-            row[x * 4 + 2] = 5;
-            row[x * 4 + 3] = 255;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return test_support::png_of(
+        width, height, [](unsigned x, unsigned y) { return 0xFF000005u | (x * 10) << 16 | (y * 10) << 8; });
 }
 
 std::uint32_t gradient_pixel(unsigned x, unsigned y) {
     return 0xFF000005u | (x * 10) << 16 | (y * 10) << 8;
 }
-
-// Queues reads; run() performs them the way a file protocol would: data on the reading side, then
-// finished on the main thread.
-struct stepping_reader {
-    struct pending {
-        std::string url;
-        std::unique_ptr<texture_read_callback> callback;
-    };
-    std::deque<pending> queue;
-    std::vector<std::string> requested;
-
-    texture_url_reader function() {
-        return [this](const std::string& url, std::unique_ptr<texture_read_callback> callback,
-                      std::size_t limit) {
-            EXPECT_EQ(limit, 0x100000u);
-            requested.push_back(url);
-            queue.push_back({url, std::move(callback)});
-        };
-    }
-
-    void run() {
-        while (!queue.empty()) {
-            pending read = std::move(queue.front());
-            queue.pop_front();
-            std::ifstream file(read.url, std::ios::binary);
-            std::ostringstream data;
-            if (file)
-                data << file.rdbuf();
-            const std::string bytes = data.str();
-            read.callback->data_read(read.url, file ? bytes.data() : nullptr, file ? bytes.size() : 0);
-            read.callback->finished();
-        }
-    }
-};
 
 struct callback_log {
     std::vector<std::uint32_t> ids;
@@ -115,7 +58,7 @@ protected:
     }
 
     test_support::temp_dir dir;
-    stepping_reader reader;
+    test_support::stepping_reader reader;
     texture_cache cache;
 };
 
@@ -125,6 +68,7 @@ TEST_F(texture_cache_test, the_same_path_shares_one_id_until_every_holder_releas
     const std::uint32_t id = cache.load(path, callback_log::record, &first);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(reader.requested, (std::vector<std::string>{path, dir / "icon@2x.png", dir / "icon@3x.png"}));
+    EXPECT_EQ(reader.limits, std::vector<std::size_t>(3, texture_cache::max_file_size));
     EXPECT_FALSE(cache.loaded(id));
 
     EXPECT_EQ(cache.load(path, callback_log::record, &second), id);
