@@ -16,6 +16,12 @@ struct rect {
     double y0 = 0;
     double x1 = 0;
     double y1 = 0;
+
+    // Exact, so that controls can skip redundant layout and invalidation; a NaN coordinate makes a
+    // rectangle unequal even to itself.
+    bool operator==(const rect& other) const {
+        return x0 == other.x0 && y0 == other.y0 && x1 == other.x1 && y1 == other.y1;
+    }
 };
 
 // A rectangle of whole device pixels (window areas, damage, monitors, clips); x1 and y1 exclusive.

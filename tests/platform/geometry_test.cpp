@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -37,6 +39,28 @@ TEST(geometry, nearly_equal_tolerates_less_than_1e_10) {
     EXPECT_FALSE(rect_nearly_equal({1, 2, 3, 4}, {1, 2, 3 + 2e-10, 4}));
     EXPECT_TRUE(vec2_nearly_equal({5, 6}, {5 + 1e-11, 6}));
     EXPECT_FALSE(vec2_nearly_equal({5, 6}, {5, 6 + 1e-9}));
+}
+
+TEST(geometry, rect_equality_is_exact_and_nan_is_never_equal) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct equality_case {
+        rect a;
+        rect b;
+        bool equal;
+    };
+    const equality_case cases[] = {
+        {{1, 2, 3, 4}, {1, 2, 3, 4}, true},          {{0, 0, 0, 0}, {-0.0, 0, 0, -0.0}, true},
+        {{1, 2, 3, 4}, {1, 2, 3, 4 + 1e-12}, false}, {{1, 2, 3, 4}, {2, 1, 3, 4}, false},
+        {{nan, 2, 3, 4}, {nan, 2, 3, 4}, false},     {{1, nan, 3, 4}, {1, nan, 3, 4}, false},
+        {{1, 2, nan, 4}, {1, 2, nan, 4}, false},     {{1, 2, 3, nan}, {1, 2, 3, nan}, false},
+    };
+    for (const equality_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.x0 << "," << c.a.y0 << "," << c.a.x1 << "," << c.a.y1 << " vs "
+                                        << c.b.x0 << "," << c.b.y0 << "," << c.b.x1 << "," << c.b.y1);
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.a != c.b, !c.equal);
+        EXPECT_EQ(c.a == c.a, !std::isnan(c.a.x0 + c.a.y0 + c.a.x1 + c.a.y1));
+    }
 }
 
 TEST(geometry, write_vec2_writes_x_comma_y) {

@@ -1,0 +1,56 @@
+// The rows of a table or tab set as their data source owns them: cells, counts, dragging, selection
+// and movement. Implemented by the list, table and tree sources, the filter source, the drag source
+// and the root window's tab source.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory/ref_counted.h"
+#include "platform/px_event.h"
+
+class control;
+
+class table_data_source {
+public:
+    // The one party told about changes to the rows (a table or a tab set).
+    class subscriber;
+
+    virtual ~table_data_source() = default;
+
+    // Stores the one subscriber (or none).
+    virtual void set_subscriber(subscriber* s) = 0;
+    // The cell control of a row, sized to its preferred size; none when there is no cell.
+    virtual SP<control> create_cell(int32_t row, bool is_new) = 0;
+    virtual int32_t row_count() = 0;
+    // None: the row cannot be dragged.
+    virtual SP<ref_counted> drag_payload(int32_t row) = 0;
+    // Where a dragged payload may land near index; -1 refuses.
+    virtual int32_t drop_index(int32_t index, ref_counted* payload) = 0;
+    // The source removes or inserts the row and tells its subscriber.
+    virtual void remove_row(int32_t index) = 0;
+    virtual void insert_row(int32_t index, ref_counted* payload) = 0;
+    virtual void row_moved(ref_counted* payload) = 0;
+    virtual void row_drag_cancelled(ref_counted* payload) = 0;
+    // The cell of a payload dragged in from elsewhere.
+    virtual SP<control> create_drop_cell(ref_counted* payload) = 0;
+    virtual bool source_handle_event(const px_event_t&) { return false; }
+    virtual bool row_clicked(int32_t index, const px_mouse_button_event_t& event) = 0;
+    virtual bool is_selectable(int32_t row) = 0;
+    virtual bool is_selected(int32_t row) = 0;
+    virtual bool is_highlighted(int32_t) { return false; }
+    // Moves the selection's anchor by delta to a selectable row, extending with extend, and with
+    // show asks the subscriber to show it.
+    virtual void move_selection(int32_t delta, bool extend, bool show) = 0;
+    virtual void select_first() = 0;
+    virtual void select_last() = 0;
+    // Sideways movement (trees collapse or expand).
+    virtual void move_left(bool /*by_words*/) {}
+    virtual void move_right(bool /*by_words*/) {}
+};
+
+// The data source of a tab set.
+class tabset_data_source : public table_data_source {
+public:
+    virtual bool front_layer(int32_t) { return false; }
+    virtual bool has_multiple_selection() { return false; }
+};

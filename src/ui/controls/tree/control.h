@@ -1,0 +1,207 @@
+// The retained user-interface element: every window, page, container and widget is a control in a
+// tree under its window's root. Children are ordered by layer; the state and layout passes visit only
+// marked subtrees; bounds changes invalidate; a subtree follows its root onto a window.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "core/memory/ref_counted.h"
+#include "platform/geometry.h"
+#include "platform/px_event.h"
+#include "platform/window/tracked_vector.h"
+#include "ui/controls/registry/property.h"
+#include "ui/controls/tree/control_animation.h"
+#include "ui/controls/tree/drag_handler.h"
+
+class control_class_info;
+class control_listener;
+class px_render_context;
+class theme;
+class theme_match_result;
+class window;
+
+// The sizes a control answers for an offered size.
+struct measure_result {
+    vec2 minimum;
+    vec2 maximum{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    vec2 preferred;
+};
+
+// Main thread only. Reference-counted: the parent holds one reference to each child.
+class control : public ref_counted, public property_holder {
+public:
+    control();
+
+    // The record of "control" (no properties of its own), the root of every class chain.
+    static const control_class_info& class_record();
+
+    // --- The tree ---
+
+    // The child must have no parent. Takes a reference, matches the subtree against this control's
+    // theme, attaches it to this control's window and links it after the siblings of its layer.
+    void add_child(control* child);
+    // The child must be this control's. The child may be destroyed here.
+    void remove_child(control* child);
+    // Relinks (and themes again) only when the neighbours no longer fit the new layer.
+    void set_layer(int32_t layer);
+
+    int32_t layer() const { return layer_; }
+    control* parent() const { return parent_; }
+    control* first_child() const { return first_child_; }
+    control* last_child() const { return last_child_; }
+    control* next_sibling() const { return next_sibling_; }
+    control* prev_sibling() const { return prev_sibling_; }
+    // The focus path's link. Only the focus operations set it; this sets the link alone, with no
+    // notices.
+    void set_focused_child(control* child) { focused_child_ = child; }
+
+    // --- Geometry ---
+
+    // In the parent's coordinates; for a root, in window coordinates.
+    const rect& bounds() const { return bounds_; }
+    void set_bounds(const rect& r);
+    // Keeps the size.
+    void set_position(vec2 p);
+    rect local_rect() const { return {0, 0, width(), height()}; }
+    double width() const { return bounds_.x1 - bounds_.x0; }
+    double height() const { return bounds_.y1 - bounds_.y0; }
+    rect bounds_in_window() const;
+    // As bounds_in_window, clamped to every ancestor's bounds on the way up.
+    rect visible_bounds_in_window() const;
+    void invalidate();
+    bool visible() const { return visible_; }
+    void set_visible(bool v);
+
+    // --- Passes ---
+
+    void mark_layout_dirty();
+    void mark_state_dirty();
+    // The state pass over this subtree: on_update_state where marked.
+    void update_state();
+    // The layout pass over this subtree: on_layout where marked, a parent before its children.
+    void update_layout();
+    bool state_dirty() const { return state_dirty_; }
+    bool descendant_state_dirty() const { return descendant_state_dirty_; }
+    bool layout_dirty() const { return layout_dirty_; }
+    bool descendant_layout_dirty() const { return descendant_layout_dirty_; }
+
+    // --- Window ---
+
+    ::window* window() const { return window_; }
+    // Moves the subtree to w (or detaches it), carrying running animations along.
+    void set_window(::window* w);
+    // Device pixels per unit: the native window's scale in the per-monitor modes, else the system's.
+    double dpi_scale() const;
+    // Called by the window when its scale changes.
+    void scale_changed();
+
+    // --- Theming ---
+
+    // The theme class text (not copied; it must outlive the control's use of it), or null for the
+    // class record's name.
+    const char* class_text() const { return class_text_; }
+    // class_text, else the class record's name.
+    const char* class_name() const;
+    ::theme* theme() const { return theme_.get(); }
+    uint64_t attributes() const { return attributes_; }
+    // Resets the themed properties of the old theme, then matches this subtree against the new one.
+    void set_theme(::theme* t);
+    // Matches the control again; false without a theme or when no rule matched.
+    bool rematch(bool animate);
+    // Every property the control accepts from themes goes back to its default.
+    void reset_themed_properties();
+
+    // --- Listeners and animations ---
+
+    void add_listener(control_listener* l);
+    // A listener that goes away before its control leaves with this; safe while the listeners are
+    // being told something.
+    void remove_listener(control_listener* l);
+    tracked_vector<control_listener*>& listeners() { return listeners_; }
+    // Calls f on every listener present when the walk starts; f may remove listeners or add others
+    // (those it adds are not visited).
+    template <class F>
+    void for_each_listener(F&& f) {
+        for (auto it = listeners_.begin(), end = listeners_.end(); !(it == end); ++it)
+            f(**it);
+    }
+    tracked_vector<std::unique_ptr<control_animation>>& animations() { return animations_; }
+
+    // --- Virtual operations ---
+
+    virtual const control_class_info& get_class_record() const;
+    virtual void draw(px_render_context&, rect /*clip*/) {}
+    virtual void draw_over(px_render_context&, rect /*clip*/) {}
+    virtual bool clip_children_to_parent(px_render_context&, rect /*clip*/, vec2 /*offset*/) { return false; }
+    virtual bool query_flag() { return false; }
+    virtual bool needs_own_paint_scope() { return true; }
+    virtual vec2 anchor_point() { return {0, height()}; }
+    virtual measure_result measure(vec2 /*available*/) { return {}; }
+    virtual void child_measure_changed(control*) {}
+    // The point is in own coordinates; an override may adjust it.
+    virtual bool hit_test(vec2& /*point*/) { return true; }
+    virtual void on_window_changed() {}
+    virtual void on_children_changed() {}
+    virtual void on_ancestors_changed() {}
+    // Passes the rectangle (own coordinates) up to the window; see the definition.
+    virtual void invalidate_rect(rect r);
+    virtual void on_update_state() {}
+    virtual void on_layout() {}
+    virtual bool prefers_unbatched_paint() { return false; }
+    virtual bool is_focusable() { return false; }
+    virtual control* focused_child() const { return focused_child_; }
+    virtual rect content_rect() { return local_rect(); }
+    virtual SP<drag_handler> drag_tracking_rect(int32_t button, const px_mouse_button_event_t& event);
+    virtual void on_theme_changed() {}
+    virtual void on_theme_properties_applied() {}
+    virtual bool accepts_theme_property(substring /*name*/) { return true; }
+    virtual void on_attributes_changed() {}
+    virtual void on_focus_gained() {}
+    virtual void on_focus_lost() {}
+    virtual void on_scale_changed() {}
+    virtual void add_theme_match_properties(theme_match_result&) {}
+
+protected:
+    // Deletes the running animations and tells every listener.
+    ~control() override;
+    // The last reference went: the children are unlinked and released (they keep their window and
+    // invalidate nothing), then the control is destroyed.
+    void destroy() override;
+
+private:
+    void link_child(control* child);
+    void unlink_child(control* child);
+    void add_theme_to_subtree(control* child);
+    // Sets a descendant flag on from and its ancestors.
+    static void mark_descendant_dirty(control* from, bool control::*flag);
+
+    int32_t layer_ = 0;
+    ::window* window_ = nullptr;
+    control* parent_ = nullptr;
+    control* first_child_ = nullptr;
+    control* last_child_ = nullptr;
+    control* next_sibling_ = nullptr;
+    control* prev_sibling_ = nullptr;
+    control* focused_child_ = nullptr;
+    tracked_vector<std::unique_ptr<control_animation>> animations_;
+    tracked_vector<control_listener*> listeners_;
+    rect bounds_;
+    const char* class_text_ = nullptr;
+    SP<::theme> theme_;
+    uint64_t attributes_ = 0;
+    bool visible_ = true;
+    bool state_dirty_ = false;
+    bool descendant_state_dirty_ = false;
+    bool layout_dirty_ = false;
+    bool descendant_layout_dirty_ = false;
+};
+
+// Calls f on every control of the subtree, children before their parent.
+template <class F>
+void for_each_post_order(control* root, F&& f) {
+    for (control* c = root->first_child(); c; c = c->next_sibling())
+        for_each_post_order(c, f);
+    f(root);
+}

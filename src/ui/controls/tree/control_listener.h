@@ -1,0 +1,14 @@
+// An observer of one control: told when it is destroyed, gains or loses focus. The control does not
+// own it; a listener that goes away first removes itself with remove_listener.
+#pragma once
+
+class control;
+
+class control_listener {
+public:
+    virtual ~control_listener() = default;
+    // From the control's destructor; a listener may delete itself here.
+    virtual void control_destroyed(control& c) = 0;
+    virtual void focus_gained(control&) {}
+    virtual void focus_lost(control&) {}
+};

@@ -1,0 +1,64 @@
+// The top-level window as controls see it, and the callbacks its owner implements. The
+// implementation lives in the window library above the controls.
+#pragma once
+
+#include <functional>
+
+#include "platform/geometry.h"
+
+class control;
+class drag_handler;
+class key_binding_table;
+class pointer_binding_table;
+class px_window_event_handler;
+class window;
+struct px_window_t;
+
+class window_handler {
+public:
+    virtual ~window_handler() = default;
+    // Every owner answers true.
+    virtual bool query_owner() { return true; }
+    // The user asked to close the window; reply(true) lets it close.
+    virtual void close_request(window&, std::function<void(bool)> reply) { reply(true); }
+    // The native window is gone; the owner drops the window now.
+    virtual void window_destroyed(window& w) = 0;
+};
+
+// Main thread. Rectangles are in window units.
+class window {
+public:
+    virtual ~window() = default;
+
+    virtual void set_handler(window_handler* handler) = 0;
+    virtual px_window_event_handler* event_handler() = 0;
+    virtual void show() = 0;
+    virtual void close() = 0;
+    // Empty rectangles are ignored; the repainted area is written back, widened to whole units.
+    virtual void invalidate(rect& area) = 0;
+    virtual void invalidate_all() = 0;
+    virtual void begin_drag(drag_handler* handler) = 0;
+    virtual void end_drag() = 0;
+    virtual bool is_dragging() = 0;
+    virtual void invalidate_drag_rects() = 0;
+    virtual void set_drag_root(control* root) = 0;
+    virtual void set_root_control(control* root) = 0;
+    virtual control* get_root_control() = 0;
+    // A control with running animations; the window advances it about every 8 ms.
+    virtual void add_animation(control* c) = 0;
+    virtual void remove_animation(control* c) = 0;
+    // None before the native window exists and after it is destroyed.
+    virtual px_window_t* native_window() = 0;
+    // Focus moved: a pending multi-key sequence is abandoned.
+    virtual void reset_key_sequence() = 0;
+    virtual bool has_focus() = 0;
+    // What is drawn under the two rectangles moved; the controls under a resting pointer get a
+    // fresh pointer move after the next layout.
+    virtual void content_moved(const rect& from, const rect& to) = 0;
+    virtual void set_key_bindings(key_binding_table* table) = 0;
+    virtual key_binding_table* key_bindings() = 0;
+    virtual void set_pointer_bindings(pointer_binding_table* table) = 0;
+    virtual pointer_binding_table* pointer_bindings() = 0;
+    virtual void set_scroll_bar_bindings(pointer_binding_table* table) = 0;
+    virtual pointer_binding_table* scroll_bar_bindings() = 0;
+};
