@@ -131,6 +131,39 @@ css_token_kind punctuation_kind(char c) {
     }
 }
 
+// Whether a numeric text that does not fit a double is too large rather than too small: the power of
+// ten of its first significant digit, plus its exponent, decides.
+bool too_large(const char* p, const char* last) {
+    std::int64_t order = 0;
+    bool significant = false;
+    for (; p != last && is_digit(*p); ++p) {
+        significant = significant || *p != '0';
+        if (significant)
+            ++order;
+    }
+    if (p != last && *p == '.') {
+        for (++p; p != last && is_digit(*p); ++p) {
+            if (!significant && *p == '0')
+                --order;
+            significant = significant || *p != '0';
+        }
+    }
+    std::int64_t exponent = 0;
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != last && *p == '-';
+        if (p != last && (*p == '+' || *p == '-'))
+            ++p;
+        // Past a billion the exponent decides alone; stop growing it.
+        for (; p != last && is_digit(*p); ++p)
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return order + exponent > 0;
+}
+
 } // namespace
 
 const char* css_next_token(const char* p, const char* end, css_token& token) {
@@ -215,11 +248,8 @@ double parse_css_number(substring text) {
     const auto [stop, error] = std::from_chars(first, last, value);
     if (error == std::errc::result_out_of_range) {
         const bool negative = first != last && *first == '-';
-        const char* exponent = first;
-        while (exponent != last && *exponent != 'e' && *exponent != 'E')
-            ++exponent;
-        const bool tiny = exponent + 1 < last && exponent[1] == '-';
-        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        const char* digits = negative ? first + 1 : first;
+        const double magnitude = too_large(digits, last) ? std::numeric_limits<double>::infinity() : 0.0;
         return negative ? -magnitude : magnitude;
     }
     if (error != std::errc())

@@ -173,14 +173,11 @@ TEST(color_modifier, seeded_random_modifiers_survive_parse_to_string_parse) {
             EXPECT_EQ(a.operation, b.operation) << text;
             EXPECT_EQ(a.blend_space, b.blend_space) << text;
             EXPECT_NEAR(a.amount, b.amount, 0.005) << text;
-            // The hexadecimal text truncates: one step of 1/255 at most.
-            EXPECT_NEAR(a.blend_color.r, b.blend_color.r, 1.01 / 255) << text;
-            EXPECT_NEAR(a.blend_color.g, b.blend_color.g, 1.01 / 255) << text;
-            EXPECT_NEAR(a.blend_color.b, b.blend_color.b, 1.01 / 255) << text;
-            EXPECT_NEAR(a.blend_color.a, b.blend_color.a, 1.01 / 255) << text;
+            // The colours were 8-bit to begin with, so the hexadecimal text keeps them exactly.
+            EXPECT_EQ(color_bytes(a.blend_color), color_bytes(b.blend_color)) << text;
         }
-        // The canonical text is a fixed point.
-        EXPECT_EQ(parsed.to_string().size(), text.size()) << text;
+        // The canonical text is a fixed point: writing what was read changes nothing, not even by a step.
+        EXPECT_EQ(parsed.to_string(), text);
     }
 }
 

@@ -138,6 +138,13 @@ TEST(css_token, numbers_convert_in_the_c_locale_whatever_the_environment_says) {
     EXPECT_EQ(parse_css_number(substring("1e999")), std::numeric_limits<double>::infinity());
     EXPECT_EQ(parse_css_number(substring("-1e999")), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(parse_css_number(substring("1e-999")), 0.0);
+    // Out of range without an exponent, or with one that points the other way: the digits count too.
+    const std::string zeros(400, '0');
+    EXPECT_EQ(parse_css_number(substring("0." + zeros + "1")), 0.0);
+    EXPECT_EQ(parse_css_number(substring("-0." + zeros + "1e5")), 0.0);
+    EXPECT_EQ(parse_css_number(substring("1" + zeros)), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parse_css_number(substring("1" + zeros + "e-50")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parse_css_number(substring("0.1" + zeros + "e400")), std::numeric_limits<double>::infinity());
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
