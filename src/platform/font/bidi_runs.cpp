@@ -18,8 +18,8 @@ void paragraph_levels(const char32_t* text, std::size_t count, std::vector<FriBi
     fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
     levels.assign(count, 0);
     FriBidiParType direction = FRIBIDI_PAR_LTR;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) ==
-        0) {
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction,
+                                            levels.data()) == 0) {
         // Out of memory inside FriBidi: everything left to right, as before there was reordering.
         levels.assign(count, 0);
         return;
@@ -77,7 +77,8 @@ void reorder(std::vector<text_run>& runs, const std::vector<FriBidiLevel>& run_l
             std::size_t j = i;
             while (j < order.size() && run_levels[order[j]] >= level)
                 ++j;
-            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j));
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                         order.begin() + static_cast<std::ptrdiff_t>(j));
             i = j;
         }
     }

@@ -9,7 +9,7 @@
 struct text_run {
     std::size_t start = 0; // code-point range of the text
     std::size_t end = 0;
-    int face = 0;              // the caller's face choice of the run's code points
+    int face = 0;               // the caller's face choice of the run's code points
     bool right_to_left = false; // odd embedding level
     std::uint32_t script = 0;   // a HarfBuzz script tag; 0 when nothing in the run has a script
 };

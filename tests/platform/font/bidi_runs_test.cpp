@@ -51,7 +51,8 @@ TEST(bidi_runs, runs_follow_levels_scripts_and_faces_in_visual_order) {
 
 TEST(bidi_runs, common_characters_take_the_script_around_them) {
     const std::u32string text = U"12 \u05D0\u05D1 - ab";
-    const std::vector<text_run> runs = visual_runs(text.data(), text.size(), std::vector<int>(text.size(), 0));
+    const std::vector<text_run> runs =
+        visual_runs(text.data(), text.size(), std::vector<int>(text.size(), 0));
     for (const text_run& run : runs) {
         if (run.start < 6)
             EXPECT_EQ(run.script, std::uint32_t(HB_SCRIPT_HEBREW)) << run.start;
