@@ -31,6 +31,8 @@ public:
     class_table(int64_t capacity, uint32_t flags) : flags_(flags) {
         bits_ = hash_bits(uint64_t(capacity));
         buckets_.assign(size_t(1) << bits_, -1);
+        // Every line may start a class of its own: growing by doubling would copy them again and again.
+        classes_.reserve(size_t(capacity));
     }
 
     // Returns the class id of the line and counts it for its side.

@@ -1,0 +1,60 @@
+// Blame of a file with a long history: repo_probe blame against git blame --porcelain, each a new
+// process with warm caches. Make a history with bench/make_blame_history.py, or point the variables
+// at any repository: CORVANE_BENCH_REPO (the work tree) and CORVANE_BENCH_BLAME_PATH (the file).
+// Compare the two figures for the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string probe_command() {
+    const std::string probe = variable("CORVANE_REPO_PROBE");
+    return (probe.empty() ? std::string("build/bin/repo_probe") : probe) + " blame '" + variable("CORVANE_BENCH_REPO") +
+           "' '" + variable("CORVANE_BENCH_BLAME_PATH") + "'";
+}
+
+std::string git_command() {
+    return "git -C '" + variable("CORVANE_BENCH_REPO") + "' blame --porcelain -- '" +
+           variable("CORVANE_BENCH_BLAME_PATH") + "'";
+}
+
+void run(benchmark::State& state, const std::string& command) {
+    if (variable("CORVANE_BENCH_REPO").empty() || variable("CORVANE_BENCH_BLAME_PATH").empty()) {
+        state.SkipWithError("set CORVANE_BENCH_REPO and CORVANE_BENCH_BLAME_PATH (bench/make_blame_history.py)");
+        return;
+    }
+    // Neither the machine's nor the user's git settings take part.
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    const std::string quiet = command + " > /dev/null";
+    if (std::system(quiet.c_str()) != 0) { // warms the caches
+        state.SkipWithError(("failed: " + command).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (std::system(quiet.c_str()) != 0) {
+            state.SkipWithError(("failed: " + command).c_str());
+            break;
+        }
+    }
+}
+
+void probe_blame(benchmark::State& state) {
+    run(state, probe_command());
+}
+void git_blame(benchmark::State& state) {
+    run(state, git_command());
+}
+
+} // namespace
+
+BENCHMARK(probe_blame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(git_blame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
