@@ -130,7 +130,7 @@ std::u32string project_text() {
     }
     std::string bytes;
     const size_t goal = 10 * 1024 * 1024;
-    while (bytes.size() < goal)
+    while (!all.empty() && bytes.size() < goal)
         bytes += all;
     bytes.resize(goal);
     std::u32string text = utf8_to_utf32(substring(bytes.data(), bytes.data() + bytes.size()));
@@ -149,6 +149,29 @@ int64_t lines_after(const std::u32string& text, int64_t from, int count) {
     }
     return int64_t(p);
 }
+
+// Where the line feeds stand while single non-line-feed characters are typed: a copy of the whole
+// text moved on every keystroke would flush the caches just before each timed edit.
+struct line_feed_positions {
+    std::vector<int64_t> at;
+    int64_t size = 0;
+
+    explicit line_feed_positions(const std::u32string& text) : size(int64_t(text.size())) {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == U'\n')
+                at.push_back(int64_t(i));
+    }
+    void typed(int64_t position) {
+        for (auto it = std::lower_bound(at.begin(), at.end(), position); it != at.end(); ++it)
+            ++*it;
+        ++size;
+    }
+    int64_t lines_after(int64_t from, int count) const {
+        const size_t first = size_t(std::lower_bound(at.begin(), at.end(), from) - at.begin());
+        const size_t last = first + size_t(count) - 1;
+        return last < at.size() ? at[last] + 1 : size;
+    }
+};
 
 double microseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
@@ -180,6 +203,10 @@ spread spread_of(std::vector<double> times) {
 
 void token_storage_edits(benchmark::State& state) {
     const std::u32string text = project_text();
+    if (text.empty()) {
+        state.SkipWithError("no C++ sources found beside the benchmark");
+        return;
+    }
     constexpr size_t block = 64 * 1024;
     constexpr int edits = 2000;
     for (auto _ : state) {
@@ -197,7 +224,7 @@ void token_storage_edits(benchmark::State& state) {
         const double load_ms = microseconds(std::chrono::steady_clock::now() - load_start) / 1000.0;
         const size_t arena_after_load = storage.arena_bytes();
 
-        std::u32string mirror = text;
+        line_feed_positions line_feeds(text);
         std::mt19937 random(20261214);
         std::vector<double> times;
         std::vector<double> cpu_times;
@@ -206,10 +233,10 @@ void token_storage_edits(benchmark::State& state) {
         cpu_times.reserve(edits);
         const char32_t typed[] = U"abcxyz_(){};= 0129";
         for (int i = 0; i < edits; ++i) {
-            const int64_t at = int64_t(random() % (mirror.size() + 1));
+            const int64_t at = int64_t(random() % (line_feeds.size + 1));
             const char32_t c = typed[random() % (std::size(typed) - 1)];
-            mirror.insert(size_t(at), 1, c);
-            const int64_t window_end = lines_after(mirror, at, 100);
+            line_feeds.typed(at);
+            const int64_t window_end = line_feeds.lines_after(at, 100);
             const double cpu_start = thread_cpu_microseconds();
             const auto start = std::chrono::steady_clock::now();
             storage.insert(at, u32_range(&c, &c + 1), scratch);
@@ -221,6 +248,7 @@ void token_storage_edits(benchmark::State& state) {
         const size_t arena_after_edits = storage.arena_bytes();
 
         // One comment opener near the top turns everything after it into a comment.
+        std::u32string mirror = storage.text(0, storage.size());
         const int64_t top = lines_after(mirror, 0, 10);
         const std::u32string opener = U"/*";
         mirror.insert(size_t(top), opener);
