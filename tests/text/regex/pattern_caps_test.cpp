@@ -128,6 +128,10 @@ TEST(pattern_caps, case_insensitive_class_over_the_whole_code_space) {
     const outcome all = compile_all("(?i)[\\x{0}-\\x{10FFFF}]");
     EXPECT_EQ(all.parse, "ok");
     EXPECT_EQ(all.graph, "ok");
+    // Each wide class visits only the code points that have case variants, not the whole range.
+    const outcome many = compile_all("(?i)" + repeated("[\\x{0}-\\x{10FFFF}]", 200));
+    EXPECT_EQ(many.parse, "ok");
+    EXPECT_EQ(many.lower, "ok");
 }
 
 } // namespace

@@ -19,10 +19,6 @@ void add_code_points(char_set& set, uint32_t first, uint32_t end, bool case_inse
     }
 }
 
-bool is_class_escape(tk kind) {
-    return kind >= tk::escape_word && kind <= tk::escape_not_hex;
-}
-
 } // namespace
 
 bool parse_category(regex_parser& p, bool negated, bool case_insensitive, char_set& target) {

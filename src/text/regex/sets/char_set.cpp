@@ -38,6 +38,22 @@ void append_char_range(std::vector<char_range>& ranges, uint32_t first, uint32_t
     ranges.push_back({first, end});
 }
 
+// Ranges this wide add their case variants from the list of code points that have any.
+constexpr uint32_t wide_nocase_range = 4096;
+
+const std::vector<uint32_t>& code_points_with_case_variants() {
+    static const std::vector<uint32_t> list = [] {
+        std::vector<uint32_t> out;
+        for (uint32_t c = 0; c < code_point_end; ++c) {
+            if (next_case_variant(c) != c) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }();
+    return list;
+}
+
 } // namespace
 
 void insert_char_range(std::vector<char_range>& ranges, uint32_t first, uint32_t end) {
@@ -117,10 +133,23 @@ void char_set::add_range(uint32_t first, uint32_t end) {
 
 void char_set::add_range_nocase(uint32_t first, uint32_t end) {
     add_range(first, end);
-    for (uint32_t c = first; c < end; ++c) {
+    const auto add_variants = [this](uint32_t c) {
         for (uint32_t v = next_case_variant(c); v != c; v = next_case_variant(v)) {
             add_range(v, v + 1);
         }
+    };
+    if (end <= first || end - first < wide_nocase_range) {
+        for (uint32_t c = first; c < end; ++c) {
+            add_variants(c);
+        }
+        return;
+    }
+    // A wide range visits only the few code points that have variants, so a pattern of many
+    // wide classes parses as fast as a short one.
+    const std::vector<uint32_t>& cased = code_points_with_case_variants();
+    for (auto at = std::lower_bound(cased.begin(), cased.end(), first); at != cased.end() && *at < end;
+         ++at) {
+        add_variants(*at);
     }
 }
 

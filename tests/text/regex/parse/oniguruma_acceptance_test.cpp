@@ -20,12 +20,14 @@ public:
     explicit pattern_grammar(uint32_t seed) : random_(seed) {}
 
     // With refused constructs when unsupported is set. neutral receives the same pattern with each
-    // refused construct replaced by a plain group, to tell whether Oniguruma compiles the rest.
+    // refused construct replaced by a plain group and each escape that Oniguruma reads as a code
+    // unit by its code-point form, to tell whether Oniguruma compiles the rest.
     std::string pattern(bool unsupported, std::string& neutral) {
         unsupported_ = unsupported;
-        refused_.clear();
+        markers_.clear();
+        refused_count_ = 0;
         std::string out = alternation(0);
-        if (unsupported && refused_.empty()) {
+        if (unsupported && refused_count_ == 0) {
             out += refused(0);
         }
         neutral = render(out, false);
@@ -73,10 +75,7 @@ private:
             break;
         case 3:
             atom = one_of({".", "\\w", "\\W", "\\s", "\\S", "\\d", "\\D", "\\h", "\\H", "\\p{L}", "\\p{Lu}",
-                           "\\P{Nd}", "\\p{^Greek_no}"});
-            if (atom == "\\p{^Greek_no}") {
-                atom = "\\p{^Zs}";
-            }
+                           "\\P{Nd}", "\\p{^Zs}"});
             break;
         case 4:
             atom = char_class(depth);
@@ -91,7 +90,7 @@ private:
             // Oniguruma reads these as raw code units under UTF-32 (a listed difference), so they
             // stay out of the patterns whose fallback must compile.
             if (!unsupported_ && pick(4) == 0) {
-                atom = one_of({"\\x41", "\\012"});
+                atom = pick(2) == 0 ? marker("\\x41", "\\x{41}") : marker("\\012", "\\n");
             }
             break;
         default: {
@@ -202,8 +201,14 @@ private:
             construct = "(g)\\g<-1>";
             break;
         }
-        refused_.push_back({construct, neutral.empty() ? std::string("(?:x)") : neutral});
-        return "\x01" + std::to_string(refused_.size() - 1) + "\x02";
+        ++refused_count_;
+        return marker(construct, neutral.empty() ? std::string("(?:x)") : neutral);
+    }
+
+    // construct in the pattern, neutral in its neutral form; render expands the marker.
+    std::string marker(std::string construct, std::string neutral) {
+        markers_.push_back({std::move(construct), std::move(neutral)});
+        return "\x01" + std::to_string(markers_.size() - 1) + "\x02";
     }
 
     std::string render(const std::string& text, bool with_refused) const {
@@ -214,7 +219,7 @@ private:
                 continue;
             }
             const size_t close = text.find('\x02', i);
-            const auto& entry = refused_[std::stoul(text.substr(i + 1, close - i - 1))];
+            const auto& entry = markers_[std::stoul(text.substr(i + 1, close - i - 1))];
             out += render(with_refused ? entry.first : entry.second, with_refused);
             i = close;
         }
@@ -223,7 +228,8 @@ private:
 
     std::mt19937 random_;
     bool unsupported_ = false;
-    std::vector<std::pair<std::string, std::string>> refused_;
+    std::vector<std::pair<std::string, std::string>> markers_;
+    size_t refused_count_ = 0;
 };
 
 const std::set<std::string>& unsupported_messages() {
@@ -247,9 +253,11 @@ struct deliberate_difference {
     const char* reason;
 };
 
+constexpr const char* code_unit_message = "too short multibyte code string";
+
 const deliberate_difference differences[] = {
     // Under UTF-32 Oniguruma reads \xHH and \0oo as raw code units; here they are code points.
-    {"too short multibyte code string", "\\xHH and \\0oo name code points"},
+    {code_unit_message, "\\xHH and \\0oo name code points"},
     // A - after a class escape, a category, a POSIX bracket or a nested class is a literal here.
     {"unmatched range specifier in char-class", "- after a class item that cannot start a range"},
     // Assertions and lookaheads take quantifiers here.
@@ -299,9 +307,15 @@ TEST_P(oniguruma_acceptance, random_patterns_agree_on_what_compiles) {
         std::string onig_error;
         const bool onig = oniguruma_compiles(pattern, &onig_error);
         if (ours.accepted) {
-            ++accepted;
             EXPECT_TRUE(onig || is_deliberate_difference(onig_error))
                 << "accepted here, refused by Oniguruma (" << onig_error << "): " << pattern;
+            // Most long patterns hold a code-unit escape: without them the rest must still compile.
+            std::string neutral_error;
+            const bool neutral_compiles = onig || oniguruma_compiles(neutral, &neutral_error);
+            EXPECT_TRUE(neutral_compiles ||
+                        (neutral_error != code_unit_message && is_deliberate_difference(neutral_error)))
+                << "accepted here, refused by Oniguruma (" << neutral_error << "): " << neutral;
+            accepted += neutral_compiles ? 1 : 0;
             continue;
         }
         ASSERT_TRUE(unsupported_messages().count(ours.message) != 0)

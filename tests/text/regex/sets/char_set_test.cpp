@@ -104,6 +104,8 @@ const std::vector<brute_case>& brute_cases() {
         {"(?i)[a-z]", [](uint32_t c) { return case_cycle_in(c, 'a', 'z'); }},
         {"(?i)[\\x{100}-\\x{17F}\\x{3A3}]",
          [](uint32_t c) { return case_cycle_in(c, 0x100, 0x17F) || case_cycle_in(c, 0x3A3, 0x3A3); }},
+        {"(?i)[\\x{1000}-\\x{2FFF}\\x{10000}-\\x{1FFFF}]",
+         [](uint32_t c) { return case_cycle_in(c, 0x1000, 0x2FFF) || case_cycle_in(c, 0x10000, 0x1FFFF); }},
         {"[a-z&&[^aeiou]]",
          [](uint32_t c) { return c >= 'a' && c <= 'z' && !std::strchr("aeiou", static_cast<int>(c)); }},
         {"[^a-z&&b]", [](uint32_t c) { return c != 'b'; }},
