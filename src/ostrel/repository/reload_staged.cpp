@@ -26,9 +26,19 @@ void run_staged_changes(const object_id& head_id, const repository_stores& store
     staged_changes.clear();
     object_store& objects = *stores.objects;
     const object_id tree = head_tree(head_id, objects, run.lookup.get());
-    diff_tree_to_index(staged_changes, objects, run.lookup.get(), stores.attributes.get(), index.by_name,
-                       tree);
-    if (detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false))
+    if (!diff_tree_to_index(staged_changes, objects, run.lookup.get(), stores.attributes.get(), index.by_name,
+                            tree)
+             .ok()) {
+        // A tree that cannot be read stages nothing rather than a made-up list.
+        staged_changes.clear();
+        return;
+    }
+    const result<bool> renamed = detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false);
+    if (!renamed.ok()) {
+        staged_changes.clear();
+        return;
+    }
+    if (renamed.value())
         move_renames_last(staged_changes);
 }
 
