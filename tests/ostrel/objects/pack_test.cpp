@@ -486,6 +486,28 @@ TEST_F(pack_fixture, deltas_that_cannot_be_right_are_refused) {
               "error: Automatic diff size limit exceeded [size_limit]");
 }
 
+// A zlib stream of one stored block: no deflate state to set up, so that thousands of entries
+// cost next to nothing to write.
+std::string stored_zlib(const std::string& raw) {
+    std::string out("\x78\x01\x01", 3);
+    const uint16_t length = static_cast<uint16_t>(raw.size());
+    out += static_cast<char>(length & 0xFF);
+    out += static_cast<char>(length >> 8);
+    out += static_cast<char>(~length & 0xFF);
+    out += static_cast<char>((~length >> 8) & 0xFF);
+    out += raw;
+    put_be32(out,
+             static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(raw.data()), uInt(raw.size()))));
+    return out;
+}
+
+uint64_t add_stored_offset_delta(pack_builder& builder, const object_id& id, uint64_t base_offset,
+                                 const std::string& delta) {
+    const uint64_t offset = builder.bytes.size();
+    return builder.add_raw(id, entry_header(6, delta.size()) + offset_encoding(offset - base_offset) +
+                                   stored_zlib(delta));
+}
+
 // Git reads chains of any depth its repack was told to write (loops stay refused, see
 // damaged_entries_are_errors).
 TEST_F(pack_fixture, a_chain_of_ten_thousand_and_one_deltas_reads) {
@@ -502,8 +524,8 @@ TEST_F(pack_fixture, a_chain_of_ten_thousand_and_one_deltas_reads) {
             text.substr(text.size() > 40 ? text.size() - 40 : 0) + std::to_string(i % 10);
         // Copy the tail of the previous text, then insert one digit.
         const uint64_t from = text.size() - (next.size() - 1);
-        previous = builder.add_offset_delta(
-            id, previous,
+        previous = add_stored_offset_delta(
+            builder, id, previous,
             delta_of(text.size(), next.size(),
                      copy_op(uint32_t(from), uint32_t(next.size() - 1)) + "\x01" + next.back()));
         text = next;
