@@ -16,8 +16,8 @@ std::string variable(const char* name) {
 
 std::string probe_command() {
     const std::string probe = variable("CORVANE_REPO_PROBE");
-    return (probe.empty() ? std::string("build/bin/repo_probe") : probe) + " blame '" + variable("CORVANE_BENCH_REPO") +
-           "' '" + variable("CORVANE_BENCH_BLAME_PATH") + "'";
+    return (probe.empty() ? std::string("build/bin/repo_probe") : probe) + " blame '" +
+           variable("CORVANE_BENCH_REPO") + "' '" + variable("CORVANE_BENCH_BLAME_PATH") + "'";
 }
 
 std::string git_command() {
@@ -27,7 +27,8 @@ std::string git_command() {
 
 void run(benchmark::State& state, const std::string& command) {
     if (variable("CORVANE_BENCH_REPO").empty() || variable("CORVANE_BENCH_BLAME_PATH").empty()) {
-        state.SkipWithError("set CORVANE_BENCH_REPO and CORVANE_BENCH_BLAME_PATH (bench/make_blame_history.py)");
+        state.SkipWithError(
+            "set CORVANE_BENCH_REPO and CORVANE_BENCH_BLAME_PATH (bench/make_blame_history.py)");
         return;
     }
     // Neither the machine's nor the user's git settings take part.

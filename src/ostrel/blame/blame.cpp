@@ -60,21 +60,24 @@ public:
         return &node;
     }
 
-    // Phase 1: every commit reached from the start, with the file's path and blob in it.
-    bool find_file_in_history(blame_node* start) {
+    // Phase 1: every commit reached from the start, with the file's path and blob in it. False
+    // when cancelled.
+    result<bool> find_file_in_history(blame_node* start) {
         std::vector<blame_node*> stack{start};
         while (!stack.empty()) {
             blame_node* n = stack.back();
             stack.pop_back();
             if (history_.cancelled())
                 return false;
-            const std::optional<history_commit> commit = history_.read_commit(n->commit);
+            // An absent commit (beyond a shallow clone's end) holds no version of the file.
+            const std::optional<history_commit> commit =
+                TRY(absent_as_nothing(history_.read_commit(n->commit)));
             if (!commit)
                 continue;
-            n->blob = history_.find_path_in_tree(commit->tree, n->path);
+            n->blob = TRY(history_.find_path_in_tree(commit->tree, n->path));
             if (object_id_is_zero(n->blob) && n->child) {
-                if (const auto origin = detect_single_rename(history_, n->commit, n->child->commit,
-                                                             n->child->path, n->child->blob)) {
+                if (const auto origin = TRY(detect_single_rename(history_, n->commit, n->child->commit,
+                                                                 n->child->path, n->child->blob))) {
                     n->blob = origin->first;
                     n->path = arena_.copy(origin->second);
                 }
@@ -129,8 +132,8 @@ public:
         return target_node;
     }
 
-    // Phase 3: origins, every node after its parents.
-    bool compute_origins(blame_node* start) {
+    // Phase 3: origins, every node after its parents. False when cancelled.
+    result<bool> compute_origins(blame_node* start) {
         std::vector<blame_node*> stack{start};
         while (!stack.empty()) {
             if (history_.cancelled())
@@ -147,7 +150,7 @@ public:
                 continue;
             }
             stack.pop_back();
-            compute_node_origins(n);
+            TRY(compute_node_origins(n));
             n->state = state_done;
         }
         return true;
@@ -163,17 +166,23 @@ private:
         return true;
     }
 
-    std::optional<object_data> read_blob(const object_id& id) {
+    // The blob's bytes; null for none (the zero id, or an absent blob).
+    result<SP<const buffer>> read_blob(const object_id& id) {
         if (object_id_is_zero(id))
-            return std::nullopt;
-        return history_.read_blob(id);
+            return SP<const buffer>();
+        result<object_data> blob = history_.read_blob(id);
+        if (blob.ok())
+            return blob.value().content;
+        if (blob.error().is(error_kind::not_found))
+            return SP<const buffer>();
+        return blob.take_error();
     }
 
-    void compute_node_origins(blame_node* n) {
-        const std::optional<object_data> blob = read_blob(n->blob);
+    result<void> compute_node_origins(blame_node* n) {
+        const SP<const buffer> blob = TRY(read_blob(n->blob));
         if (!blob)
-            return;
-        const substring text = blob->content->bytes();
+            return {};
+        const substring text = blob->bytes();
         const uint64_t count = blame_line_count(text);
         n->origins.resize(count);
         for (uint64_t i = 0; i < count; ++i)
@@ -182,13 +191,14 @@ private:
             blame_node* q = n->parents[p];
             if (q->blob == n->blob) {
                 n->origins = q->origins;
-            } else if (const std::optional<object_data> parent_blob = read_blob(q->blob)) {
-                copy_unchanged_runs(*q, parent_blob->content->bytes(), *n, text);
+            } else if (const SP<const buffer> parent_blob = TRY(read_blob(q->blob))) {
+                copy_unchanged_runs(*q, parent_blob->bytes(), *n, text);
             }
             // Once every child has taken them, a parent's origins are no longer needed.
             if (++q->consumed_count == q->reference_count)
                 std::vector<line_origin>().swap(q->origins);
         }
+        return {};
     }
 
     // Lines the diff leaves unchanged keep the parent's origins; later parents overwrite earlier ones.
@@ -221,33 +231,36 @@ uint64_t blame_line_count(substring text) {
     return text.count('\n') + 1;
 }
 
-std::optional<std::pair<object_id, std::string>>
+result<std::optional<std::pair<object_id, std::string>>>
 detect_single_rename(blame_history& history, const object_id& older, const object_id& newer,
                      substring newer_path, const object_id& newer_blob) {
-    const std::optional<history_changes> found = history.changes_for_followed_path(older, newer, newer_path);
+    using source = std::optional<std::pair<object_id, std::string>>;
+    const std::optional<history_changes> found =
+        TRY(absent_as_nothing(history.changes_for_followed_path(older, newer, newer_path)));
     if (!found || !found->renames_detected)
-        return std::nullopt;
+        return source();
     for (const history_file_change& change : found->changes)
         if (!object_id_is_zero(change.old_id) && change.new_id == newer_blob)
-            return std::make_pair(change.old_id, change.old_path);
-    return std::nullopt;
+            return source(std::make_pair(change.old_id, change.old_path));
+    return source();
 }
 
-std::vector<object_id> blame_lines(blame_history& history, const object_id& start, const object_id& target,
-                                   substring path, object_data* target_blob, std::string* target_path,
-                                   std::vector<uint64_t>& line_numbers,
-                                   std::vector<std::string>* line_paths) {
+result<std::vector<object_id>> blame_lines(blame_history& history, const object_id& start,
+                                           const object_id& target, substring path, object_data* target_blob,
+                                           std::string* target_path, std::vector<uint64_t>& line_numbers,
+                                           std::vector<std::string>* line_paths) {
+    using lines = std::vector<object_id>;
     blame_graph graph(history);
     blame_node* start_node = graph.make_node(start, path, nullptr);
-    if (!graph.find_file_in_history(start_node))
-        return {};
+    if (!TRY(graph.find_file_in_history(start_node)))
+        return lines();
     blame_node* target_node = graph.merge_unchanged_runs(start_node, target);
     if (!target_node)
-        return {};
+        return lines();
     // The target's origins must survive its children taking them.
     ++target_node->reference_count;
-    if (!graph.compute_origins(start_node))
-        return {};
+    if (!TRY(graph.compute_origins(start_node)))
+        return lines();
 
     std::vector<object_id> commits;
     commits.reserve(target_node->origins.size());
@@ -263,10 +276,12 @@ std::vector<object_id> blame_lines(blame_history& history, const object_id& star
     }
     if (target_path)
         *target_path = target_node->path.to_string();
-    if (target_blob) {
-        if (std::optional<object_data> blob =
-                object_id_is_zero(target_node->blob) ? std::nullopt : history.read_blob(target_node->blob))
-            *target_blob = std::move(*blob);
+    if (target_blob && !object_id_is_zero(target_node->blob)) {
+        result<object_data> blob = history.read_blob(target_node->blob);
+        if (blob.ok())
+            *target_blob = blob.release_value();
+        else if (!blob.error().is(error_kind::not_found))
+            return blob.take_error();
     }
     return commits;
 }

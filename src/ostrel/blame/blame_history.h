@@ -3,6 +3,7 @@
 // comparison and rename detection provides it to the program; tests give an in-memory history.
 #pragma once
 
+#include "core/base/result.h"
 #include "core/text/substring.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
@@ -33,24 +34,25 @@ struct history_commit {
     std::vector<object_id> parents;
 };
 
+// Every read fails with an error whose kind says why: not_found for an object that is not there
+// (the parents of a shallow clone's oldest commits), which the walks take as absence; any other
+// kind (damaged, cut, too large, unreadable) ends the walk with that error.
 class blame_history {
 public:
     virtual ~blame_history() = default;
 
-    // A commit object that parses; nullopt for anything else (missing, not a commit, damaged).
-    virtual std::optional<history_commit> read_commit(const object_id& id) = 0;
-    // A blob object; nullopt for anything else.
-    virtual std::optional<object_data> read_blob(const object_id& id) = 0;
+    // A commit object that parses.
+    virtual result<history_commit> read_commit(const object_id& id) = 0;
+    // A blob object.
+    virtual result<object_data> read_blob(const object_id& id) = 0;
     // The id of the regular file at path in the tree, or the zero id.
-    virtual object_id find_path_in_tree(const object_id& tree, substring path) = 0;
+    virtual result<object_id> find_path_in_tree(const object_id& tree, substring path) = 0;
     // The older commit's tree against the newer one's, through `accepts_followed_path_entry` for
     // `path`, followed by rename detection.
-    virtual std::optional<history_changes>
-    changes_for_followed_path(const object_id& older, const object_id& newer, substring path) = 0;
-    // The commit against its first parent (empty for a root commit), followed by rename detection;
-    // nullopt when the comparison fails.
-    virtual std::optional<std::vector<history_file_change>>
-    changes_to_first_parent(const object_id& commit) = 0;
+    virtual result<history_changes> changes_for_followed_path(const object_id& older, const object_id& newer,
+                                                              substring path) = 0;
+    // The commit against its first parent (empty for a root commit), followed by rename detection.
+    virtual result<std::vector<history_file_change>> changes_to_first_parent(const object_id& commit) = 0;
     // Set by another thread to stop the walk; read without a lock.
     virtual bool cancelled() const = 0;
 };
@@ -59,6 +61,16 @@ public:
 // deleted entry, directories present on both sides (to enter them), and entries only on the new
 // side whose path (directory prefix, then name) is a byte prefix of the followed path. Files
 // changed in place are skipped.
+// A read whose object is absent (not_found) as nothing; any other failure passed on.
+template <class T>
+result<std::optional<T>> absent_as_nothing(result<T> read) {
+    if (read.ok())
+        return std::optional<T>(read.release_value());
+    if (read.error().is(error_kind::not_found))
+        return std::optional<T>();
+    return read.take_error();
+}
+
 bool accepts_followed_path_entry(substring directory_prefix, const tree_entry* old_entry,
                                  const tree_entry* new_entry, substring followed_path);
 

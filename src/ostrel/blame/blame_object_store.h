@@ -12,7 +12,7 @@ class attribute_store;
 class object_cache;
 class object_store;
 
-// Reads commits and blobs under the object size limit; unreadable objects count as absent.
+// Reads commits and blobs under the object size limit, with the store's errors (their kinds kept).
 class object_store_history final : public blame_history {
 public:
     // `cache` belongs to the calling thread; `attributes` and `cancel` may be null.
@@ -20,12 +20,12 @@ public:
                          cancel_flag* cancel)
         : store_(store), cache_(cache), attributes_(attributes), cancel_(cancel) {}
 
-    std::optional<history_commit> read_commit(const object_id& id) override;
-    std::optional<object_data> read_blob(const object_id& id) override;
-    object_id find_path_in_tree(const object_id& tree, substring path) override;
-    std::optional<history_changes> changes_for_followed_path(const object_id& older, const object_id& newer,
-                                                             substring path) override;
-    std::optional<std::vector<history_file_change>> changes_to_first_parent(const object_id& commit) override;
+    result<history_commit> read_commit(const object_id& id) override;
+    result<object_data> read_blob(const object_id& id) override;
+    result<object_id> find_path_in_tree(const object_id& tree, substring path) override;
+    result<history_changes> changes_for_followed_path(const object_id& older, const object_id& newer,
+                                                      substring path) override;
+    result<std::vector<history_file_change>> changes_to_first_parent(const object_id& commit) override;
     bool cancelled() const override { return cancel_ && *cancel_; }
 
 private:
@@ -35,14 +35,14 @@ private:
     cancel_flag* cancel_;
 };
 
-std::vector<object_id> blame_lines(object_store& store, object_cache* cache,
-                                   const attribute_store* attributes, const object_id& start,
-                                   const object_id& target, substring path, object_data* target_blob,
-                                   std::string* target_path, std::vector<uint64_t>& line_numbers,
-                                   cancel_flag* cancel);
+result<std::vector<object_id>> blame_lines(object_store& store, object_cache* cache,
+                                           const attribute_store* attributes, const object_id& start,
+                                           const object_id& target, substring path, object_data* target_blob,
+                                           std::string* target_path, std::vector<uint64_t>& line_numbers,
+                                           cancel_flag* cancel);
 
-std::vector<moved_line_source> find_moved_lines(object_store& store, object_cache* cache,
-                                                const attribute_store* attributes, substring path,
-                                                const object_id& target, cancel_flag* cancel);
+result<std::vector<moved_line_source>> find_moved_lines(object_store& store, object_cache* cache,
+                                                        const attribute_store* attributes, substring path,
+                                                        const object_id& target, cancel_flag* cancel);
 
 } // namespace ostrel

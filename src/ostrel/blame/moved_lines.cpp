@@ -25,25 +25,26 @@ struct moved_line_candidate {
     content_fingerprint words;
 };
 
-substring blob_text(blame_history& history, const object_id& id, std::vector<object_data>& keep) {
+result<substring> blob_text(blame_history& history, const object_id& id, std::vector<object_data>& keep) {
     if (object_id_is_zero(id))
-        return {};
-    std::optional<object_data> blob = history.read_blob(id);
+        return substring();
+    std::optional<object_data> blob = TRY(absent_as_nothing(history.read_blob(id)));
     if (!blob)
-        return {};
+        return substring();
     keep.push_back(std::move(*blob));
     return keep.back().content->bytes();
 }
 
-std::vector<moved_line_candidate> collect_candidates(blame_history& history, const object_id& target,
-                                                     std::vector<object_data>& keep) {
+result<std::vector<moved_line_candidate>> collect_candidates(blame_history& history, const object_id& target,
+                                                             std::vector<object_data>& keep) {
     std::vector<moved_line_candidate> candidates;
-    const std::optional<std::vector<history_file_change>> changes = history.changes_to_first_parent(target);
+    const std::optional<std::vector<history_file_change>> changes =
+        TRY(absent_as_nothing(history.changes_to_first_parent(target)));
     if (!changes)
         return candidates;
     for (const history_file_change& change : *changes) {
-        const substring old_text = blob_text(history, change.old_id, keep);
-        const substring new_text = blob_text(history, change.new_id, keep);
+        const substring old_text = TRY(blob_text(history, change.old_id, keep));
+        const substring new_text = TRY(blob_text(history, change.new_id, keep));
         for (const diff_hunk& h : diff_lines(old_text, new_text, false))
             if (h.old_count > 0)
                 candidates.push_back(
@@ -115,52 +116,55 @@ void match_hunk(const diff_hunk& hunk, const std::vector<moved_line_candidate>& 
 
 } // namespace
 
-std::optional<std::pair<object_id, std::string>> find_blob_in_parent(blame_history& history,
-                                                                     const object_id& target,
-                                                                     const object_id& parent, substring path,
-                                                                     const object_id& blob) {
-    const std::optional<history_changes> found = history.changes_for_followed_path(parent, target, path);
+result<std::optional<std::pair<object_id, std::string>>>
+find_blob_in_parent(blame_history& history, const object_id& target, const object_id& parent, substring path,
+                    const object_id& blob) {
+    using source = std::optional<std::pair<object_id, std::string>>;
+    const std::optional<history_changes> found =
+        TRY(absent_as_nothing(history.changes_for_followed_path(parent, target, path)));
     if (!found)
-        return std::nullopt;
+        return source();
     for (const history_file_change& change : found->changes) {
         if (change.new_id != blob)
             continue;
         if (object_id_is_zero(change.old_id))
-            return std::make_pair(object_id{}, std::string());
-        return std::make_pair(change.old_id, change.old_path);
+            return source(std::make_pair(object_id{}, std::string()));
+        return source(std::make_pair(change.old_id, change.old_path));
     }
-    return std::nullopt;
+    return source();
 }
 
-std::vector<moved_line_source> find_moved_lines(blame_history& history, substring path,
-                                                const object_id& target) {
+result<std::vector<moved_line_source>> find_moved_lines(blame_history& history, substring path,
+                                                        const object_id& target) {
+    using sources = std::vector<moved_line_source>;
     std::vector<object_data> keep; // blobs whose bytes the hunks and candidates view
-    const std::vector<moved_line_candidate> candidates = collect_candidates(history, target, keep);
+    const std::vector<moved_line_candidate> candidates = TRY(collect_candidates(history, target, keep));
 
-    const std::optional<history_commit> commit = history.read_commit(target);
+    const std::optional<history_commit> commit = TRY(absent_as_nothing(history.read_commit(target)));
     if (!commit || commit->parents.empty())
-        return {};
-    const std::optional<history_commit> parent = history.read_commit(commit->parents[0]);
+        return sources();
+    const std::optional<history_commit> parent =
+        TRY(absent_as_nothing(history.read_commit(commit->parents[0])));
     if (!parent)
-        return {};
-    const object_id blob = history.find_path_in_tree(commit->tree, path);
+        return sources();
+    const object_id blob = TRY(history.find_path_in_tree(commit->tree, path));
     std::optional<std::pair<object_id, std::string>> source =
-        find_blob_in_parent(history, target, commit->parents[0], path, blob);
+        TRY(find_blob_in_parent(history, target, commit->parents[0], path, blob));
     // The comparison above skips files changed in place; such a file's parent version is at the
     // same path, and blocks moved inside it are what this detection is most often asked about.
     if (!source) {
-        const object_id same_path = history.find_path_in_tree(parent->tree, path);
+        const object_id same_path = TRY(history.find_path_in_tree(parent->tree, path));
         if (object_id_is_zero(same_path))
-            return {};
+            return sources();
         source = std::make_pair(same_path, path.to_string());
     }
 
-    const substring old_text = blob_text(history, source->first, keep);
-    const substring new_text = blob_text(history, blob, keep);
+    const substring old_text = TRY(blob_text(history, source->first, keep));
+    const substring new_text = TRY(blob_text(history, blob, keep));
     const std::vector<diff_hunk> hunks = diff_lines(old_text, new_text, false);
     if (hunks.empty())
-        return {};
-    std::vector<moved_line_source> result(blame_line_count(new_text));
+        return sources();
+    sources result(blame_line_count(new_text));
     if (candidates.empty())
         return result;
     for (const diff_hunk& hunk : hunks)

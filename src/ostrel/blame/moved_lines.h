@@ -22,14 +22,14 @@ struct moved_line_source {
 
 // Empty, or exactly one entry per line of the file at the target commit (line feeds + 1). A file
 // that the commit changed in place at the same path is compared with its parent version there.
-std::vector<moved_line_source> find_moved_lines(blame_history& history, substring path,
-                                                const object_id& target);
+// An object that cannot be read (other than an absent one) ends the detection with its error.
+result<std::vector<moved_line_source>> find_moved_lines(blame_history& history, substring path,
+                                                        const object_id& target);
 
 // The file's version in the parent: the first change of the followed-path comparison that ends in
 // `blob`, whatever its old side (a file the commit added gives the zero id and an empty path).
-std::optional<std::pair<object_id, std::string>> find_blob_in_parent(blame_history& history,
-                                                                     const object_id& target,
-                                                                     const object_id& parent, substring path,
-                                                                     const object_id& blob);
+result<std::optional<std::pair<object_id, std::string>>>
+find_blob_in_parent(blame_history& history, const object_id& target, const object_id& parent, substring path,
+                    const object_id& blob);
 
 } // namespace ostrel

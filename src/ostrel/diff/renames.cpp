@@ -1,6 +1,7 @@
 // Greedy rename pairing: additions in list order each take the nearest remaining deletion.
 #include "ostrel/diff/renames.h"
 
+#include "ostrel/objects/git_mode.h"
 #include "ostrel/objects/object_store.h"
 
 #include <algorithm>
@@ -17,10 +18,16 @@ struct rename_candidate {
     uint16_t mode;
 };
 
-bool read_blob(object_store& store, object_cache* cache, const object_id& id, SP<const buffer>& content) {
+// False for a blob that is not compared: one too large to read, or absent. A damaged one is an
+// error: pairing without it would make up where a file came from.
+result<bool> read_blob(object_store& store, object_cache* cache, const object_id& id,
+                       SP<const buffer>& content) {
     auto found = read_object_of_type(store, id, object_type::blob, cache, size_limit::object);
-    if (!found.ok())
-        return false;
+    if (!found.ok()) {
+        if (found.error().is(error_kind::size_limit) || found.error().is(error_kind::not_found))
+            return false;
+        return found.take_error();
+    }
     content = found.value().content;
     return true;
 }
@@ -41,8 +48,8 @@ content_fingerprint line_fingerprint(const uint8_t* data, uint64_t length) {
     return select_fingerprint_bits(counts);
 }
 
-bool detect_renames(object_store& store, object_cache* cache, std::vector<diff_summary_entry>& entries,
-                    cancel_flag* cancel, bool wide) {
+result<bool> detect_renames(object_store& store, object_cache* cache,
+                            std::vector<diff_summary_entry>& entries, cancel_flag* cancel, bool wide) {
     const size_t limit = wide ? 32768 : 8192;
     const float threshold = wide ? 0.45f : 0.35f;
     size_t additions = 0, deletions = 0;
@@ -57,10 +64,11 @@ bool detect_renames(object_store& store, object_cache* cache, std::vector<diff_s
     for (const diff_summary_entry& entry : entries) {
         if (cancel && *cancel)
             break;
-        if (!object_id_is_zero(entry.new_id))
+        // A submodule names a commit of another repository: it has no content to compare.
+        if (!object_id_is_zero(entry.new_id) || entry.old_mode == git_mode::submodule)
             continue;
         SP<const buffer> content;
-        if (read_blob(store, cache, entry.old_id, content))
+        if (TRY(read_blob(store, cache, entry.old_id, content)))
             candidates.push_back({line_fingerprint(content->data(), content->size()), entry.old_path,
                                   entry.old_id, entry.old_mode});
     }
@@ -69,10 +77,11 @@ bool detect_renames(object_store& store, object_cache* cache, std::vector<diff_s
     for (size_t i = 0; i < entries.size(); ++i) {
         if (cancel && *cancel)
             break;
-        if (!object_id_is_zero(entries[i].old_id) || candidates.empty())
+        if (!object_id_is_zero(entries[i].old_id) || candidates.empty() ||
+            entries[i].new_mode == git_mode::submodule)
             continue;
         SP<const buffer> content;
-        if (!read_blob(store, cache, entries[i].new_id, content))
+        if (!TRY(read_blob(store, cache, entries[i].new_id, content)))
             continue;
         const content_fingerprint fingerprint = line_fingerprint(content->data(), content->size());
         float best_distance = 1.0f;

@@ -15,9 +15,11 @@ namespace ostrel {
 content_fingerprint line_fingerprint(const uint8_t* data, uint64_t length);
 
 // Turns additions that resemble a deleted blob into renames, in place (the deletion goes). The
-// wide setting considers larger lists and looser matches. True when a rename was made.
-bool detect_renames(object_store& store, object_cache* cache, std::vector<diff_summary_entry>& entries,
-                    cancel_flag* cancel, bool wide);
+// wide setting considers larger lists and looser matches. True when a rename was made. Blobs too
+// large to read or absent take no part; a damaged one ends the detection with its error (the
+// entries are then not to be used).
+result<bool> detect_renames(object_store& store, object_cache* cache,
+                            std::vector<diff_summary_entry>& entries, cancel_flag* cancel, bool wide);
 
 // Moves the renames (two different non-empty paths) behind the other entries, keeping each
 // group's order.

@@ -23,12 +23,17 @@ struct loaded_tree {
     std::vector<tree_entry> entries;
 };
 
-bool load_tree(object_store& store, object_cache* cache, const object_id& id, loaded_tree& tree) {
-    auto found = read_object_of_type(store, id, object_type::tree, cache, size_limit::object);
-    if (!found.ok())
-        return false;
-    tree.content = found.value().content;
-    return parse_tree(tree.content->bytes(), tree.entries);
+// The zero id is the empty tree (the side of an unborn branch). Any other tree that cannot be
+// read or parsed is an error: treating it as empty would report every file below it as added or
+// deleted.
+result<void> load_tree(object_store& store, object_cache* cache, const object_id& id, loaded_tree& tree) {
+    if (object_id_is_zero(id))
+        return {};
+    object_data found = TRY(read_object_of_type(store, id, object_type::tree, cache, size_limit::object));
+    tree.content = found.content;
+    if (!parse_tree(tree.content->bytes(), tree.entries))
+        return ::error(error_kind::malformed, "Invalid tree " + to_hex(id));
+    return {};
 }
 
 // Restores the path buffer's size when a directory is left.
@@ -75,23 +80,23 @@ bool is_regular(uint16_t mode) {
     return mode == git_mode::file || mode == git_mode::executable;
 }
 
-void report_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
-                    inline_buffer& path, const tree_entry& entry, const diff_entry_predicate& predicate,
-                    cancel_flag* cancel, std::vector<diff_summary_entry>& out, bool added) {
+result<void> report_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
+                            inline_buffer& path, const tree_entry& entry,
+                            const diff_entry_predicate& predicate, cancel_flag* cancel,
+                            std::vector<diff_summary_entry>& out, bool added) {
     if (cancelled(cancel))
-        return;
+        return {};
     if (entry.mode == git_mode::directory) {
         loaded_tree tree;
-        if (!load_tree(store, cache, entry.object(), tree))
-            return;
+        TRY(load_tree(store, cache, entry.object(), tree));
         path_scope scope(path, entry.name_view());
         for (const tree_entry& child : tree.entries) {
             if (predicate &&
                 !(added ? predicate(path.view(), nullptr, &child) : predicate(path.view(), &child, nullptr)))
                 continue;
-            report_subtree(store, cache, attributes, path, child, predicate, cancel, out, added);
+            TRY(report_subtree(store, cache, attributes, path, child, predicate, cancel, out, added));
         }
-        return;
+        return {};
     }
     const size_t size = path.size();
     path.append(entry.name_view());
@@ -104,6 +109,7 @@ void report_subtree(object_store& store, object_cache* cache, const attribute_st
         out.push_back(
             make_diff_summary_entry(full, entry.object(), entry.mode, full, object_id(), 0, encoding));
     path.resize(size);
+    return {};
 }
 
 // The index path table's slot for a path: FNV-1a over the bytes widened as signed chars, probing
@@ -160,28 +166,29 @@ diff_summary_entry make_diff_summary_entry(substring old_path, const object_id& 
     return entry;
 }
 
-void report_added_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
-                          inline_buffer& path, const tree_entry& entry, const diff_entry_predicate& predicate,
-                          cancel_flag* cancel, std::vector<diff_summary_entry>& out) {
-    report_subtree(store, cache, attributes, path, entry, predicate, cancel, out, true);
+result<void> report_added_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
+                                  inline_buffer& path, const tree_entry& entry,
+                                  const diff_entry_predicate& predicate, cancel_flag* cancel,
+                                  std::vector<diff_summary_entry>& out) {
+    return report_subtree(store, cache, attributes, path, entry, predicate, cancel, out, true);
 }
 
-void report_deleted_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
-                            inline_buffer& path, const tree_entry& entry,
-                            const diff_entry_predicate& predicate, cancel_flag* cancel,
-                            std::vector<diff_summary_entry>& out) {
-    report_subtree(store, cache, attributes, path, entry, predicate, cancel, out, false);
+result<void> report_deleted_subtree(object_store& store, object_cache* cache,
+                                    const attribute_store* attributes, inline_buffer& path,
+                                    const tree_entry& entry, const diff_entry_predicate& predicate,
+                                    cancel_flag* cancel, std::vector<diff_summary_entry>& out) {
+    return report_subtree(store, cache, attributes, path, entry, predicate, cancel, out, false);
 }
 
-void diff_trees(object_store& store, object_cache* cache, const attribute_store* attributes,
-                inline_buffer& path, const object_id& old_tree, const object_id& new_tree,
-                const diff_entry_predicate& predicate, cancel_flag* cancel,
-                std::vector<diff_summary_entry>& out) {
+result<void> diff_trees(object_store& store, object_cache* cache, const attribute_store* attributes,
+                        inline_buffer& path, const object_id& old_tree, const object_id& new_tree,
+                        const diff_entry_predicate& predicate, cancel_flag* cancel,
+                        std::vector<diff_summary_entry>& out) {
     if (cancelled(cancel))
-        return;
+        return {};
     loaded_tree before, after;
-    if (!load_tree(store, cache, old_tree, before) || !load_tree(store, cache, new_tree, after))
-        return;
+    TRY(load_tree(store, cache, old_tree, before));
+    TRY(load_tree(store, cache, new_tree, after));
 
     struct pair {
         const tree_entry* old_entry;
@@ -218,19 +225,19 @@ void diff_trees(object_store& store, object_cache* cache, const attribute_store*
         if (predicate && !predicate(path.view(), p.old_entry, p.new_entry))
             continue;
         if (!p.old_entry) {
-            report_added_subtree(store, cache, attributes, path, *p.new_entry, predicate, cancel, out);
+            TRY(report_added_subtree(store, cache, attributes, path, *p.new_entry, predicate, cancel, out));
             continue;
         }
         if (!p.new_entry) {
-            report_deleted_subtree(store, cache, attributes, path, *p.old_entry, predicate, cancel, out);
+            TRY(report_deleted_subtree(store, cache, attributes, path, *p.old_entry, predicate, cancel, out));
             continue;
         }
         const uint16_t old_mode = p.old_entry->mode;
         const uint16_t new_mode = p.new_entry->mode;
         if (old_mode == git_mode::directory && new_mode == git_mode::directory) {
             path_scope scope(path, p.old_entry->name_view());
-            diff_trees(store, cache, attributes, path, p.old_entry->object(), p.new_entry->object(),
-                       predicate, cancel, out);
+            TRY(diff_trees(store, cache, attributes, path, p.old_entry->object(), p.new_entry->object(),
+                           predicate, cancel, out));
         } else if ((is_regular(old_mode) && is_regular(new_mode)) ||
                    (old_mode == git_mode::submodule && new_mode == git_mode::submodule)) {
             const size_t size = path.size();
@@ -241,60 +248,55 @@ void diff_trees(object_store& store, object_cache* cache, const attribute_store*
                                                   diff_entry_encoding(attributes, full)));
             path.resize(size);
         } else {
-            report_deleted_subtree(store, cache, attributes, path, *p.old_entry, predicate, cancel, out);
-            report_added_subtree(store, cache, attributes, path, *p.new_entry, predicate, cancel, out);
+            TRY(report_deleted_subtree(store, cache, attributes, path, *p.old_entry, predicate, cancel, out));
+            TRY(report_added_subtree(store, cache, attributes, path, *p.new_entry, predicate, cancel, out));
         }
     }
+    return {};
 }
 
-void list_tree_as_added(object_store& store, object_cache* cache, const attribute_store* attributes,
-                        inline_buffer& path, const object_id& tree, cancel_flag* cancel,
-                        std::vector<diff_summary_entry>& out) {
+result<void> list_tree_as_added(object_store& store, object_cache* cache, const attribute_store* attributes,
+                                inline_buffer& path, const object_id& tree, cancel_flag* cancel,
+                                std::vector<diff_summary_entry>& out) {
     loaded_tree loaded;
-    if (!load_tree(store, cache, tree, loaded))
-        return;
+    TRY(load_tree(store, cache, tree, loaded));
     for (const tree_entry& entry : loaded.entries)
-        report_added_subtree(store, cache, attributes, path, entry, diff_entry_predicate(), cancel, out);
+        TRY(report_added_subtree(store, cache, attributes, path, entry, diff_entry_predicate(), cancel, out));
+    return {};
 }
 
-std::optional<std::vector<diff_summary_entry>> diff_commit_to_first_parent(object_store& store,
-                                                                           object_cache* cache,
-                                                                           const attribute_store* attributes,
-                                                                           const object_id& id) {
-    const auto read_commit = [&](const object_id& which, SP<const buffer>& keep) -> std::optional<commit> {
-        auto found = read_object_of_type(store, which, object_type::commit, cache, size_limit::object);
-        if (!found.ok())
-            return std::nullopt;
-        keep = found.value().content;
-        commit parsed = parse_commit(keep->bytes());
-        if (!parsed.valid)
-            return std::nullopt;
-        return parsed;
-    };
+result<commit> read_parsed_commit(object_store& store, object_cache* cache, const object_id& id,
+                                  SP<const buffer>& keep) {
+    object_data found = TRY(read_object_of_type(store, id, object_type::commit, cache, size_limit::object));
+    keep = found.content;
+    commit parsed = parse_commit(keep->bytes());
+    if (!parsed.valid)
+        return ::error(error_kind::malformed, "Invalid commit " + to_hex(id));
+    return parsed;
+}
+
+result<std::vector<diff_summary_entry>> diff_commit_to_first_parent(object_store& store, object_cache* cache,
+                                                                    const attribute_store* attributes,
+                                                                    const object_id& id) {
     SP<const buffer> child_bytes, parent_bytes;
-    const std::optional<commit> child = read_commit(id, child_bytes);
-    if (!child)
-        return std::nullopt;
+    const commit child = TRY(read_parsed_commit(store, cache, id, child_bytes));
     std::vector<diff_summary_entry> out;
-    if (child->parent_count() == 0)
+    if (child.parent_count() == 0)
         return out;
-    const std::optional<commit> parent = read_commit(child->parent(0), parent_bytes);
-    if (!parent)
-        return std::nullopt;
+    const commit parent = TRY(read_parsed_commit(store, cache, child.parent(0), parent_bytes));
     inline_buffer path;
     const uint8_t never = 0;
-    diff_trees(store, cache, attributes, path, parent->tree, child->tree, diff_entry_predicate(), &never,
-               out);
+    TRY(diff_trees(store, cache, attributes, path, parent.tree, child.tree, diff_entry_predicate(), &never,
+                   out));
     return out;
 }
 
-object_id find_path_in_tree(object_store& store, object_cache* cache, substring path, object_id& tree,
-                            cancel_flag* cancel) {
+result<object_id> find_path_in_tree(object_store& store, object_cache* cache, substring path, object_id& tree,
+                                    cancel_flag* cancel) {
     size_t consumed = 0;
     for (;;) {
         loaded_tree loaded;
-        if (!load_tree(store, cache, tree, loaded))
-            return object_id();
+        TRY(load_tree(store, cache, tree, loaded));
         const substring rest(path.begin + consumed, path.end);
         const char* slash = static_cast<const char*>(std::memchr(rest.begin, '/', rest.length()));
         const substring component(rest.begin, slash ? slash : rest.end);
@@ -319,9 +321,9 @@ object_id find_path_in_tree(object_store& store, object_cache* cache, substring 
     }
 }
 
-void diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store, object_cache* cache,
-                        const attribute_store* attributes, const index_path_table& index,
-                        const object_id& root) {
+result<void> diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store,
+                                object_cache* cache, const attribute_store* attributes,
+                                const index_path_table& index, const object_id& root) {
     std::vector<bool> covered(index.slots.size(), false);
     struct work {
         object_id tree;
@@ -333,8 +335,7 @@ void diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& stor
         const work item = std::move(stack.back());
         stack.pop_back();
         loaded_tree loaded;
-        if (!load_tree(store, cache, item.tree, loaded))
-            continue;
+        TRY(load_tree(store, cache, item.tree, loaded));
         const std::string prefix = item.path.empty() ? std::string() : item.path + "/";
         const size_t pushed_from = stack.size();
         for (const tree_entry& entry : loaded.entries) {
@@ -376,6 +377,7 @@ void diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& stor
     };
     std::sort(out.begin(), out.end(),
               [&](const diff_summary_entry& a, const diff_summary_entry& b) { return key(a) < key(b); });
+    return {};
 }
 
 } // namespace ostrel

@@ -2,8 +2,12 @@
 // added, a file's blob found by path, and HEAD's tree against the index.
 #pragma once
 
+#include "core/base/result.h"
 #include "core/memory/inline_buffer.h"
+#include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/tree_parser.h"
 
@@ -56,43 +60,54 @@ using cancel_flag = volatile const uint8_t;
 // encoding (its blobs are stored as UTF-8). `attributes` may be null.
 uint32_t diff_entry_encoding(const attribute_store* attributes, substring path);
 
+// Every walk below reads trees through the object store. The zero id stands for the empty tree;
+// any other tree that cannot be read or parsed ends the walk with the store's error (its kind
+// kept: not_found, malformed, truncated, size_limit, io), and what was appended to `out` by then
+// is not to be used. A cancelled walk ends with success and a partial `out`.
+
 // Appends the changed files between two trees, in tree order. `path` holds the prefix of both
-// trees and is restored on return. Unreadable trees contribute nothing.
-void diff_trees(object_store& store, object_cache* cache, const attribute_store* attributes,
-                inline_buffer& path, const object_id& old_tree, const object_id& new_tree,
-                const diff_entry_predicate& predicate, cancel_flag* cancel,
-                std::vector<diff_summary_entry>& out);
-
-// The entry itself, or every file below it when it is a directory, as added (or deleted).
-void report_added_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
-                          inline_buffer& path, const tree_entry& entry, const diff_entry_predicate& predicate,
-                          cancel_flag* cancel, std::vector<diff_summary_entry>& out);
-void report_deleted_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
-                            inline_buffer& path, const tree_entry& entry,
-                            const diff_entry_predicate& predicate, cancel_flag* cancel,
-                            std::vector<diff_summary_entry>& out);
-
-// Every file of the tree as an addition (the diff of a commit without parents).
-void list_tree_as_added(object_store& store, object_cache* cache, const attribute_store* attributes,
-                        inline_buffer& path, const object_id& tree, cancel_flag* cancel,
+// trees and is restored on return.
+result<void> diff_trees(object_store& store, object_cache* cache, const attribute_store* attributes,
+                        inline_buffer& path, const object_id& old_tree, const object_id& new_tree,
+                        const diff_entry_predicate& predicate, cancel_flag* cancel,
                         std::vector<diff_summary_entry>& out);
 
-// The commit's first parent's tree against its own; empty for a root commit; nothing when
-// either commit cannot be read. No renames are looked for.
-std::optional<std::vector<diff_summary_entry>> diff_commit_to_first_parent(object_store& store,
-                                                                           object_cache* cache,
-                                                                           const attribute_store* attributes,
-                                                                           const object_id& commit);
+// The entry itself, or every file below it when it is a directory, as added (or deleted).
+result<void> report_added_subtree(object_store& store, object_cache* cache, const attribute_store* attributes,
+                                  inline_buffer& path, const tree_entry& entry,
+                                  const diff_entry_predicate& predicate, cancel_flag* cancel,
+                                  std::vector<diff_summary_entry>& out);
+result<void> report_deleted_subtree(object_store& store, object_cache* cache,
+                                    const attribute_store* attributes, inline_buffer& path,
+                                    const tree_entry& entry, const diff_entry_predicate& predicate,
+                                    cancel_flag* cancel, std::vector<diff_summary_entry>& out);
+
+// Every file of the tree as an addition (the diff of a commit without parents).
+result<void> list_tree_as_added(object_store& store, object_cache* cache, const attribute_store* attributes,
+                                inline_buffer& path, const object_id& tree, cancel_flag* cancel,
+                                std::vector<diff_summary_entry>& out);
+
+// The commit `id` read and parsed; `keep` receives the buffer its views point into. A commit
+// that does not parse is a malformed error.
+result<commit> read_parsed_commit(object_store& store, object_cache* cache, const object_id& id,
+                                  SP<const buffer>& keep);
+
+// The commit's first parent's tree against its own; empty for a root commit. No renames are
+// looked for.
+result<std::vector<diff_summary_entry>> diff_commit_to_first_parent(object_store& store, object_cache* cache,
+                                                                    const attribute_store* attributes,
+                                                                    const object_id& commit);
 
 // The regular or executable file at `path` below `tree` (which follows the walk down), or the
 // zero id. A path that ends at a directory, link or submodule finds nothing.
-object_id find_path_in_tree(object_store& store, object_cache* cache, substring path, object_id& tree,
-                            cancel_flag* cancel);
+result<object_id> find_path_in_tree(object_store& store, object_cache* cache, substring path, object_id& tree,
+                                    cancel_flag* cancel);
 
 // The staged changes: HEAD's tree against the index, sorted by path. Additions have an empty
-// old path, deletions an empty new path. Unmerged and intent-to-add entries give nothing.
-void diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store, object_cache* cache,
-                        const attribute_store* attributes, const index_path_table& index,
-                        const object_id& root);
+// old path, deletions an empty new path. Unmerged and intent-to-add entries give nothing. The
+// zero root (an unborn branch) lists every staged file as added.
+result<void> diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store,
+                                object_cache* cache, const attribute_store* attributes,
+                                const index_path_table& index, const object_id& root);
 
 } // namespace ostrel

@@ -259,8 +259,12 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
     // files are read.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_symlinks ? 0 : O_NOFOLLOW);
     file_descriptor file(path.empty() ? -1 : open(native, flags));
-    if (file.get() < 0)
-        return ::error(error_kind::io, "CreateFile failed", source_location::here());
+    if (file.get() < 0) {
+        // A file that is not there is absent, which callers tell apart from one they cannot read.
+        const bool absent = path.empty() || errno == ENOENT || errno == ENOTDIR;
+        return ::error(absent ? error_kind::not_found : error_kind::io, "CreateFile failed",
+                       source_location::here());
+    }
     struct stat status;
     if (fstat(file.get(), &status) != 0)
         return ::error(error_kind::io, "Read file failed", source_location::here());

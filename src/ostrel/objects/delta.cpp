@@ -36,7 +36,10 @@ bool apply_delta(uint8_t* result, uint64_t result_size, const uint8_t* instructi
             std::memcpy(result, base + offset, static_cast<size_t>(size));
             result += size;
             remaining -= size;
-        } else if (opcode != 0) {
+        } else if (opcode == 0) {
+            // Reserved: git refuses it, and content built past it cannot be trusted.
+            return false;
+        } else {
             const uint64_t count = opcode;
             if (count > remaining || count > static_cast<uint64_t>(end - position))
                 return false;

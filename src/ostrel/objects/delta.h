@@ -6,8 +6,8 @@
 namespace ostrel {
 
 // Runs the instructions against the base and writes exactly result_size bytes to result. False
-// when an instruction reaches outside the base or the instructions, or when the instructions do
-// not produce exactly result_size bytes.
+// when an instruction reaches outside the base or the instructions, on the reserved opcode 0, or
+// when the instructions do not produce exactly result_size bytes.
 bool apply_delta(uint8_t* result, uint64_t result_size, const uint8_t* instructions,
                  uint64_t instruction_length, const uint8_t* base, uint64_t base_size);
 

@@ -20,44 +20,41 @@ struct open_tree {
 };
 
 // Reads and parses a tree and adds its entry count to `parent` and every ancestor of it.
-bool open_tree_at(object_store& store, object_cache* cache, const object_id& id, int32_t parent,
-                  std::vector<file_tree_node>& nodes, open_tree& out) {
-    auto found = read_object_of_type(store, id, object_type::tree, cache, size_limit::large_object);
-    if (!found.ok())
-        return false;
-    out.content = found.value().content;
+result<void> open_tree_at(object_store& store, object_cache* cache, const object_id& id, int32_t parent,
+                          std::vector<file_tree_node>& nodes, open_tree& out) {
+    object_data found =
+        TRY(read_object_of_type(store, id, object_type::tree, cache, size_limit::large_object));
+    out.content = found.content;
     if (!parse_tree(out.content->bytes(), out.entries))
-        return false;
+        return ::error(error_kind::malformed, "Invalid tree " + to_hex(id));
     out.next = 0;
     const uint32_t count = static_cast<uint32_t>(out.entries.size());
     for (int32_t node = parent; node >= 0; node = nodes[size_t(node)].parent)
         nodes[size_t(node)].descendants += count;
-    return true;
+    return {};
 }
 
 } // namespace
 
-void load_commit_file_tree(object_store& store, object_cache* cache, const object_id& commit_id,
-                           std::vector<file_tree_node>& nodes, memory_arena& names) {
-    auto found = read_object_of_type(store, commit_id, object_type::commit, cache, size_limit::large_object);
-    if (!found.ok())
-        return;
-    const commit parsed = parse_commit(found.value().content->bytes());
+result<void> load_commit_file_tree(object_store& store, object_cache* cache, const object_id& commit_id,
+                                   std::vector<file_tree_node>& nodes, memory_arena& names) {
+    object_data found =
+        TRY(read_object_of_type(store, commit_id, object_type::commit, cache, size_limit::large_object));
+    const commit parsed = parse_commit(found.content->bytes());
     if (!parsed.valid)
-        return;
-    load_file_tree(store, cache, parsed.tree, -1, nodes, names);
+        return ::error(error_kind::malformed, "Invalid commit " + to_hex(commit_id));
+    return load_file_tree(store, cache, parsed.tree, -1, nodes, names);
 }
 
-void load_file_tree(object_store& store, object_cache* cache, const object_id& tree_id, int32_t parent,
-                    std::vector<file_tree_node>& nodes, memory_arena& names) {
+result<void> load_file_tree(object_store& store, object_cache* cache, const object_id& tree_id,
+                            int32_t parent, std::vector<file_tree_node>& nodes, memory_arena& names) {
     struct level {
         open_tree tree;
         int32_t node; // the folder these entries belong to
     };
     std::vector<level> stack(1);
     stack.back().node = parent;
-    if (!open_tree_at(store, cache, tree_id, parent, nodes, stack.back().tree))
-        return;
+    TRY(open_tree_at(store, cache, tree_id, parent, nodes, stack.back().tree));
     while (!stack.empty()) {
         level& top = stack.back();
         if (top.tree.next == top.tree.entries.size()) {
@@ -75,9 +72,10 @@ void load_file_tree(object_store& store, object_cache* cache, const object_id& t
         const object_id child = entry.object();
         level next;
         next.node = index;
-        if (open_tree_at(store, cache, child, index, nodes, next.tree))
-            stack.push_back(std::move(next));
+        TRY(open_tree_at(store, cache, child, index, nodes, next.tree));
+        stack.push_back(std::move(next));
     }
+    return {};
 }
 
 void file_tree_path(const std::vector<file_tree_node>& nodes, int32_t index, inline_buffer& path) {

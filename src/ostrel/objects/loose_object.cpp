@@ -29,6 +29,8 @@ public:
     inflater& operator=(const inflater&) = delete;
 
     bool initialised() const { return ok_; }
+    // Every input byte went in: a stream that has not ended by now was cut short.
+    bool input_used_up() const { return stream_.avail_in == 0 && remaining_ == 0; }
 
     // Inflates into [out, out + size); returns zlib's code and adds what was produced to *produced.
     int inflate_into(uint8_t* out, uint64_t size, uint64_t* produced) {
@@ -131,20 +133,29 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
     uint64_t produced = 0;
     const int header_code =
         stream.inflate_into(reinterpret_cast<uint8_t*>(header_bytes), header_room, &produced);
+    // Damage and a cut file are told apart: a stream that is sound so far but stops early was cut.
+    const auto cut_or_malformed = [&](int code) {
+        return code != Z_STREAM_END && code != Z_DATA_ERROR && stream.input_used_up() ? error_kind::truncated
+                                                                                      : error_kind::malformed;
+    };
     if ((header_code != Z_STREAM_END && header_code != Z_OK && header_code != Z_BUF_ERROR) || produced == 0)
-        return ::error(error_kind::malformed, "Invalid deflate data", source_location::here());
+        return ::error(cut_or_malformed(header_code), "Invalid deflate data", source_location::here());
     header_bytes[produced] = '\0';
 
     loose_header header;
-    if (!parse_header(header_bytes, produced, header))
-        return ::error(error_kind::malformed, "Invalid object header", source_location::here());
+    if (!parse_header(header_bytes, produced, header)) {
+        const bool cut = produced < header_room && cut_or_malformed(header_code) == error_kind::truncated;
+        return ::error(cut ? error_kind::truncated : error_kind::malformed, "Invalid object header",
+                       source_location::here());
+    }
     if (const char* refused = size_limit_failure(limit, header.size))
         return ::error(error_kind::size_limit, refused, source_location::here());
 
     // Deflate cannot expand data more than about 1032 times, so a size beyond that from this
-    // many compressed bytes is a damaged header: refuse it before taking room for it.
+    // many compressed bytes cannot be there (most often the file was cut): refuse it before
+    // taking room for it.
     if (header.size / maximum_inflate_ratio > compressed.length())
-        return ::error(error_kind::malformed, "Unable to read object", source_location::here());
+        return ::error(error_kind::truncated, "Unable to read object", source_location::here());
 
     // Content bytes that came out with the header.
     const uint64_t early = produced - header.length;
@@ -168,7 +179,7 @@ result<object_data> inflate_loose_object(substring compressed, size_limit limit)
             return ::error(error_kind::malformed, "Unable to read object", source_location::here());
     }
     if (code != Z_STREAM_END || filled != header.size)
-        return ::error(error_kind::malformed, "Unable to read object", source_location::here());
+        return ::error(cut_or_malformed(code), "Unable to read object", source_location::here());
     return object_data{header.type, SP<const buffer>(std::move(content))};
 }
 

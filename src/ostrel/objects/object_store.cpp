@@ -7,6 +7,7 @@
 #include "ostrel/objects/loose_object.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ostrel {
 
@@ -199,26 +200,44 @@ result<object_data> object_store::find_object(const object_id& id, object_cache*
 }
 
 result<object_data> object_store::search(const object_id& id, object_cache* cache, size_limit limit) {
-    for (const object_root& root : roots_) {
-        if (root.loose_ids.contains(id)) {
-            auto found = find_loose_object(*fs_, root.path, id, limit);
-            if (found.ok() || found.error().is(error_kind::size_limit))
-                return found;
-        }
-        for (const SP<pack>& p : root.open_packs) {
-            auto packed = p->find(id, limit, cache);
-            if (packed.ok()) {
-                if (packed.value())
-                    return std::move(*packed.value());
-            } else if (packed.error().is(error_kind::size_limit)) {
-                return packed.take_error();
-            }
-        }
-        // Written since the last scan, or a pack that failed.
+    // A copy that cannot be read does not end the search: another copy (a pack, a loose file,
+    // an alternate) may be whole, as git finds it. When none is, the first copy's failure is the
+    // answer, so that damage is never reported as a missing object.
+    std::optional<::error> damage;
+    const auto note = [&](::error failure, const std::string& file) {
+        if (damage || failure.is(error_kind::not_found))
+            return;
+        failure.message += " (object " + to_hex(id) + " in " + file + ")";
+        damage = std::move(failure);
+    };
+    const auto read_loose = [&](const object_root& root) -> std::optional<result<object_data>> {
         auto found = find_loose_object(*fs_, root.path, id, limit);
         if (found.ok() || found.error().is(error_kind::size_limit))
             return found;
+        note(found.take_error(), loose_object_path(root.path, id));
+        return std::nullopt;
+    };
+    for (const object_root& root : roots_) {
+        if (root.loose_ids.contains(id)) {
+            if (auto found = read_loose(root))
+                return std::move(*found);
+        }
+        for (const SP<pack>& p : root.open_packs) {
+            auto packed = p->find(id, limit, cache);
+            if (!packed.ok()) {
+                if (packed.error().is(error_kind::size_limit))
+                    return packed.take_error();
+                note(packed.take_error(), p->pack_path());
+            } else if (packed.value()) {
+                return std::move(*packed.value());
+            }
+        }
+        // Written since the last scan, or a pack that failed.
+        if (auto found = read_loose(root))
+            return std::move(*found);
     }
+    if (damage)
+        return std::move(*damage);
     return ::error(error_kind::not_found, "Unable to find object", source_location::here());
 }
 

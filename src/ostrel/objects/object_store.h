@@ -52,10 +52,11 @@ public:
     // alternate. Runs under the exclusive lock, so no reader sees a half-built list.
     void scan_packs(const std::vector<object_directory>& directories);
 
-    // The object, or an error: "Unable to find object" (not_found) when no root has it, or the
-    // size_limit error of the first copy refused by `limit`; size-limit errors are the only read
-    // errors that stop the search through the roots. `cache` belongs to the calling thread (may be
-    // null).
+    // The object, or an error: the size_limit error of the first copy refused by `limit` (the
+    // only read error that stops the search through the roots); when no copy reads, the failure
+    // of the first damaged copy, its kind kept (malformed, truncated, io) and the object and file
+    // added to its message; "Unable to find object" (not_found) when no root has a copy at all.
+    // `cache` belongs to the calling thread (may be null).
     result<object_data> find_object(const object_id& id, object_cache* cache, size_limit limit);
 
     // Lets other processes rewrite packs: every pack mapping is released, and the next read

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 #include <zlib.h>
 
@@ -18,8 +20,6 @@ namespace {
 constexpr uint64_t index_header_size = 1032; // magic, version and fanout
 constexpr uint64_t index_minimum_size = 1072;
 constexpr uint64_t pack_minimum_size = 32;
-// Git itself writes chains of at most a few thousand; anything longer is a loop in a damaged pack.
-constexpr size_t longest_delta_chain = 10000;
 
 uint32_t read_be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -35,6 +35,7 @@ struct index_check {
     const uint8_t* bytes;
     uint64_t size;
     const char* failure = nullptr;
+    bool cut = false;
 };
 
 void check_index(void* context) {
@@ -56,8 +57,10 @@ void check_index(void* context) {
         }
     }
     const uint64_t count = read_be32(bytes + 8 + 4 * 255);
-    if (check.size - index_minimum_size < 28 * count)
+    if (check.size - index_minimum_size < 28 * count) {
         check.failure = "Invalid fanout value";
+        check.cut = true; // the count is readable; the tables it names are not all there
+    }
 }
 
 struct pack_check {
@@ -106,11 +109,11 @@ void lookup_offset(void* context) {
         lookup.offset = small;
         return;
     }
+    // The slot comes from the file: compared as a count, never as a pointer that may pass the end.
     const uint64_t slot = small & 0x7FFFFFFFu;
-    const uint8_t* large = index.offsets64 + 8 * slot;
-    if (large < index.offsets64 || large + 8 > index.end)
+    if (slot >= static_cast<uint64_t>(index.end - index.offsets64) / 8)
         return;
-    lookup.offset = read_be64(large);
+    lookup.offset = read_be64(index.offsets64 + 8 * slot);
 }
 
 // --- entries ---------------------------------------------------------------------------------
@@ -125,6 +128,7 @@ struct entry_read {
     bool valid = false;
     int type = 0;
     uint64_t size = 0;
+    bool cut = false;                     // invalid because the pack ends inside the entry
     uint64_t data_offset = 0;             // of the zlib stream
     uint64_t base_offset = 0;             // of an offset delta's base
     uint8_t base_id[object_id_size] = {}; // of a reference delta's base
@@ -133,8 +137,14 @@ struct entry_read {
 void read_entry(void* context) {
     entry_read& entry = *static_cast<entry_read*>(context);
     const pack_file& file = *entry.file;
-    if (entry.offset < 12 || entry.offset + object_id_size >= file.size)
+    if (entry.offset < 12)
         return;
+    // An offset from the index may be anything up to 2^64 - 1: compared without an addition
+    // that could wrap. An entry past the end means the pack was cut short.
+    if (entry.offset >= file.size || file.size - entry.offset <= object_id_size) {
+        entry.cut = true;
+        return;
+    }
     const uint8_t* position = file.data + entry.offset;
     const uint8_t* const end = file.entries_end;
     uint8_t byte = *position++;
@@ -142,6 +152,8 @@ void read_entry(void* context) {
     uint64_t size = byte & 15;
     int shift = 4;
     for (int count = 1; byte & 0x80; ++count) {
+        if (position >= end)
+            entry.cut = true;
         if (count == 10 || position >= end)
             return;
         byte = *position++;
@@ -152,17 +164,24 @@ void read_entry(void* context) {
     if (entry.type == 0 || entry.type == 5)
         return;
     if (entry.type == entry_reference_delta) {
-        if (end - position < static_cast<ptrdiff_t>(object_id_size))
+        if (end - position < static_cast<ptrdiff_t>(object_id_size)) {
+            entry.cut = true;
             return;
+        }
         std::memcpy(entry.base_id, position, object_id_size);
         position += object_id_size;
     } else if (entry.type == entry_offset_delta) {
-        if (position >= end)
+        if (position >= end) {
+            entry.cut = true;
             return;
+        }
         byte = *position++;
         uint64_t distance = byte & 0x7F;
         for (int count = 1; byte & 0x80; ++count) {
-            if (count == 9 || position >= end)
+            if (position >= end)
+                entry.cut = true;
+            // Another 7 bits would push set bits off the top: the distance would wrap.
+            if (count == 9 || position >= end || distance + 1 > (UINT64_MAX >> 7))
                 return;
             byte = *position++;
             distance = ((distance + 1) << 7) | (byte & 0x7F);
@@ -187,6 +206,7 @@ struct inflate_step {
     uint64_t produced = 0;
     bool ended = false;
     bool failed = false;
+    bool cut = false; // the input ran out before the stream ended
 };
 
 void run_inflate(void* context) {
@@ -223,7 +243,8 @@ void run_inflate(void* context) {
             return;
         }
         if (done == 0 && stream.avail_in == 0 && input_left == 0) {
-            step.failed = true; // the stream is cut short
+            step.failed = true;
+            step.cut = true;
             return;
         }
         if (code == Z_BUF_ERROR && done == 0 && stream.avail_in > 0 && room > 0) {
@@ -233,7 +254,7 @@ void run_inflate(void* context) {
     }
 }
 
-enum class inflate_outcome { ok, bad, read_failed };
+enum class inflate_outcome { ok, bad, cut, read_failed };
 
 inflate_outcome inflate_entry(const pack_file& file, uint64_t data_offset, uint8_t* output, uint64_t size) {
     z_stream stream{};
@@ -245,6 +266,8 @@ inflate_outcome inflate_entry(const pack_file& file, uint64_t data_offset, uint8
     inflateEnd(&stream);
     if (!read)
         return inflate_outcome::read_failed;
+    if (step.cut)
+        return inflate_outcome::cut;
     return step.ended && !step.failed && step.produced == size ? inflate_outcome::ok : inflate_outcome::bad;
 }
 
@@ -259,6 +282,62 @@ error read_failed(source_location where = source_location::here()) {
     return ::error(error_kind::io, "Read Failed", where);
 }
 
+// The failure of an inflation that did not give its declared size; `message` names what was
+// inflated.
+error inflate_failure(inflate_outcome outcome, const char* message, source_location where) {
+    if (outcome == inflate_outcome::read_failed)
+        return read_failed(where);
+    return ::error(outcome == inflate_outcome::cut ? error_kind::truncated : error_kind::malformed, message,
+                   where);
+}
+
+// Room for delta data, reused along a chain. Not cleared: only the bytes a stream really
+// produces are ever touched, whatever size its entry declares.
+class delta_scratch {
+public:
+    // Null when the memory cannot be had.
+    uint8_t* reserve(uint64_t size) {
+        if (bytes_ && size <= capacity_)
+            return bytes_.get();
+        if (size >= SIZE_MAX)
+            return nullptr;
+        capacity_ = std::max<uint64_t>(size, 1);
+        bytes_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity_)]);
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    uint64_t capacity_ = 0;
+};
+
+// One delta of a chain applied to `base`. Its declared sizes are checked before anything is
+// allocated: the base size against the base it is applied to, the result size against `limit`.
+result<SP<buffer>> apply_pending_delta(const pack_file& file, const pending_delta& delta, const buffer& base,
+                                       size_limit limit, delta_scratch& scratch) {
+    uint8_t* instructions = scratch.reserve(delta.size);
+    if (!instructions)
+        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
+    const inflate_outcome inflated = inflate_entry(file, delta.data_offset, instructions, delta.size);
+    if (inflated != inflate_outcome::ok)
+        return inflate_failure(inflated, "Deflate failed data", source_location::here());
+    const uint8_t* position = instructions;
+    const uint8_t* const end = position + delta.size;
+    uint64_t base_size = 0, result_size = 0;
+    if (!read_delta_size(position, end, base_size) || !read_delta_size(position, end, result_size) ||
+        base_size != base.size())
+        return ::error(error_kind::malformed, "Invalid delta data", source_location::here());
+    if (const char* refused = size_limit_failure(limit, result_size))
+        return ::error(error_kind::size_limit, refused, source_location::here());
+    SP<buffer> made = buffer::create(result_size);
+    if (!made)
+        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
+    if (!apply_delta(made->mutable_data(), result_size, position, static_cast<uint64_t>(end - position),
+                     base.data(), base.size()))
+        return ::error(error_kind::malformed, "Invalid delta data", source_location::here());
+    return made;
+}
+
 } // namespace
 
 result<pack_index> open_pack_index(file_system& fs, substring path) {
@@ -268,12 +347,13 @@ result<pack_index> open_pack_index(file_system& fs, substring path) {
     mem_region_ptr region = read.release_value();
     const uint64_t size = region->size();
     if (size < index_minimum_size)
-        return ::error(error_kind::malformed, "Pack index file too small", source_location::here());
+        return ::error(error_kind::truncated, "Pack index file too small", source_location::here());
     index_check check{region->data(), size};
     if (!run_mapped_read(region->data(), region->data() + size, check_index, &check))
         return ::error(error_kind::io, "Unable to read index file", source_location::here());
     if (check.failure)
-        return ::error(error_kind::malformed, check.failure, source_location::here());
+        return ::error(check.cut ? error_kind::truncated : error_kind::malformed, check.failure,
+                       source_location::here());
     pack_index index;
     index.start = region->data();
     index.count = read_be32(index.start + 8 + 4 * 255);
@@ -293,7 +373,7 @@ result<pack_file> open_pack(file_system& fs, substring path) {
     mem_region_ptr region = read.release_value();
     const uint64_t size = region->size();
     if (size < pack_minimum_size)
-        return ::error(error_kind::malformed, "Pack file too small", source_location::here());
+        return ::error(error_kind::truncated, "Pack file too small", source_location::here());
     pack_check check{region->data()};
     if (!run_mapped_read(region->data(), region->data() + size, check_pack, &check))
         return ::error(error_kind::io, "Unable to read pack file", source_location::here());
@@ -326,19 +406,24 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
     if (offset == 0)
         return std::optional<object_data>();
 
+    // Every entry of a sound chain is a different entry of this pack, so a chain with more deltas
+    // than the index lists objects goes round a loop. The walk keeps 24 bytes per step and
+    // allocates nothing else, so any length git can write reads.
+    const uint64_t longest_chain = index.count;
     std::vector<pending_delta> deltas;
     object_type type = object_type::none;
     SP<const buffer> current;
     for (;;) {
         if (cache && cache->find({serial, offset}, type, current))
             break;
-        if (deltas.size() > longest_delta_chain)
+        if (deltas.size() >= longest_chain)
             return ::error(error_kind::malformed, "Invalid pack data", source_location::here());
         entry_read entry{&file, &index, offset};
         if (!run_mapped_read(file.data, file.data + file.size, read_entry, &entry))
             return read_failed();
         if (!entry.valid)
-            return ::error(error_kind::malformed, "Invalid pack data", source_location::here());
+            return ::error(entry.cut ? error_kind::truncated : error_kind::malformed, "Invalid pack data",
+                           source_location::here());
         if (const char* refused = size_limit_failure(limit, entry.size))
             return ::error(error_kind::size_limit, refused, source_location::here());
         if (entry.type == entry_reference_delta) {
@@ -360,10 +445,8 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
             return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
         const inflate_outcome inflated =
             inflate_entry(file, entry.data_offset, base->mutable_data(), entry.size);
-        if (inflated == inflate_outcome::read_failed)
-            return read_failed();
         if (inflated != inflate_outcome::ok)
-            return ::error(error_kind::malformed, "Deflate failed", source_location::here());
+            return inflate_failure(inflated, "Deflate failed", source_location::here());
         type = static_cast<object_type>(entry.type);
         current = base;
         if (cache)
@@ -371,31 +454,17 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
         break;
     }
 
-    std::vector<uint8_t> instructions;
+    delta_scratch scratch;
     for (size_t i = deltas.size(); i-- > 0;) {
-        const pending_delta& delta = deltas[i];
-        instructions.resize(static_cast<size_t>(delta.size));
-        const inflate_outcome inflated =
-            inflate_entry(file, delta.data_offset, instructions.data(), delta.size);
-        if (inflated == inflate_outcome::read_failed)
-            return read_failed();
-        if (inflated != inflate_outcome::ok)
-            return ::error(error_kind::malformed, "Deflate failed data", source_location::here());
-        const uint8_t* position = instructions.data();
-        const uint8_t* const end = position + instructions.size();
-        uint64_t base_size = 0, result_size = 0;
-        if (!read_delta_size(position, end, base_size) || !read_delta_size(position, end, result_size))
-            return ::error(error_kind::malformed, "Invalid delta data", source_location::here());
-        SP<buffer> made = buffer::create(result_size);
-        if (!made)
-            return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
-        if (!apply_delta(made->mutable_data(), result_size, position, static_cast<uint64_t>(end - position),
-                         current->data(), current->size()))
-            return ::error(error_kind::malformed, "Invalid delta data", source_location::here());
+        // The base is released as soon as the next object is made (unless the cache keeps it).
+        SP<buffer> made = TRY(apply_pending_delta(file, deltas[i], *current, limit, scratch));
         current = made;
         if (cache)
-            cache->insert({serial, delta.offset}, type, current);
+            cache->insert({serial, deltas[i].offset}, type, current);
     }
+    // A cached object was made under whatever limit its first reader had.
+    if (const char* refused = size_limit_failure(limit, current->size()))
+        return ::error(error_kind::size_limit, refused, source_location::here());
     return std::optional<object_data>(object_data{type, current});
 }
 

@@ -46,8 +46,10 @@ result<pack_file> open_pack(file_system& fs, substring path);
 uint64_t find_pack_offset(const object_id& id, const pack_index& index);
 
 // The object `id` from this pack: nothing when the index does not list it, or an error when its
-// entry or a delta below it cannot be read. `serial` names the pack in the cache (which may be
-// null). Each entry read is checked against `limit`.
+// entry or a delta below it cannot be read (truncated when the pack ends inside it, malformed when
+// it is corrupt, io when the mapping went away). `serial` names the pack in the cache (which may
+// be null). Each entry read, each delta's declared result (before room is taken for it) and the
+// object returned (also from the cache) are checked against `limit`.
 result<std::optional<object_data>> find_object_with_cache(const object_id& id, const pack_index& index,
                                                           const pack_file& file, uint64_t serial,
                                                           size_limit limit, object_cache* cache);

@@ -1,8 +1,11 @@
 // The alternate object directories of "objects/info/alternates", and the pack scan over the
 // repository's own objects and every alternate's.
+#include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "core/memory/inline_buffer.h"
 #include "ostrel/repository/reload_passes.h"
+
+#include <unordered_set>
 
 namespace ostrel {
 
@@ -47,13 +50,20 @@ void reload_alternates(file_system& fs, const repository_paths& paths, const git
     auto read = read_repository_file(fs, paths.git_dir, paths.common_dir, alternates_name, true, nullptr);
     if (!read.ok() || !read.value())
         return;
+    // Each real folder is taken once, and never the repository's own: a file that names one
+    // folder many times (or in many spellings, or through links) costs one listing, not one per
+    // line. Lines already seen are passed over before the file system is asked.
+    std::unordered_set<std::string> seen_lines;
+    std::unordered_set<std::string> real_folders{canonical_path(paths.common_dir)};
     substring text = read.value()->bytes();
     while (!text.empty()) {
         const char* line_end = text.find_char('\n');
         const substring line(text.begin, line_end ? line_end : text.end);
         text.begin = line_end ? line_end + 1 : text.end;
         std::string alternate = alternate_of_line(line, paths.common_dir);
-        if (!alternate.empty())
+        if (alternate.empty() || !seen_lines.insert(alternate).second)
+            continue;
+        if (real_folders.insert(canonical_path(alternate)).second)
             alternates.push_back(std::move(alternate));
     }
 }

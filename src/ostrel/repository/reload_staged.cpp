@@ -45,17 +45,25 @@ void run_staged_changes(const object_id& head_id, const repository_stores& store
     if (working_tree.failure)
         return;
     object_store& objects = *stores.objects;
-    auto root = head_tree(head_id, objects, run.lookup.get());
-    if (!root.ok()) {
-        reload_failed(working_tree, index_stamp, root.take_error());
+    // Nothing is listed from a failed read: the snapshot carries the failure instead.
+    auto fail = [&](error cause) {
+        staged_changes.clear();
+        reload_failed(working_tree, index_stamp, std::move(cause));
         working_tree.working_changes.clear();
         working_tree.unmerged_files.clear();
-        return;
-    }
-    const object_id tree = root.value();
-    diff_tree_to_index(staged_changes, objects, run.lookup.get(), stores.attributes.get(), index.by_name,
-                       tree);
-    if (detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false))
+    };
+    auto root = head_tree(head_id, objects, run.lookup.get());
+    if (!root.ok())
+        return fail(root.take_error());
+    // A tree below the root that cannot be read fails the reload like the root itself.
+    result<void> compared = diff_tree_to_index(staged_changes, objects, run.lookup.get(),
+                                               stores.attributes.get(), index.by_name, root.value());
+    if (!compared.ok())
+        return fail(compared.take_error());
+    result<bool> renamed = detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false);
+    if (!renamed.ok())
+        return fail(renamed.take_error());
+    if (renamed.value())
         move_renames_last(staged_changes);
 }
 

@@ -13,6 +13,7 @@
 
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,14 +123,45 @@ TEST(moved_lines, finds_a_block_moved_within_a_file_of_a_real_repository) {
     const ostrel::object_id head = ostrel::object_id_from_hex(head_hex.data(), head_hex.data() + 40);
 
     ostrel::object_cache cache;
-    const std::vector<ostrel::moved_line_source> found =
-        ostrel::find_moved_lines(*store, &cache, nullptr, "f.cpp", head, nullptr);
+    auto detected = ostrel::find_moved_lines(*store, &cache, nullptr, "f.cpp", head, nullptr);
+    ASSERT_TRUE(detected.ok()) << detected.error().message;
+    const std::vector<ostrel::moved_line_source>& found = detected.value();
     ASSERT_EQ(found.size(), 31u);
     EXPECT_EQ(found[0].path, "");
     for (uint64_t i = 0; i < 8; ++i) {
         EXPECT_EQ(found[22 + i].path, "f.cpp") << i;
         EXPECT_EQ(found[22 + i].line, 2 + i) << i;
     }
+}
+
+// One flipped bit in an old version of the file: git stops, and so does blame, naming the cause,
+// the object and its file, instead of crediting the old lines to a later commit.
+TEST(blame_probe, a_damaged_old_version_stops_blame_with_its_cause) {
+    git_repository repo;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i)
+        lines.push_back("original line " + std::to_string(i));
+    repo.write("f.txt", diff_test::join_lines(lines));
+    repo.commit_all("first");
+    const std::string old_blob = repo.git({"rev-parse", "HEAD:f.txt"}).substr(0, 40);
+    lines[3] = "changed line";
+    repo.write("f.txt", diff_test::join_lines(lines));
+    repo.commit_all("second");
+    lines.push_back("added line");
+    repo.write("f.txt", diff_test::join_lines(lines));
+    repo.commit_all("third");
+
+    const std::string path = repo / (".git/objects/" + old_blob.substr(0, 2) + "/" + old_blob.substr(2));
+    std::string bytes = test_support::read_file(path);
+    bytes.back() ^= 1; // the stream's checksum
+    chmod(path.c_str(), 0644);
+    test_support::write_file(path, bytes);
+
+    EXPECT_NE(test_support::git(repo.path(), {"blame", "--", "f.txt"}).exit_code, 0);
+    const auto out = test_support::repo_probe({"blame", repo.path(), "f.txt"});
+    EXPECT_EQ(out.exit_code, 2);
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(out.err, "Unable to read object (object " + old_blob + " in " + path + ")\n");
 }
 
 } // namespace

@@ -22,11 +22,17 @@ std::ostream& operator<<(std::ostream& out, const blamed_line& b) {
     return out << to_short_hex(b.commit) << ":" << b.line;
 }
 
+// The blamed commits; an error fails the test.
+std::vector<object_id> blamed(result<std::vector<object_id>> found) {
+    EXPECT_TRUE(found.ok()) << found.error().message;
+    return found.ok() ? found.release_value() : std::vector<object_id>{};
+}
+
 std::vector<blamed_line> blame(memory_history& history, const object_id& start, const object_id& target,
                                const char* path, std::string* target_path = nullptr) {
     std::vector<uint64_t> numbers;
     const std::vector<object_id> commits =
-        blame_lines(history, start, target, path, nullptr, target_path, numbers);
+        blamed(blame_lines(history, start, target, path, nullptr, target_path, numbers));
     EXPECT_EQ(commits.size(), numbers.size());
     std::vector<blamed_line> result;
     for (size_t i = 0; i < commits.size() && i < numbers.size(); ++i)
@@ -72,13 +78,13 @@ TEST(blame, follows_a_file_across_renames_with_the_old_path_for_old_lines) {
 
     std::vector<uint64_t> numbers;
     std::vector<std::string> line_paths;
-    blame_lines(h, c4, c4, "final.txt", nullptr, nullptr, numbers, &line_paths);
+    blamed(blame_lines(h, c4, c4, "final.txt", nullptr, nullptr, numbers, &line_paths));
     EXPECT_EQ(line_paths, (std::vector<std::string>{"old/name.txt", "old/name.txt", "old/name.txt",
                                                     "new/name.txt", "old/name.txt"}));
 
     std::string old_path;
     object_data blob;
-    blame_lines(h, c4, c2, "final.txt", &blob, &old_path, numbers);
+    blamed(blame_lines(h, c4, c2, "final.txt", &blob, &old_path, numbers));
     EXPECT_EQ(old_path, "old/name.txt");
     EXPECT_EQ(blob.content->bytes().to_string(), "a\nB\nc\n");
 }
@@ -122,16 +128,44 @@ TEST(blame, cancelling_or_missing_the_target_gives_nothing_and_leaves_the_output
 
     std::vector<uint64_t> numbers = {7};
     std::string path = "untouched";
-    EXPECT_TRUE(blame_lines(h, c2, elsewhere, "f", nullptr, &path, numbers).empty());
+    EXPECT_TRUE(blamed(blame_lines(h, c2, elsewhere, "f", nullptr, &path, numbers)).empty());
     EXPECT_EQ(numbers, std::vector<uint64_t>{7});
     EXPECT_EQ(path, "untouched");
 
     h.cancel_after(1);
-    EXPECT_TRUE(blame_lines(h, c2, c2, "f", nullptr, &path, numbers).empty());
+    EXPECT_TRUE(blamed(blame_lines(h, c2, c2, "f", nullptr, &path, numbers)).empty());
     EXPECT_EQ(path, "untouched");
 
     memory_history unreadable;
     EXPECT_TRUE(blame(unreadable, c2, c2, "f").empty());
+}
+
+// A parent that is not there (beyond a shallow clone's end) is absence; a damaged commit or blob
+// ends the walk with its error instead of crediting the lines elsewhere.
+TEST(blame, absent_objects_are_absence_and_damaged_ones_stop_the_walk) {
+    memory_history h;
+    const object_id beyond = memory_history::id_of("not in this clone");
+    const object_id c1 = h.commit("c1", {beyond}, {{"f", "a\nb\n"}});
+    const object_id c2 = h.commit("c2", {c1}, {{"f", "a\nB\n"}});
+    EXPECT_EQ(blame(h, c2, c2, "f"), (std::vector<blamed_line>{{c1, 0}, {c2, 1}, {c1, 2}}));
+
+    const struct {
+        const char* name;
+        object_id damaged;
+        const char* message;
+    } cases[] = {
+        {"old blob", memory_history::id_of("a\nb\n"), "Invalid delta data"},
+        {"old commit", c1, "Invalid commit"},
+    };
+    for (const auto& c : cases) {
+        memory_history damaged = h;
+        damaged.damage(c.damaged);
+        std::vector<uint64_t> numbers;
+        const auto found = blame_lines(damaged, c2, c2, "f", nullptr, nullptr, numbers);
+        ASSERT_FALSE(found.ok()) << c.name;
+        EXPECT_EQ(found.error().kind, error_kind::malformed) << c.name;
+        EXPECT_EQ(found.error().message, c.message) << c.name;
+    }
 }
 
 TEST(blame, counts_lines_as_line_feeds_plus_one) {

@@ -28,10 +28,12 @@ std::ostream& operator<<(std::ostream& out, const source& s) {
     return out << "{" << s.path << ":" << s.line << "}";
 }
 
-std::vector<source> sources(const std::vector<moved_line_source>& found) {
+std::vector<source> sources(const result<std::vector<moved_line_source>>& found) {
+    EXPECT_TRUE(found.ok()) << found.error().message;
     std::vector<source> result;
-    for (const moved_line_source& s : found)
-        result.push_back({s.path, s.line});
+    if (found.ok())
+        for (const moved_line_source& s : found.value())
+            result.push_back({s.path, s.line});
     return result;
 }
 
@@ -130,9 +132,9 @@ TEST(moved_lines, ties_go_to_the_first_removed_hunk_found) {
 TEST(moved_lines, gives_nothing_for_root_commits_unchanged_files_and_unrelated_additions) {
     memory_history h;
     const object_id root = h.commit("root", {}, {{"f.cpp", code_lines(0, 5)}});
-    EXPECT_TRUE(find_moved_lines(h, "f.cpp", root).empty());
+    EXPECT_TRUE(sources(find_moved_lines(h, "f.cpp", root)).empty());
     const object_id same = h.commit("same", {root}, {{"f.cpp", code_lines(0, 5)}, {"g.cpp", "new\n"}});
-    EXPECT_TRUE(find_moved_lines(h, "f.cpp", same).empty());
+    EXPECT_TRUE(sources(find_moved_lines(h, "f.cpp", same)).empty());
     // Added lines that resemble nothing removed: one empty source per line.
     const object_id added =
         h.commit("added", {same}, {{"f.cpp", code_lines(0, 5) + "completely different\n"}});

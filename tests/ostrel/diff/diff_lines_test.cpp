@@ -202,6 +202,74 @@ TEST(intra_line_diff, whole_line_threshold_depends_on_the_layout) {
     EXPECT_EQ(numbers(intra_line_diff(range(removed), range(added), false, 7)), two);
 }
 
+// Lines with `hunks` changed runs of `width` characters, kept apart by `gap` unchanged ones
+// (7 or more, so that they never join), with the rest of the unchanged characters at the end.
+// Every character is distinct, so the diff finds exactly those runs.
+struct spaced_change {
+    std::u32string removed, added;
+};
+
+spaced_change spaced_runs(int hunks, int width, int unchanged) {
+    const int gap = 7;
+    spaced_change lines;
+    char32_t same = 0x100, old_letter = 0x1000, new_letter = 0x2000;
+    int left = unchanged - gap * (hunks - 1);
+    for (int h = 0; h < hunks; ++h) {
+        if (h > 0)
+            for (int i = 0; i < gap; ++i, ++same)
+                lines.removed += same, lines.added += same;
+        for (int i = 0; i < width; ++i)
+            lines.removed += old_letter++, lines.added += new_letter++;
+    }
+    for (; left > 0; --left, ++same)
+        lines.removed += same, lines.added += same;
+    return lines;
+}
+
+// The whole-line share for three joined hunks (0.75 side by side, 0.4 inline) and for four or
+// more (0.7 and 0.3), each compared strictly: a share equal to the threshold keeps the hunks.
+TEST(intra_line_diff, whole_line_thresholds_for_three_and_for_four_or_more_hunks) {
+    struct threshold_case {
+        int hunks, width, unchanged, layout;
+        bool whole;
+    };
+    const threshold_case cases[] = {
+        {3, 14, 14, 0, false},                        // r = 42/56 = 0.75
+        {3, 15, 14, 0, true},                         // r = 45/59, above 0.75 (two hunks would need 0.8)
+        {3, 4, 18, 1, false},                         // r = 12/30 = 0.4
+        {3, 4, 17, 1, true},                          // r = 12/29, above 0.4 (two hunks would need 0.45)
+        {3, 4, 17, 0, false},                         // the same share side by side
+        {4, 14, 24, 0, false},                        // r = 56/80 = 0.7
+        {4, 14, 23, 0, true},                         // r = 56/79, above 0.7 (three hunks would need 0.75)
+        {4, 3, 28, 1, false},                         // r = 12/40 = 0.3
+        {4, 3, 27, 1, true},                          // r = 12/39, above 0.3 (three hunks would need 0.4)
+        {6, 3, 42, 1, false},                         // r = 18/60 = 0.3: six hunks use the same threshold
+        {6, 3, 41, 1, true},   {6, 14, 36, 0, false}, // r = 84/120 = 0.7
+        {6, 14, 35, 0, true},
+    };
+    for (const threshold_case& c : cases) {
+        const spaced_change lines = spaced_runs(c.hunks, c.width, c.unchanged);
+        const std::vector<char_diff_hunk> found =
+            intra_line_diff(range(lines.removed), range(lines.added), false, c.layout);
+        const std::string name = std::to_string(c.hunks) + " hunks of " + std::to_string(c.width) + ", " +
+                                 std::to_string(c.unchanged) + " unchanged, layout " +
+                                 std::to_string(c.layout);
+        if (c.whole) {
+            EXPECT_EQ(numbers(found),
+                      (std::vector<hunk_numbers>{{0, lines.removed.size(), 0, lines.added.size()}}))
+                << name;
+            continue;
+        }
+        ASSERT_EQ(found.size(), size_t(c.hunks)) << name;
+        for (int h = 0; h < c.hunks; ++h) {
+            const uint64_t start = uint64_t(h) * uint64_t(c.width + 7);
+            EXPECT_EQ(numbers(found)[size_t(h)],
+                      (hunk_numbers{start, uint64_t(c.width), start, uint64_t(c.width)}))
+                << name << ", hunk " << h;
+        }
+    }
+}
+
 TEST(intra_line_diff, very_long_lines_get_the_whole_line_without_a_diff) {
     const std::u32string long_line(70000, U'a');
     const std::u32string other = U"a";

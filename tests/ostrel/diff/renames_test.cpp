@@ -126,7 +126,9 @@ TEST(detect_renames, greedy_pairing) {
          {"D sub -> sub", "A b.txt -> b.txt"}},
     };
     for (case_t& c : cases) {
-        EXPECT_EQ(detect_renames(*repository.store, nullptr, c.entries, &never, false), c.renamed) << c.name;
+        const result<bool> renamed = detect_renames(*repository.store, nullptr, c.entries, &never, false);
+        ASSERT_TRUE(renamed.ok()) << c.name;
+        EXPECT_EQ(renamed.value(), c.renamed) << c.name;
         EXPECT_EQ(describe(c.entries), c.expected) << c.name;
     }
 }
@@ -146,14 +148,14 @@ TEST(detect_renames, list_limits_and_cancel) {
         many.push_back(added("new/" + std::to_string(i), blob));
     const uint8_t never = 0;
     std::vector<diff_summary_entry> normal = many;
-    EXPECT_FALSE(detect_renames(*repository.store, &cache, normal, &never, false));
+    EXPECT_FALSE(detect_renames(*repository.store, &cache, normal, &never, false).value());
     EXPECT_EQ(normal.size(), many.size());
     std::vector<diff_summary_entry> wide = many;
-    EXPECT_TRUE(detect_renames(*repository.store, &cache, wide, &never, true));
+    EXPECT_TRUE(detect_renames(*repository.store, &cache, wide, &never, true).value());
     EXPECT_EQ(wide.size(), 5000u); // every deletion became a rename
     const uint8_t cancelled = 1;
     std::vector<diff_summary_entry> stopped = many;
-    EXPECT_FALSE(detect_renames(*repository.store, &cache, stopped, &cancelled, true));
+    EXPECT_FALSE(detect_renames(*repository.store, &cache, stopped, &cancelled, true).value());
 }
 
 TEST(move_renames_last, keeps_order_within_groups) {

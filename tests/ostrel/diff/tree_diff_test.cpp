@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace ostrel;
 using test_support::git_repository;
@@ -69,20 +70,23 @@ TEST(tree_diff, predicate_find_path_and_first_parent) {
         const tree_entry* e = a ? a : b;
         return !(prefix == substring("a/") && e->name_view() == substring("skip"));
     };
-    diff_trees(*opened.store, nullptr, nullptr, path, id_of(old_tree), id_of(new_tree), skip_dir, &never,
-               out);
+    ASSERT_TRUE(diff_trees(*opened.store, nullptr, nullptr, path, id_of(old_tree), id_of(new_tree), skip_dir,
+                           &never, out)
+                    .ok());
     EXPECT_EQ(describe(out), (std::vector<std::string>{"M a/b.txt|a/b.txt", "A a/link|a/link"}));
     EXPECT_EQ(path.size(), 0u);
 
     auto first_parent = diff_commit_to_first_parent(*opened.store, nullptr, nullptr, head);
-    ASSERT_TRUE(first_parent);
-    EXPECT_EQ(first_parent->size(), 3u);
+    ASSERT_TRUE(first_parent.ok());
+    EXPECT_EQ(first_parent.value().size(), 3u);
     auto root = diff_commit_to_first_parent(*opened.store, nullptr, nullptr, root_commit);
-    ASSERT_TRUE(root);
-    EXPECT_TRUE(root->empty());
-    EXPECT_FALSE(diff_commit_to_first_parent(*opened.store, nullptr, nullptr, id_of(std::string(40, 'a'))));
+    ASSERT_TRUE(root.ok());
+    EXPECT_TRUE(root.value().empty());
+    auto missing = diff_commit_to_first_parent(*opened.store, nullptr, nullptr, id_of(std::string(40, 'a')));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind, error_kind::not_found);
     out.clear();
-    list_tree_as_added(*opened.store, nullptr, nullptr, path, id_of(old_tree), &never, out);
+    ASSERT_TRUE(list_tree_as_added(*opened.store, nullptr, nullptr, path, id_of(old_tree), &never, out).ok());
     EXPECT_EQ(describe(out),
               (std::vector<std::string>{"A a/b.txt|a/b.txt", "A a/skip/x|a/skip/x", "A top|top"}));
 
@@ -93,7 +97,9 @@ TEST(tree_diff, predicate_find_path_and_first_parent) {
                    {"top/x", false},  {"a/nope", false}, {"a/skip/x", true}};
     for (const auto& lookup : lookups) {
         object_id tree = id_of(new_tree);
-        const object_id found = find_path_in_tree(*opened.store, nullptr, lookup.path, tree, &never);
+        const result<object_id> walked = find_path_in_tree(*opened.store, nullptr, lookup.path, tree, &never);
+        ASSERT_TRUE(walked.ok()) << lookup.path;
+        const object_id found = walked.value();
         EXPECT_EQ(!object_id_is_zero(found), lookup.found) << lookup.path;
         if (lookup.found) {
             EXPECT_EQ(to_hex(found),
@@ -131,12 +137,59 @@ TEST(tree_diff, head_against_index) {
     ASSERT_TRUE(load_index_entries(file.value(), nullptr, table).ok());
     repository_store opened(repository / ".git");
     std::vector<diff_summary_entry> out;
-    diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, id_of(tree));
+    ASSERT_TRUE(diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, id_of(tree)).ok());
     EXPECT_EQ(describe(out),
               (std::vector<std::string>{"A |a-new/x", "A |caf\xc3\xa9", "M changed|changed", "D gone|"}));
-    // Without a readable HEAD every staged file is an addition.
+    // An unborn branch (the zero id) has every staged file as an addition.
     out.clear();
-    diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, id_of(std::string(40, 'b')));
+    ASSERT_TRUE(diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, object_id()).ok());
     EXPECT_EQ(describe(out), (std::vector<std::string>{"A |a-new/x", "A |caf\xc3\xa9", "A |changed",
                                                        "A |kept", "A |z/deep/file"}));
+    // A HEAD tree that cannot be read is an error, never a list of additions.
+    out.clear();
+    auto unreadable =
+        diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, id_of(std::string(40, 'b')));
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error().kind, error_kind::not_found);
+    EXPECT_TRUE(out.empty());
+}
+
+// A subtree whose object is damaged ends the comparison with the store's error: reading it as
+// empty would list every file below it as added or deleted.
+TEST(tree_diff, a_damaged_tree_is_an_error_not_a_list_of_changes) {
+    git_repository repository;
+    repository.write("dir/a.txt", "a\n");
+    repository.write("dir/b.txt", "b\n");
+    repository.write("top", "1\n");
+    repository.commit_all("first");
+    const std::string old_tree = repository.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+    const std::string old_dir = repository.git({"rev-parse", "HEAD:dir"}).substr(0, 40);
+    repository.write("dir/a.txt", "changed\n");
+    repository.write("top", "2\n");
+    repository.commit_all("second");
+    const std::string new_tree = repository.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+
+    const std::string path = repository / (".git/objects/" + old_dir.substr(0, 2) + "/" + old_dir.substr(2));
+    std::string bytes = test_support::read_file(path);
+    bytes.resize(bytes.size() - 6); // cut inside the stream
+    chmod(path.c_str(), 0644);
+    test_support::write_file(path, bytes);
+
+    repository_store opened(repository / ".git");
+    inline_buffer path_buffer;
+    std::vector<diff_summary_entry> out;
+    const uint8_t never = 0;
+    const auto compared = diff_trees(*opened.store, nullptr, nullptr, path_buffer, id_of(old_tree),
+                                     id_of(new_tree), diff_entry_predicate(), &never, out);
+    ASSERT_FALSE(compared.ok());
+    EXPECT_EQ(compared.error().kind, error_kind::truncated);
+    EXPECT_EQ(compared.error().message, "Unable to read object (object " + old_dir + " in " + path + ")");
+
+    out.clear();
+    object_id tree = id_of(old_tree);
+    const auto found = find_path_in_tree(*opened.store, nullptr, "dir/a.txt", tree, &never);
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(found.error().kind, error_kind::truncated);
+    EXPECT_FALSE(
+        list_tree_as_added(*opened.store, nullptr, nullptr, path_buffer, id_of(old_tree), &never, out).ok());
 }

@@ -33,7 +33,9 @@ TEST(file_tree, lists_a_commit_in_pre_order_with_descendant_counts) {
     store->scan_packs({object_directory{repo + "/.git", {}}});
     std::vector<file_tree_node> nodes;
     memory_arena names(4096, 4096);
-    load_commit_file_tree(*store, nullptr, object_id_from_hex(head.data(), head.data() + 40), nodes, names);
+    ASSERT_TRUE(load_commit_file_tree(*store, nullptr, object_id_from_hex(head.data(), head.data() + 40),
+                                      nodes, names)
+                    .ok());
 
     std::string listed;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -59,12 +61,17 @@ TEST(file_tree, lists_a_commit_in_pre_order_with_descendant_counts) {
     EXPECT_EQ(node_named("sub").descendants, 0u); // a submodule is not entered
     EXPECT_EQ(node_named("top.txt").parent, -1);
 
-    // A missing commit, or a tree id given as a commit, appends nothing.
+    // A missing commit, or a tree id given as a commit, appends nothing and says why.
     const size_t before = nodes.size();
     const std::string missing(40, '7');
-    load_commit_file_tree(*store, nullptr, object_id_from_hex(missing.data(), missing.data() + 40), nodes,
-                          names);
+    auto absent = load_commit_file_tree(
+        *store, nullptr, object_id_from_hex(missing.data(), missing.data() + 40), nodes, names);
+    ASSERT_FALSE(absent.ok());
+    EXPECT_EQ(absent.error().kind, error_kind::not_found);
     const std::string tree = git_ok(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
-    load_commit_file_tree(*store, nullptr, object_id_from_hex(tree.data(), tree.data() + 40), nodes, names);
+    auto not_commit = load_commit_file_tree(*store, nullptr,
+                                            object_id_from_hex(tree.data(), tree.data() + 40), nodes, names);
+    ASSERT_FALSE(not_commit.ok());
+    EXPECT_EQ(not_commit.error().kind, error_kind::malformed);
     EXPECT_EQ(nodes.size(), before);
 }

@@ -15,7 +15,10 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <zlib.h>
 
@@ -295,4 +298,178 @@ TEST(object_store, readers_run_beside_scans_and_pack_releases) {
     EXPECT_TRUE(store->packs_released());
     EXPECT_EQ(read_text(*store, id_of(blobs[0])).substr(0, 5), "blob:");
     EXPECT_FALSE(store->packs_released());
+}
+
+namespace {
+
+// Text of many different lines, so that it deflates to a stream of some length.
+std::string varied_text(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + " of the damaged file\n";
+    return text;
+}
+
+struct packed_entry {
+    uint64_t offset = 0;
+    uint64_t packed_size = 0;
+};
+
+// Where git put an object in the pack, as verify-pack lists it.
+packed_entry find_packed_entry(const std::string& work, const std::string& index_path,
+                               const std::string& hex) {
+    std::istringstream lines(git_ok(work, {"verify-pack", "-v", index_path}));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(hex, 0) != 0)
+            continue;
+        std::istringstream fields(line);
+        std::string id, type;
+        uint64_t size = 0;
+        packed_entry entry;
+        fields >> id >> type >> size >> entry.packed_size >> entry.offset;
+        return entry;
+    }
+    ADD_FAILURE() << hex << " not in " << index_path;
+    return {};
+}
+
+std::string kind_name(error_kind kind) {
+    static const char* const names[] = {"unspecified", "not_found", "size_limit", "malformed",
+                                        "truncated",   "io",        "unsupported"};
+    return names[static_cast<int>(kind)];
+}
+
+// "<kind>: <message>" of a failed read, or the content.
+std::string read_outcome(object_store& store, const object_id& id, size_limit limit = size_limit::object) {
+    auto found = store.find_object(id, nullptr, limit);
+    if (!found.ok())
+        return kind_name(found.error().kind) + ": " + found.error().message;
+    return found.value().content->bytes().to_string();
+}
+
+} // namespace
+
+// A pack that git wrote, then damaged as a disk or another program would: the read fails with
+// the cause, the object and the pack file, never as a missing object.
+TEST(object_store, damaged_packs_say_what_is_wrong_and_where) {
+    const std::string content = varied_text(400);
+    struct damage_case {
+        const char* name;
+        std::function<void(std::string& pack, std::string& index, const packed_entry& entry)> damage;
+        const char* expected; // before " (object ...)"
+    };
+    const damage_case cases[] = {
+        {"cut in the middle of the object",
+         [](std::string& pack, std::string&, const packed_entry& entry) {
+             pack.resize(entry.offset + entry.packed_size / 2);
+         },
+         "truncated: Deflate failed"},
+        {"cut right after the object's first byte",
+         [](std::string& pack, std::string&, const packed_entry& entry) { pack.resize(entry.offset + 1); },
+         "truncated: Invalid pack data"},
+        {"a byte flipped inside the object's data",
+         [](std::string& pack, std::string&, const packed_entry& entry) {
+             pack[entry.offset + entry.packed_size / 2] ^= 0x5A;
+         },
+         "malformed: Deflate failed"},
+        {"an index offset of 2^64 - 20",
+         [](std::string&, std::string& index, const packed_entry& entry) {
+             // The 32-bit offset that holds entry.offset becomes a reference to a new 64-bit one.
+             const uint32_t count = uint32_t(uint8_t(index[1032 - 4])) << 24 |
+                                    uint32_t(uint8_t(index[1032 - 3])) << 16 |
+                                    uint32_t(uint8_t(index[1032 - 2])) << 8 | uint8_t(index[1032 - 1]);
+             const size_t offsets32 = 1032 + 24 * size_t(count);
+             for (size_t i = 0; i < count; ++i) {
+                 const size_t at = offsets32 + 4 * i;
+                 const uint32_t value = uint32_t(uint8_t(index[at])) << 24 |
+                                        uint32_t(uint8_t(index[at + 1])) << 16 |
+                                        uint32_t(uint8_t(index[at + 2])) << 8 | uint8_t(index[at + 3]);
+                 if (value == entry.offset)
+                     index.replace(at, 4, std::string("\x80\0\0\0", 4));
+             }
+             index.insert(index.size() - 40, std::string("\xff\xff\xff\xff\xff\xff\xff\xec", 8));
+         },
+         "truncated: Invalid pack data"},
+    };
+    for (const damage_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        repository_fixture repo;
+        repo.commit_file("damaged.txt", content);
+        const std::string hex = git_ok(repo.work, {"rev-parse", "HEAD:damaged.txt"}).substr(0, 40);
+        git_ok(repo.work, {"repack", "-a", "-d", "-q"});
+        git_ok(repo.work, {"prune-packed"});
+        SP<object_store> store = make_sp<object_store>(&repo.fs);
+        store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
+        ASSERT_EQ(store->pack_locations(0).size(), 1u);
+        const pack_location location = store->pack_locations(0)[0];
+        const packed_entry entry = find_packed_entry(repo.work, location.index_path, hex);
+        ASSERT_EQ(read_outcome(*store, id_of(hex)), content);
+
+        std::string pack = test_support::read_file(location.pack_path);
+        std::string index = test_support::read_file(location.index_path);
+        c.damage(pack, index, entry);
+        store->close_packs();
+        chmod(location.pack_path.c_str(), 0644);
+        chmod(location.index_path.c_str(), 0644);
+        write_file(location.pack_path, pack);
+        write_file(location.index_path, index);
+        EXPECT_EQ(read_outcome(*store, id_of(hex)),
+                  std::string(c.expected) + " (object " + hex + " in " + location.pack_path + ")");
+    }
+}
+
+// Loose object files that git wrote, then damaged; a size the limit refuses keeps its own text,
+// which the user interface recognises.
+TEST(object_store, damaged_loose_objects_say_what_is_wrong_and_where) {
+    const std::string content = varied_text(400);
+    struct damage_case {
+        const char* name;
+        std::function<void(std::string& file)> damage;
+        const char* expected; // before " (object ...)", or the whole outcome
+        bool names_file;
+    };
+    const damage_case cases[] = {
+        {"cut in half", [](std::string& file) { file.resize(file.size() / 2); },
+         "truncated: Unable to read object", true},
+        {"cut after the zlib header", [](std::string& file) { file.resize(2); },
+         "truncated: Invalid deflate data", true},
+        {"emptied", [](std::string& file) { file.clear(); }, "truncated: Invalid deflate data", true},
+        {"checksum byte flipped", [](std::string& file) { file.back() ^= 1; },
+         "malformed: Unable to read object", true},
+        {"not zlib", [](std::string& file) { file = "plain text, not a stream"; },
+         "malformed: Invalid deflate data", true},
+        {"declares 2 GiB",
+         [](std::string& file) {
+             const std::string raw = std::string("blob 2147483648") + '\0';
+             uLongf size = compressBound(raw.size());
+             file.assign(size, '\0');
+             compress(reinterpret_cast<Bytef*>(file.data()), &size,
+                      reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+             file.resize(size);
+         },
+         "size_limit: Object size limit exceeded", false},
+    };
+    for (const damage_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        repository_fixture repo;
+        repo.commit_file("damaged.txt", content);
+        const std::string hex = git_ok(repo.work, {"rev-parse", "HEAD:damaged.txt"}).substr(0, 40);
+        SP<object_store> store = make_sp<object_store>(&repo.fs);
+        store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
+        ASSERT_EQ(read_outcome(*store, id_of(hex)), content);
+
+        const std::string path = loose_object_path(repo.git_dir, id_of(hex));
+        std::string file = test_support::read_file(path);
+        c.damage(file);
+        chmod(path.c_str(), 0644);
+        write_file(path, file);
+        EXPECT_EQ(read_outcome(*store, id_of(hex)),
+                  std::string(c.expected) + (c.names_file ? " (object " + hex + " in " + path + ")" : ""));
+    }
+    // An object no root has is still simply missing.
+    repository_fixture repo;
+    SP<object_store> store = make_sp<object_store>(&repo.fs);
+    store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
+    EXPECT_EQ(read_outcome(*store, id_of(std::string(40, '3'))), "not_found: Unable to find object");
 }

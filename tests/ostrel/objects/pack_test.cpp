@@ -200,7 +200,7 @@ TEST(apply_delta, instructions) {
              "ab" +
              copy_op(0, 1),
          6, true, "234ab0", &base},
-        {"opcode 0 inserts nothing", std::string("\0\x01z", 3), 1, true, "z", &base},
+        {"opcode 0 is reserved and refused", std::string("\0\x01z", 3), 1, false, "", &base},
         {"copy with no size bytes is 65536", std::string("\x80", 1), 0x10000, true, std::string(0x10000, 'x'),
          &big_base},
         {"one byte short", copy_op(0, 3), 4, false, "", &base},
@@ -401,4 +401,137 @@ TEST_F(pack_fixture, truncated_mapping_is_a_read_error) {
     EXPECT_EQ(read(p, make_id(3)), "error: Read Failed");
     EXPECT_EQ(read(p, make_id(2)), "error: Read Failed");
     EXPECT_EQ(read(p, make_id(1)), "small"); // the first page is still there
+}
+
+// "error: <message> [<kind>]", or the content.
+std::string read_with_kind(const opened& p, const object_id& id, size_limit limit = size_limit::object,
+                           object_cache* cache = nullptr) {
+    auto found = find_object_with_cache(id, p.index, p.file, 1, limit, cache);
+    if (!found.ok()) {
+        static const char* const kinds[] = {"unspecified", "not_found", "size_limit", "malformed",
+                                            "truncated",   "io",        "unsupported"};
+        return "error: " + found.error().message + " [" + kinds[static_cast<int>(found.error().kind)] + "]";
+    }
+    return found.value() ? found.value()->content->bytes().to_string() : "absent";
+}
+
+// Offsets come from the index file and may be anything: none of them reaches outside the pack,
+// however close to 2^64 (an addition that wraps would read before the mapping).
+TEST_F(pack_fixture, index_offsets_beyond_the_pack_are_cut_packs) {
+    pack_builder builder;
+    builder.add_object(make_id(1), 3, "kept");
+    const uint64_t size = builder.pack().size();
+    const struct {
+        uint64_t offset;
+        const char* expected;
+    } cases[] = {
+        {UINT64_MAX - 19, "error: Invalid pack data [truncated]"}, // + 20 wraps to 0
+        {UINT64_MAX, "error: Invalid pack data [truncated]"},
+        {size, "error: Invalid pack data [truncated]"},
+        {size - 20, "error: Invalid pack data [truncated]"}, // inside the trailing checksum
+        {5, "error: Invalid pack data [malformed]"},         // inside the header
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        builder.offsets[make_id(10 + int(i))] = cases[i].offset;
+    builder.large_offset_from = 1u << 31; // only the crafted offsets go to the 64-bit table
+    builder.offsets[make_id(9)] = 0x80000000ull;
+    const opened p = open(builder);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read_with_kind(p, make_id(10 + int(i))), cases[i].expected) << cases[i].offset;
+    EXPECT_EQ(read_with_kind(p, make_id(1)), "kept");
+}
+
+// What a delta declares is checked before it is believed: its base size against the base, its
+// result size against the limit (before any room is taken), and its opcodes.
+TEST_F(pack_fixture, deltas_that_cannot_be_right_are_refused) {
+    pack_builder builder;
+    const std::string base = "0123456789";
+    const uint64_t base_offset = builder.add_object(make_id(1), 3, base);
+    const struct {
+        const char* name;
+        std::string delta;
+        size_limit limit;
+        const char* expected;
+    } cases[] = {
+        {"sound", delta_of(10, 4, copy_op(2, 3) + "\x01z"), size_limit::object, "234z"},
+        {"base size larger than the base", delta_of(11, 4, copy_op(2, 3) + "\x01z"), size_limit::object,
+         "error: Invalid delta data [malformed]"},
+        {"base size smaller than the base", delta_of(9, 4, copy_op(2, 3) + "\x01z"), size_limit::object,
+         "error: Invalid delta data [malformed]"},
+        {"opcode 0", delta_of(10, 4, copy_op(2, 3) + std::string("\0\x01z", 3)), size_limit::object,
+         "error: Invalid delta data [malformed]"},
+        // Declared results that would need gigabytes: refused by the limit, never allocated.
+        {"2 GiB through the 1 GiB limit", delta_of(10, 2ull << 30, copy_op(0, 10)), size_limit::object,
+         "error: Object size limit exceeded [size_limit]"},
+        {"1 TiB through the 32 GiB limit", delta_of(10, 1ull << 40, copy_op(0, 10)), size_limit::large_object,
+         "error: Object size limit exceeded [size_limit]"},
+        {"20 MiB as an automatic diff", delta_of(10, 20ull << 20, copy_op(0, 10)), size_limit::automatic_diff,
+         "error: Automatic diff size limit exceeded [size_limit]"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        builder.add_offset_delta(make_id(10 + int(i)), base_offset, cases[i].delta);
+    const opened p = open(builder);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read_with_kind(p, make_id(10 + int(i)), cases[i].limit), cases[i].expected)
+            << cases[i].name;
+
+    // An object made under a large limit and kept by the cache is refused under a smaller one.
+    pack_builder large;
+    const std::string big(17 << 20, 'b');
+    large.add_object(make_id(1), 3, big);
+    const opened q = open(large);
+    object_cache cache;
+    EXPECT_EQ(read_with_kind(q, make_id(1), size_limit::diff, &cache).size(), big.size());
+    EXPECT_EQ(read_with_kind(q, make_id(1), size_limit::automatic_diff, &cache),
+              "error: Automatic diff size limit exceeded [size_limit]");
+}
+
+// A zlib stream of one stored block: no deflate state to set up, so that thousands of entries
+// cost next to nothing to write.
+std::string stored_zlib(const std::string& raw) {
+    std::string out("\x78\x01\x01", 3);
+    const uint16_t length = static_cast<uint16_t>(raw.size());
+    out += static_cast<char>(length & 0xFF);
+    out += static_cast<char>(length >> 8);
+    out += static_cast<char>(~length & 0xFF);
+    out += static_cast<char>((~length >> 8) & 0xFF);
+    out += raw;
+    put_be32(out,
+             static_cast<uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(raw.data()), uInt(raw.size()))));
+    return out;
+}
+
+uint64_t add_stored_offset_delta(pack_builder& builder, const object_id& id, uint64_t base_offset,
+                                 const std::string& delta) {
+    const uint64_t offset = builder.bytes.size();
+    return builder.add_raw(id, entry_header(6, delta.size()) + offset_encoding(offset - base_offset) +
+                                   stored_zlib(delta));
+}
+
+// Git reads chains of any depth its repack was told to write (loops stay refused, see
+// damaged_entries_are_errors).
+TEST_F(pack_fixture, a_chain_of_ten_thousand_and_one_deltas_reads) {
+    pack_builder builder;
+    std::string text = "start";
+    object_id base_id = make_id(1);
+    base_id.bytes[17] = 0xEE; // apart from every id of the chain
+    uint64_t previous = builder.add_object(base_id, 3, text);
+    constexpr int chain = 10001;
+    for (int i = 1; i <= chain; ++i) {
+        object_id id = make_id(i);
+        id.bytes[18] = static_cast<uint8_t>(i >> 8); // ids stay distinct past 255
+        const std::string next =
+            text.substr(text.size() > 40 ? text.size() - 40 : 0) + std::to_string(i % 10);
+        // Copy the tail of the previous text, then insert one digit.
+        const uint64_t from = text.size() - (next.size() - 1);
+        previous = add_stored_offset_delta(
+            builder, id, previous,
+            delta_of(text.size(), next.size(),
+                     copy_op(uint32_t(from), uint32_t(next.size() - 1)) + "\x01" + next.back()));
+        text = next;
+    }
+    object_id last = make_id(chain);
+    last.bytes[18] = static_cast<uint8_t>(chain >> 8);
+    const opened p = open(builder);
+    EXPECT_EQ(read_with_kind(p, last), text);
 }

@@ -1,6 +1,7 @@
 // The in-memory history of the blame and moved-line tests.
 #include "ostrel/support/blame_test_history.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace blame_test {
@@ -33,30 +34,42 @@ void memory_history::rename_hint(const std::string& old_path, const std::string&
     hints_.emplace_back(old_path, new_path);
 }
 
-std::optional<history_commit> memory_history::read_commit(const object_id& id) {
+namespace {
+
+error absent() {
+    return error(error_kind::not_found, "Unable to find object");
+}
+
+} // namespace
+
+result<history_commit> memory_history::read_commit(const object_id& id) {
     ++commit_reads;
     if (reads_before_cancel_ > 0)
         --reads_before_cancel_;
+    if (std::find(damaged_.begin(), damaged_.end(), id) != damaged_.end())
+        return error(error_kind::malformed, "Invalid commit");
     const auto found = commits_.find(id);
     if (found == commits_.end())
-        return std::nullopt;
+        return absent();
     return history_commit{id, found->second.parents};
 }
 
-std::optional<object_data> memory_history::read_blob(const object_id& id) {
+result<object_data> memory_history::read_blob(const object_id& id) {
+    if (std::find(damaged_.begin(), damaged_.end(), id) != damaged_.end())
+        return error(error_kind::malformed, "Invalid delta data");
     const auto found = blobs_.find(id);
     if (found == blobs_.end())
-        return std::nullopt;
+        return absent();
     SP<buffer> content = buffer::create(found->second.size());
     if (!found->second.empty())
         std::memcpy(content->mutable_data(), found->second.data(), found->second.size());
     return object_data{object_type::blob, SP<const buffer>(content)};
 }
 
-object_id memory_history::find_path_in_tree(const object_id& tree, substring path) {
+result<object_id> memory_history::find_path_in_tree(const object_id& tree, substring path) {
     const auto found = commits_.find(tree);
     if (found == commits_.end())
-        return {};
+        return object_id{};
     const auto file = found->second.contents.find(path.to_string());
     return file == found->second.contents.end() ? object_id{} : id_of(file->second);
 }
@@ -98,25 +111,24 @@ history_changes memory_history::compare(const files& older, const files& newer, 
     return result;
 }
 
-std::optional<history_changes>
-memory_history::changes_for_followed_path(const object_id& older, const object_id& newer, substring path) {
+result<history_changes> memory_history::changes_for_followed_path(const object_id& older,
+                                                                  const object_id& newer, substring path) {
     const auto o = commits_.find(older), n = commits_.find(newer);
     if (o == commits_.end() || n == commits_.end())
-        return std::nullopt;
+        return absent();
     const std::string followed = path.to_string();
     return compare(o->second.contents, n->second.contents, &followed);
 }
 
-std::optional<std::vector<history_file_change>>
-memory_history::changes_to_first_parent(const object_id& commit) {
+result<std::vector<history_file_change>> memory_history::changes_to_first_parent(const object_id& commit) {
     const auto c = commits_.find(commit);
     if (c == commits_.end())
-        return std::nullopt;
+        return absent();
     if (c->second.parents.empty())
         return std::vector<history_file_change>{};
     const auto p = commits_.find(c->second.parents[0]);
     if (p == commits_.end())
-        return std::nullopt;
+        return absent();
     return compare(p->second.contents, c->second.contents, nullptr).changes;
 }
 

@@ -21,13 +21,16 @@ public:
     void rename_hint(const std::string& old_path, const std::string& new_path);
     void cancel_after(int reads) { reads_before_cancel_ = reads; }
 
-    std::optional<ostrel::history_commit> read_commit(const ostrel::object_id& id) override;
-    std::optional<ostrel::object_data> read_blob(const ostrel::object_id& id) override;
-    ostrel::object_id find_path_in_tree(const ostrel::object_id& tree, substring path) override;
-    std::optional<ostrel::history_changes> changes_for_followed_path(const ostrel::object_id& older,
-                                                                     const ostrel::object_id& newer,
-                                                                     substring path) override;
-    std::optional<std::vector<ostrel::history_file_change>>
+    // Marks an id as damaged: reading it fails as malformed.
+    void damage(const ostrel::object_id& id) { damaged_.push_back(id); }
+
+    result<ostrel::history_commit> read_commit(const ostrel::object_id& id) override;
+    result<ostrel::object_data> read_blob(const ostrel::object_id& id) override;
+    result<ostrel::object_id> find_path_in_tree(const ostrel::object_id& tree, substring path) override;
+    result<ostrel::history_changes> changes_for_followed_path(const ostrel::object_id& older,
+                                                              const ostrel::object_id& newer,
+                                                              substring path) override;
+    result<std::vector<ostrel::history_file_change>>
     changes_to_first_parent(const ostrel::object_id& commit) override;
     bool cancelled() const override { return reads_before_cancel_ == 0; }
 
@@ -45,6 +48,7 @@ private:
     std::map<ostrel::object_id, std::string> blobs_;
     std::vector<std::pair<std::string, std::string>> hints_;
     int reads_before_cancel_ = -1;
+    std::vector<ostrel::object_id> damaged_;
 };
 
 } // namespace blame_test

@@ -26,8 +26,12 @@ REPO_PROBE_COMMAND("blame", blame_file) {
     std::vector<uint64_t> line_numbers;
     std::vector<std::string> paths;
     ostrel::object_data blob;
-    const std::vector<ostrel::object_id> commits =
-        ostrel::blame_lines(history, head, head, argv[2], &blob, nullptr, line_numbers, &paths);
+    auto blamed = ostrel::blame_lines(history, head, head, argv[2], &blob, nullptr, line_numbers, &paths);
+    if (!blamed.ok()) {
+        std::fprintf(stderr, "%s\n", blamed.error().message.c_str());
+        return 2;
+    }
+    const std::vector<ostrel::object_id>& commits = blamed.value();
     if (commits.empty()) {
         std::fprintf(stderr, "no such path %s in HEAD\n", argv[2]);
         return 1;

@@ -74,10 +74,21 @@ REPO_PROBE_COMMAND("diff-tree", diff_tree) {
     inline_buffer path;
     std::vector<ostrel::diff_summary_entry> entries;
     const uint8_t never = 0;
-    ostrel::diff_trees(*objects.store, &cache, nullptr, path, sides[0], sides[1],
-                       ostrel::diff_entry_predicate(), &never, entries);
-    if (renames && ostrel::detect_renames(*objects.store, &cache, entries, &never, false))
-        ostrel::move_renames_last(entries);
+    auto compared = ostrel::diff_trees(*objects.store, &cache, nullptr, path, sides[0], sides[1],
+                                       ostrel::diff_entry_predicate(), &never, entries);
+    if (!compared.ok()) {
+        std::fprintf(stderr, "%s\n", compared.error().message.c_str());
+        return 2;
+    }
+    if (renames) {
+        auto renamed = ostrel::detect_renames(*objects.store, &cache, entries, &never, false);
+        if (!renamed.ok()) {
+            std::fprintf(stderr, "%s\n", renamed.error().message.c_str());
+            return 2;
+        }
+        if (renamed.value())
+            ostrel::move_renames_last(entries);
+    }
     for (const ostrel::diff_summary_entry& entry : entries) {
         const bool renamed = entry.old_path != entry.new_path;
         std::string status(1, entry.status_letter());
