@@ -194,10 +194,13 @@ object_read ostrel_repository_source::find_file_at_commit(const std::string& pat
     if (!parsed.valid)
         return std::optional<ostrel::object_data>();
     ostrel::object_id tree = parsed.tree;
-    const ostrel::object_id entry = ostrel::find_path_in_tree(*objects, nullptr, path, tree, nullptr);
-    if (ostrel::object_id_is_zero(entry))
+    // A tree on the way that cannot be read is an error, not a file that is not there.
+    auto entry = ostrel::find_path_in_tree(*objects, nullptr, path, tree, nullptr);
+    if (!entry.ok())
+        return entry.take_error();
+    if (ostrel::object_id_is_zero(entry.value()))
         return std::optional<ostrel::object_data>();
-    auto file = objects->find_object(entry, nullptr, ostrel::size_limit::object);
+    auto file = objects->find_object(entry.value(), nullptr, ostrel::size_limit::object);
     if (!file.ok())
         return file.take_error();
     return std::optional<ostrel::object_data>(file.release_value());
