@@ -742,29 +742,11 @@ const x11_named_color x11_named_colors[] = {
 
 const std::size_t x11_named_color_count = std::size(x11_named_colors);
 
-namespace {
-
-// Three-way, folding ASCII upper case on the text's side (the table's names are lower case).
-int compare_folded(const char* name, substring text) {
-    const char* t = text.begin;
-    for (; *name && t < text.end; ++name, ++t) {
-        const unsigned char a = static_cast<unsigned char>(*name);
-        const unsigned char b = static_cast<unsigned char>(ascii_lower(*t));
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    if (*name)
-        return 1;
-    return t < text.end ? -1 : 0;
-}
-
-} // namespace
-
 const x11_named_color* find_x11_color(substring name) {
     const x11_named_color* end = x11_named_colors + x11_named_color_count;
     const x11_named_color* found =
         std::lower_bound(x11_named_colors, end, name, [](const x11_named_color& entry, substring key) {
-            return compare_folded(entry.name, key) < 0;
+            return substring(entry.name).compare_nocase(key) < 0;
         });
-    return found != end && compare_folded(found->name, name) == 0 ? found : nullptr;
+    return found != end && substring(found->name).equals_nocase(name) ? found : nullptr;
 }

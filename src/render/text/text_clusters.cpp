@@ -2,6 +2,7 @@
 #include "render/text/text_clusters.h"
 
 #include "core/text/grapheme.h"
+#include "core/text/utf8_decode.h"
 
 #include <cstring>
 
@@ -15,6 +16,15 @@ constexpr std::uint32_t first_extender = 0x300;
 
 bool is_am_vowel(std::uint32_t c) {
     return c == thai_sara_am || c == lao_vowel_sign_am;
+}
+
+// Whether the code point that starts at position extends the ASCII code point c into a cluster.
+bool extends(std::uint32_t c, const char* position, const char* end) {
+    if (position >= end || static_cast<unsigned char>(*position) < 0x80)
+        return false;
+    std::uint32_t state = utf8_accept;
+    std::uint32_t next = 0;
+    return utf8_next_codepoint(state, position, end, next) == utf8_accept && cluster_follows(c, next);
 }
 
 } // namespace
@@ -80,7 +90,8 @@ const char* draw_cluster_end_utf8(const char* position, const char* end) {
 const char32_t* punctuation_run_end(const char32_t* position, const char32_t* end) {
     if (position < end)
         ++position;
-    while (position < end && is_ascii_punctuation(*position))
+    while (position < end && is_ascii_punctuation(*position) &&
+           !(position + 1 < end && cluster_follows(position[0], position[1])))
         ++position;
     return position;
 }
@@ -88,7 +99,8 @@ const char32_t* punctuation_run_end(const char32_t* position, const char32_t* en
 const char* punctuation_run_end(const char* position, const char* end) {
     if (position < end)
         ++position;
-    while (position < end && is_ascii_punctuation(static_cast<unsigned char>(*position)))
+    while (position < end && is_ascii_punctuation(static_cast<unsigned char>(*position)) &&
+           !extends(static_cast<unsigned char>(*position), position + 1, end))
         ++position;
     return position;
 }

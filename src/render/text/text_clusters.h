@@ -20,6 +20,8 @@ const char32_t* cluster_end(const char32_t* position, const char32_t* end);
 const char32_t* draw_cluster_end(const char32_t* position, const char32_t* end);
 // The UTF-8 drawing form: the grapheme cluster, extended over a following U+0E33 or U+0EB3.
 const char* draw_cluster_end_utf8(const char* position, const char* end);
-// The end of the run of ASCII punctuation that starts at position (at least one code point).
+// The end of the run of ASCII punctuation that starts at position (at least one code point). A
+// punctuation code point that a mark or joiner extends is left to its cluster, so that drawing keeps
+// the clusters that measuring uses.
 const char32_t* punctuation_run_end(const char32_t* position, const char32_t* end);
 const char* punctuation_run_end(const char* position, const char* end);

@@ -274,6 +274,32 @@ TEST_F(font_glyph_cache_test, measuring_or_drawing_a_text_again_shapes_nothing) 
     EXPECT_TRUE(mono.font().shaped.empty()) << mono.font().shaped.size();
 }
 
+// A punctuation run must not take a code point that measuring keeps in a cluster with the mark or
+// joiner after it: here the joiner shows as "<ZWJ>" when drawn alone.
+TEST_F(font_glyph_cache_test, punctuation_runs_leave_extended_code_points_to_their_clusters) {
+    font_glyph_cache cache(mono.record, invisible_option::names | invisible_option::format_spaces);
+    const struct {
+        std::string utf8;
+        std::u32string text;
+    } rows[] = {
+        {"a ==\xE2\x80\x8Dz", U"a ==\u200Dz"},
+        {"x=>\xCC\xB8y", U"x=>\u0338y"},
+        {"(=>=\xCC\x81)", U"(=>=\u0301)"},
+    };
+    for (const auto& r : rows) {
+        glyph_recording_context bytes, code_points;
+        cache.draw_run(bytes, {0, 0}, substring(r.utf8), style());
+        cache.draw_run(code_points, {0, 0}, u32_range(r.text), style());
+        const test_support::glyph_call& last_byte_call = bytes.glyph_calls.back();
+        const test_support::glyph_call& last_code_point_call = code_points.glyph_calls.back();
+        EXPECT_FLOAT_EQ(cache.text_width(substring(r.utf8)), last_byte_call.origin.x + last_byte_call.width)
+            << r.utf8;
+        EXPECT_FLOAT_EQ(cache.text_width(u32_range(r.text)),
+                        last_code_point_call.origin.x + last_code_point_call.width)
+            << r.utf8;
+    }
+}
+
 TEST_F(font_glyph_cache_test, long_clusters_draw_by_themselves_after_pending_spaces) {
     font_glyph_cache cache(sans.record, 0);
     // q with 31 marks (none of them composes with it): one cluster of 32 glyphs, too long for a

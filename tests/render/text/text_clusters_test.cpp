@@ -91,8 +91,21 @@ TEST(text_clusters, punctuation_runs_stop_at_anything_but_ascii_punctuation) {
         std::u32string text;
         std::size_t run;
     } rows[] = {
-        {U"=>a", 2},      {U"=a", 1},  {U"!=", 2},  {U"->>= x", 4}, {U"{}[]", 4},
-        {U"::\u2192", 2}, {U"/*0", 2}, {U"~`@", 3}, {U"=\t=", 1},
+        {U"=>a", 2},
+        {U"=a", 1},
+        {U"!=", 2},
+        {U"->>= x", 4},
+        {U"{}[]", 4},
+        {U"::\u2192", 2},
+        {U"/*0", 2},
+        {U"~`@", 3},
+        {U"=\t=", 1},
+        // A code point that a mark or joiner extends stays with its cluster.
+        {U"=>\u0338", 1},
+        {U"==\u200Dx", 1},
+        {U"=>=\u0301", 2},
+        {U"=>\u0E33", 1},
+        {U"=>\u200C", 2},
     };
     for (const row& r : rows) {
         const char32_t* begin = r.text.data();
@@ -106,6 +119,12 @@ TEST(text_clusters, punctuation_runs_stop_at_anything_but_ascii_punctuation) {
                 std::size_t(punctuation_run_end(bytes.data(), bytes.data() + bytes.size()) - bytes.data()),
                 r.run);
         }
+    }
+    const std::string utf8_rows[][2] = {
+        {"=>\xCC\xB8", "="}, {"==\xE2\x80\x8Dx", "="}, {"=>\xE2\x80\x8C", "=>"}, {"=>\xCC", "=>"}};
+    for (const auto& r : utf8_rows) {
+        const char* begin = r[0].data();
+        EXPECT_EQ(std::string(begin, punctuation_run_end(begin, begin + r[0].size())), r[1]) << r[0];
     }
     for (std::uint32_t c = 0; c < 0x80; ++c) {
         const bool letter_digit_space_or_control = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
