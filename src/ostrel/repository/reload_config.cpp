@@ -54,7 +54,8 @@ void run_config_pass(file_system& fs, const repository_paths& paths, repository_
     run.core_settings_changed = core != configuration.core;
     configuration.core = core;
 
-    SP<filter_driver_table> drivers = load_filter_drivers(merged);
+    SP<filter_driver_table> drivers =
+        configuration.run_filters ? load_filter_drivers(merged) : make_sp<filter_driver_table>();
     release_filter_drivers(configuration.filter_drivers);
     configuration.filter_drivers = std::move(drivers);
 }

@@ -65,6 +65,9 @@ struct repository_configuration {
     SP<ostrel::config> merged;      // never null once a reload has run
     core_settings core;
     SP<filter_driver_table> filter_drivers;
+    // False for a repository git would not trust (owner, "safe.directory"): its configuration
+    // may name any command, so no driver is loaded and content is read unfiltered.
+    bool run_filters = true;
 };
 
 // The stores that reading objects and attributes needs, shared with the snapshots.

@@ -221,6 +221,7 @@ void run_submodule_pass(repository& repo) {
         submodule.loaded = true;
         std::vector<config_file> config_files = configuration.files;
         repository child(repo.fs, git_dir, work_tree, false, std::move(config_files), true);
+        child.configuration.run_filters = configuration.run_filters;
         child.nesting.depth = repo.nesting.depth + 1;
         child.nesting.superproject_work_trees = chain;
         optional<error> ignored;

@@ -271,6 +271,7 @@ create_repository_source(const ostrel::repository_location& location, const git_
     auto repository = std::make_unique<ostrel::repository>(
         fs.get(), location.git_dir, location.work_tree, location.work_tree_from_config,
         std::move(config_files), !location.work_tree.empty());
+    repository->configuration.run_filters = trusted;
     return std::make_unique<ostrel_repository_source>(std::move(fs), std::move(repository), trusted, settings,
                                                       *delivery);
 }

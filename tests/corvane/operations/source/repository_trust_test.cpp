@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -61,6 +62,53 @@ TEST_F(repository_trust_test, another_users_repository_is_read_unfiltered) {
     if (IsSkipped())
         return;
     EXPECT_EQ(read_through_source(repo), "lower case\n");
+}
+
+// The scan of a rescan hashes changed working files through their clean filter: for another
+// user's repository the command must not run at all, not merely have its output ignored.
+TEST_F(repository_trust_test, status_scan_runs_no_filter_of_another_users_repository) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "changing a repository's owner needs root";
+    test_support::temp_dir marks;
+    const std::string marker = marks / "ran";
+    repo.git({"config", "filter.upper.clean", "touch '" + marker + "'; tr a-z A-Z"});
+    repo.git({"add", "."});
+    repo.git({"commit", "-q", "-m", "filtered"});
+    const auto scan_runs_filter = [&] {
+        std::remove(marker.c_str());
+        repo.write("file.txt", "changed\n");
+        source_harness harness(repo);
+        harness.rescan();
+        return access(marker.c_str(), F_OK) == 0;
+    };
+    EXPECT_TRUE(scan_runs_filter()) << "the scan must reach the filter in an owned repository";
+    give_to_another_user();
+    EXPECT_FALSE(scan_runs_filter());
+}
+
+// A submodule's own configuration is no more trusted than the superproject that holds it.
+TEST_F(repository_trust_test, submodule_scan_runs_no_filter_of_another_users_repository) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "changing a repository's owner needs root";
+    test_support::temp_dir marks;
+    const std::string marker = marks / "ran";
+    git_repository child;
+    child.write(".gitattributes", "*.txt filter=mark\n");
+    child.write("inner.txt", "inner\n");
+    child.commit_all("child");
+    repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", child.path(), "sub"});
+    repo.git({"commit", "-q", "-m", "submodule"});
+    repo.git({"-C", "sub", "config", "filter.mark.clean", "touch '" + marker + "'; cat"});
+    const auto scan_runs_filter = [&] {
+        std::remove(marker.c_str());
+        repo.write("sub/inner.txt", "changed\n");
+        source_harness harness(repo);
+        harness.rescan(3 | 16);
+        return access(marker.c_str(), F_OK) == 0;
+    };
+    EXPECT_TRUE(scan_runs_filter()) << "the scan must reach the submodule's filter in an owned repository";
+    give_to_another_user();
+    EXPECT_FALSE(scan_runs_filter());
 }
 
 TEST_F(repository_trust_test, safe_directory_trusts_another_users_repository) {
