@@ -109,24 +109,29 @@ public:
 
     // Whether the nested call at (p, t) is known to fail; starts the memo when it is due.
     bool known_to_fail(const char* p, const char* t) {
-        if (!active()) {
+        if (!active_) {
             if (++nested_calls_ > memo_after_)
                 start();
             return false;
         }
-        const int64_t slot = slot_of(p, t);
-        return slot >= 0 && (failed_[static_cast<size_t>(slot) / 64] >> (slot % 64) & 1);
+        const int64_t id = known_rest(p);
+        if (id < 0)
+            return false;
+        const size_t bit = bit_of(id, t);
+        return failed_[bit / 64] >> (bit % 64) & 1;
     }
     void record_failure(const char* p, const char* t) {
-        if (const int64_t slot = active() ? slot_of(p, t) : -1; slot >= 0)
-            failed_[static_cast<size_t>(slot) / 64] |= uint64_t(1) << (slot % 64);
+        if (const int64_t id = numbered_rest(p); id >= 0) {
+            const size_t bit = bit_of(id, t);
+            failed_[bit / 64] |= uint64_t(1) << (bit % 64);
+        }
     }
 
     // A star's loop over text positions that failed at every one of them: from `from` up to
     // and including `to`. A later loop of the same star starting inside that run tries only
     // positions already tried.
     bool loop_known_to_fail(const char* rest, const char* from) const {
-        const int64_t id = rest_id(rest);
+        const int64_t id = known_rest(rest);
         if (id < 0)
             return false;
         const loop_run& run = loops_[static_cast<size_t>(id)];
@@ -134,7 +139,7 @@ public:
         return run.from >= 0 && run.from <= at && at <= run.to;
     }
     void record_loop_failure(const char* rest, const char* from, const char* to) {
-        if (const int64_t id = rest_id(rest); id >= 0)
+        if (const int64_t id = numbered_rest(rest); id >= 0)
             loops_[static_cast<size_t>(id)] = {from - text_, to - text_};
     }
 
@@ -143,49 +148,42 @@ private:
         int64_t from = -1;
         int64_t to = -1;
     };
-    // The depth budget ends nesting long before this many stars.
-    static constexpr int32_t most_rests = 128;
 
-    bool active() const { return !rest_ids_.empty(); }
-
-    // Numbers the places a nested call can start at: after a star, and after "**/".
     void start() {
-        const size_t pattern_length = std::strlen(pattern_);
-        text_length_ = std::strlen(text_);
-        rest_ids_.assign(pattern_length + 1, -1);
-        int32_t count = 0;
-        for (size_t i = 0; i < pattern_length && count < most_rests; ++i) {
-            if (pattern_[i] != '*')
-                continue;
-            if (rest_ids_[i + 1] < 0)
-                rest_ids_[i + 1] = count++;
-            if (i + 2 < pattern_length + 1 && pattern_[i + 1] == '*' && pattern_[i + 2] == '/' &&
-                rest_ids_[i + 3] < 0 && count < most_rests)
-                rest_ids_[i + 3] = count++;
-        }
-        failed_.assign((static_cast<size_t>(count) * (text_length_ + 1) + 63) / 64, 0);
-        loops_.assign(static_cast<size_t>(count), loop_run{});
+        active_ = true;
+        rest_ids_.assign(std::strlen(pattern_) + 1, -1);
+        words_per_rest_ = (std::strlen(text_) + 1 + 63) / 64;
     }
 
-    int64_t rest_id(const char* rest) const {
-        if (!active())
-            return -1;
-        return rest_ids_[static_cast<size_t>(rest - pattern_)];
+    // Places a nested call starts at are numbered as they are first met. Each sits one nesting
+    // level below the one before it in the pattern, so the depth budget bounds their number, and
+    // the memo stays a few bits per text byte for each level, however many stars the line holds.
+    int64_t known_rest(const char* rest) const {
+        return active_ ? rest_ids_[static_cast<size_t>(rest - pattern_)] : -1;
     }
-    int64_t slot_of(const char* p, const char* t) const {
-        const int64_t id = rest_id(p);
-        if (id < 0)
+    int64_t numbered_rest(const char* rest) {
+        if (!active_)
             return -1;
-        return id * static_cast<int64_t>(text_length_ + 1) + (t - text_);
+        int32_t& id = rest_ids_[static_cast<size_t>(rest - pattern_)];
+        if (id < 0) {
+            id = static_cast<int32_t>(loops_.size());
+            loops_.emplace_back();
+            failed_.resize(loops_.size() * words_per_rest_, 0);
+        }
+        return id;
+    }
+    size_t bit_of(int64_t id, const char* t) const {
+        return static_cast<size_t>(id) * words_per_rest_ * 64 + static_cast<size_t>(t - text_);
     }
 
     const char* pattern_;
     const char* text_;
     uint64_t memo_after_;
     uint64_t nested_calls_ = 0;
-    size_t text_length_ = 0;
-    std::vector<int32_t> rest_ids_; // by pattern offset; -1 where no nested call starts
-    std::vector<uint64_t> failed_;  // a bit per (rest, text offset)
+    bool active_ = false;
+    size_t words_per_rest_ = 0;
+    std::vector<int32_t> rest_ids_; // by pattern offset; -1 until a nested call there fails
+    std::vector<uint64_t> failed_;  // words_per_rest_ words of a bit per text offset, by rest
     std::vector<loop_run> loops_;   // by rest
 };
 

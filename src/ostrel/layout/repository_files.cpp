@@ -2,6 +2,7 @@
 // packed-ref merging and ref-file resolution.
 #include "ostrel/layout/repository_files.h"
 
+#include "core/codec/hex_digit.h"
 #include "core/fs/file.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/memory_arena.h"
@@ -51,8 +52,9 @@ int64_t newest_lock_seconds(const std::vector<dir_entry>& files) {
     return newest / 1000000000;
 }
 
+// Git's whitespace: a vertical tab or a form feed after an id makes the ref broken.
 bool is_git_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // A ref file's text as git reads it: trailing whitespace (CR LF, blanks) cut off.
@@ -62,10 +64,15 @@ substring trimmed_ref_text(substring text) {
     return text;
 }
 
-// An id at the start of a ref file: forty digits, then the end or whitespace (FETCH_HEAD-style
-// files carry more after it).
+// An id at the start of a ref file: forty hexadecimal digits, then the end or whitespace
+// (FETCH_HEAD-style files carry more after it). Anything else is a broken ref git ignores.
 bool holds_id(substring text) {
-    return text.length() == 40 || (text.length() > 40 && is_git_space(text.begin[40]));
+    if (text.length() < 40 || (text.length() > 40 && !is_git_space(text.begin[40])))
+        return false;
+    for (size_t i = 0; i < 40; ++i)
+        if (hex_digit_value(static_cast<unsigned char>(text.begin[i])) < 0)
+            return false;
+    return true;
 }
 
 std::string joined(substring directory, substring name) {

@@ -167,4 +167,13 @@ TEST(glob, many_stars_against_a_long_name_finish) {
     EXPECT_EQ(match_glob("**/**/**/**/**/a*b*c*d*e*f*g", deep_path.c_str(), glob_path_name, 64),
               glob_no_match);
     EXPECT_EQ(match_glob("**/**/**/**/**/a*b*c*d*e*f", deep_path.c_str(), glob_path_name, 64), glob_match);
+
+    // Enough "**/" that the stars after them still fit the depth budget but outnumber any small
+    // table of remembered places.
+    std::string many;
+    for (int i = 0; i < 50; ++i)
+        many += "**/";
+    EXPECT_EQ(match_glob((many + "a*b*c*d*e*f*g").c_str(), deep_path.c_str(), glob_path_name, 64),
+              glob_no_match);
+    EXPECT_EQ(match_glob((many + "a*b*c*d*e*f").c_str(), deep_path.c_str(), glob_path_name, 64), glob_match);
 }

@@ -60,6 +60,8 @@ TEST(repository_files, loose_refs_take_only_well_formed_files) {
     write_file(dir / "refs/heads/feature/x", id_b + "\n");
     write_file(dir / "refs/heads/crlf", id_a + "\r\n");
     write_file(dir / "refs/heads/bad-digit", id_a.substr(0, 39) + "z\n");
+    write_file(dir / "refs/heads/form-feed", id_a + "\f");
+    write_file(dir / "refs/heads/vertical-tab", id_a + "\v\n");
     write_file(dir / "refs/heads/main.lock", id_b + "\n");
     make_stale(dir / "refs/heads/main.lock");
     write_file(dir / "refs/remotes/origin/HEAD", "ref: refs/remotes/origin/main\n");
@@ -75,7 +77,8 @@ TEST(repository_files, loose_refs_take_only_well_formed_files) {
     for (auto* list : {&local, &remote, &tags})
         std::sort(list->begin(), list->end(), ref_less);
     // Trailing whitespace is trimmed as git trims it, CR LF included.
-    EXPECT_EQ(describe(local), "bad-digit=00 crlf=11 feature/x=22 main=11 ");
+    // A file that holds no id is a broken ref git ignores, not a branch at the zero id.
+    EXPECT_EQ(describe(local), "crlf=11 feature/x=22 main=11 ");
     EXPECT_EQ(describe(remote), "origin/main=22 ");
     EXPECT_EQ(describe(tags), "v1=11 ");
 }
@@ -126,6 +129,7 @@ TEST(repository_files, resolves_ref_files) {
         {"ref: refs/heads/main\r\n", true, "refs/heads/main", id_a, {"HEAD", "refs/heads/main"}},
         {"ref:refs/heads/main \t\n", true, "refs/heads/main", id_a, {"HEAD", "refs/heads/main"}},
         {id_b + " \r\n", false, "", id_b, {"HEAD"}},
+        {id_b + "\v\n", false, "", std::string(40, '0'), {"HEAD"}},
         {"ref: refs/remotes/origin/packed-only\n",
          true,
          "refs/remotes/origin/packed-only",

@@ -123,8 +123,8 @@ TEST(reload, first_load_skips_the_index_and_the_next_reload_reads_it) {
     }
 }
 
-// A loose ref hides a packed one of the same name; a loose file of 41 bytes that is not an id
-// gives the zero id, one of 42 bytes (an id and CR LF) is read as git reads it.
+// A loose ref hides a packed one of the same name; a loose file that holds no id is a broken ref
+// git ignores, one of 42 bytes (an id and CR LF) is read as git reads it.
 TEST(reload, loose_refs_win_over_packed_refs_and_odd_files_are_judged_by_size) {
     temp_dir dir;
     sh(dir.path(), "git init -q -b main r && cd r && echo a > a.txt && git add a.txt && git commit -qm one"
@@ -143,7 +143,10 @@ TEST(reload, loose_refs_win_over_packed_refs_and_odd_files_are_judged_by_size) {
     const std::string second = trimmed(sh(dir / "r", "git rev-parse HEAD"));
     EXPECT_EQ(git_view, "both " + second + "\nmain " + second + "\n");
     EXPECT_EQ(refs_text(repo->refs.local_branches),
-              "both " + second + "\ncrlf " + first + "\nmain " + second + "\nnot-hex 0\n");
+              "both " + second + "\ncrlf " + first + "\nmain " + second + "\n");
+    EXPECT_EQ(
+        refs_text(repo->refs.local_branches),
+        sh(dir / "r", "git for-each-ref --format='%(refname:short) %(objectname)' refs/heads 2>/dev/null"));
     EXPECT_EQ(refs_text(repo->refs.tags), "crlf-tag " + first + "\nv1 " + first + "\n");
     EXPECT_EQ(repo->cache.packed.local_branches.size(), 2u);
 }
