@@ -25,7 +25,7 @@ void repository::reload(optional<error>& out, reload_mask mask, SP<ostrel::confi
         run_index_step(*fs, paths, *configuration.merged, stamps.index, index, working_tree, run);
         run.lookup = std::make_unique<object_cache>();
         run_working_tree_pass(*this, run);
-        run_staged_changes(operation.head_id, stores, index, working_tree, stamps.index, run);
+        run_staged_changes(operation, paths.git_dir, stores, index, working_tree, stamps.index, run);
     }
 
     if (!run.has(reload_mask::skip_working_tree))

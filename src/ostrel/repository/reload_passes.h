@@ -63,10 +63,11 @@ void run_index_step(file_system& fs, const repository_paths& paths, const config
                     reload_run& run);
 // The attribute store, the submodules and the working-tree scan.
 void run_working_tree_pass(repository& repo, reload_run& run);
-// HEAD's tree against the index, when either changed. A HEAD commit or tree that cannot be read
-// is the reload's failure.
-void run_staged_changes(const object_id& head_id, const repository_stores& stores, const index_table& index,
-                        working_tree_state& working_tree, file_stat& index_stamp, reload_run& run);
+// HEAD's tree against the index, when either changed. A HEAD that is neither a reference nor an
+// id, and a HEAD commit or tree that cannot be read, are the reload's failure.
+void run_staged_changes(const operation_state& operation, substring git_dir, const repository_stores& stores,
+                        const index_table& index, working_tree_state& working_tree, file_stat& index_stamp,
+                        reload_run& run);
 
 // The parts of the git-directory pass, in their own files.
 void list_git_dir(file_system& fs, const repository_paths& paths, git_dir_listing& listing);

@@ -36,8 +36,10 @@ result<object_id> head_tree(const object_id& head_id, object_store& objects, obj
 
 } // namespace
 
-void run_staged_changes(const object_id& head_id, const repository_stores& stores, const index_table& index,
-                        working_tree_state& working_tree, file_stat& index_stamp, reload_run& run) {
+void run_staged_changes(const operation_state& operation, substring git_dir, const repository_stores& stores,
+                        const index_table& index, working_tree_state& working_tree, file_stat& index_stamp,
+                        reload_run& run) {
+    const object_id& head_id = operation.head_id;
     if (!run.head_changed && !run.index_changed)
         return;
     std::vector<diff_summary_entry>& staged_changes = working_tree.staged_changes;
@@ -52,6 +54,11 @@ void run_staged_changes(const object_id& head_id, const repository_stores& store
         working_tree.working_changes.clear();
         working_tree.unmerged_files.clear();
     };
+    // A HEAD holding neither "ref: refs/..." nor an id is not an unborn branch: git does not take
+    // the folder for a repository at all.
+    if (object_id_is_zero(head_id) && !operation.head.symbolic)
+        return fail(error(error_kind::malformed, "Unable to read HEAD " + git_dir.to_string() +
+                                                     "/HEAD: neither a reference nor an object id"));
     auto root = head_tree(head_id, objects, run.lookup.get());
     if (!root.ok())
         return fail(root.take_error());

@@ -171,6 +171,24 @@ TEST(damaged_repository, an_unreadable_head_fails_the_reload) {
     }
 }
 
+TEST(damaged_repository, a_head_that_names_nothing_fails_the_reload) {
+    // Neither "ref: refs/..." nor an id: git does not take the folder for a repository, and an
+    // unborn branch would show every file as added.
+    const char* contents[] = {"garbage\n", "", "ref: heads/main\n"};
+    for (const char* content : contents) {
+        temp_dir dir;
+        make_healthy(dir.path());
+        write_file(dir / "r/.git/HEAD", content);
+        EXPECT_TRUE(git_refuses(dir / "r")) << content;
+        const std::unique_ptr<reloaded> owner = reload_once(dir / "r");
+        const reloaded& got = *owner;
+        expect_failed_without_data(got, content);
+        if (got.failure)
+            EXPECT_EQ(got.failure->message,
+                      "Unable to read HEAD " + dir / "r/.git/HEAD: neither a reference nor an object id");
+    }
+}
+
 TEST(damaged_repository, a_missing_work_tree_fails_the_reload) {
     temp_dir dir;
     make_healthy(dir.path());
