@@ -1,26 +1,14 @@
 // The commit read.
 #include "corvane/operations/reads/load_commit_operation.h"
 
-#include "corvane/operations/reads/read_error.h"
-#include "ostrel/objects/commit_parser.h"
-#include "ostrel/objects/object_store.h"
+#include "corvane/operations/reads/commit_read.h"
 #include "ostrel/objects/signature.h"
 
 void load_commit_operation::run(ostrel::object_store& objects, const ostrel::attribute_store*) {
-    auto object = objects.find_object(id_, nullptr, ostrel::size_limit::object);
-    if (!object.ok()) {
-        set_operation_error(result_, "Unable to load commit", object.error());
+    ostrel::commit parsed;
+    const std::optional<ostrel::object_data> object = read_commit(objects, nullptr, id_, result_, parsed);
+    if (!object)
         return;
-    }
-    if (object.value().type != ostrel::object_type::commit) {
-        result_.set_error("Unable to load commit: not a commit");
-        return;
-    }
-    const ostrel::commit parsed = ostrel::parse_commit(object.value().content->bytes());
-    if (!parsed.valid) {
-        result_.set_error("Unable to parse commit");
-        return;
-    }
     const ostrel::signature author = ostrel::parse_signature(parsed.author);
     const ostrel::signature committer =
         parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);

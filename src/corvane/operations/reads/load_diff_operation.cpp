@@ -2,9 +2,9 @@
 #include "corvane/operations/reads/load_diff_operation.h"
 
 #include "core/memory/inline_buffer.h"
+#include "corvane/operations/reads/commit_read.h"
 #include "corvane/operations/reads/read_error.h"
 #include "ostrel/diff/renames.h"
-#include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
 
@@ -15,20 +15,9 @@ namespace {
 // The commit's tree, or nothing with the read's error text set.
 std::optional<ostrel::object_id> commit_tree(ostrel::object_store& objects, ostrel::object_cache& cache,
                                              const ostrel::object_id& id, operation_result& result) {
-    auto object = objects.find_object(id, &cache, ostrel::size_limit::object);
-    if (!object.ok()) {
-        set_operation_error(result, "Unable to load commit", object.error());
+    ostrel::commit parsed;
+    if (!read_commit(objects, &cache, id, result, parsed))
         return std::nullopt;
-    }
-    if (object.value().type != ostrel::object_type::commit) {
-        result.set_error("Unable to load commit: not a commit");
-        return std::nullopt;
-    }
-    const ostrel::commit parsed = ostrel::parse_commit(object.value().content->bytes());
-    if (!parsed.valid) {
-        result.set_error("Unable to parse commit");
-        return std::nullopt;
-    }
     return parsed.tree;
 }
 

@@ -46,10 +46,9 @@ ostrel::match_path match_path_of(const std::string& path) {
 
 ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix_file_system> fs,
                                                    std::unique_ptr<ostrel::repository> repository,
-                                                   bool trusted, const git_process_settings* settings,
-                                                   work_queue& delivery)
+                                                   const git_process_settings* settings, work_queue& delivery)
     : git_dir_(repository->paths.git_dir), common_dir_(repository->paths.common_dir),
-      work_tree_(repository->paths.work_tree), settings_(settings), trusted_(trusted), fs_(std::move(fs)),
+      work_tree_(repository->paths.work_tree), settings_(settings), fs_(std::move(fs)),
       repository_(std::move(repository)), delivery_(delivery),
       release_(delivery, repository_->stores.objects), command_runner_(command_queue_, "git_queue"),
       read_runner_(read_queue_, "read_queue") {
@@ -220,9 +219,9 @@ result<ostrel::mem_region_ptr> ostrel_repository_source::read_lfs_object(const s
 result<ostrel::mem_region_ptr> ostrel_repository_source::read_working_file(const std::string& path,
                                                                            ostrel::size_limit limit) {
     auto read = fs_->read_file(work_tree_ + "/" + path, false, ostrel::read_mode::sequential, limit);
-    // Filter commands come from configuration that whoever owns the repository may have written:
-    // they run only where git itself would run them.
-    if (!read.ok() || !read.value() || !trusted_)
+    // A repository git would not trust has no filter drivers loaded (see create_repository_source),
+    // so no filter command of its configuration runs here either.
+    if (!read.ok() || !read.value())
         return read;
     const published_stores held = stores();
     if (!held.attributes || !held.filters)
@@ -271,7 +270,9 @@ create_repository_source(const ostrel::repository_location& location, const git_
     auto repository = std::make_unique<ostrel::repository>(
         fs.get(), location.git_dir, location.work_tree, location.work_tree_from_config,
         std::move(config_files), !location.work_tree.empty());
+    // Filter commands come from configuration that whoever owns the repository may have written:
+    // they run only where git itself would run them.
     repository->configuration.run_filters = trusted;
-    return std::make_unique<ostrel_repository_source>(std::move(fs), std::move(repository), trusted, settings,
+    return std::make_unique<ostrel_repository_source>(std::move(fs), std::move(repository), settings,
                                                       *delivery);
 }

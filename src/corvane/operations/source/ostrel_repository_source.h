@@ -26,7 +26,7 @@ class ostrel_repository_source final : public repository_source {
 public:
     // Use create_repository_source.
     ostrel_repository_source(std::unique_ptr<ostrel::posix_file_system> fs,
-                             std::unique_ptr<ostrel::repository> repository, bool trusted,
+                             std::unique_ptr<ostrel::repository> repository,
                              const git_process_settings* settings, work_queue& delivery);
     // On the delivery queue: runs every task already queued to its end, then frees the engine.
     // Deliveries those tasks post still arrive afterwards and touch only their operations.
@@ -82,7 +82,6 @@ private:
     std::string common_dir_;
     std::string work_tree_;
     const git_process_settings* settings_;
-    const bool trusted_;
     std::unique_ptr<ostrel::posix_file_system> fs_;
     std::unique_ptr<ostrel::repository> repository_;
     mutable std::mutex stores_mutex_;
