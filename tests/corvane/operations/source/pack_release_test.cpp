@@ -29,9 +29,12 @@ protected:
     void SetUp() override {
         harness = std::make_unique<source_harness>(repo, clock);
         harness->rescan();
-        // Start from released packs and nothing pending.
-        advance(pack_release_unfocused_ms);
-        ASSERT_TRUE(source().packs_released());
+        // Start from released packs and nothing pending. The rescan's thread arms the release after
+        // its delivery, so the arming may come after the first step of the clock: step until it has.
+        ASSERT_TRUE(pump_until(harness->runner, [&] {
+            advance(pack_release_unfocused_ms);
+            return source().packs_released() && !source().pack_release_pending();
+        }));
         ASSERT_FALSE(source().pack_release_pending());
     }
 
