@@ -12,8 +12,8 @@ using ostrel::packed_time;
 using ostrel::packed_time_microseconds;
 using ostrel::packed_time_offset_minutes;
 
-const char* const weekday_names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                      "Saturday"};
+const char* const weekday_names[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
 const char* const month_names[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 
@@ -38,7 +38,9 @@ unsigned twelve_hour(int32_t hour) {
     return unsigned(hour > 12 ? hour - 12 : hour);
 }
 
-const char* am_pm(int32_t hour) { return hour < 12 ? "AM" : "PM"; }
+const char* am_pm(int32_t hour) {
+    return hour < 12 ? "AM" : "PM";
+}
 
 } // namespace
 
@@ -127,7 +129,9 @@ std::string format_full_date(packed_time t, clock_format format) {
                              am_pm(date.hour));
 }
 
-std::string format_relative_age(packed_time t) { return format_relative_age(t, now_packed_time()); }
+std::string format_relative_age(packed_time t) {
+    return format_relative_age(t, now_packed_time());
+}
 
 std::string format_relative_age(packed_time t, packed_time now) {
     const int64_t age = packed_time_microseconds(now) - packed_time_microseconds(t);
@@ -166,13 +170,14 @@ std::string format_git_date(packed_time t) {
     const long long seconds = packed_time_microseconds(t) / microseconds_per_second;
     const int32_t offset = packed_time_offset_minutes(t);
     const unsigned magnitude = unsigned(std::abs(offset));
-    return bounded_text<128>("%lld %c%02u%02u", seconds, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return bounded_text<128>("%lld %c%02u%02u", seconds, offset < 0 ? '-' : '+', magnitude / 60,
+                             magnitude % 60);
 }
 
 int32_t julian_day_number(const calendar_time& date) {
     const int32_t m = date.month + 1;
     const int32_t y = date.year;
     const int32_t a = (m - 14) / 12;
-    return 1461 * (y + 4800 + a) / 4 + 367 * (m - 2 - 12 * a) / 12 - 3 * ((y + 4900 + a) / 100) / 4 + date.day -
-           32075;
+    return 1461 * (y + 4800 + a) / 4 + 367 * (m - 2 - 12 * a) / 12 - 3 * ((y + 4900 + a) / 100) / 4 +
+           date.day - 32075;
 }

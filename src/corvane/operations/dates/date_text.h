@@ -20,14 +20,14 @@ extern const char* const weekday_names[7]; // Sunday first
 extern const char* const month_names[12];  // January first
 
 struct calendar_time {
-    int32_t year = 0;      // full year
-    int32_t month = 0;     // 0-11
-    int32_t day = 1;       // day of month, 1-31
-    int32_t hour = 0;      // 0-23
-    int32_t minute = 0;    // 0-59
-    int32_t second = 0;    // 0-60
-    int32_t weekday = 0;   // 0 is Sunday
-    int32_t year_day = 0;  // 0-365
+    int32_t year = 0;     // full year
+    int32_t month = 0;    // 0-11
+    int32_t day = 1;      // day of month, 1-31
+    int32_t hour = 0;     // 0-23
+    int32_t minute = 0;   // 0-59
+    int32_t second = 0;   // 0-60
+    int32_t weekday = 0;  // 0 is Sunday
+    int32_t year_day = 0; // 0-365
 };
 
 // The local zone's offset from UTC now, in minutes east; 0 when the zone cannot be read.

@@ -72,7 +72,9 @@ public:
 
 private:
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+    static bool is_blank(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
 
     void skip_blanks() {
         while (at_ != end_ && is_blank(*at_))
@@ -102,6 +104,19 @@ struct date_fields {
     int32_t zone_minutes = 0;
 };
 
+// What follows a field: the end of the text, or the expected separator and then either the end
+// (a trailing separator leaves the next field at its default) or the next field.
+enum class after_field { done, next_field, invalid };
+
+after_field expect_separator(date_reader& reader, char expected) {
+    if (reader.at_end())
+        return after_field::done;
+    char separator = 0;
+    if (!reader.separator(separator) || separator != expected)
+        return after_field::invalid;
+    return reader.at_end() ? after_field::done : after_field::next_field;
+}
+
 // Reads the fields; true when the text ends where a field or a separator may end it.
 bool read_fields(substring text, date_fields& fields) {
     date_reader reader(text);
@@ -110,25 +125,18 @@ bool read_fields(substring text, date_fields& fields) {
     int32_t* const later[] = {&fields.month, &fields.day, &fields.hour, &fields.minute};
     const char separators[] = {'-', '-', 'T', ':'};
     for (size_t i = 0; i < 4; ++i) {
-        char separator = 0;
-        if (reader.at_end())
-            return true;
-        if (!reader.separator(separator) || separator != separators[i])
-            return false;
-        if (reader.at_end())
-            return true;
+        const after_field next = expect_separator(reader, separators[i]);
+        if (next != after_field::next_field)
+            return next == after_field::done;
         if (!reader.integer(*later[i]))
             return false;
     }
-    char separator = 0;
-    if (reader.at_end())
-        return true;
-    if (!reader.separator(separator) || separator != ':')
-        return false;
-    if (reader.at_end())
-        return true;
+    after_field next = expect_separator(reader, ':');
+    if (next != after_field::next_field)
+        return next == after_field::done;
     if (!reader.seconds(fields.seconds))
         return false;
+    // A zone may follow the seconds only.
     if (reader.at_end())
         return true;
     if (!reader.separator(fields.zone))
@@ -141,12 +149,9 @@ bool read_fields(substring text, date_fields& fields) {
         return true;
     if (!reader.integer(fields.zone_hours))
         return false;
-    if (reader.at_end())
-        return true;
-    if (!reader.separator(separator) || separator != ':')
-        return false;
-    if (reader.at_end())
-        return true;
+    next = expect_separator(reader, ':');
+    if (next != after_field::next_field)
+        return next == after_field::done;
     return reader.integer(fields.zone_minutes) && reader.at_end();
 }
 

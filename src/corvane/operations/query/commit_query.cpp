@@ -44,7 +44,13 @@ bool parse_query_int(substring text, int32_t& out) {
     return true;
 }
 
-bool is_string(const query_token& token) { return token.kind == kind::quoted || token.kind == kind::word; }
+// Brackets and "not" nest the parser and every operand deepens an and/or chain, and the walks over a
+// tree recurse as deep; a bound on the terms keeps a pasted text from exhausting the stack.
+constexpr uint32_t max_query_terms = 1000;
+
+bool is_string(const query_token& token) {
+    return token.kind == kind::quoted || token.kind == kind::word;
+}
 
 class query_parser {
 public:
@@ -198,8 +204,8 @@ private:
             int32_t last = 0;
             if (hyphen == std::string::npos ||
                 !parse_query_int(substring(range.text.data(), hyphen), first) ||
-                !parse_query_int(substring(range.text.data() + hyphen + 1, range.text.data() + range.text.size()),
-                                 last))
+                !parse_query_int(
+                    substring(range.text.data() + hyphen + 1, range.text.data() + range.text.size()), last))
                 return fail("Expected line range", range);
             has_range = true;
             first_line = first > 0 ? int64_t(first) - 1 : 0;
@@ -227,6 +233,8 @@ private:
 
     query_node parse_term() {
         const query_token token = next_token();
+        if (++term_count_ > max_query_terms)
+            return fail("Query has too many terms", token);
         switch (token.kind) {
         case kind::or_keyword:
         case kind::and_keyword:
@@ -287,6 +295,7 @@ private:
     bool file_seen_ = false;
     bool from_seen_ = false;
     bool branch_seen_ = false;
+    uint32_t term_count_ = 0;
     uint64_t error_offset_ = 0;
     const char* error_text_ = nullptr;
 };

@@ -9,7 +9,8 @@
 
 // Parses a query. On a fault returns an invalid node, and stores the message and the byte offset of
 // the token at fault into the outputs that are given. Blanks alone give an invalid node and no
-// message. Pure: safe on any thread.
+// message. A query of more than 1000 terms fails ("Query has too many terms"). Pure: safe on any
+// thread.
 query_node parse_commit_query(substring text, std::string* error_text_out, uint64_t* error_offset_out);
 
 // Cheaper terms first: swaps the operands of and/or nodes (throughout the tree) when the left one

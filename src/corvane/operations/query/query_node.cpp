@@ -3,7 +3,9 @@
 
 #include <utility>
 
-query_node::query_node(query_node&& other) noexcept { *this = std::move(other); }
+query_node::query_node(query_node&& other) noexcept {
+    *this = std::move(other);
+}
 
 query_node& query_node::operator=(query_node&& other) noexcept {
     if (this == &other)
@@ -21,7 +23,9 @@ query_node& query_node::operator=(query_node&& other) noexcept {
     return *this;
 }
 
-query_node query_node::invalid() { return query_node(); }
+query_node query_node::invalid() {
+    return query_node();
+}
 
 query_node query_node::text_term(query_node_kind kind, std::string text) {
     query_node node;

@@ -34,14 +34,14 @@ struct query_node {
     query_node_kind kind = query_node_kind::invalid;
     // text, author, commit, tree, branch, contents; the file path (internal form) of file terms.
     std::string text;
-    int32_t parent_count = 0;                  // max_parents, min_parents
+    int32_t parent_count = 0;                    // max_parents, min_parents
     std::optional<ostrel::path_pattern> pattern; // path
-    int64_t first_line = 0;                    // file_lines: 0-based, never negative
-    int64_t end_line = 0;                      // file_lines: as typed
-    ostrel::object_id from;                    // file, file_lines: zero when absent
-    ostrel::packed_time time = 0;              // before, after
-    std::unique_ptr<query_node> left;          // not, and, or
-    std::unique_ptr<query_node> right;         // and, or
+    int64_t first_line = 0;                      // file_lines: 0-based, never negative
+    int64_t end_line = 0;                        // file_lines: as typed
+    ostrel::object_id from;                      // file, file_lines: zero when absent
+    ostrel::packed_time time = 0;                // before, after
+    std::unique_ptr<query_node> left;            // not, and, or
+    std::unique_ptr<query_node> right;           // and, or
 
     query_node() = default;
     // A move leaves the source an invalid node with nothing in it.

@@ -5,9 +5,13 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool ends_word(char c) { return is_blank(c) || c == ')'; }
+bool ends_word(char c) {
+    return is_blank(c) || c == ')';
+}
 
 struct keyword {
     const char* spelling;
@@ -15,13 +19,20 @@ struct keyword {
 };
 
 constexpr keyword keys[] = {
-    {"author:", query_token_kind::author_key},     {"commit:", query_token_kind::commit_key},
-    {"tree:", query_token_kind::tree_key},         {"max-parents:", query_token_kind::max_parents_key},
-    {"min-parents:", query_token_kind::min_parents_key}, {"path:", query_token_kind::path_key},
-    {"file:", query_token_kind::file_key},         {"branch:", query_token_kind::branch_key},
-    {"line:", query_token_kind::line_key},         {"from:", query_token_kind::from_key},
-    {"contents:", query_token_kind::contents_key}, {"content:", query_token_kind::contents_key},
-    {"before:", query_token_kind::before_key},     {"after:", query_token_kind::after_key},
+    {"author:", query_token_kind::author_key},
+    {"commit:", query_token_kind::commit_key},
+    {"tree:", query_token_kind::tree_key},
+    {"max-parents:", query_token_kind::max_parents_key},
+    {"min-parents:", query_token_kind::min_parents_key},
+    {"path:", query_token_kind::path_key},
+    {"file:", query_token_kind::file_key},
+    {"branch:", query_token_kind::branch_key},
+    {"line:", query_token_kind::line_key},
+    {"from:", query_token_kind::from_key},
+    {"contents:", query_token_kind::contents_key},
+    {"content:", query_token_kind::contents_key},
+    {"before:", query_token_kind::before_key},
+    {"after:", query_token_kind::after_key},
 };
 
 constexpr keyword operators[] = {

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 // glibc 2.36's newlocale keeps the split LOCPATH list it searched; that leak is the C library's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
 
 namespace {
 
@@ -19,10 +21,10 @@ TEST(clock_preference, reads_the_hour_conversions_of_a_time_format) {
         const char* format;
         bool twenty_four;
     } cases[] = {
-        {"%H:%M:%S", true},   {"%k.%M", true},        {"%R", true},         {"%T", true},
-        {"%OH:%M", true},     {"%-H:%M", true},       {"%I:%M:%S %p", false}, {"%l:%M %p", false},
-        {"%r", false},        {"%p %-I:%M", false},   {"%M minutes", false}, {"", false},
-        {"%%H %I", false},    {"%", false},
+        {"%H:%M:%S", true}, {"%k.%M", true},      {"%R", true},           {"%T", true},
+        {"%OH:%M", true},   {"%-H:%M", true},     {"%I:%M:%S %p", false}, {"%l:%M %p", false},
+        {"%r", false},      {"%p %-I:%M", false}, {"%M minutes", false},  {"", false},
+        {"%%H %I", false},  {"%", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(time_format_uses_24_hour(c.format), c.twenty_four) << c.format;

@@ -2,7 +2,7 @@
 #include "corvane/operations/dates/date_text.h"
 
 #include "corvane/operations/dates/clock_preference.h"
-#include "corvane/operations/support/time_zone_scope.h"
+#include "corvane/operations/support/test_time_zones.h"
 #include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,35 +15,14 @@ namespace {
 
 using ostrel::pack_time;
 using ostrel::packed_time;
+using test_support::test_zone;
+using test_support::test_zones;
 using test_support::time_zone_scope;
-
-struct zone {
-    const char* name;
-    int32_t summer_offset; // minutes east in June
-    int32_t winter_offset; // minutes east in January
-};
-
-const zone zones[] = {
-    {"UTC", 0, 0},
-    {"Asia/Kolkata", 330, 330},
-    {"America/New_York", -240, -300},
-};
-
-// Seconds since 1970 of "YYYY-MM-DD HH:MM" read as UTC.
-int64_t utc_seconds(const char* text) {
-    tm fields{};
-    int year = 0, month = 0;
-    EXPECT_EQ(std::sscanf(text, "%d-%d-%d %d:%d", &year, &month, &fields.tm_mday, &fields.tm_hour, &fields.tm_min),
-              5)
-        << text;
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    return int64_t(timegm(&fields));
-}
+using test_support::utc_seconds;
 
 // A local wall-clock time of the zone (summer from April to October). The stored offset is one no
 // zone here has, as display must not use it.
-packed_time local_time(const zone& z, const char* text) {
+packed_time local_time(const test_zone& z, const char* text) {
     int month = 0;
     std::sscanf(text, "%*d-%d", &month);
     const int32_t offset = month >= 4 && month <= 10 ? z.summer_offset : z.winter_offset;
@@ -70,8 +49,10 @@ TEST(date_text, short_and_full_dates_in_each_zone) {
         {"2021-06-16 00:05", "00:05", "12:05_AM", "Wed, 16 Jun 2021 00:05", "Wed, 16 Jun 2021 12:05 AM"},
         {"2021-06-16 12:30", "12:30", "12:30_PM", "Wed, 16 Jun 2021 12:30", "Wed, 16 Jun 2021 12:30 PM"},
         {"2021-06-16 23:59", "23:59", "11:59_PM", "Wed, 16 Jun 2021 23:59", "Wed, 16 Jun 2021 11:59 PM"},
-        {"2021-06-15 23:59", "Tue 23:59", "Tue 11:59_PM", "Tue, 15 Jun 2021 23:59", "Tue, 15 Jun 2021 11:59 PM"},
-        {"2021-06-10 08:00", "Thu 08:00", "Thu 8:00_AM", "Thu, 10 Jun 2021 08:00", "Thu, 10 Jun 2021 8:00 AM"},
+        {"2021-06-15 23:59", "Tue 23:59", "Tue 11:59_PM", "Tue, 15 Jun 2021 23:59",
+         "Tue, 15 Jun 2021 11:59 PM"},
+        {"2021-06-10 08:00", "Thu 08:00", "Thu 8:00_AM", "Thu, 10 Jun 2021 08:00",
+         "Thu, 10 Jun 2021 8:00 AM"},
         {"2021-06-09 08:00", "Wed, 9 Jun 08:00", "Wed, 9 Jun 8_AM", "Wed, 9 Jun 2021 08:00",
          "Wed, 9 Jun 2021 8:00 AM"},
         // Tomorrow (clock skew) never takes the weekday-and-time form.
@@ -85,7 +66,7 @@ TEST(date_text, short_and_full_dates_in_each_zone) {
         {"2022-01-03 13:00", "Mon, 3 Jan 2022", "Mon, 3 Jan 2022", "Mon, 3 Jan 2022 13:00",
          "Mon, 3 Jan 2022 1:00 PM"},
     };
-    for (const zone& z : zones) {
+    for (const test_zone& z : test_zones) {
         time_zone_scope scope(z.name);
         const packed_time now = local_time(z, "2021-06-16 15:00");
         for (const auto& c : cases) {
@@ -126,11 +107,12 @@ TEST(date_text, ages_round_to_the_nearest_unit) {
         {365 * 86400, "12 months ago"},
         {3650 * 86400, "10 years ago"},
     };
-    for (const zone& z : zones) {
+    for (const test_zone& z : test_zones) {
         time_zone_scope scope(z.name);
         const packed_time now = local_time(z, "2021-06-16 15:00");
         for (const auto& c : cases) {
-            const packed_time t = pack_time(utc_seconds("2021-06-16 15:00") - z.summer_offset * 60 - c.seconds_ago, 0);
+            const packed_time t =
+                pack_time(utc_seconds("2021-06-16 15:00") - z.summer_offset * 60 - c.seconds_ago, 0);
             EXPECT_EQ(format_relative_age(t, now), c.text) << z.name << " " << c.seconds_ago;
         }
     }
@@ -142,14 +124,16 @@ TEST(date_text, ages_round_to_the_nearest_unit) {
 
 TEST(date_text, age_and_date_joins_both) {
     time_zone_scope scope("America/New_York");
-    const packed_time now = local_time(zones[2], "2021-06-16 15:00");
-    const packed_time t = local_time(zones[2], "2021-06-13 15:00");
-    EXPECT_EQ(format_age_and_date(t, clock_format::twenty_four_hour, now), "Sun, 13 Jun 2021 15:00 (3 days ago)");
-    EXPECT_EQ(format_age_and_date(t, clock_format::twelve_hour, now), "Sun, 13 Jun 2021 3:00 PM (3 days ago)");
+    const packed_time now = local_time(test_zones[2], "2021-06-16 15:00");
+    const packed_time t = local_time(test_zones[2], "2021-06-13 15:00");
+    EXPECT_EQ(format_age_and_date(t, clock_format::twenty_four_hour, now),
+              "Sun, 13 Jun 2021 15:00 (3 days ago)");
+    EXPECT_EQ(format_age_and_date(t, clock_format::twelve_hour, now),
+              "Sun, 13 Jun 2021 3:00 PM (3 days ago)");
 }
 
 TEST(date_text, now_carries_the_local_offset) {
-    for (const zone& z : {zones[0], zones[1]}) {
+    for (const test_zone& z : {test_zones[0], test_zones[1]}) {
         time_zone_scope scope(z.name);
         EXPECT_EQ(local_utc_offset_minutes(), z.summer_offset);
         const packed_time now = now_packed_time();
@@ -188,9 +172,9 @@ TEST(date_text, calendar_fields_and_julian_days) {
 class date_text_against_git : public ::testing::Test {
 protected:
     void commit_at(const std::string& date) {
-        const auto out = test_support::git_with_environment(
-            repo.path(), {"commit", "--allow-empty", "-q", "-m", date},
-            {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date});
+        const auto out =
+            test_support::git_with_environment(repo.path(), {"commit", "--allow-empty", "-q", "-m", date},
+                                               {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date});
         ASSERT_EQ(out.exit_code, 0) << out.err;
     }
 
@@ -219,12 +203,13 @@ TEST_F(date_text_against_git, full_dates_equal_git_local_dates_across_daylight_s
           "2021-07-15T12:00:00Z", "2021-07-15T18:45:00Z", "2021-11-07T05:30:00Z", "2021-11-07T06:30:00Z",
           "2021-11-08T04:59:00Z", "2021-12-31T23:59:00Z"})
         commit_at(date);
-    for (const zone& z : zones) {
+    for (const test_zone& z : test_zones) {
         time_zone_scope scope(z.name);
         const auto full = log("format-local:%a, %-d %b %Y %H:%M", z.name);
         ASSERT_EQ(full.size(), 10u);
         for (const auto& [seconds, text] : full)
-            EXPECT_EQ(format_full_date(pack_time(seconds, 0), clock_format::twenty_four_hour), text) << z.name;
+            EXPECT_EQ(format_full_date(pack_time(seconds, 0), clock_format::twenty_four_hour), text)
+                << z.name;
         for (const auto& [seconds, text] : log("format-local:%a, %-d %b %Y %-I:%M %p", z.name))
             EXPECT_EQ(format_full_date(pack_time(seconds, 0), clock_format::twelve_hour), text) << z.name;
     }
@@ -232,7 +217,7 @@ TEST_F(date_text_against_git, full_dates_equal_git_local_dates_across_daylight_s
 
 TEST_F(date_text_against_git, git_dates_equal_git_raw_dates) {
     const packed_time times[] = {
-        pack_time(631152000, 60),   pack_time(631152000, -330), pack_time(1700000000, 0),
+        pack_time(631152000, 60),   pack_time(631152000, -330),  pack_time(1700000000, 0),
         pack_time(1700000000, 345), pack_time(1700000000, -720), pack_time(946684800, 840),
         pack_time(2000000000, -59),
     };

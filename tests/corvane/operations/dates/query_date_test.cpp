@@ -1,7 +1,7 @@
 // Dates of the before: and after: search keys, with and without zones, in three zones.
 #include "corvane/operations/dates/query_date.h"
 
-#include "corvane/operations/support/time_zone_scope.h"
+#include "corvane/operations/support/test_time_zones.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +13,10 @@ namespace {
 using ostrel::packed_time;
 using ostrel::packed_time_microseconds;
 using ostrel::packed_time_offset_minutes;
+using test_support::test_zone;
+using test_support::test_zones;
 using test_support::time_zone_scope;
-
-int64_t utc_seconds(const char* text) {
-    tm fields{};
-    int year = 0, month = 0;
-    EXPECT_EQ(std::sscanf(text, "%d-%d-%dT%d:%d:%d", &year, &month, &fields.tm_mday, &fields.tm_hour, &fields.tm_min,
-                          &fields.tm_sec),
-              6)
-        << text;
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    return int64_t(timegm(&fields));
-}
-
-struct zone {
-    const char* name;
-    int32_t summer_offset;
-    int32_t winter_offset;
-};
-
-const zone zones[] = {
-    {"UTC", 0, 0},
-    {"Asia/Kolkata", 330, 330},
-    {"America/New_York", -240, -300},
-};
+using test_support::utc_seconds;
 
 TEST(parse_query_date, dates_without_a_zone_take_the_offset_in_force_at_that_date) {
     const struct {
@@ -59,7 +38,7 @@ TEST(parse_query_date, dates_without_a_zone_take_the_offset_in_force_at_that_dat
         {"2021-06-30T24:00", "2021-07-01T00:00:00", true},
         {"2021-+6-1", "2021-06-01T00:00:00", true},
     };
-    for (const zone& z : zones) {
+    for (const test_zone& z : test_zones) {
         time_zone_scope scope(z.name);
         for (const auto& c : cases) {
             packed_time t = 0;
@@ -90,7 +69,7 @@ TEST(parse_query_date, dates_with_a_zone_are_the_same_instant_everywhere) {
         {"1960-06-01T00:00:00Z", "1960-06-01T00:00:00", 0, 0},
         {"2041-01-01T00:00:00Z", "2041-01-01T00:00:00", 0, 0},
     };
-    for (const zone& z : zones) {
+    for (const test_zone& z : test_zones) {
         time_zone_scope scope(z.name);
         for (const auto& c : cases) {
             packed_time t = 0;
@@ -104,12 +83,21 @@ TEST(parse_query_date, dates_with_a_zone_are_the_same_instant_everywhere) {
 TEST(parse_query_date, refuses_other_texts) {
     time_zone_scope scope("America/New_York");
     for (const char* text : {
-             "", " ", "2021 ", "2021-03-04 ", "2021-03-04T10:30:00Z ", "yesterday", "2021/03", "2021-03-04 10:30",
-             "2021-03-04T10:30Z",             // a zone only after the seconds
-             "2021-03-04T10:30:00Q",          // not a zone
-             "2021-03-04T10:30:00+02:00x",    // left over
-             "2021-03-04T10:30:00+02:00:00",  // left over
-             "2021-x", "2021-03-04T10:30:.", "2021-03-04T10:30:1e3Z",
+             "",
+             " ",
+             "2021 ",
+             "2021-03-04 ",
+             "2021-03-04T10:30:00Z ",
+             "yesterday",
+             "2021/03",
+             "2021-03-04 10:30",
+             "2021-03-04T10:30Z",            // a zone only after the seconds
+             "2021-03-04T10:30:00Q",         // not a zone
+             "2021-03-04T10:30:00+02:00x",   // left over
+             "2021-03-04T10:30:00+02:00:00", // left over
+             "2021-x",
+             "2021-03-04T10:30:.",
+             "2021-03-04T10:30:1e3Z",
              "99999999999", // too many digits
              "2042",        // beyond what a packed time holds
              "1897",

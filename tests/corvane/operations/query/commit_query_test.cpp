@@ -2,7 +2,7 @@
 #include "corvane/operations/query/commit_query.h"
 
 #include "corvane/operations/support/query_tree_text.h"
-#include "corvane/operations/support/time_zone_scope.h"
+#include "corvane/operations/support/test_time_zones.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +155,31 @@ TEST(commit_query, errors_give_message_and_byte_offset) {
     EXPECT_EQ(message, "untouched");
 }
 
+TEST(commit_query, term_count_is_bounded) {
+    std::string nested;
+    // Each level is two terms: "not" and the bracket.
+    for (int i = 0; i < 499; ++i)
+        nested += "not (";
+    nested += "a" + std::string(499, ')');
+    std::string message;
+    query_node tree = parse_commit_query(nested, &message, nullptr);
+    EXPECT_EQ(message, "");
+    order_query_terms(tree);
+    EXPECT_EQ(query_term_cost(tree), 1);
+
+    std::string words;
+    for (int i = 0; i < 100000; ++i)
+        words += "w ";
+    uint64_t offset = 0;
+    EXPECT_EQ(parse_commit_query(words, &message, &offset).kind, query_node_kind::invalid);
+    EXPECT_EQ(message, "Query has too many terms");
+    EXPECT_EQ(offset, 2000u);
+    const std::string brackets(100000, '(');
+    EXPECT_EQ(parse_commit_query(brackets, &message, &offset).kind, query_node_kind::invalid);
+    EXPECT_EQ(message, "Query has too many terms");
+    EXPECT_EQ(offset, 1000u);
+}
+
 TEST(commit_query, ordering_puts_cheap_terms_first) {
     const struct {
         const char* query;
@@ -185,10 +210,22 @@ TEST(commit_query, term_costs) {
         const char* query;
         int32_t cost;
     } cases[] = {
-        {"file:f", -1},        {"file:f line:1-2", -1}, {"branch:b", -1},    {"max-parents:1", 0},
-        {"after:2020", 0},     {"", 0},                 {"fix", 1},          {"author:a", 1},
-        {"commit:1", 1},       {"tree:1", 1},           {"path:p", 3},       {"contents:c", 4},
-        {"not contents:c", 4}, {"a path:p", 3},         {"file:f or a", 1},  {"not file:f", -1},
+        {"file:f", -1},
+        {"file:f line:1-2", -1},
+        {"branch:b", -1},
+        {"max-parents:1", 0},
+        {"after:2020", 0},
+        {"", 0},
+        {"fix", 1},
+        {"author:a", 1},
+        {"commit:1", 1},
+        {"tree:1", 1},
+        {"path:p", 3},
+        {"contents:c", 4},
+        {"not contents:c", 4},
+        {"a path:p", 3},
+        {"file:f or a", 1},
+        {"not file:f", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(query_term_cost(parse_commit_query(c.query, nullptr, nullptr)), c.cost) << c.query;

@@ -7,7 +7,9 @@ namespace test_support {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string utc_text(ostrel::packed_time time) {
     const int64_t microseconds = ostrel::packed_time_microseconds(time);
