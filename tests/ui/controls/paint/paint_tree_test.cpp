@@ -79,7 +79,8 @@ std::string readable_log(const recording_render_context& context) {
     for (const recorded_call& call : context.calls()) {
         if (call.operation == "draw_rect") {
             const size_t colour_at = call.arguments.find("color=");
-            const uint32_t colour = uint32_t(std::stoul(call.arguments.substr(colour_at + 6, 8), nullptr, 16));
+            const uint32_t colour =
+                uint32_t(std::stoul(call.arguments.substr(colour_at + 6, 8), nullptr, 16));
             lines.push_back(painted_names()[colour] + " " + call.arguments.substr(0, colour_at - 1));
             continue;
         }
@@ -90,7 +91,8 @@ std::string readable_log(const recording_render_context& context) {
         const auto bracket_run = [&](const char* verb) {
             const std::string v = verb;
             return i + 2 < lines.size() && lines[i].rfind(v + "_glyph_batch", 0) == 0 &&
-                   lines[i + 1].rfind(v + "_rect_batch", 0) == 0 && lines[i + 2].rfind(v + "_line_batch", 0) == 0;
+                   lines[i + 1].rfind(v + "_rect_batch", 0) == 0 &&
+                   lines[i + 2].rfind(v + "_line_batch", 0) == 0;
         };
         if (bracket_run("begin") || bracket_run("end")) {
             text += lines[i].substr(0, lines[i].find('_')) + "_batches\n";
@@ -150,10 +152,18 @@ TEST(damage_clip, finds_the_one_damage_rectangle_or_the_bounding_one) {
         {"no overlap", {10, 10, 20, 20}, bounds, {{50, 50, 60, 60}}, std::nullopt},
         {"touching right edge", {10, 10, 20, 20}, bounds, {{20, 10, 30, 20}}, std::nullopt},
         {"touching bottom edge", {10, 10, 20, 20}, bounds, {{10, 20, 20, 30}}, std::nullopt},
-        {"touching left and top edges", {10, 10, 20, 20}, bounds, {{0, 0, 10, 10}, {0, 0, 30, 10}}, std::nullopt},
+        {"touching left and top edges",
+         {10, 10, 20, 20},
+         bounds,
+         {{0, 0, 10, 10}, {0, 0, 30, 10}},
+         std::nullopt},
         {"r outside b", {100, 10, 120, 20}, bounds, {{0, 0, 200, 200}}, std::nullopt},
         {"one overlap", {10, 10, 20, 20}, bounds, {{50, 50, 60, 60}, {15, 15, 40, 40}}, rect{15, 15, 40, 40}},
-        {"two overlaps", {10, 10, 20, 20}, bounds, {{0, 0, 12, 12}, {50, 50, 60, 60}, {18, 18, 30, 30}}, bounds},
+        {"two overlaps",
+         {10, 10, 20, 20},
+         bounds,
+         {{0, 0, 12, 12}, {50, 50, 60, 60}, {18, 18, 30, 30}},
+         bounds},
     };
     for (const clip_case& c : cases) {
         const std::optional<rect> found = damage_clip(c.r, c.b, c.damage);
@@ -166,130 +176,130 @@ TEST(damage_clip, finds_the_one_damage_rectangle_or_the_bounding_one) {
 TEST(paint_control_tree, sequential_path_paints_children_last_to_first_inside_their_clips) {
     sample_tree tree;
     EXPECT_EQ(tree.paint(false, {{0, 0, 200, 100}}), "root draw (0,0,200,100)\n"
-              "save\n"
-              "clip_rect (100,60,190,95) -> (100,60,190,95)\n"
-              "translate 100,60\n"
-              "c draw (100,60,190,95)\n"
-              "save\n"
-              "clip_rect (45,0,90,20) -> (145,60,190,80)\n"
-              "translate 45,0\n"
-              "c2 draw (145,60,190,80)\n"
-              "c2 over (145,60,190,80)\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (0,0,40,20) -> (100,60,140,80)\n"
-              "translate 0,0\n"
-              "c1 draw (100,60,140,80)\n"
-              "c1 over (100,60,140,80)\n"
-              "restore\n"
-              "c over (100,60,190,95)\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (100,40,140,50) -> (100,40,140,50)\n"
-              "translate 100,40\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (100,10,140,30) -> (100,10,140,30)\n"
-              "translate 100,10\n"
-              "d draw (100,10,140,30)\n"
-              "d over (100,10,140,30)\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (10,10,90,90) -> (10,10,90,90)\n"
-              "translate 10,10\n"
-              "a draw (10,10,90,90)\n"
-              "save\n"
-              "clip_rect (10,40,50,60) -> (20,50,60,70)\n"
-              "translate 10,40\n"
-              "a2 draw (20,50,60,70)\n"
-              "a2 over (20,50,60,70)\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (10,10,50,30) -> (20,20,60,40)\n"
-              "translate 10,10\n"
-              "a1 draw (20,20,60,40)\n"
-              "a1 over (20,20,60,40)\n"
-              "restore\n"
-              "a over (10,10,90,90)\n"
-              "restore\n"
-              "root over (0,0,200,100)\n");
+                                                     "save\n"
+                                                     "clip_rect (100,60,190,95) -> (100,60,190,95)\n"
+                                                     "translate 100,60\n"
+                                                     "c draw (100,60,190,95)\n"
+                                                     "save\n"
+                                                     "clip_rect (45,0,90,20) -> (145,60,190,80)\n"
+                                                     "translate 45,0\n"
+                                                     "c2 draw (145,60,190,80)\n"
+                                                     "c2 over (145,60,190,80)\n"
+                                                     "restore\n"
+                                                     "save\n"
+                                                     "clip_rect (0,0,40,20) -> (100,60,140,80)\n"
+                                                     "translate 0,0\n"
+                                                     "c1 draw (100,60,140,80)\n"
+                                                     "c1 over (100,60,140,80)\n"
+                                                     "restore\n"
+                                                     "c over (100,60,190,95)\n"
+                                                     "restore\n"
+                                                     "save\n"
+                                                     "clip_rect (100,40,140,50) -> (100,40,140,50)\n"
+                                                     "translate 100,40\n"
+                                                     "restore\n"
+                                                     "save\n"
+                                                     "clip_rect (100,10,140,30) -> (100,10,140,30)\n"
+                                                     "translate 100,10\n"
+                                                     "d draw (100,10,140,30)\n"
+                                                     "d over (100,10,140,30)\n"
+                                                     "restore\n"
+                                                     "save\n"
+                                                     "clip_rect (10,10,90,90) -> (10,10,90,90)\n"
+                                                     "translate 10,10\n"
+                                                     "a draw (10,10,90,90)\n"
+                                                     "save\n"
+                                                     "clip_rect (10,40,50,60) -> (20,50,60,70)\n"
+                                                     "translate 10,40\n"
+                                                     "a2 draw (20,50,60,70)\n"
+                                                     "a2 over (20,50,60,70)\n"
+                                                     "restore\n"
+                                                     "save\n"
+                                                     "clip_rect (10,10,50,30) -> (20,20,60,40)\n"
+                                                     "translate 10,10\n"
+                                                     "a1 draw (20,20,60,40)\n"
+                                                     "a1 over (20,20,60,40)\n"
+                                                     "restore\n"
+                                                     "a over (10,10,90,90)\n"
+                                                     "restore\n"
+                                                     "root over (0,0,200,100)\n");
 }
 
 TEST(paint_control_tree, batched_path_draws_siblings_first_to_last_and_draw_over_last) {
     sample_tree tree;
     EXPECT_EQ(tree.paint(true, {{0, 0, 200, 100}}), "root draw (0,0,200,100)\n"
-              "save\n"
-              "begin_batches\n"
-              "save keep\n"
-              "translate 10,10\n"
-              "a draw (10,10,90,90)\n"
-              "restore\n"
-              "end_batches\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (100,10,140,30) -> (100,10,140,30)\n"
-              "translate 100,10\n"
-              "d draw (100,10,140,30)\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (100,60,190,95) -> (100,60,190,95)\n"
-              "translate 100,60\n"
-              "c draw (100,60,190,95)\n"
-              "save\n"
-              "clip_rect (45,0,90,20) -> (145,60,190,80)\n"
-              "translate 45,0\n"
-              "c2 draw (145,60,190,80)\n"
-              "c2 over (145,60,190,80)\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (0,0,40,20) -> (100,60,140,80)\n"
-              "translate 0,0\n"
-              "c1 draw (100,60,140,80)\n"
-              "c1 over (100,60,140,80)\n"
-              "restore\n"
-              "restore\n"
-              "save\n"
-              "begin_batches\n"
-              "save keep\n"
-              "translate 20,20\n"
-              "a1 draw (20,20,60,40)\n"
-              "restore\n"
-              "end_batches\n"
-              "restore\n"
-              "save\n"
-              "clip_rect (20,50,60,70) -> (20,50,60,70)\n"
-              "translate 20,50\n"
-              "a2 draw (20,50,60,70)\n"
-              "restore\n"
-              "save\n"
-              "begin_batches\n"
-              "save keep\n"
-              "translate 20,20\n"
-              "a1 over (20,20,60,40)\n"
-              "restore\n"
-              "save\n"
-              "translate 20,50\n"
-              "a2 over (20,50,60,70)\n"
-              "restore\n"
-              "end_batches\n"
-              "restore\n"
-              "save\n"
-              "begin_batches\n"
-              "save keep\n"
-              "translate 10,10\n"
-              "a over (10,10,90,90)\n"
-              "restore\n"
-              "save\n"
-              "translate 100,10\n"
-              "d over (100,10,140,30)\n"
-              "restore\n"
-              "save keep\n"
-              "translate 100,60\n"
-              "c over (100,60,190,95)\n"
-              "restore\n"
-              "end_batches\n"
-              "restore\n"
-              "root over (0,0,200,100)\n");
+                                                    "save\n"
+                                                    "begin_batches\n"
+                                                    "save keep\n"
+                                                    "translate 10,10\n"
+                                                    "a draw (10,10,90,90)\n"
+                                                    "restore\n"
+                                                    "end_batches\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "clip_rect (100,10,140,30) -> (100,10,140,30)\n"
+                                                    "translate 100,10\n"
+                                                    "d draw (100,10,140,30)\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "clip_rect (100,60,190,95) -> (100,60,190,95)\n"
+                                                    "translate 100,60\n"
+                                                    "c draw (100,60,190,95)\n"
+                                                    "save\n"
+                                                    "clip_rect (45,0,90,20) -> (145,60,190,80)\n"
+                                                    "translate 45,0\n"
+                                                    "c2 draw (145,60,190,80)\n"
+                                                    "c2 over (145,60,190,80)\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "clip_rect (0,0,40,20) -> (100,60,140,80)\n"
+                                                    "translate 0,0\n"
+                                                    "c1 draw (100,60,140,80)\n"
+                                                    "c1 over (100,60,140,80)\n"
+                                                    "restore\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "begin_batches\n"
+                                                    "save keep\n"
+                                                    "translate 20,20\n"
+                                                    "a1 draw (20,20,60,40)\n"
+                                                    "restore\n"
+                                                    "end_batches\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "clip_rect (20,50,60,70) -> (20,50,60,70)\n"
+                                                    "translate 20,50\n"
+                                                    "a2 draw (20,50,60,70)\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "begin_batches\n"
+                                                    "save keep\n"
+                                                    "translate 20,20\n"
+                                                    "a1 over (20,20,60,40)\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "translate 20,50\n"
+                                                    "a2 over (20,50,60,70)\n"
+                                                    "restore\n"
+                                                    "end_batches\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "begin_batches\n"
+                                                    "save keep\n"
+                                                    "translate 10,10\n"
+                                                    "a over (10,10,90,90)\n"
+                                                    "restore\n"
+                                                    "save\n"
+                                                    "translate 100,10\n"
+                                                    "d over (100,10,140,30)\n"
+                                                    "restore\n"
+                                                    "save keep\n"
+                                                    "translate 100,60\n"
+                                                    "c over (100,60,190,95)\n"
+                                                    "restore\n"
+                                                    "end_batches\n"
+                                                    "restore\n"
+                                                    "root over (0,0,200,100)\n");
 }
 
 namespace {
@@ -344,7 +354,8 @@ TEST(paint_control_tree, animations_and_single_children_keep_the_sequential_path
     paint_control(context, *animated, animated->local_rect());
     std::string log = readable_log(context);
     EXPECT_FALSE(opens_batches(log)) << log;
-    EXPECT_NE(log.find("animated over (0,0,100,50)\nanimated animation (0,0,100,50)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("animated over (0,0,100,50)\nanimated animation (0,0,100,50)\n"), std::string::npos)
+        << log;
 
     context.clear();
     paint_control(context, *single, single->local_rect());
