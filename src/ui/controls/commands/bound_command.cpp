@@ -18,7 +18,8 @@ bool bound_command::is_enabled(const value&) const {
     return !enabled_function_ || enabled_function_();
 }
 
-bound_command_with_args::bound_command_with_args(const char* name, std::function<void(const value&)> run_function)
+bound_command_with_args::bound_command_with_args(const char* name,
+                                                 std::function<void(const value&)> run_function)
     : name_(name), run_function_(std::move(run_function)) {}
 
 void bound_command_with_args::run(const value& args) {

@@ -11,7 +11,8 @@ public:
     // The name is not copied: callers pass string literals.
     bound_command(const char* name, std::function<void()> run_function);
     // An empty enabled function means enabled.
-    bound_command(const char* name, std::function<void()> run_function, std::function<bool()> enabled_function);
+    bound_command(const char* name, std::function<void()> run_function,
+                  std::function<bool()> enabled_function);
 
     const char* name() const override { return name_; }
     using command::run;

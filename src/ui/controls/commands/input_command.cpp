@@ -6,7 +6,7 @@ std::unique_ptr<command_input_handler> input_command::input(const value&) {
 }
 
 std::unique_ptr<command_input_handler> input_command::input_in_context(const value& args,
-                                                                        const context_variable_map&) {
+                                                                       const context_variable_map&) {
     return input(args);
 }
 

@@ -8,7 +8,6 @@
 #include "ui/controls/commands/command.h"
 #include "ui/controls/commands/command_input_handler.h"
 
-
 class input_command {
 public:
     virtual ~input_command() = default;

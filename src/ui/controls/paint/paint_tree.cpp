@@ -112,18 +112,20 @@ void paint_children(px_render_context& context, control& c, const rect& clip, ve
     }
 }
 
-void collect_batch_children(control& c, const rect& clip, vec2 offset, vec2 delta, std::span<const rect> damage,
-                            std::vector<batch_entry>& list) {
+void collect_batch_children(control& c, const rect& clip, vec2 offset, vec2 delta,
+                            std::span<const rect> damage, std::vector<batch_entry>& list) {
     for (control* child = c.first_child(); child; child = child->next_sibling()) {
         if (!child->visible())
             continue;
         const rect part = moved(rect_intersection(child->bounds(), clip), delta);
         if (is_empty(part))
             continue;
-        const std::optional<rect> d = damage_clip(moved(part, offset), moved(clip, plus(offset, delta)), damage);
+        const std::optional<rect> d =
+            damage_clip(moved(part, offset), moved(clip, plus(offset, delta)), damage);
         if (!d)
             continue;
-        list.push_back({rect_intersection(part, moved(*d, minus(offset))), plus(origin_of(*child), delta), child});
+        list.push_back(
+            {rect_intersection(part, moved(*d, minus(offset))), plus(origin_of(*child), delta), child});
     }
 }
 

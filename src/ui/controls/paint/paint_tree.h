@@ -33,7 +33,7 @@ void paint_control(px_render_context& context, control& c, const rect& r);
 // The sequential path.
 void paint_children(px_render_context& context, control& c, const rect& clip, vec2 offset,
                     std::span<const rect> damage);
-void collect_batch_children(control& c, const rect& clip, vec2 offset, vec2 delta, std::span<const rect> damage,
-                            std::vector<batch_entry>& list);
+void collect_batch_children(control& c, const rect& clip, vec2 offset, vec2 delta,
+                            std::span<const rect> damage, std::vector<batch_entry>& list);
 void paint_batch(px_render_context& context, const std::vector<batch_entry>& list, vec2 offset,
                  std::span<const rect> damage);

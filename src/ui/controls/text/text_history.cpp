@@ -9,8 +9,8 @@ namespace {
 constexpr size_t longest_saved_entry = 65535;
 
 bool is_scheme_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
 }
 
 bool is_letter(char c) {
@@ -20,7 +20,8 @@ bool is_letter(char c) {
 } // namespace
 
 std::string strip_url_passwords(std::string text) {
-    for (size_t marker = text.find("://"); marker != std::string::npos; marker = text.find("://", marker + 3)) {
+    for (size_t marker = text.find("://"); marker != std::string::npos;
+         marker = text.find("://", marker + 3)) {
         size_t scheme = marker;
         while (scheme > 0 && is_scheme_char(text[scheme - 1]))
             --scheme;

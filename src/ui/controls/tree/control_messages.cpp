@@ -60,7 +60,8 @@ bool control::dispatch_message(message_kind kind, control_message& m) {
     case message_kind::run_command: {
         static const value no_arguments;
         static const context_variable_map no_context;
-        return run_command(m.name, m.arguments ? *m.arguments : no_arguments, m.context ? *m.context : no_context);
+        return run_command(m.name, m.arguments ? *m.arguments : no_arguments,
+                           m.context ? *m.context : no_context);
     }
     case message_kind::cursor_at: {
         int32_t ignored = 0;

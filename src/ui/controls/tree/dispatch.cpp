@@ -103,7 +103,8 @@ context_variable_map context_at_point(control& root, vec2 point) {
     for (const SP<control>& c : under) {
         const rect in_window = c->bounds_in_window();
         const rect root_in_window = root.bounds_in_window();
-        vec2 local{point.x - (in_window.x0 - root_in_window.x0), point.y - (in_window.y0 - root_in_window.y0)};
+        vec2 local{point.x - (in_window.x0 - root_in_window.x0),
+                   point.y - (in_window.y0 - root_in_window.y0)};
         if (c.get() == &root)
             local = point;
         c->add_context_variables(map, &local);

@@ -59,7 +59,8 @@ bool control::focus_next(bool forward, control** out) {
 }
 
 bool handle_tab_navigation(control& c, const px_event_t& event, control** out) {
-    if (event.kind != px_event_key || event.key.key_code != px_key_tab || (event.key.modifiers & ~px_mod_shift) != 0)
+    if (event.kind != px_event_key || event.key.key_code != px_key_tab ||
+        (event.key.modifiers & ~px_mod_shift) != 0)
         return false;
     if (completion_list_open(c))
         return false;

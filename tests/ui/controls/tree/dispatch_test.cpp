@@ -19,7 +19,8 @@ namespace {
 // Logs every preview and dispatch it is offered and answers as told.
 class message_probe : public control {
 public:
-    message_probe(std::string name, std::vector<std::string>* log, rect bounds) : name(std::move(name)), log(log) {
+    message_probe(std::string name, std::vector<std::string>* log, rect bounds)
+        : name(std::move(name)), log(log) {
         set_bounds(bounds);
     }
 
@@ -97,7 +98,8 @@ TEST(dispatch_pointer_message, previews_from_the_root_down_then_dispatches_from_
     EXPECT_EQ(taker, nullptr);
 
     t.panel->takes_dispatch = true;
-    EXPECT_EQ(t.pointer({15, 15}, &taker), "root preview, panel preview, leaf preview, leaf dispatch, panel dispatch");
+    EXPECT_EQ(t.pointer({15, 15}, &taker),
+              "root preview, panel preview, leaf preview, leaf dispatch, panel dispatch");
     EXPECT_EQ(taker, t.panel.get());
 
     t.panel->takes_preview = true;
@@ -173,8 +175,8 @@ TEST(focus_chain_dispatch, walks_from_the_deepest_focused_control_to_the_root) {
 
     EXPECT_EQ(preview_focus_chain(message_kind::event, message, *t.root), nullptr);
     EXPECT_EQ(dispatch_focus_chain(message_kind::event, message, *t.root), nullptr);
-    EXPECT_EQ(t.log, (std::vector<std::string>{"leaf preview", "panel preview", "root preview", "leaf dispatch",
-                                               "panel dispatch", "root dispatch"}));
+    EXPECT_EQ(t.log, (std::vector<std::string>{"leaf preview", "panel preview", "root preview",
+                                               "leaf dispatch", "panel dispatch", "root dispatch"}));
 
     t.log.clear();
     t.root->takes_preview = true;
@@ -191,8 +193,8 @@ TEST(context_variables, gathered_from_the_root_down_along_the_chain_or_under_the
     EXPECT_EQ(chain, (context_variable_map{{"deepest", "panel"}, {"panel", "chain"}, {"root", "chain"}}));
 
     const context_variable_map under = context_at_point(*t.root, {15, 17});
-    EXPECT_EQ(under,
-              (context_variable_map{{"deepest", "leaf"}, {"leaf", "5,7"}, {"panel", "5,7"}, {"root", "15,17"}}));
+    EXPECT_EQ(under, (context_variable_map{
+                         {"deepest", "leaf"}, {"leaf", "5,7"}, {"panel", "5,7"}, {"root", "15,17"}}));
 }
 
 TEST(query_context, the_control_key_compares_the_class_name) {
@@ -222,7 +224,8 @@ TEST(query_context, the_control_key_compares_the_class_name) {
         control_message message;
         message.query = &rule;
         EXPECT_EQ(c->dispatch_message(message_kind::query_context, message), q.answer)
-            << q.key << " " << int(q.op) << " " << (q.operand.is_string() ? q.operand.string_value() : "(not a string)");
+            << q.key << " " << int(q.op) << " "
+            << (q.operand.is_string() ? q.operand.string_value() : "(not a string)");
     }
 }
 
@@ -235,7 +238,8 @@ TEST(dispatch_message, a_plain_control_takes_only_drag_leave_and_the_cursor) {
         int32_t cursor = 7;
         message.data = &cursor;
         const bool taken = c->dispatch_message(message_kind(kind), message);
-        const bool expected = kind == int32_t(message_kind::drag_leave) || kind == int32_t(message_kind::cursor_at);
+        const bool expected =
+            kind == int32_t(message_kind::drag_leave) || kind == int32_t(message_kind::cursor_at);
         EXPECT_EQ(taken, expected) << "kind " << kind;
         if (kind == int32_t(message_kind::cursor_at))
             EXPECT_EQ(cursor, 0);

@@ -45,7 +45,9 @@ struct focus_tree {
     }
     ~focus_tree() { set_native_focus_hook(nullptr); }
 
-    SP<probe_control> make(const std::string& name) { return SP<probe_control>(new probe_control(name, &log)); }
+    SP<probe_control> make(const std::string& name) {
+        return SP<probe_control>(new probe_control(name, &log));
+    }
 
     std::vector<std::string> take_log() {
         std::vector<std::string> taken;
