@@ -37,7 +37,8 @@ public:
     const char* name() const override { return name_; }
     using command::run;
     void run(const value& args, const context_variable_map& context) override {
-        log_->push_back(tag_ + " ran " + json_text(args) + (context.count("where") ? " in " + context.at("where") : ""));
+        log_->push_back(tag_ + " ran " + json_text(args) +
+                        (context.count("where") ? " in " + context.at("where") : ""));
     }
     bool is_enabled_in_context(const value&, const context_variable_map&) const override { return enabled_; }
 
@@ -123,7 +124,8 @@ TEST(command, bound_commands_run_their_functions_and_test_enabled_only_when_give
     int runs = 0;
     bool enabled = false;
     bound_command plain("plain", [&] { ++runs; });
-    bound_command tested("tested", [&] { ++runs; }, [&] { return enabled; });
+    bound_command tested(
+        "tested", [&] { ++runs; }, [&] { return enabled; });
     EXPECT_TRUE(plain.is_enabled_in_context(value(1), {}));
     EXPECT_FALSE(tested.is_enabled_in_context(value(), {}));
     enabled = true;
@@ -206,7 +208,8 @@ TEST(command_list, a_tab_falls_back_to_the_lazily_filled_application_list) {
     EXPECT_TRUE(tab->run_command("new_window", value(), {}));
     EXPECT_TRUE(tab->run_command("close_window", value(), {}));
     EXPECT_FALSE(tab->run_command("open_url", value(), {}));
-    EXPECT_EQ(log, (std::vector<std::string>{"application new_window ran null", "tab close_window ran null"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"application new_window ran null", "tab close_window ran null"}));
     EXPECT_EQ(fills, 1);
     EXPECT_EQ(application.size(), 3u);
 }

@@ -25,11 +25,13 @@ struct history_model {
 
     void add(const std::string& text) {
         if (flags & text_history::no_duplicates) {
-            auto found = std::find(entries.begin() + std::min<size_t>(1, entries.size()), entries.end(), text);
+            auto found =
+                std::find(entries.begin() + std::min<size_t>(1, entries.size()), entries.end(), text);
             if (found != entries.end())
                 entries.erase(found);
         }
-        if (((flags & text_history::allow_empty) || !text.empty()) && (entries.empty() || entries.front() != text)) {
+        if (((flags & text_history::allow_empty) || !text.empty()) &&
+            (entries.empty() || entries.front() != text)) {
             entries.push_front(text);
             if (entries.size() > 128)
                 entries.pop_back();
