@@ -130,8 +130,8 @@ struct sample_window {
     void paint(const rect& area) {
         const pixel_rect clip{int(std::floor(area.x0)), int(std::floor(area.y0)), int(std::ceil(area.x1)),
                               int(std::ceil(area.y1))};
-        skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
-                                    clip, 0, 1.0);
+        skia_render_context context(&global_texture_cache(),
+                                    pixel_access{pixels.data(), width, height, width}, clip, 0, 1.0);
         paint_control_tree(context, root.get(), area, {0, 0}, {&area, 1});
     }
 };

@@ -52,14 +52,18 @@ void text_history::reset_edits() {
 }
 
 const std::string& text_history::get(int32_t index) const {
+    static const std::string no_draft;
     if (index < 0)
-        return edits_[0];
+        return edits_.empty() ? no_draft : edits_[0];
     if ((flags_ & keep_edits) && !edits_[size_t(index) + 1].empty())
         return edits_[size_t(index) + 1];
     return entries_[size_t(index)];
 }
 
 void text_history::set_edit(int32_t index, std::string text) {
+    // Without the edit flag there is nowhere to keep an edit.
+    if (index < -1 || size_t(index + 1) >= edits_.size())
+        return;
     edits_[size_t(index + 1)] = std::move(text);
 }
 

@@ -29,9 +29,10 @@ public:
 
     int32_t flags() const { return flags_; }
     size_t size() const { return entries_.size(); }
-    // -1 is the draft (with keep_edits only); other indexes are below size(). An entry's unsaved
+    // -1 is the draft (empty without keep_edits); other indexes are below size(). An entry's unsaved
     // edit, when there is one, stands in for it.
     const std::string& get(int32_t index) const;
+    // Ignored without keep_edits.
     void set_edit(int32_t index, std::string text);
     // Stores the text in front (a URL's password left out), drops the edits and tells the listeners.
     void add(std::string text);
