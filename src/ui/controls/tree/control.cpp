@@ -7,6 +7,7 @@
 
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
+#include "ui/controls/commands/command_map.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/controls/theme/theme_reset.h"
@@ -44,6 +45,7 @@ const control_class_info& control::get_class_record() const {
 }
 
 control::~control() {
+    command_map_.reset();
     // The window must not advance a control that is gone.
     if (window_ && !animations_.empty())
         window_->remove_animation(this);

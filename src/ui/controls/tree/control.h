@@ -6,21 +6,34 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
 #include "platform/px_event.h"
 #include "platform/window/tracked_vector.h"
+#include "ui/controls/commands/command.h"
 #include "ui/controls/registry/property.h"
 #include "ui/controls/tree/control_animation.h"
 #include "ui/controls/tree/drag_handler.h"
 
+class command_map;
 class control_class_info;
 class control_listener;
+class px_input_client;
 class px_render_context;
 class theme;
 class theme_match_result;
 class window;
+struct context_rule;
+struct control_message;
+enum class message_kind : int32_t;
+
+class control;
+// The lists the dispatchers build hold a reference to each control, so a handler may take
+// controls out of the tree while the list is walked.
+using control_list = std::vector<SP<control>>;
 
 // The sizes a control answers for an offered size.
 struct measure_result {
@@ -129,8 +142,56 @@ public:
     }
     tracked_vector<std::unique_ptr<control_animation>>& animations() { return animations_; }
 
+    // --- Commands ---
+
+    // Makes the command map from create_commands; the later of two commands with one name wins.
+    void build_command_map();
+    // Deletes the commands; the next find_command builds the map again.
+    void discard_commands();
+
+    // --- Focus navigation ---
+
+    // Moves the focus to the next (or previous) visible focusable descendant, trying each at most
+    // once; out receives the control that took it. False when none could take it.
+    bool focus_next(bool forward, control** out);
+
     // --- Virtual operations ---
 
+    // Message kind 0 goes to preview_event; other kinds answer false.
+    virtual bool preview_message(message_kind kind, control_message& message);
+    // Calls the operation of the kind and writes its answer into the message.
+    virtual bool dispatch_message(message_kind kind, control_message& message);
+    virtual bool preview_event(const px_event_t&) { return false; }
+    virtual bool handle_event(const px_event_t&) { return false; }
+    // Answers the key "control" with the class name.
+    virtual bool query_context(const context_rule& query);
+    virtual bool begin_composition(control_message&) { return false; }
+    virtual bool commit_composition(control_message&) { return false; }
+    virtual bool cancel_composition(control_message&) { return false; }
+    virtual bool has_tool_tip(vec2 /*point*/) { return false; }
+    virtual SP<control> create_tool_tip(vec2 point, void* window_data);
+    // Empty: the offered formats are refused.
+    virtual std::string accepted_drop_format(vec2 /*point*/, const std::vector<std::string>& /*formats*/,
+                                             int32_t /*flags*/) {
+        return {};
+    }
+    virtual int32_t drag_enter(vec2 /*point*/, void* /*drag_data*/, int32_t /*operation*/) { return 0; }
+    virtual int32_t drag_over(vec2 /*point*/, void* /*drag_data*/, int32_t /*operation*/) { return 0; }
+    virtual void drag_leave() {}
+    virtual int32_t drop(vec2 /*point*/, void* /*drag_data*/) { return 0; }
+    virtual void* drop_target(vec2 /*point*/, void* /*drag_data*/, vec2 /*offset*/) { return nullptr; }
+    virtual bool mouse_enter() { return false; }
+    virtual bool mouse_hover(vec2 /*point*/) { return false; }
+    virtual bool mouse_exit() { return false; }
+    // Runs the named command when it is found and enabled in the context.
+    virtual bool run_command(substring name, const value& args, const context_variable_map& context);
+    virtual bool cursor_at(vec2 /*point*/, int32_t& cursor) {
+        cursor = 0;
+        return true;
+    }
+    // Builds the command map on first use.
+    virtual command* find_command(substring name);
+    virtual px_input_client* input_client() { return nullptr; }
     virtual const control_class_info& get_class_record() const;
     virtual void draw(px_render_context&, rect /*clip*/) {}
     virtual void draw_over(px_render_context&, rect /*clip*/) {}
@@ -151,8 +212,18 @@ public:
     virtual void on_layout() {}
     virtual bool prefers_unbatched_paint() { return false; }
     virtual bool is_focusable() { return false; }
+    // Itself, then its focused child's chain: the root first, the focused control last.
+    virtual void append_self_and_focus_chain(control_list& list);
+    // Every control under the point (own coordinates) whose hit test succeeds, parents first.
+    virtual void controls_at_point(vec2 point, control_list& list);
+    // The focusable descendants in order; a focusable control's own descendants are left out.
+    virtual void collect_focusable(control_list& list);
     virtual control* focused_child() const { return focused_child_; }
     virtual rect content_rect() { return local_rect(); }
+    // Appends newly made commands; the base asks every listener.
+    virtual void create_commands(std::vector<std::unique_ptr<command>>& list);
+    // point: in own coordinates, or none for the focus chain.
+    virtual void add_context_variables(context_variable_map& /*map*/, const vec2* /*point*/) {}
     virtual SP<drag_handler> drag_tracking_rect(int32_t button, const px_mouse_button_event_t& event);
     virtual void on_theme_changed() {}
     virtual void on_theme_properties_applied() {}
@@ -188,6 +259,7 @@ private:
     tracked_vector<std::unique_ptr<control_animation>> animations_;
     tracked_vector<control_listener*> listeners_;
     rect bounds_;
+    std::unique_ptr<::command_map> command_map_;
     const char* class_text_ = nullptr;
     SP<::theme> theme_;
     uint64_t attributes_ = 0;

@@ -1,0 +1,127 @@
+// The control's message operations: which operation each message kind calls and what it writes
+// back, the base context query, and the lists of controls under a point, on the focus chain and
+// able to take the focus.
+#include <vector>
+
+#include "core/json/json_value.h"
+#include "platform/window/key_binding.h"
+#include "ui/controls/tree/control.h"
+#include "ui/controls/tree/control_message.h"
+
+bool control::preview_message(message_kind kind, control_message& message) {
+    return kind == message_kind::event && message.event && preview_event(*message.event);
+}
+
+bool control::dispatch_message(message_kind kind, control_message& m) {
+    switch (kind) {
+    case message_kind::event:
+        return m.event && handle_event(*m.event);
+    case message_kind::query_context:
+        return m.query && query_context(*m.query);
+    case message_kind::begin_composition:
+        return begin_composition(m);
+    case message_kind::commit_composition:
+        return commit_composition(m);
+    case message_kind::cancel_composition:
+        return cancel_composition(m);
+    case message_kind::has_tool_tip:
+        m.tool_tip_result = has_tool_tip(m.position);
+        return m.tool_tip_result;
+    case message_kind::create_tool_tip:
+        m.created_tool_tip = create_tool_tip(m.position, m.data);
+        return m.created_tool_tip != nullptr;
+    case message_kind::accepted_drop_format: {
+        static const std::vector<std::string> none;
+        const auto* formats = static_cast<const std::vector<std::string>*>(m.data);
+        m.text_result = accepted_drop_format(m.position, formats ? *formats : none, m.operation);
+        return !m.text_result.empty();
+    }
+    case message_kind::drag_enter:
+        m.operation = drag_enter(m.position, m.data, m.operation);
+        return m.operation != 0;
+    case message_kind::drag_over:
+        m.operation = drag_over(m.position, m.data, m.operation);
+        return m.operation != 0;
+    case message_kind::drag_leave:
+        drag_leave();
+        return true;
+    case message_kind::drop:
+        m.operation = drop(m.position, m.data);
+        return m.operation != 0;
+    case message_kind::drop_target:
+        m.target_result = drop_target(m.position, m.data, m.offset);
+        return m.target_result != nullptr;
+    case message_kind::mouse_enter:
+        return mouse_enter();
+    case message_kind::mouse_hover:
+        return mouse_hover(m.position);
+    case message_kind::mouse_exit:
+        return mouse_exit();
+    case message_kind::run_command: {
+        static const value no_arguments;
+        static const context_variable_map no_context;
+        return run_command(m.name, m.arguments ? *m.arguments : no_arguments,
+                           m.context ? *m.context : no_context);
+    }
+    case message_kind::cursor_at: {
+        int32_t ignored = 0;
+        return cursor_at(m.position, m.data ? *static_cast<int32_t*>(m.data) : ignored);
+    }
+    case message_kind::input_client:
+        m.client_result = input_client();
+        return m.client_result != nullptr;
+    }
+    return false;
+}
+
+bool control::query_context(const context_rule& query) {
+    if (query.key != "control" || !query.operand.is_string())
+        return false;
+    const bool same = query.operand.string_value() == class_name();
+    switch (query.op) {
+    case context_operator::equal:
+        return same;
+    case context_operator::not_equal:
+        return !same;
+    default:
+        return false;
+    }
+}
+
+SP<control> control::create_tool_tip(vec2, void*) {
+    return nullptr;
+}
+
+void control::append_self_and_focus_chain(control_list& list) {
+    list.emplace_back(this);
+    if (control* child = focused_child())
+        child->append_self_and_focus_chain(list);
+}
+
+// Minimum edges inside, maximum edges outside, as for every pointer test.
+static bool contains_point(const rect& r, vec2 p) {
+    return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1;
+}
+
+void control::controls_at_point(vec2 point, control_list& list) {
+    if (!visible())
+        return;
+    list.emplace_back(this);
+    update_layout();
+    for (control* child = last_child(); child; child = child->prev_sibling()) {
+        if (!contains_point(child->bounds(), point))
+            continue;
+        vec2 inner{point.x - child->bounds().x0, point.y - child->bounds().y0};
+        if (child->hit_test(inner))
+            child->controls_at_point(inner, list);
+    }
+}
+
+void control::collect_focusable(control_list& list) {
+    for (control* child = first_child(); child; child = child->next_sibling()) {
+        if (child->is_focusable())
+            list.emplace_back(child);
+        else
+            child->collect_focusable(list);
+    }
+}
