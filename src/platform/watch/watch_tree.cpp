@@ -215,10 +215,21 @@ void full_rescan(const SP<watch_dir>& record) {
     watch.callback(record->root_path.c_str(), px_watch_rescan, watch.user_data);
 }
 
+// Whether the record's root is still the directory that was watched (not gone, and not replaced
+// by another one of the same name, which the moved-away watch would report under the wrong name).
+bool root_still_there(const watch_dir& record) {
+    struct stat info;
+    if (stat(record.real_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    auto root = record.subdirs.find(std::string());
+    return root == record.subdirs.end() ||
+           (root->second.device == uint64_t(info.st_dev) && root->second.inode == uint64_t(info.st_ino));
+}
+
 void check_existence(const SP<watch_dir>& record) {
     record->check_pending = false;
     // The directory's own disappearance is reported by a watch on its parent, if any.
-    if (record->open && !is_directory(record->real_path.c_str()))
+    if (record->open && !root_still_there(*record))
         watch_close(*record);
 }
 

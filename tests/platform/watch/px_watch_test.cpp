@@ -273,9 +273,10 @@ TEST_F(file_watching, a_deleted_or_moved_away_watched_folder_goes_quiet) {
             fs::rename(folder, folder + "-elsewhere");
         else
             fs::remove_all(folder);
+        // A new folder of the same name is not the watched one.
+        make_dirs(folder + "/sub");
         // The removal closes the watch within the existence check's 500 ms.
         advance(500);
-        make_dirs(folder + "/sub");
         touch(folder + "/sub/x");
         if (moved)
             touch(folder + "-elsewhere/sub/y");
