@@ -107,9 +107,10 @@ void fall_back_to_polling(watch_dir& record, std::vector<std::string> unwatched,
             log_stream() << "filesystem notifications: watch limit of " << watch_directory_cap()
                          << " directories reached listening to " << record.root_path << "; polling instead";
         else
-            log_stream() << "filesystem notifications: inotify watch limit reached (fs.inotify.max_user_watches) "
-                            "listening to "
-                         << record.root_path << "; polling instead";
+            log_stream()
+                << "filesystem notifications: inotify watch limit reached (fs.inotify.max_user_watches) "
+                   "listening to "
+                << record.root_path << "; polling instead";
     }
     if (!record.limit_reported) {
         record.limit_reported = true;
@@ -133,15 +134,18 @@ void forget_subdir(watch_dir& record, std::map<std::string, watched_subdir>::ite
 
 // The directory at relative left the tree (deleted or moved out): its watches go.
 void drop_subtree(watch_dir& record, const std::string& relative) {
-    for (auto it = record.subdirs.lower_bound(relative); it != record.subdirs.end();) {
-        if (it->first != relative && !below(it->first, relative))
-            break;
+    // Names that start with relative sit together in the map, but "a-b" sorts between "a" and "a/x".
+    for (auto it = record.subdirs.lower_bound(relative);
+         it != record.subdirs.end() && it->first.compare(0, relative.size(), relative) == 0;) {
+        if (it->first != relative && !below(it->first, relative)) {
+            ++it;
+            continue;
+        }
         hub_remove_watch(it->second.wd, &record);
         forget_subdir(record, it++);
     }
-    std::erase_if(record.polled, [&](const std::string& polled) {
-        return polled == relative || below(polled, relative);
-    });
+    std::erase_if(record.polled,
+                  [&](const std::string& polled) { return polled == relative || below(polled, relative); });
 }
 
 // Adds watches from the directory at relative start down (only start itself for a flat record).
@@ -193,7 +197,8 @@ watch_start_result walk(watch_dir& record, const std::string& start, bool report
             if (name == "." || name == ".." || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
                 continue;
             struct stat child;
-            if (fstatat(dirfd(listing), entry->d_name, &child, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(child.st_mode))
+            if (fstatat(dirfd(listing), entry->d_name, &child, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(child.st_mode))
                 stack.push_back(join(relative, name));
         }
         closedir(listing);

@@ -2,9 +2,9 @@
 // folders, stopping, links; and the failures a seam injects (full watch table, queue overflow).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -128,7 +128,8 @@ protected:
     // Every request queued on the file system's one worker before this has been answered.
     void drain_file_system() {
         bool done = false;
-        sched_assign_then(px_main_queue, files_.resolve_path(root()), [&done](const std::string&) { done = true; });
+        sched_assign_then(px_main_queue, files_.resolve_path(root()),
+                          [&done](const std::string&) { done = true; });
         ASSERT_TRUE(pump_until([&] { return done; }));
     }
 
@@ -198,6 +199,22 @@ TEST_F(file_watching, folders_made_moved_and_removed_report_their_parent_and_new
     fs::remove_all(at("a"));
     advance(1000);
     EXPECT_EQ(l.heard, (reports{{root(), 0}}));
+}
+
+TEST_F(file_watching, a_folder_moved_out_takes_only_its_own_watches) {
+    make_dirs(at("a/x"));
+    make_dirs(at("a-b/x"));
+    make_dirs(at("a.c"));
+    listener l;
+    ASSERT_TRUE(watch(root(), l));
+    fs::rename(at("a"), dir_ / "gone");
+    advance(100);
+    l.heard.clear();
+    touch(dir_ / "gone/x/f");
+    touch(at("a-b/x/f"));
+    touch(at("a.c/f"));
+    advance(100);
+    EXPECT_EQ(l.heard, (reports{{at("a-b/x"), 0}, {at("a.c"), 0}}));
 }
 
 TEST_F(file_watching, a_burst_of_more_than_100_events_asks_for_one_rescan_2500_ms_later) {
@@ -359,10 +376,9 @@ TEST_F(file_watching, past_the_watch_limit_the_tree_is_rescanned_and_polled) {
         px_watch_t* w = watch(r, l);
         ASSERT_TRUE(w);
         EXPECT_TRUE(px_watch_is_polling(w));
-        EXPECT_EQ(lines.lines(),
-                  std::vector<std::string>{std::string(c.log_start) +
-                                           (c.by_cap ? "" : " (fs.inotify.max_user_watches)") + " listening to " +
-                                           r + "; polling instead"});
+        EXPECT_EQ(lines.lines(), std::vector<std::string>{std::string(c.log_start) +
+                                                          (c.by_cap ? "" : " (fs.inotify.max_user_watches)") +
+                                                          " listening to " + r + "; polling instead"});
         pump();
         EXPECT_EQ(l.heard, (reports{{r, 1}}));
         l.heard.clear();
@@ -439,8 +455,8 @@ TEST_F(file_watching, links_out_of_the_tree_are_never_followed_and_logged_once) 
         drain_file_system();
     }
     ASSERT_TRUE(pump_until([&] { return log_.count_starting_with("filesystem notifications:") >= 2; }));
-    EXPECT_TRUE(log_.contains("filesystem notifications: not following " + at("out") + " to " + (dir_ / "elsewhere") +
-                              " outside the watched tree"));
+    EXPECT_TRUE(log_.contains("filesystem notifications: not following " + at("out") + " to " +
+                              (dir_ / "elsewhere") + " outside the watched tree"));
     EXPECT_TRUE(log_.contains("filesystem notifications: not following " + at("up") + " to " + dir_.path() +
                               " outside the watched tree"));
     EXPECT_EQ(log_.count_starting_with("filesystem notifications:"), 2);
