@@ -149,12 +149,13 @@ private:
 TEST_F(file_watching, changes_arrive_coalesced_per_parent_folder_after_100_ms) {
     make_dirs(at("src/deep"));
     make_dirs(at("quiet"));
+    touch(at("src/deep/edited"));
     listener l;
     ASSERT_TRUE(watch(root(), l));
     touch(at("new.txt"));
     for (int i = 0; i < 10; ++i)
         touch(at("src/f" + std::to_string(i)));
-    touch(at("src/deep/x"));
+    test_support::write_file(at("src/deep/edited"), "changed");
     chmod(at("quiet").c_str(), 0700); // a folder's own attributes say nothing about its entries
     advance(99);
     EXPECT_TRUE(l.heard.empty());
@@ -195,7 +196,6 @@ TEST_F(file_watching, folders_made_moved_and_removed_report_their_parent_and_new
     advance(1000);
     EXPECT_EQ(l.heard, (reports{{at("a"), 0}}));
     l.heard.clear();
-    fs::remove(at("a/file"));
     fs::remove_all(at("a"));
     advance(1000);
     EXPECT_EQ(l.heard, (reports{{root(), 0}}));
