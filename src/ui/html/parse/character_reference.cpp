@@ -50,8 +50,8 @@ const char* numeric_reference(memory_arena& arena, const char* digits, const cha
 const char* find_named_reference(substring name) {
     const std::uint32_t key = murmur_hash2(name.begin, name.size(), 7) & 0xFFFFFF00u;
     const html_entity* end = html_entities + html_entity_count;
-    const html_entity* found =
-        std::lower_bound(html_entities, end, key, [](const html_entity& e, std::uint32_t k) { return e.key < k; });
+    const html_entity* found = std::lower_bound(
+        html_entities, end, key, [](const html_entity& e, std::uint32_t k) { return e.key < k; });
     // Many names share a 24-bit key with some entry: the name itself decides.
     if (found == end || found->key != key || name != substring(found->name))
         return nullptr;

@@ -181,7 +181,8 @@ void html_tree_builder::on_tag_end() {
         return;
     if (last_element_) {
         for (const pending_attribute& attribute : pending_) {
-            const substring value = attribute.joined ? document_.arena().copy(attribute.value) : attribute.value;
+            const substring value =
+                attribute.joined ? document_.arena().copy(attribute.value) : attribute.value;
             last_element_->set_attribute(attribute.name, value);
         }
     }
@@ -191,8 +192,8 @@ void html_tree_builder::on_tag_end() {
 void html_tree_builder::on_error(const char* position, const char* end, html_error_kind kind) {
     if (stopped_)
         return;
-    log_stream() << "Parse Error: " << parse_error_excerpt(substring(position, end)) << " code: "
-                 << html_error_name(kind);
+    log_stream() << "Parse Error: " << parse_error_excerpt(substring(position, end))
+                 << " code: " << html_error_name(kind);
     stopped_ = true;
 }
 

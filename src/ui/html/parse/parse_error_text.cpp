@@ -55,7 +55,8 @@ void append_escaped_byte(std::string& out, unsigned char byte) {
 std::string parse_error_excerpt(substring input) {
     const auto* p = reinterpret_cast<const unsigned char*>(input.begin);
     const auto* end = reinterpret_cast<const unsigned char*>(input.end);
-    const auto* limit = std::size_t(end - p) > parse_error_excerpt_bytes ? p + parse_error_excerpt_bytes : end;
+    const auto* limit =
+        std::size_t(end - p) > parse_error_excerpt_bytes ? p + parse_error_excerpt_bytes : end;
     std::string out;
     while (p < limit) {
         std::uint32_t code_point = 0;

@@ -56,8 +56,9 @@ void collect_text(const element_node& element, std::string& out) {
     }
 }
 
-void cascade(document& doc, element_node& element, const cascade_sheets& sheets, const style_state& parent_state,
-             const computed_style& parent_style, css_variable_table& variables) {
+void cascade(document& doc, element_node& element, const cascade_sheets& sheets,
+             const style_state& parent_state, const computed_style& parent_style,
+             css_variable_table& variables) {
     style_state state = parent_state;
     reset_uninherited(state);
     css_variable_restore_list restore;

@@ -23,8 +23,9 @@ struct cascade_sheets {
 };
 
 // Styles the element and its descendants.
-void cascade(document& doc, element_node& element, const cascade_sheets& sheets, const style_state& parent_state,
-             const computed_style& parent_style, css_variable_table& variables);
+void cascade(document& doc, element_node& element, const cascade_sheets& sheets,
+             const style_state& parent_state, const computed_style& parent_style,
+             css_variable_table& variables);
 // Appends the texts of every text node below the element, in document order.
 void collect_text(const element_node& element, std::string& out);
 

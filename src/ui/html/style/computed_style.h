@@ -14,7 +14,13 @@ class font_face;
 // (borders, in the working record).
 constexpr argb_color no_color{0x00FFFFFF};
 
-enum style_display : std::int32_t { display_inline, display_inline_block, display_block, display_list_item, display_none };
+enum style_display : std::int32_t {
+    display_inline,
+    display_inline_block,
+    display_block,
+    display_list_item,
+    display_none
+};
 
 struct computed_style {
     static constexpr float unset = std::numeric_limits<float>::infinity();

@@ -126,7 +126,8 @@ void apply_styles(const css_value_list& values, targets<std::int32_t> t) {
 }
 
 // Width, then optionally "solid" or "none", then optionally a colour; nothing unless all are valid.
-void apply_border(const css_value_list& values, const css_variable_table& variables, style_state& state, int side) {
+void apply_border(const css_value_list& values, const css_variable_table& variables, style_state& state,
+                  int side) {
     if (values.empty() || values.size() > 3 || values[0].kind != css_value_kind::length)
         return;
     std::int32_t style = -1;
@@ -160,7 +161,8 @@ void apply_border(const css_value_list& values, const css_variable_table& variab
     }
 }
 
-void inherit_border_side(style_state& state, const computed_style& parent, int i, bool style, bool width, bool color) {
+void inherit_border_side(style_state& state, const computed_style& parent, int i, bool style, bool width,
+                         bool color) {
     if (style)
         state.border_style[i] = parent.border_style[i];
     if (width)
@@ -170,7 +172,8 @@ void inherit_border_side(style_state& state, const computed_style& parent, int i
 }
 
 // "inherit": the parent's value of the named property (and of every side a shorthand covers).
-void apply_inherit(substring name, const style_state& parent_state, const computed_style& parent, style_state& state) {
+void apply_inherit(substring name, const style_state& parent_state, const computed_style& parent,
+                   style_state& state) {
     if (name == substring("font-family")) {
         state.font_family = parent_state.font_family;
     } else if (name == substring("line-height")) {
@@ -206,14 +209,17 @@ void apply_inherit(substring name, const style_state& parent_state, const comput
         css_length* targets[4] = {&state.top, &state.right, &state.bottom, &state.left};
         *targets[side] = pixels(offsets[side]);
     } else if (name == substring("margin") || side_after(name, "margin-") >= 0) {
-        const float from[4] = {parent.margin_top, parent.margin_right, parent.margin_bottom, parent.margin_left};
-        css_length* to[4] = {&state.margin_top, &state.margin_right, &state.margin_bottom, &state.margin_left};
+        const float from[4] = {parent.margin_top, parent.margin_right, parent.margin_bottom,
+                               parent.margin_left};
+        css_length* to[4] = {&state.margin_top, &state.margin_right, &state.margin_bottom,
+                             &state.margin_left};
         const int only = side_after(name, "margin-");
         for (int i = 0; i < 4; ++i)
             if (only < 0 || only == i)
                 *to[i] = pixels(from[i]);
     } else if (name == substring("padding") || side_after(name, "padding-") >= 0) {
-        const float from[4] = {parent.padding_top, parent.padding_right, parent.padding_bottom, parent.padding_left};
+        const float from[4] = {parent.padding_top, parent.padding_right, parent.padding_bottom,
+                               parent.padding_left};
         css_length* to[4] = {&state.padding_top, &state.padding_right, &state.padding_bottom,
                              &state.padding_left};
         const int only = side_after(name, "padding-");
@@ -240,12 +246,13 @@ void apply_inherit(substring name, const style_state& parent_state, const comput
         substring part;
         const int border_side = border_side_part(name, part);
         if (border_side >= 0)
-            inherit_border_side(state, parent, border_side, part == substring("style"), part == substring("width"),
-                                part == substring("color"));
+            inherit_border_side(state, parent, border_side, part == substring("style"),
+                                part == substring("width"), part == substring("color"));
     }
 }
 
-void apply_value(substring name, const css_value_list& values, const computed_style& parent, style_state& state, const css_variable_table& variables) {
+void apply_value(substring name, const css_value_list& values, const computed_style& parent,
+                 style_state& state, const css_variable_table& variables) {
     const bool one_keyword = values.size() == 1 && values[0].kind == css_value_kind::keyword;
     const substring word = one_keyword ? values[0].text : substring();
     if (name == substring("font-family")) {
@@ -256,7 +263,8 @@ void apply_value(substring name, const css_value_list& values, const computed_st
         }
     } else if (name == substring("font-size")) {
         if (css_values_all_of(values, 1, length_kinds))
-            state.font_size = float(resolve_length(parent.font_size, state.root_font_size, to_length(values[0])));
+            state.font_size =
+                float(resolve_length(parent.font_size, state.root_font_size, to_length(values[0])));
     } else if (name == substring("font-weight")) {
         if (one_keyword)
             state.font_weight = word == substring("bold") ? 1 : 0;
@@ -308,8 +316,8 @@ void apply_value(substring name, const css_value_list& values, const computed_st
                                                   state.margin_left),
                                       side_after(name, "margin-")));
     } else if (name == substring("padding") || side_after(name, "padding-") >= 0) {
-        apply_lengths(values, side_of(four_fields(state.padding_top, state.padding_right, state.padding_bottom,
-                                                  state.padding_left),
+        apply_lengths(values, side_of(four_fields(state.padding_top, state.padding_right,
+                                                  state.padding_bottom, state.padding_left),
                                       side_after(name, "padding-")));
     } else if (name == substring("border-style")) {
         apply_styles(values, four(state.border_style));
@@ -350,8 +358,8 @@ bool css_values_all_of(const css_value_list& values, std::size_t max_count, std:
     return true;
 }
 
-void apply_css_colors(const css_value_list& values, const css_variable_table& variables, argb_color* const* targets,
-                      std::size_t count) {
+void apply_css_colors(const css_value_list& values, const css_variable_table& variables,
+                      argb_color* const* targets, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         color parsed;
         if (parse_css_color(values[source_index(values.size(), count, i)], &variables, parsed))
@@ -375,8 +383,8 @@ void apply_border_styles(const css_value_list& values, std::int32_t* const* targ
 }
 
 void apply_css_declaration(const css_declaration& declaration, const style_state& parent_state,
-                           const computed_style& parent_style, style_state& state, css_variable_table& variables,
-                           css_variable_restore_list& restore) {
+                           const computed_style& parent_style, style_state& state,
+                           css_variable_table& variables, css_variable_restore_list& restore) {
     // Top-level var(): the whole value, or each reference spliced in place.
     const css_value_list* values = &declaration.values;
     css_value_list substituted;

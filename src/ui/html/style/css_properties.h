@@ -17,15 +17,15 @@ using css_variable_restore_list = std::vector<std::pair<substring, const css_dec
 
 // A property or value it does not accept leaves the state as it was.
 void apply_css_declaration(const css_declaration& declaration, const style_state& parent_state,
-                           const computed_style& parent_style, style_state& state, css_variable_table& variables,
-                           css_variable_restore_list& restore);
+                           const computed_style& parent_style, style_state& state,
+                           css_variable_table& variables, css_variable_restore_list& restore);
 // Puts back every binding the restore list holds.
 void restore_css_variables(const css_variable_restore_list& restore, css_variable_table& variables);
 
 // One value per target, or 1 to 4 spread by the side rule when targets has four; a colour that
 // does not parse leaves its target alone.
-void apply_css_colors(const css_value_list& values, const css_variable_table& variables, argb_color* const* targets,
-                      std::size_t count);
+void apply_css_colors(const css_value_list& values, const css_variable_table& variables,
+                      argb_color* const* targets, std::size_t count);
 void apply_css_lengths(const css_value_list& values, css_length* const* targets, std::size_t count);
 // "none" 0, "solid" 1; other words leave the target alone.
 void apply_border_styles(const css_value_list& values, std::int32_t* const* targets, std::size_t count);

@@ -39,8 +39,9 @@ TEST(html_entity_table, remapped_absent_and_colliding_names) {
         const char* name;
         const char* text;
     } remapped[] = {
-        {"angst", "\u212B"}, {"epsi", "\u03F5"},    {"epsiv", "\u03B5"},      {"ohm", "\u2126"},  {"OverBar", "\u00AF"},
-        {"phiv", "\u03C6"},  {"UnderBar", "\u0332"}, {"varepsilon", "\u03B5"}, {"varphi", "\u03C6"},
+        {"angst", "\u212B"},    {"epsi", "\u03F5"},       {"epsiv", "\u03B5"},
+        {"ohm", "\u2126"},      {"OverBar", "\u00AF"},    {"phiv", "\u03C6"},
+        {"UnderBar", "\u0332"}, {"varepsilon", "\u03B5"}, {"varphi", "\u03C6"},
     };
     for (const auto& r : remapped)
         EXPECT_EQ(decode(std::string(r.name) + ";"), r.text) << r.name;

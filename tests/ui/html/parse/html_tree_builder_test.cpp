@@ -1,8 +1,8 @@
 // The parser end to end: golden trees and the log line each malformed input leaves.
+#include "support/log_capture.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/support/dom_dump.h"
-#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +53,24 @@ TEST(html_parser, golden_trees_and_log_lines) {
         {"void br", "<br>x", "html\n  body\n    br\n    \"x\"\n", ""},
         {"self-closed br", "<br/>x", "html\n  body\n    br\n    \"x\"\n", ""},
         {"self-closed span stays open", "<span/>x", "html\n  body\n    span\n      \"x\"\n", ""},
-        {"lone less-than", "a < b", "html\n  body\n    \"a \"\n", "Parse Error:  b code: Unexpected character"},
+        {"lone less-than", "a < b", "html\n  body\n    \"a \"\n",
+         "Parse Error:  b code: Unexpected character"},
         {"amp", "a&amp;b", "html\n  body\n    \"a\"\n    \"&\"\n    \"b\"\n", ""},
         {"decimal", "&#65;", "html\n  body\n    \"A\"\n", ""},
         {"hexadecimal", "&#x1F600;", "html\n  body\n    \"\xF0\x9F\x98\x80\"\n", ""},
         {"surrogate", "a&#xD800;b", "html\n  body\n    \"a\"\n", "Parse Error: #xD800; code: Unknown entity"},
         {"upper-case X", "a&#X41;b", "html\n  body\n    \"a\"\n", "Parse Error: #X41; code: Unknown entity"},
-        {"unknown name", "a&nosuch;b", "html\n  body\n    \"a\"\n", "Parse Error: nosuch; code: Unknown entity"},
-        {"name sharing a key", "a&dnd;b", "html\n  body\n    \"a\"\n", "Parse Error: dnd; code: Unknown entity"},
+        {"unknown name", "a&nosuch;b", "html\n  body\n    \"a\"\n",
+         "Parse Error: nosuch; code: Unknown entity"},
+        {"name sharing a key", "a&dnd;b", "html\n  body\n    \"a\"\n",
+         "Parse Error: dnd; code: Unknown entity"},
         {"literal ampersand", "a & b", "html\n  body\n    \"a \"\n    \"&\"\n    \" b\"\n", ""},
         {"lone ampersand at the end", "a&", "html\n  body\n    \"a\"\n    \"&\"\n", ""},
         {"blank ends a reference", "&amp b", "html\n  body\n    \"&\"\n    \"b\"\n", ""},
         {"quot joins a value", "<p title=\"a&quot;b\">", "html\n  body\n    p title=\"a\\x22b\"\n", ""},
         {"capital attribute name", "<p TITLE=x>", "html\n  body\n    p TITLE=\"x\"\n", ""},
-        {"later attribute replaces", "<p id=a class=c id=b>", "html\n  body\n    p id=\"b\" class=\"c\"\n", ""},
+        {"later attribute replaces", "<p id=a class=c id=b>", "html\n  body\n    p id=\"b\" class=\"c\"\n",
+         ""},
         {"html attributes go to the root", "<html id=r>x", "html id=\"r\"\n  body\n    \"x\"\n", ""},
         {"head implies body inside it", "<head><title>t</title></head>",
          "html\n  head\n    body\n      title\n        \"t\"\n", ""},
@@ -74,10 +78,13 @@ TEST(html_parser, golden_trees_and_log_lines) {
         {"end tag of the root", "<html>a</body></html>b", "html\n  body\n    \"a\"\n", ""},
         {"comment opener", "a<!-- c -->", "html\n  body\n    \"a\"\n",
          "Parse Error: !-- c --> code: Unexpected character"},
-        {"end of input in a tag", "a<p class=", "html\n  body\n    \"a\"\n    p\n", "Parse Error:  code: Unexpected EOF"},
-        {"end of input in a reference", "a&amp", "html\n  body\n    \"a\"\n", "Parse Error:  code: Unexpected EOF"},
+        {"end of input in a tag", "a<p class=", "html\n  body\n    \"a\"\n    p\n",
+         "Parse Error:  code: Unexpected EOF"},
+        {"end of input in a reference", "a&amp", "html\n  body\n    \"a\"\n",
+         "Parse Error:  code: Unexpected EOF"},
         {"NUL", std::string("a\0b", 3), "html\n", std::string("Parse Error: \\x00b code: Unexpected NULL")},
-        {"quote in an attribute name", "<p a\"b>x", "html\n  body\n    p\n", "Parse Error: \"b>x code: Unexpected character"},
+        {"quote in an attribute name", "<p a\"b>x", "html\n  body\n    p\n",
+         "Parse Error: \"b>x code: Unexpected character"},
         {"bad character in a reference", "&a$b;", "html\n", "Parse Error: $b; code: Unexpected character"},
         {"tag names are lower-cased", "<P>x</p>", "html\n  body\n    p\n      \"x\"\n", ""},
     };

@@ -27,7 +27,8 @@ struct counting_factory : font_factory {
 
     bool font_exists(substring family) override { return family != substring("missing"); }
     font_face* create_face(substring family, float size, std::int32_t style) override {
-        requests.push_back(family.to_string() + " " + std::to_string(int(size)) + " " + std::to_string(style));
+        requests.push_back(family.to_string() + " " + std::to_string(int(size)) + " " +
+                           std::to_string(style));
         ++live;
         return new counted_face;
     }
@@ -85,7 +86,8 @@ struct style_case {
 TEST(cascade, property_goldens) {
     const style_case cases[] = {
         // Side rule.
-        {"margin two values", "<div style='margin:1px 2px'>", "", "div", "div: display=2 margin=1,2,1,2 line=19.2"},
+        {"margin two values", "<div style='margin:1px 2px'>", "", "div",
+         "div: display=2 margin=1,2,1,2 line=19.2"},
         {"margin three values", "<div style='margin:1px 2px 3px'>", "", "div",
          "div: display=2 margin=1,2,3,2 line=19.2"},
         {"margin four values", "<div style='margin:1px 2px 3px 4px'>", "", "div",
@@ -96,24 +98,28 @@ TEST(cascade, property_goldens) {
          "div: display=2 radius=1,2,3,2 line=19.2"},
         // The border family.
         {"border", "<div style='border:1px solid red'>", "", "div",
-         "div: display=2 border-style=1,1,1,1 border-width=1,1,1,1 border-color=FFFF0000,FFFF0000,FFFF0000,FFFF0000 "
+         "div: display=2 border-style=1,1,1,1 border-width=1,1,1,1 "
+         "border-color=FFFF0000,FFFF0000,FFFF0000,FFFF0000 "
          "line=19.2"},
         {"border style first", "<div style='border:solid 1px'>", "", "div", "div: display=2 line=19.2"},
         {"border without style", "<div style='border:1px red'>", "", "div", "div: display=2 line=19.2"},
         {"border bare number", "<div style='border:0'>", "", "div", "div: display=2 line=19.2"},
         {"border-top width only", "<div style='border-top:2px'>", "", "div",
          "div: display=2 border-width=2,0,0,0 line=19.2"},
-        {"border side parts", "<div style='border-left-style:solid;border-right-width:3px;border-bottom-color:lime'>",
-         "", "div",
-         "div: display=2 border-style=0,0,0,1 border-width=0,3,0,0 border-color=FF000000,FF000000,FF00FF00,FF000000 "
+        {"border side parts",
+         "<div style='border-left-style:solid;border-right-width:3px;border-bottom-color:lime'>", "", "div",
+         "div: display=2 border-style=0,0,0,1 border-width=0,3,0,0 "
+         "border-color=FF000000,FF000000,FF00FF00,FF000000 "
          "line=19.2"},
         {"border-color valid and invalid", "<div style='border-color:red nonsense'>", "", "div",
          "div: display=2 border-color=FFFF0000,FF000000,FFFF0000,FF000000 line=19.2"},
         // Fonts and lengths.
         {"weight 700 changes nothing", "<b style='font-weight:700'>", "", "b", "b: bold=1 line=19.2"},
         {"weight bolder is normal", "<b style='font-weight:bolder'>", "", "b", "b: line=19.2"},
-        {"em size", "<div style='font-size:10px'><span style='font-size:2em'>", "", "span", "span: size=20 line=24"},
-        {"rem size", "<div style='font-size:10px'><span style='font-size:2rem'>", "", "span", "span: size=32 line=38.4"},
+        {"em size", "<div style='font-size:10px'><span style='font-size:2em'>", "", "span",
+         "span: size=20 line=24"},
+        {"rem size", "<div style='font-size:10px'><span style='font-size:2rem'>", "", "span",
+         "span: size=32 line=38.4"},
         {"pt size", "<span style='font-size:12pt'>", "", "span", "span: line=19.2"},
         {"percent size", "<span style='font-size:150%'>", "", "span", "span: size=150 line=180"},
         {"em padding", "<div style='font-size:20px;padding:1em'>", "", "div",
@@ -121,8 +127,9 @@ TEST(cascade, property_goldens) {
         {"rem uses the html size", "<html style='font-size:20px'><div style='margin-left:2rem'>", "", "div",
          "div: display=2 size=20 margin=0,0,0,40 line=24"},
         {"capital property name", "<div style='Color:red'>", "", "div", "div: display=2 line=19.2"},
-        {"keywords", "<div style='display:inline-block;position:relative;white-space:nowrap;text-align:center;"
-                     "list-style-type:square;top:1px;left:2em'>",
+        {"keywords",
+         "<div style='display:inline-block;position:relative;white-space:nowrap;text-align:center;"
+         "list-style-type:square;top:1px;left:2em'>",
          "", "div", "div: display=1 position=1 nowrap=1 align=2 list=2 top=1 left=32 line=19.2"},
         {"unknown display keeps", "<div style='display:flex'>", "", "div", "div: display=2 line=19.2"},
         // inherit.
@@ -130,8 +137,9 @@ TEST(cascade, property_goldens) {
          "a: underline=1 color=FFFF0000 line=19.2"},
         {"inherit margin", "<div style='margin:1em 2px'><p style='margin:inherit'>", "", "p",
          "p: display=2 margin=16,2,16,2 line=19.2"},
-        {"inherit line-height keeps its unit", "<div style='line-height:2'><span style='font-size:10px'>"
-                                               "<i style='line-height:inherit'>",
+        {"inherit line-height keeps its unit",
+         "<div style='line-height:2'><span style='font-size:10px'>"
+         "<i style='line-height:inherit'>",
          "", "i", "i: italic=1 size=10 line=20"},
         // var().
         {"var as the whole value", "<div style='--gap:4px;margin:var(--gap)'>", "", "div",
@@ -156,8 +164,8 @@ TEST(cascade, property_goldens) {
          "p: display=2 margin=3,3,3,3 line=19.2"},
         {"attribute beats every sheet", "<style>#x {margin:3px}</style><p id=x style='margin:1px'>",
          "p#x {margin:5px}", "p", "p: display=2 margin=1,1,1,1 line=19.2"},
-        {"two style elements in order", "<style>p {margin:3px}</style><style>p {margin:4px}</style><p>", "", "p",
-         "p: display=2 margin=4,4,4,4 line=19.2"},
+        {"two style elements in order", "<style>p {margin:3px}</style><style>p {margin:4px}</style><p>", "",
+         "p", "p: display=2 margin=4,4,4,4 line=19.2"},
     };
     for (const style_case& c : cases) {
         SCOPED_TRACE(c.name);

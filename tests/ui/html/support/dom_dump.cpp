@@ -64,7 +64,8 @@ void color_field(std::string& out, const char* name, argb_color value, argb_colo
 
 template <class T>
 void four_fields(std::string& out, const char* name, const T (&values)[4], const T (&initial)[4]) {
-    if (values[0] == initial[0] && values[1] == initial[1] && values[2] == initial[2] && values[3] == initial[3])
+    if (values[0] == initial[0] && values[1] == initial[1] && values[2] == initial[2] &&
+        values[3] == initial[3])
         return;
     out += std::string(" ") + name + "=";
     for (int i = 0; i < 4; ++i) {

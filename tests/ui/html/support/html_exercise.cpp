@@ -1,7 +1,7 @@
 // The checks shared by the fuzz target and the seeded random test.
 #include "ui/html/support/html_exercise.h"
 
-#include "support/log_capture.h"
+#include "tools/support/log_capture.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/parse/html_tree_builder.h"
@@ -33,7 +33,8 @@ std::string check_line(const std::string& line) {
     std::size_t bytes = 0;
     for (std::size_t i = prefix.size(); i < code; ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < code && static_cast<unsigned char>(line[i + 1]) < 0xA0))
+        if (c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < code && static_cast<unsigned char>(line[i + 1]) < 0xA0))
             return "control character in a log line";
         if (line.compare(i, 3, "\xE2\x80\xA6") == 0 && i + 3 == code) {
             i += 2;
@@ -63,7 +64,8 @@ std::string exercise_html(substring input) {
             return "no html root";
         if (tree_depth(doc) > html_tree_builder::max_depth)
             failure = "tree deeper than the cap";
-        doc.apply_styles(substring(builtin_style_sheet), substring("p {--a: red; color: var(--a)}"), style_state{});
+        doc.apply_styles(substring(builtin_style_sheet), substring("p {--a: red; color: var(--a)}"),
+                         style_state{});
     }
     for (const std::string& line : capture.lines()) {
         if (!failure.empty())
