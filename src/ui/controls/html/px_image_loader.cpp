@@ -28,7 +28,8 @@ std::uint32_t texture_from_image_bytes(const void* data, std::size_t size) {
 // Holds the loader until its read finishes.
 class px_image_loader::load_callback : public read_file_callback {
 public:
-    load_callback(px_image_loader* loader, std::string source) : loader_(loader), source_(std::move(source)) {}
+    load_callback(px_image_loader* loader, std::string source)
+        : loader_(loader), source_(std::move(source)) {}
 
     void file_read(substring, const char*, uint64_t) override {}
     void main_file_read(substring, const char* data, uint64_t size) override {

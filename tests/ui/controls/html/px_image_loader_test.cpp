@@ -18,7 +18,8 @@
 namespace {
 
 std::string sample_png() {
-    return test_support::png_of(3, 2, [](unsigned x, unsigned y) { return 0xFF000000u | (x * 80) << 16 | y * 120; });
+    return test_support::png_of(
+        3, 2, [](unsigned x, unsigned y) { return 0xFF000000u | (x * 80) << 16 | y * 120; });
 }
 
 // A data: URL with the padding and line breaks a document may carry.
