@@ -8,30 +8,12 @@
 
 #include <cmath>
 
-namespace {
-
-bool equal_nocase(substring text, const char* word) {
-    const substring w(word);
-    if (text.size() != w.size())
-        return false;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        char c = text.begin[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != w.begin[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::string platform_font_family(substring family) {
-    if (equal_nocase(family, "monospace"))
+    if (family.equals_nocase(substring("monospace")))
         return "Consolas";
-    if (equal_nocase(family, "sans-serif"))
+    if (family.equals_nocase(substring("sans-serif")))
         return "Arial";
-    if (equal_nocase(family, "serif"))
+    if (family.equals_nocase(substring("serif")))
         return "Times";
     return family.to_string();
 }

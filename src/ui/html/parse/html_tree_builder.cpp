@@ -26,22 +26,6 @@ bool is_void_tag(const atom* tag) {
            tag == n.wbr;
 }
 
-bool equal_nocase(substring a, substring b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a.begin[i];
-        char y = b.begin[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 memory_arena& html_tree_builder::reference_arena() {
@@ -135,7 +119,7 @@ void html_tree_builder::on_end_tag(substring name) {
         --depth_;
         return;
     }
-    if (current_ && current_->parent && equal_nocase(current_->tag->text(), name)) {
+    if (current_ && current_->parent && current_->tag->text().equals_nocase(name)) {
         current_ = current_->parent;
         --depth_;
         return;

@@ -171,6 +171,13 @@ void inherit_border_side(style_state& state, const computed_style& parent, int i
         state.border_color[i] = parent.border_color[i];
 }
 
+// The parent's pixels into every side, or only into one (only ≥ 0).
+void inherit_sides(const float (&from)[4], targets<css_length> to, int only) {
+    for (int i = 0; i < 4; ++i)
+        if (only < 0 || only == i)
+            *to.items[std::size_t(i)] = pixels(from[i]);
+}
+
 // "inherit": the parent's value of the named property (and of every side a shorthand covers).
 void apply_inherit(substring name, const style_state& parent_state, const computed_style& parent,
                    style_state& state) {
@@ -211,21 +218,16 @@ void apply_inherit(substring name, const style_state& parent_state, const comput
     } else if (name == substring("margin") || side_after(name, "margin-") >= 0) {
         const float from[4] = {parent.margin_top, parent.margin_right, parent.margin_bottom,
                                parent.margin_left};
-        css_length* to[4] = {&state.margin_top, &state.margin_right, &state.margin_bottom,
-                             &state.margin_left};
-        const int only = side_after(name, "margin-");
-        for (int i = 0; i < 4; ++i)
-            if (only < 0 || only == i)
-                *to[i] = pixels(from[i]);
+        inherit_sides(
+            from, four_fields(state.margin_top, state.margin_right, state.margin_bottom, state.margin_left),
+            side_after(name, "margin-"));
     } else if (name == substring("padding") || side_after(name, "padding-") >= 0) {
         const float from[4] = {parent.padding_top, parent.padding_right, parent.padding_bottom,
                                parent.padding_left};
-        css_length* to[4] = {&state.padding_top, &state.padding_right, &state.padding_bottom,
-                             &state.padding_left};
-        const int only = side_after(name, "padding-");
-        for (int i = 0; i < 4; ++i)
-            if (only < 0 || only == i)
-                *to[i] = pixels(from[i]);
+        inherit_sides(
+            from,
+            four_fields(state.padding_top, state.padding_right, state.padding_bottom, state.padding_left),
+            side_after(name, "padding-"));
     } else if (name == substring("border-radius")) {
         for (int i = 0; i < 4; ++i)
             state.border_radius[i] = pixels(parent.border_radius[i]);
