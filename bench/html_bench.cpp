@@ -21,9 +21,10 @@ struct bench_factory : zarirevu::font_factory {
     void destroy_face(zarirevu::font_face* face) override { delete face; }
 };
 
-const char* const host_sheet = "html {--fg: #333; --link: #06c; color: var(--fg); font-family: sans-serif}"
-                               "a {color: var(--link)} .sha {font-family: monospace} .files li {margin: 2px 0}"
-                               ".author {font-weight: bold} .added {color: green} .removed {color: red}";
+const char* const host_sheet =
+    "html {--fg: #333; --link: #06c; color: var(--fg); font-family: sans-serif}"
+    "a {color: var(--link)} .sha {font-family: monospace} .files li {margin: 2px 0}"
+    ".author {font-weight: bold} .added {color: green} .removed {color: red}";
 
 std::string paragraph(int i) {
     return "<p>Reads share one commit read &amp; the source's filter trust lives only in the repository's "
@@ -50,7 +51,8 @@ void parse_and_style(benchmark::State& state, std::size_t size) {
     for (auto _ : state) {
         zarirevu::document doc(&fonts, nullptr);
         doc.load_html(substring(text));
-        doc.apply_styles(substring(zarirevu::builtin_style_sheet), substring(host_sheet), zarirevu::style_state{});
+        doc.apply_styles(substring(zarirevu::builtin_style_sheet), substring(host_sheet),
+                         zarirevu::style_state{});
         benchmark::DoNotOptimize(doc.root());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
