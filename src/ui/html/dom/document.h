@@ -14,6 +14,8 @@
 
 namespace zarirevu {
 
+struct style_state;
+
 class document {
 public:
     // Neither is owned; both outlive the document.
@@ -31,6 +33,15 @@ public:
     void set_root(std::unique_ptr<element_node> root);
     font_factory* fonts() const { return font_factory_; }
     image_loader* images() const { return image_loader_; }
+
+    // Builds the tree from HTML; the text must outlive the document. Always leaves an html root.
+    void load_html(substring text);
+    // The whole text as one text node, no markup or reference read.
+    void load_text(substring text);
+
+    // Styles every element from the built-in sheet, the host sheet, the document's style elements and
+    // style attributes; the root inherits from host_state. Both texts must live through the call.
+    void apply_styles(substring builtin_sheet, substring host_sheet, const style_state& host_state);
 
     // The first family the factory knows, else "serif". weight 1 is bold, style 1 italic. The face
     // lives as long as the document; null only when even "serif" gives none.

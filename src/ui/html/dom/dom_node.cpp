@@ -5,7 +5,20 @@ namespace zarirevu {
 
 dom_node::~dom_node() = default;
 
-element_node::~element_node() = default;
+element_node::~element_node() {
+    // Descendants are taken apart one by one, so a deep tree never recurses through destructors.
+    std::vector<std::unique_ptr<dom_node>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<dom_node> node = std::move(pending.back());
+        pending.pop_back();
+        if (node->is_element()) {
+            auto& grandchildren = static_cast<element_node*>(node.get())->children;
+            for (auto& child : grandchildren)
+                pending.push_back(std::move(child));
+            grandchildren.clear();
+        }
+    }
+}
 
 void element_node::set_attribute(const atom* name, substring value) {
     for (auto& attribute : attributes) {

@@ -4,6 +4,7 @@
 
 #include "core/memory/atom_table.h"
 #include "core/text/substring.h"
+#include "ui/html/style/computed_style.h"
 
 #include <memory>
 #include <utility>
@@ -43,6 +44,8 @@ public:
     // In the order first set. Values view the source text or the document's arena.
     std::vector<std::pair<const atom*, substring>> attributes;
     std::vector<std::unique_ptr<dom_node>> children;
+    // Initial values until the cascade writes it.
+    computed_style style;
 };
 
 class text_node : public dom_node {
