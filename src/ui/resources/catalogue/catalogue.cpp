@@ -121,10 +121,9 @@ catalogue_file* catalogue::find_file(substring full_path) const {
     if (!directory)
         return nullptr;
     const substring name(slash + 1, full_path.end);
-    auto at = std::lower_bound(directory->files.begin(), directory->files.end(), name,
-                               [this](const catalogue_file* file, substring key) {
-                                   return order_.compare(file->name, key) < 0;
-                               });
+    auto at = std::lower_bound(
+        directory->files.begin(), directory->files.end(), name,
+        [this](const catalogue_file* file, substring key) { return order_.compare(file->name, key) < 0; });
     if (at != directory->files.end() && (*at)->name == name)
         return *at;
     return nullptr;
@@ -151,7 +150,8 @@ void catalogue::list_files(const file_pattern& pattern, std::vector<const catalo
             if (pattern.matches((*at)->name))
                 out.push_back(*at);
         }
-        for (auto child = directory->subdirectories.rbegin(); child != directory->subdirectories.rend(); ++child)
+        for (auto child = directory->subdirectories.rbegin(); child != directory->subdirectories.rend();
+             ++child)
             stack.push_back(child->get());
     }
 }
@@ -187,7 +187,8 @@ void catalogue::rescan() {
     schedule_scan(root_path_, true, nullptr);
 }
 
-void catalogue::schedule_scan(substring path, bool recursive, std::unique_ptr<catalogue_loaded_callback> loaded) {
+void catalogue::schedule_scan(substring path, bool recursive,
+                              std::unique_ptr<catalogue_loaded_callback> loaded) {
     catalogue_rescan_operation* operation = nullptr;
     if (!loaded && !waiting_.empty() && !waiting_.back()->loaded) {
         operation = waiting_.back();
@@ -199,13 +200,15 @@ void catalogue::schedule_scan(substring path, bool recursive, std::unique_ptr<ca
     if (recursive) {
         if (const catalogue_directory* directory = find_directory(path)) {
             std::vector<const catalogue_directory*> stack;
-            for (auto child = directory->subdirectories.rbegin(); child != directory->subdirectories.rend(); ++child)
+            for (auto child = directory->subdirectories.rbegin(); child != directory->subdirectories.rend();
+                 ++child)
                 stack.push_back(child->get());
             while (!stack.empty()) {
                 const catalogue_directory* next = stack.back();
                 stack.pop_back();
                 operation->add_path(next->path);
-                for (auto child = next->subdirectories.rbegin(); child != next->subdirectories.rend(); ++child)
+                for (auto child = next->subdirectories.rbegin(); child != next->subdirectories.rend();
+                     ++child)
                     stack.push_back(child->get());
             }
         }
@@ -269,9 +272,14 @@ void catalogue::directory_done(catalogue_rescan_operation* operation, catalogue_
 
 // Applying a listing ---------------------------------------------------------------------------------
 
-void catalogue::apply_listing(catalogue_rescan_operation& operation, substring path, catalogue_listing& listing) {
+void catalogue::apply_listing(catalogue_rescan_operation& operation, substring path,
+                              catalogue_listing& listing) {
     catalogue_directory* directory = find_directory(path);
-    if (!directory) {
+    // A listing under another spelling than the stored one belongs to a folder the mirror skips or
+    // has renamed; one that found no folder leaves the parent's listing to settle what became of it.
+    const bool foreign = directory && !(directory->path == path);
+    const bool vanished = directory && listing.missing && directory != root_.get();
+    if (!directory || foreign || vanished) {
         directory_done(&operation, nullptr);
         return;
     }
@@ -311,7 +319,8 @@ bool catalogue::find_repeated_ancestor(catalogue_directory& directory, const cat
                                        const std::vector<file_change_listener*>& listeners) {
     uint32_t depth = 1;
     for (catalogue_directory* ancestor = directory.parent; ancestor; ancestor = ancestor->parent, ++depth) {
-        if (ancestor->identity[0] != directory.identity[0] || ancestor->identity[1] != directory.identity[1] ||
+        if (ancestor->identity[0] != directory.identity[0] ||
+            ancestor->identity[1] != directory.identity[1] ||
             ancestor->uses_fingerprint != directory.uses_fingerprint || !listing.repeats(*ancestor))
             continue;
         if (directory.seen_before != depth) {
@@ -395,7 +404,7 @@ void catalogue::merge_subdirectories(catalogue_rescan_operation& operation, cata
             } else {
                 child->is_alias = false;
                 child->alias = {};
-                if (was_alias || child->creation_time != entry.info.creation_time) {
+                if (was_alias || renamed || child->creation_time != entry.info.creation_time) {
                     child->scanned = false;
                     scan_directory(operation, child->path);
                 }
@@ -420,7 +429,8 @@ void catalogue::merge_subdirectories(catalogue_rescan_operation& operation, cata
             }
             continue;
         }
-        auto child = std::make_unique<catalogue_directory>(substring(directory.path.to_string() + "/" + entry.name));
+        auto child =
+            std::make_unique<catalogue_directory>(substring(directory.path.to_string() + "/" + entry.name));
         child->parent = &directory;
         child->flags = entry.info.flags;
         child->identity[0] = entry.info.file_index;
@@ -495,7 +505,8 @@ void catalogue::merge_files(catalogue_directory& directory, catalogue_listing& l
     directory.files = std::move(merged);
 }
 
-void catalogue::clear_directory(catalogue_directory& directory, const std::vector<file_change_listener*>& listeners) {
+void catalogue::clear_directory(catalogue_directory& directory,
+                                const std::vector<file_change_listener*>& listeners) {
     std::vector<std::unique_ptr<catalogue_directory>> children = std::move(directory.subdirectories);
     directory.subdirectories.clear();
     for (std::unique_ptr<catalogue_directory>& child : children) {

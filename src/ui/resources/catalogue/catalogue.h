@@ -108,7 +108,8 @@ private:
     bool find_repeated_ancestor(catalogue_directory& directory, const catalogue_listing& listing,
                                 const std::vector<file_change_listener*>& listeners);
     void merge_subdirectories(catalogue_rescan_operation& operation, catalogue_directory& directory,
-                              catalogue_listing& listing, const std::vector<file_change_listener*>& listeners);
+                              catalogue_listing& listing,
+                              const std::vector<file_change_listener*>& listeners);
     void merge_files(catalogue_directory& directory, catalogue_listing& listing,
                      const std::vector<file_change_listener*>& listeners);
     void clear_directory(catalogue_directory& directory, const std::vector<file_change_listener*>& listeners);

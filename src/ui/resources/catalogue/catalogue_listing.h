@@ -20,6 +20,8 @@ struct listing_entry {
 struct catalogue_listing {
     std::vector<listing_entry> directories;
     std::vector<listing_entry> files;
+    // The folder was not there to list (on a case-sensitive disk: renamed to another spelling).
+    bool missing = false;
 
     // Zero for an empty listing; otherwise names, sizes and times hashed under two seeds.
     void fingerprint(uint64_t out[2]) const;

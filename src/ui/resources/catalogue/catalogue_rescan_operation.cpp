@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
-catalogue_rescan_operation::catalogue_rescan_operation(catalogue& owner_catalogue,
-                                                       std::unique_ptr<catalogue_loaded_callback> loaded_callback,
-                                                       int32_t io_priority)
+catalogue_rescan_operation::catalogue_rescan_operation(
+    catalogue& owner_catalogue, std::unique_ptr<catalogue_loaded_callback> loaded_callback,
+    int32_t io_priority)
     : owner(owner_catalogue), loaded(std::move(loaded_callback)),
-      known(8, path_hash{owner_catalogue.order_}, path_equal{owner_catalogue.order_}), priority(io_priority) {}
+      known(8, path_hash{owner_catalogue.order_}, path_equal{owner_catalogue.order_}), priority(io_priority) {
+}
 
 void catalogue_rescan_operation::add_path(substring path) {
     std::string key = path.to_string();
@@ -21,7 +22,8 @@ namespace {
 
 // Sorted by the name order; of names equal under it (they differ only in letter case, which a
 // case-sensitive file system allows) the first in byte order stays and the rest are logged.
-void sort_and_drop_case_twins(std::vector<listing_entry>& entries, const name_order& order, substring directory) {
+void sort_and_drop_case_twins(std::vector<listing_entry>& entries, const name_order& order,
+                              substring directory) {
     std::sort(entries.begin(), entries.end(), [&order](const listing_entry& a, const listing_entry& b) {
         const int32_t c = order.compare(a.name, b.name);
         return c != 0 ? c < 0 : a.name < b.name;
@@ -45,6 +47,11 @@ void sort_and_drop_case_twins(std::vector<listing_entry>& entries, const name_or
 void catalogue_scan_callback::dir_scanned(substring directory, const std::vector<file_info>& entries) {
     catalogue_rescan_operation& operation = *operation_;
     const catalogue& owner = operation.owner;
+    if (entries.empty() && !is_directory(directory.to_string().c_str())) {
+        listing_.missing = true;
+        operation.permits.acquire();
+        return;
+    }
     for (const file_info& info : entries) {
         listing_entry entry{info.path.to_string(), info, {}};
         entry.info.path = {};

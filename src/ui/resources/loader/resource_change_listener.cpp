@@ -19,7 +19,8 @@ void coalesced_change_listener::end_changes() {
     callback_();
 }
 
-immediate_change_listener::immediate_change_listener(substring pattern, std::function<void(substring)> callback)
+immediate_change_listener::immediate_change_listener(substring pattern,
+                                                     std::function<void(substring)> callback)
     : patterns_{make_file_pattern(pattern)}, callback_(std::move(callback)) {}
 
 void immediate_change_listener::note(substring path) {

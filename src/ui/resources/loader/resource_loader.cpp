@@ -60,8 +60,8 @@ class read_file_async_operation {
 public:
     read_file_async_operation(substring path, std::unique_ptr<read_file_callback> callback, uint64_t limit,
                               int64_t last_write_time, std::vector<volume_mount> mounts)
-        : next_(mounts.size()), callback_(std::move(callback)), limit_(limit), last_write_time_(last_write_time),
-          path_(path.to_string()), mounts_(std::move(mounts)) {}
+        : next_(mounts.size()), callback_(std::move(callback)), limit_(limit),
+          last_write_time_(last_write_time), path_(path.to_string()), mounts_(std::move(mounts)) {}
 
     void try_next();
 
@@ -112,8 +112,8 @@ void read_file_async_operation::try_next() {
         const volume_mount& mount = mounts_[next_];
         if (!substring(path_).starts_with(substring(mount.prefix)))
             continue;
-        mount.volume->read_file_async(without_prefix(path_, mount.prefix), std::make_unique<proxy_callback>(this),
-                                      limit_);
+        mount.volume->read_file_async(without_prefix(path_, mount.prefix),
+                                      std::make_unique<proxy_callback>(this), limit_);
         return;
     }
 }
@@ -122,7 +122,8 @@ void read_file_async_operation::try_next() {
 
 resource_loader::resource_loader(async_file_system& file_system, order_function order_for_path,
                                  std::string archive_extension)
-    : file_system_(file_system), order_for_path_(order_for_path), archive_extension_(std::move(archive_extension)) {}
+    : file_system_(file_system), order_for_path_(order_for_path),
+      archive_extension_(std::move(archive_extension)) {}
 
 resource_loader::~resource_loader() {
     std::vector<registered_listener> listeners = std::move(listeners_);
@@ -141,14 +142,16 @@ void resource_loader::setup_volumes(const std::vector<volume_spec>& specs,
     mounts_.reserve(specs.size());
     auto* counter = new volume_scan_counter{1, std::move(scanned), this};
     for (const volume_spec& spec : specs) {
-        auto kept = std::find_if(old.begin(), old.end(), [&](const volume_mount& m) { return m.path == spec.path; });
+        auto kept =
+            std::find_if(old.begin(), old.end(), [&](const volume_mount& m) { return m.path == spec.path; });
         if (kept != old.end()) {
             mounts_.push_back(std::move(*kept));
             old.erase(kept);
             continue;
         }
         ++counter->count;
-        const bool archive = !archive_extension_.empty() && substring(spec.path).ends_with(archive_extension_);
+        const bool archive =
+            !archive_extension_.empty() && substring(spec.path).ends_with(archive_extension_);
         if (archive) {
             // Archives are not read yet: each mounts as an empty volume, announced at once.
             SP<resource_volume> volume(new empty_volume());
@@ -157,10 +160,9 @@ void resource_loader::setup_volumes(const std::vector<volume_spec>& specs,
             counter->release();
             continue;
         }
-        SP<catalogue> mirror(new catalogue(file_system_, spec.path, spec.file_filter,
-                                           anchor_path_patterns(folder_filter_, spec.path), true,
-                                           order_for_path_(spec.path),
-                                           std::make_unique<catalogue_loaded_helper>(counter), 0));
+        SP<catalogue> mirror(new catalogue(
+            file_system_, spec.path, spec.file_filter, anchor_path_patterns(folder_filter_, spec.path), true,
+            order_for_path_(spec.path), std::make_unique<catalogue_loaded_helper>(counter), 0));
         SP<resource_volume> volume(
             new catalogue_resource_volume(mirror, file_system_, *this, mount_name(spec.prefix)));
         mounts_.push_back({spec.prefix, spec.path, volume});
@@ -231,7 +233,8 @@ bool resource_loader::read_file(substring path, inline_buffer& out, uint64_t lim
     return true;
 }
 
-void resource_loader::read_file_async(substring path, std::unique_ptr<read_file_callback> callback, uint64_t limit) {
+void resource_loader::read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
+                                      uint64_t limit) {
     int64_t last_write_time = 0;
     if (startup_cache_is_recording(path)) {
         file_info info;
@@ -305,9 +308,10 @@ void resource_loader::add_coalesced_listener(void* owner, substring pattern, std
 }
 
 void resource_loader::remove_change_listener(void* owner) {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [owner](const registered_listener& entry) { return entry.owner == owner; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(),
+                       [owner](const registered_listener& entry) { return entry.owner == owner; }),
+        listeners_.end());
 }
 
 void resource_loader::remove_change_listeners(void* owner) {

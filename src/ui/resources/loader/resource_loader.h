@@ -48,7 +48,8 @@ class resource_loader {
 public:
     using order_function = name_order (*)(substring source_path);
 
-    resource_loader(async_file_system& file_system, order_function order_for_path, std::string archive_extension);
+    resource_loader(async_file_system& file_system, order_function order_for_path,
+                    std::string archive_extension);
     // Deletes the listeners still registered, then releases the mounts.
     ~resource_loader();
     resource_loader(const resource_loader&) = delete;
@@ -57,7 +58,8 @@ public:
     // Replaces the mounts: a source path mounted before keeps its volume silently, new ones start
     // loading, vanished ones are reported removed (or modified where another volume has the path).
     // The callback runs once every new volume has loaded; at once when there is none.
-    void setup_volumes(const std::vector<volume_spec>& specs, std::unique_ptr<resources_scanned_callback> scanned);
+    void setup_volumes(const std::vector<volume_spec>& specs,
+                       std::unique_ptr<resources_scanned_callback> scanned);
 
     bool read_file(substring path, inline_buffer& out, uint64_t limit);
     // Both phases get no bytes when no mount can read the file.
@@ -74,7 +76,8 @@ public:
     void find_resources(substring pattern, std::vector<file_info>& out, memory_arena& arena);
     // The layered load order of one file name: package by package, each file followed by its
     // platform variant, the user's own file last.
-    void find_resource(substring name, bool keep_user_variants, std::vector<file_info>& out, memory_arena& arena);
+    void find_resource(substring name, bool keep_user_variants, std::vector<file_info>& out,
+                       memory_arena& arena);
 
     void set_folder_filter(const file_pattern_filter& filter);
     const file_pattern_filter& folder_filter() const { return folder_filter_; }

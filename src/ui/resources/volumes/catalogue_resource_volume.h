@@ -19,7 +19,8 @@ public:
 
     void set_folder_filter(const file_pattern_filter& filter) override;
     bool read_file(substring path, inline_buffer& out, uint64_t limit) override;
-    void read_file_async(substring path, std::unique_ptr<read_file_callback> callback, uint64_t limit) override;
+    void read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
+                         uint64_t limit) override;
     bool exists(substring path) override;
     bool stat(substring path, file_info& out) override;
     bool write_file(substring path, const void* data, uint64_t size, uint32_t flags) override;

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(two_mounts, later_mount_wins_and_a_failed_read_falls_through) {
     EXPECT_EQ(read("Packages/Default/x.json"), "high and longer");
-    EXPECT_EQ(read("Packages/Default/x.json", 5), "low");  // too large above: looks missing
+    EXPECT_EQ(read("Packages/Default/x.json", 5), "low"); // too large above: looks missing
     EXPECT_EQ(read("Packages/Default/x.json", 2), "<none>");
     EXPECT_EQ(read("Packages/Default/y.json"), "only shipped");
     EXPECT_EQ(read("Cache/x.json"), "<none>");
@@ -61,7 +61,7 @@ TEST_F(two_mounts, later_mount_wins_and_a_failed_read_falls_through) {
     loader.read_file_async("Packages/Default/x.json", std::make_unique<capture_read>(&results[0]), 1 << 20);
     loader.read_file_async("Packages/Default/x.json", std::make_unique<capture_read>(&results[1]), 5);
     loader.read_file_async("Packages/Nowhere/x.json", std::make_unique<capture_read>(&results[2]), 100);
-    EXPECT_EQ(results[2], "<none>");  // both phases ran before the call returned
+    EXPECT_EQ(results[2], "<none>"); // both phases ran before the call returned
     ASSERT_TRUE(test_support::pump_until(runner, [&] { return !results[0].empty() && !results[1].empty(); }));
     EXPECT_EQ(results[0], "high and longer");
     EXPECT_EQ(results[1], "low");
@@ -72,9 +72,9 @@ TEST_F(two_mounts, later_mount_wins_and_a_failed_read_falls_through) {
 }
 
 TEST_F(two_mounts, find_resources_lists_each_path_once_where_it_first_appears_with_the_latest_stats) {
-    EXPECT_EQ(find_resources("*.json"), (std::vector<std::string>{"Packages/Default/x.json 15",
-                                                                  "Packages/Default/y.json 12",
-                                                                  "Packages/Alpha/z.json 1"}));
+    EXPECT_EQ(find_resources("*.json"),
+              (std::vector<std::string>{"Packages/Default/x.json 15", "Packages/Default/y.json 12",
+                                        "Packages/Alpha/z.json 1"}));
     EXPECT_EQ(find_resources("x.json"), (std::vector<std::string>{"Packages/Default/x.json 15"}));
     file_info info;
     ASSERT_TRUE(loader.stat("Packages/Default/x.json", info));
@@ -92,11 +92,10 @@ TEST_F(two_mounts, find_resource_gives_the_layered_load_order) {
                                         "Packages/User/Default.velvane-keymap"}));
     // Kept user variants follow the user's plain file as every variant follows its file.
     EXPECT_EQ(find_resource("Default.velvane-keymap", true),
-              (std::vector<std::string>{"Packages/Default/Default.velvane-keymap",
-                                        "Packages/Default/Default (Linux).velvane-keymap",
-                                        "Packages/Zeta/Default.velvane-keymap",
-                                        "Packages/User/Default.velvane-keymap",
-                                        "Packages/User/Default (Linux).velvane-keymap"}));
+              (std::vector<std::string>{
+                  "Packages/Default/Default.velvane-keymap",
+                  "Packages/Default/Default (Linux).velvane-keymap", "Packages/Zeta/Default.velvane-keymap",
+                  "Packages/User/Default.velvane-keymap", "Packages/User/Default (Linux).velvane-keymap"}));
     EXPECT_TRUE(find_resource("Default").empty());
     EXPECT_TRUE(find_resource("Missing.velvane-keymap").empty());
 }
@@ -126,8 +125,8 @@ TEST_F(two_mounts, unmounting_reports_modified_where_another_volume_keeps_the_pa
 
 TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {
     const std::string evil = dir / "evil.txt";
-    for (const char* path : {"Packages/../evil.txt", "Packages/User/../../evil.txt", "Packages//evil.txt",
-                             "Packages/User/"}) {
+    for (const char* path :
+         {"Packages/../evil.txt", "Packages/User/../../evil.txt", "Packages//evil.txt", "Packages/User/"}) {
         EXPECT_FALSE(loader.write_file(path, "x", 1, 0)) << path;
         EXPECT_FALSE(loader.create_directory(path, true)) << path;
         inline_buffer real;
