@@ -1,9 +1,9 @@
 #include "ui/resources/catalogue/catalogue.h"
 
 #include "core/memory/inline_buffer.h"
-#include "ui/resources/volumes/catalogue_resource_volume.h"
 #include "support/log_capture.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/volumes/catalogue_resource_volume.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,7 @@ std::vector<std::vector<std::string>> batches(const std::vector<std::string>& ca
 
 class catalogue_volume : public resource_fixture {
 protected:
-    void mount_packages() {
-        mount({{"Packages/", dir / "p", {}}});
-    }
+    void mount_packages() { mount({{"Packages/", dir / "p", {}}}); }
 };
 
 TEST_F(catalogue_volume, the_first_load_adds_every_file_and_lists_files_before_subfolders) {
@@ -55,10 +53,10 @@ TEST_F(catalogue_volume, the_first_load_adds_every_file_and_lists_files_before_s
                                          {"added Packages/Default/sub/c.txt"},
                                          {"added Packages/top.txt"},
                                      }));
-    EXPECT_EQ(find_resources("*.txt"), (std::vector<std::string>{"Packages/top.txt 1", "Packages/Default/a.txt 1",
-                                                                 "Packages/Default/b.txt 1",
-                                                                 "Packages/Default/sub/c.txt 1",
-                                                                 "Packages/Alpha/d.txt 1"}));
+    EXPECT_EQ(find_resources("*.txt"),
+              (std::vector<std::string>{"Packages/top.txt 1", "Packages/Default/a.txt 1",
+                                        "Packages/Default/b.txt 1", "Packages/Default/sub/c.txt 1",
+                                        "Packages/Alpha/d.txt 1"}));
     EXPECT_EQ(find_resources("b.txt"), (std::vector<std::string>{"Packages/Default/b.txt 1"}));
     EXPECT_EQ(find_resources("B.TXT"), (std::vector<std::string>{"Packages/Default/b.txt 1"}));
 }
@@ -78,12 +76,13 @@ TEST_F(catalogue_volume, edits_on_disk_arrive_as_batches_with_additions_last) {
     fs::remove_all(dir / "p/Default/gone");
     write_file(dir / "p/Default/fresh/f.txt", "f");
     rescan_all();
-    EXPECT_EQ(batches(take_calls()), (std::vector<std::vector<std::string>>{
-                                         {"added Packages/Default/fresh/f.txt"},
-                                         {"removed Packages/Default/gone/g.txt", "modified Packages/Default/a.txt",
-                                          "removed Packages/Default/b.txt", "added Packages/Default/0.txt"},
-                                         {"removed Packages/Default/sub/c.txt", "added Packages/Default/sub/e.txt"},
-                                     }));
+    EXPECT_EQ(batches(take_calls()),
+              (std::vector<std::vector<std::string>>{
+                  {"added Packages/Default/fresh/f.txt"},
+                  {"removed Packages/Default/gone/g.txt", "modified Packages/Default/a.txt",
+                   "removed Packages/Default/b.txt", "added Packages/Default/0.txt"},
+                  {"removed Packages/Default/sub/c.txt", "added Packages/Default/sub/e.txt"},
+              }));
     EXPECT_EQ(read("Packages/Default/a.txt"), "longer now");
     EXPECT_EQ(read("Packages/Default/gone/g.txt"), "<none>");
 
@@ -104,7 +103,7 @@ TEST_F(catalogue_volume, a_change_of_letter_case_is_a_modification_and_reads_use
     EXPECT_EQ(batches(take_calls()),
               (std::vector<std::vector<std::string>>{{"modified Packages/Default/README.txt"}}));
     EXPECT_EQ(read("Packages/Default/README.txt"), "read me");
-    EXPECT_EQ(read("Packages/Default/readme.txt"), "<none>");  // file names compare byte for byte
+    EXPECT_EQ(read("Packages/Default/readme.txt"), "<none>"); // file names compare byte for byte
     // Folders are found without regard to case and read under their stored spelling.
     EXPECT_EQ(read("Packages/DEFAULT/NESTED/x.txt"), "x");
     EXPECT_EQ(read("Packages/Default/nested/x.txt"), "x");
@@ -117,7 +116,8 @@ TEST_F(catalogue_volume, sibling_folders_equal_but_for_case_keep_the_first) {
     write_file(dir / "p/Foo/same.txt", "2");
     test_support::log_capture log;
     mount_packages();
-    EXPECT_EQ(find_resources("*.txt"), (std::vector<std::string>{"Packages/Foo/a.txt 1", "Packages/Foo/Same.txt 1"}));
+    EXPECT_EQ(find_resources("*.txt"),
+              (std::vector<std::string>{"Packages/Foo/a.txt 1", "Packages/Foo/Same.txt 1"}));
     EXPECT_EQ(log.count_starting_with("scan: skipping " + dir.path() + "/p/foo,"), 1);
     EXPECT_EQ(log.count_starting_with("scan: skipping " + dir.path() + "/p/Foo/same.txt,"), 1);
     take_calls();
@@ -136,7 +136,8 @@ TEST_F(catalogue_volume, a_link_inside_the_root_stays_empty_until_it_becomes_a_f
     fs::remove(dir / "p/Mirror");
     write_file(dir / "p/Mirror/m.txt", "m");
     rescan_all();
-    EXPECT_EQ(batches(take_calls()), (std::vector<std::vector<std::string>>{{"added Packages/Mirror/m.txt"}}));
+    EXPECT_EQ(batches(take_calls()),
+              (std::vector<std::vector<std::string>>{{"added Packages/Mirror/m.txt"}}));
 }
 
 TEST_F(catalogue_volume, a_link_to_the_roots_parent_is_cut_with_one_log_line) {
@@ -146,7 +147,8 @@ TEST_F(catalogue_volume, a_link_to_the_roots_parent_is_cut_with_one_log_line) {
     mount({{"Packages/", dir / "loop/root", {}}});
     const std::vector<std::string> lines = log.lines();
     const auto seen = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find(" has been seen before, skipping (using inode) previous path: ") != std::string::npos;
+        return line.find(" has been seen before, skipping (using inode) previous path: ") !=
+               std::string::npos;
     });
     EXPECT_EQ(seen, 1);
     rescan_all();
@@ -167,12 +169,14 @@ TEST_F(catalogue_volume, setting_an_equal_folder_filter_does_nothing_and_a_new_o
     filter.exclude.push_back(make_file_pattern("Ignored/"));
     loader.set_folder_filter(filter);
     pump_until_idle();
-    EXPECT_EQ(batches(take_calls()), (std::vector<std::vector<std::string>>{{"removed Packages/Ignored/b.txt"}}));
+    EXPECT_EQ(batches(take_calls()),
+              (std::vector<std::vector<std::string>>{{"removed Packages/Ignored/b.txt"}}));
     loader.set_folder_filter(filter);
     EXPECT_FALSE(volume->mirror().busy());
     loader.set_folder_filter({});
     pump_until_idle();
-    EXPECT_EQ(batches(take_calls()), (std::vector<std::vector<std::string>>{{"added Packages/Ignored/b.txt"}}));
+    EXPECT_EQ(batches(take_calls()),
+              (std::vector<std::vector<std::string>>{{"added Packages/Ignored/b.txt"}}));
 }
 
 class loaded_flag final : public catalogue_loaded_callback {
@@ -192,12 +196,12 @@ TEST_F(resource_fixture, a_catalogue_stops_descending_at_its_directory_cap) {
     SP<catalogue> mirror(new catalogue(files, dir / "tree", {}, {}, true, package_order(""),
                                        std::make_unique<loaded_flag>(&loaded), 0));
     mirror->set_directory_limit(5);
-    ASSERT_TRUE(test_support::pump_until(runner, [&] { return loaded; }));
+    ASSERT_TRUE(pump_until([&] { return loaded; }));
     EXPECT_EQ(mirror->directory_count(), 5u);
     EXPECT_EQ(log.count_starting_with("scan: " + dir.path() + "/tree holds more than 5 directories"), 1);
     bool rescanned = false;
     mirror->schedule_scan(mirror->root_path(), true, std::make_unique<loaded_flag>(&rescanned));
-    ASSERT_TRUE(test_support::pump_until(runner, [&] { return rescanned; }));
+    ASSERT_TRUE(pump_until([&] { return rescanned; }));
     EXPECT_EQ(log.count_starting_with("scan: "), 1);
 }
 

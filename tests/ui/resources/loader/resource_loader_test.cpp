@@ -62,7 +62,7 @@ TEST_F(two_mounts, later_mount_wins_and_a_failed_read_falls_through) {
     loader.read_file_async("Packages/Default/x.json", std::make_unique<capture_read>(&results[1]), 5);
     loader.read_file_async("Packages/Nowhere/x.json", std::make_unique<capture_read>(&results[2]), 100);
     EXPECT_EQ(results[2], "<none>"); // both phases ran before the call returned
-    ASSERT_TRUE(test_support::pump_until(runner, [&] { return !results[0].empty() && !results[1].empty(); }));
+    ASSERT_TRUE(pump_until([&] { return !results[0].empty() && !results[1].empty(); }));
     EXPECT_EQ(results[0], "high and longer");
     EXPECT_EQ(results[1], "low");
 

@@ -3,8 +3,11 @@
 #include "core/memory/hash.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "platform/px_headless.h"
 #include "ui/resources/catalogue/catalogue.h"
 #include "ui/resources/volumes/catalogue_resource_volume.h"
+
+#include <cstdlib>
 
 namespace resources_test {
 
@@ -28,6 +31,19 @@ int32_t compare_packages(substring a, substring b) {
 
 } // namespace
 
+headless_session::headless_session(manual_tick_clock& clock) {
+    px_shutdown();
+    setenv("CORVANE_PLATFORM", "headless", 1);
+    px_headless_configure(px_headless_config{});
+    px_set_tick_clock(&clock);
+    EXPECT_TRUE(px_init("Corvane", "com.corvane"));
+}
+
+headless_session::~headless_session() {
+    px_shutdown();
+    px_set_tick_clock(nullptr);
+}
+
 name_order package_order(substring) {
     return {compare_packages, substring_hash_nocase};
 }
@@ -43,11 +59,11 @@ resource_fixture::~resource_fixture() {
 void resource_fixture::mount(const std::vector<volume_spec>& specs) {
     bool done = false;
     loader.setup_volumes(specs, std::make_unique<scanned_flag>(&done));
-    EXPECT_TRUE(test_support::pump_until(runner, [&] { return done; }));
+    EXPECT_TRUE(pump_until([&] { return done; }));
 }
 
 void resource_fixture::pump_until_idle() {
-    EXPECT_TRUE(test_support::pump_until(runner, [&] {
+    EXPECT_TRUE(pump_until([&] {
         for (const volume_mount& mount : loader.mounts()) {
             auto* volume = dynamic_cast<catalogue_resource_volume*>(mount.volume.get());
             if (volume && volume->mirror().busy())

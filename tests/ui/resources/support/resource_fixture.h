@@ -2,11 +2,10 @@
 // that records resource-path batches.
 #pragma once
 
-#include "core/concurrency/queue_runner.h"
-#include "core/concurrency/work_queue.h"
 #include "core/fs/default_file_system.h"
+#include "core/system/clock.h"
 #include "core/text/substring.h"
-#include "support/delivery_pump.h"
+#include "platform/px_platform.h"
 #include "support/temp_dir.h"
 #include "ui/resources/loader/resource_change_listener.h"
 #include "ui/resources/loader/resource_loader.h"
@@ -44,6 +43,27 @@ private:
     bool* done_;
 };
 
+// The headless platform on a manual clock for as long as it lives: the loop delivers the file
+// system's answers and the watch's reports, and the watch's timers wait for the test's clock.
+class headless_session {
+public:
+    explicit headless_session(manual_tick_clock& clock);
+    ~headless_session();
+    headless_session(const headless_session&) = delete;
+    headless_session& operator=(const headless_session&) = delete;
+};
+
+// Serves the loop until done() holds; false after ten seconds.
+template <class Done>
+bool pump_until(Done done) {
+    for (int waited = 0; !done(); waited += 5) {
+        if (waited > 10000)
+            return false;
+        px_pump_message_loop(5);
+    }
+    return true;
+}
+
 class resource_fixture : public ::testing::Test {
 protected:
     resource_fixture();
@@ -60,9 +80,9 @@ protected:
     std::vector<std::string> find_resource(substring name, bool keep_user_variants = false);
 
     test_support::temp_dir dir;
-    work_queue queue;
-    manual_queue_runner runner{queue};
-    default_file_system files{queue, 2};
+    manual_tick_clock clock{100000};
+    headless_session session{clock};
+    default_file_system files{px_main_queue, 2};
     resource_loader loader{files, package_order, ".velvane-package"};
     std::vector<std::string> calls;
 };
