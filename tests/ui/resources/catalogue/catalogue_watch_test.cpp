@@ -34,7 +34,8 @@ std::vector<std::vector<std::string>> batches(const std::vector<std::string>& ca
 class watched_packages : public resource_fixture {
 protected:
     void SetUp() override {
-        px_watch_t* probe = px_watch_directory(dir.path().c_str(), false, &files, [](const char*, int, void*) {}, nullptr);
+        px_watch_t* probe = px_watch_directory(
+            dir.path().c_str(), false, &files, [](const char*, int, void*) {}, nullptr);
         if (!probe)
             GTEST_SKIP() << "waits for the inotify watcher behind px_watch_directory";
         px_watch_stop(probe);
@@ -100,12 +101,14 @@ TEST_F(watched_packages, an_inside_link_stays_an_empty_alias_until_it_is_made_a_
     // A change inside the link's target is reported once, under its real path.
     write_file(dir / "p/Default/b.txt", "b");
     settle();
-    EXPECT_EQ(batches(take_calls()), (std::vector<std::vector<std::string>>{{"added Packages/Default/b.txt"}}));
+    EXPECT_EQ(batches(take_calls()),
+              (std::vector<std::vector<std::string>>{{"added Packages/Default/b.txt"}}));
 
     fs::remove(dir / "p/Mirror");
     write_file(dir / "p/Mirror/m.txt", "m");
     settle();
-    EXPECT_EQ(batches(take_calls()), (std::vector<std::vector<std::string>>{{"added Packages/Mirror/m.txt"}}));
+    EXPECT_EQ(batches(take_calls()),
+              (std::vector<std::vector<std::string>>{{"added Packages/Mirror/m.txt"}}));
 }
 
 } // namespace
