@@ -35,7 +35,8 @@ const std::string& tree_root() {
                               ".velvane-settings")
                     << "{}";
                 for (int f = 0; f < folders_per_package; ++f) {
-                    const std::string folder = path + "/Package" + std::to_string(p) + "/folder" + std::to_string(f);
+                    const std::string folder =
+                        path + "/Package" + std::to_string(p) + "/folder" + std::to_string(f);
                     std::filesystem::create_directories(folder);
                     for (int n = 0; n < files_per_folder; ++n)
                         std::ofstream(folder + "/file" + std::to_string(n) + ".velvane-settings") << "{}";
@@ -127,8 +128,8 @@ void find_resource_calls(benchmark::State& state) {
         calls += 10000;
         arena.clear();
     }
-    state.counters["per_call"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
+    state.counters["per_call"] = benchmark::Counter(
+        static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(find_resource_calls)->Unit(benchmark::kMillisecond)->Iterations(1);
 

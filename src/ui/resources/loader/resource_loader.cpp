@@ -12,6 +12,7 @@
 #include <algorithm>
 
 // Counts the volumes of one setup_volumes that are still loading, plus one for the setup itself.
+// A loader destroyed first detaches it: the volumes still loading then end silently.
 struct volume_scan_counter {
     int32_t count = 1;
     std::unique_ptr<resources_scanned_callback> scanned;
@@ -20,11 +21,18 @@ struct volume_scan_counter {
     void release() {
         if (--count > 0)
             return;
-        if (scanned)
-            scanned->resources_scanned(*loader);
+        if (loader) {
+            loader->forget_counter(this);
+            if (scanned)
+                scanned->resources_scanned(*loader);
+        }
         delete this;
     }
 };
+
+void resource_loader::forget_counter(volume_scan_counter* counter) {
+    counters_.erase(std::remove(counters_.begin(), counters_.end(), counter), counters_.end());
+}
 
 namespace {
 
@@ -126,6 +134,12 @@ resource_loader::resource_loader(async_file_system& file_system, order_function 
       archive_extension_(std::move(archive_extension)) {}
 
 resource_loader::~resource_loader() {
+    for (volume_scan_counter* counter : counters_)
+        counter->loader = nullptr;
+    for (volume_mount& mount : mounts_) {
+        if (auto* volume = dynamic_cast<catalogue_resource_volume*>(mount.volume.get()))
+            volume->detach_loader();
+    }
     std::vector<registered_listener> listeners = std::move(listeners_);
     listeners_.clear();
     for (const registered_listener& entry : listeners)
@@ -141,6 +155,7 @@ void resource_loader::setup_volumes(const std::vector<volume_spec>& specs,
     mounts_.clear();
     mounts_.reserve(specs.size());
     auto* counter = new volume_scan_counter{1, std::move(scanned), this};
+    counters_.push_back(counter);
     for (const volume_spec& spec : specs) {
         auto kept =
             std::find_if(old.begin(), old.end(), [&](const volume_mount& m) { return m.path == spec.path; });

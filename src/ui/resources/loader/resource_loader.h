@@ -98,6 +98,7 @@ public:
     void notify_file_removed(substring path);
 
     const std::vector<volume_mount>& mounts() const { return mounts_; }
+    void forget_counter(struct volume_scan_counter* counter);
     async_file_system& file_system() { return file_system_; }
 
 private:
@@ -117,4 +118,6 @@ private:
     file_pattern_filter folder_filter_;
     std::vector<volume_mount> mounts_;
     std::vector<registered_listener> listeners_;
+    // Mounts still loading; detached when the loader goes first.
+    std::vector<struct volume_scan_counter*> counters_;
 };

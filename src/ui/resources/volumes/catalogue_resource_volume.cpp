@@ -9,7 +9,8 @@
 
 catalogue_resource_volume::catalogue_resource_volume(SP<catalogue> mirror, async_file_system& file_system,
                                                      resource_loader& loader, substring prefix)
-    : catalogue_(std::move(mirror)), file_system_(file_system), loader_(loader), prefix_(prefix.to_string()) {
+    : catalogue_(std::move(mirror)), file_system_(file_system), loader_(&loader),
+      prefix_(prefix.to_string()) {
     catalogue_->add_listener(this);
 }
 
@@ -117,19 +118,23 @@ void catalogue_resource_volume::list_files(const file_pattern& pattern, substrin
 }
 
 void catalogue_resource_volume::begin_changes() {
-    loader_.notify_begin_changes();
+    if (loader_)
+        loader_->notify_begin_changes();
 }
 
 void catalogue_resource_volume::end_changes() {
     const std::vector<const catalogue_file*> added = std::move(pending_added_);
     pending_added_.clear();
+    if (!loader_)
+        return;
     for (const catalogue_file* file : added)
-        loader_.notify_file_added(resource_path(*file));
-    loader_.notify_end_changes();
+        loader_->notify_file_added(resource_path(*file));
+    loader_->notify_end_changes();
 }
 
 void catalogue_resource_volume::file_modified(const catalogue_file& file, int64_t) {
-    loader_.notify_file_modified(resource_path(file));
+    if (loader_)
+        loader_->notify_file_modified(resource_path(file));
 }
 
 void catalogue_resource_volume::file_added(const catalogue_file& file, int64_t) {
@@ -137,12 +142,15 @@ void catalogue_resource_volume::file_added(const catalogue_file& file, int64_t) 
 }
 
 void catalogue_resource_volume::file_removed(const catalogue_file& file, int64_t) {
-    loader_.notify_file_removed(resource_path(file));
+    if (loader_)
+        loader_->notify_file_removed(resource_path(file));
 }
 
 void catalogue_resource_volume::directory_removed(const catalogue_directory& directory, int64_t) {
+    if (!loader_)
+        return;
     for (const catalogue_file* file : directory.files)
-        loader_.notify_file_removed(resource_path(*file));
+        loader_->notify_file_removed(resource_path(*file));
     for (const std::unique_ptr<catalogue_directory>& child : directory.subdirectories)
         directory_removed(*child, 0);
 }

@@ -40,6 +40,8 @@ public:
     void directory_removed(const catalogue_directory& directory, int64_t index) override;
 
     catalogue& mirror() { return *catalogue_; }
+    // The loader is going: changes found from now on are told to nobody.
+    void detach_loader() { loader_ = nullptr; }
 
 private:
     ~catalogue_resource_volume() override;
@@ -50,7 +52,7 @@ private:
 
     SP<catalogue> catalogue_;
     async_file_system& file_system_;
-    resource_loader& loader_;
+    resource_loader* loader_;
     std::string prefix_;
     std::vector<const catalogue_file*> pending_added_;
 };

@@ -5,6 +5,7 @@
 #include "core/memory/inline_buffer.h"
 #include "support/log_capture.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/volumes/catalogue_resource_volume.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,22 @@ TEST_F(two_mounts, archives_mount_empty_until_they_can_be_read) {
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"begin", "end"}));
     EXPECT_EQ(read("Packages/Extra/anything"), "<none>");
     EXPECT_EQ(find_resources("*.json").size(), 3u);
+}
+
+TEST_F(resource_fixture, a_loader_destroyed_while_its_volumes_load_is_not_called_back) {
+    write_file(dir / "p/Default/a.txt", "a");
+    bool scanned = false;
+    SP<resource_volume> kept;
+    {
+        resource_loader early(files, package_order, ".velvane-package");
+        early.add_change_listener(this, new recording_listener(&calls));
+        early.setup_volumes({{"Packages/", dir / "p", {}}}, std::make_unique<scanned_flag>(&scanned));
+        kept = early.mounts()[0].volume;
+    }
+    auto* volume = dynamic_cast<catalogue_resource_volume*>(kept.get());
+    ASSERT_TRUE(pump_until([&] { return !volume->mirror().busy(); }));
+    EXPECT_FALSE(scanned);
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(resource_fixture, a_coalesced_listener_calls_once_per_batch) {
