@@ -16,25 +16,6 @@ namespace {
 using test_support::write_file;
 namespace fs = std::filesystem;
 
-// Splits recorded calls into batches ("begin" ... "end") and drops empty ones, so that batches of
-// directories listed in parallel can be compared without regard to their order.
-std::vector<std::vector<std::string>> batches(const std::vector<std::string>& calls) {
-    std::vector<std::vector<std::string>> result;
-    std::vector<std::string> current;
-    for (const std::string& call : calls) {
-        if (call == "begin") {
-            current.clear();
-        } else if (call == "end") {
-            if (!current.empty())
-                result.push_back(current);
-        } else {
-            current.push_back(call);
-        }
-    }
-    std::sort(result.begin(), result.end());
-    return result;
-}
-
 class catalogue_volume : public resource_fixture {
 protected:
     void mount_packages() { mount({{"Packages/", dir / "p", {}}}); }

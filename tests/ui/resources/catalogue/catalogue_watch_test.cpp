@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace resources_test {
@@ -13,23 +12,6 @@ namespace {
 
 using test_support::write_file;
 namespace fs = std::filesystem;
-
-std::vector<std::vector<std::string>> batches(const std::vector<std::string>& calls) {
-    std::vector<std::vector<std::string>> result;
-    std::vector<std::string> current;
-    for (const std::string& call : calls) {
-        if (call == "begin") {
-            current.clear();
-        } else if (call == "end") {
-            if (!current.empty())
-                result.push_back(current);
-        } else {
-            current.push_back(call);
-        }
-    }
-    std::sort(result.begin(), result.end());
-    return result;
-}
 
 class watched_packages : public resource_fixture {
 protected:

@@ -161,6 +161,16 @@ TEST_F(two_mounts, archives_mount_empty_until_they_can_be_read) {
     EXPECT_EQ(find_resources("*.json").size(), 3u);
 }
 
+TEST_F(resource_fixture, a_missing_folder_mounts_empty_and_still_loads) {
+    mount({{"Packages/", dir / "absent", {}}});
+    EXPECT_TRUE(find_resources("").empty());
+    EXPECT_TRUE(batches(take_calls()).empty());
+    // Created later, it is picked up by the next rescan.
+    write_file(dir / "absent/Default/a.txt", "a");
+    rescan_all();
+    EXPECT_EQ(find_resources(""), (std::vector<std::string>{"Packages/Default/a.txt 1"}));
+}
+
 TEST_F(resource_fixture, a_loader_destroyed_while_its_volumes_load_is_not_called_back) {
     write_file(dir / "p/Default/a.txt", "a");
     bool scanned = false;

@@ -7,6 +7,7 @@
 #include "ui/resources/catalogue/catalogue.h"
 #include "ui/resources/volumes/catalogue_resource_volume.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace resources_test {
@@ -46,6 +47,23 @@ headless_session::~headless_session() {
 
 name_order package_order(substring) {
     return {compare_packages, substring_hash_nocase};
+}
+
+std::vector<std::vector<std::string>> batches(const std::vector<std::string>& calls) {
+    std::vector<std::vector<std::string>> result;
+    std::vector<std::string> current;
+    for (const std::string& call : calls) {
+        if (call == "begin") {
+            current.clear();
+        } else if (call == "end") {
+            if (!current.empty())
+                result.push_back(current);
+        } else {
+            current.push_back(call);
+        }
+    }
+    std::sort(result.begin(), result.end());
+    return result;
 }
 
 resource_fixture::resource_fixture() {

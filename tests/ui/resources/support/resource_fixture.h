@@ -34,6 +34,10 @@ private:
     std::vector<std::string>* calls_;
 };
 
+// Splits recorded calls into batches ("begin" ... "end") and drops empty ones, sorted, so that the
+// batches of directories listed in parallel compare without regard to their order.
+std::vector<std::vector<std::string>> batches(const std::vector<std::string>& calls);
+
 class scanned_flag final : public resources_scanned_callback {
 public:
     explicit scanned_flag(bool* done) : done_(done) {}
