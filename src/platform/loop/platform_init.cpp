@@ -17,6 +17,7 @@
 #include "platform/loop/single_instance.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
+#include "platform/watch/watch_hub.h"
 #include "platform/window/native_window.h"
 #include "platform/window/window_paint.h"
 #include "platform/window/window_proc.h"
@@ -113,6 +114,7 @@ void px_shutdown() {
     set_main_runner(nullptr);
     px_clear_deferred_calls();
     release_back_buffer();
+    watch_hub_close();
     loop_close();
     px_main_queue.clear();
     px_state = platform_state{};
