@@ -79,12 +79,12 @@ protected:
 TEST_F(url_registry_test, first_registered_matching_prefix_handles_the_url) {
     struct row {
         const char* url;
-        const char* expected;  // null: no protocol
+        const char* expected; // null: no protocol
     };
     const row rows[] = {
         {"res://Packages/a.png", "first:res://Packages/a.png"},
         {"file:///tmp/x", "files:file:///tmp/x"},
-        {"RES://Packages/a.png", nullptr},  // prefixes compare bytes, case included
+        {"RES://Packages/a.png", nullptr}, // prefixes compare bytes, case included
         {"res:/", nullptr},
         {"", nullptr},
     };

@@ -1,0 +1,209 @@
+#include "ui/resources/loader/resource_loader.h"
+
+#include "core/fs/async_file_system.h"
+#include "core/fs/file.h"
+#include "core/memory/inline_buffer.h"
+#include "support/log_capture.h"
+#include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/volumes/catalogue_resource_volume.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace resources_test {
+namespace {
+
+using test_support::write_file;
+
+class capture_read final : public read_file_callback {
+public:
+    explicit capture_read(std::string* result) : result_(result) {}
+    void file_read(substring, const char*, uint64_t) override {}
+    void main_file_read(substring, const char* data, uint64_t size) override {
+        *result_ = data ? std::string(data, size) : "<none>";
+    }
+
+private:
+    std::string* result_;
+};
+
+// Two package folders mounted at "Packages/": "shipped" first (lower priority), "installed" last.
+class two_mounts : public resource_fixture {
+protected:
+    void SetUp() override {
+        write_file(dir / "shipped/Default/x.json", "low");
+        write_file(dir / "shipped/Default/y.json", "only shipped");
+        write_file(dir / "shipped/Default/Default.velvane-keymap", "k");
+        write_file(dir / "shipped/Default/Default (Linux).velvane-keymap", "k");
+        write_file(dir / "shipped/Default/Default (OSX).velvane-keymap", "k");
+        write_file(dir / "shipped/Other/DEFAULT.velvane-keymap", "k");
+        write_file(dir / "installed/Default/x.json", "high and longer");
+        write_file(dir / "installed/Alpha/z.json", "z");
+        write_file(dir / "installed/Zeta/Default.velvane-keymap", "k");
+        write_file(dir / "installed/User/Default.velvane-keymap", "k");
+        write_file(dir / "installed/User/Default (Linux).velvane-keymap", "k");
+        specs = {{"Packages/", dir / "shipped", {}}, {"Packages/", dir / "installed", {}}};
+        mount(specs);
+        take_calls();
+    }
+
+    std::vector<volume_spec> specs;
+};
+
+TEST_F(two_mounts, later_mount_wins_and_a_failed_read_falls_through) {
+    EXPECT_EQ(read("Packages/Default/x.json"), "high and longer");
+    EXPECT_EQ(read("Packages/Default/x.json", 5), "low"); // too large above: looks missing
+    EXPECT_EQ(read("Packages/Default/x.json", 2), "<none>");
+    EXPECT_EQ(read("Packages/Default/y.json"), "only shipped");
+    EXPECT_EQ(read("Cache/x.json"), "<none>");
+
+    std::vector<std::string> results(3);
+    loader.read_file_async("Packages/Default/x.json", std::make_unique<capture_read>(&results[0]), 1 << 20);
+    loader.read_file_async("Packages/Default/x.json", std::make_unique<capture_read>(&results[1]), 5);
+    loader.read_file_async("Packages/Nowhere/x.json", std::make_unique<capture_read>(&results[2]), 100);
+    EXPECT_EQ(results[2], "<none>"); // both phases ran before the call returned
+    ASSERT_TRUE(pump_until([&] { return !results[0].empty() && !results[1].empty(); }));
+    EXPECT_EQ(results[0], "high and longer");
+    EXPECT_EQ(results[1], "low");
+
+    // A file that vanished from disk behind the mirror falls through as well.
+    std::filesystem::remove(dir / "installed/Default/x.json");
+    EXPECT_EQ(read("Packages/Default/x.json"), "low");
+}
+
+TEST_F(two_mounts, find_resources_lists_each_path_once_where_it_first_appears_with_the_latest_stats) {
+    EXPECT_EQ(find_resources("*.json"),
+              (std::vector<std::string>{"Packages/Default/x.json 15", "Packages/Default/y.json 12",
+                                        "Packages/Alpha/z.json 1"}));
+    EXPECT_EQ(find_resources("x.json"), (std::vector<std::string>{"Packages/Default/x.json 15"}));
+    file_info info;
+    ASSERT_TRUE(loader.stat("Packages/Default/x.json", info));
+    EXPECT_EQ(info.size, 15);
+    EXPECT_TRUE(loader.exists("Packages/Default/y.json"));
+    EXPECT_TRUE(loader.exists("Packages/Default/x.json", loader.mounts()[1].volume.get()));
+    EXPECT_FALSE(loader.exists("Packages/Default/y.json", loader.mounts()[0].volume.get()));
+}
+
+TEST_F(two_mounts, find_resource_gives_the_layered_load_order) {
+    EXPECT_EQ(find_resource("Default.velvane-keymap"),
+              (std::vector<std::string>{"Packages/Default/Default.velvane-keymap",
+                                        "Packages/Default/Default (Linux).velvane-keymap",
+                                        "Packages/Zeta/Default.velvane-keymap",
+                                        "Packages/User/Default.velvane-keymap"}));
+    // Kept user variants follow the user's plain file as every variant follows its file.
+    EXPECT_EQ(find_resource("Default.velvane-keymap", true),
+              (std::vector<std::string>{
+                  "Packages/Default/Default.velvane-keymap",
+                  "Packages/Default/Default (Linux).velvane-keymap", "Packages/Zeta/Default.velvane-keymap",
+                  "Packages/User/Default.velvane-keymap", "Packages/User/Default (Linux).velvane-keymap"}));
+    EXPECT_TRUE(find_resource("Default").empty());
+    EXPECT_TRUE(find_resource("Missing.velvane-keymap").empty());
+}
+
+TEST_F(two_mounts, mounting_the_same_folders_again_is_silent_and_calls_back_at_once) {
+    bool done = false;
+    const resource_volume* first = loader.mounts()[0].volume.get();
+    loader.setup_volumes(specs, std::make_unique<scanned_flag>(&done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loader.mounts()[0].volume.get(), first);
+    pump_until_idle();
+    EXPECT_TRUE(take_calls().empty());
+}
+
+TEST_F(two_mounts, unmounting_reports_modified_where_another_volume_keeps_the_path) {
+    loader.setup_volumes({specs[0]}, nullptr);
+    const std::vector<std::string> expected = {"begin",
+                                               "modified Packages/Default/x.json",
+                                               "removed Packages/Alpha/z.json",
+                                               "removed Packages/Zeta/Default.velvane-keymap",
+                                               "removed Packages/User/Default (Linux).velvane-keymap",
+                                               "removed Packages/User/Default.velvane-keymap",
+                                               "end"};
+    EXPECT_EQ(take_calls(), expected);
+    EXPECT_EQ(read("Packages/Default/x.json"), "low");
+}
+
+TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {
+    const std::string evil = dir / "evil.txt";
+    for (const char* path :
+         {"Packages/../evil.txt", "Packages/User/../../evil.txt", "Packages//evil.txt", "Packages/User/"}) {
+        EXPECT_FALSE(loader.write_file(path, "x", 1, 0)) << path;
+        EXPECT_FALSE(loader.create_directory(path, true)) << path;
+        inline_buffer real;
+        EXPECT_FALSE(loader.real_path(path, real)) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(evil));
+
+    EXPECT_TRUE(loader.write_file("Packages/User/new.json", "{}", 2, 2));
+    EXPECT_EQ(test_support::read_file(dir / "installed/User/new.json"), "{}");
+    EXPECT_TRUE(loader.create_directory("Packages/User/deep/er", true));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "installed/User/deep/er"));
+
+    // An existing file maps to the volume that has it; a new one to the highest priority.
+    inline_buffer existing;
+    ASSERT_TRUE(loader.real_path("Packages/Default/y.json", existing));
+    EXPECT_EQ(existing.str(), dir / "shipped/Default/y.json");
+    inline_buffer fresh;
+    ASSERT_TRUE(loader.real_path("Packages/Default/fresh.json", fresh));
+    EXPECT_EQ(fresh.str(), dir / "installed/Default/fresh.json");
+}
+
+TEST_F(two_mounts, archives_mount_empty_until_they_can_be_read) {
+    write_file(dir / "archives/Extra.velvane-package", "PK not really");
+    bool done = false;
+    std::vector<volume_spec> more = specs;
+    more.push_back({"Packages/Extra/", dir / "archives/Extra.velvane-package", {}});
+    loader.setup_volumes(more, std::make_unique<scanned_flag>(&done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(read("Packages/Extra/anything"), "<none>");
+    EXPECT_EQ(find_resources("*.json").size(), 3u);
+}
+
+TEST_F(resource_fixture, a_missing_folder_mounts_empty_and_still_loads) {
+    mount({{"Packages/", dir / "absent", {}}});
+    EXPECT_TRUE(find_resources("").empty());
+    EXPECT_TRUE(batches(take_calls()).empty());
+    // Created later, it is picked up by the next rescan.
+    write_file(dir / "absent/Default/a.txt", "a");
+    rescan_all();
+    EXPECT_EQ(find_resources(""), (std::vector<std::string>{"Packages/Default/a.txt 1"}));
+}
+
+TEST_F(resource_fixture, a_loader_destroyed_while_its_volumes_load_is_not_called_back) {
+    write_file(dir / "p/Default/a.txt", "a");
+    bool scanned = false;
+    SP<resource_volume> kept;
+    {
+        resource_loader early(files, package_order, ".velvane-package");
+        early.add_change_listener(this, new recording_listener(&calls));
+        early.setup_volumes({{"Packages/", dir / "p", {}}}, std::make_unique<scanned_flag>(&scanned));
+        kept = early.mounts()[0].volume;
+    }
+    auto* volume = dynamic_cast<catalogue_resource_volume*>(kept.get());
+    ASSERT_TRUE(pump_until([&] { return !volume->mirror().busy(); }));
+    EXPECT_FALSE(scanned);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(resource_fixture, a_coalesced_listener_calls_once_per_batch) {
+    write_file(dir / "p/Default/seed.txt", "");
+    mount({{"Packages/", dir / "p", {}}});
+    int called = 0;
+    int other = 0;
+    loader.add_coalesced_listener(&called, "*.json", [&] { ++called; });
+    loader.add_coalesced_listener(&other, "*.png", [&] { ++other; });
+    for (int i = 0; i < 50; ++i)
+        write_file(dir / ("p/Default/f" + std::to_string(i) + ".json"), "{}");
+    rescan_all();
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(other, 0);
+    loader.remove_change_listeners(&called);
+    write_file(dir / "p/Default/late.json", "{}");
+    rescan_all();
+    EXPECT_EQ(called, 1);
+}
+
+} // namespace
+} // namespace resources_test

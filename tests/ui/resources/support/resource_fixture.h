@@ -1,0 +1,94 @@
+// A temporary package tree, a file system delivering on a queue the test drains, and a listener
+// that records resource-path batches.
+#pragma once
+
+#include "core/fs/default_file_system.h"
+#include "core/system/clock.h"
+#include "core/text/substring.h"
+#include "platform/px_platform.h"
+#include "support/temp_dir.h"
+#include "ui/resources/loader/resource_change_listener.h"
+#include "ui/resources/loader/resource_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace resources_test {
+
+// "Default" first, "User" last, the rest without regard to case: the package order.
+name_order package_order(substring source_path);
+
+// Records "begin", "end", "modified <path>", "added <path>", "removed <path>".
+class recording_listener final : public resource_change_listener {
+public:
+    explicit recording_listener(std::vector<std::string>* calls) : calls_(calls) {}
+    void begin_changes() override { calls_->push_back("begin"); }
+    void end_changes() override { calls_->push_back("end"); }
+    void file_modified(substring path) override { calls_->push_back("modified " + path.to_string()); }
+    void file_added(substring path) override { calls_->push_back("added " + path.to_string()); }
+    void file_removed(substring path) override { calls_->push_back("removed " + path.to_string()); }
+
+private:
+    std::vector<std::string>* calls_;
+};
+
+// Splits recorded calls into batches ("begin" ... "end") and drops empty ones, sorted, so that the
+// batches of directories listed in parallel compare without regard to their order.
+std::vector<std::vector<std::string>> batches(const std::vector<std::string>& calls);
+
+class scanned_flag final : public resources_scanned_callback {
+public:
+    explicit scanned_flag(bool* done) : done_(done) {}
+    void resources_scanned(resource_loader&) override { *done_ = true; }
+
+private:
+    bool* done_;
+};
+
+// The headless platform on a manual clock for as long as it lives: the loop delivers the file
+// system's answers and the watch's reports, and the watch's timers wait for the test's clock.
+class headless_session {
+public:
+    explicit headless_session(manual_tick_clock& clock);
+    ~headless_session();
+    headless_session(const headless_session&) = delete;
+    headless_session& operator=(const headless_session&) = delete;
+};
+
+// Serves the loop until done() holds; false after ten seconds.
+template <class Done>
+bool pump_until(Done done) {
+    for (int waited = 0; !done(); waited += 5) {
+        if (waited > 10000)
+            return false;
+        px_pump_message_loop(5);
+    }
+    return true;
+}
+
+class resource_fixture : public ::testing::Test {
+protected:
+    resource_fixture();
+    ~resource_fixture() override;
+
+    // Mounts the specs and drains the queue until every new volume has loaded.
+    void mount(const std::vector<volume_spec>& specs);
+    // Rescans every mount and waits until the catalogues are idle again.
+    void rescan_all();
+    void pump_until_idle();
+    std::vector<std::string> take_calls();
+    std::string read(substring path, uint64_t limit = 1 << 20);
+    std::vector<std::string> find_resources(substring pattern);
+    std::vector<std::string> find_resource(substring name, bool keep_user_variants = false);
+
+    test_support::temp_dir dir;
+    manual_tick_clock clock{100000};
+    headless_session session{clock};
+    default_file_system files{px_main_queue, 2};
+    resource_loader loader{files, package_order, ".velvane-package"};
+    std::vector<std::string> calls;
+};
+
+} // namespace resources_test
