@@ -32,6 +32,12 @@ TEST(parse_query_date, dates_without_a_zone_take_the_offset_in_force_at_that_dat
         {"2021-07-04T10:30:", "2021-07-04T10:30:00", true},
         {"2021-12-24T18:00:05", "2021-12-24T18:00:05", false},
         {" 2021 - 7 -\t4 T 9", "2021-07-04T09:00:00", true},
+        // Hours either side of New York's changes: the offset is the one in force at the local
+        // time, not at the instant the same fields would name in UTC.
+        {"2021-03-14T01:59", "2021-03-14T01:59:00", false},
+        {"2021-03-14T03:30", "2021-03-14T03:30:00", true},
+        {"2021-11-07T00:30", "2021-11-07T00:30:00", true},
+        {"2021-11-07T02:30", "2021-11-07T02:30:00", false},
         // Fields beyond their range carry over.
         {"2021-13-01", "2022-01-01T00:00:00", false},
         {"2021-03-00", "2021-02-28T00:00:00", false},
