@@ -1,7 +1,10 @@
 // The repository source: queues, tasks, deliveries and the synchronous reads.
 #include "corvane/operations/source/ostrel_repository_source.h"
 
+#include "corvane/operations/commands/command_environment.h"
+#include "corvane/operations/commands/unstage_all.h"
 #include "corvane/operations/git/git_binary.h"
+#include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/source/repository_trust.h"
 #include "ostrel/config/config_locations.h"
 #include "ostrel/content/filter.h"
@@ -31,6 +34,33 @@ bool is_lfs_object_name(const std::string& name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return false;
     return true;
+}
+
+// The operations that kinds with their own operation class need; they come with the features
+// that bring those classes.
+const char* missing_operation_of(git_command_kind kind) {
+    switch (kind) {
+    case git_command_kind::create_patch:
+        return "create_patch_operation";
+    case git_command_kind::edit_commit:
+        return "edit_commit_operation";
+    case git_command_kind::stage_hunk:
+        return "stage_hunk_operation";
+    case git_command_kind::discard_hunk:
+        return "discard_hunk_operation";
+    case git_command_kind::cherry_pick_file:
+        return "cherrypick_file_operation";
+    case git_command_kind::cherry_pick_hunk:
+        return "cherrypick_hunk_operation";
+    case git_command_kind::revert_file:
+        return "revert_file_operation";
+    case git_command_kind::revert_hunk:
+        return "revert_hunk_operation";
+    case git_command_kind::interactive_edit_commit:
+        return "interactive_edit_commit_operation";
+    default:
+        return nullptr;
+    }
 }
 
 ostrel::match_path match_path_of(const std::string& path) {
@@ -169,6 +199,63 @@ exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_ope
         after_operation();
     });
     return queued;
+}
+
+reported_command_operation*
+ostrel_repository_source::queue_reported(std::unique_ptr<reported_command_operation> operation) {
+    release_.cancel_pending();
+    reported_command_operation* queued = operation.release();
+    command_queue_.post([this, queued] {
+        queued->run(delivery_);
+        after_operation();
+    });
+    return queued;
+}
+
+exec_operation* ostrel_repository_source::queue_unstage_all(std::unique_ptr<exec_operation> operation) {
+    release_.cancel_pending();
+    exec_operation* queued = operation.release();
+    command_queue_.post([this, queued] {
+        // Read here, on the queue that rescans, rather than on the caller's thread while a
+        // rescan may be rewriting the lists; it also sees what earlier commands changed once a
+        // rescan queued between them has run.
+        std::vector<std::string> paths;
+        add_unstage_all_arguments(paths, repository_->working_tree.working_changes,
+                                  repository_->working_tree.staged_changes);
+        queued->append_arguments(paths);
+        queued->run(work_tree_, delivery_);
+        after_operation();
+    });
+    return queued;
+}
+
+repository_operation* ostrel_repository_source::run_command(const git_command& command,
+                                                            const file_diff_texts& texts,
+                                                            std::unique_ptr<run_command_events> listener) {
+    (void)texts; // for the hunk operations
+    std::vector<environment_variable> environment =
+        command_environment(command.kind, *settings_, git_dir_, repository_->paths.work_tree_from_config);
+    std::vector<std::string> arguments = {"git"};
+    const std::string refusal = command.refusal();
+    if (!refusal.empty())
+        return queue_reported(reported_command_operation::failing(refusal, std::move(listener)));
+    if (command.build_arguments(arguments, environment))
+        return queue_command(std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
+                                                              *settings_, std::move(listener)));
+    if (command.kind == git_command_kind::unstage_all) {
+        arguments.emplace_back("reset");
+        return queue_unstage_all(std::make_unique<exec_operation>(
+            std::move(arguments), std::move(environment), *settings_, std::move(listener)));
+    }
+    if (command.kind == git_command_kind::update_file_mode) {
+        const file_mode_payload& payload = command.get<file_mode_payload>();
+        return queue_reported(std::make_unique<update_file_mode_operation>(
+            payload.mode, work_tree_ + "/" + payload.path, std::move(listener)));
+    }
+    const char* missing = missing_operation_of(command.kind);
+    return queue_reported(reported_command_operation::failing(
+        std::string("Not available: ") + (missing ? missing : "an operation for this command"),
+        std::move(listener)));
 }
 
 object_read ostrel_repository_source::find_object(const ostrel::object_id& id, ostrel::size_limit limit) {

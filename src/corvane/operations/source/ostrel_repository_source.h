@@ -6,6 +6,7 @@
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/git/exec_operation.h"
 #include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/reported_command_operation.h"
 #include "corvane/operations/source/pack_release.h"
 #include "corvane/operations/source/repository_source.h"
 #include "ostrel/layout/discovery.h"
@@ -46,6 +47,8 @@ public:
                                    load_diff_operation::callback done) override;
     verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                  verify_signature_operation::callback done) override;
+    repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
+                                      std::unique_ptr<run_command_events> listener) override;
     // Queues a command on the command queue; the operation frees itself once finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
@@ -75,6 +78,8 @@ private:
     published_stores stores() const;
     void publish_stores();
     void queue_read(read_repository_operation* operation);
+    reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
+    exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     // Every task ends here, on its queue's thread.
     void after_operation() { release_.after_operation(); }
 
