@@ -13,7 +13,8 @@ std::string git_editor_value(git_command_kind kind, const git_process_settings& 
     return value;
 }
 
-std::vector<environment_variable> command_environment(git_command_kind kind, const git_process_settings& settings,
+std::vector<environment_variable> command_environment(git_command_kind kind,
+                                                      const git_process_settings& settings,
                                                       const std::string& git_dir, bool explicit_git_dir) {
     std::vector<environment_variable> environment;
     environment.emplace_back("GIT_EDITOR", git_editor_value(kind, settings));

@@ -14,5 +14,6 @@ std::string git_editor_value(git_command_kind kind, const git_process_settings& 
 
 // GIT_EDITOR, GIT_SSH (when set), GIT_PAGER=cat and GIT_DIR when the git directory was named
 // explicitly, in that order.
-std::vector<environment_variable> command_environment(git_command_kind kind, const git_process_settings& settings,
+std::vector<environment_variable> command_environment(git_command_kind kind,
+                                                      const git_process_settings& settings,
                                                       const std::string& git_dir, bool explicit_git_dir);

@@ -41,9 +41,16 @@ std::string short_ref_name(const std::string& full_name) {
 void add_fetch_or_pull(arguments_list& arguments, const fetch_or_pull_payload& payload) {
     add_no_auto_gc(arguments);
     static constexpr std::string_view modes[][3] = {
-        {"fetch"},          {"fetch", "--tags"},  {"fetch", "--prune"},          {"fetch", "--all"},
-        {"fetch", "--all", "--tags"}, {"fetch", "--all", "--prune"}, {"pull"}, {"pull", "--ff-only"},
-        {"pull", "--rebase"},         {"pull", "--rebase", "--autostash"},
+        {"fetch"},
+        {"fetch", "--tags"},
+        {"fetch", "--prune"},
+        {"fetch", "--all"},
+        {"fetch", "--all", "--tags"},
+        {"fetch", "--all", "--prune"},
+        {"pull"},
+        {"pull", "--ff-only"},
+        {"pull", "--rebase"},
+        {"pull", "--rebase", "--autostash"},
     };
     const bool known = payload.mode >= 0 && payload.mode <= 9;
     if (known)
@@ -51,8 +58,8 @@ void add_fetch_or_pull(arguments_list& arguments, const fetch_or_pull_payload& p
             if (!word.empty())
                 arguments.emplace_back(word);
     arguments.emplace_back("--progress");
-    const bool names_remote = known && payload.mode != 3 && payload.mode != 4 && payload.mode != 5 &&
-                              payload.mode != 6;
+    const bool names_remote =
+        known && payload.mode != 3 && payload.mode != 4 && payload.mode != 5 && payload.mode != 6;
     if (names_remote && !payload.remote.empty()) {
         arguments.emplace_back("--end-of-options");
         arguments.push_back(payload.remote);
@@ -422,7 +429,8 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         add_stash(arguments, get<stash_payload>());
         return true;
     case k::pop_stash:
-        arguments.insert(arguments.end(), {"stash", "pop", selector("stash", get<stash_index_payload>().index)});
+        arguments.insert(arguments.end(),
+                         {"stash", "pop", selector("stash", get<stash_index_payload>().index)});
         return true;
     case k::apply_stash:
         arguments.insert(arguments.end(),
@@ -481,8 +489,8 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         return true;
     case k::delete_remote_ref: {
         const remote_ref_payload& payload = get<remote_ref_payload>();
-        arguments.insert(arguments.end(),
-                         {"push", "--delete", "--end-of-options", payload.remote, short_ref_name(payload.ref)});
+        arguments.insert(arguments.end(), {"push", "--delete", "--end-of-options", payload.remote,
+                                           short_ref_name(payload.ref)});
         return true;
     }
     case k::add_submodule: {
@@ -526,8 +534,8 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         return false;
     case k::set_upstream: {
         const set_upstream_payload& payload = get<set_upstream_payload>();
-        arguments.insert(arguments.end(),
-                         {"branch", "--set-upstream-to", payload.upstream, "--end-of-options", payload.branch});
+        arguments.insert(arguments.end(), {"branch", "--set-upstream-to", payload.upstream,
+                                           "--end-of-options", payload.branch});
         return true;
     }
     case k::unset_upstream:
@@ -535,8 +543,8 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
                          {"branch", "--unset-upstream", "--end-of-options", get<branch_payload>().branch});
         return true;
     case k::add_safe_directory:
-        arguments.insert(arguments.end(), {"config", "--global", "--add", "--end-of-options", "safe.directory",
-                                           get<safe_directory_payload>().path});
+        arguments.insert(arguments.end(), {"config", "--global", "--add", "--end-of-options",
+                                           "safe.directory", get<safe_directory_payload>().path});
         return true;
     }
     return true; // a kind above 64: a bare "git" run, which fails as git does

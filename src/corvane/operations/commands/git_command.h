@@ -11,16 +11,17 @@
 #include <vector>
 
 using git_command_payload =
-    std::variant<std::monostate, path_list_payload, stage_all_payload, conflict_side_payload, discard_all_payload,
-                 commit_payload, create_patch_payload, apply_patch_payload, edit_commit_payload,
-                 revert_commit_payload, ref_payload, create_branch_payload, delete_branch_payload,
-                 remote_branch_payload, rename_payload, merge_payload, rebase_payload, fetch_or_pull_payload,
-                 push_payload, add_remote_payload, remote_name_payload, reset_payload, reset_to_reflog_payload,
-                 hunk_selection_payload, file_pick_payload, stash_payload, stash_index_payload, file_mode_payload,
-                 cherry_pick_payload, set_config_payload, unset_config_payload, create_tag_payload,
-                 remote_ref_payload, add_submodule_payload, update_submodule_payload, sync_submodule_payload,
-                 custom_payload, gitflow_start_payload, gitflow_finish_payload, gitflow_branch_payload,
-                 interactive_edit_payload, set_upstream_payload, branch_payload, safe_directory_payload>;
+    std::variant<std::monostate, path_list_payload, stage_all_payload, conflict_side_payload,
+                 discard_all_payload, commit_payload, create_patch_payload, apply_patch_payload,
+                 edit_commit_payload, revert_commit_payload, ref_payload, create_branch_payload,
+                 delete_branch_payload, remote_branch_payload, rename_payload, merge_payload, rebase_payload,
+                 fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload, reset_payload,
+                 reset_to_reflog_payload, hunk_selection_payload, file_pick_payload, stash_payload,
+                 stash_index_payload, file_mode_payload, cherry_pick_payload, set_config_payload,
+                 unset_config_payload, create_tag_payload, remote_ref_payload, add_submodule_payload,
+                 update_submodule_payload, sync_submodule_payload, custom_payload, gitflow_start_payload,
+                 gitflow_finish_payload, gitflow_branch_payload, interactive_edit_payload,
+                 set_upstream_payload, branch_payload, safe_directory_payload>;
 
 struct git_command {
     git_command_kind kind = git_command_kind::stage_files;
@@ -29,7 +30,8 @@ struct git_command {
     git_command_payload payload;
 
     // The kind's payload, or a default one when the command holds another shape.
-    template <class payload_type> const payload_type& get() const {
+    template <class payload_type>
+    const payload_type& get() const {
         static const payload_type empty{};
         const payload_type* held = std::get_if<payload_type>(&payload);
         return held ? *held : empty;
@@ -38,7 +40,8 @@ struct git_command {
     // Appends the kind's arguments to `arguments` (which holds "git") and its own variables to
     // `environment`. False when a dedicated operation runs the kind instead, or when the
     // repository source completes it (unstage_all). A kind above 64 adds nothing.
-    bool build_arguments(std::vector<std::string>& arguments, std::vector<environment_variable>& environment) const;
+    bool build_arguments(std::vector<std::string>& arguments,
+                         std::vector<environment_variable>& environment) const;
 
     // Why the command must not reach git (a name that git would read as an option), or empty.
     std::string refusal() const;

@@ -10,7 +10,8 @@ class update_file_mode_operation final : public reported_command_operation {
 public:
     // mode: 4 executable, 2 a symbolic link (refused: a file's mode cannot make it one), any
     // other a plain file. full_path is the work tree, "/" and the file's path.
-    update_file_mode_operation(int32_t mode, std::string full_path, std::unique_ptr<run_command_events> listener)
+    update_file_mode_operation(int32_t mode, std::string full_path,
+                               std::unique_ptr<run_command_events> listener)
         : reported_command_operation(std::move(listener)), mode_(mode), full_path_(std::move(full_path)) {}
 
 private:

@@ -78,8 +78,8 @@ ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix
                                                    std::unique_ptr<ostrel::repository> repository,
                                                    const git_process_settings* settings, work_queue& delivery)
     : git_dir_(repository->paths.git_dir), common_dir_(repository->paths.common_dir),
-      work_tree_(repository->paths.work_tree), settings_(settings), fs_(std::move(fs)),
-      repository_(std::move(repository)), delivery_(delivery),
+      work_tree_(repository->paths.work_tree), explicit_git_dir_(repository->paths.work_tree_from_config),
+      settings_(settings), fs_(std::move(fs)), repository_(std::move(repository)), delivery_(delivery),
       release_(delivery, repository_->stores.objects), command_runner_(command_queue_, "git_queue"),
       read_runner_(read_queue_, "read_queue") {
     publish_stores();

@@ -86,6 +86,9 @@ private:
     std::string git_dir_;
     std::string common_dir_;
     std::string work_tree_;
+    // The work tree came from the git directory's configuration, so git started in the work tree
+    // would not find the git directory by itself: commands get GIT_DIR.
+    bool explicit_git_dir_;
     const git_process_settings* settings_;
     std::unique_ptr<ostrel::posix_file_system> fs_;
     std::unique_ptr<ostrel::repository> repository_;

@@ -242,7 +242,8 @@ TEST(git_command, escape_leading_colon_only_touches_a_first_colon) {
 }
 
 TEST(gitflow, branch_kind_names) {
-    const strings expected = {"master", "develop", "feature", "bugfix", "release", "hotfix", "support", "other", ""};
+    const strings expected = {"master", "develop", "feature", "bugfix", "release",
+                              "hotfix", "support", "other",   ""};
     for (uint32_t index = 0; index < expected.size(); ++index)
         EXPECT_EQ(gitflow::branch_kind_name(index), expected[index]);
     EXPECT_EQ(gitflow::branch_kind_name(UINT32_MAX), "");

@@ -80,7 +80,9 @@ protected:
 };
 
 std::string state_of(const git_repository& repository) {
-    const auto git = [&](const strings& arguments) { return test_support::git_ok(repository.path(), arguments); };
+    const auto git = [&](const strings& arguments) {
+        return test_support::git_ok(repository.path(), arguments);
+    };
     return "status:\n" + git({"status", "--porcelain=v1", "-uall"}) + "index:\n" + git({"ls-files", "-s"}) +
            "log:\n" + git({"log", "--all", "--format=%H %P %s"}) + "stashes:\n" +
            git({"stash", "list", "--format=%gs"});
@@ -169,33 +171,37 @@ TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_mes
     EXPECT_EQ(pair.ours.git({"log", "-1", "--format=%s"}), "-m2\n");
 }
 
-TEST_F(twin_commands, stash_with_each_flag_and_a_dash_message) {
-    struct row {
-        stash_payload payload;
-        strings arguments;
-    };
-    const std::vector<row> rows = {
-        {{}, {"stash", "save"}},
-        {{true, false, false, ""}, {"stash", "push", "--include-untracked"}},
-        {{false, true, false, ""}, {"stash", "push", "--keep-index"}},
-        {{false, false, true, ""}, {"stash", "save", "--staged"}},
-        {{false, false, false, "-"}, {"stash", "push", "-m", "-"}},
-        {{false, false, false, "-m2"}, {"stash", "push", "-m", "-m2"}},
-    };
-    for (const row& entry : rows) {
-        SCOPED_TRACE(entry.arguments.back());
-        twin pair([](const git_repository& repository) {
-            committed_files(repository);
-            repository.write("f", "unstaged\n");
-            repository.write("g", "staged\n");
-            repository.git({"add", "g"});
-            repository.write("u", "untracked\n");
-        });
-        expect_same(pair, {k::stash, entry.payload}, entry.arguments);
-        if (!entry.payload.message.empty())
-            EXPECT_EQ(pair.ours.git({"stash", "list", "--format=%s"}), "On main: " + entry.payload.message + "\n");
-    }
+struct stash_case {
+    stash_payload payload;
+    strings arguments;
+};
+
+class stash_commands : public twin_commands, public ::testing::WithParamInterface<stash_case> {};
+
+TEST_P(stash_commands, leave_what_the_same_git_stash_leaves) {
+    const stash_case& entry = GetParam();
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write("f", "unstaged\n");
+        repository.write("g", "staged\n");
+        repository.git({"add", "g"});
+        repository.write("u", "untracked\n");
+    });
+    expect_same(pair, {k::stash, entry.payload}, entry.arguments);
+    if (!entry.payload.message.empty())
+        EXPECT_EQ(pair.ours.git({"stash", "list", "--format=%s"}),
+                  "On main: " + entry.payload.message + "\n");
 }
+
+// Each flag, and messages that "stash save" would take for options.
+INSTANTIATE_TEST_SUITE_P(
+    flags_and_messages, stash_commands,
+    ::testing::Values(stash_case{{}, {"stash", "save"}},
+                      stash_case{{true, false, false, ""}, {"stash", "push", "--include-untracked"}},
+                      stash_case{{false, true, false, ""}, {"stash", "push", "--keep-index"}},
+                      stash_case{{false, false, true, ""}, {"stash", "save", "--staged"}},
+                      stash_case{{false, false, false, "-"}, {"stash", "push", "-m", "-"}},
+                      stash_case{{false, false, false, "-m2"}, {"stash", "push", "-m", "-m2"}}));
 
 // A bare remote, a seed repository that pushes to it, and the work repository that tracks it.
 struct remote_world {
@@ -244,7 +250,8 @@ TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
         world->work.write("w", "work\n");
         world->work.commit_all("work");
     }
-    same_step({k::push, push_payload{0, "origin", "main", true}}, {"push", "-q", "--set-upstream", "origin", "main"});
+    same_step({k::push, push_payload{0, "origin", "main", true}},
+              {"push", "-q", "--set-upstream", "origin", "main"});
     EXPECT_EQ(ours.work.git({"rev-parse", "main"}), ours.bare.git({"rev-parse", "main"}));
 }
 
@@ -334,17 +341,48 @@ TEST_P(injection, user_text_is_data_to_git_or_refused_before_git_runs) {
         const auto log = run(*harness, command);
         EXPECT_EQ(log->events, (strings{"started", "finished"})) << static_cast<uint32_t>(command.kind);
         // A value taken for an option would have run the command or changed the remote.
-        EXPECT_FALSE(pwned_anywhere(world.work.folder().path())) << "kind " << static_cast<uint32_t>(command.kind);
+        EXPECT_FALSE(pwned_anywhere(world.work.folder().path()))
+            << "kind " << static_cast<uint32_t>(command.kind);
     }
     EXPECT_FALSE(pwned_anywhere(world.bare.folder().path()));
     EXPECT_EQ(world.work.git({"remote"}), "origin\n");
     EXPECT_EQ(world.remote_refs(), test_support::git_ok(world.seed.path(), {"ls-remote", world.bare.path()}));
     const auto refused = run(*harness, {k::checkout, ref_payload{GetParam()}});
     EXPECT_FALSE(refused->result.success);
-    EXPECT_EQ(refused->result.message, "Refused to run git: the name \"" + GetParam() + "\" starts with \"-\"");
+    EXPECT_EQ(refused->result.message,
+              "Refused to run git: the name \"" + GetParam() + "\" starts with \"-\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(values, injection, ::testing::Values("--upload-pack=touch pwned", "-x"));
+
+TEST_F(commands, a_git_directory_whose_work_tree_lies_elsewhere_reaches_git_through_git_dir) {
+    git_repository repository;
+    committed_files(repository);
+    const std::string work_tree = folder_ / "elsewhere";
+    std::filesystem::create_directories(work_tree);
+    repository.git({"config", "core.worktree", work_tree});
+    test_support::write_file(work_tree + "/f", "one\n");
+
+    work_queue delivery;
+    manual_queue_runner runner(delivery);
+    git_process_settings settings;
+    settings.git_env = isolated_git_env(global_config());
+    test_support::write_file(global_config(), "");
+    auto opened = ostrel::open_repository(repository / ".git");
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(opened->work_tree_from_config);
+    auto created = create_repository_source(*opened, &settings, &delivery);
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    std::unique_ptr<ostrel_repository_source> source = created.release_value();
+    auto log = std::make_shared<command_log>();
+    source->run_command({k::custom, custom_payload{{"status", "--porcelain"}}}, file_diff_texts{},
+                        std::make_unique<logging_events>(log));
+    ASSERT_TRUE(pump_until(runner, [&] { return log->finished; }));
+    EXPECT_TRUE(log->result.success) << log->output;
+    EXPECT_EQ(log->output, " D g\n");
+    source.reset();
+    runner.run_until_idle();
+}
 
 TEST_F(commands, an_editor_path_with_shell_characters_starts_the_editor_itself) {
     git_repository repository;
@@ -353,9 +391,10 @@ TEST_F(commands, an_editor_path_with_shell_characters_starts_the_editor_itself) 
     std::filesystem::create_directories(editor_dir);
     const std::string marker = folder_ / "editor-ran";
     // Called as: editor --wait <file>.
-    test_support::write_script(editor_dir + "/edit it", "for last; do :; done\necho \"from the editor\" > \"$last\"\n"
-                                                        "echo \"$1\" > '" +
-                                                            marker + "'\n");
+    test_support::write_script(editor_dir + "/edit it",
+                               "for last; do :; done\necho \"from the editor\" > \"$last\"\n"
+                               "echo \"$1\" > '" +
+                                   marker + "'\n");
     auto harness = open(repository);
     harness->settings.editor_path = editor_dir + "/edit it";
     const auto log = run(*harness, {k::custom, custom_payload{{"commit", "--allow-empty"}}});
@@ -399,12 +438,12 @@ TEST_F(commands, a_cancelled_mode_change_sends_nothing_and_changes_nothing) {
     auto harness = open(repository);
     // A command that holds the queue while the next one is cancelled.
     auto slow = std::make_shared<command_log>();
-    harness->source->run_command({k::custom, custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}}, file_diff_texts{},
-                                 std::make_unique<logging_events>(slow));
+    harness->source->run_command({k::custom, custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}},
+                                 file_diff_texts{}, std::make_unique<logging_events>(slow));
     auto cancelled = std::make_shared<command_log>();
-    repository_operation* operation = harness->source->run_command(
-        {k::update_file_mode, file_mode_payload{working_directory_id(), 4, "f"}}, file_diff_texts{},
-        std::make_unique<logging_events>(cancelled));
+    repository_operation* operation =
+        harness->source->run_command({k::update_file_mode, file_mode_payload{working_directory_id(), 4, "f"}},
+                                     file_diff_texts{}, std::make_unique<logging_events>(cancelled));
     operation->cancel();
     auto after = std::make_shared<command_log>();
     harness->source->run_command({k::custom, custom_payload{{"status"}}}, file_diff_texts{},

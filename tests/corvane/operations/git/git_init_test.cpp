@@ -18,8 +18,10 @@ TEST(run_git_init, makes_sha1_repositories_even_when_git_defaults_to_sha256) {
     git_process_settings settings;
     // A wrapper that asks git for SHA-256 by default, through the configuration later releases
     // read and the variable that 2.39 reads.
-    test_support::write_script(folder / "git", "GIT_CONFIG_GLOBAL='" + folder.path() +
-                                                   "/home/.gitconfig' GIT_DEFAULT_HASH=sha256 GIT_CONFIG_NOSYSTEM=1 exec git \"$@\"\n");
+    test_support::write_script(
+        folder / "git",
+        "GIT_CONFIG_GLOBAL='" + folder.path() +
+            "/home/.gitconfig' GIT_DEFAULT_HASH=sha256 GIT_CONFIG_NOSYSTEM=1 exec git \"$@\"\n");
     settings.git_binary = folder / "git";
 
     // The wrapper's default takes effect: a plain init there makes SHA-256.
