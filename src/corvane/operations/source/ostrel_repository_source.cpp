@@ -191,31 +191,30 @@ ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
     return operation;
 }
 
-exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_operation> operation) {
+void ostrel_repository_source::post_command(std::function<void()> task) {
     release_.cancel_pending();
-    exec_operation* queued = operation.release();
-    command_queue_.post([this, queued] {
-        queued->run(work_tree_, delivery_);
+    command_queue_.post([this, task = std::move(task)] {
+        task();
         after_operation();
     });
+}
+
+exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_operation> operation) {
+    exec_operation* queued = operation.release();
+    post_command([this, queued] { queued->run(work_tree_, delivery_); });
     return queued;
 }
 
 reported_command_operation*
 ostrel_repository_source::queue_reported(std::unique_ptr<reported_command_operation> operation) {
-    release_.cancel_pending();
     reported_command_operation* queued = operation.release();
-    command_queue_.post([this, queued] {
-        queued->run(delivery_);
-        after_operation();
-    });
+    post_command([this, queued] { queued->run(delivery_); });
     return queued;
 }
 
 exec_operation* ostrel_repository_source::queue_unstage_all(std::unique_ptr<exec_operation> operation) {
-    release_.cancel_pending();
     exec_operation* queued = operation.release();
-    command_queue_.post([this, queued] {
+    post_command([this, queued] {
         // Read here, on the queue that rescans, rather than on the caller's thread while a
         // rescan may be rewriting the lists; it also sees what earlier commands changed once a
         // rescan queued between them has run.
@@ -224,7 +223,6 @@ exec_operation* ostrel_repository_source::queue_unstage_all(std::unique_ptr<exec
                                   repository_->working_tree.staged_changes);
         queued->append_arguments(paths);
         queued->run(work_tree_, delivery_);
-        after_operation();
     });
     return queued;
 }

@@ -11,6 +11,7 @@
 #include "corvane/operations/source/repository_source.h"
 #include "ostrel/layout/discovery.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -78,6 +79,8 @@ private:
     published_stores stores() const;
     void publish_stores();
     void queue_read(read_repository_operation* operation);
+    // Every command task: no pack release between the request and its end.
+    void post_command(std::function<void()> task);
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     // Every task ends here, on its queue's thread.
