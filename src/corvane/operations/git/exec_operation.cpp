@@ -86,7 +86,7 @@ void exec_operation::exec(const std::string& work_tree, work_queue& delivery,
                           const std::vector<std::string>& arguments, std::string* accumulated) {
     git_run run;
     run.arguments = arguments;
-    run.environment = environment_;
+    run.environment = with_user_environment(environment_, context_.settings.git_env);
     run.working_directory = work_tree;
     run.settings = &context_.settings;
     run.cancelled = [this] { return context_.cancelled.load(std::memory_order_acquire); };

@@ -22,6 +22,12 @@ public:
     void cancel() override;
     void release_listener() override;
 
+    // On the command queue, before run: arguments that only the repository's state at that point
+    // decides.
+    void append_arguments(const std::vector<std::string>& more) {
+        arguments_.insert(arguments_.end(), more.begin(), more.end());
+    }
+
     // On the command queue, once. Posts started, the output after every read and finished, which
     // frees the operation; a cancel before the run frees it at once and sends nothing.
     void run(const std::string& work_tree, work_queue& delivery);

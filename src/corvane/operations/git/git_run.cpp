@@ -56,6 +56,24 @@ std::vector<environment_variable> git_environment(const std::vector<environment_
     return entries;
 }
 
+std::vector<environment_variable> with_user_environment(const std::vector<environment_variable>& own,
+                                                        const std::vector<environment_variable>& user) {
+    const auto named_by_program = [&own](const std::string& name) {
+        if (name == "SSH_ASKPASS" || name == "SSH_ASKPASS_REQUIRE")
+            return true;
+        for (const environment_variable& variable : own)
+            if (variable.name == name)
+                return true;
+        return false;
+    };
+    std::vector<environment_variable> merged;
+    for (const environment_variable& variable : user)
+        if (!named_by_program(variable.name))
+            merged.push_back(variable);
+    merged.insert(merged.end(), own.begin(), own.end());
+    return merged;
+}
+
 git_run_result run_git(const git_run& run) {
     git_run_result outcome;
     static const git_process_settings no_settings;

@@ -38,6 +38,11 @@ git_run_result run_git(const git_run& run);
 // same names; DISPLAY and XAUTHORITY pass through, since the askpass helper opens a window.
 std::vector<environment_variable> git_environment(const std::vector<environment_variable>& extra);
 
+// The user's pairs (the "git_env" setting) that neither the run's own pairs nor the askpass
+// entries name, followed by the run's own: the program's variables win.
+std::vector<environment_variable> with_user_environment(const std::vector<environment_variable>& own,
+                                                        const std::vector<environment_variable>& user);
+
 // The arguments as one line for the log, each quoted as one argument, with the user name and
 // password part of every URL shown as "***".
 std::string git_command_line_for_log(const std::string& program, const std::vector<std::string>& arguments);

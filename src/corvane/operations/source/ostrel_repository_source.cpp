@@ -1,7 +1,10 @@
 // The repository source: queues, tasks, deliveries and the synchronous reads.
 #include "corvane/operations/source/ostrel_repository_source.h"
 
+#include "corvane/operations/commands/command_environment.h"
+#include "corvane/operations/commands/unstage_all.h"
 #include "corvane/operations/git/git_binary.h"
+#include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/source/repository_trust.h"
 #include "ostrel/config/config_locations.h"
 #include "ostrel/content/filter.h"
@@ -33,6 +36,33 @@ bool is_lfs_object_name(const std::string& name) {
     return true;
 }
 
+// The operations that kinds with their own operation class need; they come with the features
+// that bring those classes.
+const char* missing_operation_of(git_command_kind kind) {
+    switch (kind) {
+    case git_command_kind::create_patch:
+        return "create_patch_operation";
+    case git_command_kind::edit_commit:
+        return "edit_commit_operation";
+    case git_command_kind::stage_hunk:
+        return "stage_hunk_operation";
+    case git_command_kind::discard_hunk:
+        return "discard_hunk_operation";
+    case git_command_kind::cherry_pick_file:
+        return "cherrypick_file_operation";
+    case git_command_kind::cherry_pick_hunk:
+        return "cherrypick_hunk_operation";
+    case git_command_kind::revert_file:
+        return "revert_file_operation";
+    case git_command_kind::revert_hunk:
+        return "revert_hunk_operation";
+    case git_command_kind::interactive_edit_commit:
+        return "interactive_edit_commit_operation";
+    default:
+        return nullptr;
+    }
+}
+
 ostrel::match_path match_path_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     ostrel::match_path match;
@@ -48,8 +78,8 @@ ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix
                                                    std::unique_ptr<ostrel::repository> repository,
                                                    const git_process_settings* settings, work_queue& delivery)
     : git_dir_(repository->paths.git_dir), common_dir_(repository->paths.common_dir),
-      work_tree_(repository->paths.work_tree), settings_(settings), fs_(std::move(fs)),
-      repository_(std::move(repository)), delivery_(delivery),
+      work_tree_(repository->paths.work_tree), explicit_git_dir_(repository->paths.work_tree_from_config),
+      settings_(settings), fs_(std::move(fs)), repository_(std::move(repository)), delivery_(delivery),
       release_(delivery, repository_->stores.objects), command_runner_(command_queue_, "git_queue"),
       read_runner_(read_queue_, "read_queue") {
     publish_stores();
@@ -161,14 +191,69 @@ ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
     return operation;
 }
 
-exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_operation> operation) {
+void ostrel_repository_source::post_command(std::function<void()> task) {
     release_.cancel_pending();
-    exec_operation* queued = operation.release();
-    command_queue_.post([this, queued] {
-        queued->run(work_tree_, delivery_);
+    command_queue_.post([this, task = std::move(task)] {
+        task();
         after_operation();
     });
+}
+
+exec_operation* ostrel_repository_source::queue_command(std::unique_ptr<exec_operation> operation) {
+    exec_operation* queued = operation.release();
+    post_command([this, queued] { queued->run(work_tree_, delivery_); });
     return queued;
+}
+
+reported_command_operation*
+ostrel_repository_source::queue_reported(std::unique_ptr<reported_command_operation> operation) {
+    reported_command_operation* queued = operation.release();
+    post_command([this, queued] { queued->run(delivery_); });
+    return queued;
+}
+
+exec_operation* ostrel_repository_source::queue_unstage_all(std::unique_ptr<exec_operation> operation) {
+    exec_operation* queued = operation.release();
+    post_command([this, queued] {
+        // Read here, on the queue that rescans, rather than on the caller's thread while a
+        // rescan may be rewriting the lists; it also sees what earlier commands changed once a
+        // rescan queued between them has run.
+        std::vector<std::string> paths;
+        add_unstage_all_arguments(paths, repository_->working_tree.working_changes,
+                                  repository_->working_tree.staged_changes);
+        queued->append_arguments(paths);
+        queued->run(work_tree_, delivery_);
+    });
+    return queued;
+}
+
+repository_operation* ostrel_repository_source::run_command(const git_command& command,
+                                                            const file_diff_texts& texts,
+                                                            std::unique_ptr<run_command_events> listener) {
+    (void)texts; // for the hunk operations
+    std::vector<environment_variable> environment =
+        command_environment(command.kind, *settings_, git_dir_, repository_->paths.work_tree_from_config);
+    std::vector<std::string> arguments = {"git"};
+    const std::string refusal = command.refusal();
+    if (!refusal.empty())
+        return queue_reported(reported_command_operation::failing(refusal, std::move(listener)));
+    if (command.build_arguments(arguments, environment))
+        return queue_command(std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
+                                                              *settings_, std::move(listener)));
+    if (command.kind == git_command_kind::unstage_all) {
+        arguments.emplace_back("reset");
+        return queue_unstage_all(std::make_unique<exec_operation>(
+            std::move(arguments), std::move(environment), *settings_, std::move(listener)));
+    }
+    if (command.kind == git_command_kind::update_file_mode) {
+        const file_mode_payload& payload = command.get<file_mode_payload>();
+        return queue_reported(std::make_unique<update_file_mode_operation>(
+            payload.mode, work_tree_ + "/" + payload.path, std::move(listener)));
+    }
+    const char* missing = missing_operation_of(command.kind);
+    return queue_reported(reported_command_operation::failing(
+        std::string("Not available: ") + (missing ? missing : "an operation for this command"),
+        std::move(listener)));
 }
 
 object_read ostrel_repository_source::find_object(const ostrel::object_id& id, ostrel::size_limit limit) {

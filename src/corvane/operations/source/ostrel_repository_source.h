@@ -6,10 +6,12 @@
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/git/exec_operation.h"
 #include "corvane/operations/git/git_process_settings.h"
+#include "corvane/operations/operations/reported_command_operation.h"
 #include "corvane/operations/source/pack_release.h"
 #include "corvane/operations/source/repository_source.h"
 #include "ostrel/layout/discovery.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,6 +48,8 @@ public:
                                    load_diff_operation::callback done) override;
     verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                  verify_signature_operation::callback done) override;
+    repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
+                                      std::unique_ptr<run_command_events> listener) override;
     // Queues a command on the command queue; the operation frees itself once finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
@@ -75,12 +79,19 @@ private:
     published_stores stores() const;
     void publish_stores();
     void queue_read(read_repository_operation* operation);
+    // Every command task: no pack release between the request and its end.
+    void post_command(std::function<void()> task);
+    reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
+    exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     // Every task ends here, on its queue's thread.
     void after_operation() { release_.after_operation(); }
 
     std::string git_dir_;
     std::string common_dir_;
     std::string work_tree_;
+    // The work tree came from the git directory's configuration, so git started in the work tree
+    // would not find the git directory by itself: commands get GIT_DIR.
+    bool explicit_git_dir_;
     const git_process_settings* settings_;
     std::unique_ptr<ostrel::posix_file_system> fs_;
     std::unique_ptr<ostrel::repository> repository_;

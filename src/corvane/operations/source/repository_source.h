@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/base/result.h"
+#include "corvane/operations/commands/diff_selection.h"
+#include "corvane/operations/commands/git_command.h"
 #include "corvane/operations/operations/operation_result.h"
 #include "corvane/operations/operations/rescan_operation.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
@@ -17,6 +19,7 @@
 #include "ostrel/objects/object_id.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,6 +53,11 @@ public:
     // Command queue.
     virtual verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                          verify_signature_operation::callback done) = 0;
+
+    // Command queue: the command's git run, or the operation its kind needs. texts are read only
+    // by the hunk kinds (stage_hunk, discard_hunk).
+    virtual repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
+                                              std::unique_ptr<run_command_events> listener) = 0;
 
     // Synchronous reads: any thread. The zero id gives nothing without touching the store.
     virtual object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) = 0;

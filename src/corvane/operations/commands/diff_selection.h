@@ -1,0 +1,42 @@
+// What the diff views hand to the hunk and line operations: the chosen line ranges and the two
+// decoded versions of the file they were chosen in.
+#pragma once
+
+#include "core/text/character_encoding.h"
+#include "ostrel/attributes/attribute_values.h"
+#include "ostrel/content/text_stats.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One hunk, or one run of chosen lines: lines counted by LF from 0, ends exclusive. The first
+// range is in the diff's old side, the second in its new side; an empty range marks the place
+// between two lines.
+struct diff_line_bounds {
+    uint64_t first_begin = 0;
+    uint64_t first_end = 0;
+    uint64_t second_begin = 0;
+    uint64_t second_end = 0;
+};
+
+// One version of a file as the diff views decoded it.
+struct decoded_text {
+    // The code points, then one LF when the file did not end with one, then a 0; null when the
+    // version was not loaded.
+    std::shared_ptr<std::vector<uint32_t>> text;
+    ostrel::text_stats stats; // of the bytes as read
+    uint64_t byte_size = 0;
+    character_encoding encoding = encoding_undefined;
+    bool newline_added = false; // the LF before the 0 was added by decoding
+    // 0 decoded as read; 1 every CR removed before decoding; 2 CRLF and lone CR became LF.
+    uint32_t line_ending_mode = 0;
+};
+
+// The two versions of one file for staging and discarding hunks; both null for other commands.
+struct file_diff_texts {
+    decoded_text new_text;
+    decoded_text old_text;
+    // The file's configured line end; 0 when the model has no entry for it.
+    ostrel::eol_style eol{};
+};

@@ -1,0 +1,55 @@
+// One git operation that changes a repository, with its parameters: the repository commands
+// build it, the repository source runs it.
+#pragma once
+
+#include "corvane/operations/commands/git_command_kind.h"
+#include "corvane/operations/commands/git_command_payloads.h"
+#include "corvane/operations/git/git_process_settings.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+using git_command_payload =
+    std::variant<std::monostate, path_list_payload, stage_all_payload, conflict_side_payload,
+                 discard_all_payload, commit_payload, create_patch_payload, apply_patch_payload,
+                 edit_commit_payload, revert_commit_payload, ref_payload, create_branch_payload,
+                 delete_branch_payload, remote_branch_payload, rename_payload, merge_payload, rebase_payload,
+                 fetch_or_pull_payload, push_payload, add_remote_payload, remote_name_payload, reset_payload,
+                 reset_to_reflog_payload, hunk_selection_payload, file_pick_payload, stash_payload,
+                 stash_index_payload, file_mode_payload, cherry_pick_payload, set_config_payload,
+                 unset_config_payload, create_tag_payload, remote_ref_payload, add_submodule_payload,
+                 update_submodule_payload, sync_submodule_payload, custom_payload, gitflow_start_payload,
+                 gitflow_finish_payload, gitflow_branch_payload, interactive_edit_payload,
+                 set_upstream_payload, branch_payload, safe_directory_payload>;
+
+struct git_command {
+    git_command_kind kind = git_command_kind::stage_files;
+    // The record the kind carries (see git_command_payloads.h); a kind read with a payload of
+    // another shape sees that shape's defaults.
+    git_command_payload payload;
+
+    // The kind's payload, or a default one when the command holds another shape.
+    template <class payload_type>
+    const payload_type& get() const {
+        static const payload_type empty{};
+        const payload_type* held = std::get_if<payload_type>(&payload);
+        return held ? *held : empty;
+    }
+
+    // Appends the kind's arguments to `arguments` (which holds "git") and its own variables to
+    // `environment`. False when a dedicated operation runs the kind instead, or when the
+    // repository source completes it (unstage_all). A kind above 64 adds nothing.
+    bool build_arguments(std::vector<std::string>& arguments,
+                         std::vector<environment_variable>& environment) const;
+
+    // Why the command must not reach git (a name that git would read as an option), or empty.
+    std::string refusal() const;
+};
+
+// "-c" "gc.auto=0": the commands that make many objects leave collecting them to later.
+void add_no_auto_gc(std::vector<std::string>& arguments);
+
+// A path that starts with ':' would be read as pathspec magic; a backslash before it keeps it a
+// name. Other texts are returned unchanged.
+std::string escape_leading_colon(const std::string& path);

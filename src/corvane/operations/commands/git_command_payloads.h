@@ -1,0 +1,299 @@
+// The payload of each git command kind. Kinds with the same shape share a record; the kind that
+// carries each one is named beside it.
+#pragma once
+
+#include "corvane/operations/commands/diff_selection.h"
+#include "corvane/operations/commands/file_diff_key.h"
+#include "ostrel/objects/object_id.h"
+#include "ostrel/objects/packed_time.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class commit_graph; // the page's graph, lent to the commit-editing operations
+
+// stage_files, unstage_files, discard_files, delete_files: paths relative to the work tree.
+struct path_list_payload {
+    std::vector<std::string> paths;
+};
+
+// stage_all: only files git already tracks.
+struct stage_all_payload {
+    bool tracked_only = false;
+};
+
+// checkout_conflict_side: side 0 ours, 1 theirs.
+struct conflict_side_payload {
+    std::string path;
+    int32_t side = 0;
+};
+
+// discard_all
+struct discard_all_payload {
+    bool force = false;
+};
+
+// commit: mode 0 plain, 1 amend, 2 allow empty.
+struct commit_payload {
+    int32_t mode = 0;
+    std::string message;
+    bool no_verify = false;
+};
+
+// create_patch: the patch of one commit (against "from", or its parent) or of the work tree.
+struct create_patch_payload {
+    std::string output_path;
+    ostrel::object_id commit;
+    ostrel::object_id from_commit;
+    std::string path_filter;
+    bool against_index = false;
+};
+
+// apply_patch
+struct apply_patch_payload {
+    std::string patch_file;
+};
+
+// edit_commit: a new message for a commit, written with the committer given.
+struct edit_commit_payload {
+    ostrel::object_id commit;
+    commit_graph* graph = nullptr;
+    std::string message;
+    std::string committer_name;
+    std::string committer_email;
+    ostrel::packed_time committer_date = 0;
+    std::vector<ostrel::object_id> parents;
+};
+
+// revert_commit: parent is the mainline parent, used when above 0.
+struct revert_commit_payload {
+    std::vector<ostrel::object_id> commits;
+    int32_t parent = 0;
+};
+
+// checkout (a ref as the user named it), delete_tag (a full ref name).
+struct ref_payload {
+    std::string ref;
+};
+
+// create_branch: the start point may be empty.
+struct create_branch_payload {
+    std::string name;
+    std::string start_point;
+};
+
+// delete_branch: a full ref name; force 1 deletes unmerged work, 0 does not.
+struct delete_branch_payload {
+    std::string ref;
+    int32_t force = 0;
+};
+
+// delete_remote_branch
+struct remote_branch_payload {
+    std::string remote;
+    std::string branch;
+};
+
+// rename_branch, rename_remote
+struct rename_payload {
+    std::string old_name;
+    std::string new_name;
+};
+
+// merge_branch
+struct merge_payload {
+    std::string ref;
+    bool no_commit = false;
+    bool no_fast_forward = false;
+    bool squash = false;
+    bool allow_unrelated_histories = false;
+};
+
+// rebase_branch
+struct rebase_payload {
+    std::string onto;
+    bool autostash = false;
+};
+
+// fetch_or_pull: modes 0 to 9 (fetch, its --tags, --prune, --all forms, pull and its forms).
+struct fetch_or_pull_payload {
+    int32_t mode = 0;
+    std::string remote; // may be empty
+};
+
+// push: mode 0 plain, 1 force, 2 force with lease, 3 no verify.
+struct push_payload {
+    int32_t mode = 0;
+    std::string remote;
+    std::string refspec;
+    bool set_upstream = false;
+};
+
+// add_remote
+struct add_remote_payload {
+    std::string name;
+    std::string url;
+};
+
+// delete_remote
+struct remote_name_payload {
+    std::string name;
+};
+
+// reset: mode 0 soft, 1 mixed, 2 hard.
+struct reset_payload {
+    ostrel::object_id commit;
+    int32_t mode = 0;
+};
+
+// reset_to_reflog: HEAD@{index}, with GIT_REFLOG_ACTION when the action is not empty.
+struct reset_to_reflog_payload {
+    std::string reflog_action;
+    int32_t index = 0;
+    int32_t mode = 0;
+};
+
+// stage_hunk, discard_hunk, cherry_pick_hunk, revert_hunk
+struct hunk_selection_payload {
+    file_diff_key key;
+    std::vector<diff_line_bounds> bounds;
+};
+
+// cherry_pick_file, revert_file
+struct file_pick_payload {
+    ostrel::object_id from_commit;
+    ostrel::object_id to_commit;
+    std::string from_path;
+    std::string to_path;
+};
+
+// stash
+struct stash_payload {
+    bool include_untracked = false;
+    bool keep_index = false;
+    bool staged = false;
+    std::string message; // may be empty
+};
+
+// pop_stash, apply_stash, drop_stash: stash@{index}.
+struct stash_index_payload {
+    int32_t index = 0;
+};
+
+// update_file_mode: mode 2 symbolic link, 4 executable, any other a plain file. With the
+// working-directory id the work tree's file changes instead of the index entry.
+struct file_mode_payload {
+    ostrel::object_id id;
+    int32_t mode = 0;
+    std::string path;
+};
+
+// cherry_pick: commit 0 leaves the result uncommitted; parent is the mainline, used when above 0.
+struct cherry_pick_payload {
+    std::vector<ostrel::object_id> commits;
+    int32_t commit = 1;
+    int32_t parent = 0;
+    bool record_origin = false;
+};
+
+// set_config
+struct set_config_payload {
+    std::string key;
+    std::string value;
+    bool global = false;
+};
+
+// unset_config
+struct unset_config_payload {
+    std::string key;
+    bool global = false;
+};
+
+// create_tag: annotated when asked or when there is a message.
+struct create_tag_payload {
+    ostrel::object_id target;
+    std::string name;
+    std::string message;
+    bool annotated = false;
+};
+
+// delete_remote_ref: a full ref name and the remote it goes from.
+struct remote_ref_payload {
+    std::string ref;
+    std::string remote;
+};
+
+// add_submodule: the name may be empty.
+struct add_submodule_payload {
+    std::string url;
+    std::string name;
+};
+
+// update_submodule: mode 0 one path, 1 recursive.
+struct update_submodule_payload {
+    int32_t mode = 0;
+    bool init = false;
+    std::string path;
+};
+
+// sync_submodule: mode 0 one path, 1 recursive.
+struct sync_submodule_payload {
+    int32_t mode = 0;
+    std::string path;
+};
+
+// custom: the user's own arguments, run as written.
+struct custom_payload {
+    std::vector<std::string> arguments;
+};
+
+// gitflow_start: kind is gitflow::branch_kind_name's index; the base may be empty.
+struct gitflow_start_payload {
+    uint32_t kind = 0;
+    std::string name;
+    std::string base;
+};
+
+// gitflow_finish: the message may be empty.
+struct gitflow_finish_payload {
+    uint32_t kind = 0;
+    std::string name;
+    std::string message;
+};
+
+// gitflow_publish, gitflow_rebase
+struct gitflow_branch_payload {
+    uint32_t kind = 0;
+    std::string name;
+};
+
+// What an interactive edit does: 0 move the commit up, 1 down, 2 squash, 3 fixup (the commits
+// into the target), 4 drop the commits, 5 edit the commit's contents; above 5 nothing.
+struct edit_request {
+    uint32_t sub_kind = 0;
+    ostrel::object_id commit; // moves, edit; the target of squash and fixup
+    std::vector<ostrel::object_id> commits;
+};
+
+// interactive_edit_commit
+struct interactive_edit_payload {
+    edit_request request;
+    commit_graph* graph = nullptr;
+};
+
+// set_upstream
+struct set_upstream_payload {
+    std::string branch;
+    std::string upstream;
+};
+
+// unset_upstream
+struct branch_payload {
+    std::string branch;
+};
+
+// add_safe_directory
+struct safe_directory_payload {
+    std::string path;
+};

@@ -1,0 +1,15 @@
+// unstage_all's paths.
+#include "corvane/operations/commands/unstage_all.h"
+
+#include "corvane/operations/commands/git_command.h"
+
+void add_unstage_all_arguments(std::vector<std::string>& arguments,
+                               const std::vector<ostrel::working_diff_entry>& working_changes,
+                               const std::vector<ostrel::diff_summary_entry>& staged_changes) {
+    if (working_changes.empty())
+        return;
+    arguments.emplace_back("-q");
+    arguments.emplace_back("--");
+    for (const ostrel::diff_summary_entry& entry : staged_changes)
+        arguments.push_back(escape_leading_colon(entry.new_path.empty() ? entry.old_path : entry.new_path));
+}

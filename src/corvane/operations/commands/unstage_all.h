@@ -1,0 +1,14 @@
+// The rest of unstage_all's "reset", which depends on the repository's state when it runs.
+#pragma once
+
+#include "ostrel/diff/tree_diff.h"
+#include "ostrel/status/working_changes.h"
+
+#include <string>
+#include <vector>
+
+// With no working-tree changes, nothing: "reset" alone. Otherwise "-q", "--" and the path of
+// each staged change (its new path, else its old one), escaped as the path kinds escape theirs.
+void add_unstage_all_arguments(std::vector<std::string>& arguments,
+                               const std::vector<ostrel::working_diff_entry>& working_changes,
+                               const std::vector<ostrel::diff_summary_entry>& staged_changes);

@@ -1,0 +1,480 @@
+// Commands run through the repository source against repositories git made, compared with the
+// same git commands run on a twin; user text that must stay data to git; the editor's quoting;
+// the user's environment pairs; the file-mode operation and the kinds still without operations.
+#include "corvane/operations/commands/git_command.h"
+
+#include "../source/source_test_support.h"
+#include "support/delivery_pump.h"
+#include "support/git_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using k = git_command_kind;
+using strings = std::vector<std::string>;
+using test_support::git_repository;
+using test_support::pump_until;
+using test_support::source_harness;
+using test_support::temp_dir;
+
+struct command_log {
+    strings events;
+    std::string output;
+    bool finished = false;
+    operation_result result;
+};
+
+struct logging_events final : run_command_events {
+    explicit logging_events(std::shared_ptr<command_log> into) : log(std::move(into)) {}
+    void started() override { log->events.push_back("started"); }
+    void output(const std::string& text) override { log->output = text; }
+    void finished(const operation_result& result) override {
+        log->events.push_back("finished");
+        log->result = result;
+        log->finished = true;
+    }
+    std::shared_ptr<command_log> log;
+};
+
+// The fixed identities and dates of test_support::git(), so that commits made through the
+// source get the same ids as the twin's; global configuration in a file of the test's own.
+std::vector<environment_variable> isolated_git_env(const std::string& global_config) {
+    std::vector<environment_variable> pairs;
+    for (const std::string& entry : test_support::git_environment()) {
+        const size_t equals = entry.find('=');
+        if (entry.compare(0, equals, "GIT_CONFIG_GLOBAL") != 0)
+            pairs.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    pairs.emplace_back("GIT_CONFIG_GLOBAL", global_config);
+    pairs.emplace_back("GIT_CONFIG_COUNT", "1");
+    pairs.emplace_back("GIT_CONFIG_KEY_0", "init.defaultBranch");
+    pairs.emplace_back("GIT_CONFIG_VALUE_0", "main");
+    return pairs;
+}
+
+class commands : public ::testing::Test {
+protected:
+    // A source over the repository; its commands run with the isolated environment.
+    std::unique_ptr<source_harness> open(const git_repository& repository) {
+        auto harness = std::make_unique<source_harness>(repository);
+        test_support::write_file(global_config(), "");
+        harness->settings.git_env = isolated_git_env(global_config());
+        return harness;
+    }
+
+    std::string global_config() const { return folder_ / "global.gitconfig"; }
+
+    static std::shared_ptr<command_log> run(source_harness& harness, const git_command& command) {
+        auto log = std::make_shared<command_log>();
+        harness.source->run_command(command, file_diff_texts{}, std::make_unique<logging_events>(log));
+        EXPECT_TRUE(pump_until(harness.runner, [&] { return log->finished; }));
+        return log;
+    }
+
+    temp_dir folder_;
+};
+
+std::string state_of(const git_repository& repository) {
+    const auto git = [&](const strings& arguments) {
+        return test_support::git_ok(repository.path(), arguments);
+    };
+    return "status:\n" + git({"status", "--porcelain=v1", "-uall"}) + "index:\n" + git({"ls-files", "-s"}) +
+           "log:\n" + git({"log", "--all", "--format=%H %P %s"}) + "stashes:\n" +
+           git({"stash", "list", "--format=%gs"});
+}
+
+// Two repositories brought to the same state; `ours` runs the command through the source,
+// `theirs` runs git with the arguments the test names.
+struct twin {
+    explicit twin(const std::function<void(const git_repository&)>& setup) {
+        setup(ours);
+        setup(theirs);
+    }
+    git_repository ours;
+    git_repository theirs;
+};
+
+class twin_commands : public commands {
+protected:
+    // Runs the command on ours and git with `arguments` on theirs; both end alike and leave the
+    // same state.
+    void expect_same(twin& pair, const git_command& command, const strings& arguments) {
+        auto harness = open(pair.ours);
+        harness->rescan();
+        const auto log = run(*harness, command);
+        const auto git = test_support::git(pair.theirs.path(), arguments);
+        EXPECT_EQ(log->result.success, git.exit_code == 0) << log->result.message << "\n" << git.err;
+        EXPECT_EQ(state_of(pair.ours), state_of(pair.theirs));
+    }
+};
+
+void committed_files(const git_repository& repository) {
+    repository.write("f", "one\n");
+    repository.write("g", "two\n");
+    repository.commit_all("first");
+}
+
+TEST_F(twin_commands, stage_files_escapes_a_leading_colon_and_leaves_globs_to_git) {
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write(":a", "colon\n");
+        repository.write("a", "plain\n");
+        repository.write("*.c", "star\n");
+        repository.write("x.c", "x\n");
+    });
+    expect_same(pair, {k::stage_files, path_list_payload{{":a", "*.c"}}}, {"add", "--", "\\:a", "*.c"});
+    // A pathspec that names a file as it stands matches that file only.
+    EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "*.c\n:a\n");
+}
+
+TEST_F(twin_commands, unstage_all_without_working_changes_resets_everything) {
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write("f", "changed\n");
+        repository.write(":a", "new\n");
+        repository.git({"add", "--", "f", "\\:a"});
+    });
+    expect_same(pair, {k::unstage_all}, {"reset"});
+    EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
+}
+
+TEST_F(twin_commands, unstage_all_with_working_changes_resets_the_staged_paths) {
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write("f", "staged\n");
+        repository.write(":a", "new\n");
+        repository.git({"add", "--", "f", "\\:a"});
+        repository.write("g", "working\n");
+    });
+    expect_same(pair, {k::unstage_all}, {"reset", "-q", "--", "\\:a", "f"});
+    EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
+}
+
+TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_message) {
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write("f", "changed\n");
+        repository.git({"add", "f"});
+    });
+    expect_same(pair, {k::commit, commit_payload{0, "", false}},
+                {"-c", "gc.auto=0", "commit", "-q", "-m", ""});
+    expect_same(pair, {k::commit, commit_payload{1, "", false}},
+                {"-c", "gc.auto=0", "commit", "-q", "--amend", "--no-edit"});
+    EXPECT_EQ(pair.ours.git({"log", "--format=%s"}), "first\n");
+    expect_same(pair, {k::commit, commit_payload{2, "-m2", true}},
+                {"-c", "gc.auto=0", "commit", "-q", "--no-verify", "--allow-empty", "-m", "-m2"});
+    EXPECT_EQ(pair.ours.git({"log", "-1", "--format=%s"}), "-m2\n");
+}
+
+struct stash_case {
+    stash_payload payload;
+    strings arguments;
+};
+
+class stash_commands : public twin_commands, public ::testing::WithParamInterface<stash_case> {};
+
+TEST_P(stash_commands, leave_what_the_same_git_stash_leaves) {
+    const stash_case& entry = GetParam();
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write("f", "unstaged\n");
+        repository.write("g", "staged\n");
+        repository.git({"add", "g"});
+        repository.write("u", "untracked\n");
+    });
+    expect_same(pair, {k::stash, entry.payload}, entry.arguments);
+    if (!entry.payload.message.empty())
+        EXPECT_EQ(pair.ours.git({"stash", "list", "--format=%s"}),
+                  "On main: " + entry.payload.message + "\n");
+}
+
+// Each flag, and messages that "stash save" would take for options.
+INSTANTIATE_TEST_SUITE_P(
+    flags_and_messages, stash_commands,
+    ::testing::Values(stash_case{{}, {"stash", "save"}},
+                      stash_case{{true, false, false, ""}, {"stash", "push", "--include-untracked"}},
+                      stash_case{{false, true, false, ""}, {"stash", "push", "--keep-index"}},
+                      stash_case{{false, false, true, ""}, {"stash", "save", "--staged"}},
+                      stash_case{{false, false, false, "-"}, {"stash", "push", "-m", "-"}},
+                      stash_case{{false, false, false, "-m2"}, {"stash", "push", "-m", "-m2"}}));
+
+// A bare remote, a seed repository that pushes to it, and the work repository that tracks it.
+struct remote_world {
+    remote_world() {
+        seed.write("s", "1\n");
+        seed.commit_all("seed one");
+        seed.git({"push", "-q", bare.path(), "main"});
+        work.git({"remote", "add", "origin", bare.path()});
+        work.git({"fetch", "-q", "origin"});
+        work.git({"reset", "-q", "--hard", "origin/main"});
+        work.git({"branch", "-q", "--set-upstream-to=origin/main"});
+    }
+    void seed_commit(const std::string& text) const {
+        seed.write("s", text + "\n");
+        seed.commit_all(text);
+        seed.git({"push", "-q", bare.path(), "main"});
+    }
+    std::string remote_refs() const { return test_support::git_ok(work.path(), {"ls-remote", bare.path()}); }
+
+    git_repository bare{{"--bare"}};
+    git_repository seed;
+    git_repository work;
+};
+
+TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
+    remote_world ours;
+    remote_world theirs;
+    auto harness = open(ours.work);
+    const auto same_step = [&](const git_command& command, const strings& arguments) {
+        const auto log = run(*harness, command);
+        EXPECT_TRUE(log->result.success) << log->result.message << log->output;
+        test_support::git_ok(theirs.work.path(), arguments);
+        EXPECT_EQ(state_of(ours.work), state_of(theirs.work));
+        EXPECT_EQ(ours.remote_refs(), theirs.remote_refs());
+    };
+
+    ours.seed_commit("two");
+    theirs.seed_commit("two");
+    same_step({k::fetch_or_pull, fetch_or_pull_payload{0, "origin"}}, {"fetch", "-q", "origin"});
+    ours.seed_commit("three");
+    theirs.seed_commit("three");
+    same_step({k::fetch_or_pull, fetch_or_pull_payload{7, "origin"}}, {"pull", "-q", "--ff-only", "origin"});
+    EXPECT_EQ(ours.work.git({"log", "-1", "--format=%s"}), "three\n");
+
+    for (const remote_world* world : {&ours, &theirs}) {
+        world->work.write("w", "work\n");
+        world->work.commit_all("work");
+    }
+    same_step({k::push, push_payload{0, "origin", "main", true}},
+              {"push", "-q", "--set-upstream", "origin", "main"});
+    EXPECT_EQ(ours.work.git({"rev-parse", "main"}), ours.bare.git({"rev-parse", "main"}));
+}
+
+TEST_F(commands, git_env_reaches_git_but_the_programs_own_variables_win) {
+    git_repository repository;
+    committed_files(repository);
+    auto harness = open(repository);
+    harness->settings.git_env.emplace_back("GIT_PAGER", "less");
+    harness->settings.git_env.emplace_back("SSH_ASKPASS_REQUIRE", "never");
+    harness->settings.git_env.emplace_back("CORVANE_TEST_VARIABLE", "seen");
+    const auto log = run(*harness, {k::custom, custom_payload{{"-c", "alias.e=!env", "e"}}});
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    const auto has_line = [&](const std::string& line) {
+        return ("\n" + log->output).find("\n" + line + "\n") != std::string::npos;
+    };
+    EXPECT_TRUE(has_line("CORVANE_TEST_VARIABLE=seen")) << log->output;
+    EXPECT_TRUE(has_line("GIT_AUTHOR_NAME=Test Author")) << log->output;
+    EXPECT_TRUE(has_line("GIT_PAGER=cat")) << log->output;
+    EXPECT_TRUE(has_line("SSH_ASKPASS_REQUIRE=force")) << log->output;
+    EXPECT_FALSE(has_line("GIT_PAGER=less")) << log->output;
+    EXPECT_FALSE(has_line("SSH_ASKPASS_REQUIRE=never")) << log->output;
+    EXPECT_TRUE(has_line("GIT_EDITOR=true")) << log->output;
+}
+
+// Every command whose payload holds text, with each text set to `value`.
+std::vector<git_command> commands_with_text(const std::string& v) {
+    const ostrel::object_id head = ostrel::object_id{};
+    return {
+        {k::stage_files, path_list_payload{{v}}},
+        {k::checkout_conflict_side, conflict_side_payload{v, 0}},
+        {k::unstage_files, path_list_payload{{v}}},
+        {k::discard_files, path_list_payload{{v}}},
+        {k::commit, commit_payload{0, v, false}},
+        {k::apply_patch, apply_patch_payload{v}},
+        {k::checkout, ref_payload{v}},
+        {k::create_branch, create_branch_payload{v, v}},
+        {k::create_branch, create_branch_payload{"fine", v}},
+        {k::delete_branch, delete_branch_payload{"refs/heads/" + v, 0}},
+        {k::delete_remote_branch, remote_branch_payload{v, v}},
+        {k::rename_branch, rename_payload{v, v}},
+        {k::merge_branch, merge_payload{v}},
+        {k::rebase_branch, rebase_payload{v, false}},
+        {k::fetch_or_pull, fetch_or_pull_payload{0, v}},
+        {k::fetch_or_pull, fetch_or_pull_payload{7, v}},
+        {k::fetch_or_pull, fetch_or_pull_payload{9, v}},
+        {k::push, push_payload{0, v, v, true}},
+        {k::push, push_payload{0, "origin", v, false}},
+        {k::add_remote, add_remote_payload{v, v}},
+        {k::delete_remote, remote_name_payload{v}},
+        {k::rename_remote, rename_payload{v, v}},
+        {k::reset_to_reflog, reset_to_reflog_payload{v, 0, 1}},
+        {k::stash, stash_payload{false, false, false, v}},
+        {k::update_file_mode, file_mode_payload{head, 0, v}},
+        {k::set_config, set_config_payload{v, v, false}},
+        {k::unset_config, unset_config_payload{v, true}},
+        {k::delete_files, path_list_payload{{v}}},
+        {k::create_tag, create_tag_payload{head, v, v, false}},
+        {k::delete_tag, ref_payload{"refs/tags/" + v}},
+        {k::delete_remote_ref, remote_ref_payload{"refs/heads/" + v, v}},
+        {k::delete_remote_ref, remote_ref_payload{"refs/heads/main", v}},
+        {k::add_submodule, add_submodule_payload{v, v}},
+        {k::update_submodule, update_submodule_payload{0, true, v}},
+        {k::sync_submodule, sync_submodule_payload{0, v}},
+        {k::gitflow_start, gitflow_start_payload{2, v, v}},
+        {k::gitflow_finish, gitflow_finish_payload{5, v, v}},
+        {k::gitflow_publish, gitflow_branch_payload{2, v}},
+        {k::gitflow_rebase, gitflow_branch_payload{2, v}},
+        {k::set_upstream, set_upstream_payload{v, v}},
+        {k::unset_upstream, branch_payload{v}},
+        {k::add_safe_directory, safe_directory_payload{v}},
+    };
+}
+
+bool pwned_anywhere(const std::string& root) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.path().filename() == "pwned")
+            return true;
+    return false;
+}
+
+class injection : public commands, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(injection, user_text_is_data_to_git_or_refused_before_git_runs) {
+    remote_world world;
+    auto harness = open(world.work);
+    for (const git_command& command : commands_with_text(GetParam())) {
+        const auto log = run(*harness, command);
+        EXPECT_EQ(log->events, (strings{"started", "finished"})) << static_cast<uint32_t>(command.kind);
+        // A value taken for an option would have run the command or changed the remote.
+        EXPECT_FALSE(pwned_anywhere(world.work.folder().path()))
+            << "kind " << static_cast<uint32_t>(command.kind);
+    }
+    EXPECT_FALSE(pwned_anywhere(world.bare.folder().path()));
+    EXPECT_EQ(world.work.git({"remote"}), "origin\n");
+    EXPECT_EQ(world.remote_refs(), test_support::git_ok(world.seed.path(), {"ls-remote", world.bare.path()}));
+    const auto refused = run(*harness, {k::checkout, ref_payload{GetParam()}});
+    EXPECT_FALSE(refused->result.success);
+    EXPECT_EQ(refused->result.message,
+              "Refused to run git: the name \"" + GetParam() + "\" starts with \"-\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(values, injection, ::testing::Values("--upload-pack=touch pwned", "-x"));
+
+TEST_F(commands, a_git_directory_whose_work_tree_lies_elsewhere_reaches_git_through_git_dir) {
+    git_repository repository;
+    committed_files(repository);
+    const std::string work_tree = folder_ / "elsewhere";
+    std::filesystem::create_directories(work_tree);
+    repository.git({"config", "core.worktree", work_tree});
+    test_support::write_file(work_tree + "/f", "one\n");
+
+    work_queue delivery;
+    manual_queue_runner runner(delivery);
+    git_process_settings settings;
+    settings.git_env = isolated_git_env(global_config());
+    test_support::write_file(global_config(), "");
+    auto opened = ostrel::open_repository(repository / ".git");
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(opened->work_tree_from_config);
+    auto created = create_repository_source(*opened, &settings, &delivery);
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    std::unique_ptr<ostrel_repository_source> source = created.release_value();
+    auto log = std::make_shared<command_log>();
+    source->run_command({k::custom, custom_payload{{"status", "--porcelain"}}}, file_diff_texts{},
+                        std::make_unique<logging_events>(log));
+    ASSERT_TRUE(pump_until(runner, [&] { return log->finished; }));
+    EXPECT_TRUE(log->result.success) << log->output;
+    EXPECT_EQ(log->output, " D g\n");
+    source.reset();
+    runner.run_until_idle();
+}
+
+TEST_F(commands, an_editor_path_with_shell_characters_starts_the_editor_itself) {
+    git_repository repository;
+    committed_files(repository);
+    const std::string editor_dir = folder_ / "my \"editors\" $(touch pwned)";
+    std::filesystem::create_directories(editor_dir);
+    const std::string marker = folder_ / "editor-ran";
+    // Called as: editor --wait <file>.
+    test_support::write_script(editor_dir + "/edit it",
+                               "for last; do :; done\necho \"from the editor\" > \"$last\"\n"
+                               "echo \"$1\" > '" +
+                                   marker + "'\n");
+    auto harness = open(repository);
+    harness->settings.editor_path = editor_dir + "/edit it";
+    const auto log = run(*harness, {k::custom, custom_payload{{"commit", "--allow-empty"}}});
+    ASSERT_TRUE(log->result.success) << log->result.message << log->output;
+    EXPECT_EQ(test_support::read_file(marker), "--wait\n");
+    EXPECT_EQ(repository.git({"log", "-1", "--format=%s"}), "from the editor\n");
+    EXPECT_FALSE(pwned_anywhere(folder_.path()));
+    EXPECT_FALSE(pwned_anywhere(repository.folder().path()));
+}
+
+TEST_F(commands, a_working_file_mode_change_shows_in_git_diff) {
+    git_repository repository;
+    committed_files(repository);
+    auto harness = open(repository);
+    const auto mode = [&](int32_t value, const std::string& path) {
+        return git_command{k::update_file_mode, file_mode_payload{working_directory_id(), value, path}};
+    };
+    auto log = run(*harness, mode(4, "f"));
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(log->events, (strings{"started", "finished"}));
+    EXPECT_EQ(repository.git({"diff", "--summary"}), " mode change 100644 => 100755 f\n");
+    log = run(*harness, mode(0, "f"));
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(repository.git({"diff", "--summary"}), "");
+
+    // A link mode cannot be given to a file, and a link's target is never changed.
+    log = run(*harness, mode(2, "f"));
+    EXPECT_FALSE(log->result.success);
+    ASSERT_EQ(symlink("f", (repository / "l").c_str()), 0);
+    log = run(*harness, mode(4, "l"));
+    EXPECT_FALSE(log->result.success);
+    log = run(*harness, mode(4, "missing"));
+    EXPECT_FALSE(log->result.success);
+    EXPECT_NE(log->result.message.find("missing"), std::string::npos) << log->result.message;
+    EXPECT_EQ(repository.git({"diff", "--summary"}), "");
+}
+
+TEST_F(commands, a_cancelled_mode_change_sends_nothing_and_changes_nothing) {
+    git_repository repository;
+    committed_files(repository);
+    auto harness = open(repository);
+    // A command that holds the queue while the next one is cancelled.
+    auto slow = std::make_shared<command_log>();
+    harness->source->run_command({k::custom, custom_payload{{"-c", "alias.w=!sleep 0.3", "w"}}},
+                                 file_diff_texts{}, std::make_unique<logging_events>(slow));
+    auto cancelled = std::make_shared<command_log>();
+    repository_operation* operation =
+        harness->source->run_command({k::update_file_mode, file_mode_payload{working_directory_id(), 4, "f"}},
+                                     file_diff_texts{}, std::make_unique<logging_events>(cancelled));
+    operation->cancel();
+    auto after = std::make_shared<command_log>();
+    harness->source->run_command({k::custom, custom_payload{{"status"}}}, file_diff_texts{},
+                                 std::make_unique<logging_events>(after));
+    ASSERT_TRUE(pump_until(harness->runner, [&] { return after->finished; }));
+    EXPECT_TRUE(slow->finished);
+    EXPECT_EQ(cancelled->events, strings{});
+    EXPECT_EQ(repository.git({"diff", "--summary"}), "");
+}
+
+TEST_F(commands, kinds_without_their_operation_fail_at_once_naming_it) {
+    git_repository repository;
+    committed_files(repository);
+    auto harness = open(repository);
+    const std::vector<std::pair<k, std::string>> rows = {
+        {k::create_patch, "create_patch_operation"},
+        {k::edit_commit, "edit_commit_operation"},
+        {k::stage_hunk, "stage_hunk_operation"},
+        {k::discard_hunk, "discard_hunk_operation"},
+        {k::cherry_pick_file, "cherrypick_file_operation"},
+        {k::cherry_pick_hunk, "cherrypick_hunk_operation"},
+        {k::revert_file, "revert_file_operation"},
+        {k::revert_hunk, "revert_hunk_operation"},
+        {k::interactive_edit_commit, "interactive_edit_commit_operation"},
+    };
+    for (const auto& [kind, name] : rows) {
+        const auto log = run(*harness, git_command{kind});
+        EXPECT_EQ(log->events, (strings{"started", "finished"}));
+        EXPECT_FALSE(log->result.success);
+        EXPECT_EQ(log->result.message, "Not available: " + name);
+    }
+}
+
+} // namespace
