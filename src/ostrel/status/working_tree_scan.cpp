@@ -13,6 +13,7 @@
 #include "ostrel/layout/directory_list.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/objects/git_mode.h"
+#include "ostrel/status/parallel_scan.h"
 #include "ostrel/status/working_tree_scan_state.h"
 
 #include <algorithm>
@@ -125,7 +126,32 @@ struct pending_directory {
     size_t pattern_count = 0;
     bool ignored = false;
     file_stat stat; // from the parent's listing
+    // Listed ahead of its turn, together with its siblings, while the walk decides the rest.
+    bool listed = false;
+    std::vector<dir_entry> entries;
+    memory_arena names{1024, 64 * 1024};
 };
+
+// Lists the directories on top of the stack that are not listed yet: the children of the
+// directory the walk has just gone through. Their listings are independent, so they are read on
+// the scheduler; the walk then takes them in its own order, as if it had listed each in turn.
+void list_pending_directories(const working_tree_scan_input& input, std::vector<pending_directory>& stack) {
+    size_t first = stack.size();
+    while (first > 0 && !stack[first - 1].listed)
+        --first;
+    auto list = [&](pending_directory* directory) {
+        input.fs.list_directory(substring(input.work_tree), substring(directory->path),
+                                input.settings.precompose_unicode, directory->entries, directory->names);
+        directory->listed = true;
+    };
+    pending_directory* begin = stack.data() + first;
+    pending_directory* end = stack.data() + stack.size();
+    if (end - begin > 1 && input.fs.lists_concurrently())
+        run_in_parallel(begin, end, list);
+    else
+        for (pending_directory* directory = begin; directory != end; ++directory)
+            list(directory);
+}
 
 template <class names>
 void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output& out) {
@@ -140,9 +166,7 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
                              ignore_rules);
 
     std::vector<pending_directory> stack;
-    stack.push_back({std::string(), ignore_rules.size(), false, file_stat()});
-    std::vector<dir_entry> entries;
-    memory_arena arena(4096, 4096);
+    stack.emplace_back().pattern_count = ignore_rules.size();
     inline_buffer path;
     path.append(work_tree);
     path.push_back('/');
@@ -151,15 +175,13 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
     std::string listed;
 
     while (!stack.empty()) {
+        if (!stack.back().listed)
+            list_pending_directories(input, stack);
         pending_directory directory = std::move(stack.back());
         stack.pop_back();
         ignore_rules.resize(directory.pattern_count);
         const bool directory_ignored = directory.ignored;
-
-        arena.clear();
-        entries.clear();
-        input.fs.list_directory(work_tree, substring(directory.path), input.settings.precompose_unicode,
-                                entries, arena);
+        const std::vector<dir_entry>& entries = directory.entries;
 
         path.resize(work_tree_length);
         path.append(substring(directory.path));
@@ -271,7 +293,11 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
                         continue;
                     }
                 }
-                stack.push_back({listed, ignore_rules.size(), ignored, stat_of(entry)});
+                pending_directory& child = stack.emplace_back();
+                child.path = listed;
+                child.pattern_count = ignore_rules.size();
+                child.ignored = ignored;
+                child.stat = stat_of(entry);
                 continue;
             }
             if (ignored) {
