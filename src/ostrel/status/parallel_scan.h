@@ -17,7 +17,9 @@ std::mutex& scan_loop_seat();
 template <class Iterator, class Body>
 void run_in_parallel(Iterator first, Iterator last, Body& body) {
     task_scheduler& scheduler = global_task_scheduler();
-    auto run = [&] { scheduler.run_and_wait(root_parallel_for_task<Iterator, Body, 1>::create(first, last, &body)); };
+    auto run = [&] {
+        scheduler.run_and_wait(root_parallel_for_task<Iterator, Body, 1>::create(first, last, &body));
+    };
     if (scheduler.current_worker_index() >= 0) {
         run();
         return;
