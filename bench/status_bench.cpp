@@ -1,8 +1,10 @@
-// Status of a large work tree (make one with bench/make_status_tree.sh and point
-// CORVANE_BENCH_STATUS_TREE at its work tree): repo_probe status against git's porcelain status,
-// each a new process, with warm caches and with the kernel's file caches dropped before every
-// run (cold; needs root); then the program's own rescan, a reload of a repository object that
-// stays open. Compare each probe figure with its git twin for the ratio.
+// Status of large work trees (make them with bench/make_status_tree.sh, e.g. 100,000 and 300,000
+// files, and list their work trees in CORVANE_BENCH_STATUS_TREE, separated by ':'): repo_probe
+// status against git's porcelain status, each a new process, with warm caches and with the
+// kernel's file caches dropped before every run (cold; needs root); then the program's own
+// rescan, a reload of a repository object that stays open. Every figure comes with the peak
+// resident memory (peak_MiB: of the process run, or of this process for the rescan). Compare each
+// probe figure with its git twin for the ratio.
 #include "ostrel/config/config_locations.h"
 #include "ostrel/io/posix_file_system.h"
 #include "ostrel/layout/discovery.h"
@@ -11,18 +13,29 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string work_tree() {
-    const char* path = std::getenv("CORVANE_BENCH_STATUS_TREE");
-    return path ? path : "";
+std::vector<std::string> work_trees() {
+    const char* list = std::getenv("CORVANE_BENCH_STATUS_TREE");
+    std::vector<std::string> trees;
+    std::string rest = list ? list : "";
+    for (size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1))
+        if (colon > 0)
+            trees.push_back(rest.substr(0, colon));
+    if (!rest.empty())
+        trees.push_back(rest);
+    return trees;
 }
 
 std::string probe_binary() {
@@ -30,12 +43,28 @@ std::string probe_binary() {
     return path ? path : "build/bin/repo_probe";
 }
 
-std::string probe_command() {
-    return probe_binary() + " status '" + work_tree() + "'";
+std::string probe_command(const std::string& tree) {
+    return probe_binary() + " status '" + tree + "'";
 }
 
-std::string git_command() {
-    return "git --no-optional-locks -C '" + work_tree() + "' status --porcelain=v1 --untracked-files=all";
+std::string git_command(const std::string& tree) {
+    return "git --no-optional-locks -C '" + tree + "' status --porcelain=v1 --untracked-files=all";
+}
+
+// Runs the command through the shell and returns its exit status; `peak_kib` receives the
+// largest resident size of the shell and what it ran.
+int run_measured(const std::string& command, long& peak_kib) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return -1;
+    peak_kib = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string read_all(const std::string& path) {
@@ -43,30 +72,19 @@ std::string read_all(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Once: neither the machine's nor the user's git settings take part (the probe reads the same
-// variables), and both commands must print the same, or the figures compare different work.
-struct prepared_tree {
-    bool ready = false;
-
-    prepared_tree() {
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        if (work_tree().empty())
-            return;
-        const std::string probe_out = "/tmp/corvane-bench-status-probe",
-                          git_out = "/tmp/corvane-bench-status-git";
-        ready = std::system((probe_command() + " > " + probe_out).c_str()) == 0 &&
-                std::system((git_command() + " > " + git_out).c_str()) == 0;
-        const std::string probe_text = read_all(probe_out), git_text = read_all(git_out);
-        if (ready && probe_text != git_text)
-            std::fprintf(stderr, "warning: repo_probe status and git status differ (%s, %s)\n",
-                         probe_out.c_str(), git_out.c_str());
-    }
-};
-
-const prepared_tree& prepared() {
-    static prepared_tree once;
-    return once;
+// Once per tree: neither the machine's nor the user's git settings take part (the probe reads the
+// same variables), and both commands must print the same, or the figures compare different work.
+bool prepare_tree(const std::string& tree) {
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    const std::string probe_out = "/tmp/corvane-bench-status-probe",
+                      git_out = "/tmp/corvane-bench-status-git";
+    const bool ready = std::system((probe_command(tree) + " > " + probe_out).c_str()) == 0 &&
+                       std::system((git_command(tree) + " > " + git_out).c_str()) == 0;
+    if (ready && read_all(probe_out) != read_all(git_out))
+        std::fprintf(stderr, "warning: repo_probe status and git status differ on %s (%s, %s)\n",
+                     tree.c_str(), probe_out.c_str(), git_out.c_str());
+    return ready;
 }
 
 bool drop_file_caches() {
@@ -78,12 +96,9 @@ bool drop_file_caches() {
 }
 
 void run(benchmark::State& state, const std::string& command, bool cold) {
-    if (!prepared().ready) {
-        state.SkipWithError("set CORVANE_BENCH_STATUS_TREE to a work tree made by bench/make_status_tree.sh");
-        return;
-    }
     const std::string quiet = command + " > /dev/null";
-    if (!cold && std::system(quiet.c_str()) != 0) // warms the caches
+    long peak_kib = 0, run_kib = 0;
+    if (!cold && run_measured(quiet, run_kib) != 0) // warms the caches
         state.SkipWithError(("failed: " + command).c_str());
     for (auto _ : state) {
         if (cold) {
@@ -95,34 +110,19 @@ void run(benchmark::State& state, const std::string& command, bool cold) {
                 break;
             }
         }
-        if (std::system(quiet.c_str()) != 0) {
+        if (run_measured(quiet, run_kib) != 0) {
             state.SkipWithError(("failed: " + command).c_str());
             break;
         }
+        peak_kib = std::max(peak_kib, run_kib);
     }
-}
-
-void probe_status_warm(benchmark::State& state) {
-    run(state, probe_command(), false);
-}
-void git_status_warm(benchmark::State& state) {
-    run(state, git_command(), false);
-}
-void probe_status_cold(benchmark::State& state) {
-    run(state, probe_command(), true);
-}
-void git_status_cold(benchmark::State& state) {
-    run(state, git_command(), true);
+    state.counters["peak_MiB"] = double(peak_kib) / 1024;
 }
 
 // What the program pays for a rescan: the repository object stays open between reloads, so its
 // content cache and loaded state carry over.
-void engine_rescan_warm(benchmark::State& state) {
-    if (!prepared().ready) {
-        state.SkipWithError("set CORVANE_BENCH_STATUS_TREE to a work tree made by bench/make_status_tree.sh");
-        return;
-    }
-    const optional<ostrel::repository_location> location = ostrel::open_repository(work_tree());
+void engine_rescan_warm(benchmark::State& state, const std::string& tree) {
+    const optional<ostrel::repository_location> location = ostrel::open_repository(tree);
     if (!location) {
         state.SkipWithError("not a repository");
         return;
@@ -141,13 +141,45 @@ void engine_rescan_warm(benchmark::State& state) {
         repo.snapshot(snapshot);
         benchmark::DoNotOptimize(snapshot.working_tree.working_changes.data());
     }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024; // the process's peak so far
+}
+
+void register_tree(const std::string& tree) {
+    const std::string label = "/" + tree;
+    if (!prepare_tree(tree)) {
+        std::fprintf(stderr, "skipped %s: not a work tree made by bench/make_status_tree.sh\n", tree.c_str());
+        return;
+    }
+    auto process = [&](const char* name, std::string command, bool cold, int iterations) {
+        benchmark::RegisterBenchmark((name + label).c_str(),
+                                     [command, cold](benchmark::State& state) { run(state, command, cold); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+    };
+    process("probe_status_warm", probe_command(tree), false, 5);
+    process("git_status_warm", git_command(tree), false, 5);
+    process("probe_status_cold", probe_command(tree), true, 3);
+    process("git_status_cold", git_command(tree), true, 3);
+    benchmark::RegisterBenchmark(("engine_rescan_warm" + label).c_str(),
+                                 [tree](benchmark::State& state) { engine_rescan_warm(state, tree); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
 }
 
 } // namespace
 
-BENCHMARK(probe_status_warm)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(git_status_warm)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(probe_status_cold)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(git_status_cold)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(engine_rescan_warm)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The rescan's peak is the process's: trees are measured from the smallest up.
+    const std::vector<std::string> trees = work_trees();
+    if (trees.empty())
+        std::fprintf(stderr,
+                     "set CORVANE_BENCH_STATUS_TREE to work trees made by bench/make_status_tree.sh\n");
+    for (const std::string& tree : trees)
+        register_tree(tree);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

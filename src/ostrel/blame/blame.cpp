@@ -4,11 +4,12 @@
 #include "ostrel/blame/blame.h"
 
 #include "core/memory/memory_arena.h"
-#include "ostrel/diff/diff_lines.h"
+#include "ostrel/diff/numbered_lines.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 namespace ostrel {
@@ -36,6 +37,8 @@ struct blame_node {
     node_state state = state_new;
     blame_node* child = nullptr; // the node through which this one was first reached
     std::vector<line_origin> origins;
+    // The blob's numbered lines, kept as long as the origins: children diff against them.
+    std::shared_ptr<const numbered_text> lines;
 };
 
 // The first 32 bits of the id, as the node table is keyed.
@@ -166,24 +169,36 @@ private:
         return true;
     }
 
-    // The blob's bytes; null for none (the zero id, or an absent blob).
-    result<SP<const buffer>> read_blob(const object_id& id) {
+    // The blob's numbered lines; null for none (the zero id, or an absent blob). Versions that
+    // come back (reverts, merges of equal sides) are numbered once while a node holds them.
+    result<std::shared_ptr<const numbered_text>> numbered_blob(const object_id& id) {
+        using lines = std::shared_ptr<const numbered_text>;
         if (object_id_is_zero(id))
-            return SP<const buffer>();
+            return lines();
+        const auto known = numbered_.find(id);
+        if (known != numbered_.end())
+            if (lines held = known->second.lock())
+                return held;
         result<object_data> blob = history_.read_blob(id);
-        if (blob.ok())
-            return blob.value().content;
-        if (blob.error().is(error_kind::not_found))
-            return SP<const buffer>();
-        return blob.take_error();
+        if (!blob.ok()) {
+            if (blob.error().is(error_kind::not_found))
+                return lines();
+            return blob.take_error();
+        }
+        auto made = std::make_shared<numbered_text>(numbering_.number(blob.value().content->bytes()));
+        numbered_[id] = made;
+        return lines(std::move(made));
     }
 
     result<void> compute_node_origins(blame_node* n) {
-        const SP<const buffer> blob = TRY(read_blob(n->blob));
-        if (!blob)
+        n->lines = TRY(numbered_blob(n->blob));
+        if (!n->lines)
             return {};
-        const substring text = blob->bytes();
-        const uint64_t count = blame_line_count(text);
+        const numbered_text& lines = *n->lines;
+        // Line feeds + 1: a text ending in a line feed has an empty last line.
+        const uint64_t count =
+            lines.lines.size() +
+            (lines.lines.empty() || lines.lines.back().text[lines.lines.back().size - 1] == '\n');
         n->origins.resize(count);
         for (uint64_t i = 0; i < count; ++i)
             n->origins[i] = {n, i};
@@ -191,19 +206,20 @@ private:
             blame_node* q = n->parents[p];
             if (q->blob == n->blob) {
                 n->origins = q->origins;
-            } else if (const SP<const buffer> parent_blob = TRY(read_blob(q->blob))) {
-                copy_unchanged_runs(*q, parent_blob->bytes(), *n, text);
+            } else if (q->lines) {
+                copy_unchanged_runs(*q, *n);
             }
             // Once every child has taken them, a parent's origins are no longer needed.
-            if (++q->consumed_count == q->reference_count)
+            if (++q->consumed_count == q->reference_count) {
                 std::vector<line_origin>().swap(q->origins);
+                q->lines.reset();
+            }
         }
         return {};
     }
 
     // Lines the diff leaves unchanged keep the parent's origins; later parents overwrite earlier ones.
-    static void copy_unchanged_runs(const blame_node& parent, substring parent_text, blame_node& n,
-                                    substring text) {
+    void copy_unchanged_runs(const blame_node& parent, blame_node& n) {
         auto copy_run = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
             if (to <= from || parent_from >= parent.origins.size())
                 return;
@@ -211,7 +227,7 @@ private:
             std::copy_n(parent.origins.begin() + long(parent_from), length, n.origins.begin() + long(from));
         };
         uint64_t from = 0, parent_from = 0;
-        for (const diff_hunk& h : diff_lines(parent_text, text, false)) {
+        for (const line_range_change& h : diff_numbered_texts(numbering_, *parent.lines, *n.lines)) {
             copy_run(from, h.new_start, parent_from);
             from = h.new_start + h.new_count;
             parent_from = h.old_start + h.old_count;
@@ -223,6 +239,8 @@ private:
     memory_arena arena_{4096, 4096};
     std::deque<blame_node> nodes_;
     std::unordered_map<object_id, blame_node*, id_prefix_hash> by_commit_;
+    line_numbering numbering_;
+    std::unordered_map<object_id, std::weak_ptr<const numbered_text>, id_prefix_hash> numbered_;
 };
 
 } // namespace

@@ -58,6 +58,10 @@ unsigned hash_bits(uint64_t n);
 
 // Splits, hashes and classifies both texts, trims common ends and discards lines that cannot match.
 void prepare_sides(text_span old_text, text_span new_text, uint32_t flags, prepared_diff& diff);
+// The rest of the preparation for sides whose record keys already hold class ids: trims common
+// ends and discards lines that cannot match. class_counts holds, for each class id k, its count on
+// the old side at 2k and on the new side at 2k + 1.
+void prepare_classified_sides(prepared_diff& diff, const int64_t* class_counts);
 // Myers' comparison of the kept lines; marks the changed records of both sides.
 void diff_prepared_sides(prepared_diff& diff);
 // Moves each group of changes of side x to its canonical position against side y.

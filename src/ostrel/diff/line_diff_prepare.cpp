@@ -21,8 +21,6 @@ struct line_class {
     uint32_t hash = 0;
     const char* text = nullptr;
     int64_t size = 0;
-    int64_t old_count = 0;
-    int64_t new_count = 0;
     int64_t next_in_bucket = -1;
 };
 
@@ -33,6 +31,7 @@ public:
         buckets_.assign(size_t(1) << bits_, -1);
         // Every line may start a class of its own: growing by doubling would copy them again and again.
         classes_.reserve(size_t(capacity));
+        counts_.reserve(2 * size_t(capacity));
     }
 
     // Returns the class id of the line and counts it for its side.
@@ -49,27 +48,23 @@ public:
         }
         if (id < 0) {
             id = int64_t(classes_.size());
-            classes_.push_back({hash, record.text, record.size, 0, 0, head});
+            classes_.push_back({hash, record.text, record.size, head});
+            counts_.push_back(0);
+            counts_.push_back(0);
             head = id;
         }
-        line_class& c = classes_[size_t(id)];
-        if (old_side)
-            ++c.old_count;
-        else
-            ++c.new_count;
+        ++counts_[2 * size_t(id) + (old_side ? 0 : 1)];
         return uint64_t(id);
     }
 
-    int64_t other_side_count(uint64_t id, bool old_side) const {
-        const line_class& c = classes_[size_t(id)];
-        return old_side ? c.new_count : c.old_count;
-    }
+    const int64_t* counts() const { return counts_.data(); }
 
 private:
     uint32_t flags_;
     unsigned bits_;
     std::vector<int64_t> buckets_;
     std::vector<line_class> classes_;
+    std::vector<int64_t> counts_; // old and new side count of each class, interleaved
 };
 
 void split_lines(text_span text, uint32_t flags, int64_t line_count, diff_side& side) {
@@ -131,11 +126,11 @@ void trim_common_ends(diff_side& a, diff_side& b) {
     b.last_live = b.count() - j - 1;
 }
 
-void keep_matchable_lines(diff_side& side, bool old_side, const class_table& classes) {
+void keep_matchable_lines(diff_side& side, bool old_side, const int64_t* counts) {
     const int64_t limit = std::min(sqrt_estimate(side.count()), max_equal_limit);
     std::vector<char> state(size_t(side.count()), 0);
     for (int64_t i = side.first_live; i <= side.last_live; ++i) {
-        const int64_t matches = classes.other_side_count(side.records[size_t(i)].key, old_side);
+        const int64_t matches = counts[2 * side.records[size_t(i)].key + (old_side ? 1 : 0)];
         state[size_t(i)] = matches == 0 ? 0 : matches >= limit ? 2 : 1;
     }
     char* changed = side.changed();
@@ -264,6 +259,10 @@ void prepare_sides(text_span old_text, text_span new_text, uint32_t flags, prepa
     for (line_record& record : diff.new_side.records)
         record.key = classes.classify(record, false);
 
+    prepare_classified_sides(diff, classes.counts());
+}
+
+void prepare_classified_sides(prepared_diff& diff, const int64_t* class_counts) {
     for (diff_side* side : {&diff.old_side, &diff.new_side}) {
         side->changed_storage.assign(size_t(side->count() + 2), 0);
         side->kept_index.reserve(size_t(side->count() + 1));
@@ -272,8 +271,8 @@ void prepare_sides(text_span old_text, text_span new_text, uint32_t flags, prepa
         side->last_live = side->count() - 1;
     }
     trim_common_ends(diff.old_side, diff.new_side);
-    keep_matchable_lines(diff.old_side, true, classes);
-    keep_matchable_lines(diff.new_side, false, classes);
+    keep_matchable_lines(diff.old_side, true, class_counts);
+    keep_matchable_lines(diff.new_side, false, class_counts);
 }
 
 } // namespace ostrel::line_diff_detail

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace ostrel {
 
@@ -321,10 +322,34 @@ result<object_id> find_path_in_tree(object_store& store, object_cache* cache, su
     }
 }
 
+namespace {
+
+// Whether the path lies below one of the folders (sorted; the empty path is the top).
+bool in_any_folder(const std::vector<std::string>& folders, substring path) {
+    if (folders.empty())
+        return false;
+    if (folders.front().empty())
+        return true;
+    for (const char* slash = path.begin;
+         (slash = static_cast<const char*>(std::memchr(slash, '/', static_cast<size_t>(path.end - slash))));
+         ++slash) {
+        const std::string_view folder(path.begin, static_cast<size_t>(slash - path.begin));
+        if (std::binary_search(folders.begin(), folders.end(), folder,
+                               [](std::string_view a, std::string_view b) { return a < b; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 result<void> diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store,
                                 object_cache* cache, const attribute_store* attributes,
-                                const index_path_table& index, const object_id& root) {
+                                const index_path_table& index, const object_id& root,
+                                const cached_tree_table* cached_trees) {
     std::vector<bool> covered(index.slots.size(), false);
+    // Folders not read because the index records the same tree: every entry below them matches.
+    std::vector<std::string> unchanged_folders;
     struct work {
         object_id tree;
         std::string path;
@@ -334,6 +359,13 @@ result<void> diff_tree_to_index(std::vector<diff_summary_entry>& out, object_sto
     while (!stack.empty()) {
         const work item = std::move(stack.back());
         stack.pop_back();
+        if (cached_trees && !object_id_is_zero(item.tree)) {
+            const auto known = cached_trees->find(item.path);
+            if (known != cached_trees->end() && known->second == item.tree) {
+                unchanged_folders.push_back(item.path);
+                continue;
+            }
+        }
         loaded_tree loaded;
         TRY(load_tree(store, cache, item.tree, loaded));
         const std::string prefix = item.path.empty() ? std::string() : item.path + "/";
@@ -363,9 +395,11 @@ result<void> diff_tree_to_index(std::vector<diff_summary_entry>& out, object_sto
         }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(pushed_from), stack.end());
     }
+    std::sort(unchanged_folders.begin(), unchanged_folders.end());
     for (size_t slot = 0; slot < index.slots.size(); ++slot) {
         const index_entry* staged = index.slots[slot];
-        if (!staged || covered[slot] || staged->stage() != 0 || is_intent_to_add(*staged))
+        if (!staged || covered[slot] || staged->stage() != 0 || is_intent_to_add(*staged) ||
+            in_any_folder(unchanged_folders, staged->name_view()))
             continue;
         const substring name = staged->name_view();
         out.push_back(make_diff_summary_entry(substring(), object_id(), 0, name, staged->id,

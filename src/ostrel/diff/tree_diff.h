@@ -6,6 +6,7 @@
 #include "core/memory/inline_buffer.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
+#include "ostrel/index/cached_trees.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
@@ -105,9 +106,11 @@ result<object_id> find_path_in_tree(object_store& store, object_cache* cache, su
 
 // The staged changes: HEAD's tree against the index, sorted by path. Additions have an empty
 // old path, deletions an empty new path. Unmerged and intent-to-add entries give nothing. The
-// zero root (an unborn branch) lists every staged file as added.
+// zero root (an unborn branch) lists every staged file as added. A folder whose tree the index
+// records in `cached_trees` (may be null) with the same id holds no change and is not read.
 result<void> diff_tree_to_index(std::vector<diff_summary_entry>& out, object_store& store,
                                 object_cache* cache, const attribute_store* attributes,
-                                const index_path_table& index, const object_id& root);
+                                const index_path_table& index, const object_id& root,
+                                const cached_tree_table* cached_trees = nullptr);
 
 } // namespace ostrel

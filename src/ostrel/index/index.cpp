@@ -294,6 +294,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
     table.by_folded_name.slots.assign(capacity, nullptr);
     table.by_folded_name.count = 0;
     table.arena = memory_arena(arena_block, arena_block);
+    table.cached_trees.clear();
 
     inline_buffer previous_name;
     const uint8_t* entry = file.begin + header_size;
@@ -359,6 +360,7 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
             unmerged->clear();
         return ::error(error_kind::unsupported, unsupported, source_location::here());
     }
+    read_cached_trees(entry, file.end - object_id_size, table.cached_trees);
     return {};
 }
 
@@ -374,6 +376,7 @@ void index_table::clear() {
     by_name = index_path_table();
     by_folded_name = index_path_table();
     arena.clear();
+    cached_trees.clear();
 }
 
 std::string unmerged_status(const unmerged_file& file) {

@@ -5,6 +5,7 @@
 #include "core/base/result.h"
 #include "core/memory/memory_arena.h"
 #include "core/text/substring.h"
+#include "ostrel/index/cached_trees.h"
 #include "ostrel/io/file_system.h"
 #include "ostrel/objects/object_id.h"
 
@@ -59,6 +60,7 @@ struct index_table {
     index_path_table by_name;
     index_path_table by_folded_name; // keyed by the name with ASCII case folded
     memory_arena arena{4096, 4096};
+    cached_tree_table cached_trees;
 
     // The first entry of that exact name (any stage), or null.
     const index_entry* find(substring name) const;

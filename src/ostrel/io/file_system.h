@@ -120,6 +120,8 @@ public:
     // The whole file, or one error with the function name read_file.
     virtual result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
                                              size_limit limit) = 0;
+    // True when list_directory and stat may run on several threads at once.
+    virtual bool lists_concurrently() const { return false; }
 };
 
 } // namespace ostrel

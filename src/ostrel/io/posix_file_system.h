@@ -16,6 +16,7 @@ public:
     bool stat(const char* path, uint64_t length, file_stat& out) override;
     result<mem_region_ptr> read_file(substring path, bool follow_symlinks, read_mode mode,
                                      size_limit limit) override;
+    bool lists_concurrently() const override { return true; }
 };
 
 // A heap copy: the header and the bytes in one allocation.

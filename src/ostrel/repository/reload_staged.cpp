@@ -63,8 +63,9 @@ void run_staged_changes(const operation_state& operation, substring git_dir, con
     if (!root.ok())
         return fail(root.take_error());
     // A tree below the root that cannot be read fails the reload like the root itself.
-    result<void> compared = diff_tree_to_index(staged_changes, objects, run.lookup.get(),
-                                               stores.attributes.get(), index.by_name, root.value());
+    result<void> compared =
+        diff_tree_to_index(staged_changes, objects, run.lookup.get(), stores.attributes.get(), index.by_name,
+                           root.value(), &index.cached_trees);
     if (!compared.ok())
         return fail(compared.take_error());
     result<bool> renamed = detect_renames(objects, run.lookup.get(), staged_changes, nullptr, false);

@@ -13,6 +13,7 @@
 #include "ostrel/layout/directory_list.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/objects/git_mode.h"
+#include "ostrel/status/parallel_scan.h"
 #include "ostrel/status/working_tree_scan_state.h"
 
 #include <algorithm>
@@ -125,7 +126,72 @@ struct pending_directory {
     size_t pattern_count = 0;
     bool ignored = false;
     file_stat stat; // from the parent's listing
+    // Listed ahead of its turn, together with its siblings, while the walk decides the rest.
+    bool listed = false;
+    std::vector<dir_entry> entries;
+    memory_arena names{1024, 64 * 1024};
+    // Per entry, the slot of the index entry of that name, or not_found.
+    std::vector<uint32_t> slots;
 };
+
+// What the keys of a directory's entries start with: its path (lower-cased when ignore_case) and
+// a slash; nothing for the top.
+std::string key_prefix(const std::string& directory, bool ignore_case) {
+    std::string prefix;
+    if (ignore_case)
+        append_lower_case(prefix, substring(directory));
+    else
+        prefix = directory;
+    if (!prefix.empty())
+        prefix.push_back('/');
+    return prefix;
+}
+
+// The index slots of a listed directory's entries, found as the walk would find them.
+template <class names>
+void find_entry_slots(const working_tree_scan_input& input, pending_directory& directory) {
+    const bool ignore_case = input.settings.ignore_case;
+    std::string prefix = key_prefix(directory.path, ignore_case);
+    std::string listed = directory.path;
+    if (!listed.empty())
+        listed.push_back('/');
+    const size_t key_length = prefix.size(), listed_length = listed.size();
+    directory.slots.resize(directory.entries.size());
+    for (size_t i = 0; i < directory.entries.size(); ++i) {
+        const substring name(directory.entries[i].name, directory.entries[i].name_length);
+        prefix.resize(key_length);
+        if (ignore_case)
+            append_lower_case(prefix, name);
+        else
+            prefix.append(name.begin, name.length());
+        listed.resize(listed_length);
+        listed.append(name.begin, name.length());
+        directory.slots[i] = find_slot<names>(input.index, substring(prefix), substring(listed));
+    }
+}
+
+// Lists the directories on top of the stack that are not listed yet: the children of the
+// directory the walk has just gone through. Their listings are independent, so they are read on
+// the scheduler; the walk then takes them in its own order, as if it had listed each in turn.
+template <class names>
+void list_pending_directories(const working_tree_scan_input& input, std::vector<pending_directory>& stack) {
+    size_t first = stack.size();
+    while (first > 0 && !stack[first - 1].listed)
+        --first;
+    auto list = [&](pending_directory* directory) {
+        input.fs.list_directory(substring(input.work_tree), substring(directory->path),
+                                input.settings.precompose_unicode, directory->entries, directory->names);
+        find_entry_slots<names>(input, *directory);
+        directory->listed = true;
+    };
+    pending_directory* begin = stack.data() + first;
+    pending_directory* end = stack.data() + stack.size();
+    if (end - begin > 1 && input.fs.lists_concurrently())
+        run_in_parallel(begin, end, list);
+    else
+        for (pending_directory* directory = begin; directory != end; ++directory)
+            list(directory);
+}
 
 template <class names>
 void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output& out) {
@@ -140,9 +206,7 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
                              ignore_rules);
 
     std::vector<pending_directory> stack;
-    stack.push_back({std::string(), ignore_rules.size(), false, file_stat()});
-    std::vector<dir_entry> entries;
-    memory_arena arena(4096, 4096);
+    stack.emplace_back().pattern_count = ignore_rules.size();
     inline_buffer path;
     path.append(work_tree);
     path.push_back('/');
@@ -151,28 +215,20 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
     std::string listed;
 
     while (!stack.empty()) {
+        if (!stack.back().listed)
+            list_pending_directories<names>(input, stack);
         pending_directory directory = std::move(stack.back());
         stack.pop_back();
         ignore_rules.resize(directory.pattern_count);
         const bool directory_ignored = directory.ignored;
-
-        arena.clear();
-        entries.clear();
-        input.fs.list_directory(work_tree, substring(directory.path), input.settings.precompose_unicode,
-                                entries, arena);
+        const std::vector<dir_entry>& entries = directory.entries;
 
         path.resize(work_tree_length);
         path.append(substring(directory.path));
         const size_t directory_length = path.size();
 
         // Keys of this directory's entries: as the index is searched and patterns are matched.
-        std::string prefix;
-        if (ignore_case)
-            append_lower_case(prefix, substring(directory.path));
-        else
-            prefix = directory.path;
-        if (!prefix.empty())
-            prefix.push_back('/');
+        const std::string prefix = key_prefix(directory.path, ignore_case);
 
         // Another repository inside this one shows as one untracked directory, as git shows
         // it: its files belong to that repository, and adding them here would be wrong.
@@ -215,9 +271,20 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
             listed_prefix.push_back('/');
 
         const size_t first_pushed = stack.size();
-        for (const dir_entry& entry : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const dir_entry& entry = entries[i];
             if (is_special_file(entry))
                 continue;
+            const uint32_t slot = directory.slots[i];
+            if (slot != not_found) {
+                // A submodule is the index pass's business; a directory found here is a tracked
+                // path replaced by a directory, and is not entered.
+                if (git_mode::type_of(input.index.slots[slot]->mode) == git_mode::submodule)
+                    continue;
+                state.seen[slot] = static_cast<uint32_t>(state.stats.size());
+                state.stats.push_back(stat_of(entry));
+                continue;
+            }
             const substring name(entry.name, entry.name_length);
             const bool is_directory = (entry.flags & entry_directory) != 0;
             key = prefix;
@@ -228,16 +295,6 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
             listed = listed_prefix;
             listed.append(name.begin, name.length());
 
-            const uint32_t slot = find_slot<names>(input.index, substring(key), substring(listed));
-            if (slot != not_found) {
-                // A submodule is the index pass's business; a directory found here is a tracked
-                // path replaced by a directory, and is not entered.
-                if (git_mode::type_of(input.index.slots[slot]->mode) == git_mode::submodule)
-                    continue;
-                state.seen[slot] = static_cast<uint32_t>(state.stats.size());
-                state.stats.push_back(stat_of(entry));
-                continue;
-            }
             if (directory_ignored && !is_directory) {
                 if (ignored_files)
                     ignored_files->push_back(key);
@@ -271,7 +328,11 @@ void walk_working_tree(working_tree_scan_state& state, working_tree_scan_output&
                         continue;
                     }
                 }
-                stack.push_back({listed, ignore_rules.size(), ignored, stat_of(entry)});
+                pending_directory& child = stack.emplace_back();
+                child.path = listed;
+                child.pattern_count = ignore_rules.size();
+                child.ignored = ignored;
+                child.stat = stat_of(entry);
                 continue;
             }
             if (ignored) {

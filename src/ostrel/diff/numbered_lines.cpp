@@ -1,0 +1,119 @@
+// Line numbering and the line-diff engine run over numbered texts: the lines' numbers serve as
+// their classes, so a comparison neither hashes nor compares line bytes.
+#include "ostrel/diff/numbered_lines.h"
+
+#include "ostrel/diff/line_diff_internal.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace ostrel {
+
+numbered_text line_numbering::number(substring text) {
+    numbered_text out;
+    const text_span span{text.begin, int64_t(text.length())};
+    out.lines.reserve(size_t(line_diff_detail::count_lines(span)));
+    if (!span.data || span.size <= 0)
+        return out;
+    const char* cursor = span.data;
+    const char* end = span.data + span.size;
+    while (cursor < end) {
+        const char* start = cursor;
+        const uint32_t hash = line_diff_detail::hash_line(cursor, end, 0);
+        const int64_t size = cursor - start;
+        const uint64_t id = number_of(start, size, hash);
+        out.lines.push_back({distinct_[id].text, size, id});
+    }
+    return out;
+}
+
+uint64_t line_numbering::number_of(const char* text, int64_t size, uint32_t hash) {
+    if (2 * (distinct_.size() + 1) > slots_.size())
+        grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hash & mask, step = 1;; slot = (slot + step++) & mask) {
+        const uint32_t held = slots_[slot];
+        if (held == 0) {
+            const substring copy = bytes_.copy(substring(text, size_t(size)));
+            distinct_.push_back({copy.begin, size, hash});
+            slots_[slot] = uint32_t(distinct_.size());
+            return distinct_.size() - 1;
+        }
+        const distinct_line& line = distinct_[held - 1];
+        if (line.hash == hash && line.size == size && std::memcmp(line.text, text, size_t(size)) == 0)
+            return held - 1;
+    }
+}
+
+void line_numbering::grow() {
+    slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < distinct_.size(); ++i) {
+        size_t slot = distinct_[i].hash & mask;
+        for (size_t step = 1; slots_[slot] != 0; ++step)
+            slot = (slot + step) & mask;
+        slots_[slot] = uint32_t(i + 1);
+    }
+}
+
+namespace {
+
+int collect_change(int64_t old_start, int64_t old_count, int64_t new_start, int64_t new_count, void* data) {
+    static_cast<std::vector<line_range_change>*>(data)->push_back(
+        {uint64_t(old_start), uint64_t(old_count), uint64_t(new_start), uint64_t(new_count)});
+    return 0;
+}
+
+void fill_side(const numbered_text& text, line_diff_detail::diff_side& side, std::vector<int64_t>& counts,
+               size_t which) {
+    side.records.reserve(text.lines.size());
+    for (const numbered_line& line : text.lines) {
+        side.records.push_back({line.text, line.size, line.number});
+        ++counts[2 * line.number + which];
+    }
+}
+
+void clear_counts(const numbered_text& text, std::vector<int64_t>& counts) {
+    for (const numbered_line& line : text.lines)
+        counts[2 * line.number] = counts[2 * line.number + 1] = 0;
+}
+
+} // namespace
+
+std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, const numbered_text& old_text,
+                                                   const numbered_text& new_text) {
+    using namespace line_diff_detail;
+    std::vector<line_range_change> changes;
+    std::vector<int64_t>& counts = numbering.counts_;
+    try {
+        if (counts.size() < 2 * numbering.count())
+            counts.resize(2 * numbering.count(), 0);
+        prepared_diff diff;
+        fill_side(old_text, diff.old_side, counts, 0);
+        fill_side(new_text, diff.new_side, counts, 1);
+        prepare_classified_sides(diff, counts.data());
+        clear_counts(old_text, counts);
+        clear_counts(new_text, counts);
+        diff_prepared_sides(diff);
+        compact_change_groups(diff.old_side, diff.new_side, 0);
+        compact_change_groups(diff.new_side, diff.old_side, 0);
+        const std::vector<line_change> list = build_change_list(diff);
+        if (list.empty())
+            return changes;
+        line_diff_emit_config config;
+        config.hunk_callback = collect_change;
+        if (emit_hunks(diff, list, config, {&changes, nullptr}) < 0)
+            return {};
+    } catch (const std::bad_alloc&) {
+        // The counts may be left dirty: start them over on the next comparison.
+        counts.clear();
+        return {};
+    } catch (const std::length_error&) {
+        counts.clear();
+        return {};
+    }
+    return changes;
+}
+
+} // namespace ostrel

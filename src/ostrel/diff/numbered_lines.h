@@ -1,0 +1,68 @@
+// Line diffs over texts whose lines were split and numbered once: a walk that compares each
+// version of a file with the next reads every version once instead of once per comparison.
+#pragma once
+
+#include "core/memory/memory_arena.h"
+#include "core/text/substring.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ostrel {
+
+// One line of a numbered text: its bytes (line feed included) and its number, the same for every
+// line with the same bytes.
+struct numbered_line {
+    const char* text = nullptr;
+    int64_t size = 0;
+    uint64_t number = 0;
+};
+
+struct numbered_text {
+    std::vector<numbered_line> lines;
+};
+
+// One hunk of a line diff without context, as line ranges (see diff_hunk for the starts).
+struct line_range_change {
+    uint64_t old_start = 0;
+    uint64_t old_count = 0;
+    uint64_t new_start = 0;
+    uint64_t new_count = 0;
+};
+
+// Numbers lines by their bytes. The line bytes are copied, so a numbered text outlives the text
+// it was made from (but not the numbering).
+class line_numbering {
+public:
+    line_numbering() = default;
+    line_numbering(const line_numbering&) = delete;
+    line_numbering& operator=(const line_numbering&) = delete;
+
+    numbered_text number(substring text);
+    // Distinct lines seen so far: every number is below it.
+    uint64_t count() const { return distinct_.size(); }
+
+private:
+    struct distinct_line {
+        const char* text;
+        int64_t size;
+        uint32_t hash;
+    };
+    uint64_t number_of(const char* text, int64_t size, uint32_t hash);
+    void grow();
+
+    memory_arena bytes_{64 * 1024, 1024 * 1024};
+    std::vector<distinct_line> distinct_;
+    std::vector<uint32_t> slots_; // distinct_ index + 1; 0 is empty
+    // Scratch of the comparisons: per number, how often it occurs on the old and the new side.
+    std::vector<int64_t> counts_;
+    friend std::vector<line_range_change> diff_numbered_texts(line_numbering&, const numbered_text&,
+                                                              const numbered_text&);
+};
+
+// The hunks diff_lines(old, new, false) gives for the two texts, both numbered by `numbering`.
+// Empty when equal, and also when the engine fails.
+std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, const numbered_text& old_text,
+                                                   const numbered_text& new_text);
+
+} // namespace ostrel

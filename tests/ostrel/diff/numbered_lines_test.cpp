@@ -1,0 +1,95 @@
+// Diffs of numbered texts against the engine's plain line diff: the numbers stand in for the
+// lines' classes, so the hunks must be the same for every pair of texts.
+#include "ostrel/diff/diff_lines.h"
+#include "ostrel/diff/numbered_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel;
+
+using hunk_numbers = std::vector<uint64_t>; // old start, old count, new start, new count per hunk
+
+hunk_numbers plain_hunks(const std::string& a, const std::string& b) {
+    hunk_numbers out;
+    for (const diff_hunk& h : diff_lines(substring(a), substring(b), false))
+        out.insert(out.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
+    return out;
+}
+
+hunk_numbers numbered_hunks(line_numbering& numbering, const std::string& a, const std::string& b) {
+    const numbered_text old_text = numbering.number(substring(a));
+    const numbered_text new_text = numbering.number(substring(b));
+    hunk_numbers out;
+    for (const line_range_change& h : diff_numbered_texts(numbering, old_text, new_text))
+        out.insert(out.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
+    return out;
+}
+
+TEST(numbered_lines, equal_lines_share_a_number_and_outlive_their_text) {
+    line_numbering numbering;
+    numbered_text first;
+    {
+        const std::string text = "a\nb\na\nb"; // the last line lacks its line feed
+        first = numbering.number(substring(text));
+    }
+    const numbered_text second = numbering.number(substring("b\na\n"));
+    ASSERT_EQ(first.lines.size(), 4u);
+    EXPECT_EQ(first.lines[0].number, first.lines[2].number);
+    EXPECT_NE(first.lines[1].number, first.lines[3].number); // "b\n" is not "b"
+    EXPECT_EQ(second.lines[0].number, first.lines[1].number);
+    EXPECT_EQ(std::string(first.lines[3].text, size_t(first.lines[3].size)), "b");
+    EXPECT_EQ(numbering.count(), 3u);
+    EXPECT_TRUE(numbering.number(substring("")).lines.empty());
+}
+
+TEST(numbered_lines, hunks_match_the_plain_line_diff) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"", "a\n"},
+        {"a\nb\nc\n", "a\nc\n"},
+        {"a\nb\nc", "a\nb\nc\n"},
+        {"x\nx\nx\ny\nx\nx\n", "x\ny\nx\nx\nx\nx\n"},
+        {"a\nb\nc\nd\n", "d\nc\nb\na\n"},
+    };
+    line_numbering numbering;
+    for (const auto& [a, b] : cases)
+        EXPECT_EQ(numbered_hunks(numbering, a, b), plain_hunks(a, b)) << a << "|" << b;
+
+    // Versions of one file edited step by step, with few distinct lines so that frequent lines
+    // and the discard rules come into play, and one numbering across the whole run.
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i)
+        lines.push_back(std::to_string(random() % 40) + "\n");
+    auto join = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (const std::string& part : parts)
+            text += part;
+        return text;
+    };
+    std::string previous = join(lines);
+    for (int step = 0; step < 60; ++step) {
+        for (int edit = 0; edit < 1 + int(random() % 6); ++edit) {
+            const size_t at = random() % (lines.size() + 1);
+            if (random() % 3 == 0 && at < lines.size())
+                lines.erase(lines.begin() + long(at));
+            else
+                lines.insert(lines.begin() + long(at), std::to_string(random() % 60) + "\n");
+        }
+        std::string next = join(lines);
+        if (step % 7 == 0)
+            next.pop_back();
+        ASSERT_EQ(numbered_hunks(numbering, previous, next), plain_hunks(previous, next))
+            << "seed " << seed << ", step " << step;
+        previous = next;
+    }
+}
+
+} // namespace
