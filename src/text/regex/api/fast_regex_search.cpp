@@ -17,7 +17,8 @@ bool fast_regex::match_captures_in(substring scan, substring context, regex_span
     args.sets = &sets;
     args.slot_count = slot_count;
     const auto bytes = [](const char* p) { return reinterpret_cast<const uint8_t*>(p); };
-    const run_range<uint8_t> range{bytes(scan.begin), bytes(scan.end), bytes(context.begin), bytes(context.end)};
+    const run_range<uint8_t> range{bytes(scan.begin), bytes(scan.end), bytes(context.begin),
+                                   bytes(context.end)};
     raw_match found;
     const bool matched = run_program_utf8(scratch, args, log, range, found);
     if (matched && out_groups != nullptr) {
@@ -33,7 +34,8 @@ bool fast_regex::match_captures_in(substring scan, substring context, regex_span
     return true;
 }
 
-bool fast_regex::match_captures(substring text, regex_span* out_match, std::vector<regex_span>* out_groups) const {
+bool fast_regex::match_captures(substring text, regex_span* out_match,
+                                std::vector<regex_span>* out_groups) const {
     match_scratch scratch;
     return match_captures_in(text, text, out_match, out_groups, scratch);
 }

@@ -102,7 +102,8 @@ int32_t fast_regex_set::search(const char32_t* scan_begin, const char32_t* scan_
         return -1;
     }
     if (out_match != nullptr) {
-        *out_match = regex_span32{static_cast<const char32_t*>(found.start), static_cast<const char32_t*>(found.end)};
+        *out_match =
+            regex_span32{static_cast<const char32_t*>(found.start), static_cast<const char32_t*>(found.end)};
     }
     return winner;
 }

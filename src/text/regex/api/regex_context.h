@@ -2,8 +2,8 @@
 // pattern text and the graph cache of pattern graphs by tree.
 #pragma once
 
-#include "core/memory/open_hash_table.h"
 #include "core/memory/memory_arena.h"
+#include "core/memory/open_hash_table.h"
 #include "text/regex/graph/regex_graph.h"
 #include "text/regex/sets/char_set_table.h"
 

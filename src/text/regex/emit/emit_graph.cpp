@@ -81,9 +81,8 @@ public:
             }
             const bool more = last < paths.size();
             const size_t split = more ? code().emit_placeholder(op_split) : 0;
-            const bool ok = paths[first].back()->kind == ek::accept
-                                ? emit_path(paths[first], depth)
-                                : emit_group(paths, first, last, depth);
+            const bool ok = paths[first].back()->kind == ek::accept ? emit_path(paths[first], depth)
+                                                                    : emit_group(paths, first, last, depth);
             if (!ok) {
                 return false;
             }
@@ -232,9 +231,8 @@ private:
                     continue;
                 }
                 set_jump(entries + 4 * (c - lo), static_cast<uint32_t>(code().size()));
-                const bool ok = emit_alternatives(taking.size(), [&](size_t i) {
-                    return emit_path(*taking[i], depth);
-                });
+                const bool ok =
+                    emit_alternatives(taking.size(), [&](size_t i) { return emit_path(*taking[i], depth); });
                 if (!ok) {
                     return false;
                 }
@@ -318,8 +316,8 @@ private:
                 }
                 [[fallthrough]];
             case ek::negative_lookahead: {
-                const size_t head =
-                    code().emit_placeholder(edge.kind == ek::lookahead ? op_lookahead : op_negative_lookahead);
+                const size_t head = code().emit_placeholder(
+                    edge.kind == ek::lookahead ? op_lookahead : op_negative_lookahead);
                 if (!emit_state(lookahead_start(edge), depth)) {
                     return false;
                 }
@@ -395,7 +393,8 @@ bool combine_pattern_graphs(regex_context& context, const std::vector<const rege
         for (const auto& [state, index] : entry->accept_edges) {
             state->edges[index].value = tree->pattern_id;
         }
-        root.edges.insert(root.edges.end(), entry->graph.start->edges.begin(), entry->graph.start->edges.end());
+        root.edges.insert(root.edges.end(), entry->graph.start->edges.begin(),
+                          entry->graph.start->edges.end());
         const uint32_t shift = static_cast<uint32_t>(combined.size());
         for (regex_state* s : entry->graph.states) {
             s->id += shift;

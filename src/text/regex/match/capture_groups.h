@@ -10,7 +10,8 @@
 // last iteration, a group that took no part stays (null, null), and only slots below slot_count
 // are written.
 template <class Span, class Unit>
-void fill_capture_groups(const capture_log& log, uint32_t head, uint32_t slot_count, std::vector<Span>& groups) {
+void fill_capture_groups(const capture_log& log, uint32_t head, uint32_t slot_count,
+                         std::vector<Span>& groups) {
     groups.assign(slot_count / 2, Span{nullptr, nullptr});
     for (uint32_t at = head; at != no_capture && at < log.count; at = log.records[at].previous) {
         const capture_record& record = log.records[at];

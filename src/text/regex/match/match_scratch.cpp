@@ -40,7 +40,8 @@ uint8_t* match_scratch::threads(size_t bytes) {
         }
     }
     std::free(thread_buffer_);
-    thread_buffer_ = static_cast<uint8_t*>(std::calloc(size, 1));
+    // Nothing needs zeros but the visit stamps, which next_stamp clears.
+    thread_buffer_ = static_cast<uint8_t*>(std::malloc(size));
     if (thread_buffer_ == nullptr) {
         thread_capacity_ = 0;
         throw std::bad_alloc();

@@ -56,7 +56,7 @@ public:
     match_scratch& operator=(const match_scratch&) = delete;
     ~match_scratch();
 
-    // At least bytes of thread buffer, zero-filled when it had to grow.
+    // At least bytes of thread buffer.
     uint8_t* threads(size_t bytes);
     // The capture storage as a log of count 0, with room for 1024 records when it has none.
     capture_log take_log(bool need_room);

@@ -85,8 +85,8 @@ class runner {
 public:
     using thread = match_thread<Unit>;
 
-    runner(match_scratch& scratch, const run_program_args& args, capture_log& log, const run_range<Unit>& range,
-           raw_match& out)
+    runner(match_scratch& scratch, const run_program_args& args, capture_log& log,
+           const run_range<Unit>& range, raw_match& out)
         : scratch_(scratch), args_(args), log_(log), range_(range), out_(out), code_(args.program->data()),
           size_(static_cast<uint32_t>(args.program->size())) {}
 
@@ -95,7 +95,8 @@ public:
         const size_t n = size_;
         // Visit stamps, two position indexes, two lists and the stack of split alternatives.
         const size_t words = 3 * n;
-        const size_t index_bytes = (words * sizeof(uint32_t) + alignof(thread) - 1) / alignof(thread) * alignof(thread);
+        const size_t index_bytes =
+            (words * sizeof(uint32_t) + alignof(thread) - 1) / alignof(thread) * alignof(thread);
         uint8_t* buffer = scratch_.threads(index_bytes + 3 * n * sizeof(thread));
         stamps_ = reinterpret_cast<uint32_t*>(buffer);
         index_[0] = stamps_ + n;

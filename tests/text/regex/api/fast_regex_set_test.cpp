@@ -14,21 +14,23 @@
 namespace {
 
 // "winner start-end" in code points, then "|start-end" or "|-" per group; "-1" without a match.
-std::string search(const fast_regex_set& set, const std::u32string& text, const std::vector<uint32_t>& excluded = {},
-                   size_t from = 0) {
+std::string search(const fast_regex_set& set, const std::u32string& text,
+                   const std::vector<uint32_t>& excluded = {}, size_t from = 0) {
     match_scratch scratch;
     regex_span32 found{};
     std::vector<regex_span32> groups;
     const char32_t* begin = text.data();
-    const int32_t winner =
-        set.search(begin + from, begin + text.size(), begin, begin + text.size(), 0, &found, &groups, scratch, excluded);
+    const int32_t winner = set.search(begin + from, begin + text.size(), begin, begin + text.size(), 0,
+                                      &found, &groups, scratch, excluded);
     if (winner < 0) {
         return std::to_string(winner);
     }
     std::string out = std::to_string(winner) + " " + std::to_string(found.first - begin) + "-" +
                       std::to_string(found.second - begin);
     for (const regex_span32& g : groups) {
-        out += g.first == nullptr ? "|-" : "|" + std::to_string(g.first - begin) + "-" + std::to_string(g.second - begin);
+        out += g.first == nullptr
+                   ? "|-"
+                   : "|" + std::to_string(g.first - begin) + "-" + std::to_string(g.second - begin);
     }
     return out;
 }

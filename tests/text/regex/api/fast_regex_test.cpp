@@ -32,10 +32,12 @@ std::string run_case(const search_case& c, uint32_t flags, bool utf32) {
     if (!regex.compile(c.pattern, flags, &error)) {
         return "compile error: " + error.message;
     }
-    std::string context = std::string(c.context_before, '\n') + std::string(c.text) + std::string(c.context_after);
+    std::string context =
+        std::string(c.context_before, '\n') + std::string(c.text) + std::string(c.context_after);
     const std::string_view around(context);
     const std::string_view scan = around.substr(c.context_before, c.text.size());
-    const std::string found = utf32 ? search_text_utf32(regex, scan, around) : search_text(regex, scan, around);
+    const std::string found =
+        utf32 ? search_text_utf32(regex, scan, around) : search_text(regex, scan, around);
     return found;
 }
 
@@ -173,8 +175,14 @@ TEST(fast_regex, invalid_utf8_ends_the_search_but_keeps_a_match) {
             {"a+", "aab\xff", "0-2"},
             // A bad byte before the step that would record the match ends the search first.
             {"a", "a\xff", "none"},
-            {"ab", "a\xff" "b", "none"},
-            {"b", "a\xff" "b", "none"},
+            {"ab",
+             "a\xff"
+             "b",
+             "none"},
+            {"b",
+             "a\xff"
+             "b",
+             "none"},
             {"a.", "a\xe2\x82", "none"},
         },
         false);
@@ -284,7 +292,8 @@ TEST(fast_regex, callers_variable_reference_pattern_by_direct_lowering) {
 // after "@" is a literal, not a repeat.
 TEST(fast_regex, callers_remote_name_pattern_on_the_graph_path) {
     fast_regex regex;
-    ASSERT_TRUE(regex.compile(R"((\\|\.$|\.\.|\/\.|@{|\/\/|\/$|^\/|\?|\*|\[| |\~|\^|\:|[\x00-\x20]|\x7f))", 0));
+    ASSERT_TRUE(
+        regex.compile(R"((\\|\.$|\.\.|\/\.|@{|\/\/|\/$|^\/|\?|\*|\[| |\~|\^|\:|[\x00-\x20]|\x7f))", 0));
     for (const char* name : {"origin", "my-fork", "team/upstream", "a@b", "x_y", "v1.2", "ü", "a{b", "@"}) {
         EXPECT_EQ(regex.match(name), -1) << name;
     }

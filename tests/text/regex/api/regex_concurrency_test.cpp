@@ -20,7 +20,8 @@ TEST(regex_concurrency, compiles_from_many_threads_share_the_parse_cache) {
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < 40; ++i) {
                 fast_regex regex;
-                const std::string pattern = "(?:k" + std::to_string(i % 9) + "|t" + std::to_string(t) + ")+\\b";
+                const std::string pattern =
+                    "(?:k" + std::to_string(i % 9) + "|t" + std::to_string(t) + ")+\\b";
                 if (!regex.compile(pattern, i % 2 == 0 ? 0 : regex_compile_direct) ||
                     regex.match("a t" + std::to_string(t) + " ") != 2) {
                     ++failures;
@@ -52,11 +53,13 @@ TEST(regex_concurrency, threads_search_one_set_with_their_own_scratch) {
                 const char32_t* end = line.data() + line.size();
                 while (p < end) {
                     regex_span32 found{};
-                    const int32_t winner = set.search(p, end, line.data(), end, 0, &found, &groups, scratch, {});
+                    const int32_t winner =
+                        set.search(p, end, line.data(), end, 0, &found, &groups, scratch, {});
                     if (winner < 0) {
                         break;
                     }
-                    tokens.push_back(std::to_string(winner) + ":" + std::to_string(found.first - line.data()));
+                    tokens.push_back(std::to_string(winner) + ":" +
+                                     std::to_string(found.first - line.data()));
                     p = found.second > found.first ? found.second : found.first + 1;
                 }
                 const std::vector<std::string> expected = {"0:0", "1:7", "3:13", "2:18", "0:22", "0:25"};

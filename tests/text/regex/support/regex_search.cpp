@@ -22,7 +22,8 @@ substring whole(std::string_view text, std::string_view context) {
 
 std::string search_text(const fast_regex& regex, std::string_view text, std::string_view context) {
     const substring around = whole(text, context);
-    match_scratch scratch;
+    // Reused, as callers that search often do: large programs take megabytes of thread buffer.
+    thread_local match_scratch scratch;
     regex_span found{};
     std::vector<regex_span> groups;
     if (!regex.match_captures_in(substring(text), around, &found, &groups, scratch)) {
@@ -56,7 +57,7 @@ std::string search_text_utf32(const fast_regex& regex, std::string_view text, st
     if (regex.program.code.empty()) {
         return "none";
     }
-    match_scratch scratch;
+    thread_local match_scratch scratch;
     capture_log log = scratch.take_log(regex.slot_count != 0);
     run_program_args args;
     args.program = &regex.program.code;
@@ -71,7 +72,7 @@ std::string search_text_utf32(const fast_regex& regex, std::string_view text, st
         out = span_text(at(found.start), at(found.end));
         std::vector<std::pair<const char32_t*, const char32_t*>> groups;
         fill_capture_groups<std::pair<const char32_t*, const char32_t*>, char32_t>(log, found.capture_head,
-                                                                                  regex.slot_count, groups);
+                                                                                   regex.slot_count, groups);
         for (const auto& g : groups) {
             out += g.first == nullptr ? "|-" : "|" + span_text(at(g.first), at(g.second));
         }
