@@ -8,8 +8,8 @@
 #include "text/regex/program/fast_regex.h"
 
 #include "text/regex/parse/regex_parser.h"
-#include "text/regex/support/parsed_pattern.h"
 #include "text/regex/support/oniguruma_oracle.h"
+#include "text/regex/support/parsed_pattern.h"
 #include "text/regex/support/regex_search.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,8 @@ private:
 
     std::string quantified(int depth) {
         std::string item = atom(depth);
-        static const char* const quantifiers[] = {"?", "*", "+", "??", "*?", "+?", "{2}", "{1,2}", "{0,2}?", "{2,}"};
+        static const char* const quantifiers[] = {"?",  "*",   "+",     "??",     "*?",
+                                                  "+?", "{2}", "{1,2}", "{0,2}?", "{2,}"};
         // Oniguruma refuses quantified anchors and lookaheads.
         const bool zero_width = item[0] == '^' || item == "\\A" || item == "\\z" || item == "\\b" ||
                                 item == "\\B" || item.rfind("(?=", 0) == 0 || item.rfind("(?!", 0) == 0;
@@ -72,7 +73,8 @@ private:
     }
 
     std::string atom(int depth) {
-        static const char* const plain[] = {"a", "b", "c", "é", "1", " ", "\\n", "[ab]", "[a-c1]", "\\w", "\\s", "\\d", "\\A"};
+        static const char* const plain[] = {"a",    "b",      "c",   "é",   "1",   " ",  "\\n",
+                                            "[ab]", "[a-c1]", "\\w", "\\s", "\\d", "\\A"};
         static const char* const consuming_anything[] = {".", "[^a]", "\\W", "\\S", "\\D", "(?m:.)", "\\z"};
         static const char* const positional[] = {"^", "\\b", "\\B"};
         const size_t kind = pick(depth < 3 ? 10 : 6);
@@ -80,7 +82,8 @@ private:
             return plain[pick(std::size(plain))];
         }
         if (kind == 4) {
-            return end_sensitive_ ? positional[pick(std::size(positional))] : consuming_anything[pick(std::size(consuming_anything))];
+            return end_sensitive_ ? positional[pick(std::size(positional))]
+                                  : consuming_anything[pick(std::size(consuming_anything))];
         }
         if (kind == 5) {
             // Only the scoped form: Oniguruma lets a bare (?i) take in the alternatives after it.
@@ -209,9 +212,9 @@ TEST_P(oniguruma_differential, matches_equal_oniguruma_on_the_agreeing_subset) {
             }
             if (by_direct != expected || by_graph != expected || search_text_utf32(graph, text) != expected) {
                 ++failures;
-                ADD_FAILURE() << "pattern " << printable(pattern) << " text \"" << printable(text) << "\" seed "
-                              << seed << ": Oniguruma " << expected << ", direct " << by_direct << ", graph "
-                              << by_graph;
+                ADD_FAILURE() << "pattern " << printable(pattern) << " text \"" << printable(text)
+                              << "\" seed " << seed << ": Oniguruma " << expected << ", direct " << by_direct
+                              << ", graph " << by_graph;
             }
         }
     }

@@ -14,17 +14,20 @@
 namespace {
 
 const char* const pattern_pieces[] = {
-    "a", "b", "é", "\\n", ".", "(?m:.)", "[a-c]", "[^b]", "[[:alpha:]&&[^x]]", "\\w", "\\W", "\\s", "\\d",
-    "\\h", "\\p{L}", "\\P{Nd}", "^", "$", "\\A", "\\z", "\\b", "\\B", "(", ")", "(?:", "(?=", "(?!", "(?i:",
-    "|", "?", "*", "+", "??", "*?", "+?", "{2}", "{0,3}", "{2,}", "{1,2}?", "{0}", "\\", "[", "]", "{", "}",
-    "\\x{10FFFF}", "(?i)", "\\1", "(?<=a)", "\xff",
+    "a",           "b",    "é",      "\\n",    ".",    "(?m:.)", "[a-c]",   "[^b]", "[[:alpha:]&&[^x]]",
+    "\\w",         "\\W",  "\\s",    "\\d",    "\\h",  "\\p{L}", "\\P{Nd}", "^",    "$",
+    "\\A",         "\\z",  "\\b",    "\\B",    "(",    ")",      "(?:",     "(?=",  "(?!",
+    "(?i:",        "|",    "?",      "*",      "+",    "??",     "*?",      "+?",   "{2}",
+    "{0,3}",       "{2,}", "{1,2}?", "{0}",    "\\",   "[",      "]",       "{",    "}",
+    "\\x{10FFFF}", "(?i)", "\\1",    "(?<=a)", "\xff",
 };
 
 std::string random_pattern(std::mt19937& random) {
     std::string out;
     const size_t n = std::uniform_int_distribution<size_t>(0, 14)(random);
     for (size_t i = 0; i < n; ++i) {
-        out += pattern_pieces[std::uniform_int_distribution<size_t>(0, std::size(pattern_pieces) - 1)(random)];
+        out +=
+            pattern_pieces[std::uniform_int_distribution<size_t>(0, std::size(pattern_pieces) - 1)(random)];
     }
     return out;
 }
@@ -101,7 +104,8 @@ TEST(regex_stress, random_sets_search_utf32_safely) {
         for (int t = 0; t < 3; ++t) {
             std::u32string line;
             for (size_t n = std::uniform_int_distribution<size_t>(0, 20)(random); n > 0; --n) {
-                static const char32_t units[] = {U'a', U'b', U' ', U'\n', U'é', 0, 0x10FFFF, 0x110000, 0xD800};
+                static const char32_t units[] = {U'a', U'b',     U' ',     U'\n', U'é',
+                                                 0,    0x10FFFF, 0x110000, 0xD800};
                 line += units[random() % std::size(units)];
             }
             std::vector<uint32_t> excluded;
@@ -110,13 +114,15 @@ TEST(regex_stress, random_sets_search_utf32_safely) {
             }
             regex_span32 span{};
             const char32_t* begin = line.data();
-            const int32_t winner =
-                set.search(begin, begin + line.size(), begin, begin + line.size(), 0, &span, &groups, scratch, excluded);
+            const int32_t winner = set.search(begin, begin + line.size(), begin, begin + line.size(), 0,
+                                              &span, &groups, scratch, excluded);
             if (winner >= 0) {
                 ASSERT_LT(static_cast<size_t>(winner), specs.size());
                 ASSERT_GE(set.slot_counts[static_cast<size_t>(winner)], 0);
-                ASSERT_EQ(groups.size(), static_cast<size_t>(set.slot_counts[static_cast<size_t>(winner)] / 2));
-                ASSERT_TRUE(begin <= span.first && span.first <= span.second && span.second <= begin + line.size());
+                ASSERT_EQ(groups.size(),
+                          static_cast<size_t>(set.slot_counts[static_cast<size_t>(winner)] / 2));
+                ASSERT_TRUE(begin <= span.first && span.first <= span.second &&
+                            span.second <= begin + line.size());
             }
         }
     }
@@ -129,7 +135,8 @@ TEST(regex_stress, nested_bounded_repeats_fail_cleanly) {
             fast_regex regex;
             regex_parse_error error;
             if (!regex.compile(pattern, flags, &error)) {
-                EXPECT_TRUE(error.message == "Pattern too large" || error.message == "Pattern nested too deeply")
+                EXPECT_TRUE(error.message == "Pattern too large" ||
+                            error.message == "Pattern nested too deeply")
                     << pattern << ": " << error.message;
                 EXPECT_TRUE(regex.program.code.empty());
                 EXPECT_EQ(regex.match("aaa"), -1);
