@@ -159,7 +159,8 @@ public:
             utf32_.push_back(compile(pattern, ONIG_ENCODING_UTF32_LE));
             set_members_.push_back(compile(pattern, ONIG_ENCODING_UTF32_LE));
         }
-        if (onig_regset_new(&set_, static_cast<int>(set_members_.size()), set_members_.data()) != ONIG_NORMAL) {
+        if (onig_regset_new(&set_, static_cast<int>(set_members_.size()), set_members_.data()) !=
+            ONIG_NORMAL) {
             std::fprintf(stderr, "Oniguruma refused the pattern set\n");
             std::exit(1);
         }
@@ -198,8 +199,8 @@ public:
         const auto* begin = reinterpret_cast<const OnigUChar*>(line.data());
         const OnigUChar* stop = begin + 4 * line.size();
         int match_pos = 0;
-        const int index = onig_regset_search(set_, begin, stop, begin + 4 * pos, stop, ONIG_REGSET_POSITION_LEAD,
-                                             ONIG_OPTION_NONE, &match_pos);
+        const int index = onig_regset_search(set_, begin, stop, begin + 4 * pos, stop,
+                                             ONIG_REGSET_POSITION_LEAD, ONIG_OPTION_NONE, &match_pos);
         if (index < 0) {
             return -1;
         }
@@ -214,7 +215,8 @@ public:
         const OnigUChar* stop = begin + 4 * line.size();
         int32_t winner = -1;
         for (size_t i = 0; i < utf32_.size(); ++i) {
-            const int at = onig_search(utf32_[i], begin, stop, begin + 4 * pos, stop, region_, ONIG_OPTION_NONE);
+            const int at =
+                onig_search(utf32_[i], begin, stop, begin + 4 * pos, stop, region_, ONIG_OPTION_NONE);
             if (at >= 0 && (winner < 0 || static_cast<uint32_t>(at / 4) < start)) {
                 winner = static_cast<int32_t>(i);
                 start = static_cast<uint32_t>(region_->beg[0] / 4);
@@ -262,7 +264,8 @@ struct bench_data {
                 line,
                 [&](size_t pos, const std::vector<uint32_t>& excluded, uint32_t& start, uint32_t& stop) {
                     regex_span32 found{};
-                    const int32_t winner = set.search(begin + pos, end, begin, end, 0, &found, &groups, scratch, excluded);
+                    const int32_t winner =
+                        set.search(begin + pos, end, begin, end, 0, &found, &groups, scratch, excluded);
                     start = static_cast<uint32_t>(found.first - begin);
                     stop = static_cast<uint32_t>(found.second - begin);
                     return winner;
@@ -351,7 +354,8 @@ int report(int repetitions) {
     const std::vector<token> each = d.oniguruma_each();
     if (ours != set || ours != each) {
         size_t i = 0;
-        while (i < ours.size() && i < set.size() && i < each.size() && ours[i] == set[i] && ours[i] == each[i]) {
+        while (i < ours.size() && i < set.size() && i < each.size() && ours[i] == set[i] &&
+               ours[i] == each[i]) {
             ++i;
         }
         std::fprintf(stderr, "token streams differ at token %zu (ours %zu, regset %zu, each %zu tokens)\n", i,
@@ -359,14 +363,15 @@ int report(int repetitions) {
         return 1;
     }
     const double megabytes = static_cast<double>(d.text.size()) / (1024.0 * 1024.0);
-    std::printf("\n%zu lines, %.2f MB, %zu tokens, %zu patterns, program %zu bytes\n", d.lines.size(), megabytes,
-                ours.size(), std::size(c_family_patterns), d.set.code.program.size());
+    std::printf("\n%zu lines, %.2f MB, %zu tokens, %zu patterns, program %zu bytes\n", d.lines.size(),
+                megabytes, ours.size(), std::size(c_family_patterns), d.set.code.program.size());
     const double t_ours = seconds_of([&] { benchmark::DoNotOptimize(d.ours()); }, repetitions);
     const double t_set = seconds_of([&] { benchmark::DoNotOptimize(d.oniguruma_set()); }, repetitions);
     const double t_each = seconds_of([&] { benchmark::DoNotOptimize(d.oniguruma_each()); }, repetitions);
-    std::printf("set loop: ours %.1f MB/s, Oniguruma regset %.1f MB/s (ratio %.2f), Oniguruma per pattern %.1f "
-                "MB/s (ratio %.2f)\n",
-                megabytes / t_ours, megabytes / t_set, t_ours / t_set, megabytes / t_each, t_ours / t_each);
+    std::printf(
+        "set loop: ours %.1f MB/s, Oniguruma regset %.1f MB/s (ratio %.2f), Oniguruma per pattern %.1f "
+        "MB/s (ratio %.2f)\n",
+        megabytes / t_ours, megabytes / t_set, t_ours / t_set, megabytes / t_each, t_ours / t_each);
 
     const substring text(d.text);
     for (const char* pattern : single_patterns) {
@@ -385,12 +390,16 @@ int report(int repetitions) {
             std::fprintf(stderr, "%s: ours at %d, Oniguruma at %d\n", pattern, our_at, their_at);
             return 1;
         }
-        const double ours_single = seconds_of([&] { benchmark::DoNotOptimize(regex.match(text)); }, repetitions);
+        const double ours_single =
+            seconds_of([&] { benchmark::DoNotOptimize(regex.match(text)); }, repetitions);
         const double theirs_single = seconds_of(
-            [&] { benchmark::DoNotOptimize(onig_search(theirs, begin, end, begin, end, region, ONIG_OPTION_NONE)); },
+            [&] {
+                benchmark::DoNotOptimize(
+                    onig_search(theirs, begin, end, begin, end, region, ONIG_OPTION_NONE));
+            },
             repetitions);
-        std::printf("single %-45s ours %.1f MB/s, Oniguruma %.1f MB/s (ratio %.2f)\n", pattern, megabytes / ours_single,
-                    megabytes / theirs_single, ours_single / theirs_single);
+        std::printf("single %-45s ours %.1f MB/s, Oniguruma %.1f MB/s (ratio %.2f)\n", pattern,
+                    megabytes / ours_single, megabytes / theirs_single, ours_single / theirs_single);
         onig_region_free(region, 1);
         onig_free(theirs);
     }

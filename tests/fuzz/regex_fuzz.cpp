@@ -21,7 +21,8 @@ void search_single(const fast_regex& regex, const std::string& text, match_scrat
     regex_span span{};
     std::vector<regex_span> groups;
     if (regex.match_captures_in(text, text, &span, &groups, scratch)) {
-        check(text.data() <= span.first && span.first <= span.second && span.second <= text.data() + text.size());
+        check(text.data() <= span.first && span.first <= span.second &&
+              span.second <= text.data() + text.size());
         check(groups.size() == regex.slot_count / 2);
     }
 }
@@ -49,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     regex_span32 span{};
     std::vector<regex_span32> groups;
-    const int32_t winner = set.search(line.data(), line.data() + line.size(), line.data(), line.data() + line.size(), 0,
-                                      &span, &groups, scratch, {0});
+    const int32_t winner = set.search(line.data(), line.data() + line.size(), line.data(),
+                                      line.data() + line.size(), 0, &span, &groups, scratch, {0});
     check(winner < 2);
     return 0;
 }

@@ -44,5 +44,6 @@ bool fast_regex::compile(substring pattern, uint32_t flags, regex_parse_error* e
         return false;
     }
     slot_count = 2 * parsed.capture_count;
+    start = compute_start_filter(program.code, sets);
     return true;
 }

@@ -16,6 +16,7 @@ bool fast_regex::match_captures_in(substring scan, substring context, regex_span
     args.program = &program.code;
     args.sets = &sets;
     args.slot_count = slot_count;
+    args.filter = &start;
     const auto bytes = [](const char* p) { return reinterpret_cast<const uint8_t*>(p); };
     const run_range<uint8_t> range{bytes(scan.begin), bytes(scan.end), bytes(context.begin),
                                    bytes(context.end)};

@@ -68,6 +68,7 @@ void fast_regex_set::compile(regex_context* given, const std::vector<pattern_spe
         code.sets.resize(1);
         std::fill(slot_counts.begin(), slot_counts.end(), -1);
     }
+    code.start = compute_start_filter(code.program.code, code.sets);
 }
 
 int32_t fast_regex_set::search(const char32_t* scan_begin, const char32_t* scan_end,
@@ -86,6 +87,7 @@ int32_t fast_regex_set::search(const char32_t* scan_begin, const char32_t* scan_
     args.sets = &code.sets;
     args.mode = mode;
     args.slot_count = code.slot_count;
+    args.filter = &code.start;
     args.excluded_count = static_cast<uint16_t>(std::min<size_t>(excluded.size(), 0xFFFF));
     args.excluded = excluded.data();
     const run_range<char32_t> range{scan_begin, scan_end, context_begin, context_end};

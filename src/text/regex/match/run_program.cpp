@@ -114,7 +114,19 @@ public:
         }
         const bool word_ok = !args_.sets->empty();
         bool previous_word = word_ok && set_has((*args_.sets)[0], previous, unicode_category(previous));
+        const start_filter* filter =
+            args_.filter != nullptr && args_.filter->active && !anchored ? args_.filter : nullptr;
         for (;;) {
+            if (filter != nullptr && !out_.matched && count_[current_] == 0 && p < range_.scan_end &&
+                *p < 128 && !filter->may_start(*p)) {
+                // Nothing alive and nothing can start here: skip ASCII characters that cannot
+                // begin a match. The last one skipped is the previous character.
+                do {
+                    ++p;
+                } while (p < range_.scan_end && *p < 128 && !filter->may_start(*p));
+                previous = static_cast<uint32_t>(p[-1]);
+                previous_word = word_ok && set_has((*args_.sets)[0], previous, 0);
+            }
             const Unit* next = p;
             uint32_t c = 0;
             const read_result read = read_char(next, range_.scan_end, c);
@@ -390,6 +402,7 @@ private:
         // Exclusions refuse a pattern's empty match, not a lookahead body's.
         args.excluded_count = 0;
         args.excluded = nullptr;
+        args.filter = nullptr;
         const run_range<Unit> range{p, range_.scan_end, range_.context_begin, range_.context_end};
         raw_match found;
         if (positive) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/regex/match/match_scratch.h"
+#include "text/regex/match/start_filter.h"
 #include "text/regex/sets/char_set.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct run_program_args {
     uint32_t slot_count = 0;
     uint16_t excluded_count = 0;
     const uint32_t* excluded = nullptr;
+    // When given, positions whose ASCII character cannot begin a match are skipped while no
+    // thread is alive.
+    const start_filter* filter = nullptr;
 };
 
 // The program must not be empty; with slots the log needs room for a record. Fills out and

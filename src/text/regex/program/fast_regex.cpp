@@ -53,4 +53,5 @@ void fast_regex::read(binary_input_stream& in) {
         set.read(in);
     }
     in.read_u32(slot_count);
+    start = compute_start_filter(program.code, sets);
 }

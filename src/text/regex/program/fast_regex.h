@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/text/substring.h"
+#include "text/regex/match/start_filter.h"
 #include "text/regex/program/program_code.h"
 #include "text/regex/sets/char_set.h"
 
@@ -28,6 +29,8 @@ struct fast_regex {
     std::vector<char_set> sets;
     // Twice the capture groups the program records.
     uint32_t slot_count = 0;
+    // Derived from the program whenever it is made or read; searches skip what cannot start.
+    start_filter start;
 
     fast_regex();
 

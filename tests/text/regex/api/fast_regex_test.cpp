@@ -188,6 +188,32 @@ TEST(fast_regex, invalid_utf8_ends_the_search_but_keeps_a_match) {
         false);
 }
 
+TEST(fast_regex, start_filters_name_the_characters_that_can_begin_a_match) {
+    const auto starts = [](const char* pattern, uint32_t flags) {
+        fast_regex regex;
+        EXPECT_TRUE(regex.compile(pattern, flags)) << pattern;
+        std::string out = regex.start.active ? "" : "all";
+        for (uint32_t c = 32; c < 127 && regex.start.active; ++c) {
+            out += regex.start.may_start(c) ? std::string(1, static_cast<char>(c)) : "";
+        }
+        return out;
+    };
+    for (uint32_t flags : both_paths) {
+        EXPECT_EQ(starts("\\bconst(?:expr)?", flags), "c");
+        EXPECT_EQ(starts("(?:x|[a-c])+|\\d", flags), "0123456789abcx");
+        EXPECT_EQ(starts("(a)?b", flags), "ab");
+        EXPECT_EQ(starts("a?", flags), "all");
+        EXPECT_EQ(starts("(?=a)a", flags), "all");
+    }
+    // Skipping keeps the character before the match for \b and ^.
+    check_cases({
+        {"\\bc", "ab c", "3-4"},
+        {"\\Bc", "ab c bc", "6-7"},
+        {"^c", "ab\nc", "3-4"},
+        {"(?:é|x)y", "ééy", "2-5"},
+    });
+}
+
 TEST(fast_regex, empty_programs_match_nothing_and_leave_outputs_alone) {
     fast_regex regex;
     regex_span span{"x", "y"};

@@ -63,6 +63,7 @@ std::string search_text_utf32(const fast_regex& regex, std::string_view text, st
     args.program = &regex.program.code;
     args.sets = &regex.sets;
     args.slot_count = regex.slot_count;
+    args.filter = &regex.start;
     const run_range<char32_t> range{units.data() + first, units.data() + last, units.data(),
                                     units.data() + units.size()};
     raw_match found;
