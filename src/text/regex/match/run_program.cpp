@@ -265,8 +265,7 @@ private:
             if (size_ - pc < 4) {
                 return false;
             }
-            const uint32_t word = uint32_t{code_[pc]} | uint32_t{code_[pc + 1]} << 8 |
-                                  uint32_t{code_[pc + 2]} << 16 | uint32_t{code_[pc + 3]} << 24;
+            const uint32_t word = program_word(code_, pc);
             const uint32_t operand = word >> 6;
             switch (word & 0x3F) {
             case op_match: {
@@ -324,9 +323,8 @@ private:
             case op_peek_table:
             case op_peek_table_or_next: {
                 const uint32_t opcode = word & 0x3F;
-                const uint32_t low = operand & 0x1FFF;
-                const uint32_t count = word >> 19;
-                const uint32_t i = c - low;
+                const uint32_t count = table_count(word);
+                const uint32_t i = c - table_low(word);
                 const bool consuming = opcode == op_table || opcode == op_table_or_next;
                 if (i < count) {
                     t.pc = pc + 4 + 4 * i;

@@ -78,8 +78,7 @@ private:
             ok_ = false;
             return;
         }
-        const uint32_t word = uint32_t{code_[pc]} | uint32_t{code_[pc + 1]} << 8 | uint32_t{code_[pc + 2]} << 16 |
-                              uint32_t{code_[pc + 3]} << 24;
+        const uint32_t word = program_word(code_.data(), pc);
         const uint32_t operand = word >> 6;
         switch (word & 0x3F) {
         case op_char:
@@ -115,8 +114,8 @@ private:
         case op_peek_table:
         case op_peek_table_or_next: {
             const uint32_t opcode = word & 0x3F;
-            const uint32_t low = operand & 0x1FFF;
-            const uint32_t count = word >> 19;
+            const uint32_t low = table_low(word);
+            const uint32_t count = table_count(word);
             if (code_.size() - pc - 4 < 4 * size_t{count}) {
                 ok_ = false;
                 return;
