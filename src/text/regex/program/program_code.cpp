@@ -30,8 +30,7 @@ size_t regex_program::emit_placeholder(uint32_t opcode) {
 }
 
 uint32_t regex_program::word_at(size_t offset) const {
-    return uint32_t{code[offset]} | uint32_t{code[offset + 1]} << 8 | uint32_t{code[offset + 2]} << 16 |
-           uint32_t{code[offset + 3]} << 24;
+    return program_word(code.data(), offset);
 }
 
 void regex_program::patch(size_t offset, uint32_t target) {

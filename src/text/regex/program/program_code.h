@@ -36,6 +36,20 @@ inline bool is_one_byte_opcode(uint32_t byte) {
     return (byte & 1u) && ((byte >> 2) & 0xFu) <= 2;
 }
 
+// The little-endian word at offset.
+inline uint32_t program_word(const uint8_t* code, size_t offset) {
+    return uint32_t{code[offset]} | uint32_t{code[offset + 1]} << 8 | uint32_t{code[offset + 2]} << 16 |
+           uint32_t{code[offset + 3]} << 24;
+}
+
+// A table instruction's first code point and entry count.
+inline uint32_t table_low(uint32_t word) {
+    return (word >> 6) & 0x1FFF;
+}
+inline uint32_t table_count(uint32_t word) {
+    return word >> 19;
+}
+
 // Operands hold 26 bits, so no jump target can lie past 64 MiB.
 inline constexpr uint32_t max_operand = (1u << 26) - 1;
 

@@ -1,0 +1,133 @@
+// Compiling pattern lists into one program, searching it, and the stored form.
+#include "text/regex/api/fast_regex_set.h"
+
+#include "core/codec/byte_stream.h"
+#include "text/regex/api/regex_context.h"
+#include "text/regex/emit/emit_graph.h"
+#include "text/regex/match/capture_groups.h"
+#include "text/regex/match/run_program.h"
+#include "text/regex/parse/regex_parser.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// How many earlier patterns of one list had the same text, end flags and capture limit.
+using occurrence_map = removable_hash_table<parse_cache_key, int32_t, parse_cache_key_traits>;
+
+parsed_regex parse_for_set(regex_context& context, const parse_cache_key& key) {
+    if (const auto* entry = context.parses.find(key)) {
+        return entry->value;
+    }
+    parsed_regex parsed;
+    const regex_parse_options options{key.end_flags, key.capture_limit};
+    parsed.tree = parse_regex(key.text, options, parsed.capture_count, context.sets, context.arena, nullptr);
+    if (parsed.tree != nullptr && !context.build_graph_for(parsed.tree)) {
+        parsed.tree = nullptr;
+    }
+    if (parsed.tree == nullptr) {
+        parsed.capture_count = 0;
+    }
+    // Rejections are cached too.
+    context.parses.insert(key, parsed);
+    return parsed;
+}
+
+} // namespace
+
+void fast_regex_set::compile(regex_context* given, const std::vector<pattern_spec>& patterns) {
+    std::unique_ptr<regex_context> temporary;
+    if (given == nullptr) {
+        temporary = std::make_unique<regex_context>();
+    }
+    regex_context& context = given != nullptr ? *given : *temporary;
+    slot_counts.assign(patterns.size(), -1);
+    std::vector<const regex_node*> trees(patterns.size(), nullptr);
+    occurrence_map occurrences;
+    bool any = false;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        const pattern_spec& spec = patterns[i];
+        parse_cache_key key{spec.text, spec.end_flags, spec.capture_limit, 0};
+        // Equal patterns of one list get trees of their own, since a tree carries one number.
+        key.occurrence = occurrences.find_or_insert(key).first->value++;
+        const parsed_regex parsed = parse_for_set(context, key);
+        if (parsed.tree == nullptr) {
+            continue;
+        }
+        label_pattern_id(parsed.tree, static_cast<uint32_t>(i + 1));
+        trees[i] = parsed.tree;
+        slot_counts[i] = static_cast<int32_t>(2 * parsed.capture_count);
+        largest_capture_count = std::max(largest_capture_count, parsed.capture_count);
+        any = true;
+    }
+    code.slot_count = 2 * largest_capture_count;
+    if (any && !combine_pattern_graphs(context, trees, code)) {
+        // No search may run partial code: the set holds nothing.
+        code.program.code.clear();
+        code.sets.resize(1);
+        std::fill(slot_counts.begin(), slot_counts.end(), -1);
+    }
+    code.start = compute_start_filter(code.program.code, code.sets);
+}
+
+int32_t fast_regex_set::search(const char32_t* scan_begin, const char32_t* scan_end,
+                               const char32_t* context_begin, const char32_t* context_end, uint32_t mode,
+                               regex_span32* out_match, std::vector<regex_span32>* out_groups,
+                               match_scratch& scratch, const std::vector<uint32_t>& excluded) const {
+    if (code.program.code.empty()) {
+        return -1;
+    }
+    if (out_groups != nullptr) {
+        out_groups->clear();
+    }
+    capture_log log = scratch.take_log(code.slot_count != 0);
+    run_program_args args;
+    args.program = &code.program.code;
+    args.sets = &code.sets;
+    args.mode = mode;
+    args.slot_count = code.slot_count;
+    args.filter = &code.start;
+    args.excluded_count = static_cast<uint16_t>(std::min<size_t>(excluded.size(), 0xFFFF));
+    args.excluded = excluded.data();
+    const run_range<char32_t> range{scan_begin, scan_end, context_begin, context_end};
+    raw_match found;
+    const bool matched = run_program_utf32(scratch, args, log, range, found);
+    const int32_t winner = static_cast<int32_t>(found.pattern) - 1;
+    if (matched && out_groups != nullptr && winner >= 0 && static_cast<size_t>(winner) < slot_counts.size()) {
+        const int32_t slots = std::max(slot_counts[static_cast<size_t>(winner)], 0);
+        fill_capture_groups<regex_span32, char32_t>(log, found.capture_head, static_cast<uint32_t>(slots),
+                                                    *out_groups);
+    }
+    scratch.keep_log(log);
+    if (!matched) {
+        return -1;
+    }
+    if (out_match != nullptr) {
+        *out_match =
+            regex_span32{static_cast<const char32_t*>(found.start), static_cast<const char32_t*>(found.end)};
+    }
+    return winner;
+}
+
+void fast_regex_set::write(binary_output_stream& out) const {
+    code.write(out);
+    out.write_u32(static_cast<uint32_t>(slot_counts.size()));
+    for (int32_t count : slot_counts) {
+        out.write_u32(static_cast<uint32_t>(count));
+    }
+    out.write_u32(largest_capture_count);
+}
+
+void fast_regex_set::read(binary_input_stream& in) {
+    code.read(in);
+    uint32_t count = 0;
+    in.read_u32(count);
+    slot_counts.assign(std::min<size_t>(count, in.remaining() / 4), 0);
+    for (int32_t& slots : slot_counts) {
+        uint32_t value = 0;
+        in.read_u32(value);
+        slots = static_cast<int32_t>(value);
+    }
+    in.read_u32(largest_capture_count);
+}

@@ -1,0 +1,86 @@
+// Scratch buffers of the matcher.
+#include "text/regex/match/match_scratch.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void* checked_realloc(void* memory, size_t bytes) {
+    void* moved = std::realloc(memory, bytes);
+    if (moved == nullptr) {
+        throw std::bad_alloc();
+    }
+    return moved;
+}
+
+} // namespace
+
+void capture_log::grow() {
+    const uint32_t doubled = capacity == 0 ? 1024 : capacity * 2;
+    records = static_cast<capture_record*>(checked_realloc(records, sizeof(capture_record) * doubled));
+    capacity = doubled;
+}
+
+match_scratch::~match_scratch() {
+    std::free(thread_buffer_);
+    std::free(captures_);
+}
+
+uint8_t* match_scratch::threads(size_t bytes) {
+    if (bytes <= thread_capacity_) {
+        return thread_buffer_;
+    }
+    size_t size = bytes;
+    for (size_t step : {size_t{4064}, size_t{65504}, size_t{4194272}}) {
+        if (bytes <= step) {
+            size = step;
+            break;
+        }
+    }
+    std::free(thread_buffer_);
+    // Nothing needs zeros but the visit stamps, which next_stamp clears.
+    thread_buffer_ = static_cast<uint8_t*>(std::malloc(size));
+    if (thread_buffer_ == nullptr) {
+        thread_capacity_ = 0;
+        throw std::bad_alloc();
+    }
+    thread_capacity_ = size;
+    stamp_count_ = 0;
+    return thread_buffer_;
+}
+
+uint32_t match_scratch::next_stamp(uint32_t* stamps, size_t count) {
+    // Stamps sit at the buffer's start, sized by the program; another size or a wrapped counter
+    // clears them.
+    if (count != stamp_count_ || ++stamp_ == 0) {
+        std::memset(stamps, 0, count * sizeof(uint32_t));
+        stamp_count_ = count;
+        stamp_ = 1;
+    }
+    return stamp_;
+}
+
+capture_log match_scratch::take_log(bool need_room) {
+    capture_log log{captures_, capture_capacity_, 0};
+    captures_ = nullptr;
+    capture_capacity_ = 0;
+    if (need_room && log.capacity == 0) {
+        log.grow();
+    }
+    return log;
+}
+
+void match_scratch::keep_log(const capture_log& log) {
+    std::free(captures_);
+    captures_ = log.records;
+    capture_capacity_ = log.capacity;
+}
+
+match_scratch& match_scratch::nested() {
+    if (nested_ == nullptr) {
+        nested_ = std::make_unique<match_scratch>();
+    }
+    return *nested_;
+}

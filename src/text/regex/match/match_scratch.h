@@ -1,0 +1,77 @@
+// The matcher's per-search state: the caller-owned scratch, the capture log and a run's result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+inline constexpr uint32_t no_capture = ~uint32_t{0};
+
+// Links are 32-bit, so a search may append more than 65535 records and its chains stay whole.
+struct capture_record {
+    uint32_t previous; // no_capture: none
+    uint32_t slot;
+    const void* position;
+};
+
+// Every thread of one search appends here; a thread's captures are the chain from its head.
+struct capture_log {
+    capture_record* records = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+
+    // Room for one more record, doubling the storage when full.
+    void grow();
+};
+
+struct raw_match {
+    bool matched = false;
+    const void* start = nullptr;
+    const void* end = nullptr;
+    uint32_t capture_head = no_capture;
+    uint32_t pattern = 0;
+};
+
+// Position flags that op_assert tests.
+enum position_flag : uint32_t {
+    at_text_begin = 0x01,
+    at_text_end = 0x02,
+    at_line_begin = 0x04,
+    at_line_end = 0x08,
+    at_word_boundary = 0x10,
+    at_thread_start = 0x20,
+    at_search_start = 0x40,
+};
+
+// match_mode bits.
+inline constexpr uint32_t match_anchored = 1;
+inline constexpr uint32_t match_flag_search_start = 2;
+
+// Reused across searches by one search at a time. Lookaheads run in the nested scratch, one per
+// nesting depth, made on first use.
+class match_scratch {
+public:
+    match_scratch() = default;
+    match_scratch(const match_scratch&) = delete;
+    match_scratch& operator=(const match_scratch&) = delete;
+    ~match_scratch();
+
+    // At least bytes of thread buffer.
+    uint8_t* threads(size_t bytes);
+    // The capture storage as a log of count 0, with room for 1024 records when it has none.
+    capture_log take_log(bool need_room);
+    void keep_log(const capture_log& log);
+    match_scratch& nested();
+    // A fresh stamp for the count visit stamps at the start of the thread buffer: a program
+    // offset reached twice in one step runs once.
+    uint32_t next_stamp(uint32_t* stamps, size_t count);
+
+private:
+    uint8_t* thread_buffer_ = nullptr;
+    size_t thread_capacity_ = 0;
+    capture_record* captures_ = nullptr;
+    uint32_t capture_capacity_ = 0;
+    uint32_t stamp_ = 0;
+    size_t stamp_count_ = 0;
+    std::unique_ptr<match_scratch> nested_;
+};

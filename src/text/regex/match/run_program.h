@@ -1,0 +1,41 @@
+// The matcher: runs program code over UTF-8 or UTF-32 text without backtracking, one character
+// per step, threads in priority order.
+#pragma once
+
+#include "text/regex/match/match_scratch.h"
+#include "text/regex/match/start_filter.h"
+#include "text/regex/sets/char_set.h"
+
+#include <cstdint>
+#include <vector>
+
+// Scan and context of one run; the scan lies inside the context. Only the character before the
+// scan start and the context's ends are looked at outside the scan.
+template <class Unit>
+struct run_range {
+    const Unit* scan_begin;
+    const Unit* scan_end;
+    const Unit* context_begin;
+    const Unit* context_end;
+};
+
+struct run_program_args {
+    const std::vector<uint8_t>* program;
+    const std::vector<char_set>* sets;
+    uint32_t start_pc = 0;
+    uint32_t initial_head = no_capture;
+    uint32_t mode = 0;
+    uint32_t slot_count = 0;
+    uint16_t excluded_count = 0;
+    const uint32_t* excluded = nullptr;
+    // When given, positions whose ASCII character cannot begin a match are skipped while no
+    // thread is alive.
+    const start_filter* filter = nullptr;
+};
+
+// The program must not be empty; with slots the log needs room for a record. Fills out and
+// returns whether a match was recorded.
+bool run_program_utf8(match_scratch& scratch, const run_program_args& args, capture_log& log,
+                      const run_range<uint8_t>& range, raw_match& out);
+bool run_program_utf32(match_scratch& scratch, const run_program_args& args, capture_log& log,
+                       const run_range<char32_t>& range, raw_match& out);
