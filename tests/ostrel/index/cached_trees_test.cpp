@@ -46,12 +46,12 @@ TEST(cached_trees, reads_valid_folders_below_their_parents) {
 TEST(cached_trees, a_record_that_does_not_parse_drops_the_table) {
     const std::string top = std::string("\0", 1) + "1 1\n" + id_bytes('a');
     const std::string cases[] = {
-        top,                                                         // the announced subtree is missing
-        top + "sub" + std::string("\0", 1) + "1 0" + id_bytes('b'),  // no line feed after the counts
-        top + "sub" + std::string("\0", 1) + "1 0\n" + "short",      // the id is cut
-        top + std::string("\0", 1) + "1 0\n" + id_bytes('b'),        // a subtree without a name
-        std::string("\0", 1) + "x 0\n",                              // not a number
-        top + "sub" + std::string("\0", 1) + "1 0\n" + id_bytes('b') + "extra",  // bytes left over
+        top,                                                        // the announced subtree is missing
+        top + "sub" + std::string("\0", 1) + "1 0" + id_bytes('b'), // no line feed after the counts
+        top + "sub" + std::string("\0", 1) + "1 0\n" + "short",     // the id is cut
+        top + std::string("\0", 1) + "1 0\n" + id_bytes('b'),       // a subtree without a name
+        std::string("\0", 1) + "x 0\n",                             // not a number
+        top + "sub" + std::string("\0", 1) + "1 0\n" + id_bytes('b') + "extra", // bytes left over
     };
     for (const std::string& data : cases)
         EXPECT_TRUE(read(extension("TREE", data)).empty()) << testing::PrintToString(data);
