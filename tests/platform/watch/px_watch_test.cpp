@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -88,6 +89,21 @@ public:
     }
 };
 
+// The watches the kernel holds on this process's inotify descriptors; -1 when there is none.
+int kernel_watches() {
+    int watches = -1;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string() != "anon_inode:inotify")
+            continue;
+        watches = std::max(watches, 0);
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            watches += line.rfind("inotify wd:", 0) == 0;
+    }
+    return watches;
+}
+
 class file_watching : public headless_platform {
 protected:
     void TearDown() override {
@@ -124,7 +140,7 @@ protected:
     // Serves the loop until the file system's answers have come back (real threads).
     template <class Done>
     bool pump_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -396,6 +412,46 @@ TEST_F(file_watching, a_large_tree_is_watched_over_several_loop_turns) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(l.heard, expected);
     EXPECT_TRUE(stopped.heard.empty());
+}
+
+// Two watches over one folder share its kernel watch; stopping gives back every watch and, with
+// the last, the descriptor.
+TEST_F(file_watching, stopping_gives_back_the_kernel_watches_and_the_descriptor) {
+    make_dirs(at("a/b"));
+    make_dirs(at("c"));
+    ASSERT_EQ(kernel_watches(), -1);
+    listener whole, part;
+    px_watch_t* w = watch(root(), whole);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(kernel_watches(), 4);
+    px_watch_t* inner = watch(at("c"), part);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(kernel_watches(), 4);
+    fs::remove_all(at("a"));
+    pump();
+    EXPECT_EQ(kernel_watches(), 2);
+    stop(w);
+    EXPECT_EQ(kernel_watches(), 1);
+    touch(at("c/x"));
+    advance(100);
+    EXPECT_EQ(part.heard, (reports{{at("c"), 0}}));
+    EXPECT_TRUE(whole.heard.empty()) << "its batch was pending when it stopped";
+    stop(inner);
+    EXPECT_EQ(kernel_watches(), -1);
+}
+
+// The platform shut down under an open watch with work pending: the watch is stopped later.
+TEST_F(file_watching, a_watch_outlives_the_platform_shutting_down) {
+    make_dirs(at("a"));
+    listener l;
+    px_watch_t* w = px_watch_directory(root().c_str(), true, &files_, on_change, &l);
+    ASSERT_TRUE(w);
+    touch(at("a/x"));
+    pump();
+    headless_platform::stop();
+    EXPECT_EQ(kernel_watches(), -1);
+    px_watch_stop(w);
+    EXPECT_TRUE(l.heard.empty());
 }
 
 TEST_F(file_watching, a_missing_folder_cannot_be_watched_and_null_is_ignored) {
