@@ -626,7 +626,10 @@ TEST_F(file_watching, links_out_of_the_tree_are_never_followed_and_logged_once) 
 }
 
 TEST_F(file_watching, a_link_inside_a_watched_tree_adds_nothing_and_changes_come_by_the_real_path) {
-    make_dirs(at("sub/x"));
+    // Also while the walk has not reached the link's target yet.
+    watch_set_walk_slice(1);
+    for (const char* folder : {"a", "b", "c", "d", "sub/x"})
+        make_dirs(at(folder));
     fs::create_directory_symlink(at("sub"), at("link"));
     listener l;
     px_watch_t* w = watch(root(), l);
