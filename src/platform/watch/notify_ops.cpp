@@ -9,6 +9,7 @@ namespace {
 watch_notify_ops system_ops;
 watch_notify_ops* installed_ops = nullptr;
 int directory_cap = watch_default_directory_cap;
+int walk_slice = watch_default_walk_slice;
 
 } // namespace
 
@@ -46,4 +47,12 @@ int watch_directory_cap() {
 
 void watch_set_directory_cap(int cap) {
     directory_cap = cap > 0 ? cap : watch_default_directory_cap;
+}
+
+int watch_walk_slice() {
+    return walk_slice;
+}
+
+void watch_set_walk_slice(int folders) {
+    walk_slice = folders > 0 ? folders : watch_default_walk_slice;
 }

@@ -30,3 +30,10 @@ inline constexpr int watch_default_directory_cap = 65536;
 int watch_directory_cap();
 // Tests lower it; 0 restores the default.
 void watch_set_directory_cap(int cap);
+
+// Folders walked in one loop turn: a large tree is walked over several turns, so that windows keep
+// answering meanwhile.
+inline constexpr int watch_default_walk_slice = 512;
+int watch_walk_slice();
+// Tests lower it; 0 restores the default.
+void watch_set_walk_slice(int folders);

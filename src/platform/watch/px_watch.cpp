@@ -11,6 +11,7 @@
 #include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "platform/px_platform.h"
+#include "platform/px_timeouts.h"
 #include "platform/watch/watch_records.h"
 #include "platform/watch/watch_tree.h"
 
@@ -29,6 +30,13 @@ bool inside(const std::string& path, const std::string& root) {
 void add_link_target(const SP<px_watch_t>& watch, const std::string& link, const std::string& resolved) {
     if (!watch->file_system)
         return;
+    // A folder the walk has yet to reach would otherwise be claimed under the link's name.
+    for (const SP<watch_dir>& record : watch->dirs) {
+        if (!record->unwalked.empty()) {
+            px_set_timeout([watch, link, resolved] { add_link_target(watch, link, resolved); }, 0);
+            return;
+        }
+    }
     const std::string target = canonical_path(resolved);
     bool within = false;
     for (const std::string& root : watch->real_roots)

@@ -85,6 +85,19 @@ int hub_add_watch(const std::string& path, watch_dir* record, const std::string&
     return wd;
 }
 
+int hub_current_watch(const std::string& path) {
+    if (hub.fd < 0)
+        return -1;
+    const int wd = watch_ops().add_watch(hub.fd, path.c_str(), watch_mask);
+    if (wd < 0)
+        return -1;
+    if (!hub.table.count(wd)) {
+        watch_ops().remove_watch(hub.fd, wd);
+        return -1;
+    }
+    return wd;
+}
+
 void hub_remove_watch(int wd, const watch_dir* record) {
     auto found = hub.table.find(wd);
     if (found == hub.table.end())
@@ -128,6 +141,7 @@ void watch_hub_close() {
     for (watch_dir* record : hub_records()) {
         record->subdirs.clear();
         record->polled.clear();
+        record->unwalked.clear();
         record->open = false;
     }
     hub.records.clear();

@@ -26,6 +26,9 @@ struct watch_subscriber {
 // Watches the directory at path for the record; the watch number, or -1 with errno set (EMFILE
 // when no descriptor can be had).
 int hub_add_watch(const std::string& path, watch_dir* record, const std::string& relative);
+// The watch number the directory at path is notified under now, or -1 when it has none of ours
+// (a watch made only to ask is taken back at once).
+int hub_current_watch(const std::string& path);
 // The record's claim on wd ends; the kernel watch goes with the last claim.
 void hub_remove_watch(int wd, const watch_dir* record);
 std::vector<watch_subscriber> hub_subscribers(int wd);

@@ -53,7 +53,10 @@ struct watch_dir : ref_counted {
     // By path relative to real_path ("" for the directory itself).
     std::map<std::string, watched_subdir> subdirs;
     // Relative paths of subtrees that could not be watched (the watch limit): polled instead.
-    std::vector<std::string> polled;
+    std::set<std::string> polled;
+    // Folders the walk has still to visit: a large tree is walked a slice per loop turn.
+    std::vector<std::string> unwalked;
+    bool walk_scheduled = false;
     bool limit_reported = false;
     int event_count = 0;
     int64_t last_event_ms = 0;

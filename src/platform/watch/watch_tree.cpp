@@ -2,6 +2,7 @@
 #include "platform/watch/watch_tree.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -98,8 +99,9 @@ void poll(const SP<px_watch_t>& watch) {
     px_set_timeout([watch] { poll(watch); }, watch_poll_interval_ms);
 }
 
-// The watch limit (the system's or our own cap) was reached: the subtrees below are polled.
-void fall_back_to_polling(watch_dir& record, std::vector<std::string> unwatched, bool by_cap) {
+// The watch limit (the system's or our own cap) was reached at the folder relative: it is polled.
+// The first time the whole root is reported; later only a new folder (report_new) on its own.
+void fall_back_to_polling(watch_dir& record, const std::string& relative, bool by_cap, bool report_new) {
     px_watch_t& watch = *record.owner;
     if (!watch.limit_logged) {
         watch.limit_logged = true;
@@ -112,14 +114,13 @@ void fall_back_to_polling(watch_dir& record, std::vector<std::string> unwatched,
                    "listening to "
                 << record.root_path << "; polling instead";
     }
+    const bool added = record.polled.insert(relative).second;
     if (!record.limit_reported) {
         record.limit_reported = true;
         report_now(watch, record.root_path);
-    } else {
-        for (const std::string& relative : unwatched)
-            report_now(watch, join(record.root_path, relative));
+    } else if (added && report_new) {
+        report_now(watch, join(record.root_path, relative));
     }
-    record.polled.insert(record.polled.end(), unwatched.begin(), unwatched.end());
     if (!watch.poll_scheduled) {
         watch.poll_scheduled = true;
         px_set_timeout([held = SP<px_watch_t>(&watch)] { poll(held); }, watch_poll_interval_ms);
@@ -148,12 +149,12 @@ void drop_subtree(watch_dir& record, const std::string& relative) {
                   [&](const std::string& polled) { return polled == relative || below(polled, relative); });
 }
 
-// Adds watches from the directory at relative start down (only start itself for a flat record).
-// New directories are reported as they are found when report_new is set.
-watch_start_result walk(watch_dir& record, const std::string& start, bool report_new) {
+// Adds watches from the folders on the stack down (only the folders themselves for a flat record),
+// visiting at most budget of them; the rest stays on the stack. New folders are reported as they
+// are found when report_new is set. A folder already watched under its name is only looked into.
+watch_start_result walk(watch_dir& record, std::vector<std::string>& stack, bool report_new, int budget) {
     px_watch_t& watch = *record.owner;
-    std::vector<std::string> stack{start};
-    while (!stack.empty()) {
+    for (; !stack.empty() && budget > 0; --budget) {
         std::string relative = std::move(stack.back());
         stack.pop_back();
         const bool is_root = relative.empty();
@@ -165,28 +166,37 @@ watch_start_result walk(watch_dir& record, const std::string& start, bool report
             continue;
         }
         const std::pair<uint64_t, uint64_t> identity(info.st_dev, info.st_ino);
-        // A directory seen before (another name for it, or a cycle) is watched once.
-        if (watch.seen.count(identity))
-            continue;
-        const bool at_cap = watch.directory_count >= watch_directory_cap();
-        const int wd = at_cap ? -1 : hub_add_watch(path, &record, relative);
-        if (wd < 0) {
-            const int error = errno;
-            if (at_cap || error == ENOSPC || error == EMFILE) {
-                stack.push_back(relative);
-                fall_back_to_polling(record, std::move(stack), at_cap);
-                return watch_start_result::started;
-            }
-            if (is_root)
-                return watch_start_result::failed;
-            watch_log_error(error, path);
-            continue;
+        auto known = record.subdirs.find(relative);
+        if (known != record.subdirs.end() &&
+            (known->second.device != identity.first || known->second.inode != identity.second)) {
+            // Another folder had this name (its removal was lost to an overflow).
+            drop_subtree(record, relative);
+            known = record.subdirs.end();
         }
-        record.subdirs[relative] = {wd, identity.first, identity.second};
-        watch.seen.insert(identity);
-        ++watch.directory_count;
-        if (report_new)
-            report(record, relative);
+        if (known == record.subdirs.end()) {
+            // A folder seen before (another name for it, or a cycle) is watched once.
+            if (watch.seen.count(identity))
+                continue;
+            const bool at_cap = watch.directory_count >= watch_directory_cap();
+            const int wd = at_cap ? -1 : hub_add_watch(path, &record, relative);
+            if (wd < 0) {
+                const int error = errno;
+                if (at_cap || error == ENOSPC || error == EMFILE) {
+                    fall_back_to_polling(record, relative, at_cap, report_new);
+                    continue;
+                }
+                if (is_root)
+                    return watch_start_result::failed;
+                watch_log_error(error, path);
+                continue;
+            }
+            record.subdirs[relative] = {wd, identity.first, identity.second};
+            record.polled.erase(relative);
+            watch.seen.insert(identity);
+            ++watch.directory_count;
+            if (report_new)
+                report(record, relative);
+        }
         if (!record.recursive)
             continue;
         DIR* listing = opendir(path.c_str());
@@ -204,6 +214,53 @@ watch_start_result walk(watch_dir& record, const std::string& start, bool report
         closedir(listing);
     }
     return watch_start_result::started;
+}
+
+void schedule_walk(watch_dir& record);
+
+void continue_walk(const SP<watch_dir>& record) {
+    record->walk_scheduled = false;
+    if (!record->open)
+        return;
+    walk(*record, record->unwalked, false, watch_walk_slice());
+    schedule_walk(*record);
+}
+
+// The rest of a large tree is walked in later loop turns, so that windows keep answering.
+void schedule_walk(watch_dir& record) {
+    if (record.unwalked.empty() || record.walk_scheduled || !record.open)
+        return;
+    record.walk_scheduled = true;
+    px_set_timeout([held = SP<watch_dir>(&record)] { continue_walk(held); }, 0);
+}
+
+// Walks the tree from its root: the first slice now, the rest later.
+watch_start_result walk_tree(watch_dir& record) {
+    record.unwalked.assign(1, std::string());
+    const watch_start_result result = walk(record, record.unwalked, false, watch_walk_slice());
+    if (result == watch_start_result::started)
+        schedule_walk(record);
+    return result;
+}
+
+// Events were lost, so folders may have been made, renamed or removed unseen: the watches of
+// folders no longer where they were go, and a new walk adds the missing ones. The kernel says which
+// watch a path has now; a name may have come back on a new folder with the old one's inode.
+void resync(watch_dir& record) {
+    std::vector<std::string> moved;
+    for (const auto& [relative, dir] : record.subdirs) {
+        if (hub_current_watch(join(record.real_path, relative)) != dir.wd)
+            moved.push_back(relative);
+    }
+    for (const std::string& relative : moved) {
+        if (relative.empty()) {
+            watch_close(record);
+            return;
+        }
+        if (record.subdirs.count(relative))
+            drop_subtree(record, relative);
+    }
+    walk_tree(record);
 }
 
 void full_rescan(const SP<watch_dir>& record) {
@@ -279,8 +336,10 @@ void apply(completion& c, const std::string& relative, const watch_event& event)
         report(record, relative);
         // What was made inside before the new watches existed is covered by reporting the new
         // directories themselves.
-        if (is_dir && record.recursive && record.open)
-            walk(record, entry, true);
+        if (is_dir && record.recursive && record.open) {
+            std::vector<std::string> stack{entry};
+            walk(record, stack, true, INT_MAX);
+        }
         return;
     }
     // Writes and attribute changes of directories say nothing about their entries.
@@ -301,16 +360,21 @@ void finish(completion& c) {
     }
 }
 
-// Events were lost: every root is rescanned whole.
+// Events were lost: the watches catch up with the trees, and every root is rescanned whole.
 void report_overflow() {
-    std::vector<std::pair<SP<px_watch_t>, std::string>> roots;
+    std::vector<SP<watch_dir>> records;
     for (watch_dir* record : hub_records()) {
         if (record->open)
-            roots.emplace_back(record->owner, record->root_path);
+            records.emplace_back(record);
     }
-    for (const auto& [watch, path] : roots) {
-        if (watch->callback)
-            watch->callback(path.c_str(), px_watch_rescan, watch->user_data);
+    for (const SP<watch_dir>& record : records) {
+        if (record->open)
+            resync(*record);
+    }
+    for (const SP<watch_dir>& record : records) {
+        const px_watch_t& watch = *record->owner;
+        if (watch.callback)
+            watch.callback(record->root_path.c_str(), px_watch_rescan, watch.user_data);
     }
 }
 
@@ -326,7 +390,7 @@ void watch_log_error(int error, const std::string& path) {
 watch_start_result watch_start(watch_dir& record) {
     record.open = true;
     hub_attach(&record);
-    const watch_start_result result = walk(record, std::string(), false);
+    const watch_start_result result = walk_tree(record);
     if (result != watch_start_result::started) {
         const int error = errno;
         watch_close(record);
@@ -344,6 +408,7 @@ void watch_close(watch_dir& record) {
         forget_subdir(record, it++);
     }
     record.polled.clear();
+    record.unwalked.clear();
     hub_detach(&record);
 }
 

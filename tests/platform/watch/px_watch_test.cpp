@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -45,14 +46,15 @@ void on_change(const char* path, int kind, void* data) {
     }
 }
 
-// Real inotify, except that watches fail once `watches_left` is used up and the next read can
-// start with a queue overflow.
+// Real inotify, except that watches fail once `watches_left` is used up, the next read can start
+// with a queue overflow, and the events queued so far can be lost to one.
 class injecting_ops : public watch_notify_ops {
 public:
     int watches_left = INT_MAX;
     int add_error = ENOSPC;
     bool fail_open = false;
     bool overflow_next = false;
+    bool lose_next = false;
 
     int open_descriptor() override {
         if (fail_open) {
@@ -70,6 +72,11 @@ public:
         return watch_notify_ops::add_watch(fd, path, mask);
     }
     ssize_t read_events(int fd, void* buffer, size_t size) override {
+        if (lose_next) {
+            lose_next = false;
+            watch_notify_ops::read_events(fd, buffer, size);
+            overflow_next = true;
+        }
         if (overflow_next) {
             overflow_next = false;
             inotify_event event{};
@@ -82,6 +89,21 @@ public:
     }
 };
 
+// The watches the kernel holds on this process's inotify descriptors; -1 when there is none.
+int kernel_watches() {
+    int watches = -1;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string() != "anon_inode:inotify")
+            continue;
+        watches = std::max(watches, 0);
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            watches += line.rfind("inotify wd:", 0) == 0;
+    }
+    return watches;
+}
+
 class file_watching : public headless_platform {
 protected:
     void TearDown() override {
@@ -91,6 +113,7 @@ protected:
         headless_platform::TearDown();
         watch_set_notify_ops(nullptr);
         watch_set_directory_cap(0);
+        watch_set_walk_slice(0);
     }
 
     std::string root() const { return dir_ / "R"; }
@@ -117,7 +140,7 @@ protected:
     // Serves the loop until the file system's answers have come back (real threads).
     template <class Done>
     bool pump_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -163,6 +186,48 @@ TEST_F(file_watching, changes_arrive_coalesced_per_parent_folder_after_100_ms) {
     EXPECT_EQ(l.heard, (reports{{root(), 0}, {at("src"), 0}, {at("src/deep"), 0}}));
     advance(5000);
     EXPECT_EQ(l.heard.size(), 3u);
+}
+
+// Each change to a file reports the folder it sits in; a rename reports both folders.
+TEST_F(file_watching, file_changes_report_their_folders) {
+    struct change_case {
+        const char* name;
+        void (*change)(const std::string& r);
+        std::vector<const char*> folders; // relative to R, "" for R itself
+    };
+    const change_case cases[] = {
+        {"create", [](const std::string& r) { touch(r + "/a/new"); }, {"a"}},
+        {"edit",
+         [](const std::string& r) { test_support::write_file(r + "/a/readme.txt", "edited"); },
+         {"a"}},
+        {"attributes", [](const std::string& r) { chmod((r + "/a/readme.txt").c_str(), 0600); }, {"a"}},
+        {"case rename",
+         [](const std::string& r) { fs::rename(r + "/a/readme.txt", r + "/a/README.txt"); },
+         {"a"}},
+        {"move between folders",
+         [](const std::string& r) { fs::rename(r + "/a/readme.txt", r + "/b/c/readme.txt"); },
+         {"a", "b/c"}},
+        {"delete", [](const std::string& r) { fs::remove(r + "/b/c/keep"); }, {"b/c"}},
+        {"folder timestamps", [](const std::string& r) { fs::last_write_time(r + "/b", {}); }, {}},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string r = dir_ / c.name;
+        make_dirs(r + "/a");
+        make_dirs(r + "/b/c");
+        touch(r + "/a/readme.txt");
+        touch(r + "/b/c/keep");
+        listener l;
+        px_watch_t* w = watch(r, l);
+        ASSERT_TRUE(w);
+        c.change(r);
+        advance(100);
+        reports expected;
+        for (const char* folder : c.folders)
+            expected.emplace_back(*folder ? r + "/" + folder : r, 0);
+        EXPECT_EQ(l.heard, expected);
+        stop(w);
+    }
 }
 
 TEST_F(file_watching, folders_made_moved_and_removed_report_their_parent_and_new_subtrees) {
@@ -323,6 +388,72 @@ TEST_F(file_watching, stopping_inside_the_callback_ends_the_flush_and_later_time
     EXPECT_EQ(l.heard.size(), 1u);
 }
 
+// A tree of more folders than one loop turn walks is watched in full over the next turns; a watch
+// stopped half-way walks no further.
+TEST_F(file_watching, a_large_tree_is_watched_over_several_loop_turns) {
+    watch_set_walk_slice(3);
+    constexpr int folders = 24;
+    for (int i = 0; i < folders; ++i)
+        make_dirs(at("d" + std::to_string(i / 6) + "/e" + std::to_string(i % 6)));
+    listener stopped;
+    px_watch_t* half_way = watch(root(), stopped);
+    ASSERT_TRUE(half_way);
+    stop(half_way);
+    listener l;
+    ASSERT_TRUE(watch(root(), l));
+    pump();
+    reports expected;
+    for (int i = 0; i < folders; i += 5) {
+        const std::string folder = at("d" + std::to_string(i / 6) + "/e" + std::to_string(i % 6));
+        touch(folder + "/f");
+        expected.emplace_back(folder, 0);
+    }
+    advance(100);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(l.heard, expected);
+    EXPECT_TRUE(stopped.heard.empty());
+}
+
+// Two watches over one folder share its kernel watch; stopping gives back every watch and, with
+// the last, the descriptor.
+TEST_F(file_watching, stopping_gives_back_the_kernel_watches_and_the_descriptor) {
+    make_dirs(at("a/b"));
+    make_dirs(at("c"));
+    ASSERT_EQ(kernel_watches(), -1);
+    listener whole, part;
+    px_watch_t* w = watch(root(), whole);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(kernel_watches(), 4);
+    px_watch_t* inner = watch(at("c"), part);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(kernel_watches(), 4);
+    fs::remove_all(at("a"));
+    pump();
+    EXPECT_EQ(kernel_watches(), 2);
+    stop(w);
+    EXPECT_EQ(kernel_watches(), 1);
+    touch(at("c/x"));
+    advance(100);
+    EXPECT_EQ(part.heard, (reports{{at("c"), 0}}));
+    EXPECT_TRUE(whole.heard.empty()) << "its batch was pending when it stopped";
+    stop(inner);
+    EXPECT_EQ(kernel_watches(), -1);
+}
+
+// The platform shut down under an open watch with work pending: the watch is stopped later.
+TEST_F(file_watching, a_watch_outlives_the_platform_shutting_down) {
+    make_dirs(at("a"));
+    listener l;
+    px_watch_t* w = px_watch_directory(root().c_str(), true, &files_, on_change, &l);
+    ASSERT_TRUE(w);
+    touch(at("a/x"));
+    pump();
+    headless_platform::stop();
+    EXPECT_EQ(kernel_watches(), -1);
+    px_watch_stop(w);
+    EXPECT_TRUE(l.heard.empty());
+}
+
 TEST_F(file_watching, a_missing_folder_cannot_be_watched_and_null_is_ignored) {
     listener l;
     EXPECT_EQ(watch(dir_ / "missing", l), nullptr);
@@ -439,6 +570,34 @@ TEST_F(file_watching, a_queue_overflow_asks_every_root_for_a_rescan) {
     EXPECT_EQ(first.heard, (reports{{root(), 1}, {at("a"), 0}}));
 }
 
+// Events lost to an overflow may have made, renamed or removed folders: the watches follow the
+// tree as it is now.
+TEST_F(file_watching, after_lost_events_the_watches_follow_the_tree_again) {
+    watch_set_notify_ops(&ops_);
+    make_dirs(at("old/x"));
+    make_dirs(at("gone"));
+    make_dirs(at("kept/deep"));
+    listener l;
+    ASSERT_TRUE(watch(root(), l));
+    make_dirs(at("new/sub"));
+    fs::rename(at("old"), at("renamed"));
+    fs::remove_all(at("gone"));
+    make_dirs(at("gone"));
+    ops_.lose_next = true;
+    pump();
+    EXPECT_EQ(l.heard, (reports{{root(), 1}}));
+    l.heard.clear();
+    for (const char* folder : {"new", "new/sub", "renamed", "renamed/x", "gone", "kept/deep"})
+        touch(at(std::string(folder) + "/f"));
+    advance(100);
+    EXPECT_EQ(l.heard, (reports{{at("gone"), 0},
+                                {at("kept/deep"), 0},
+                                {at("new"), 0},
+                                {at("new/sub"), 0},
+                                {at("renamed"), 0},
+                                {at("renamed/x"), 0}}));
+}
+
 TEST_F(file_watching, links_out_of_the_tree_are_never_followed_and_logged_once) {
     make_dirs(at("sub/x"));
     make_dirs(dir_ / "elsewhere");
@@ -467,7 +626,10 @@ TEST_F(file_watching, links_out_of_the_tree_are_never_followed_and_logged_once) 
 }
 
 TEST_F(file_watching, a_link_inside_a_watched_tree_adds_nothing_and_changes_come_by_the_real_path) {
-    make_dirs(at("sub/x"));
+    // Also while the walk has not reached the link's target yet.
+    watch_set_walk_slice(1);
+    for (const char* folder : {"a", "b", "c", "d", "sub/x"})
+        make_dirs(at(folder));
     fs::create_directory_symlink(at("sub"), at("link"));
     listener l;
     px_watch_t* w = watch(root(), l);
