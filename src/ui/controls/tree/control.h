@@ -222,7 +222,7 @@ public:
     virtual rect content_rect() { return local_rect(); }
     // Appends newly made commands; the base asks every listener.
     virtual void create_commands(std::vector<std::unique_ptr<command>>& list);
-    // point: in own coordinates, or none for the focus chain.
+    // point: in the root's (window) coordinates, or none for the focus chain.
     virtual void add_context_variables(context_variable_map& /*map*/, const vec2* /*point*/) {}
     virtual SP<drag_handler> drag_tracking_rect(int32_t button, const px_mouse_button_event_t& event);
     virtual void on_theme_changed() {}

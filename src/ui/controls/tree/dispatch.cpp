@@ -99,15 +99,9 @@ context_variable_map context_at_point(control& root, vec2 point) {
     control_list under;
     root.controls_at_point(point, under);
     context_variable_map map;
-    // Each control hears the point in its own coordinates.
-    for (const SP<control>& c : under) {
-        const rect in_window = c->bounds_in_window();
-        const rect root_in_window = root.bounds_in_window();
-        vec2 local{point.x - (in_window.x0 - root_in_window.x0),
-                   point.y - (in_window.y0 - root_in_window.y0)};
-        if (c.get() == &root)
-            local = point;
-        c->add_context_variables(map, &local);
-    }
+    // Every control hears the same point, in the root's coordinates; one that needs its own
+    // position takes its window position off.
+    for (const SP<control>& c : under)
+        c->add_context_variables(map, &point);
     return map;
 }

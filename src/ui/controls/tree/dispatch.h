@@ -19,5 +19,5 @@ void hover_path(control& root, vec2 point, control_list& list);
 
 // Each control of the focus chain adds its variables, from the root down.
 context_variable_map context_of_focus_chain(control& root);
-// Each control under the point adds its variables, parents first.
+// Each control under the point adds its variables for that same point, parents first.
 context_variable_map context_at_point(control& root, vec2 point);

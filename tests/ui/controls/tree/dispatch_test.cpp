@@ -194,7 +194,8 @@ TEST(context_variables, gathered_from_the_root_down_along_the_chain_or_under_the
 
     const context_variable_map under = context_at_point(*t.root, {15, 17});
     EXPECT_EQ(under, (context_variable_map{
-                         {"deepest", "leaf"}, {"leaf", "5,7"}, {"panel", "5,7"}, {"root", "15,17"}}));
+                         {"deepest", "leaf"}, {"leaf", "15,17"}, {"panel", "15,17"}, {"root", "15,17"}}))
+        << "every control hears the root's point; a text view takes its own window position off";
 }
 
 TEST(query_context, the_control_key_compares_the_class_name) {
