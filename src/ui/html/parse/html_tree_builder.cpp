@@ -62,7 +62,8 @@ void html_tree_builder::on_text(substring text) {
     if (phase_ == 1) {
         if (is_whitespace_only(text))
             return;
-        imply_body();
+        if (!open_head_)
+            imply_body();
     }
     if (depth_ < max_depth)
         append_child(current_, std::make_unique<text_node>(text));
@@ -88,10 +89,16 @@ void html_tree_builder::on_start_tag(substring name) {
         }
     }
     if (phase_ == 1) {
-        if (tag != n.head && tag != n.body)
-            imply_body();
-        if (tag != n.head)
-            phase_ = 2;
+        if (open_head_) {
+            // A title, style or meta belongs to the head; the body comes after it.
+            if (tag == n.body)
+                phase_ = 2;
+        } else {
+            if (tag != n.head && tag != n.body)
+                imply_body();
+            if (tag != n.head)
+                phase_ = 2;
+        }
     }
     const bool is_void = is_void_tag(tag);
     ++depth_;
@@ -103,6 +110,8 @@ void html_tree_builder::on_start_tag(substring name) {
             --depth_;
         else
             current_ = created;
+        if (phase_ == 1 && tag == n.head && !open_head_)
+            open_head_ = created;
         last_element_ = created;
         pending_.clear();
     } else if (is_void) {
@@ -120,6 +129,8 @@ void html_tree_builder::on_end_tag(substring name) {
         return;
     }
     if (current_ && current_->parent && current_->tag->text().equals_nocase(name)) {
+        if (current_ == open_head_)
+            open_head_ = nullptr;
         current_ = current_->parent;
         --depth_;
         return;

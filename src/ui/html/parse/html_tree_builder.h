@@ -49,6 +49,9 @@ private:
     document& document_;
     element_node* current_ = nullptr;
     element_node* last_element_ = nullptr;
+    // The head while it is open before the body: what it holds stays in it, and its end tag leads
+    // back to html, where the body follows.
+    element_node* open_head_ = nullptr;
     std::int64_t depth_ = 0;
     std::unique_ptr<memory_arena> parser_arena_;
     std::vector<pending_attribute> pending_;

@@ -75,6 +75,17 @@ TEST(cascade, built_in_look_without_style_elements) {
               "    style: display=4 line=19.2\n");
 }
 
+TEST(cascade, a_document_with_a_head_shows_its_body) {
+    EXPECT_EQ(styled("<html><head><title>t</title><style>p {margin:3px}</style></head>\n"
+                     "<body><p>a</p></body></html>"),
+              "html: display=2 background=FFFFFFFF line=19.2\n"
+              "  head: display=4 line=19.2\n"
+              "    title: line=19.2\n"
+              "    style: display=4 line=19.2\n"
+              "  body: display=2 margin=8,8,8,8 line=19.2\n"
+              "    p: display=2 margin=3,3,3,3 line=19.2\n");
+}
+
 struct style_case {
     const char* name;
     std::string html;
