@@ -6,7 +6,6 @@
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/parse/parse_error_text.h"
 
-#include <cstring>
 #include <string>
 
 namespace zarirevu {
@@ -141,7 +140,7 @@ void html_tree_builder::on_end_tag(substring name) {
 void html_tree_builder::on_attribute_name(substring name) {
     if (stopped_ || depth_ >= max_depth)
         return;
-    pending_.push_back({document_.atoms().intern(name), substring(), false, false});
+    pending_.push_back({document_.atoms().intern(name), substring(), false, false, {}});
 }
 
 void html_tree_builder::on_attribute_value(substring piece) {
@@ -153,14 +152,11 @@ void html_tree_builder::on_attribute_value(substring piece) {
         attribute.has_value = true;
         return;
     }
-    if (!parser_arena_)
-        parser_arena_ = std::make_unique<memory_arena>(4096, 4096);
-    const std::size_t n = attribute.value.size() + piece.size();
-    char* joined = static_cast<char*>(parser_arena_->allocate(n));
-    std::memcpy(joined, attribute.value.begin, attribute.value.size());
-    std::memcpy(joined + attribute.value.size(), piece.begin, piece.size());
-    attribute.value = substring(joined, n);
-    attribute.joined = true;
+    if (!attribute.is_joined) {
+        attribute.joined.assign(attribute.value.begin, attribute.value.end);
+        attribute.is_joined = true;
+    }
+    attribute.joined.append(piece.begin, piece.end);
 }
 
 void html_tree_builder::on_tag_end() {
@@ -177,7 +173,7 @@ void html_tree_builder::on_tag_end() {
     if (last_element_) {
         for (const pending_attribute& attribute : pending_) {
             const substring value =
-                attribute.joined ? document_.arena().copy(attribute.value) : attribute.value;
+                attribute.is_joined ? document_.arena().copy(substring(attribute.joined)) : attribute.value;
             last_element_->set_attribute(attribute.name, value);
         }
     }
@@ -196,7 +192,6 @@ void html_tree_builder::finish() {
     if (!document_.root())
         document_.set_root(std::make_unique<element_node>(predefined_atoms().html));
     pending_.clear();
-    parser_arena_.reset();
 }
 
 } // namespace zarirevu

@@ -152,6 +152,20 @@ TEST(html_parser, an_over_deep_void_element_gives_its_level_back) {
     EXPECT_NE(dump_dom(doc).find("\"in\""), std::string::npos);
 }
 
+TEST(html_parser, a_value_of_many_references_is_joined_in_one_pass) {
+    // 200,000 pieces: joining each onto a fresh copy of the value so far would take gigabytes.
+    std::string input = "<p title=\"";
+    for (int i = 0; i < 200000; ++i)
+        input += "&lt;";
+    input += "\">";
+    document doc(nullptr, nullptr);
+    doc.load_html(substring(input));
+    const element_node* p = static_cast<const element_node*>(doc.find_body()->children[0].get());
+    const substring* title = p->attribute(predefined_atoms().title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->to_string(), std::string(200000, '<'));
+}
+
 TEST(html_parser, load_text_reads_no_markup) {
     document doc(nullptr, nullptr);
     doc.load_text(substring("<b>&amp;</b>"));
