@@ -163,6 +163,10 @@ TEST(cascade, property_goldens) {
          "div: display=2 margin=1,2,3,2 line=19.2"},
         {"var inside a colour function", "<div style='--c:red;color:color(var(--c) alpha(0.5))'>", "", "div",
          "div: display=2 color=80FF0000 line=19.2"},
+        {"a binding ends with its subtree",
+         "<div style='--c:red;--m:2px'></div>"
+         "<u style='color:var(--c);border-top-color:color(var(--c) alpha(0.5));margin:1px var(--m)'>",
+         "", "u", "u: underline=1 margin=1,1,1,1 line=19.2"},
         {"host variable", "<div style='color:var(--fg)'>", "html {--fg: lime}", "div",
          "div: display=2 color=FF00FF00 line=19.2"},
         // img attributes.
