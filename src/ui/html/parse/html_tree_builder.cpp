@@ -6,7 +6,6 @@
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/parse/parse_error_text.h"
 
-#include <cstring>
 #include <string>
 
 namespace zarirevu {
@@ -62,7 +61,8 @@ void html_tree_builder::on_text(substring text) {
     if (phase_ == 1) {
         if (is_whitespace_only(text))
             return;
-        imply_body();
+        if (!open_head_)
+            imply_body();
     }
     if (depth_ < max_depth)
         append_child(current_, std::make_unique<text_node>(text));
@@ -88,10 +88,16 @@ void html_tree_builder::on_start_tag(substring name) {
         }
     }
     if (phase_ == 1) {
-        if (tag != n.head && tag != n.body)
-            imply_body();
-        if (tag != n.head)
-            phase_ = 2;
+        if (open_head_) {
+            // A title, style or meta belongs to the head; the body comes after it.
+            if (tag == n.body)
+                phase_ = 2;
+        } else {
+            if (tag != n.head && tag != n.body)
+                imply_body();
+            if (tag != n.head)
+                phase_ = 2;
+        }
     }
     const bool is_void = is_void_tag(tag);
     ++depth_;
@@ -103,6 +109,8 @@ void html_tree_builder::on_start_tag(substring name) {
             --depth_;
         else
             current_ = created;
+        if (phase_ == 1 && tag == n.head && !open_head_)
+            open_head_ = created;
         last_element_ = created;
         pending_.clear();
     } else if (is_void) {
@@ -120,6 +128,8 @@ void html_tree_builder::on_end_tag(substring name) {
         return;
     }
     if (current_ && current_->parent && current_->tag->text().equals_nocase(name)) {
+        if (current_ == open_head_)
+            open_head_ = nullptr;
         current_ = current_->parent;
         --depth_;
         return;
@@ -130,7 +140,7 @@ void html_tree_builder::on_end_tag(substring name) {
 void html_tree_builder::on_attribute_name(substring name) {
     if (stopped_ || depth_ >= max_depth)
         return;
-    pending_.push_back({document_.atoms().intern(name), substring(), false, false});
+    pending_.push_back({document_.atoms().intern(name), substring(), false, false, {}});
 }
 
 void html_tree_builder::on_attribute_value(substring piece) {
@@ -142,14 +152,11 @@ void html_tree_builder::on_attribute_value(substring piece) {
         attribute.has_value = true;
         return;
     }
-    if (!parser_arena_)
-        parser_arena_ = std::make_unique<memory_arena>(4096, 4096);
-    const std::size_t n = attribute.value.size() + piece.size();
-    char* joined = static_cast<char*>(parser_arena_->allocate(n));
-    std::memcpy(joined, attribute.value.begin, attribute.value.size());
-    std::memcpy(joined + attribute.value.size(), piece.begin, piece.size());
-    attribute.value = substring(joined, n);
-    attribute.joined = true;
+    if (!attribute.is_joined) {
+        attribute.joined.assign(attribute.value.begin, attribute.value.end);
+        attribute.is_joined = true;
+    }
+    attribute.joined.append(piece.begin, piece.end);
 }
 
 void html_tree_builder::on_tag_end() {
@@ -166,7 +173,7 @@ void html_tree_builder::on_tag_end() {
     if (last_element_) {
         for (const pending_attribute& attribute : pending_) {
             const substring value =
-                attribute.joined ? document_.arena().copy(attribute.value) : attribute.value;
+                attribute.is_joined ? document_.arena().copy(substring(attribute.joined)) : attribute.value;
             last_element_->set_attribute(attribute.name, value);
         }
     }
@@ -185,7 +192,6 @@ void html_tree_builder::finish() {
     if (!document_.root())
         document_.set_root(std::make_unique<element_node>(predefined_atoms().html));
     pending_.clear();
-    parser_arena_.reset();
 }
 
 } // namespace zarirevu

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "core/memory/atom_table.h"
-#include "core/memory/memory_arena.h"
 #include "ui/html/parse/html_tokenizer.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zarirevu {
@@ -38,9 +38,13 @@ public:
 private:
     struct pending_attribute {
         const atom* name;
+        // The first piece, a view of the source.
         substring value;
-        bool has_value;
-        bool joined;
+        bool has_value = false;
+        bool is_joined = false;
+        // The value when it came in several pieces; grows in place, so a value of many
+        // references costs its length, not its length squared.
+        std::string joined;
     };
 
     void make_root();
@@ -49,8 +53,10 @@ private:
     document& document_;
     element_node* current_ = nullptr;
     element_node* last_element_ = nullptr;
+    // The head while it is open before the body: what it holds stays in it, and its end tag leads
+    // back to html, where the body follows.
+    element_node* open_head_ = nullptr;
     std::int64_t depth_ = 0;
-    std::unique_ptr<memory_arena> parser_arena_;
     std::vector<pending_attribute> pending_;
     bool stopped_ = false;
     bool over_deep_void_ = false;

@@ -72,8 +72,17 @@ TEST(html_parser, golden_trees_and_log_lines) {
         {"later attribute replaces", "<p id=a class=c id=b>", "html\n  body\n    p id=\"b\" class=\"c\"\n",
          ""},
         {"html attributes go to the root", "<html id=r>x", "html id=\"r\"\n  body\n    \"x\"\n", ""},
-        {"head implies body inside it", "<head><title>t</title></head>",
-         "html\n  head\n    body\n      title\n        \"t\"\n", ""},
+        {"head before the body",
+         "<html><head><title>t</title><style>p{}</style><meta charset=utf-8></head>\n"
+         "<body><p>a</p></body></html>",
+         "html\n  head\n    title\n      \"t\"\n    style\n      \"p{}\"\n    meta charset=\"utf-8\"\n"
+         "  body\n    p\n      \"a\"\n",
+         ""},
+        {"body implied after the head", "<head><title>t</title></head>a",
+         "html\n  head\n    title\n      \"t\"\n  body\n    \"a\"\n", ""},
+        {"text in a head left open", "<head>t<p>a", "html\n  head\n    \"t\"\n    p\n      \"a\"\n", ""},
+        {"body tag inside an open head", "<head><body>a</head>b", "html\n  head\n    body\n      \"a\"\n",
+         ""},
         {"end tag not open", "<p>a</div>b", "html\n  body\n    p\n      \"a\"\n", ""},
         {"end tag of the root", "<html>a</body></html>b", "html\n  body\n    \"a\"\n", ""},
         {"comment opener", "a<!-- c -->", "html\n  body\n    \"a\"\n",
@@ -141,6 +150,20 @@ TEST(html_parser, an_over_deep_void_element_gives_its_level_back) {
     EXPECT_EQ(static_cast<const text_node*>(body->children[1].get())->text.to_string(), "after");
     EXPECT_EQ(dump_dom(doc).find("img"), std::string::npos);
     EXPECT_NE(dump_dom(doc).find("\"in\""), std::string::npos);
+}
+
+TEST(html_parser, a_value_of_many_references_is_joined_in_one_pass) {
+    // 200,000 pieces: joining each onto a fresh copy of the value so far would take gigabytes.
+    std::string input = "<p title=\"";
+    for (int i = 0; i < 200000; ++i)
+        input += "&lt;";
+    input += "\">";
+    document doc(nullptr, nullptr);
+    doc.load_html(substring(input));
+    const element_node* p = static_cast<const element_node*>(doc.find_body()->children[0].get());
+    const substring* title = p->attribute(predefined_atoms().title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->to_string(), std::string(200000, '<'));
 }
 
 TEST(html_parser, load_text_reads_no_markup) {

@@ -75,6 +75,17 @@ TEST(cascade, built_in_look_without_style_elements) {
               "    style: display=4 line=19.2\n");
 }
 
+TEST(cascade, a_document_with_a_head_shows_its_body) {
+    EXPECT_EQ(styled("<html><head><title>t</title><style>p {margin:3px}</style></head>\n"
+                     "<body><p>a</p></body></html>"),
+              "html: display=2 background=FFFFFFFF line=19.2\n"
+              "  head: display=4 line=19.2\n"
+              "    title: line=19.2\n"
+              "    style: display=4 line=19.2\n"
+              "  body: display=2 margin=8,8,8,8 line=19.2\n"
+              "    p: display=2 margin=3,3,3,3 line=19.2\n");
+}
+
 struct style_case {
     const char* name;
     std::string html;
@@ -152,6 +163,10 @@ TEST(cascade, property_goldens) {
          "div: display=2 margin=1,2,3,2 line=19.2"},
         {"var inside a colour function", "<div style='--c:red;color:color(var(--c) alpha(0.5))'>", "", "div",
          "div: display=2 color=80FF0000 line=19.2"},
+        {"a binding ends with its subtree",
+         "<div style='--c:red;--m:2px'></div>"
+         "<u style='color:var(--c);border-top-color:color(var(--c) alpha(0.5));margin:1px var(--m)'>",
+         "", "u", "u: underline=1 margin=1,1,1,1 line=19.2"},
         {"host variable", "<div style='color:var(--fg)'>", "html {--fg: lime}", "div",
          "div: display=2 color=FF00FF00 line=19.2"},
         // img attributes.
