@@ -91,12 +91,12 @@ TEST_F(two_mounts, find_resource_gives_the_layered_load_order) {
                                         "Packages/Default/Default (Linux).velvane-keymap",
                                         "Packages/Zeta/Default.velvane-keymap",
                                         "Packages/User/Default.velvane-keymap"}));
-    // Kept user variants follow the user's plain file as every variant follows its file.
+    // A kept user variant goes before the user's own file, which stays last.
     EXPECT_EQ(find_resource("Default.velvane-keymap", true),
               (std::vector<std::string>{
                   "Packages/Default/Default.velvane-keymap",
                   "Packages/Default/Default (Linux).velvane-keymap", "Packages/Zeta/Default.velvane-keymap",
-                  "Packages/User/Default.velvane-keymap", "Packages/User/Default (Linux).velvane-keymap"}));
+                  "Packages/User/Default (Linux).velvane-keymap", "Packages/User/Default.velvane-keymap"}));
     EXPECT_TRUE(find_resource("Default").empty());
     EXPECT_TRUE(find_resource("Missing.velvane-keymap").empty());
 }
