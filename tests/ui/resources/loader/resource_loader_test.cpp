@@ -124,6 +124,18 @@ TEST_F(two_mounts, unmounting_reports_modified_where_another_volume_keeps_the_pa
     EXPECT_EQ(read("Packages/Default/x.json"), "low");
 }
 
+TEST_F(two_mounts, an_unmounted_volume_kept_alive_by_a_read_reports_nothing) {
+    // A read in flight holds the volume as this does.
+    SP<resource_volume> held = loader.mounts()[1].volume;
+    loader.setup_volumes({specs[0]}, nullptr);
+    take_calls();
+    write_file(dir / "installed/Alpha/late.json", "{}");
+    held->rescan();
+    ASSERT_TRUE(pump_until([&] { return !dynamic_cast<catalogue_resource_volume&>(*held).mirror().busy(); }));
+    EXPECT_TRUE(take_calls().empty());
+    EXPECT_TRUE(find_resources("late.json").empty());
+}
+
 TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {
     const std::string evil = dir / "evil.txt";
     for (const char* path :
