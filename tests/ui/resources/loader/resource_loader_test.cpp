@@ -136,6 +136,36 @@ TEST_F(two_mounts, an_unmounted_volume_kept_alive_by_a_read_reports_nothing) {
     EXPECT_TRUE(find_resources("late.json").empty());
 }
 
+TEST_F(resource_fixture, a_listener_may_unmount_the_volume_whose_batch_it_is_told) {
+    write_file(dir / "p/Default/seed.txt", "");
+    mount({{"Packages/", dir / "p", {}}});
+    SP<catalogue> mirror(&dynamic_cast<catalogue_resource_volume&>(*loader.mounts()[0].volume).mirror());
+    loader.add_change_listener(this, new immediate_change_listener("*.txt", [&](substring) {
+                                   if (!loader.mounts().empty())
+                                       loader.setup_volumes({}, nullptr);
+                               }));
+    take_calls();
+    write_file(dir / "p/Default/a.txt", "a");
+    write_file(dir / "p/Default/b.txt", "b");
+    loader.mounts()[0].volume->rescan();
+    ASSERT_TRUE(pump_until([&] { return !mirror->busy(); }));
+    EXPECT_TRUE(loader.mounts().empty());
+    // The root's empty batch may come before or after.
+    std::vector<std::string> told = take_calls();
+    for (size_t i = 0; i + 1 < told.size(); ++i) {
+        if (told[i] == "begin" && told[i + 1] == "end")
+            told.erase(told.begin() + i, told.begin() + i + 2);
+    }
+    const std::vector<std::string> expected = {"begin",
+                                               "added Packages/Default/a.txt",
+                                               "begin",
+                                               "removed Packages/Default/a.txt",
+                                               "removed Packages/Default/b.txt",
+                                               "removed Packages/Default/seed.txt",
+                                               "end"};
+    EXPECT_EQ(told, expected);
+}
+
 TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {
     const std::string evil = dir / "evil.txt";
     for (const char* path :
