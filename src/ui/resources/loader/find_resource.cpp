@@ -32,29 +32,24 @@ void resource_loader::find_resource(substring name, bool keep_user_variants, std
     const std::string variant = stem + " (" + std::string(platform_name) + ")." + extension;
     const std::string user_path = "Packages/User/" + name.to_string();
     const substring user_folder("Packages/User/");
-    int64_t user_index = -1;
     for (int64_t i = static_cast<int64_t>(found.size()) - 1; i >= 0; --i) {
         const substring path = found[i].path;
-        if (path == substring(user_path))
-            user_index = i;
         const substring file_name = file_name_of(path);
         const bool wanted = file_name == name || file_name == substring(variant);
         const bool other_user_file = path.starts_with(user_folder) && !(path == substring(user_path));
-        if (!wanted || (other_user_file && !keep_user_variants)) {
+        if (!wanted || (other_user_file && !keep_user_variants))
             found.erase(found.begin() + i);
-            if (user_index >= 0)
-                --user_index;
-        }
     }
     for (size_t i = 1; i < found.size(); ++i) {
         if (directory_of(found[i].path) == directory_of(found[i - 1].path) &&
             found[i].path.length() < found[i - 1].path.length())
             std::swap(found[i], found[i - 1]);
     }
-    if (user_index >= 0 && static_cast<size_t>(user_index) + 1 != found.size()) {
-        const file_info user = found[user_index];
-        found.erase(found.begin() + user_index);
-        found.push_back(user);
-    }
+    // Looked up by value after the swaps: the user's own file goes last, even behind a kept user
+    // variant that the swaps put after it.
+    auto user = std::find_if(found.begin(), found.end(),
+                             [&](const file_info& file) { return file.path == substring(user_path); });
+    if (user != found.end())
+        std::rotate(user, user + 1, found.end());
     out.insert(out.end(), found.begin(), found.end());
 }

@@ -215,6 +215,9 @@ void resource_loader::unmount(volume_mount& mount) {
             notify_file_removed(file.path);
     }
     notify_end_changes();
+    // A running read may keep the volume alive: what its folder does from now on is nobody's news.
+    if (auto* volume = dynamic_cast<catalogue_resource_volume*>(mount.volume.get()))
+        volume->detach_loader();
     mount.volume = nullptr;
 }
 

@@ -118,6 +118,8 @@ void catalogue_resource_volume::list_files(const file_pattern& pattern, substrin
 }
 
 void catalogue_resource_volume::begin_changes() {
+    // Held until the batch ends: a listener may unmount this volume, dropping the last mount's hold.
+    add_ref();
     if (loader_)
         loader_->notify_begin_changes();
 }
@@ -125,11 +127,14 @@ void catalogue_resource_volume::begin_changes() {
 void catalogue_resource_volume::end_changes() {
     const std::vector<const catalogue_file*> added = std::move(pending_added_);
     pending_added_.clear();
-    if (!loader_)
-        return;
-    for (const catalogue_file* file : added)
-        loader_->notify_file_added(resource_path(*file));
-    loader_->notify_end_changes();
+    // A listener may unmount this volume on the way (loader_ then goes null).
+    for (const catalogue_file* file : added) {
+        if (loader_)
+            loader_->notify_file_added(resource_path(*file));
+    }
+    if (loader_)
+        loader_->notify_end_changes();
+    release();
 }
 
 void catalogue_resource_volume::file_modified(const catalogue_file& file, int64_t) {
@@ -147,10 +152,10 @@ void catalogue_resource_volume::file_removed(const catalogue_file& file, int64_t
 }
 
 void catalogue_resource_volume::directory_removed(const catalogue_directory& directory, int64_t) {
-    if (!loader_)
-        return;
-    for (const catalogue_file* file : directory.files)
-        loader_->notify_file_removed(resource_path(*file));
+    for (const catalogue_file* file : directory.files) {
+        if (loader_)
+            loader_->notify_file_removed(resource_path(*file));
+    }
     for (const std::unique_ptr<catalogue_directory>& child : directory.subdirectories)
         directory_removed(*child, 0);
 }

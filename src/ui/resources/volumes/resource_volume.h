@@ -46,9 +46,9 @@ protected:
     ~resource_volume() override = default;
 };
 
-// Enters one listed file into a listing under the rule of list_files.
 // Path patterns (those with '/') anchored under a folder: root + "/" + pattern.
 file_pattern_filter anchor_path_patterns(const file_pattern_filter& filter, const std::string& root);
 
+// Enters one listed file into a listing under the rule of list_files.
 void add_listed_file(substring resource_path, const file_info& info, resource_index_map& index,
                      std::vector<file_info>& out);

@@ -91,12 +91,12 @@ TEST_F(two_mounts, find_resource_gives_the_layered_load_order) {
                                         "Packages/Default/Default (Linux).velvane-keymap",
                                         "Packages/Zeta/Default.velvane-keymap",
                                         "Packages/User/Default.velvane-keymap"}));
-    // Kept user variants follow the user's plain file as every variant follows its file.
+    // A kept user variant goes before the user's own file, which stays last.
     EXPECT_EQ(find_resource("Default.velvane-keymap", true),
               (std::vector<std::string>{
                   "Packages/Default/Default.velvane-keymap",
                   "Packages/Default/Default (Linux).velvane-keymap", "Packages/Zeta/Default.velvane-keymap",
-                  "Packages/User/Default.velvane-keymap", "Packages/User/Default (Linux).velvane-keymap"}));
+                  "Packages/User/Default (Linux).velvane-keymap", "Packages/User/Default.velvane-keymap"}));
     EXPECT_TRUE(find_resource("Default").empty());
     EXPECT_TRUE(find_resource("Missing.velvane-keymap").empty());
 }
@@ -122,6 +122,48 @@ TEST_F(two_mounts, unmounting_reports_modified_where_another_volume_keeps_the_pa
                                                "end"};
     EXPECT_EQ(take_calls(), expected);
     EXPECT_EQ(read("Packages/Default/x.json"), "low");
+}
+
+TEST_F(two_mounts, an_unmounted_volume_kept_alive_by_a_read_reports_nothing) {
+    // A read in flight holds the volume as this does.
+    SP<resource_volume> held = loader.mounts()[1].volume;
+    loader.setup_volumes({specs[0]}, nullptr);
+    take_calls();
+    write_file(dir / "installed/Alpha/late.json", "{}");
+    held->rescan();
+    ASSERT_TRUE(pump_until([&] { return !dynamic_cast<catalogue_resource_volume&>(*held).mirror().busy(); }));
+    EXPECT_TRUE(take_calls().empty());
+    EXPECT_TRUE(find_resources("late.json").empty());
+}
+
+TEST_F(resource_fixture, a_listener_may_unmount_the_volume_whose_batch_it_is_told) {
+    write_file(dir / "p/Default/seed.txt", "");
+    mount({{"Packages/", dir / "p", {}}});
+    SP<catalogue> mirror(&dynamic_cast<catalogue_resource_volume&>(*loader.mounts()[0].volume).mirror());
+    loader.add_change_listener(this, new immediate_change_listener("*.txt", [&](substring) {
+                                   if (!loader.mounts().empty())
+                                       loader.setup_volumes({}, nullptr);
+                               }));
+    take_calls();
+    write_file(dir / "p/Default/a.txt", "a");
+    write_file(dir / "p/Default/b.txt", "b");
+    loader.mounts()[0].volume->rescan();
+    ASSERT_TRUE(pump_until([&] { return !mirror->busy(); }));
+    EXPECT_TRUE(loader.mounts().empty());
+    // The root's empty batch may come before or after.
+    std::vector<std::string> told = take_calls();
+    for (size_t i = 0; i + 1 < told.size(); ++i) {
+        if (told[i] == "begin" && told[i + 1] == "end")
+            told.erase(told.begin() + i, told.begin() + i + 2);
+    }
+    const std::vector<std::string> expected = {"begin",
+                                               "added Packages/Default/a.txt",
+                                               "begin",
+                                               "removed Packages/Default/a.txt",
+                                               "removed Packages/Default/b.txt",
+                                               "removed Packages/Default/seed.txt",
+                                               "end"};
+    EXPECT_EQ(told, expected);
 }
 
 TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {

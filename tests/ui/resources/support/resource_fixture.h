@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,13 @@ public:
     headless_session& operator=(const headless_session&) = delete;
 };
 
-// Serves the loop until done() holds; false after ten seconds.
+// Serves the loop until done() holds; false after thirty seconds of real time, which a loaded
+// machine under sanitizers still stays well inside.
 template <class Done>
 bool pump_until(Done done) {
-    for (int waited = 0; !done(); waited += 5) {
-        if (waited > 10000)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
             return false;
         px_pump_message_loop(5);
     }
