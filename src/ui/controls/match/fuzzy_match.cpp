@@ -5,8 +5,8 @@
 #include "core/text/unicode_properties.h"
 #include "core/text/utf8_decode.h"
 
-#include <alloca.h>
 #include <algorithm>
+#include <alloca.h>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -24,8 +24,12 @@ inline char32_t fold(char32_t c) {
     return to_lower_codepoint(c);
 }
 
-inline char32_t code_of(char c) { return static_cast<unsigned char>(c); }
-inline char32_t code_of(char32_t c) { return c; }
+inline char32_t code_of(char c) {
+    return static_cast<unsigned char>(c);
+}
+inline char32_t code_of(char32_t c) {
+    return c;
+}
 
 struct no_positions {
     void set(size_t) {}
@@ -45,9 +49,12 @@ struct match_state {
 template <typename Char, bool Positions>
 class matcher {
 public:
-    matcher(const char32_t* pattern, size_t m, const Char* text, size_t n, const int8_t* costs, uint32_t flags)
+    matcher(const char32_t* pattern, size_t m, const Char* text, size_t n, const int8_t* costs,
+            uint32_t flags)
         : pattern_(pattern), m_(m), text_(text), n_(n), costs_(costs), flags_(flags),
-          case_penalty_(flags & fuzzy_fold_case ? 15 : flags & fuzzy_fold_case_strict ? 30 : 0) {}
+          case_penalty_(flags & fuzzy_fold_case          ? 15
+                        : flags & fuzzy_fold_case_strict ? 30
+                                                         : 0) {}
 
     int32_t run(match_position_set* out);
 
@@ -305,13 +312,15 @@ int32_t fuzzy_match_positions(const char32_t* pattern_begin, const char32_t* pat
     return run_matcher<true>(pattern_begin, pattern_end, text_begin, text_end, costs, flags, &positions);
 }
 
-int32_t fuzzy_match_positions(const char32_t* pattern_begin, const char32_t* pattern_end, const char* text_begin,
-                              const char* text_end, const int8_t* costs, match_position_set& positions,
-                              uint32_t flags) {
+int32_t fuzzy_match_positions(const char32_t* pattern_begin, const char32_t* pattern_end,
+                              const char* text_begin, const char* text_end, const int8_t* costs,
+                              match_position_set& positions, uint32_t flags) {
     return run_matcher<true>(pattern_begin, pattern_end, text_begin, text_end, costs, flags, &positions);
 }
 
-bool folded_equal(char32_t a, char32_t b) { return a == b || fold(a) == fold(b); }
+bool folded_equal(char32_t a, char32_t b) {
+    return a == b || fold(a) == fold(b);
+}
 
 bool folded_equal_with_penalty(char32_t a, char32_t b, int32_t& penalty, bool strict) {
     if (a == b)

@@ -47,9 +47,9 @@ int32_t fuzzy_score(const char32_t* pattern_begin, const char32_t* pattern_end, 
 int32_t fuzzy_match_positions(const char32_t* pattern_begin, const char32_t* pattern_end,
                               const char32_t* text_begin, const char32_t* text_end, const int8_t* costs,
                               match_position_set& positions, uint32_t flags);
-int32_t fuzzy_match_positions(const char32_t* pattern_begin, const char32_t* pattern_end, const char* text_begin,
-                              const char* text_end, const int8_t* costs, match_position_set& positions,
-                              uint32_t flags);
+int32_t fuzzy_match_positions(const char32_t* pattern_begin, const char32_t* pattern_end,
+                              const char* text_begin, const char* text_end, const int8_t* costs,
+                              match_position_set& positions, uint32_t flags);
 
 bool folded_equal(char32_t a, char32_t b);
 // On a case-only match penalty becomes 15, or 30 when strict; an exact match leaves it alone.

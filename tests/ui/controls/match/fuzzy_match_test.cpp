@@ -13,7 +13,9 @@ struct match_result {
     match_position_set positions;
 };
 
-std::u32string code_points(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+std::u32string code_points(const std::string& ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
 
 // Runs all four members and checks that they agree before answering.
 match_result match(const std::string& pattern, const std::string& text, uint32_t flags = 0,
@@ -23,14 +25,14 @@ match_result match(const std::string& pattern, const std::string& text, uint32_t
     const std::u32string t = code_points(text);
     match_result narrow{};
     match_result wide{};
-    narrow.score =
-        fuzzy_match_positions(p.data(), p.data() + p.size(), text.data(), text.data() + text.size(), costs.data(),
-                              narrow.positions, flags);
-    wide.score = fuzzy_match_positions(p.data(), p.data() + p.size(), t.data(), t.data() + t.size(), costs.data(),
-                                       wide.positions, flags);
+    narrow.score = fuzzy_match_positions(p.data(), p.data() + p.size(), text.data(),
+                                         text.data() + text.size(), costs.data(), narrow.positions, flags);
+    wide.score = fuzzy_match_positions(p.data(), p.data() + p.size(), t.data(), t.data() + t.size(),
+                                       costs.data(), wide.positions, flags);
     EXPECT_EQ(narrow.score, wide.score) << pattern << " / " << text;
     EXPECT_EQ(narrow.positions, wide.positions) << pattern << " / " << text;
-    EXPECT_EQ(fuzzy_score(p.data(), p.data() + p.size(), text.data(), text.data() + text.size(), costs.data(), flags),
+    EXPECT_EQ(fuzzy_score(p.data(), p.data() + p.size(), text.data(), text.data() + text.size(), costs.data(),
+                          flags),
               narrow.score);
     EXPECT_EQ(fuzzy_score(p.data(), p.data() + p.size(), t.data(), t.data() + t.size(), costs.data(), flags),
               narrow.score);
@@ -71,9 +73,19 @@ TEST(fuzzy_match, scores_the_worked_examples) {
         {"negative step adds nothing", "ab", "ab", whole_off, {-128, -128}, 122 + 62 - 500, {0, 1}},
         {"start run bonus", "ab", "ab", bonus, {-30, 20}, 220 + 180 - 500, {0, 1}},
         // Bases 160, 140, 120, 100, then 145 once the run no longer reaches back to position 0.
-        {"start run saturates", "abcdefg", "abcdefg", bonus, {}, 250 + 160 + 140 + 120 + 100 + 145 + 145 - 1750,
+        {"start run saturates",
+         "abcdefg",
+         "abcdefg",
+         bonus,
+         {},
+         250 + 160 + 140 + 120 + 100 + 145 + 145 - 1750,
          {0, 1, 2, 3, 4, 5, 6}},
-        {"plain run saturates", "abcdefg", "abcdefg", whole_off, {}, 250 + 190 + 175 + 160 + 145 + 145 + 145 - 1750,
+        {"plain run saturates",
+         "abcdefg",
+         "abcdefg",
+         whole_off,
+         {},
+         250 + 190 + 175 + 160 + 145 + 145 + 145 - 1750,
          {0, 1, 2, 3, 4, 5, 6}},
         {"run not at start", "bcd", "abcd", fuzzy_start_run_bonus, {}, 250 + 190 + 175 - 750, {1, 2, 3}},
         {"gap resets the run", "abd", "abcd", 0, {}, 250 + 190 + 250 - 750, {0, 1, 3}},
@@ -88,7 +100,13 @@ TEST(fuzzy_match, scores_the_worked_examples) {
         {"first character missing", "za", "abc", 0, {}, no_match, {}},
         {"not a subsequence", "ba", "ab", 0, {}, no_match, {}},
         {"word start first rejects", "ab", "xab", fuzzy_word_start_first, {0, -39, 0}, no_match, {}},
-        {"word start first at -40", "ab", "xab", fuzzy_word_start_first, {0, -40, 0}, 210 + 190 - 500, {1, 2}},
+        {"word start first at -40",
+         "ab",
+         "xab",
+         fuzzy_word_start_first,
+         {0, -40, 0},
+         210 + 190 - 500,
+         {1, 2}},
         {"word start first, one character", "a", "aa", fuzzy_word_start_first, {0, -60}, -60, {1}},
         {"same first char", "b", "ab", fuzzy_same_first_char, {}, no_match, {}},
         {"same first char holds", "ac", "abac", fuzzy_same_first_char, {}, 250 + 190 - 500, {2, 3}},
@@ -143,8 +161,8 @@ TEST(fuzzy_match, code_points_above_ascii) {
     const std::u32string text = U"x\u00c9\u212a";
     const std::vector<int8_t> costs(text.size(), 0);
     const auto score = [&](uint32_t flags) {
-        return fuzzy_score(pattern.data(), pattern.data() + pattern.size(), text.data(), text.data() + text.size(),
-                           costs.data(), flags);
+        return fuzzy_score(pattern.data(), pattern.data() + pattern.size(), text.data(),
+                           text.data() + text.size(), costs.data(), flags);
     };
     EXPECT_EQ(score(0), no_match);
     EXPECT_EQ(score(fuzzy_fold_case), 250 + 15 + 190 + 15 - 500);
@@ -181,7 +199,10 @@ TEST(fuzzy_match, subsequence_over_utf8) {
         {"acb", "abc", false},
         {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89 d", true},
         {"\xc3\xa9", "e", false},
-        {"b", "\xff\xfe" "b", true},
+        {"b",
+         "\xff\xfe"
+         "b",
+         true},
         {"abcd", "abc", false},
     };
     for (const subsequence_case& c : cases)
