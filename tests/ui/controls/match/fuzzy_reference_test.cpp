@@ -114,8 +114,8 @@ matcher_result run_wide(const reference_aligner& r) {
     matcher_result out{};
     const char32_t* p = r.pattern.data();
     const char32_t* t = r.text.data();
-    out.score = fuzzy_match_positions(p, p + r.pattern.size(), t, t + r.text.size(), r.costs.data(), out.positions,
-                                      r.flags);
+    out.score = fuzzy_match_positions(p, p + r.pattern.size(), t, t + r.text.size(), r.costs.data(),
+                                      out.positions, r.flags);
     EXPECT_EQ(fuzzy_score(p, p + r.pattern.size(), t, t + r.text.size(), r.costs.data(), r.flags), out.score);
     return out;
 }
@@ -129,8 +129,8 @@ void expect_narrow_agrees(const reference_aligner& r, const matcher_result& wide
                                       r.costs.data(), out.positions, r.flags);
     EXPECT_EQ(out.score, wide.score);
     EXPECT_EQ(out.positions, wide.positions);
-    EXPECT_EQ(fuzzy_score(p, p + r.pattern.size(), narrow.data(), narrow.data() + narrow.size(), r.costs.data(),
-                          r.flags),
+    EXPECT_EQ(fuzzy_score(p, p + r.pattern.size(), narrow.data(), narrow.data() + narrow.size(),
+                          r.costs.data(), r.flags),
               wide.score);
 }
 
