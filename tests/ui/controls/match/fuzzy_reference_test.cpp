@@ -186,12 +186,18 @@ void compare(reference_aligner& r, bool ascii, comparison_totals& totals) {
     EXPECT_EQ(r.alignment_score(at), got.score);
 }
 
-reference_aligner random_case(std::mt19937& random, const std::u32string& alphabet, size_t min_text,
-                              size_t max_text, size_t min_pattern, size_t max_pattern) {
+struct case_sizes {
+    size_t min_text;
+    size_t max_text;
+    size_t min_pattern;
+    size_t max_pattern;
+};
+
+reference_aligner random_case(std::mt19937& random, const std::u32string& alphabet, const case_sizes& sizes) {
     static const int8_t cost_values[] = {-128, -100, -60, -41, -40, -39, -20, -5, 0, 0, 0, 0, 3, 30, 90, 127};
     reference_aligner r;
-    const size_t n = std::uniform_int_distribution<size_t>(min_text, max_text)(random);
-    const size_t m = std::uniform_int_distribution<size_t>(min_pattern, max_pattern)(random);
+    const size_t n = std::uniform_int_distribution<size_t>(sizes.min_text, sizes.max_text)(random);
+    const size_t m = std::uniform_int_distribution<size_t>(sizes.min_pattern, sizes.max_pattern)(random);
     std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1);
     std::uniform_int_distribution<size_t> cost(0, std::size(cost_values) - 1);
     for (size_t i = 0; i < n; ++i) {
@@ -218,39 +224,37 @@ reference_aligner random_case(std::mt19937& random, const std::u32string& alphab
 
 constexpr uint32_t comparison_seed = 0x5eed2026;
 
+// Texts of code points below 128 also go through the 8-bit members.
+comparison_totals compare_random(uint32_t seed, const std::u32string& alphabet, const case_sizes& sizes,
+                                 int count) {
+    std::cout << "seed " << seed << "\n";
+    const bool ascii = std::all_of(alphabet.begin(), alphabet.end(), [](char32_t c) { return c < 128; });
+    std::mt19937 random(seed);
+    comparison_totals totals;
+    for (int i = 0; i < count && !::testing::Test::HasFailure(); ++i) {
+        reference_aligner r = random_case(random, alphabet, sizes);
+        compare(r, ascii, totals);
+    }
+    std::cout << "equal " << totals.equal << ", bounded " << totals.bounded << ", above optimum "
+              << totals.above_optimum << "\n";
+    return totals;
+}
+
 } // namespace
 
 TEST(fuzzy_reference, small_ascii_inputs_match_the_exhaustive_optimum) {
-    std::cout << "seed " << comparison_seed << "\n";
-    std::mt19937 random(comparison_seed);
-    comparison_totals totals;
-    for (int i = 0; i < 20000 && !HasFailure(); ++i) {
-        reference_aligner r = random_case(random, U"aAbB.c", 0, 10, 0, 4);
-        compare(r, true, totals);
-    }
-    std::cout << "equal " << totals.equal << ", bounded " << totals.bounded << "\n";
+    const comparison_totals totals = compare_random(comparison_seed, U"aAbB.c", {0, 10, 0, 4}, 20000);
     EXPECT_GT(totals.equal, 10000);
 }
 
 TEST(fuzzy_reference, bounded_searches_never_beat_the_optimum) {
-    std::mt19937 random(comparison_seed + 1);
-    comparison_totals totals;
-    for (int i = 0; i < 300 && !HasFailure(); ++i) {
-        reference_aligner r = random_case(random, U"ab", 16, 26, 3, 5);
-        compare(r, true, totals);
-    }
-    std::cout << "equal " << totals.equal << ", bounded " << totals.bounded << ", above optimum "
-              << totals.above_optimum << "\n";
+    const comparison_totals totals = compare_random(comparison_seed + 1, U"ab", {16, 26, 3, 5}, 300);
     EXPECT_GT(totals.bounded, 150);
 }
 
 TEST(fuzzy_reference, code_points_beyond_ascii_match_the_exhaustive_optimum) {
-    std::mt19937 random(comparison_seed + 2);
-    comparison_totals totals;
-    for (int i = 0; i < 5000 && !HasFailure(); ++i) {
-        reference_aligner r = random_case(random, U"\u00e9\u00c9k\u212aK.", 0, 9, 0, 4);
-        compare(r, false, totals);
-    }
+    const comparison_totals totals =
+        compare_random(comparison_seed + 2, U"\u00e9\u00c9k\u212aK.", {0, 9, 0, 4}, 5000);
     EXPECT_GT(totals.equal, 2500);
 }
 
