@@ -5,6 +5,7 @@
 #include "core/text/unicode.h"
 #include "text/regex/api/regex_context.h"
 #include "text/regex/match/match_scratch.h"
+#include "text/regex/program/program_code.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,30 @@ TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_read_as_zeros) 
     inside.read(inside_in);
     EXPECT_TRUE(inside.code.program.code.empty());
     EXPECT_EQ(search(inside, U"if"), "-1");
+}
+
+// Little-endian program words for hand-made (damaged) stored programs.
+void put_word(std::vector<uint8_t>& code, uint32_t opcode, uint32_t operand) {
+    const uint32_t word = operand << 6 | opcode;
+    for (int shift = 0; shift < 32; shift += 8) {
+        code.push_back(static_cast<uint8_t>(word >> shift));
+    }
+}
+
+TEST(fast_regex_set, damaged_stored_programs_end_without_a_fault) {
+    // A lookahead whose body jumps back to the lookahead itself nests without end.
+    fast_regex_set looping;
+    put_word(looping.code.program.code, op_lookahead, 8);
+    put_word(looping.code.program.code, op_jump, 0);
+    put_word(looping.code.program.code, op_match, 1);
+    looping.slot_counts = {0};
+    EXPECT_EQ(search(looping, U"ab"), "-1");
+
+    // A match reporting a pattern the list does not have is no winner.
+    fast_regex_set stray;
+    put_word(stray.code.program.code, op_match, 7);
+    stray.slot_counts = {0};
+    EXPECT_EQ(search(stray, U"ab"), "-1");
 }
 
 } // namespace
