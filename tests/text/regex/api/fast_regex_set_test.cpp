@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,28 @@ TEST(fast_regex_set, damaged_stored_programs_end_without_a_fault) {
     put_word(stray.code.program.code, op_match, 7);
     stray.slot_counts = {0};
     EXPECT_EQ(search(stray, U"ab"), "-1");
+}
+
+TEST(fast_regex_set, corrupted_program_bytes_search_within_bounds) {
+    fast_regex_set set;
+    set.compile(nullptr, {{"\\b(?:if|else|for)\\b"}, {"(\\w+)(?=\\()"}, {"[0-9]+(x)?"}, {"\"(?!\")"}});
+    binary_output_stream out;
+    set.write(out);
+    const uint32_t program = static_cast<uint32_t>(set.code.program.size());
+    const std::u32string text = U"if f(x) 12x \"a\" else";
+    std::mt19937 random(5);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<char> bytes(out.data(), out.data() + out.size());
+        // Damage the program only: its words name jump targets, sets, tables and slots.
+        for (int flips = 1 + round % 4; flips > 0; --flips) {
+            bytes[4 + random() % program] = static_cast<char>(random());
+        }
+        fast_regex_set damaged;
+        binary_input_stream in(bytes.data(), bytes.data() + bytes.size());
+        damaged.read(in);
+        const std::string found = search(damaged, text, {0, 3}, round % 5);
+        ASSERT_FALSE(found.empty()) << round;
+    }
 }
 
 } // namespace
