@@ -94,13 +94,15 @@ int32_t fast_regex_set::search(const char32_t* scan_begin, const char32_t* scan_
     raw_match found;
     const bool matched = run_program_utf32(scratch, args, log, range, found);
     const int32_t winner = static_cast<int32_t>(found.pattern) - 1;
-    if (matched && out_groups != nullptr && winner >= 0 && static_cast<size_t>(winner) < slot_counts.size()) {
+    // Only a damaged stored program can report a pattern the list does not have.
+    const bool listed = matched && winner >= 0 && static_cast<size_t>(winner) < slot_counts.size();
+    if (listed && out_groups != nullptr) {
         const int32_t slots = std::max(slot_counts[static_cast<size_t>(winner)], 0);
         fill_capture_groups<regex_span32, char32_t>(log, found.capture_head, static_cast<uint32_t>(slots),
                                                     *out_groups);
     }
     scratch.keep_log(log);
-    if (!matched) {
+    if (!listed) {
         return -1;
     }
     if (out_match != nullptr) {

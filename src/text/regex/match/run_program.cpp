@@ -9,6 +9,10 @@
 
 namespace {
 
+// Lookaheads nest no deeper than the parser lets groups nest; a damaged program that nests
+// further (a body that jumps back to its own lookahead) fails there instead of exhausting the stack.
+constexpr uint32_t max_lookahead_depth = 1024;
+
 inline bool set_has(const char_set& set, uint32_t c, uint32_t category) {
     if (c < 128) {
         return (set.ascii[c / 32] >> (c % 32)) & 1u;
@@ -366,6 +370,9 @@ private:
                     t.pc = operand;
                     continue;
                 }
+                if (args_.depth >= max_lookahead_depth) {
+                    return false;
+                }
                 uint32_t head = t.capture_head;
                 const bool found = look(pc + 4, p, positive, head);
                 if (found != positive) {
@@ -397,6 +404,7 @@ private:
         run_program_args args = args_;
         args.start_pc = pc;
         args.mode = args_.mode | match_anchored;
+        args.depth = args_.depth + 1;
         // Exclusions refuse a pattern's empty match, not a lookahead body's.
         args.excluded_count = 0;
         args.excluded = nullptr;

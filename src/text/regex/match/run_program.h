@@ -31,6 +31,8 @@ struct run_program_args {
     // When given, positions whose ASCII character cannot begin a match are skipped while no
     // thread is alive.
     const start_filter* filter = nullptr;
+    // Lookaheads this run is nested in.
+    uint32_t depth = 0;
 };
 
 // The program must not be empty; with slots the log needs room for a record. Fills out and

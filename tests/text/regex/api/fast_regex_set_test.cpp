@@ -5,9 +5,11 @@
 #include "core/text/unicode.h"
 #include "text/regex/api/regex_context.h"
 #include "text/regex/match/match_scratch.h"
+#include "text/regex/program/program_code.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,52 @@ TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_read_as_zeros) 
     inside.read(inside_in);
     EXPECT_TRUE(inside.code.program.code.empty());
     EXPECT_EQ(search(inside, U"if"), "-1");
+}
+
+// Little-endian program words for hand-made (damaged) stored programs.
+void put_word(std::vector<uint8_t>& code, uint32_t opcode, uint32_t operand) {
+    const uint32_t word = operand << 6 | opcode;
+    for (int shift = 0; shift < 32; shift += 8) {
+        code.push_back(static_cast<uint8_t>(word >> shift));
+    }
+}
+
+TEST(fast_regex_set, damaged_stored_programs_end_without_a_fault) {
+    // A lookahead whose body jumps back to the lookahead itself nests without end.
+    fast_regex_set looping;
+    put_word(looping.code.program.code, op_lookahead, 8);
+    put_word(looping.code.program.code, op_jump, 0);
+    put_word(looping.code.program.code, op_match, 1);
+    looping.slot_counts = {0};
+    EXPECT_EQ(search(looping, U"ab"), "-1");
+
+    // A match reporting a pattern the list does not have is no winner.
+    fast_regex_set stray;
+    put_word(stray.code.program.code, op_match, 7);
+    stray.slot_counts = {0};
+    EXPECT_EQ(search(stray, U"ab"), "-1");
+}
+
+TEST(fast_regex_set, corrupted_program_bytes_search_within_bounds) {
+    fast_regex_set set;
+    set.compile(nullptr, {{"\\b(?:if|else|for)\\b"}, {"(\\w+)(?=\\()"}, {"[0-9]+(x)?"}, {"\"(?!\")"}});
+    binary_output_stream out;
+    set.write(out);
+    const uint32_t program = static_cast<uint32_t>(set.code.program.size());
+    const std::u32string text = U"if f(x) 12x \"a\" else";
+    std::mt19937 random(5);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<char> bytes(out.data(), out.data() + out.size());
+        // Damage the program only: its words name jump targets, sets, tables and slots.
+        for (int flips = 1 + round % 4; flips > 0; --flips) {
+            bytes[4 + random() % program] = static_cast<char>(random());
+        }
+        fast_regex_set damaged;
+        binary_input_stream in(bytes.data(), bytes.data() + bytes.size());
+        damaged.read(in);
+        const std::string found = search(damaged, text, {0, 3}, round % 5);
+        ASSERT_FALSE(found.empty()) << round;
+    }
 }
 
 } // namespace
