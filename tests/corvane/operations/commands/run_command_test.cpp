@@ -276,6 +276,26 @@ TEST_F(commands, git_env_reaches_git_but_the_programs_own_variables_win) {
     EXPECT_TRUE(has_line("GIT_EDITOR=true")) << log->output;
 }
 
+// Names after "--" longer together than one command line takes still reach one git process: a
+// rename split in two would rename the current branch to the old name.
+TEST_F(commands, a_rename_too_long_for_one_command_line_runs_as_one_git_process) {
+    git_repository repository;
+    committed_files(repository);
+    const auto long_name = [](char letter) {
+        std::string name;
+        for (int part = 0; part < 20; ++part)
+            name += std::string(100, letter) + "/";
+        return name + letter;
+    };
+    const std::string old_name = long_name('o');
+    const std::string new_name = long_name('n');
+    repository.git({"branch", old_name});
+    auto harness = open(repository);
+    const auto log = run(*harness, {k::rename_branch, rename_payload{old_name, new_name}});
+    EXPECT_TRUE(log->result.success) << log->result.message << log->output;
+    EXPECT_EQ(repository.git({"branch", "--format=%(refname:short)"}), "main\n" + new_name + "\n");
+}
+
 // Every command whose payload holds text, with each text set to `value`.
 std::vector<git_command> commands_with_text(const std::string& v) {
     const ostrel::object_id head = ostrel::object_id{};
