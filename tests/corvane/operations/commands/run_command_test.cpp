@@ -336,7 +336,9 @@ std::vector<git_command> commands_with_text(const std::string& v) {
         {k::update_submodule, update_submodule_payload{0, true, v}},
         {k::sync_submodule, sync_submodule_payload{0, v}},
         {k::gitflow_start, gitflow_start_payload{2, v, v}},
+        {k::gitflow_start, gitflow_start_payload{2, "fine", v}},
         {k::gitflow_finish, gitflow_finish_payload{5, v, v}},
+        {k::gitflow_finish, gitflow_finish_payload{5, "fine", v}},
         {k::gitflow_publish, gitflow_branch_payload{2, v}},
         {k::gitflow_rebase, gitflow_branch_payload{2, v}},
         {k::set_upstream, set_upstream_payload{v, v}},
@@ -407,7 +409,7 @@ TEST_F(commands, a_git_directory_whose_work_tree_lies_elsewhere_reaches_git_thro
 TEST_F(commands, an_editor_path_with_shell_characters_starts_the_editor_itself) {
     git_repository repository;
     committed_files(repository);
-    const std::string editor_dir = folder_ / "my \"editors\" $(touch pwned)";
+    const std::string editor_dir = folder_ / "it's my \"editors\" $(touch pwned) !x";
     std::filesystem::create_directories(editor_dir);
     const std::string marker = folder_ / "editor-ran";
     // Called as: editor --wait <file>.
