@@ -51,9 +51,14 @@ std::vector<environment_variable> isolated_git_env(const std::string& global_con
             pairs.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     }
     pairs.emplace_back("GIT_CONFIG_GLOBAL", global_config);
-    pairs.emplace_back("GIT_CONFIG_COUNT", "1");
+    pairs.emplace_back("GIT_CONFIG_COUNT", "3");
     pairs.emplace_back("GIT_CONFIG_KEY_0", "init.defaultBranch");
     pairs.emplace_back("GIT_CONFIG_VALUE_0", "main");
+    // No housekeeping processes after each command: they change nothing the tests compare.
+    pairs.emplace_back("GIT_CONFIG_KEY_1", "maintenance.auto");
+    pairs.emplace_back("GIT_CONFIG_VALUE_1", "false");
+    pairs.emplace_back("GIT_CONFIG_KEY_2", "receive.autogc");
+    pairs.emplace_back("GIT_CONFIG_VALUE_2", "false");
     return pairs;
 }
 
