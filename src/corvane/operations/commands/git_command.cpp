@@ -287,7 +287,7 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         else if (payload.side == 1)
             arguments.emplace_back("--theirs");
         arguments.emplace_back("--");
-        arguments.push_back(payload.path);
+        arguments.push_back(escape_leading_colon(payload.path));
         return true;
     }
     case k::unstage_files:
