@@ -6,7 +6,9 @@ namespace test_support {
 command_output git_with_environment(const std::string& directory, const std::vector<std::string>& arguments,
                                     const std::vector<std::string>& environment, const std::string& input) {
     std::vector<std::string> argv = {"git", "-c", "init.defaultBranch=main", "-c",
-                                     "protocol.file.allow=always"};
+                                     "protocol.file.allow=always",
+                                     // no housekeeping processes after each commit, fetch or push
+                                     "-c", "maintenance.auto=false", "-c", "receive.autogc=false"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> merged = git_environment();
     merged.insert(merged.end(), environment.begin(), environment.end());

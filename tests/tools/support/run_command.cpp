@@ -165,7 +165,9 @@ const std::vector<std::string>& git_environment() {
 command_output git(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::string& input) {
     std::vector<std::string> argv = {"git", "-c", "init.defaultBranch=main", "-c",
-                                     "protocol.file.allow=always"};
+                                     "protocol.file.allow=always",
+                                     // no housekeeping processes after each commit, fetch or push
+                                     "-c", "maintenance.auto=false", "-c", "receive.autogc=false"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_command(argv, directory, input, git_environment());
 }

@@ -254,6 +254,20 @@ std::string git_command::refusal() const {
     return "Refused to run git: the name \"" + named + "\" starts with \"-\"";
 }
 
+bool git_command::splits_paths() const {
+    switch (kind) {
+    case git_command_kind::stage_files:
+    case git_command_kind::unstage_files:
+    case git_command_kind::unstage_all:
+    case git_command_kind::discard_files:
+    case git_command_kind::delete_files:
+    case git_command_kind::custom: // the user's own list, split as written
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool git_command::build_arguments(std::vector<std::string>& arguments,
                                   std::vector<environment_variable>& environment) const {
     using k = git_command_kind;
@@ -273,7 +287,7 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         else if (payload.side == 1)
             arguments.emplace_back("--theirs");
         arguments.emplace_back("--");
-        arguments.push_back(payload.path);
+        arguments.push_back(escape_leading_colon(payload.path));
         return true;
     }
     case k::unstage_files:

@@ -45,6 +45,11 @@ struct git_command {
 
     // Why the command must not reach git (a name that git would read as an option), or empty.
     std::string refusal() const;
+
+    // Whether the words after "--" are paths that may run in several git processes when they do
+    // not fit one command line. Names after "--" that belong together (a branch's old and new
+    // name, a remote and its address) must reach one process.
+    bool splits_paths() const;
 };
 
 // "-c" "gc.auto=0": the commands that make many objects leave collecting them to later.

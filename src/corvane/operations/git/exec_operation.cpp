@@ -64,7 +64,8 @@ void exec_operation::run(const std::string& work_tree, work_queue& delivery) {
             context_.listener->started();
     });
     const std::vector<std::vector<std::string>> batches =
-        split_into_batches(arguments_, context_.settings.git_binary);
+        keep_whole_ ? std::vector<std::vector<std::string>>{arguments_}
+                    : split_into_batches(arguments_, context_.settings.git_binary);
     if (batches.size() == 1) {
         exec(work_tree, delivery, batches.front(), nullptr);
     } else {

@@ -28,6 +28,10 @@ public:
         arguments_.insert(arguments_.end(), more.begin(), more.end());
     }
 
+    // Before run: the list runs as one process however long it is, for lists whose words after
+    // "--" are not independent paths.
+    void keep_whole() { keep_whole_ = true; }
+
     // On the command queue, once. Posts started, the output after every read and finished, which
     // frees the operation; a cancel before the run frees it at once and sends nothing.
     void run(const std::string& work_tree, work_queue& delivery);
@@ -40,6 +44,7 @@ private:
     std::vector<std::string> arguments_;
     std::vector<environment_variable> environment_;
     command_context context_;
+    bool keep_whole_ = false;
 };
 
 // The batches a path list is split into: each holds the arguments up to and including "--" and

@@ -232,14 +232,18 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
                                                             std::unique_ptr<run_command_events> listener) {
     (void)texts; // for the hunk operations
     std::vector<environment_variable> environment =
-        command_environment(command.kind, *settings_, git_dir_, repository_->paths.work_tree_from_config);
+        command_environment(command.kind, *settings_, git_dir_, explicit_git_dir_);
     std::vector<std::string> arguments = {"git"};
     const std::string refusal = command.refusal();
     if (!refusal.empty())
         return queue_reported(reported_command_operation::failing(refusal, std::move(listener)));
-    if (command.build_arguments(arguments, environment))
-        return queue_command(std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
-                                                              *settings_, std::move(listener)));
+    if (command.build_arguments(arguments, environment)) {
+        auto operation = std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
+                                                          *settings_, std::move(listener));
+        if (!command.splits_paths())
+            operation->keep_whole();
+        return queue_command(std::move(operation));
+    }
     if (command.kind == git_command_kind::unstage_all) {
         arguments.emplace_back("reset");
         return queue_unstage_all(std::make_unique<exec_operation>(

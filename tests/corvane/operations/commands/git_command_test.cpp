@@ -50,7 +50,7 @@ std::vector<golden_case> golden_table() {
         make(k::stage_all, stage_all_payload{true}, true, {"add", "-u"}),
         make(k::stage_all, stage_all_payload{false}, true, {"add", "-A"}),
         make(k::checkout_conflict_side, conflict_side_payload{"-x", 0}, true, {"checkout", "--ours", "--", "-x"}),
-        make(k::checkout_conflict_side, conflict_side_payload{"f", 1}, true, {"checkout", "--theirs", "--", "f"}),
+        make(k::checkout_conflict_side, conflict_side_payload{":f", 1}, true, {"checkout", "--theirs", "--", "\\:f"}),
         make(k::checkout_conflict_side, conflict_side_payload{"f", 7}, true, {"checkout", "--", "f"}),
         make(k::unstage_files, path_list_payload{{":a"}}, true, {"reset", "-q", "--", "\\:a"}),
         make(k::unstage_all, std::monostate{}, false, {}),

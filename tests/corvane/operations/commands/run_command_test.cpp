@@ -51,9 +51,14 @@ std::vector<environment_variable> isolated_git_env(const std::string& global_con
             pairs.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     }
     pairs.emplace_back("GIT_CONFIG_GLOBAL", global_config);
-    pairs.emplace_back("GIT_CONFIG_COUNT", "1");
+    pairs.emplace_back("GIT_CONFIG_COUNT", "3");
     pairs.emplace_back("GIT_CONFIG_KEY_0", "init.defaultBranch");
     pairs.emplace_back("GIT_CONFIG_VALUE_0", "main");
+    // No housekeeping processes after each command: they change nothing the tests compare.
+    pairs.emplace_back("GIT_CONFIG_KEY_1", "maintenance.auto");
+    pairs.emplace_back("GIT_CONFIG_VALUE_1", "false");
+    pairs.emplace_back("GIT_CONFIG_KEY_2", "receive.autogc");
+    pairs.emplace_back("GIT_CONFIG_VALUE_2", "false");
     return pairs;
 }
 
@@ -276,6 +281,26 @@ TEST_F(commands, git_env_reaches_git_but_the_programs_own_variables_win) {
     EXPECT_TRUE(has_line("GIT_EDITOR=true")) << log->output;
 }
 
+// Names after "--" longer together than one command line takes still reach one git process: a
+// rename split in two would rename the current branch to the old name.
+TEST_F(commands, a_rename_too_long_for_one_command_line_runs_as_one_git_process) {
+    git_repository repository;
+    committed_files(repository);
+    const auto long_name = [](char letter) {
+        std::string name;
+        for (int part = 0; part < 20; ++part)
+            name += std::string(100, letter) + "/";
+        return name + letter;
+    };
+    const std::string old_name = long_name('o');
+    const std::string new_name = long_name('n');
+    repository.git({"branch", old_name});
+    auto harness = open(repository);
+    const auto log = run(*harness, {k::rename_branch, rename_payload{old_name, new_name}});
+    EXPECT_TRUE(log->result.success) << log->result.message << log->output;
+    EXPECT_EQ(repository.git({"branch", "--format=%(refname:short)"}), "main\n" + new_name + "\n");
+}
+
 // Every command whose payload holds text, with each text set to `value`.
 std::vector<git_command> commands_with_text(const std::string& v) {
     const ostrel::object_id head = ostrel::object_id{};
@@ -316,7 +341,9 @@ std::vector<git_command> commands_with_text(const std::string& v) {
         {k::update_submodule, update_submodule_payload{0, true, v}},
         {k::sync_submodule, sync_submodule_payload{0, v}},
         {k::gitflow_start, gitflow_start_payload{2, v, v}},
+        {k::gitflow_start, gitflow_start_payload{2, "fine", v}},
         {k::gitflow_finish, gitflow_finish_payload{5, v, v}},
+        {k::gitflow_finish, gitflow_finish_payload{5, "fine", v}},
         {k::gitflow_publish, gitflow_branch_payload{2, v}},
         {k::gitflow_rebase, gitflow_branch_payload{2, v}},
         {k::set_upstream, set_upstream_payload{v, v}},
@@ -387,7 +414,7 @@ TEST_F(commands, a_git_directory_whose_work_tree_lies_elsewhere_reaches_git_thro
 TEST_F(commands, an_editor_path_with_shell_characters_starts_the_editor_itself) {
     git_repository repository;
     committed_files(repository);
-    const std::string editor_dir = folder_ / "my \"editors\" $(touch pwned)";
+    const std::string editor_dir = folder_ / "it's my \"editors\" $(touch pwned) !x";
     std::filesystem::create_directories(editor_dir);
     const std::string marker = folder_ / "editor-ran";
     // Called as: editor --wait <file>.
