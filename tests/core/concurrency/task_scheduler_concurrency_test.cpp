@@ -95,22 +95,22 @@ TEST(parallel_for_concurrency, trying_a_loop_while_the_seat_is_taken_leaves_it_t
     std::thread holder([&] { parallel_for(scheduler, size_t{0}, size_t{1}, hold); });
     while (!inside.load())
         std::this_thread::yield();
-    int runs = 0;
-    auto count = [&](size_t) { ++runs; };
+    std::atomic<int> runs{0};
+    auto count = [&](size_t) { runs.fetch_add(1); };
     auto* root = root_parallel_for_task<size_t, decltype(count), 1>::create(0, 3, &count);
     std::thread other([&] {
         EXPECT_FALSE(scheduler.try_run_and_wait(root));
         root->destroy(true);
     });
     other.join();
-    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(runs.load(), 0);
     release.store(true);
     holder.join();
     // Free again, the same call runs the loop.
     auto* again = root_parallel_for_task<size_t, decltype(count), 1>::create(0, 3, &count);
     std::thread later([&] { EXPECT_TRUE(scheduler.try_run_and_wait(again)); });
     later.join();
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(runs.load(), 3);
 }
 
 TEST(task_deque_concurrency, every_task_is_taken_exactly_once_by_owner_or_thief) {
