@@ -200,13 +200,26 @@ void task_scheduler::wait(waitable_task& waitable) {
 }
 
 void task_scheduler::run_and_wait(runnable_task* root) {
+    const task_worker_state* const self = current_worker;
+    const bool borrow = !self || self->scheduler != this;
+    if (borrow)
+        worker0_seat_.wait();
+    run_lent(root, borrow);
+}
+
+bool task_scheduler::try_run_and_wait(runnable_task* root) {
+    const task_worker_state* const self = current_worker;
+    const bool borrow = !self || self->scheduler != this;
+    if (borrow && !worker0_seat_.wait_for(0))
+        return false;
+    run_lent(root, borrow);
+    return true;
+}
+
+void task_scheduler::run_lent(runnable_task* root, bool borrow) {
     task_worker_state* const previous = current_worker;
-    const bool borrow = !previous || previous->scheduler != this;
-    if (borrow) {
-        [[maybe_unused]] const bool already_lent = worker0_lent_.exchange(true);
-        assert(!already_lent && "only one non-worker thread may run a loop at a time");
+    if (borrow)
         current_worker = workers_[0];
-    }
     waitable_task waitable;
     root->attach_and_start(&waitable);
     root->run(*this);
@@ -214,7 +227,7 @@ void task_scheduler::run_and_wait(runnable_task* root) {
     root->destroy(true);
     if (borrow) {
         current_worker = previous;
-        worker0_lent_.store(false);
+        worker0_seat_.post();
     }
 }
 

@@ -63,9 +63,12 @@ public:
     // it has been signalled. The calling thread must have a worker identity.
     void wait(waitable_task& waitable);
     // Runs the loop described by a root task to completion, the calling thread helping; then
-    // destroys the root. A thread without a worker identity borrows worker 0's for the call; only
-    // one such thread may do so at a time.
+    // destroys the root. A thread without a worker identity borrows worker 0's for the call, waiting
+    // while another such thread holds it.
     void run_and_wait(runnable_task* root);
+    // As run_and_wait, but returns false at once, the root untouched, when the calling thread would
+    // have to wait for worker 0's identity.
+    bool try_run_and_wait(runnable_task* root);
 
     uint64_t worker_count() const { return worker_count_; }
     // The calling thread's worker index in this scheduler, or -1 when it has none here.
@@ -86,8 +89,9 @@ private:
     std::atomic<uint64_t> idle_count_{0};
     task_worker_state* idle_stack_[max_workers - 1] = {};
     task_worker_state* workers_[max_workers] = {};
-    // Set while a non-worker thread has worker 0's identity.
-    std::atomic<bool> worker0_lent_{false};
+    // Taken while a non-worker thread has worker 0's identity.
+    semaphore worker0_seat_{1};
+    void run_lent(runnable_task* root, bool borrow);
 };
 
 // Workers for a machine with the given number of logical processors: 2 below 3, else at most 8.

@@ -187,7 +187,28 @@ private:
         }
         auto made = std::make_shared<numbered_text>(numbering_.number(blob.value().content->bytes()));
         numbered_[id] = made;
+        if (numbering_.held_bytes() > renumber_at_)
+            keep_only_live_lines();
         return lines(std::move(made));
+    }
+
+    // The numbering holds every distinct line it has seen; over a long history of a file rewritten
+    // again and again that is far more than the versions still held, so once it has grown enough
+    // it starts over with the lines of those versions alone.
+    void keep_only_live_lines() {
+        std::vector<std::shared_ptr<numbered_text>> live;
+        std::vector<numbered_text*> texts;
+        for (auto it = numbered_.begin(); it != numbered_.end();) {
+            if (auto held = it->second.lock()) {
+                texts.push_back(held.get());
+                live.push_back(std::move(held));
+                ++it;
+            } else {
+                it = numbered_.erase(it);
+            }
+        }
+        numbering_.renumber(texts);
+        renumber_at_ = 2 * numbering_.held_bytes() + renumber_margin;
     }
 
     result<void> compute_node_origins(blame_node* n) {
@@ -240,7 +261,9 @@ private:
     std::deque<blame_node> nodes_;
     std::unordered_map<object_id, blame_node*, id_prefix_hash> by_commit_;
     line_numbering numbering_;
-    std::unordered_map<object_id, std::weak_ptr<const numbered_text>, id_prefix_hash> numbered_;
+    std::unordered_map<object_id, std::weak_ptr<numbered_text>, id_prefix_hash> numbered_;
+    static constexpr uint64_t renumber_margin = 64 * 1024 * 1024;
+    uint64_t renumber_at_ = renumber_margin;
 };
 
 } // namespace

@@ -36,6 +36,7 @@ uint64_t line_numbering::number_of(const char* text, int64_t size, uint32_t hash
         const uint32_t held = slots_[slot];
         if (held == 0) {
             const substring copy = bytes_.copy(substring(text, size_t(size)));
+            held_bytes_ += uint64_t(size);
             distinct_.push_back({copy.begin, size, hash});
             slots_[slot] = uint32_t(distinct_.size());
             return distinct_.size() - 1;
@@ -44,6 +45,23 @@ uint64_t line_numbering::number_of(const char* text, int64_t size, uint32_t hash
         if (line.hash == hash && line.size == size && std::memcmp(line.text, text, size_t(size)) == 0)
             return held - 1;
     }
+}
+
+void line_numbering::renumber(const std::vector<numbered_text*>& kept) {
+    // The new copies are made before the old bytes go: the texts' lines point into them.
+    memory_arena old_bytes = std::move(bytes_);
+    bytes_ = memory_arena(64 * 1024, 1024 * 1024);
+    distinct_.clear();
+    slots_.clear();
+    counts_.clear();
+    held_bytes_ = 0;
+    for (numbered_text* text : kept)
+        for (numbered_line& line : text->lines) {
+            const char* cursor = line.text;
+            const uint32_t hash = line_diff_detail::hash_line(cursor, line.text + line.size, 0);
+            line.number = number_of(line.text, line.size, hash);
+            line.text = distinct_[line.number].text;
+        }
 }
 
 void line_numbering::grow() {

@@ -41,6 +41,11 @@ public:
     numbered_text number(substring text);
     // Distinct lines seen so far: every number is below it.
     uint64_t count() const { return distinct_.size(); }
+    // Bytes of the distinct lines held.
+    uint64_t held_bytes() const { return held_bytes_; }
+    // Forgets every line and numbers the given texts again, in place: only their lines stay held.
+    // Texts numbered before and not given must not be compared afterwards.
+    void renumber(const std::vector<numbered_text*>& kept);
 
 private:
     struct distinct_line {
@@ -56,6 +61,7 @@ private:
     std::vector<uint32_t> slots_; // distinct_ index + 1; 0 is empty
     // Scratch of the comparisons: per number, how often it occurs on the old and the new side.
     std::vector<int64_t> counts_;
+    uint64_t held_bytes_ = 0;
     friend std::vector<line_range_change> diff_numbered_texts(line_numbering&, const numbered_text&,
                                                               const numbered_text&);
 };

@@ -63,6 +63,56 @@ struct counted_task final : runnable_task {
     void run(task_scheduler&) override {}
 };
 
+TEST(parallel_for_concurrency, threads_outside_the_scheduler_run_loops_at_the_same_time) {
+    // Each thread borrows the calling seat in turn: none may share it with another, none may fail.
+    task_scheduler& scheduler = global_task_scheduler();
+    std::vector<std::thread> threads;
+    std::vector<uint64_t> sums(4, 0);
+    for (size_t t = 0; t < sums.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                std::vector<uint64_t> values(5000, t + 1);
+                std::atomic<uint64_t> sum{0};
+                auto add = [&](size_t i) { sum.fetch_add(values[i], std::memory_order_relaxed); };
+                parallel_for(scheduler, size_t{0}, values.size(), add);
+                sums[t] += sum.load();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < sums.size(); ++t)
+        EXPECT_EQ(sums[t], 20u * 5000u * (t + 1));
+}
+
+TEST(parallel_for_concurrency, trying_a_loop_while_the_seat_is_taken_leaves_it_to_the_caller) {
+    task_scheduler& scheduler = global_task_scheduler();
+    std::atomic<bool> inside{false}, release{false};
+    auto hold = [&](size_t) {
+        inside.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+    };
+    std::thread holder([&] { parallel_for(scheduler, size_t{0}, size_t{1}, hold); });
+    while (!inside.load())
+        std::this_thread::yield();
+    std::atomic<int> runs{0};
+    auto count = [&](size_t) { runs.fetch_add(1); };
+    auto* root = root_parallel_for_task<size_t, decltype(count), 1>::create(0, 3, &count);
+    std::thread other([&] {
+        EXPECT_FALSE(scheduler.try_run_and_wait(root));
+        root->destroy(true);
+    });
+    other.join();
+    EXPECT_EQ(runs.load(), 0);
+    release.store(true);
+    holder.join();
+    // Free again, the same call runs the loop.
+    auto* again = root_parallel_for_task<size_t, decltype(count), 1>::create(0, 3, &count);
+    std::thread later([&] { EXPECT_TRUE(scheduler.try_run_and_wait(again)); });
+    later.join();
+    EXPECT_EQ(runs.load(), 3);
+}
+
 TEST(task_deque_concurrency, every_task_is_taken_exactly_once_by_owner_or_thief) {
     const uint32_t seed = std::random_device{}();
     std::printf("seed %u\n", seed);

@@ -56,6 +56,14 @@ TEST(numbered_lines, hunks_match_the_plain_line_diff) {
         {"a\nb\nc", "a\nb\nc\n"},
         {"x\nx\nx\ny\nx\nx\n", "x\ny\nx\nx\nx\nx\n"},
         {"a\nb\nc\nd\n", "d\nc\nb\na\n"},
+        // Line ends and spacing count as bytes: blame compares without ignoring any of them.
+        {"a\r\nb\r\nc\r\n", "a\nb\r\nc\r\n"},
+        {"a\r\nb", "a\r\nb\r"},
+        {"a \nb\n\tc\n", "a\nb \n\tc\n"},
+        {"no final line feed", ""},
+        {"x\n", "x"},
+        {"\n\n\n", "\n\n"},
+        {std::string("\0bin\0\n\x01\xff\n", 10), std::string("\0bin\0\n\xfe\n", 9)},
     };
     line_numbering numbering;
     for (const auto& [a, b] : cases)
@@ -93,3 +101,35 @@ TEST(numbered_lines, hunks_match_the_plain_line_diff) {
 }
 
 } // namespace
+
+namespace {
+
+std::string text_of(const numbered_text& text) {
+    std::string out;
+    for (const numbered_line& line : text.lines)
+        out.append(line.text, size_t(line.size));
+    return out;
+}
+
+} // namespace
+
+TEST(numbered_lines, renumbering_keeps_only_the_given_texts_and_they_still_compare) {
+    line_numbering numbering;
+    numbered_text kept = numbering.number(substring("a\nb\r\nc"));
+    {
+        const std::string other = "one\ntwo\nthree\nb\r\n";
+        numbering.number(substring(other));
+    }
+    EXPECT_EQ(numbering.held_bytes(), 6u + 14u);
+    numbering.renumber({&kept});
+    EXPECT_EQ(numbering.held_bytes(), 6u);
+    EXPECT_EQ(numbering.count(), 3u);
+    EXPECT_EQ(text_of(kept), "a\nb\r\nc");
+    const numbered_text next = numbering.number(substring("b\r\nc\nc"));
+    EXPECT_EQ(next.lines[0].number, kept.lines[1].number);
+    EXPECT_EQ(next.lines[2].number, kept.lines[2].number);
+    hunk_numbers got;
+    for (const line_range_change& h : diff_numbered_texts(numbering, kept, next))
+        got.insert(got.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
+    EXPECT_EQ(got, plain_hunks("a\nb\r\nc", "b\r\nc\nc"));
+}

@@ -10,9 +10,11 @@
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"
 #include "support/git_fixture.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -192,4 +194,114 @@ TEST(tree_diff, a_damaged_tree_is_an_error_not_a_list_of_changes) {
     EXPECT_EQ(found.error().kind, error_kind::truncated);
     EXPECT_FALSE(
         list_tree_as_added(*opened.store, nullptr, nullptr, path_buffer, id_of(old_tree), &never, out).ok());
+}
+
+namespace {
+
+// The staged changes with and without the index's cached trees, and the folders trusted.
+struct staged_comparison {
+    std::vector<std::string> with_cache;
+    std::vector<std::string> without_cache;
+    std::vector<std::string> cached_folders; // sorted
+};
+
+staged_comparison compare_staged(const git_repository& repository) {
+    staged_comparison result;
+    posix_file_system fs;
+    auto file = open_index(fs, repository / ".git");
+    EXPECT_TRUE(file.ok());
+    if (!file.ok())
+        return result;
+    index_table table;
+    EXPECT_TRUE(load_index_entries(file.value(), nullptr, table).ok());
+    // A trusted record must name the tree git makes of that folder's entries now. git writes the
+    // trees it makes back into the index, so it works on a copy.
+    std::filesystem::copy_file(repository / ".git/index", repository / ".git/index.copy",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> environment = test_support::git_environment();
+    environment.push_back("GIT_INDEX_FILE=" + (repository / ".git/index.copy"));
+    for (const auto& [folder, id] : table.cached_trees) {
+        result.cached_folders.push_back(folder);
+        std::vector<std::string> command = {"git", "write-tree"};
+        if (!folder.empty())
+            command.push_back("--prefix=" + folder + "/");
+        const test_support::command_output written =
+            test_support::run_command(command, repository.path(), "", environment);
+        EXPECT_EQ(to_hex(id), written.out.substr(0, 40)) << "folder '" << folder << "' " << written.err;
+    }
+    std::sort(result.cached_folders.begin(), result.cached_folders.end());
+    repository_store opened(repository / ".git");
+    const object_id head = id_of(repository.git({"rev-parse", "HEAD^{tree}"}));
+    std::vector<diff_summary_entry> out;
+    EXPECT_TRUE(
+        diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, head, &table.cached_trees)
+            .ok());
+    result.with_cache = describe(out);
+    out.clear();
+    EXPECT_TRUE(diff_tree_to_index(out, *opened.store, nullptr, nullptr, table.by_name, head).ok());
+    result.without_cache = describe(out);
+    return result;
+}
+
+// git's own list of staged paths, as describe() spells them.
+std::vector<std::string> git_staged(const git_repository& repository) {
+    std::vector<std::string> out;
+    const std::string listed = repository.git({"diff", "--cached", "--no-renames", "--name-status", "-z"});
+    std::vector<std::string> fields;
+    for (size_t at = 0; at < listed.size();) {
+        const size_t end = listed.find('\0', at);
+        fields.push_back(listed.substr(at, end - at));
+        at = end == std::string::npos ? listed.size() : end + 1;
+    }
+    for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+        const char letter = fields[i][0];
+        const std::string& path = fields[i + 1];
+        out.push_back(std::string(1, letter) + " " + (letter == 'A' ? "" : path) + "|" +
+                      (letter == 'D' ? "" : path));
+    }
+    return out;
+}
+
+} // namespace
+
+// The index records the trees of its folders after a commit and invalidates those a later change
+// touches; the comparison may skip only folders whose record is valid and equals HEAD's tree.
+TEST(tree_diff, head_against_index_trusts_only_valid_cached_trees) {
+    git_repository repository;
+    for (const char* path : {"top", "a/one", "a/two", "a/deep/x", "b/one", "b/deep/y", "c/z"})
+        repository.write(path, std::string(path) + "\n");
+    repository.commit_all("first");
+    const std::string first = repository.git({"rev-parse", "HEAD"}).substr(0, 40);
+
+    struct step {
+        const char* what;
+        std::vector<std::vector<std::string>> commands;
+        std::vector<std::string> expected_cached; // folders still trusted afterwards
+    };
+    const std::vector<step> steps = {
+        {"just committed", {}, {"", "a", "a/deep", "b", "b/deep", "c"}},
+        {"a file added in a subfolder", {{"add", "a/deep/new"}}, {"b", "b/deep", "c"}},
+        {"a file removed", {{"rm", "-q", "--cached", "b/deep/y"}}, {"c"}},
+        {"committed again", {{"commit", "-q", "-m", "second"}}, {"", "a", "a/deep", "b", "c"}},
+        {"the index read from the first commit",
+         {{"read-tree", first}},
+         {"", "a", "a/deep", "b", "b/deep", "c"}},
+        {"a folder staged back", {{"reset", "-q", "HEAD", "--", "a"}}, {"b", "b/deep", "c"}},
+        {"a file changed in a folder whose record is then rewritten",
+         {{"add", "c/z"}, {"write-tree"}},
+         {"", "a", "a/deep", "b", "b/deep", "c"}},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (std::string(s.what) == "a file added in a subfolder")
+            repository.write("a/deep/new", "new\n");
+        if (std::string(s.what) == "a file changed in a folder whose record is then rewritten")
+            repository.write("c/z", "changed\n");
+        for (const auto& command : s.commands)
+            repository.git(command);
+        const staged_comparison compared = compare_staged(repository);
+        EXPECT_EQ(compared.cached_folders, s.expected_cached);
+        EXPECT_EQ(compared.with_cache, compared.without_cache);
+        EXPECT_EQ(compared.with_cache, git_staged(repository));
+    }
 }
