@@ -10,20 +10,10 @@
 
 namespace {
 
+using test_support::counting_events;
 using test_support::git_repository;
 using test_support::pump_until;
 using test_support::source_harness;
-
-struct counting_events : run_command_events {
-    explicit counting_events(std::atomic<int>& count) : finished_count(count) {}
-    void started() override {}
-    void output(const std::string&) override {}
-    void finished(const operation_result& result) override {
-        EXPECT_TRUE(result.success) << result.message;
-        ++finished_count;
-    }
-    std::atomic<int>& finished_count;
-};
 
 TEST(run_command_concurrency, unstage_all_while_rescans_run) {
     git_repository repo;

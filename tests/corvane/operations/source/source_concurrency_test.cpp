@@ -12,21 +12,11 @@
 
 namespace {
 
+using test_support::counting_events;
 using test_support::git_repository;
 using test_support::id_of;
 using test_support::pump_until;
 using test_support::source_harness;
-
-struct counting_events : run_command_events {
-    explicit counting_events(std::atomic<int>& count) : finished_count(count) {}
-    void started() override {}
-    void output(const std::string&) override {}
-    void finished(const operation_result& result) override {
-        EXPECT_TRUE(result.success) << result.message;
-        ++finished_count;
-    }
-    std::atomic<int>& finished_count;
-};
 
 TEST(source_concurrency, queues_run_side_by_side_with_synchronous_reads) {
     git_repository repo;

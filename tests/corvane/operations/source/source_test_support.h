@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,18 @@ public:
     work_queue delivery;
     manual_queue_runner runner;
     std::unique_ptr<ostrel_repository_source> source;
+};
+
+// Counts finished commands from the source's threads; every one must have succeeded.
+struct counting_events : run_command_events {
+    explicit counting_events(std::atomic<int>& count) : finished_count(count) {}
+    void started() override {}
+    void output(const std::string&) override {}
+    void finished(const operation_result& result) override {
+        EXPECT_TRUE(result.success) << result.message;
+        ++finished_count;
+    }
+    std::atomic<int>& finished_count;
 };
 
 } // namespace test_support
