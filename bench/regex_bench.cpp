@@ -12,6 +12,8 @@
 #include "text/regex/match/match_scratch.h"
 #include "text/regex/program/fast_regex.h"
 
+#include "support/project_sources.h"
+
 #include <benchmark/benchmark.h>
 #include <oniguruma.h>
 
@@ -19,10 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,25 +73,7 @@ const char* const c_family_patterns[] = {
 
 // The project's own sources, cut to 1 MB.
 std::string project_text() {
-    const std::filesystem::path src = std::filesystem::path(CORVANE_SOURCE_DIR) / "src";
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
-        const std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    std::string all;
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        all += buffer.str();
-        if (all.size() >= (1u << 20)) {
-            break;
-        }
-    }
+    std::string all = read_project_sources(1u << 20);
     all.resize(std::min<size_t>(all.size(), 1u << 20));
     // End on a whole line, so no character is cut.
     all.resize(all.rfind('\n') + 1);

@@ -4,17 +4,17 @@
 #include "core/text/unicode.h"
 #include "text/storage/model/token_storage.h"
 
+#include "support/project_sources.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,21 +113,7 @@ public:
 
 // The project's own sources, repeated up to 10 MB.
 std::u32string project_text() {
-    const std::filesystem::path src = std::filesystem::path(__FILE__).parent_path().parent_path() / "src";
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
-        const std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h"))
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::string all;
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        all += buffer.str();
-    }
+    const std::string all = read_project_sources(SIZE_MAX);
     std::string bytes;
     const size_t goal = 10 * 1024 * 1024;
     while (!all.empty() && bytes.size() < goal)

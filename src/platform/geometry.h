@@ -22,6 +22,8 @@ struct rect {
     bool operator==(const rect& other) const {
         return x0 == other.x0 && y0 == other.y0 && x1 == other.x1 && y1 == other.y1;
     }
+    // Minimum edges inside, maximum edges outside, as every pointer test counts them.
+    bool contains(vec2 p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
 };
 
 // A rectangle of whole device pixels (window areas, damage, monitors, clips); x1 and y1 exclusive.

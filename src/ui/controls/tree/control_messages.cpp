@@ -98,18 +98,13 @@ void control::append_self_and_focus_chain(control_list& list) {
         child->append_self_and_focus_chain(list);
 }
 
-// Minimum edges inside, maximum edges outside, as for every pointer test.
-static bool contains_point(const rect& r, vec2 p) {
-    return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1;
-}
-
 void control::controls_at_point(vec2 point, control_list& list) {
     if (!visible())
         return;
     list.emplace_back(this);
     update_layout();
     for (control* child = last_child(); child; child = child->prev_sibling()) {
-        if (!contains_point(child->bounds(), point))
+        if (!child->bounds().contains(point))
             continue;
         vec2 inner{point.x - child->bounds().x0, point.y - child->bounds().y0};
         if (child->hit_test(inner))

@@ -9,10 +9,6 @@ bool still_in_tree(const control& c, const control& root) {
     return &c == &root || c.parent() != nullptr;
 }
 
-bool contains_point(const rect& r, vec2 p) {
-    return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1;
-}
-
 control* preview_deepest_first(message_kind kind, control_message& message, const control_list& chain) {
     for (size_t i = chain.size(); i-- > 0;) {
         if (chain[i]->preview_message(kind, message))
@@ -75,7 +71,7 @@ void hover_path(control& root, vec2 point, control_list& list) {
         list.emplace_back(current);
         control* next = nullptr;
         for (control* child = current->first_child(); child; child = child->next_sibling()) {
-            if (!child->visible() || !contains_point(child->bounds(), point))
+            if (!child->visible() || !child->bounds().contains(point))
                 continue;
             vec2 inner{point.x - child->bounds().x0, point.y - child->bounds().y0};
             if (child->hit_test(inner)) {
