@@ -22,9 +22,13 @@
 #include "platform/px_watch.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/watch/notify_ops.h"
+#include "support/loop_pump.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// Serves the loop until the file system's answers have come back (real threads).
+using test_support::pump_until;
 
 namespace fs = std::filesystem;
 using report = std::pair<std::string, int>;
@@ -136,17 +140,6 @@ protected:
         pump();
         clock.advance(ms);
         pump();
-    }
-    // Serves the loop until the file system's answers have come back (real threads).
-    template <class Done>
-    bool pump_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            px_pump_message_loop(5);
-        }
-        return true;
     }
     // Every request queued on the file system's one worker before this has been answered.
     void drain_file_system() {

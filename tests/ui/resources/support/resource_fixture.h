@@ -6,6 +6,7 @@
 #include "core/system/clock.h"
 #include "core/text/substring.h"
 #include "platform/px_platform.h"
+#include "support/loop_pump.h"
 #include "support/temp_dir.h"
 #include "ui/resources/loader/resource_change_listener.h"
 #include "ui/resources/loader/resource_loader.h"
@@ -58,18 +59,7 @@ public:
     headless_session& operator=(const headless_session&) = delete;
 };
 
-// Serves the loop until done() holds; false after thirty seconds of real time, which a loaded
-// machine under sanitizers still stays well inside.
-template <class Done>
-bool pump_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        px_pump_message_loop(5);
-    }
-    return true;
-}
+using test_support::pump_until;
 
 class resource_fixture : public ::testing::Test {
 protected:
