@@ -1,6 +1,7 @@
 // Property and keyframed animations.
 #include "ui/controls/tree/property_animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/controls/registry/property.h"

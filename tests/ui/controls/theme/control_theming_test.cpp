@@ -58,7 +58,10 @@ std::vector<std::string> class_names(const std::vector<const control*>& controls
 TEST_F(control_theming, hover_on_a_parent_rematches_descendants_that_name_it) {
     theme->add("label_control").set("caption", value("plain"));
     theme->add("label_control").set("caption", value("under hover")).parent("button_control", hover);
-    theme->add("label_control").set("caption", value("in a disabled row")).parent("row", 0).parent("button_control", disabled);
+    theme->add("label_control")
+        .set("caption", value("in a disabled row"))
+        .parent("row", 0)
+        .parent("button_control", disabled);
     SP<probe_control> root = themed_root();
     SP<probe_control> button = add(*root, "button_control");
     SP<probe_control> box = add(*button, "box");
@@ -70,7 +73,8 @@ TEST_F(control_theming, hover_on_a_parent_rematches_descendants_that_name_it) {
     EXPECT_EQ(label->caption, "under hover");
     EXPECT_EQ(label->attributes(), 0u);
     // Children are matched before their parent.
-    EXPECT_EQ(class_names(theme->matched), (std::vector<std::string>{"label_control", "box", "button_control"}));
+    EXPECT_EQ(class_names(theme->matched),
+              (std::vector<std::string>{"label_control", "box", "button_control"}));
 
     button->remove_attributes(hover, true);
     EXPECT_EQ(label->caption, "plain");

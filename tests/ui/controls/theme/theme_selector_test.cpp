@@ -31,7 +31,8 @@ TEST(class_words_match, words_must_occur_whole_and_in_order) {
         {"a", "", false},
     };
     for (const row& r : rows)
-        EXPECT_EQ(class_words_match(r.selector, r.class_text), r.match) << r.selector << " / " << r.class_text;
+        EXPECT_EQ(class_words_match(r.selector, r.class_text), r.match)
+            << r.selector << " / " << r.class_text;
 }
 
 TEST(theme_rule_matches, tests_bits_then_the_class_name) {
@@ -57,7 +58,8 @@ TEST(theme_rule_matches, tests_bits_then_the_class_name) {
     };
     for (const row& r : rows) {
         const theme_selector s{r.class_text, r.required, r.excluded};
-        EXPECT_EQ(theme_rule_matches(s, *c), r.match) << r.class_text << " " << r.required << " " << r.excluded;
+        EXPECT_EQ(theme_rule_matches(s, *c), r.match)
+            << r.class_text << " " << r.required << " " << r.excluded;
         EXPECT_EQ(s.matches(*c), r.match);
     }
     // The class text, once set, replaces the record's name.

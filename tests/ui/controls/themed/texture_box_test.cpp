@@ -10,6 +10,7 @@
 #include "render/support/recording_render_context.h"
 #include "render/texture/texture_cache.h"
 #include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/themed/texture_box.h"
 
 using test_support::recorded_call;
@@ -42,11 +43,6 @@ std::vector<std::string> drawn(const recording_render_context& context) {
 void set(texture_box& box, const char* name, const value& v) {
     find_property(texture_box::class_record(), name)->set_value(box, v);
 }
-
-struct scale_guard {
-    double saved = ui_scale;
-    ~scale_guard() { ui_scale = saved; }
-};
 
 } // namespace
 
@@ -83,14 +79,14 @@ TEST(texture_box, without_margins_draws_the_whole_texture_once) {
     recording_render_context context;
     box.draw(context, {10, 10, 70, 50});
     const std::string id = std::to_string(texture.id);
-    EXPECT_EQ(drawn(context),
-              (std::vector<std::string>{"(10,10,70,50) color=ffffffff texture=" + id + " source=(0,0)-(30,20)"}));
+    EXPECT_EQ(drawn(context), (std::vector<std::string>{"(10,10,70,50) color=ffffffff texture=" + id +
+                                                        " source=(0,0)-(30,20)"}));
 
     context.clear();
     box.set_repeat(true);
     box.draw(context, {0, 0, 60, 40});
-    EXPECT_EQ(drawn(context),
-              (std::vector<std::string>{"(0,0,60,40) color=ffffffff texture=" + id + " repeat source=(0,0)-(30,20)"}));
+    EXPECT_EQ(drawn(context), (std::vector<std::string>{"(0,0,60,40) color=ffffffff texture=" + id +
+                                                        " repeat source=(0,0)-(30,20)"}));
 }
 
 TEST(texture_box, margins_cut_nine_cells_or_eight_without_the_centre) {
@@ -144,8 +140,7 @@ TEST(texture_box, margins_that_do_not_fit_draw_nothing) {
     };
     sample_texture texture;
     for (const row& r : rows) {
-        scale_guard guard;
-        ui_scale = r.scale;
+        const ui_scale_guard guard(r.scale);
         texture_box box;
         box.set_texture(texture.id);
         box.set_opacity(1);
@@ -185,7 +180,8 @@ TEST(texture_box, opacity_and_tint_make_the_paint_colour) {
         recording_render_context context;
         box.draw(context, {0, 0, 10, 10}, r.factor);
         ASSERT_EQ(context.calls().size(), 1u);
-        EXPECT_EQ(context.calls()[0].arguments, std::string("(0,0,10,10) color=") + r.color + " texture=0 source=(0,0)-(0,0)")
+        EXPECT_EQ(context.calls()[0].arguments,
+                  std::string("(0,0,10,10) color=") + r.color + " texture=0 source=(0,0)-(0,0)")
             << r.tint << " " << r.opacity;
     }
 }

@@ -10,6 +10,7 @@
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/probe_control.h"
+#include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
 
@@ -17,23 +18,11 @@ using test_support::recording_render_context;
 
 namespace {
 
-struct scale_guard {
-    double saved = ui_scale;
-    ~scale_guard() { ui_scale = saved; }
-};
-
 void set(control& c, const char* name, const value& v) {
     const property* p = find_property(c.get_class_record(), name);
     ASSERT_NE(p, nullptr) << name;
     p->set_value(c, v);
 }
-
-// Tells how often its children's measures changed.
-class measuring_parent : public probe_control {
-public:
-    int measure_changes = 0;
-    void child_measure_changed(control*) override { ++measure_changes; }
-};
 
 } // namespace
 
@@ -41,8 +30,9 @@ TEST(themed_control, registers_its_properties_after_the_layers) {
     const control_class_info& record = themed_control::class_record();
     EXPECT_EQ(record.name(), "themed_control");
     EXPECT_EQ(record.parent(), &control::class_record());
-    const char* names[] = {"layer0.texture", "layer0.repeat", "layer3.texture", "layer3.repeat", "content_margin",
-                           "hit_test_level", "blur", "tint_index", "tint_modifier"};
+    const char* names[] = {"layer0.texture", "layer0.repeat",  "layer3.texture",
+                           "layer3.repeat",  "content_margin", "hit_test_level",
+                           "blur",           "tint_index",     "tint_modifier"};
     const uint32_t indexes[] = {0, 5, 18, 23, 24, 25, 26, 27, 28};
     for (int i = 0; i < 9; ++i) {
         const property* p = find_property(record, names[i]);
@@ -95,15 +85,13 @@ TEST(themed_control, the_tint_colour_picks_one_lightness_attribute) {
     };
     // HSV values 0.05, 0.2, 0.5 and 0.9 (the largest channel 13, 51, 128 and 230 of 255).
     const row rows[] = {
-        {0xFF00000D, theme_attribute::file_dark},
-        {0xFF330000, theme_attribute::file_medium_dark},
-        {0xFF008000, theme_attribute::file_medium},
-        {0xFFE6E6E6, theme_attribute::file_light},
-        {0xFF000000, theme_attribute::file_dark},
-        {0xFF1A1A1A, theme_attribute::file_medium_dark},
+        {0xFF00000D, theme_attribute::file_dark},   {0xFF330000, theme_attribute::file_medium_dark},
+        {0xFF008000, theme_attribute::file_medium}, {0xFFE6E6E6, theme_attribute::file_light},
+        {0xFF000000, theme_attribute::file_dark},   {0xFF1A1A1A, theme_attribute::file_medium_dark},
     };
     SP<themed_control> c(new themed_control);
-    c->add_attributes(theme_attribute::hover | theme_attribute::file_light | theme_attribute::file_medium, false);
+    c->add_attributes(theme_attribute::hover | theme_attribute::file_light | theme_attribute::file_medium,
+                      false);
     for (const row& r : rows) {
         c->set_tint_color(rgba8{r.color});
         EXPECT_EQ(c->attributes() & theme_attribute::lightness_mask, r.bit) << std::hex << r.color;
@@ -123,13 +111,12 @@ TEST(themed_control, the_content_margin_is_ui_scaled_and_tells_the_parent) {
         {2, {0.5, 2, 3, 4}, {1, 4, 6, 8}},
     };
     for (const row& r : rows) {
-        scale_guard guard;
-        ui_scale = r.scale;
-        SP<measuring_parent> parent(new measuring_parent);
+        const ui_scale_guard guard(r.scale);
+        SP<probe_control> parent(new probe_control);
         SP<themed_control> c(new themed_control);
         parent->add_child(c.get());
-        set(*c, "content_margin", value(value::array{value(r.given.x0), value(r.given.y0), value(r.given.x1),
-                                                     value(r.given.y1)}));
+        set(*c, "content_margin",
+            value(value::array{value(r.given.x0), value(r.given.y0), value(r.given.x1), value(r.given.y1)}));
         EXPECT_EQ(c->content_margin(), r.stored) << "scale " << r.scale;
         EXPECT_EQ(parent->measure_changes, 1);
         EXPECT_TRUE(c->layout_dirty());

@@ -33,8 +33,8 @@ TEST(themed_hit_test, the_level_is_compared_with_the_drawn_alpha) {
         bool hit;
     };
     const row rows[] = {
-        {127, 0.5f, false}, {128, 0.5f, true}, {255, 1.0f, true}, {0, 0.0f, true}, {0, 0.01f, false},
-        {200, 0.0f, true},  {10, -1.0f, true}, {254, 1.0f, false},
+        {127, 0.5f, false}, {128, 0.5f, true}, {255, 1.0f, true}, {0, 0.0f, true},
+        {0, 0.01f, false},  {200, 0.0f, true}, {10, -1.0f, true}, {254, 1.0f, false},
     };
     for (const row& r : rows) {
         SP<themed_control> c = control_with_fill({0, 0, 20, 10}, r.alpha << 24 | 0x00FFFFFF);
@@ -85,7 +85,8 @@ TEST(themed_hit_test, a_fractional_origin_shifts_the_mask_and_the_point) {
     SP<themed_control> c = control_with_fill({10.5, 0, 30.5, 10}, 0xFFFFFFFF);
     c->layer(0).set_texture(texture);
     // Columns of the points -0.4, 0.6 ... 19.6: the first and last land on the half-covered pixels.
-    const std::pair<float, const char*> rows[] = {{0.9f, ".###################."}, {0.3f, "#####################"}};
+    const std::pair<float, const char*> rows[] = {{0.9f, ".###################."},
+                                                  {0.3f, "#####################"}};
     for (const auto& [level, expected] : rows) {
         c->set_hit_test_level(level);
         std::string columns;

@@ -25,7 +25,8 @@ const property& caption_property() {
 
 std::unique_ptr<property_animation> spacing_to(control& c, double target, float speed, int interpolation,
                                                double start = 0) {
-    return std::make_unique<property_animation>(start, speed, interpolation, c, spacing_property(), value(target));
+    return std::make_unique<property_animation>(start, speed, interpolation, c, spacing_property(),
+                                                value(target));
 }
 
 std::vector<value> numbered_frames(int n) {
@@ -119,9 +120,9 @@ TEST(keyframed_property_animation, steps_through_its_frames_and_loops_or_stops) 
     };
     // 20 frames of 0.08 s, started at 0 (times before the start wait).
     const row rows[] = {
-        {true, -1, "", true},          {true, 0, "frame 0", true},     {true, 0.079, "frame 0", true},
-        {true, 0.08, "frame 1", true}, {true, 1.55, "frame 19", true}, {true, 1.6, "frame 0", true},
-        {true, 3.3, "frame 1", true},  {false, 1.55, "frame 19", true}, {false, 1.6, "frame 19", false},
+        {true, -1, "", true},           {true, 0, "frame 0", true},      {true, 0.079, "frame 0", true},
+        {true, 0.08, "frame 1", true},  {true, 1.55, "frame 19", true},  {true, 1.6, "frame 0", true},
+        {true, 3.3, "frame 1", true},   {false, 1.55, "frame 19", true}, {false, 1.6, "frame 19", false},
         {false, 50, "frame 19", false},
     };
     for (const row& r : rows) {
@@ -151,13 +152,18 @@ TEST(keyframed_property_animation, a_frame_time_that_never_moves_shows_the_last_
 TEST(keyframed_property_animation, equal_animations_are_the_same_one) {
     SP<probe_control> c(new probe_control), other(new probe_control);
     keyframed_property_animation a(0, 0.1, true, numbered_frames(3), *c, caption_property());
-    EXPECT_TRUE(a.same_as(keyframed_property_animation(5, 0.1, true, numbered_frames(3), *c, caption_property())));
-    EXPECT_FALSE(a.same_as(keyframed_property_animation(0, 0.2, true, numbered_frames(3), *c, caption_property())));
-    EXPECT_FALSE(a.same_as(keyframed_property_animation(0, 0.1, false, numbered_frames(3), *c, caption_property())));
-    EXPECT_FALSE(a.same_as(keyframed_property_animation(0, 0.1, true, numbered_frames(4), *c, caption_property())));
+    EXPECT_TRUE(
+        a.same_as(keyframed_property_animation(5, 0.1, true, numbered_frames(3), *c, caption_property())));
     EXPECT_FALSE(
-        a.same_as(keyframed_property_animation(0, 0.1, true, numbered_frames(3), *other, caption_property())));
-    EXPECT_FALSE(a.same_as(keyframed_property_animation(0, 0.1, true, numbered_frames(3), *c, spacing_property())));
+        a.same_as(keyframed_property_animation(0, 0.2, true, numbered_frames(3), *c, caption_property())));
+    EXPECT_FALSE(
+        a.same_as(keyframed_property_animation(0, 0.1, false, numbered_frames(3), *c, caption_property())));
+    EXPECT_FALSE(
+        a.same_as(keyframed_property_animation(0, 0.1, true, numbered_frames(4), *c, caption_property())));
+    EXPECT_FALSE(a.same_as(
+        keyframed_property_animation(0, 0.1, true, numbered_frames(3), *other, caption_property())));
+    EXPECT_FALSE(
+        a.same_as(keyframed_property_animation(0, 0.1, true, numbered_frames(3), *c, spacing_property())));
 }
 
 // A second animation of one property takes the first one's place in the list, so the order of
@@ -172,7 +178,8 @@ TEST(control_animations, a_new_animation_of_a_property_replaces_the_old_in_place
     EXPECT_EQ(c->animations()[0]->animated_property_name(), "spacing");
     EXPECT_EQ(c->animations()[1]->animated_property_name(), "caption");
     EXPECT_EQ(c->find_animation("spacing"), c->animations()[0].get());
-    EXPECT_EQ(static_cast<property_animation*>(c->find_animation("spacing"))->target_value().floating_value(), 20);
+    EXPECT_EQ(static_cast<property_animation*>(c->find_animation("spacing"))->target_value().floating_value(),
+              20);
     EXPECT_EQ(c->find_animation("opacity"), nullptr);
 
     EXPECT_EQ(run(*c, {1, 2, 3}), (std::vector<double>{10, 20, 20}));
@@ -220,13 +227,9 @@ TEST(control_animations, the_window_advances_a_control_while_it_animates) {
     EXPECT_EQ(other.animated, (std::vector<control*>{child.get()}));
 }
 
-// An animation whose property setter cancels the animations of its control must not be erased twice
-// nor touched after it is gone.
+// An animation may cancel animations of its control, itself among them, while it advances: nothing
+// is erased twice, the walk goes on with the others, and the one that went is not touched again.
 TEST(control_animations, an_animation_may_cancel_animations_while_it_advances) {
-    SP<probe_control> c(new probe_control);
-    c->add_animation(spacing_to(*c, 10, 5, linear_interpolation));
-    c->add_animation(std::make_unique<keyframed_property_animation>(0, 1, true, numbered_frames(2), *c,
-                                                                    caption_property()));
     struct cancelling_animation : control_animation {
         control& owner;
         explicit cancelling_animation(control& c) : owner(c) {}
@@ -237,10 +240,20 @@ TEST(control_animations, an_animation_may_cancel_animations_while_it_advances) {
             return false;
         }
     };
-    c->add_animation(std::make_unique<cancelling_animation>(*c));
-    EXPECT_TRUE(c->advance_animations(1));
-    ASSERT_EQ(c->animations().size(), 1u);
-    EXPECT_EQ(c->animations()[0]->animated_property_name(), "spacing");
+    for (bool cancelling_first : {false, true}) {
+        SP<probe_control> c(new probe_control);
+        if (cancelling_first)
+            c->add_animation(std::make_unique<cancelling_animation>(*c));
+        c->add_animation(spacing_to(*c, 10, 5, linear_interpolation));
+        c->add_animation(std::make_unique<keyframed_property_animation>(0, 1, true, numbered_frames(2), *c,
+                                                                        caption_property()));
+        if (!cancelling_first)
+            c->add_animation(std::make_unique<cancelling_animation>(*c));
+        EXPECT_TRUE(c->advance_animations(1));
+        ASSERT_EQ(c->animations().size(), 1u) << cancelling_first;
+        EXPECT_EQ(c->animations()[0]->animated_property_name(), "spacing");
+        EXPECT_EQ(c->spacing, 5) << cancelling_first;
+    }
 }
 
 // The window must not keep a control that is gone: releasing a subtree hands the children their
