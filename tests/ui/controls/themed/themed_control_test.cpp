@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/system/clock.h"
 #include "platform/window/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/support/fake_theme.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/probe_control.h"
 #include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
+#include "ui/controls/tree/animation_clock.h"
 
 using test_support::recording_render_context;
 
@@ -182,4 +185,34 @@ TEST(themed_control, the_pointer_sets_and_clears_hover) {
     EXPECT_EQ(c->attributes(), theme_attribute::hover);
     EXPECT_TRUE(c->mouse_exit());
     EXPECT_EQ(c->attributes(), 0u);
+}
+
+// Hover fades a layer in through the theme: the animated value reaches the compound property of the
+// layer, and leaving while it runs turns it round from where it stands.
+TEST(themed_control, hover_animates_a_layer_through_the_theme) {
+    manual_tick_clock clock(5000);
+    set_animation_clock(&clock);
+    SP<fake_theme> theme(new fake_theme);
+    theme->add("themed_control").animate("layer0.opacity", value(0.0), 4);
+    theme->add("themed_control", theme_attribute::hover).animate("layer0.opacity", value(1.0), 4);
+    fake_window window;
+    SP<probe_control> root(new probe_control);
+    root->set_theme(theme.get());
+    window.set_root_control(root.get());
+    SP<themed_control> c(new themed_control);
+    root->add_child(c.get());
+    EXPECT_TRUE(c->animations().empty());
+
+    c->mouse_enter();
+    clock.advance(125);
+    c->advance_animations(animation_time());
+    EXPECT_FLOAT_EQ(c->layer(0).opacity(), 0.5f);
+    c->mouse_exit();
+    clock.advance(100);
+    c->advance_animations(animation_time());
+    EXPECT_FLOAT_EQ(c->layer(0).opacity(), 0.1f);
+    clock.advance(100);
+    EXPECT_FALSE(c->advance_animations(animation_time()));
+    EXPECT_EQ(c->layer(0).opacity(), 0.0f);
+    set_animation_clock(nullptr);
 }
