@@ -1,0 +1,42 @@
+// A leaf with fixed measured sizes for layout tests; remembers what it was offered and can tell its
+// parent that its needs changed.
+#pragma once
+
+#include <limits>
+#include <vector>
+
+#include "ui/controls/tree/control.h"
+
+class sized_control : public control {
+public:
+    static constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+    explicit sized_control(vec2 minimum, vec2 preferred, vec2 maximum = {unbounded, unbounded})
+        : sizes{minimum, maximum, preferred} {}
+
+    measure_result sizes;
+    std::vector<vec2> offers;
+
+    measure_result measure(vec2 offered) override {
+        offers.push_back(offered);
+        return sizes;
+    }
+    void resize(vec2 minimum, vec2 preferred) {
+        sizes.minimum = minimum;
+        sizes.preferred = preferred;
+        if (parent())
+            parent()->child_measure_changed(this);
+    }
+};
+
+// A parent that counts how often a child tells it that its needs changed.
+class counting_parent : public control {
+public:
+    int measure_changes = 0;
+    void child_measure_changed(control*) override { ++measure_changes; }
+};
+
+inline SP<sized_control> sized(vec2 minimum, vec2 preferred,
+                               vec2 maximum = {sized_control::unbounded, sized_control::unbounded}) {
+    return SP<sized_control>(new sized_control(minimum, preferred, maximum));
+}
