@@ -31,8 +31,8 @@ grid_requirements track_requirements(const std::vector<grid_cell>& cells, size_t
     for (const grid_cell& cell : cells) {
         const measure_result m = cell.child->measure({0, 0});
         if (inside(cell.row, rows))
-            widen(r.rows[size_t(cell.row)], ceil_to_pixels(m.minimum.y, scale), ceil_to_pixels(m.maximum.y, scale),
-                  ceil_to_pixels(m.preferred.y, scale));
+            widen(r.rows[size_t(cell.row)], ceil_to_pixels(m.minimum.y, scale),
+                  ceil_to_pixels(m.maximum.y, scale), ceil_to_pixels(m.preferred.y, scale));
         if (inside(cell.column, columns))
             widen(r.columns[size_t(cell.column)], ceil_to_pixels(m.minimum.x, scale),
                   ceil_to_pixels(m.maximum.x, scale), ceil_to_pixels(m.preferred.x, scale));
@@ -56,7 +56,8 @@ struct cell_span {
 
 // The cell's extent on one axis, inside the spacing halves that border other tracks.
 cell_span cell_extent(const std::vector<double>& sizes, int32_t index, grid_axis_lengths lengths) {
-    cell_span s{lengths.margin + leading_length(sizes, index), lengths.margin + leading_length(sizes, index + 1)};
+    cell_span s{lengths.margin + leading_length(sizes, index),
+                lengths.margin + leading_length(sizes, index + 1)};
     if (index > 0)
         s.start += lengths.half_spacing;
     if (size_t(int64_t(index) + 1) != sizes.size())
@@ -131,11 +132,12 @@ double grid_container_control::set_outside_hspacing(double v) {
 
 measure_result grid_container_control::measure(vec2) {
     const double scale = dpi_scale();
-    const grid_requirements r = track_requirements(cells_, row_weights_.size(), column_weights_.size(), scale);
+    const grid_requirements r =
+        track_requirements(cells_, row_weights_.size(), column_weights_.size(), scale);
     const grid_axis_measure w = measure_grid_axis(
         r.columns, column_weights_, snap_grid_axis(inside_hspacing_, outside_hspacing_, scale), scale);
-    const grid_axis_measure h =
-        measure_grid_axis(r.rows, row_weights_, snap_grid_axis(inside_vspacing_, outside_vspacing_, scale), scale);
+    const grid_axis_measure h = measure_grid_axis(
+        r.rows, row_weights_, snap_grid_axis(inside_vspacing_, outside_vspacing_, scale), scale);
     return {{w.minimum, h.minimum}, {w.maximum, h.maximum}, {w.preferred, h.preferred}};
 }
 
@@ -155,18 +157,20 @@ void grid_container_control::on_layout() {
     const double scale = dpi_scale();
     const grid_axis_lengths horizontal = snap_grid_axis(inside_hspacing_, outside_hspacing_, scale);
     const grid_axis_lengths vertical = snap_grid_axis(inside_vspacing_, outside_vspacing_, scale);
-    const grid_requirements r = track_requirements(cells_, row_weights_.size(), column_weights_.size(), scale);
+    const grid_requirements r =
+        track_requirements(cells_, row_weights_.size(), column_weights_.size(), scale);
     const std::vector<double> rows =
         distribute_grid_axis(r.rows, row_weights_, vertical.half_spacing, height() - 2 * vertical.margin);
-    const std::vector<double> columns =
-        distribute_grid_axis(r.columns, column_weights_, horizontal.half_spacing, width() - 2 * horizontal.margin);
+    const std::vector<double> columns = distribute_grid_axis(
+        r.columns, column_weights_, horizontal.half_spacing, width() - 2 * horizontal.margin);
     for (const grid_cell& cell : cells_) {
         const measure_result m = cell.child->measure({0, 0});
         const cell_span x =
             align_in_cell(cell_extent(columns, cell.column, horizontal), m.minimum.x, m.maximum.x,
                           cell.alignment & grid_alignment::left, cell.alignment & grid_alignment::right);
-        const cell_span y = align_in_cell(cell_extent(rows, cell.row, vertical), m.minimum.y, m.maximum.y,
-                                          cell.alignment & grid_alignment::top, cell.alignment & grid_alignment::bottom);
+        const cell_span y =
+            align_in_cell(cell_extent(rows, cell.row, vertical), m.minimum.y, m.maximum.y,
+                          cell.alignment & grid_alignment::top, cell.alignment & grid_alignment::bottom);
         cell.child->set_bounds({floor_to_pixels(x.start, scale), floor_to_pixels(y.start, scale),
                                 ceil_to_pixels(x.end, scale), ceil_to_pixels(y.end, scale)});
     }

@@ -52,7 +52,8 @@ grid_axis_measure measure_grid_axis(std::span<const grid_track> tracks, std::spa
         if (weight > 0 && tracks[i].preferred > tracks[i].minimum)
             extra = std::max(extra, (tracks[i].preferred - tracks[i].minimum) / (weight / weight_sum));
     }
-    return {ceil_to_pixels(minimum, scale), ceil_to_pixels(maximum, scale), ceil_to_pixels(minimum + extra, scale)};
+    return {ceil_to_pixels(minimum, scale), ceil_to_pixels(maximum, scale),
+            ceil_to_pixels(minimum + extra, scale)};
 }
 
 std::vector<double> distribute_grid_axis(std::span<const grid_track> tracks, std::span<const float> weights,

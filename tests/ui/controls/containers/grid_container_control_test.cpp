@@ -53,7 +53,8 @@ TEST_F(grid_test, single_cell_keeps_its_minimum_without_weights_and_fills_with_t
         lay_out(*g, 100, 60);
         EXPECT_EQ(to_device(child->bounds(), s), by_scale[i].unweighted) << "scale " << s;
         measure_result m = g->measure({500, 500});
-        EXPECT_EQ(to_device({0, 0, m.minimum.x, m.minimum.y}, s), (device_rect{0, 0, by_scale[i].minimum.x, by_scale[i].minimum.y}))
+        EXPECT_EQ(to_device({0, 0, m.minimum.x, m.minimum.y}, s),
+                  (device_rect{0, 0, by_scale[i].minimum.x, by_scale[i].minimum.y}))
             << "scale " << s;
         EXPECT_EQ(m.preferred.x, m.minimum.x);
         EXPECT_TRUE(std::isinf(m.maximum.x) && std::isinf(m.maximum.y));
@@ -94,7 +95,8 @@ TEST_F(grid_test, columns_keep_their_minima_and_spacing_in_a_wider_grid) {
         EXPECT_EQ(g->measure({0, 0}).minimum.x * s, by_scale[i].width) << "scale " << s;
         lay_out(*g, 300, 40);
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(to_device(children[c]->bounds(), s), by_scale[i].columns[c]) << "scale " << s << " column " << c;
+            EXPECT_EQ(to_device(children[c]->bounds(), s), by_scale[i].columns[c])
+                << "scale " << s << " column " << c;
     }
 }
 
@@ -121,8 +123,8 @@ TEST_F(grid_test, weights_share_free_space_in_whole_units) {
             g->add_child(a.get(), 0, 0, 0);
             g->add_child(b.get(), 0, 1, 0);
             lay_out(*g, c.width, 10);
-            const std::string where = "scale " + std::to_string(s) + " weights " + std::to_string(c.weights[0]) + "/" +
-                                      std::to_string(c.weights[1]);
+            const std::string where = "scale " + std::to_string(s) + " weights " +
+                                      std::to_string(c.weights[0]) + "/" + std::to_string(c.weights[1]);
             // The rectangles are widened to whole device pixels, so a split inside a pixel covers it
             // from both sides.
             EXPECT_EQ(a->bounds().x0, 0) << where;
@@ -179,7 +181,8 @@ TEST_F(grid_test, alignment_bits_place_a_child_that_may_not_grow) {
             g->add_child(child.get(), 0, 0, c.alignment);
             lay_out(*g, 100, 60);
             const rect& e = c.expected;
-            EXPECT_EQ(to_device(child->bounds(), s), to_device(e, s)) << "scale " << s << " alignment " << c.alignment;
+            EXPECT_EQ(to_device(child->bounds(), s), to_device(e, s))
+                << "scale " << s << " alignment " << c.alignment;
         }
     }
 }

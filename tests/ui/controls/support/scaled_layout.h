@@ -46,3 +46,8 @@ inline device_rect to_device(rect r, double scale) {
 inline std::ostream& operator<<(std::ostream& out, const device_rect& r) {
     return out << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
 }
+
+// Layout rectangles in failure messages.
+inline void PrintTo(const rect& r, std::ostream* out) {
+    *out << "(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
+}

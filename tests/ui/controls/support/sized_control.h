@@ -16,6 +16,9 @@ public:
 
     measure_result sizes;
     std::vector<vec2> offers;
+    bool focusable = false;
+
+    bool is_focusable() override { return focusable; }
 
     measure_result measure(vec2 offered) override {
         offers.push_back(offered);
