@@ -54,33 +54,37 @@ void linear_container_control::layout_changed() {
         parent()->child_measure_changed(this);
 }
 
+namespace {
+
+// Stores a changed setting; answers whether it changed.
+template <class T>
+bool store_changed(T& field, T v) {
+    if (field == v)
+        return false;
+    field = v;
+    return true;
+}
+
+} // namespace
+
 void linear_container_control::set_spacing(double spacing) {
-    const double scaled = ui_scaled(spacing);
-    if (scaled == settings_.spacing)
-        return;
-    settings_.spacing = scaled;
-    layout_changed();
+    if (store_changed(settings_.spacing, ui_scaled(spacing)))
+        layout_changed();
 }
 
 void linear_container_control::set_fill_children(uint32_t mask) {
-    if (mask == settings_.expand_children)
-        return;
-    settings_.expand_children = mask;
-    layout_changed();
+    if (store_changed(settings_.expand_children, mask))
+        layout_changed();
 }
 
 void linear_container_control::set_centred_children(uint32_t mask) {
-    if (mask == settings_.centred_children)
-        return;
-    settings_.centred_children = mask;
-    layout_changed();
+    if (store_changed(settings_.centred_children, mask))
+        layout_changed();
 }
 
 void linear_container_control::set_fill_cross(bool fill) {
-    if (fill == settings_.fill_cross)
-        return;
-    settings_.fill_cross = fill;
-    layout_changed();
+    if (store_changed(settings_.fill_cross, fill))
+        layout_changed();
 }
 
 void linear_container_control::set_content_margin(const rect& margin) {
