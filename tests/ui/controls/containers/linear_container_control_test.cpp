@@ -171,6 +171,18 @@ TEST_F(linear_test, expanding_bits_repeat_every_32_children_and_centring_bits_st
     }
 }
 
+TEST_F(linear_test, children_past_the_end_get_what_is_left_and_never_a_negative_length) {
+    for (const double s : layout_scales) {
+        use_scale(s);
+        const double sp = ui_scaled(4);
+        row_fixture f(linear_container_control::row, {{60, 5}, {60, 5}, {60, 5}}, 4, {});
+        f.lay_out(100, 10);
+        EXPECT_EQ(f.children[0]->bounds(), (rect{0, 0, 60, 10})) << s;
+        EXPECT_EQ(f.children[1]->bounds(), (rect{60 + sp, 0, 100, 10})) << s;
+        EXPECT_EQ(f.children[2]->bounds(), (rect{100 + sp, 0, 100 + sp, 10})) << s;
+    }
+}
+
 TEST_F(linear_test, column_swaps_the_axes) {
     for (const double s : layout_scales) {
         use_scale(s);
