@@ -20,7 +20,8 @@ substring next_word(const char*& at, const char* end) {
 bool class_words_match(substring selector, substring class_text) {
     const char* s = selector.begin;
     const char* c = class_text.begin;
-    for (substring wanted = next_word(s, selector.end); !wanted.empty(); wanted = next_word(s, selector.end)) {
+    for (substring wanted = next_word(s, selector.end); !wanted.empty();
+         wanted = next_word(s, selector.end)) {
         for (;;) {
             const substring word = next_word(c, class_text.end);
             if (word.empty())

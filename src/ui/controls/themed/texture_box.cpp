@@ -41,8 +41,8 @@ struct cell_edges {
     double source[4];
 };
 
-cell_edges edges(double d0, double d1, double near_scaled, double far_scaled, double s0, double s1, double near,
-                 double far) {
+cell_edges edges(double d0, double d1, double near_scaled, double far_scaled, double s0, double s1,
+                 double near, double far) {
     return {{d0, d0 + near_scaled, d1 - far_scaled, d1}, {s0, s0 + near, s1 - far, s1}};
 }
 
@@ -131,7 +131,8 @@ void texture_box::draw(px_render_context& context, const rect& r, float opacity_
         return;
 
     rgba8 color = drawn_color();
-    const float alpha = std::clamp(static_cast<float>(color.alpha()) * opacity_ * opacity_factor, 0.0f, 255.0f);
+    const float alpha =
+        std::clamp(static_cast<float>(color.alpha()) * opacity_ * opacity_factor, 0.0f, 255.0f);
     color.value = (color.value & 0x00FFFFFF) | (static_cast<uint32_t>(alpha) << 24);
     rect_style paint;
     tinted_texture_rect_style(paint, color, static_cast<int32_t>(texture_), repeat_);

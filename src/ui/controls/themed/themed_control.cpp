@@ -1,6 +1,8 @@
 // Themed controls: their property class, layers, tints, measure and drawing.
 #include "ui/controls/themed/themed_control.h"
 
+#include <cmath>
+
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -18,8 +20,8 @@ texture_box& change_layer(themed_control& c) {
 
 template <int N>
 void register_layer(property_table& table) {
-    register_compound_property<themed_control, texture_box>(table, "layer" + std::to_string(N), &read_layer<N>,
-                                                            &change_layer<N>, texture_box::class_record());
+    register_compound_property<themed_control, texture_box>(
+        table, "layer" + std::to_string(N), &read_layer<N>, &change_layer<N>, texture_box::class_record());
 }
 
 property_table make_themed_properties() {
@@ -53,7 +55,8 @@ uint32_t channel_byte(float c) {
 } // namespace
 
 rect rect_to_device_pixels(const rect& r) {
-    return {ui_scaled(r.x0), ui_scaled(r.y0), ui_scaled(r.x1), ui_scaled(r.y1)};
+    return {std::round(r.x0 * ui_scale), std::round(r.y0 * ui_scale), std::round(r.x1 * ui_scale),
+            std::round(r.y1 * ui_scale)};
 }
 
 themed_control::themed_control() {

@@ -1,5 +1,5 @@
 // A control's running animations: at most one per property name, advanced by the window's timer.
-#include <cassert>
+#include <cstddef>
 
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
@@ -59,7 +59,9 @@ bool control::advance_animations(double time) {
         control_animation* current = it->get();
         if (!current || current->advance(time))
             continue;
-        if (it->get() == current)
+        // Erased meanwhile, the walk stands one place back (before the first, -1).
+        const std::ptrdiff_t at = it.position();
+        if (at >= 0 && size_t(at) < animations_.size() && it->get() == current)
             animations_.erase(it);
     }
     return !animations_.empty();

@@ -1,6 +1,7 @@
 // Property and keyframed animations.
 #include "ui/controls/tree/property_animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/controls/registry/property.h"
@@ -17,10 +18,11 @@ double duration_for(const value& start, const value& target, float speed) {
 
 } // namespace
 
-property_animation::property_animation(double start_time, float speed, int interpolation, control& target_control,
-                                       const property& target_property, value target)
-    : start_time_(start_time), interpolation_(interpolation), control_(target_control), property_(target_property),
-      start_value_(target_property.get_value(target_control)), target_value_(std::move(target)) {
+property_animation::property_animation(double start_time, float speed, int interpolation,
+                                       control& target_control, const property& target_property, value target)
+    : start_time_(start_time), interpolation_(interpolation), control_(target_control),
+      property_(target_property), start_value_(target_property.get_value(target_control)),
+      target_value_(std::move(target)) {
     duration_ = duration_for(start_value_, target_value_, speed);
 }
 
@@ -44,7 +46,8 @@ bool property_animation::advance(double time) {
 }
 
 keyframed_property_animation::keyframed_property_animation(double start_time, double frame_time, bool loop,
-                                                           std::vector<value> keyframes, control& target_control,
+                                                           std::vector<value> keyframes,
+                                                           control& target_control,
                                                            const property& target_property)
     : start_time_(start_time), frame_time_(frame_time), loop_(loop), keyframes_(std::move(keyframes)),
       control_(target_control), property_(target_property) {}

@@ -41,8 +41,9 @@ private:
 class keyframed_property_animation final : public control_animation {
 public:
     // A frame time of 0 or below (or NaN) shows the last keyframe at the first advance and ends.
-    keyframed_property_animation(double start_time, double frame_time, bool loop, std::vector<value> keyframes,
-                                 control& target_control, const property& target_property);
+    keyframed_property_animation(double start_time, double frame_time, bool loop,
+                                 std::vector<value> keyframes, control& target_control,
+                                 const property& target_property);
 
     substring animated_property_name() const override;
     bool advance(double time) override;
