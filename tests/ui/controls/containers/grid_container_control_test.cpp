@@ -5,6 +5,7 @@
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/themed_grid_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/support/probe_control.h"
 #include "ui/controls/support/scaled_layout.h"
 #include "ui/controls/support/sized_control.h"
 
@@ -248,7 +249,7 @@ TEST_F(grid_test, fixed_grid_reports_its_preferred_size_as_maximum) {
 
 TEST_F(grid_test, measure_changes_relay_out_a_sized_grid_and_reach_the_parent) {
     use_scale(1);
-    SP<counting_parent> parent(new counting_parent);
+    SP<probe_control> parent(new probe_control("parent"));
     SP<grid_container_control> g = make_grid(1, 1);
     parent->add_child(g.get());
     SP<sized_control> child = sized({10, 10}, {10, 10});
@@ -287,7 +288,7 @@ TEST_F(grid_test, plain_spacing_setters_store_without_laying_out) {
 TEST_F(grid_test, themed_grid_spacing_properties) {
     for (const double s : layout_scales) {
         use_scale(s);
-        SP<counting_parent> parent(new counting_parent);
+        SP<probe_control> parent(new probe_control("parent"));
         SP<themed_grid_container_control> g(new themed_grid_container_control(1, 1));
         parent->add_child(g.get());
         parent->update_layout();

@@ -8,6 +8,7 @@
 
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/support/probe_control.h"
 #include "ui/controls/support/scaled_layout.h"
 #include "ui/controls/support/sized_control.h"
 
@@ -201,7 +202,7 @@ TEST_F(linear_test, column_swaps_the_axes) {
 
 TEST_F(linear_test, measure_is_cached_per_offered_size_until_something_changes) {
     use_scale(1);
-    SP<counting_parent> parent(new counting_parent);
+    SP<probe_control> parent(new probe_control("parent"));
     row_fixture f(linear_container_control::row, {{10, 5}, {20, 5}});
     parent->add_child(f.box.get());
     const int told = parent->measure_changes;

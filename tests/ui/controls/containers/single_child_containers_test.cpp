@@ -6,6 +6,7 @@
 #include "ui/controls/containers/aligned_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/support/fake_window.h"
+#include "ui/controls/support/probe_control.h"
 #include "ui/controls/support/scaled_layout.h"
 #include "ui/controls/support/sized_control.h"
 
@@ -97,7 +98,7 @@ TEST_F(single_child_test, themed_container_rounding_stays_within_what_is_offered
 
 TEST_F(single_child_test, themed_container_relays_out_when_its_child_changes) {
     use_scale(1);
-    SP<counting_parent> parent(new counting_parent);
+    SP<probe_control> parent(new probe_control("parent"));
     SP<themed_container_control> box(new themed_container_control);
     parent->add_child(box.get());
     SP<sized_control> child = sized({10, 5}, {10, 5});

@@ -1,5 +1,5 @@
 // A leaf with fixed measured sizes for layout tests; remembers what it was offered and can tell its
-// parent that its needs changed.
+// parent that its needs changed (a probe_control parent counts it).
 #pragma once
 
 #include <limits>
@@ -30,13 +30,6 @@ public:
         if (parent())
             parent()->child_measure_changed(this);
     }
-};
-
-// A parent that counts how often a child tells it that its needs changed.
-class counting_parent : public control {
-public:
-    int measure_changes = 0;
-    void child_measure_changed(control*) override { ++measure_changes; }
 };
 
 inline SP<sized_control> sized(vec2 minimum, vec2 preferred,
