@@ -45,6 +45,6 @@ void aligned_container_control::on_layout() {
         return;
     const rect& m = content_margin();
     const measure_result sizes = child->measure({width() - m.x0 - m.x1, height() - m.y0 - m.y1});
-    child->set_bounds(aligned_child_rect(placement_, aligned_child_size(placement_, sizes), {width(), height()}, m,
-                                         dpi_scale()));
+    child->set_bounds(aligned_child_rect(placement_, aligned_child_size(placement_, sizes),
+                                         {width(), height()}, m, dpi_scale()));
 }

@@ -26,7 +26,8 @@ struct axes {
 
 // A child's wanted length on an axis: the larger of its minimum and preferred.
 double wanted(const axes& a, const measure_result& m, bool main) {
-    return main ? std::max(a.main(m.minimum), a.main(m.preferred)) : std::max(a.cross(m.minimum), a.cross(m.preferred));
+    return main ? std::max(a.main(m.minimum), a.main(m.preferred))
+                : std::max(a.cross(m.minimum), a.cross(m.preferred));
 }
 
 // What the children see: the inner size, the running position and what is left of the main length.

@@ -57,14 +57,26 @@ TEST_F(linear_test, measure_counts_no_spacing_for_empty_children) {
     };
     // Spacing 4, 6, 8; margins left + right 8, 12, 16 and top + bottom 12, 18, 24.
     const case_t cases[] = {
-        {"row 10, 0, 20", linear_container_control::row, {{10, 5}, {0, 7}, {20, 3}}, false,
+        {"row 10, 0, 20",
+         linear_container_control::row,
+         {{10, 5}, {0, 7}, {20, 3}},
+         false,
          {{42, 19}, {48, 25}, {54, 31}}},
-        {"column 5, 7, 3 high", linear_container_control::column, {{10, 5}, {0, 7}, {20, 3}}, false,
+        {"column 5, 7, 3 high",
+         linear_container_control::column,
+         {{10, 5}, {0, 7}, {20, 3}},
+         false,
          {{28, 35}, {32, 45}, {36, 55}}},
-        {"row of empty children", linear_container_control::row, {{0, 5}, {0, 0}}, false,
+        {"row of empty children",
+         linear_container_control::row,
+         {{0, 5}, {0, 0}},
+         false,
          {{8, 17}, {12, 23}, {16, 29}}},
         {"empty row", linear_container_control::row, {}, false, {{8, 12}, {12, 18}, {16, 24}}},
-        {"row filling the offered height", linear_container_control::row, {{10, 5}}, true,
+        {"row filling the offered height",
+         linear_container_control::row,
+         {{10, 5}},
+         true,
          {{18, 100}, {22, 100}, {26, 100}}},
     };
     for (size_t i = 0; i < layout_scales.size(); ++i) {

@@ -124,18 +124,48 @@ TEST_F(single_child_test, aligned_container_places_its_child_by_alignment_size_m
         rect (*expected)(const rect& m);
     };
     const case_t cases[] = {
-        {"defaults", left | top, aligned_size_mode::preferred, {},
-         [](const rect& m) { return rect{m.x0, m.y0, m.x0 + 20, m.y0 + 10}; }},
-        {"right bottom at the minimum", right | bottom, aligned_size_mode::minimum, {},
-         [](const rect& m) { return rect{100 - m.x1 - 10, 60 - m.y1 - 6, 100 - m.x1, 60 - m.y1}; }},
-        {"offset at the maximum", left | top, aligned_size_mode::maximum, {5, 3},
-         [](const rect& m) { return rect{m.x0 + 5, m.y0 + 3, m.x0 + 45, m.y0 + 33}; }},
-        {"right, offset left", right | top, aligned_size_mode::preferred, {-5, 0},
-         [](const rect& m) { return rect{100 - m.x1 - 25, m.y0, 100 - m.x1 - 5, m.y0 + 10}; }},
-        {"centred across the whole width", centre | top, aligned_size_mode::preferred, {},
-         [](const rect& m) { return rect{40, m.y0, 60, m.y0 + 10}; }},
-        {"offset past the margins is clamped", left | bottom, aligned_size_mode::preferred, {-5, 5},
-         [](const rect& m) { return rect{m.x0, 55 - m.y1, m.x0 + 15, 60 - m.y1}; }},
+        {"defaults",
+         left | top,
+         aligned_size_mode::preferred,
+         {},
+         [](const rect& m) {
+             return rect{m.x0, m.y0, m.x0 + 20, m.y0 + 10};
+         }},
+        {"right bottom at the minimum",
+         right | bottom,
+         aligned_size_mode::minimum,
+         {},
+         [](const rect& m) {
+             return rect{100 - m.x1 - 10, 60 - m.y1 - 6, 100 - m.x1, 60 - m.y1};
+         }},
+        {"offset at the maximum",
+         left | top,
+         aligned_size_mode::maximum,
+         {5, 3},
+         [](const rect& m) {
+             return rect{m.x0 + 5, m.y0 + 3, m.x0 + 45, m.y0 + 33};
+         }},
+        {"right, offset left",
+         right | top,
+         aligned_size_mode::preferred,
+         {-5, 0},
+         [](const rect& m) {
+             return rect{100 - m.x1 - 25, m.y0, 100 - m.x1 - 5, m.y0 + 10};
+         }},
+        {"centred across the whole width",
+         centre | top,
+         aligned_size_mode::preferred,
+         {},
+         [](const rect& m) {
+             return rect{40, m.y0, 60, m.y0 + 10};
+         }},
+        {"offset past the margins is clamped",
+         left | bottom,
+         aligned_size_mode::preferred,
+         {-5, 5},
+         [](const rect& m) {
+             return rect{m.x0, 55 - m.y1, m.x0 + 15, 60 - m.y1};
+         }},
     };
     for (const double s : layout_scales) {
         use_scale(s);
