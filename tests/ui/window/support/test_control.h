@@ -11,7 +11,8 @@
 
 class test_control : public control {
 public:
-    explicit test_control(std::string name = "", std::vector<std::string>* log = nullptr, rgba8 color = rgba8{0})
+    explicit test_control(std::string name = "", std::vector<std::string>* log = nullptr,
+                          rgba8 color = rgba8{0})
         : name(std::move(name)), log(log), color(color) {}
 
     std::string name;
