@@ -13,6 +13,8 @@
 #include "ui/controls/tree/dispatch.h"
 #include "ui/window/aspects/window_basic_aspect.h"
 #include "ui/window/aspects/window_hover_aspect.h"
+#include "ui/window/aspects/window_input_automata_aspect.h"
+#include "ui/window/aspects/window_pointer_automata_aspect.h"
 #include "ui/window/factory/dummy_px_window_event_handler.h"
 #include "ui/window/impl/window_impl.h"
 
@@ -65,11 +67,16 @@ window* default_window_factory::create_window(window* parent, double width, doub
     auto* w = new window_impl(native, root);
 
     window_aspect_set aspects;
+    auto pointer_automata = std::make_unique<window_pointer_automata_aspect>(*w);
+    auto input_automata = std::make_unique<window_input_automata_aspect>(*w, &query_key_binding_context);
+    w->set_input_aspect(input_automata.get());
     auto hover = std::make_unique<window_hover_aspect>(*w, *timers_);
     auto basic = std::make_unique<window_basic_aspect>(*w);
     w->set_basic_aspect(basic.get());
     aspects.hover = std::move(hover);
     aspects.basic = std::move(basic);
+    aspects.input_automata = std::move(input_automata);
+    aspects.pointer_automata = std::move(pointer_automata);
     append_in_order(*w, aspects);
 
     if (parent) {

@@ -13,6 +13,7 @@
 #include "ui/controls/tree/dispatch.h"
 #include "ui/window/aspects/window_aspect.h"
 #include "ui/window/aspects/window_basic_aspect.h"
+#include "ui/window/aspects/window_input_automata_aspect.h"
 #include "ui/window/impl/control_tree_dump.h"
 #include "ui/window/impl/window_list.h"
 
@@ -122,7 +123,8 @@ bool window_impl::has_focus() {
 }
 
 void window_impl::reset_key_sequence() {
-    // Without the key-binding aspect no sequence is ever pending.
+    if (input_aspect_)
+        input_aspect_->reset();
 }
 
 // --- The root control ---
