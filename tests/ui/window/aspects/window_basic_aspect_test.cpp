@@ -2,6 +2,7 @@
 // touch capture, focus, resize, and the fresh move after content moved under a resting pointer.
 #include "ui/window/support/window_test_support.h"
 
+#include "platform/window/log_flags.h"
 #include "ui/window/aspects/window_basic_aspect.h"
 #include "ui/window/impl/window_list.h"
 
@@ -68,11 +69,14 @@ TEST_F(window_basic_aspect_test, a_move_reaches_every_control_under_the_pointer_
     b->handler_takes = {px_event_mouse_move};
     a->handler_takes = {px_event_mouse_move};
     move_to(40, 40);
-    EXPECT_EQ(notes, (std::vector<std::string>{"root enter", "root move", "a enter", "a move", "b enter", "b move"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"root enter", "root move", "a enter", "a move", "b enter",
+                                               "b move"}));
 }
 
 TEST_F(window_basic_aspect_test, events_are_routed_by_kind) {
     root->set_focused_child(a.get());
+    // The aspect alone: what it leaves, the later aspects would take.
+    window_basic_aspect basic(*w);
     struct route_case {
         const char* what;
         int32_t kind;
@@ -85,18 +89,44 @@ TEST_F(window_basic_aspect_test, events_are_routed_by_kind) {
     const route_case cases[] = {
         {"a key press no preview takes is left for the key bindings", px_event_key, true, {}, {}, false, {}},
         {"a preview takes a key press", px_event_key, true, {px_event_key}, {}, true, {"a preview key"}},
-        {"a key release goes along the focus chain", px_event_key, false, {}, {}, false, {"a key", "root key"}},
+        {"a key release goes along the focus chain",
+         px_event_key,
+         false,
+         {},
+         {},
+         false,
+         {"a key", "root key"}},
         {"a character no preview takes", px_event_char, true, {}, {}, false, {}},
         {"a preview takes a character", px_event_char, true, {px_event_char}, {}, true, {"a preview char"}},
-        {"a button goes to the controls under it", px_event_mouse_button, true, {}, {}, false,
+        {"a button goes to the controls under it",
+         px_event_mouse_button,
+         true,
+         {},
+         {},
+         false,
          {"b button", "a button", "root button"}},
-        {"the deepest control takes a button", px_event_mouse_button, true, {}, {px_event_mouse_button}, true,
+        {"the deepest control takes a button",
+         px_event_mouse_button,
+         true,
+         {},
+         {px_event_mouse_button},
+         true,
          {"b button"}},
         {"a scroll", px_event_scroll, true, {}, {px_event_scroll}, true, {"b scroll"}},
         {"a file drop", px_event_file_drop, true, {}, {}, false, {"b drop", "a drop", "root drop"}},
-        {"full screen goes along the focus chain", px_event_full_screen_entered, true, {}, {}, false,
+        {"full screen goes along the focus chain",
+         px_event_full_screen_entered,
+         true,
+         {},
+         {},
+         false,
          {"a kind17", "root kind17"}},
-        {"a frame appearance change too", px_event_frame_appearance_changed, true, {}, {}, false,
+        {"a frame appearance change too",
+         px_event_frame_appearance_changed,
+         true,
+         {},
+         {},
+         false,
          {"a kind21", "root kind21"}},
         {"capture lost is not handled", px_event_capture_lost, true, {}, {}, false, {}},
     };
@@ -116,9 +146,34 @@ TEST_F(window_basic_aspect_test, events_are_routed_by_kind) {
         } else if (c.kind == px_event_file_drop) {
             event.drop.position = at;
         }
-        EXPECT_EQ(w->handle_event(&event), c.consumed) << c.what;
+        EXPECT_EQ(basic.handle_event(&event), c.consumed) << c.what;
         EXPECT_EQ(notes, c.heard) << c.what;
     }
+}
+
+TEST_F(window_basic_aspect_test, a_command_text_runs_along_the_focus_chain) {
+    root->set_focused_child(a.get());
+    a->takes_commands = true;
+    log_capture captured;
+    log_commands = true;
+    const auto run = [&](const char* text) {
+        px_event_t event(px_event_command, native);
+        event.command.command = text;
+        return w->handle_event(&event);
+    };
+    EXPECT_TRUE(run("toggle_side_bar"));
+    EXPECT_TRUE(run("show_panel {\"panel\": \"console\"}"));
+    EXPECT_FALSE(run("show_panel {\"panel\""));
+    EXPECT_FALSE(run(""));
+    log_commands = false;
+    EXPECT_EQ(a->commands,
+              (std::vector<std::string>{"toggle_side_bar", "show_panel {\"panel\": \"console\"}"}));
+    EXPECT_TRUE(captured.contains("command: toggle_side_bar"));
+    EXPECT_TRUE(captured.contains("Unable to parse command: show_panel {\"panel\""));
+    EXPECT_TRUE(captured.contains("Unable to parse command: "));
+    // Nobody on the chain runs it: not consumed.
+    a->takes_commands = false;
+    EXPECT_FALSE(run("toggle_side_bar"));
 }
 
 TEST_F(window_basic_aspect_test, the_touch_that_a_control_took_keeps_going_to_it) {

@@ -53,8 +53,14 @@ TEST_F(window_hover_aspect_test, input_in_between_cancels_the_hover) {
     };
     const cancel_case cases[] = {
         {"a key press", [&] { px_headless_key(native, 'a', true, 0); }},
-        {"a scroll", [&] { px_headless_wheel(native, {40, 40}, 0, 1); }},
-        {"a button", [&] { px_headless_button(native, px_button_left, true, {40, 40}); }},
+        {"a scroll",
+         [&] {
+             px_headless_wheel(native, {40, 40}, 0, 1);
+         }},
+        {"a button",
+         [&] {
+             px_headless_button(native, px_button_left, true, {40, 40});
+         }},
         {"the pointer leaving", [&] { px_headless_leave(native); }},
     };
     for (const cancel_case& c : cases) {
