@@ -80,6 +80,8 @@ bool window_basic_aspect::handle_event(px_event_t* event) {
     case px_event_mouse_button:
         return to_controls_at(*event, *root, event->button.position);
     case px_event_scroll:
+        // All scrolling, scroll bars' included, comes as scroll events: X sends no scroll-bar
+        // messages, so the window keeps no hidden scroll-bar children.
         return to_controls_at(*event, *root, event->scroll.position);
     case px_event_file_drop:
         return to_controls_at(*event, *root, event->drop.position);

@@ -3,6 +3,7 @@
 #include "ui/window/support/window_test_support.h"
 
 #include "platform/window/log_flags.h"
+#include "platform/window/window_record.h"
 #include "ui/window/aspects/window_basic_aspect.h"
 #include "ui/window/impl/window_list.h"
 
@@ -211,6 +212,13 @@ TEST_F(window_basic_aspect_test, focus_moves_the_window_last_and_reaches_the_cha
     pump();
     EXPECT_EQ(window_list().back(), other);
     EXPECT_EQ(notes, (std::vector<std::string>{"root lost", "a lost", "b lost", "other gained"}));
+}
+
+TEST_F(window_basic_aspect_test, a_colour_set_change_reaches_a_custom_frame_windows_root) {
+    native->custom_title_bar = true;
+    px_headless_color_set_changed();
+    pump();
+    EXPECT_EQ(notes, (std::vector<std::string>{"root kind21"}));
 }
 
 TEST_F(window_basic_aspect_test, a_resize_gives_the_root_the_client_area) {
