@@ -28,8 +28,10 @@ bool state_pending(const control& c) {
     return c.state_dirty() || c.descendant_state_dirty();
 }
 
-// Advances the control's animations, dropping those that ended; true while any remains.
+// Advances the control's animations, dropping those that ended, and repaints it; true while any
+// remains.
 bool advance_animations(control& c, double time) {
+    c.invalidate();
     tracked_vector<std::unique_ptr<control_animation>>& list = c.animations();
     for (auto it = list.begin(), end = list.end(); !(it == end); ++it) {
         if (!(*it)->advance(time))
