@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
+#include "core/base/log.h"
+#include "core/json/json_value.h"
 #include "platform/px_event.h"
 #include "platform/px_window.h"
+#include "platform/window/command_string.h"
+#include "platform/window/log_flags.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
 #include "ui/controls/tree/focus.h"
@@ -76,6 +80,8 @@ bool window_basic_aspect::handle_event(px_event_t* event) {
     case px_event_mouse_button:
         return to_controls_at(*event, *root, event->button.position);
     case px_event_scroll:
+        // All scrolling, scroll bars' included, comes as scroll events: X sends no scroll-bar
+        // messages, so the window keeps no hidden scroll-bar children.
         return to_controls_at(*event, *root, event->scroll.position);
     case px_event_file_drop:
         return to_controls_at(*event, *root, event->drop.position);
@@ -95,6 +101,8 @@ bool window_basic_aspect::handle_event(px_event_t* event) {
     case px_event_scale_changed:
         root->scale_changed();
         return true;
+    case px_event_command:
+        return run_command_text(*event, *root);
     case px_event_focus_gained:
         focus_gained(*root);
         return true;
@@ -170,6 +178,24 @@ bool window_basic_aspect::touch(const px_event_t& event, control& root) {
             touch_capture_ = nullptr;
     }
     return taken;
+}
+
+bool window_basic_aspect::run_command_text(const px_event_t& event, control& root) {
+    const char* text = event.command.command ? event.command.command : "";
+    if (log_commands)
+        log_stream() << "command: " << text;
+    std::string name;
+    value args;
+    if (!split_command_string(substring(text), name, args)) {
+        log_stream() << "Unable to parse command: " << text;
+        return false;
+    }
+    const context_variable_map context = context_of_focus_chain(root);
+    control_message message;
+    message.name = substring(name);
+    message.arguments = &args;
+    message.context = &context;
+    return dispatch_focus_message(message_kind::run_command, message, root) != nullptr;
 }
 
 void window_basic_aspect::focus_gained(control& root) {

@@ -6,8 +6,10 @@
 #include "ui/window/impl/window_impl.h"
 
 std::vector<window_impl*>& window_list() {
-    static std::vector<window_impl*> list;
-    return list;
+    // Never destroyed: the platform's exit handler destroys the remaining windows after static
+    // objects may have gone.
+    static auto* list = new std::vector<window_impl*>;
+    return *list;
 }
 
 std::vector<window_impl*> list_windows() {
