@@ -1,6 +1,7 @@
 // Splitting and writing command texts, and the arguments that tell a command where it was invoked.
 #include "platform/window/command_string.h"
 
+#include "core/base/log.h"
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
 
@@ -19,6 +20,13 @@ bool split_command_string(substring text, std::string& name, value& args) {
         return false;
     args = std::move(parsed.document);
     return true;
+}
+
+bool split_command_string_or_log(substring text, std::string& name, value& args) {
+    if (split_command_string(text, name, args))
+        return true;
+    log_stream() << "Unable to parse command: " << text.view();
+    return false;
 }
 
 const std::string& format_command_string(substring name, const value& args, std::string& buffer) {

@@ -13,6 +13,8 @@
 // The name runs to the first space; what follows it must parse as JSON into args. Without a space
 // the whole text is the name, args keeps what the caller put there, and an empty text fails.
 bool split_command_string(substring text, std::string& name, value& args);
+// As split_command_string; a text that does not split logs "Unable to parse command: " and the text.
+bool split_command_string_or_log(substring text, std::string& name, value& args);
 
 // The name, and a space and the compact JSON of args unless they are null or an empty object.
 // buffer is emptied first; the result is its contents.

@@ -3,12 +3,12 @@
 #include "platform/window/key_binding_table.h"
 
 #include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/px_event.h"
+#include "platform/window/binding_json.h"
 
 namespace {
 
@@ -36,20 +36,15 @@ constexpr named_operator operator_names[] = {
     {"not_regex_contains", context_operator::not_regex_contains},
 };
 
-const value* member(const value& object, const char* key) {
-    const auto found = object.members().find(key);
-    return found == object.members().end() ? nullptr : &found->second;
-}
-
 std::optional<context_rule> parse_context_rule(const value& rule_value) {
     if (!rule_value.is_object())
         return std::nullopt;
-    const value* key = member(rule_value, "key");
+    const value* key = find_binding_member(rule_value, "key");
     if (!key || !key->is_string())
         return std::nullopt;
     context_rule rule;
     rule.key = key->string_value();
-    if (const value* op = member(rule_value, "operator")) {
+    if (const value* op = find_binding_member(rule_value, "operator")) {
         if (!op->is_string())
             return std::nullopt;
         const auto known =
@@ -59,9 +54,10 @@ std::optional<context_rule> parse_context_rule(const value& rule_value) {
             return std::nullopt;
         rule.op = known->op;
     }
-    if (const value* operand = member(rule_value, "operand"))
+    if (const value* operand = find_binding_member(rule_value, "operand"))
         rule.operand = *operand;
-    if (const value* match_all = member(rule_value, "match_all"); match_all && match_all->is_boolean())
+    if (const value* match_all = find_binding_member(rule_value, "match_all");
+        match_all && match_all->is_boolean())
         rule.match_all = match_all->boolean_value();
     return rule;
 }
@@ -84,10 +80,10 @@ std::optional<key_binding> parse_binding(const value& binding_value) {
     if (!binding_value.is_object())
         return std::nullopt;
     key_binding binding;
-    const value* keys = member(binding_value, "keys");
+    const value* keys = find_binding_member(binding_value, "keys");
     if (!keys || !parse_keys(*keys, binding))
         return std::nullopt;
-    if (const value* context = member(binding_value, "context")) {
+    if (const value* context = find_binding_member(binding_value, "context")) {
         if (!context->is_array()) {
             log_stream() << "context must be an array";
         } else {
@@ -99,16 +95,12 @@ std::optional<key_binding> parse_binding(const value& binding_value) {
             }
         }
     }
-    const value* command = member(binding_value, "command");
+    const value* command = find_binding_member(binding_value, "command");
     if (!command || !command->is_string())
         return std::nullopt;
     binding.command_text = command->string_value();
-    if (const value* args = member(binding_value, "args")) {
-        inline_buffer json;
-        args->write_json(json);
-        binding.command_text += ' ';
-        binding.command_text.append(json.data(), json.size());
-    }
+    if (const value* args = find_binding_member(binding_value, "args"))
+        append_command_args(binding.command_text, *args);
     return binding;
 }
 
@@ -166,9 +158,7 @@ void parse_key_bindings(key_binding_table& table, const value& bindings) {
     for (const value& binding_value : bindings.elements()) {
         std::optional<key_binding> binding = parse_binding(binding_value);
         if (!binding) {
-            inline_buffer json;
-            binding_value.write_json(json);
-            log_stream() << "Unable to parse binding " << json.str();
+            log_refused_binding(binding_value);
             continue;
         }
         add_key_binding(table, std::move(*binding));

@@ -1,13 +1,11 @@
 // Reading pointer-binding files and finding the binding of a button press or wheel step.
 #include "platform/window/pointer_binding.h"
 
-#include "core/base/log.h"
-#include "core/memory/inline_buffer.h"
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/px_event.h"
+#include "platform/window/binding_json.h"
 
 namespace {
 
@@ -37,40 +35,32 @@ int32_t button_from_name(const std::string& name) {
     return number <= 16 ? number : 0;
 }
 
-const value* member(const value& object, const char* key) {
-    const auto found = object.members().find(key);
-    return found == object.members().end() ? nullptr : &found->second;
-}
-
 // The command with its arguments; none when the command is absent, not a string or empty.
 std::optional<std::string> command_text(const value& binding, const char* command_key, const char* args_key) {
-    const value* command = member(binding, command_key);
+    const value* command = find_binding_member(binding, command_key);
     if (!command || !command->is_string() || command->string_value().empty())
         return std::nullopt;
     std::string text = command->string_value();
-    if (const value* args = member(binding, args_key)) {
-        inline_buffer json;
-        args->write_json(json);
-        text += ' ';
-        text.append(json.data(), json.size());
-    }
+    if (const value* args = find_binding_member(binding, args_key))
+        append_command_args(text, *args);
     return text;
 }
 
 std::optional<pointer_binding> parse_binding(const value& binding_value) {
     if (!binding_value.is_object())
         return std::nullopt;
-    const value* button = member(binding_value, "button");
+    const value* button = find_binding_member(binding_value, "button");
     if (!button || !button->is_string())
         return std::nullopt;
     pointer_binding binding;
     binding.button = button_from_name(button->string_value());
     if (binding.button == 0)
         return std::nullopt;
-    if (const value* count = member(binding_value, "count"); count && count->is_integer())
+    if (const value* count = find_binding_member(binding_value, "count"); count && count->is_integer())
         binding.count = static_cast<int32_t>(count->integer_value());
     // "modifiers" that is not an array asks for nothing held.
-    if (const value* modifiers = member(binding_value, "modifiers"); modifiers && modifiers->is_array()) {
+    if (const value* modifiers = find_binding_member(binding_value, "modifiers");
+        modifiers && modifiers->is_array()) {
         for (const value& name : modifiers->elements()) {
             if (!name.is_string())
                 return std::nullopt;
@@ -96,9 +86,7 @@ void parse_pointer_bindings(pointer_binding_table& table, const value& bindings)
     for (const value& binding_value : bindings.elements()) {
         std::optional<pointer_binding> binding = parse_binding(binding_value);
         if (!binding) {
-            inline_buffer json;
-            binding_value.write_json(json);
-            log_stream() << "Unable to parse binding " << json.str();
+            log_refused_binding(binding_value);
             continue;
         }
         table.bindings.push_back(std::move(*binding));

@@ -4,25 +4,12 @@
 
 #include <string>
 
-#include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "platform/px_event.h"
+#include "platform/support/json_values.h"
 #include "platform/window/command_string.h"
 #include "platform/window/pixel_snap.h"
 
 namespace {
-
-value parse(const std::string& text) {
-    json_parse_result parsed = parse_json(substring(text));
-    EXPECT_TRUE(parsed.ok()) << text;
-    return std::move(parsed.document);
-}
-
-std::string json(const value& v) {
-    inline_buffer out;
-    v.write_json(out);
-    return out.str();
-}
 
 // Restores the UI scale a test changed.
 class ui_scale_guard {
@@ -57,13 +44,13 @@ TEST(command_string, split) {
         value args;
         EXPECT_EQ(split_command_string(c.text, name, args), c.ok) << c.text;
         EXPECT_EQ(name, c.name) << c.text;
-        EXPECT_EQ(json(args), c.args) << c.text;
+        EXPECT_EQ(json_text(args), c.args) << c.text;
     }
     // Without arguments in the text, the caller's arguments stay.
     std::string name;
-    value args = parse(R"({"kept": true})");
+    value args = parse_value(R"({"kept": true})");
     EXPECT_TRUE(split_command_string("fetch", name, args));
-    EXPECT_EQ(json(args), R"({"kept": true})");
+    EXPECT_EQ(json_text(args), R"({"kept": true})");
 }
 
 TEST(command_string, format_leaves_out_null_and_empty_object_arguments) {
@@ -71,14 +58,14 @@ TEST(command_string, format_leaves_out_null_and_empty_object_arguments) {
     EXPECT_EQ(format_command_string("fetch", value(), buffer), "fetch");
     EXPECT_EQ(format_command_string("fetch", value::make_object(), buffer), "fetch");
     EXPECT_EQ(format_command_string("fetch", value::make_array(), buffer), "fetch []");
-    EXPECT_EQ(format_command_string("show", parse(R"({"b": 2, "a": "x"})"), buffer),
+    EXPECT_EQ(format_command_string("show", parse_value(R"({"b": 2, "a": "x"})"), buffer),
               R"(show {"a": "x", "b": 2})");
     // What format writes splits back to the same name and arguments.
     std::string name;
     value args;
     ASSERT_TRUE(split_command_string(buffer, name, args));
     EXPECT_EQ(name, "show");
-    EXPECT_EQ(json(args), R"({"a": "x", "b": 2})");
+    EXPECT_EQ(json_text(args), R"({"a": "x", "b": 2})");
 }
 
 TEST(command_string, link_event_arguments) {
@@ -105,7 +92,7 @@ TEST(command_string, event_positions_do_not_depend_on_the_ui_scale) {
     ui_scale_guard scale(2);
     value event = value::make_object();
     set_event_position_args(event, 200, 80);
-    EXPECT_EQ(json(event), R"({"x": 100.0, "y": 40.0})");
+    EXPECT_EQ(json_text(event), R"({"x": 100.0, "y": 40.0})");
     double x = -1, y = -1;
     get_event_position_args(event, x, y);
     EXPECT_EQ(x, 200);
@@ -114,19 +101,19 @@ TEST(command_string, event_positions_do_not_depend_on_the_ui_scale) {
     // A missing member keeps the caller's value, which is still scaled.
     x = 7;
     y = 9;
-    get_event_position_args(parse(R"({"y": 1.25, "x": "no"})"), x, y);
+    get_event_position_args(parse_value(R"({"y": 1.25, "x": "no"})"), x, y);
     EXPECT_EQ(x, 14);
     EXPECT_EQ(y, 2.5);
 
     ui_scale_guard fractional(1.5);
     int32_t ix = 0, iy = 3;
-    get_event_position_args(parse(R"({"x": 3})"), ix, iy);
+    get_event_position_args(parse_value(R"({"x": 3})"), ix, iy);
     EXPECT_EQ(ix, 4);
     EXPECT_EQ(iy, 4);
 }
 
 TEST(command_string, menu_event_arguments_reach_nested_items) {
-    value menu = parse(R"([
+    value menu = parse_value(R"([
         {"command": "plain"},
         {"command": "with_args", "args": {"a": 1, "event": "old"}},
         {"command": "array_args", "args": [1]},
@@ -136,15 +123,15 @@ TEST(command_string, menu_event_arguments_reach_nested_items) {
         ]},
         "not an item"
     ])");
-    set_menu_event_args(menu, parse(R"({"x": 1})"));
-    EXPECT_EQ(
-        json(menu),
-        json(parse(R"([{"args":{"event":{"x":1}},"command":"plain"},)"
-                   R"({"args":{"a":1,"event":{"x":1}},"command":"with_args"},)"
-                   R"({"args":[1],"command":"array_args"},)"
-                   R"({"caption":"group","children":[{"args":{"event":{"x":1}},"command":"child"},)"
-                   R"({"caption":"deeper","children":[{"args":{"event":{"x":1}},"command":"grandchild"}]}]},)"
-                   R"("not an item"])")));
+    set_menu_event_args(menu, parse_value(R"({"x": 1})"));
+    EXPECT_EQ(json_text(menu),
+              json_text(parse_value(
+                  R"([{"args":{"event":{"x":1}},"command":"plain"},)"
+                  R"({"args":{"a":1,"event":{"x":1}},"command":"with_args"},)"
+                  R"({"args":[1],"command":"array_args"},)"
+                  R"({"caption":"group","children":[{"args":{"event":{"x":1}},"command":"child"},)"
+                  R"({"caption":"deeper","children":[{"args":{"event":{"x":1}},"command":"grandchild"}]}]},)"
+                  R"("not an item"])")));
 }
 
 } // namespace

@@ -2,33 +2,18 @@
 // of bindings with the same keys and context, and the shortcut shown for a command.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "platform/px_event.h"
+#include "platform/support/json_values.h"
 #include "platform/window/key_binding_table.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using test_support::log_capture;
-
-value parse(const std::string& text) {
-    json_parse_result parsed = parse_json(substring(text));
-    EXPECT_TRUE(parsed.ok()) << text;
-    return std::move(parsed.document);
-}
-
-value read_fixture(const char* name) {
-    std::ifstream file(std::string(CORVANE_SOURCE_DIR) + "/tests/platform/window/fixtures/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return parse(text.str());
-}
 
 // "ctrl+0x70", "'a'", "<any>": one keystroke the way a failure message can show it.
 std::string describe(const keystroke& k) {
@@ -47,10 +32,8 @@ std::string describe(const key_binding& b) {
         text += (i ? " " : "") + describe(b.keys[i]);
     text += " -> " + b.command_text;
     for (const context_rule& rule : b.context) {
-        inline_buffer operand;
-        rule.operand.write_json(operand);
-        text += " [" + rule.key + " " + std::to_string(static_cast<int>(rule.op)) + " " + operand.str() +
-                (rule.match_all ? " all" : "") + "]";
+        text += " [" + rule.key + " " + std::to_string(static_cast<int>(rule.op)) + " " +
+                json_text(rule.operand) + (rule.match_all ? " all" : "") + "]";
     }
     return text;
 }
@@ -103,7 +86,7 @@ TEST(key_binding_table, keystroke_strings) {
 TEST(key_binding_table, key_map_fixture_parses_to_its_table_and_refuses_bad_bindings) {
     log_capture logged;
     key_binding_table table;
-    parse_key_bindings(table, read_fixture("Default.velvane-keymap"));
+    parse_key_bindings(table, read_window_fixture("Default.velvane-keymap"));
 
     const std::vector<std::string> expected = {
         chord(0x60, 'p') + " -> show_command_palette {\"mode\": \"again\"}",
@@ -126,11 +109,11 @@ TEST(key_binding_table, key_map_fixture_parses_to_its_table_and_refuses_bad_bind
 
 TEST(key_binding_table, a_value_that_is_not_an_array_adds_nothing) {
     key_binding_table table;
-    parse_key_bindings(table, parse(R"([{"keys": ["f1"], "command": "help"}])"));
-    parse_key_bindings(table, parse(R"({"keys": ["f2"], "command": "other"})"));
+    parse_key_bindings(table, parse_value(R"([{"keys": ["f1"], "command": "help"}])"));
+    parse_key_bindings(table, parse_value(R"({"keys": ["f2"], "command": "other"})"));
     ASSERT_EQ(table.bindings.size(), 1u);
     // A second file appends to the first.
-    parse_key_bindings(table, parse(R"([{"keys": ["f2"], "command": "other"}])"));
+    parse_key_bindings(table, parse_value(R"([{"keys": ["f2"], "command": "other"}])"));
     EXPECT_EQ(table.bindings.size(), 2u);
     clear_key_bindings(table);
     EXPECT_TRUE(table.bindings.empty());
@@ -138,7 +121,7 @@ TEST(key_binding_table, a_value_that_is_not_an_array_adds_nothing) {
 
 TEST(key_binding_table, same_keys_replace_only_under_the_same_context) {
     key_binding_table table;
-    parse_key_bindings(table, parse(R"([
+    parse_key_bindings(table, parse_value(R"([
         {"keys": ["ctrl+w"], "command": "first"},
         {"keys": ["ctrl+w"], "command": "in_panel", "context": [{"key": "panel"}]},
         {"keys": ["ctrl+w"], "command": "in_other_panel", "context": [{"key": "panel", "operand": 2}]},
@@ -154,7 +137,7 @@ TEST(key_binding_table, same_keys_replace_only_under_the_same_context) {
 
 TEST(key_binding_table, shortcut_prefers_no_context_then_the_last_binding) {
     key_binding_table table;
-    parse_key_bindings(table, parse(R"([
+    parse_key_bindings(table, parse_value(R"([
         {"keys": ["f1"], "command": "open", "args": {"what": "file"}},
         {"keys": ["f2"], "command": "open", "args": {"what": "file"}},
         {"keys": ["f3"], "command": "open", "args": {"what": "file"}, "context": [{"key": "x"}]},
@@ -171,7 +154,8 @@ TEST(key_binding_table, shortcut_prefers_no_context_then_the_last_binding) {
     EXPECT_FALSE(find_key_binding_for_command(table, "open {\"what\":\"file\"}"));
 
     // A later binding added after the lookup was remembered is found by the next lookup.
-    parse_key_bindings(table, parse(R"([{"keys": ["f6"], "command": "open", "args": {"what": "file"}}])"));
+    parse_key_bindings(table,
+                       parse_value(R"([{"keys": ["f6"], "command": "open", "args": {"what": "file"}}])"));
     open = find_key_binding_for_command(table, "open {\"what\": \"file\"}");
     ASSERT_TRUE(open);
     EXPECT_EQ(open->keys[0].key_code, px_key_f1 + 5);

@@ -2,33 +2,18 @@
 // button, click count and held keys and buttons.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/json/json_reader.h"
-#include "core/memory/inline_buffer.h"
 #include "platform/px_event.h"
+#include "platform/support/json_values.h"
 #include "platform/window/pointer_binding.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using test_support::log_capture;
-
-value parse(const std::string& text) {
-    json_parse_result parsed = parse_json(substring(text));
-    EXPECT_TRUE(parsed.ok()) << text;
-    return std::move(parsed.document);
-}
-
-value read_fixture(const char* name) {
-    std::ifstream file(std::string(CORVANE_SOURCE_DIR) + "/tests/platform/window/fixtures/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return parse(text.str());
-}
 
 std::string describe(const pointer_binding& b) {
     std::ostringstream text;
@@ -42,7 +27,7 @@ TEST(pointer_binding, mouse_map_fixture_parses_to_its_table_and_refuses_bad_bind
     pointer_binding_table table;
     // A reload replaces what was there.
     table.bindings.push_back(pointer_binding{7, 0, 0, "stale", std::nullopt});
-    parse_pointer_bindings(table, read_fixture("Default.velvane-mousemap"));
+    parse_pointer_bindings(table, read_window_fixture("Default.velvane-mousemap"));
 
     std::vector<std::string> lines;
     for (const pointer_binding& b : table.bindings)
@@ -64,13 +49,13 @@ TEST(pointer_binding, mouse_map_fixture_parses_to_its_table_and_refuses_bad_bind
     EXPECT_TRUE(logged.contains("Unable to parse binding \"not an object\""));
 
     // A value that is not an array keeps the table.
-    parse_pointer_bindings(table, parse(R"({"button": "button1"})"));
+    parse_pointer_bindings(table, parse_value(R"({"button": "button1"})"));
     EXPECT_EQ(table.bindings.size(), expected.size());
 }
 
 TEST(pointer_binding, lookup_by_button_count_and_exact_modifiers) {
     pointer_binding_table table;
-    parse_pointer_bindings(table, parse(R"([
+    parse_pointer_bindings(table, parse_value(R"([
         {"button": "button1", "command": "any_count"},
         {"button": "button1", "count": 2, "command": "double"},
         {"button": "button1", "count": 1, "command": "single_first"},
@@ -112,7 +97,7 @@ TEST(pointer_binding, lookup_by_button_count_and_exact_modifiers) {
 TEST(pointer_binding, button_names) {
     pointer_binding_table table;
     log_capture logged;
-    parse_pointer_bindings(table, parse(R"([
+    parse_pointer_bindings(table, parse_value(R"([
         {"button": "button9", "command": "a"}, {"button": "button10", "command": "b"},
         {"button": "scroll_right", "command": "c"}, {"button": "button0", "command": "x"},
         {"button": "button01", "command": "x"}, {"button": "Button1", "command": "x"},

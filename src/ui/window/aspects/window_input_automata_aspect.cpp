@@ -260,10 +260,8 @@ bool window_input_automata_aspect::run_command(const match_result& output, contr
         log_stream() << "command: " << text;
     std::string name;
     value args;
-    if (!split_command_string(text, name, args)) {
-        log_stream() << "Unable to parse command: " << text;
+    if (!split_command_string_or_log(text, name, args))
         return false;
-    }
     if (output.character_wildcard && output.event.kind == px_event_char) {
         if (args.is_null())
             args = value::make_object();

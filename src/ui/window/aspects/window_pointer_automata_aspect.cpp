@@ -85,39 +85,33 @@ window_pointer_automata_aspect::command_for_button(const px_event_t& event) {
     scroll_accumulated_ = {0, 0};
     const px_mouse_button_event_t& button = event.button;
     const pointer_binding_table& table = *window_.pointer_bindings();
+    const pointer_binding* binding = nullptr;
+    const std::optional<std::string>* text = nullptr;
     if (button.click_count != 0) {
         press_button_ = button.button;
         press_count_ = button.click_count;
         press_position_ = button.position;
-        const pointer_binding* binding =
+        binding =
             find_pointer_binding(table, button.button, binding_count(button.click_count), button.modifiers);
-        if (!binding || !binding->press_command_text)
-            return std::nullopt;
-        std::optional<std::string> text = add_event_argument(*binding->press_command_text, event);
-        if (!text)
-            return std::nullopt;
-        return bound_command{std::move(*text), 1};
+        text = binding ? &binding->press_command_text : nullptr;
+    } else if (button.button == press_button_) {
+        binding = find_pointer_binding(table, button.button, binding_count(press_count_), button.modifiers);
+        text = binding ? &binding->command_text : nullptr;
     }
-    if (button.button != press_button_)
+    if (!text || !*text)
         return std::nullopt;
-    const pointer_binding* binding =
-        find_pointer_binding(table, button.button, binding_count(press_count_), button.modifiers);
-    if (!binding || !binding->command_text)
+    std::optional<std::string> with_event = add_event_argument(**text, event);
+    if (!with_event)
         return std::nullopt;
-    std::optional<std::string> text = add_event_argument(*binding->command_text, event);
-    if (!text)
-        return std::nullopt;
-    return bound_command{std::move(*text), 1};
+    return bound_command{std::move(*with_event), 1};
 }
 
 std::optional<std::string> window_pointer_automata_aspect::add_event_argument(const std::string& text,
                                                                               const px_event_t& event) {
     std::string name;
     value args;
-    if (!split_command_string(text, name, args)) {
-        log_stream() << "Unable to parse command: " << text;
+    if (!split_command_string_or_log(text, name, args))
         return std::nullopt;
-    }
     if (args.is_null())
         args = value::make_object();
     // Arguments that are not an object have no place for the event; the command gets them as bound.
@@ -141,10 +135,8 @@ bool window_pointer_automata_aspect::handle_event(px_event_t* event) {
         return false;
     std::string name;
     value args;
-    if (!split_command_string(bound->text, name, args)) {
-        log_stream() << "Unable to parse command: " << bound->text;
+    if (!split_command_string_or_log(bound->text, name, args))
         return false;
-    }
     const vec2 position = event_position(*event);
     const context_variable_map context = context_at_point(*root, position);
     for (int32_t step = 0; step < bound->steps; ++step) {

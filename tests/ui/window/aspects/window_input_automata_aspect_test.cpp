@@ -3,7 +3,7 @@
 // bindings, lone modifier taps, context rules, and the input log with hidden secrets.
 #include "ui/window/support/window_test_support.h"
 
-#include "core/json/json_reader.h"
+#include "platform/support/json_values.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/log_flags.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
@@ -75,11 +75,7 @@ protected:
         window_test::TearDown();
     }
 
-    void bind(const std::string& json) {
-        json_parse_result parsed = parse_json(substring(json));
-        ASSERT_TRUE(parsed.ok()) << json;
-        parse_key_bindings(table, parsed.document);
-    }
+    void bind(const std::string& json) { parse_key_bindings(table, parse_value(json)); }
 
     bool key(int32_t code, uint32_t modifiers = 0, bool down = true) {
         px_event_t e(px_event_key, w->native_window());

@@ -2,7 +2,7 @@
 // held keys and buttons, press and release pairs, and the "event" argument under a UI scale.
 #include "ui/window/support/window_test_support.h"
 
-#include "core/json/json_reader.h"
+#include "platform/support/json_values.h"
 #include "platform/window/log_flags.h"
 #include "platform/window/pixel_snap.h"
 #include "platform/window/pointer_binding.h"
@@ -25,11 +25,7 @@ protected:
         window_test::TearDown();
     }
 
-    void bind(const std::string& json) {
-        json_parse_result parsed = parse_json(substring(json));
-        ASSERT_TRUE(parsed.ok()) << json;
-        parse_pointer_bindings(table, parsed.document);
-    }
+    void bind(const std::string& json) { parse_pointer_bindings(table, parse_value(json)); }
 
     bool wheel(double x, double y, uint32_t modifiers = 0) {
         px_event_t e(px_event_scroll, w->native_window());

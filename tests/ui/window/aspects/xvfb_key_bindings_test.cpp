@@ -2,11 +2,10 @@
 // the bound commands of the focused control, and a key that breaks a sequence still arrives.
 #include "ui/window/support/window_test_support.h"
 
+#include "platform/support/json_values.h"
 #include "platform/support/xvfb_session.h"
 #include "platform/window/key_binding_table.h"
 #include "support/loop_pump.h"
-
-#include "core/json/json_reader.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -46,12 +45,10 @@ TEST(xvfb_key_bindings, a_typed_sequence_runs_its_command_and_a_breaking_key_sti
     if (!on_path("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";
     key_binding_table table;
-    json_parse_result bindings = parse_json(R"([
+    parse_key_bindings(table, parse_value(R"([
         {"keys": ["ctrl+k"], "command": "one_key"},
         {"keys": ["ctrl+k", "ctrl+b"], "command": "two_keys", "args": {"panel": "side"}}
-    ])");
-    ASSERT_TRUE(bindings.ok());
-    parse_key_bindings(table, bindings.document);
+    ])"));
     recording_owner owner;
     default_window_factory factory(&table, nullptr, nullptr);
     // Declared after the factory and the owner: the session's end destroys the window first.
