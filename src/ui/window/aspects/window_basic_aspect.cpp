@@ -12,6 +12,7 @@
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/window/aspects/focus_command.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
 
@@ -186,16 +187,9 @@ bool window_basic_aspect::run_command_text(const px_event_t& event, control& roo
         log_stream() << "command: " << text;
     std::string name;
     value args;
-    if (!split_command_string(substring(text), name, args)) {
-        log_stream() << "Unable to parse command: " << text;
+    if (!split_command_string_or_log(substring(text), name, args))
         return false;
-    }
-    const context_variable_map context = context_of_focus_chain(root);
-    control_message message;
-    message.name = substring(name);
-    message.arguments = &args;
-    message.context = &context;
-    return dispatch_focus_message(message_kind::run_command, message, root) != nullptr;
+    return run_command_on_focus_chain(root, substring(name), args);
 }
 
 void window_basic_aspect::focus_gained(control& root) {

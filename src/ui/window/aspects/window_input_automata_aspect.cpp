@@ -16,6 +16,7 @@
 #include "platform/window/log_flags.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
+#include "ui/window/aspects/focus_command.h"
 #include "ui/window/impl/window_impl.h"
 
 namespace {
@@ -271,10 +272,5 @@ bool window_input_automata_aspect::run_command(const match_result& output, contr
                 args.members()["character"] = std::string(utf8);
         }
     }
-    const context_variable_map context = context_of_focus_chain(root);
-    control_message message;
-    message.name = substring(name);
-    message.arguments = &args;
-    message.context = &context;
-    return dispatch_focus_message(message_kind::run_command, message, root) != nullptr;
+    return run_command_on_focus_chain(root, substring(name), args);
 }
