@@ -130,48 +130,58 @@ void read_index_header(const uint8_t* bytes, uint32_t& signature, uint32_t& vers
 
 namespace {
 
-struct copy_step {
-    const uint8_t* from;
-    uint8_t* to;
-    uint64_t size;
+// The file as the file system hands it out: a large index comes back mapped, and another program
+// may cut it in place while it is read (git renames a new index over it, other tools may not).
+// Every read of the file's bytes runs under the bus-error guard, which turns a cut into "Read
+// Failed"; what the reader keeps is copied out of the file.
+::error read_failed() {
+    return ::error(error_kind::io, "Read Failed", source_location::here());
+}
+
+struct checksum_step {
+    const index_file* file = nullptr;
+    bool matches = false;
 };
 
-void run_copy(void* context) {
-    auto* step = static_cast<copy_step*>(context);
-    std::memcpy(step->to, step->from, static_cast<size_t>(step->size));
-}
-
-// The file as a heap copy. A large index comes back mapped, and another program may cut it in
-// place while it is read (git renames a new index over it, other tools may not): the copy is
-// made under the bus-error guard, and the entries are then read from memory that cannot vanish.
-result<mem_region_ptr> copy_of_index(mem_region_ptr read) {
-    const uint64_t size = read->size();
-    std::unique_ptr<inline_mem_region> copy = inline_mem_region::create(size);
-    if (!copy)
-        return ::error(error_kind::unspecified, "Memory allocation failed", source_location::here());
-    copy_step step{read->data(), copy->mutable_data(), size};
-    if (!run_mapped_read(read->data(), read->data() + size, run_copy, &step))
-        return ::error(error_kind::io, "Read Failed", source_location::here());
-    return mem_region_ptr(std::move(copy));
-}
-
-// Git skips the check when the writer left the checksum zero (index.skipHash).
-result<void> verify_checksum(const index_file& file) {
+void run_checksum(void* context) {
+    auto* step = static_cast<checksum_step*>(context);
+    const index_file& file = *step->file;
     const uint64_t size = static_cast<uint64_t>(file.end - file.begin);
-    if (size < header_size + object_id_size)
-        return ::error(error_kind::truncated, "Index file smaller than expected", source_location::here());
     const uint8_t* stored = file.end - object_id_size;
     const uint8_t zero[object_id_size] = {};
-    if (std::memcmp(stored, zero, object_id_size) == 0)
-        return {};
+    if (std::memcmp(stored, zero, object_id_size) == 0) {
+        step->matches = true;
+        return;
+    }
     hash_state state;
     sha1_init(&state);
     sha1_process(&state, file.begin, static_cast<unsigned long>(size - object_id_size));
     uint8_t computed[object_id_size];
     sha1_done(&state, computed);
-    if (std::memcmp(computed, stored, object_id_size) != 0)
+    step->matches = std::memcmp(computed, stored, object_id_size) == 0;
+}
+
+// Git skips the check when the writer left the checksum zero (index.skipHash).
+result<void> verify_checksum(const index_file& file) {
+    if (static_cast<uint64_t>(file.end - file.begin) < header_size + object_id_size)
+        return ::error(error_kind::truncated, "Index file smaller than expected", source_location::here());
+    checksum_step step;
+    step.file = &file;
+    if (!run_mapped_read(file.begin, file.end, run_checksum, &step))
+        return read_failed();
+    if (!step.matches)
         return ::error(error_kind::malformed, "Bad index file checksum", source_location::here());
     return {};
+}
+
+struct header_step {
+    const uint8_t* from;
+    uint8_t bytes[header_size];
+};
+
+void run_header_copy(void* context) {
+    auto* step = static_cast<header_step*>(context);
+    std::memcpy(step->bytes, step->from, header_size);
 }
 
 } // namespace
@@ -181,18 +191,18 @@ result<index_file> open_index(file_system& fs, substring git_dir, bool check_sum
     auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok() || !read.value())
         return ::error(error_kind::io, "Unable to map index", source_location::here());
-    auto copied = copy_of_index(read.release_value());
-    if (!copied.ok())
-        return copied.take_error();
     index_file file;
-    file.region = copied.release_value();
+    file.region = read.release_value();
     file.begin = file.region->data();
     file.end = file.begin + file.region->size();
     if (file.region->size() <= 11)
         return ::error(error_kind::malformed, "Index too small", source_location::here());
+    header_step header{file.begin, {}};
+    if (!run_mapped_read(file.begin, file.end, run_header_copy, &header))
+        return read_failed();
     uint32_t signature = 0;
     uint32_t version = 0;
-    read_index_header(file.begin, signature, version);
+    read_index_header(header.bytes, signature, version);
     if (signature != index_signature)
         return ::error(error_kind::malformed, "Invalid index header", source_location::here());
     if (version < 2 || version > 4)
@@ -275,62 +285,43 @@ const uint8_t* next_index_entry(const uint8_t* entry, uint64_t remaining, uint32
     return next;
 }
 
-result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
-                                index_table& table) {
-    uint32_t signature = 0;
+namespace {
+
+// The state of the guarded pass over the entries. The pass may be abandoned at any read of the
+// file, so everything that owns memory lives here, with the caller.
+struct entry_pass {
+    const index_file* file = nullptr;
     uint32_t version = 0;
-    read_index_header(file.begin, signature, version);
-    const uint64_t file_size = static_cast<uint64_t>(file.end - file.begin);
-    // The count comes from the file: trust it no further than the bytes that could hold it.
-    uint32_t count = read_be32(file.begin + 8);
-    const uint64_t most_entries = (file_size - header_size) / smallest_entry;
-    const uint32_t sizing_count = static_cast<uint32_t>(std::min<uint64_t>(count, most_entries));
-
-    uint32_t capacity = 256;
-    while (capacity < (uint64_t(sizing_count) * 3) / 2)
-        capacity *= 2;
-    table.by_name.slots.assign(capacity, nullptr);
-    table.by_name.count = 0;
-    table.by_folded_name.slots.assign(capacity, nullptr);
-    table.by_folded_name.count = 0;
-    table.arena = memory_arena(arena_block, arena_block);
-    table.cached_trees.clear();
-
+    uint32_t count = 0;
+    bool with_folded_names = false;
+    bool want_conflicts = false;
+    index_table* table = nullptr;
     inline_buffer previous_name;
-    const uint8_t* entry = file.begin + header_size;
+    // Records of stages 1 to 3, in the file's order.
+    std::vector<const index_entry*> conflicted;
+    const uint8_t* entry = nullptr; // the next entry to read
     uint32_t read_count = 0;
-    for (; read_count < count; ++read_count) {
+    bool failed = false;
+    bool cut_short = false;
+    // The extensions, copied when the entries were all read.
+    std::string extensions;
+    const char* unsupported = nullptr;
+};
+
+void read_entries(void* context) {
+    auto* pass = static_cast<entry_pass*>(context);
+    index_table& table = *pass->table;
+    const uint8_t* const end = pass->file->end;
+    for (; pass->read_count < pass->count; ++pass->read_count) {
+        const uint8_t* const entry = pass->entry;
         substring name;
-        bool cut_short = false;
-        const uint8_t* next = next_index_entry(entry, static_cast<uint64_t>(file.end - entry), version,
-                                               previous_name, name, &cut_short);
+        const uint8_t* next = next_index_entry(entry, static_cast<uint64_t>(end - entry), pass->version,
+                                               pass->previous_name, name, &pass->cut_short);
         if (!next) {
-            // A table filled from part of the index would show the rest of the files as untracked.
-            table.clear();
-            if (unmerged)
-                unmerged->clear();
-            const std::string message = (cut_short ? "Index file cut short: " : "Index entry malformed: ") +
-                                        std::to_string(count) + " entries declared, entry " +
-                                        std::to_string(read_count + 1) + " unreadable";
-            return ::error(cut_short ? error_kind::truncated : error_kind::malformed, message,
-                           source_location::here());
+            pass->failed = true;
+            return;
         }
         const uint16_t flags = read_be16(entry + 60);
-        const uint32_t stage = (flags >> 12) & 3;
-        object_id id;
-        std::memcpy(id.bytes.data(), entry + 40, object_id_size);
-        const uint32_t mode = read_be32(entry + 24);
-
-        if (unmerged && stage != 0) {
-            if (unmerged->empty() || substring(unmerged->back().path) != name) {
-                unmerged->emplace_back();
-                unmerged->back().path = name.to_string();
-            }
-            unmerged_side* side = side_for_stage(unmerged->back(), stage);
-            side->id = id;
-            side->mode = mode;
-        }
-
         void* memory = table.arena.allocate_aligned(8, sizeof(index_entry) + name.length());
         auto* record = new (memory) index_entry;
         record->ctime_sec = read_be32(entry);
@@ -339,29 +330,124 @@ result<void> load_index_entries(const index_file& file, std::vector<unmerged_fil
         record->mtime_nsec = read_be32(entry + 12);
         record->dev = read_be32(entry + 16);
         record->ino = read_be32(entry + 20);
-        record->mode = mode;
+        record->mode = read_be32(entry + 24);
         record->uid = read_be32(entry + 28);
         record->gid = read_be32(entry + 32);
         record->size = read_be32(entry + 36);
-        record->id = id;
+        std::memcpy(record->id.bytes.data(), entry + 40, object_id_size);
         record->flags = flags;
         record->extended_flags = (flags & index_flag_extended) ? read_be16(entry + 62) : 0;
         record->name_length = static_cast<uint32_t>(name.length());
         std::memcpy(reinterpret_cast<char*>(record + 1), name.begin, name.length());
 
+        if (pass->want_conflicts && record->stage() != 0)
+            pass->conflicted.push_back(record);
         insert_entry(table.by_name, record, false);
-        insert_entry(table.by_folded_name, record, true);
-        entry = next;
+        if (pass->with_folded_names)
+            insert_entry(table.by_folded_name, record, true);
+        pass->entry = next;
     }
+    // Behind the last entry: the extensions and the checksum.
+    pass->unsupported = unsupported_extension(pass->entry, end);
+    const uint8_t* extensions_end = end - object_id_size;
+    if (!pass->unsupported && pass->entry < extensions_end) {
+        // Sized first: only the copy itself touches the file.
+        pass->extensions.resize(static_cast<size_t>(extensions_end - pass->entry));
+        std::memcpy(pass->extensions.data(), pass->entry, pass->extensions.size());
+    }
+}
 
-    if (const char* unsupported = unsupported_extension(entry, file.end)) {
-        table.clear();
-        if (unmerged)
-            unmerged->clear();
-        return ::error(error_kind::unsupported, unsupported, source_location::here());
+// Stage records of one path follow one another; each path becomes one record.
+void collect_conflicts(const std::vector<const index_entry*>& conflicted,
+                       std::vector<unmerged_file>& unmerged) {
+    for (const index_entry* record : conflicted) {
+        const substring name = record->name_view();
+        if (unmerged.empty() || substring(unmerged.back().path) != name) {
+            unmerged.emplace_back();
+            unmerged.back().path = name.to_string();
+        }
+        unmerged_side* side = side_for_stage(unmerged.back(), record->stage());
+        side->id = record->id;
+        side->mode = record->mode;
     }
-    read_cached_trees(entry, file.end - object_id_size, table.cached_trees);
+}
+
+void prepare_table(index_table& table, uint32_t sizing_count, bool with_folded_names) {
+    uint32_t capacity = 256;
+    while (capacity < (uint64_t(sizing_count) * 3) / 2)
+        capacity *= 2;
+    table.by_name.slots.assign(capacity, nullptr);
+    table.by_name.count = 0;
+    table.by_folded_name = index_path_table();
+    if (with_folded_names)
+        table.by_folded_name.slots.assign(capacity, nullptr);
+    table.folded_names = with_folded_names;
+    table.arena = memory_arena(arena_block, arena_block);
+    table.cached_trees.clear();
+}
+
+// A table filled from part of the index would show the rest of the files as untracked.
+void drop_entries(index_table& table, std::vector<unmerged_file>* unmerged) {
+    table.clear();
+    if (unmerged)
+        unmerged->clear();
+}
+
+result<void> fill_table(entry_pass& pass, bool read_whole, std::vector<unmerged_file>* unmerged) {
+    index_table& table = *pass.table;
+    if (!read_whole) {
+        drop_entries(table, unmerged);
+        return read_failed();
+    }
+    if (pass.failed) {
+        drop_entries(table, unmerged);
+        const std::string message = (pass.cut_short ? "Index file cut short: " : "Index entry malformed: ") +
+                                    std::to_string(pass.count) + " entries declared, entry " +
+                                    std::to_string(pass.read_count + 1) + " unreadable";
+        return ::error(pass.cut_short ? error_kind::truncated : error_kind::malformed, message,
+                       source_location::here());
+    }
+    if (pass.unsupported) {
+        drop_entries(table, unmerged);
+        return ::error(error_kind::unsupported, pass.unsupported, source_location::here());
+    }
+    if (unmerged)
+        collect_conflicts(pass.conflicted, *unmerged);
+    const auto* extensions = reinterpret_cast<const uint8_t*>(pass.extensions.data());
+    read_cached_trees(extensions, extensions + pass.extensions.size(), table.cached_trees);
     return {};
+}
+
+void start_pass(const index_file& file, std::vector<unmerged_file>* unmerged, index_table& table,
+                bool with_folded_names, const uint8_t header[header_size], entry_pass& pass) {
+    uint32_t signature = 0;
+    read_index_header(header, signature, pass.version);
+    const uint64_t file_size = static_cast<uint64_t>(file.end - file.begin);
+    // The count comes from the file: trust it no further than the bytes that could hold it.
+    pass.count = read_be32(header + 8);
+    const uint64_t most_entries = (file_size - header_size) / smallest_entry;
+    prepare_table(table, static_cast<uint32_t>(std::min<uint64_t>(pass.count, most_entries)),
+                  with_folded_names);
+    pass.with_folded_names = with_folded_names;
+    pass.want_conflicts = unmerged != nullptr;
+    pass.entry = file.begin + header_size;
+}
+
+} // namespace
+
+result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
+                                index_table& table, bool with_folded_names) {
+    header_step header{file.begin, {}};
+    entry_pass pass;
+    pass.file = &file;
+    pass.table = &table;
+    if (!run_mapped_read(file.begin, file.end, run_header_copy, &header)) {
+        drop_entries(table, unmerged);
+        return read_failed();
+    }
+    start_pass(file, unmerged, table, with_folded_names, header.bytes, pass);
+    const bool read_whole = run_mapped_read(file.begin, file.end, read_entries, &pass);
+    return fill_table(pass, read_whole, unmerged);
 }
 
 const index_entry* index_table::find(substring name) const {
@@ -375,6 +461,7 @@ const index_entry* index_table::find_folded(substring name) const {
 void index_table::clear() {
     by_name = index_path_table();
     by_folded_name = index_path_table();
+    folded_names = false;
     arena.clear();
     cached_trees.clear();
 }

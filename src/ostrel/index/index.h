@@ -1,5 +1,6 @@
-// Reader of git's index (the staging area), versions 2 to 4: every entry into two hash tables
-// (exact and ASCII case-folded names) and the conflicted paths into unmerged records.
+// Reader of git's index (the staging area), versions 2 to 4: every entry into a hash table of
+// exact names (and, when asked, one of ASCII case-folded names) and the conflicted paths into
+// unmerged records.
 #pragma once
 
 #include "core/base/result.h"
@@ -17,7 +18,8 @@ class inline_buffer;
 
 namespace ostrel {
 
-// The whole index file; `begin`/`end` view the region it owns.
+// The whole index file; `begin`/`end` view the region it owns, which may be a mapping of the
+// file: read it only under the bus-error guard (run_mapped_read).
 struct index_file {
     mem_region_ptr region;
     const uint8_t* begin = nullptr;
@@ -58,13 +60,14 @@ struct index_path_table {
 
 struct index_table {
     index_path_table by_name;
-    index_path_table by_folded_name; // keyed by the name with ASCII case folded
+    index_path_table by_folded_name; // keyed by the name with ASCII case folded; see folded_names
+    bool folded_names = false;       // by_folded_name was filled with the entries
     memory_arena arena{4096, 4096};
     cached_tree_table cached_trees;
 
     // The first entry of that exact name (any stage), or null.
     const index_entry* find(substring name) const;
-    // The same, comparing without regard to ASCII case.
+    // The same, comparing without regard to ASCII case (null when folded_names is not set).
     const index_entry* find_folded(substring name) const;
     // Frees the slot arrays and the arena's blocks.
     void clear();
@@ -91,17 +94,18 @@ struct unmerged_file {
 // 0x20 for the case-folded table. Lookups must probe exactly as the tables were filled.
 uint32_t index_name_hash(substring name, bool folded);
 
-// Reads git_dir/index into memory and checks its header ("DIRC", version 2 to 4) and, with
-// `check_sum`, its trailing SHA-1 (unless the writer left it zero, as index.skipHash does). A
-// file cut while it is copied fails with "Read Failed".
+// Opens git_dir/index (mapped when large) and checks its header ("DIRC", version 2 to 4) and,
+// with `check_sum`, its trailing SHA-1 (unless the writer left it zero, as index.skipHash does).
+// A file cut while it is read fails with "Read Failed", here or in the loaders below.
 result<index_file> open_index(file_system& fs, substring git_dir, bool check_sum = true);
 
-// Fills the table (and, when given, the conflicted paths) from the file. Fewer readable entries
-// than the header declares (truncated when the file ends inside one, else malformed), a split
-// index (its entries partly in a shared file) or a sparse one (whole directories folded into
-// one entry) are reported, and the table and list are left empty.
+// Fills the table (and, when given, the conflicted paths) from the file; the folded table only
+// `with_folded_names`. Fewer readable entries than the header declares (truncated when the file
+// ends inside one, else malformed), a split index (its entries partly in a shared file) or a
+// sparse one (whole directories folded into one entry) are reported, and the table and list are
+// left empty.
 result<void> load_index_entries(const index_file& file, std::vector<unmerged_file>* unmerged,
-                                index_table& table);
+                                index_table& table, bool with_folded_names = true);
 
 // Decodes one entry's name into `name` and returns the start of the next entry, or null when
 // the entry is malformed or does not fit in `remaining` bytes (then *cut_short, when given, says

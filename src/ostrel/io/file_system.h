@@ -107,7 +107,8 @@ public:
 
     // Lists root/sub (root alone when sub is empty): plain files go to `files` with their path
     // relative to root, directories to `directories` as full paths (arena copies with a NUL).
-    // A directory that cannot be opened lists nothing.
+    // A directory that cannot be opened lists nothing. Plain files in a folder of loose objects
+    // ("objects/" and two hexadecimal digits) may come without times and size.
     virtual void list_files(substring root, substring sub, std::vector<dir_entry>& files,
                             std::vector<substring>& directories, memory_arena& arena) = 0;
     // The same directory with bare names and kind flags, every kind of entry included.

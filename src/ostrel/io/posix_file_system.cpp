@@ -1,6 +1,8 @@
 // The engine's file system over POSIX: listings, stats and whole-file reads under size limits.
 #include "ostrel/io/posix_file_system.h"
 
+#include "core/codec/hex_digit.h"
+
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
 
@@ -128,6 +130,17 @@ posix_mmap_region::~posix_mmap_region() {
     munmap(base_, size_);
 }
 
+namespace {
+
+// "objects/" and two hexadecimal digits: a folder of loose objects.
+bool is_loose_object_folder(substring sub) {
+    return sub.length() == 10 && sub.starts_with("objects/") &&
+           hex_digit_value(static_cast<unsigned char>(sub[8])) >= 0 &&
+           hex_digit_value(static_cast<unsigned char>(sub[9])) >= 0;
+}
+
+} // namespace
+
 void posix_file_system::list_files(substring root, substring sub, std::vector<dir_entry>& files,
                                    std::vector<substring>& directories, memory_arena& arena) {
     inline_buffer path;
@@ -137,16 +150,23 @@ void posix_file_system::list_files(substring root, substring sub, std::vector<di
         return;
     const size_t directory_length = path.size();
     const size_t relative_start = root.length() + 1;
+    // A repository may hold thousands of loose objects, and only their names are ever read: plain
+    // files there go without a stat of their own.
+    const bool loose_objects = is_loose_object_folder(sub);
     while (const dirent* entry = reader.next()) {
         path.resize(directory_length);
         path.push_back('/');
         path.append(substring(entry->d_name));
-        // Links are followed here, as the reload wants to see the refs and objects of a git
-        // directory whose parts are links; a dangling link is described by itself.
         struct stat status;
-        if (fstatat(reader.fd(), entry->d_name, &status, 0) != 0 &&
-            fstatat(reader.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (loose_objects && entry->d_type == DT_REG) {
+            status = {};
+            status.st_mode = S_IFREG;
+        } else if (fstatat(reader.fd(), entry->d_name, &status, 0) != 0 &&
+                   fstatat(reader.fd(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Links are followed here, as the reload wants to see the refs and objects of a git
+            // directory whose parts are links; a dangling link is described by itself.
             continue;
+        }
         if (S_ISDIR(status.st_mode)) {
             const char* copy = arena.copy_c_str(path.view());
             directories.emplace_back(copy, path.size());

@@ -22,7 +22,8 @@ void repository::reload(optional<error>& out, reload_mask mask, SP<ostrel::confi
     if (run.has(reload_mask::skip_working_tree)) {
         stamps.index = unread_index_stamp();
     } else if (paths.has_work_tree) {
-        run_index_step(*fs, paths, *configuration.merged, stamps.index, index, working_tree, run);
+        run_index_step(*fs, paths, *configuration.merged, configuration.core.ignore_case, stamps.index, index,
+                       working_tree, run);
         run.lookup = std::make_unique<object_cache>();
         run_working_tree_pass(*this, run);
         run_staged_changes(operation, paths.git_dir, stores, index, working_tree, stamps.index, run);

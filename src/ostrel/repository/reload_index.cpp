@@ -32,10 +32,14 @@ void reload_failed(working_tree_state& working_tree, file_stat& index_stamp, err
 }
 
 void run_index_step(file_system& fs, const repository_paths& paths, const config& configuration,
-                    file_stat& index_stamp, index_table& index, working_tree_state& working_tree,
-                    reload_run& run) {
+                    bool ignore_case, file_stat& index_stamp, index_table& index,
+                    working_tree_state& working_tree, reload_run& run) {
     if (!run.index_changed && !run.has(reload_mask::git_dir))
         run.index_changed = index_still_unread(fs, paths, index_stamp);
+    // The folded table is built only while core.ignorecase is set; turned on since, the scan
+    // needs it.
+    if (ignore_case && !index.folded_names && index.by_name.count > 0)
+        run.index_changed = true;
     if (!run.index_changed)
         return;
     ++working_tree.index_generation;
@@ -55,7 +59,7 @@ void run_index_step(file_system& fs, const repository_paths& paths, const config
         return;
     }
     // A cut, split or sparse index is reported and leaves the tables empty.
-    auto filled = load_index_entries(opened.value(), &working_tree.unmerged_files, index);
+    auto filled = load_index_entries(opened.value(), &working_tree.unmerged_files, index, ignore_case);
     if (!filled.ok()) {
         log_stream() << "unable to read index: " << format_error(filled.error());
         reload_failed(working_tree, index_stamp, index_failure(path, filled.error()));

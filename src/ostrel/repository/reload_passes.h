@@ -58,9 +58,10 @@ void run_config_pass(file_system& fs, const repository_paths& paths, repository_
                      ref_lists& refs, reload_run& run, SP<config>* handed_in);
 // The index tables, read again when the index file changed; the conflicted paths with them.
 // An index that exists but cannot be read is the reload's failure (see reload_failed).
+// The folded table is filled only with `ignore_case`.
 void run_index_step(file_system& fs, const repository_paths& paths, const config& configuration,
-                    file_stat& index_stamp, index_table& index, working_tree_state& working_tree,
-                    reload_run& run);
+                    bool ignore_case, file_stat& index_stamp, index_table& index,
+                    working_tree_state& working_tree, reload_run& run);
 // The attribute store, the submodules and the working-tree scan.
 void run_working_tree_pass(repository& repo, reload_run& run);
 // HEAD's tree against the index, when either changed. A HEAD that is neither a reference nor an

@@ -287,6 +287,20 @@ TEST(index_reader, folded_table_finds_names_regardless_of_case) {
     ASSERT_TRUE(result.table.find_folded("A"));
     EXPECT_TRUE(result.table.find_folded("A")->name_view().equals_nocase("a"));
     EXPECT_EQ(result.table.by_folded_name.count, 2u);
+
+    // Not asked for, the folded table stays empty and the exact one is the same.
+    temp_dir dir;
+    write_file(dir / "index",
+               header(2, 2) + entry_bytes({.name = "A"}) + entry_bytes({.name = "a"}) + checksum());
+    posix_file_system fs;
+    auto file = open_index(fs, dir.path(), false);
+    ASSERT_TRUE(file.ok());
+    index_table exact_only;
+    ASSERT_TRUE(load_index_entries(file.value(), nullptr, exact_only, false).ok());
+    EXPECT_FALSE(exact_only.folded_names);
+    EXPECT_FALSE(exact_only.find_folded("A"));
+    EXPECT_EQ(exact_only.find("a")->name_view().to_string(), "a");
+    EXPECT_EQ(exact_only.by_name.count, 2u);
 }
 
 TEST(index_reader, refuses_split_and_sparse_indexes) {
@@ -338,13 +352,20 @@ TEST(index_reader, survives_the_index_being_cut_while_it_is_read) {
         bytes += entry_bytes({.name = "file" + std::to_string(1000000 + i)});
     write_file(dir / "index", bytes + checksum());
     cutting_file_system fs;
+    // The header is still there: the cut shows when the checksum is computed ...
+    auto summed = open_index(fs, dir.path(), true);
+    ASSERT_FALSE(summed.ok());
+    EXPECT_EQ(summed.error().message, "Read Failed");
+    EXPECT_EQ(summed.error().kind, error_kind::io);
+
+    // ... or when the entries are read.
+    write_file(dir / "index", bytes + checksum());
     auto file = open_index(fs, dir.path(), false);
-    if (file.ok()) {
-        index_table table;
-        auto loaded_entries = load_index_entries(file.value(), nullptr, table);
-        ADD_FAILURE() << "the cut went unnoticed";
-        return;
-    }
-    EXPECT_EQ(file.error().message, "Read Failed");
-    EXPECT_EQ(file.error().kind, error_kind::io);
+    ASSERT_TRUE(file.ok());
+    index_table table;
+    auto loaded = load_index_entries(file.value(), nullptr, table);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().message, "Read Failed");
+    EXPECT_EQ(loaded.error().kind, error_kind::io);
+    EXPECT_EQ(table.by_name.count, 0u);
 }

@@ -190,6 +190,42 @@ TEST(posix_file_system, lists_directories_with_kinds_and_stats) {
     EXPECT_TRUE(none.empty());
 }
 
+// Loose objects are many and only their names matter: plain files in objects/xx go without a
+// stat, while links and folders there, and files anywhere else, are described as before.
+TEST(posix_file_system, list_files_names_loose_objects_without_a_stat) {
+    temp_dir dir;
+    posix_file_system fs;
+    memory_arena arena(4096, 65536);
+    const std::string loose = "objects/ab/" + std::string(38, 'c');
+    for (const char* folder : {"objects", "objects/ab", "objects/ab/odd", "objects/pack"})
+        mkdir((dir / folder).c_str(), 0755);
+    write_file(dir / loose, "zzzz");
+    write_file(dir / "objects/pack/pack-1.idx", "index");
+    ASSERT_EQ(symlink("../pack", (dir / "objects/ab/folder-link").c_str()), 0);
+    ASSERT_EQ(symlink("../pack/pack-1.idx", (dir / "objects/ab/file-link").c_str()), 0);
+
+    std::vector<dir_entry> files;
+    std::vector<substring> directories;
+    fs.list_files(dir.path(), "objects/ab", files, directories, arena);
+    fs.list_files(dir.path(), "objects/pack", files, directories, arena);
+    std::vector<std::string> directory_names;
+    for (substring d : directories)
+        directory_names.push_back(d.to_string().substr(dir.path().size() + 1));
+    std::sort(directory_names.begin(), directory_names.end());
+    EXPECT_EQ(directory_names, (std::vector<std::string>{"objects/ab/folder-link", "objects/ab/odd"}));
+    auto find = [&](const std::string& name) {
+        return std::find_if(files.begin(), files.end(), [&](const dir_entry& e) { return e.name == name; });
+    };
+    ASSERT_NE(find(loose), files.end());
+    EXPECT_EQ(find(loose)->flags, 0u);
+    ASSERT_NE(find("objects/ab/file-link"), files.end());
+    EXPECT_EQ(find("objects/ab/file-link")->size, 5u); // the link followed
+    ASSERT_NE(find("objects/pack/pack-1.idx"), files.end());
+    EXPECT_EQ(find("objects/pack/pack-1.idx")->size, 5u);
+    EXPECT_NE(find("objects/pack/pack-1.idx")->mtime, 0);
+    EXPECT_EQ(files.size(), 3u);
+}
+
 TEST(posix_file_system, stat_describes_the_path_itself) {
     temp_dir dir;
     posix_file_system fs;
