@@ -14,4 +14,3 @@ class config;
 // character is then the first candidate that starts none of its lines.
 std::string cleanup_commit_message(substring message, substring reference, const ostrel::config* config);
 std::string cleanup_commit_message(substring message, const ostrel::config* config);
-

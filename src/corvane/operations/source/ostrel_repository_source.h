@@ -24,6 +24,8 @@ class posix_file_system;
 class repository;
 } // namespace ostrel
 
+class edit_commit_operation;
+
 class ostrel_repository_source final : public repository_source {
 public:
     // Use create_repository_source.
@@ -46,6 +48,9 @@ public:
                                    load_tree_operation::callback done) override;
     load_diff_operation* load_diff(const ostrel::object_id& old_commit, const ostrel::object_id& new_commit,
                                    load_diff_operation::callback done) override;
+    blame_operation* blame(commit_graph* graph, const ostrel::object_id& start,
+                           const ostrel::object_id& target, const std::string& path,
+                           blame_operation::callback done) override;
     verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                  verify_signature_operation::callback done) override;
     repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
@@ -83,6 +88,7 @@ private:
     void post_command(std::function<void()> task);
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
+    edit_commit_operation* queue_edit_commit(std::unique_ptr<edit_commit_operation> operation);
     // Every task ends here, on its queue's thread.
     void after_operation() { release_.after_operation(); }
 

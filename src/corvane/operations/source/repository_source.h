@@ -9,6 +9,7 @@
 #include "corvane/operations/operations/operation_result.h"
 #include "corvane/operations/operations/rescan_operation.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
+#include "corvane/operations/reads/blame_operation.h"
 #include "corvane/operations/reads/load_commit_operation.h"
 #include "corvane/operations/reads/load_diff_operation.h"
 #include "corvane/operations/reads/load_tag_operation.h"
@@ -50,6 +51,11 @@ public:
     virtual load_diff_operation* load_diff(const ostrel::object_id& old_commit,
                                            const ostrel::object_id& new_commit,
                                            load_diff_operation::callback done) = 0;
+    // Read queue. Blames path as it is at target, walking the history from start; stores the
+    // blamed commits' subjects in the graph (may be null), which outlives the operation.
+    virtual blame_operation* blame(commit_graph* graph, const ostrel::object_id& start,
+                                   const ostrel::object_id& target, const std::string& path,
+                                   blame_operation::callback done) = 0;
     // Command queue.
     virtual verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                          verify_signature_operation::callback done) = 0;

@@ -487,7 +487,6 @@ TEST_F(commands, kinds_without_their_operation_fail_at_once_naming_it) {
     auto harness = open(repository);
     const std::vector<std::pair<k, std::string>> rows = {
         {k::create_patch, "create_patch_operation"},
-        {k::edit_commit, "edit_commit_operation"},
         {k::stage_hunk, "stage_hunk_operation"},
         {k::discard_hunk, "discard_hunk_operation"},
         {k::cherry_pick_file, "cherrypick_file_operation"},
