@@ -56,7 +56,9 @@ struct paint_entry {
 };
 
 struct older_entry {
-    bool operator()(const paint_entry& a, const paint_entry& b) const { return older_commit()(a.node, b.node); }
+    bool operator()(const paint_entry& a, const paint_entry& b) const {
+        return older_commit()(a.node, b.node);
+    }
 };
 
 constexpr uint8_t from_first = 1;

@@ -15,7 +15,8 @@ constexpr size_t subject_limit = 256;
 constexpr int tag_depth_limit = 64;
 
 bool is_hex_text(substring text) {
-    return std::all_of(text.begin, text.end, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin, text.end,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 } // namespace
@@ -84,8 +85,9 @@ int commit_graph::find_commit_by_prefix(substring text, commit_summary** out) co
     return found;
 }
 
-void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields, const ostrel::object_id* parent_ids,
-                               uint32_t parent_count, const substring* subject) {
+void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields,
+                               const ostrel::object_id* parent_ids, uint32_t parent_count,
+                               const substring* subject) {
     if (parent_count >= 2) {
         void* memory = node_arena_.allocate_aligned(8, sizeof(commit_summary*) * 2 * parent_count);
         auto** links = static_cast<commit_summary**>(memory);
@@ -194,7 +196,9 @@ void commit_graph::index_tag(tag_record* record) {
     tags_by_id_.insert(record->id, record);
 }
 
-ostrel::object_id commit_graph::peel_tag(const ostrel::object_id& id) const { return peel_tag(id, 0); }
+ostrel::object_id commit_graph::peel_tag(const ostrel::object_id& id) const {
+    return peel_tag(id, 0);
+}
 
 ostrel::object_id commit_graph::peel_tag(const ostrel::object_id& id, int depth) const {
     auto* entry = tags_by_id_.find(id);
@@ -221,7 +225,8 @@ std::vector<tag_record*> commit_graph::tags_pointing_at(const ostrel::object_id&
     return out;
 }
 
-void commit_graph::tags_pointing_at(const ostrel::object_id& id, std::vector<tag_record*>& out, int depth) const {
+void commit_graph::tags_pointing_at(const ostrel::object_id& id, std::vector<tag_record*>& out,
+                                    int depth) const {
     auto* entry = tags_by_target_.find(id);
     if (!entry || depth >= tag_depth_limit)
         return;

@@ -11,7 +11,8 @@
 // The graph's index: node pointers looked up by id.
 class commit_id_table {
 public:
-    explicit commit_id_table(uint32_t capacity) : slots_(new commit_summary*[capacity]()), capacity_(capacity) {}
+    explicit commit_id_table(uint32_t capacity)
+        : slots_(new commit_summary*[capacity]()), capacity_(capacity) {}
 
     uint32_t size() const { return count_; }
 

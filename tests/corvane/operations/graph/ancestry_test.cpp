@@ -27,11 +27,11 @@ TEST(ancestry, reachable_from_answers_yes_no_and_unknown) {
         {{3}, 1, reachable},
         {{3}, 4, not_reachable},
         {{3, 4}, 4, reachable},
-        {{9}, 4, reachability_unknown},   // still loading
-        {{77}, 1, reachability_unknown},  // not in the graph
-        {{77, 3}, 1, reachable},          // found through another start
+        {{9}, 4, reachability_unknown},  // still loading
+        {{77}, 1, reachability_unknown}, // not in the graph
+        {{77, 3}, 1, reachable},         // found through another start
         {{77, 3}, 4, reachability_unknown},
-        {{8}, 8, reachability_unknown},   // the target itself, not loaded
+        {{8}, 8, reachability_unknown}, // the target itself, not loaded
     };
     for (const question& q : cases) {
         std::vector<ostrel::object_id> from;
@@ -67,7 +67,8 @@ TEST(ancestry, ahead_behind_counts_only_what_is_not_common) {
         uint64_t ahead, behind;
     };
     const pair_case cases[] = {
-        {5, 3, 2, 0}, {3, 5, 0, 2}, {12, 24, 3, 5}, {24, 12, 5, 3}, {30, 12, 6, 0}, {12, 30, 0, 6}, {5, 1, 4, 0},
+        {5, 3, 2, 0},   {3, 5, 0, 2},   {12, 24, 3, 5}, {24, 12, 5, 3},
+        {30, 12, 6, 0}, {12, 30, 0, 6}, {5, 1, 4, 0},
     };
     for (const pair_case& c : cases) {
         const ahead_behind counts = count_ahead_behind(build.node(c.first), build.node(c.second));

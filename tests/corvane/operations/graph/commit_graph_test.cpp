@@ -85,10 +85,9 @@ TEST(commit_graph, prefix_lookup_matches_loaded_nodes_only) {
         int expected;
     };
     const lookup cases[] = {
-        {"", 2},          {"abc", 2},     {"abcd", 1},       {"abce0", 1}, {"abcf", 0},
-        {"abc" + a, 0}, // 43 characters
-        {a + "0", 0},   // 41 characters
-        {"xyz", 0},       {"ab d", 0},    {c, 1},            {b, 1},
+        {"", 2},      {"abc", 2},  {"abcd", 1}, {"abce0", 1}, {"abcf", 0}, {"abc" + a, 0}, // 43 characters
+        {a + "0", 0},                                                                      // 41 characters
+        {"xyz", 0},   {"ab d", 0}, {c, 1},      {b, 1},
     };
     for (const lookup& l : cases)
         EXPECT_EQ(graph.find_commit_by_prefix(l.text, &found), l.expected) << "'" << l.text << "'";

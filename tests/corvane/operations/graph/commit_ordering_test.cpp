@@ -58,7 +58,8 @@ TEST(commit_ordering, branches_interleave_by_time_and_merges_precede_their_paren
     commit_summary* merge = build.commit(6, {4, 5}, 50);
     EXPECT_EQ(build.numbers(order_commits_topologically({merge})), (numbers{6, 5, 4, 3, 2, 1}));
     // A start that is an ancestor of another start waits for its descendants.
-    EXPECT_EQ(build.numbers(order_commits_topologically({build.node(5), merge})), (numbers{6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(build.numbers(order_commits_topologically({build.node(5), merge})),
+              (numbers{6, 5, 4, 3, 2, 1}));
     // Unrelated tips interleave by time.
     commit_summary* tip4 = build.node(4);
     commit_summary* tip5 = build.node(5);
