@@ -85,6 +85,12 @@ ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix
 }
 
 ostrel_repository_source::~ostrel_repository_source() {
+    if (graph_loader_) {
+        // Normally cancelled by the caller already; the thread would never end otherwise.
+        graph_loader_->cancel();
+        join_thread(graph_thread_);
+        graph_loader_.reset();
+    }
     command_runner_.join();
     read_runner_.join();
     release_.cancel_pending();
@@ -196,6 +202,22 @@ ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
         after_operation();
     });
     return operation;
+}
+
+SP<load_commit_graph_repository_operation>
+ostrel_repository_source::load_commit_graph(commit_graph* graph, commit_graph_loaded_callback loaded,
+                                            commit_graph_idle_callback idle) {
+    release_.cancel_pending();
+    if (graph_loader_)
+        return nullptr; // one loader per source
+    auto started = start_commit_graph_loader(graph, std::move(loaded), std::move(idle), delivery_,
+                                             [this] { after_operation(); });
+    if (!started.ok())
+        return nullptr;
+    commit_graph_loader loader = started.release_value();
+    graph_loader_ = loader.operation;
+    graph_thread_ = std::move(loader.thread);
+    return graph_loader_;
 }
 
 void ostrel_repository_source::post_command(std::function<void()> task) {

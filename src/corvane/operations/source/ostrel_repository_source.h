@@ -55,6 +55,9 @@ public:
                                                  verify_signature_operation::callback done) override;
     repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
                                       std::unique_ptr<run_command_events> listener) override;
+    SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph* graph,
+                                                                 commit_graph_loaded_callback loaded,
+                                                                 commit_graph_idle_callback idle) override;
     // Queues a command on the command queue; the operation frees itself once finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
@@ -109,6 +112,9 @@ private:
     work_queue read_queue_;
     thread_queue_runner command_runner_;
     thread_queue_runner read_runner_;
+    // The commit graph's loader; its thread ends only once the operation is cancelled.
+    SP<load_commit_graph_operation> graph_loader_;
+    thread_handle graph_thread_;
 };
 
 // Opens the repository at the location for the tab whose queue is `delivery`. A repository whose
