@@ -38,8 +38,8 @@ void blame_operation::run(ostrel::object_store& objects, const ostrel::attribute
     ostrel::object_cache cache;
     // Damage in the history gives no attribution rather than an error: the view shows the file
     // unblamed.
-    auto commits = ostrel::blame_lines(objects, &cache, attributes, start_, target_, path_, nullptr, &data_.path,
-                                       data_.lines, &stop_);
+    auto commits = ostrel::blame_lines(objects, &cache, attributes, start_, target_, path_, nullptr,
+                                       &data_.path, data_.lines, &stop_);
     if (commits.ok())
         data_.commits = commits.release_value();
     if (data_.commits.size() != data_.lines.size())

@@ -3,10 +3,10 @@
 // chatty git); the path search's budgets on graphs built directly.
 #include "corvane/operations/editing/edit_commit_operation.h"
 
+#include "../source/source_test_support.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/graph/commit_graph.h"
-#include "../source/source_test_support.h"
 #include "corvane/operations/support/git_history_graph.h"
 #include "corvane/operations/support/graph_builder.h"
 #include "ostrel/io/posix_file_system.h"
@@ -60,17 +60,17 @@ protected:
         repo.write(file, message + "\n");
         repo.git({"add", "-A"});
         const std::string date = "@" + std::to_string(1700000000 + 60 * ++commits_) + " +0100";
-        const auto made = test_support::git_with_environment(
-            repo.path(), {"commit", "-q", "-m", message},
-            {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date,
-             "GIT_AUTHOR_NAME=Author " + std::to_string(commits_)});
+        const auto made =
+            test_support::git_with_environment(repo.path(), {"commit", "-q", "-m", message},
+                                               {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date,
+                                                "GIT_AUTHOR_NAME=Author " + std::to_string(commits_)});
         ASSERT_EQ(made.exit_code, 0) << made.err;
     }
     void merge(const std::string& branch, const std::string& message) {
         const std::string date = "@" + std::to_string(1700000000 + 60 * ++commits_) + " +0100";
-        const auto made = test_support::git_with_environment(
-            repo.path(), {"merge", "-q", "--no-ff", "-m", message, branch},
-            {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date});
+        const auto made =
+            test_support::git_with_environment(repo.path(), {"merge", "-q", "--no-ff", "-m", message, branch},
+                                               {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date});
         ASSERT_EQ(made.exit_code, 0) << made.err;
     }
 
@@ -105,7 +105,8 @@ protected:
         payload.committer_email = editor_email;
         payload.committer_date = editor_date;
         for (const std::string& parent : lines(repo.git({"log", "-1", "--format=%P", revision}), ' '))
-            payload.parents.push_back(ostrel::object_id_from_hex(parent.data(), parent.data() + parent.size()));
+            payload.parents.push_back(
+                ostrel::object_id_from_hex(parent.data(), parent.data() + parent.size()));
 
         auto log = std::make_shared<command_log>();
         harness.source->run_command({git_command_kind::edit_commit, payload}, file_diff_texts{},
@@ -156,7 +157,8 @@ TEST_F(edit_commit_test, rewording_head_writes_one_commit_and_moves_the_branch) 
     EXPECT_EQ(git({"log", "--format=%B", "-1"}), "third, reworded\n\nwith a body\n\n");
     EXPECT_EQ(git({"rev-parse", "HEAD~1"}), parent);
     EXPECT_EQ(kept("HEAD"), before);
-    EXPECT_EQ(git({"log", "-1", "--format=%cn %ce %cd", "--date=raw"}), "Edit Or editor@example.com 1800000000 +0200\n");
+    EXPECT_EQ(git({"log", "-1", "--format=%cn %ce %cd", "--date=raw"}),
+              "Edit Or editor@example.com 1800000000 +0200\n");
     EXPECT_EQ(git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
     EXPECT_EQ(git({"reflog", "-1", "--format=%gs", "main"}), "amend\n");
 }
@@ -240,8 +242,8 @@ TEST_F(edit_commit_test, with_commit_gpgsign_every_rewritten_commit_is_signed) {
     const auto log = edit("HEAD~1", "second, reworded\n");
     EXPECT_TRUE(log->result.success) << log->result.message;
     for (const char* revision : {"HEAD", "HEAD~1"}) {
-        const auto verified =
-            test_support::git_with_environment(repo.path(), {"verify-commit", revision}, {"GNUPGHOME=" + keys.path()});
+        const auto verified = test_support::git_with_environment(repo.path(), {"verify-commit", revision},
+                                                                 {"GNUPGHOME=" + keys.path()});
         EXPECT_EQ(verified.exit_code, 0) << revision << ": " << verified.err;
     }
     EXPECT_NE(test_support::git(repo.path(), {"verify-commit", "HEAD~2"}).exit_code, 0);
@@ -330,14 +332,14 @@ TEST(edit_commit_search, budgets_decide_what_can_be_edited) {
     const std::string reachable = "Unable to find commit ";
     const std::string unreachable = "This commit is not reachable from HEAD, so cannot be edited";
     struct chain_case {
-        uint32_t length;        // parent steps from HEAD to the target
-        int64_t between_time;   // the time of the commits between them (the target's is 1000)
+        uint32_t length;      // parent steps from HEAD to the target
+        int64_t between_time; // the time of the commits between them (the target's is 1000)
         bool reached;
     };
     const chain_case cases[] = {
-        {99, 10, true},    {100, 10, false},  // consecutive commits older than the target
-        {150, 2000, true}, {999, 2000, true}, // newer commits give the older steps back
-        {1000, 2000, false},                  // the depth budget
+        {99, 10, true},      {100, 10, false},  // consecutive commits older than the target
+        {150, 2000, true},   {999, 2000, true}, // newer commits give the older steps back
+        {1000, 2000, false},                    // the depth budget
     };
     for (const chain_case& c : cases) {
         commit_graph graph;

@@ -36,7 +36,8 @@ public:
         fields.author = graph.intern_author(author, "a@example.com");
         fields.commit_time = ostrel::pack_time(1000 + n, 0);
         const substring text = subject ? substring(subject) : substring();
-        graph.fill_commit(node, fields, ids.data(), static_cast<uint32_t>(ids.size()), subject ? &text : nullptr);
+        graph.fill_commit(node, fields, ids.data(), static_cast<uint32_t>(ids.size()),
+                          subject ? &text : nullptr);
         return node;
     }
     commit_summary* unloaded(uint32_t n) {
@@ -87,14 +88,14 @@ TEST(similar_commit, distances_add_the_row_parent_subject_and_author_terms) {
     };
     const distance_case cases[] = {
         {old, old, 7, 0},
-        {old, amended, 1, 2},                // the amended commit one row away
-        {old, moved, 0, 41},                 // another single parent
-        {old, moved_by_other, 0, 81},        // and another author
-        {old, no_subject, 0, 61},            // a subject that was not stored
-        {root_a, root_b, 3, 4},              // no parents, no words on either side
-        {old, merge, 0, 41},                 // first parents equal, the second one missing
-        {old, stash, 0, infinity},           // a stash never matches an ordinary commit
-        {old, unloaded, 0, infinity},        // nor does an unloaded node
+        {old, amended, 1, 2},         // the amended commit one row away
+        {old, moved, 0, 41},          // another single parent
+        {old, moved_by_other, 0, 81}, // and another author
+        {old, no_subject, 0, 61},     // a subject that was not stored
+        {root_a, root_b, 3, 4},       // no parents, no words on either side
+        {old, merge, 0, 41},          // first parents equal, the second one missing
+        {old, stash, 0, infinity},    // a stash never matches an ordinary commit
+        {old, unloaded, 0, infinity}, // nor does an unloaded node
         {stash, h.add(20, {1}, "fix the crash on start", "A U Thor", true), 0, 1},
     };
     for (const distance_case& c : cases)
@@ -134,7 +135,7 @@ TEST(similar_commit, search_prefers_the_target_then_the_closest_within_the_thres
     EXPECT_EQ(find_similar_commit(old, 998, h.rows_with(amended, 999)), amended);
 
     commit_summary* moved = h.add(12, {2}, "add the search box");
-    EXPECT_EQ(find_similar_commit(old, 5, h.rows_with(moved, 5, 10)), moved);             // 41
+    EXPECT_EQ(find_similar_commit(old, 5, h.rows_with(moved, 5, 10)), moved); // 41
     commit_summary* moved_by_other = h.add(13, {2}, "add the search box", "Other Person");
     EXPECT_EQ(find_similar_commit(old, 5, h.rows_with(moved_by_other, 5, 10)), nullptr); // 81
 

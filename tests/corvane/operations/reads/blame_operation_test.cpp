@@ -48,7 +48,8 @@ struct delivered_blame {
     blame_data data;
 };
 
-delivered_blame blame_through_source(const git_repository& repo, commit_graph* graph, const std::string& path) {
+delivered_blame blame_through_source(const git_repository& repo, commit_graph* graph,
+                                     const std::string& path) {
     source_harness harness(repo);
     harness.rescan();
     delivered_blame out;
@@ -100,7 +101,8 @@ TEST(blame_operation, linear_history_equals_git_blame_and_stores_subjects) {
     EXPECT_EQ(blamed.data.path, "f.txt");
     ASSERT_EQ(blamed.data.commits.size(), blamed.data.lines.size());
     EXPECT_EQ(data_origins(blamed.data), git_blame_origins(repo, "f.txt"));
-    EXPECT_TRUE(blamed.data.moved_from.empty() || blamed.data.moved_from.size() == blamed.data.commits.size());
+    EXPECT_TRUE(blamed.data.moved_from.empty() ||
+                blamed.data.moved_from.size() == blamed.data.commits.size());
 
     // Every blamed commit now carries its subject; a commit no line comes from does not.
     mutex_lock held(graph.lock);
@@ -108,7 +110,8 @@ TEST(blame_operation, linear_history_equals_git_blame_and_stores_subjects) {
         const commit_summary* node = graph.find_commit(id);
         ASSERT_NE(node, nullptr);
         ASSERT_NE(node->subject, nullptr);
-        EXPECT_EQ(std::string(node->subject) + "\n", repo.git({"log", "-1", "--format=%s", ostrel::to_hex(id)}));
+        EXPECT_EQ(std::string(node->subject) + "\n",
+                  repo.git({"log", "-1", "--format=%s", ostrel::to_hex(id)}));
     }
     EXPECT_EQ(graph.find_commit(id_of(repo, "HEAD"))->subject, nullptr);
 }
@@ -162,12 +165,13 @@ TEST(blame_operation, a_cancelled_blame_delivers_nothing) {
     harness.rescan();
     const ostrel::object_id head = id_of(repo, "HEAD");
     bool called = false;
-    blame_operation* operation =
-        harness.source->blame(nullptr, head, head, "f.txt", [&](const operation_result&, blame_data&&) { called = true; });
+    blame_operation* operation = harness.source->blame(
+        nullptr, head, head, "f.txt", [&](const operation_result&, blame_data&&) { called = true; });
     operation->cancel();
     // A later read on the same queue is delivered once the cancelled one has gone.
     bool later = false;
-    harness.source->blame(nullptr, head, head, "f.txt", [&](const operation_result&, blame_data&&) { later = true; });
+    harness.source->blame(nullptr, head, head, "f.txt",
+                          [&](const operation_result&, blame_data&&) { later = true; });
     ASSERT_TRUE(pump_until(harness.runner, [&] { return later; }));
     EXPECT_FALSE(called);
 }
@@ -187,11 +191,7 @@ TEST(blame_operation, one_graph_lookup_per_run_of_equal_commits) {
         size_t lookups;
     };
     const lookup_case cases[] = {
-        {{}, 0},
-        {{a, a, a, a, a}, 1},
-        {{a, a, b, b, a}, 3},
-        {{a, b, a, b}, 4},
-        {{outside, outside, a}, 2},
+        {{}, 0}, {{a, a, a, a, a}, 1}, {{a, a, b, b, a}, 3}, {{a, b, a, b}, 4}, {{outside, outside, a}, 2},
     };
     for (const lookup_case& c : cases)
         EXPECT_EQ(store_blame_subjects(graph, empty, nullptr, c.commits), c.lookups) << c.commits.size();

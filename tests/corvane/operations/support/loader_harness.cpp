@@ -35,7 +35,10 @@ loader_harness::loader_harness(commit_graph_clock clock) {
             deliveries.push_back({complete ? graph_delivery::complete : graph_delivery::chunk, first_chunk,
                                   std::move(commits)});
         },
-        [this] { deliveries.push_back({graph_delivery::idle, false, {}}); }, delivery, nullptr, std::move(clock));
+        [this] {
+            deliveries.push_back({graph_delivery::idle, false, {}});
+        },
+        delivery, nullptr, std::move(clock));
     EXPECT_TRUE(started.ok());
     if (started.ok())
         loader = started.release_value();
