@@ -2,6 +2,7 @@
 #include "corvane/operations/graph/similar_commit.h"
 
 #include "core/memory/hash.h"
+#include "core/text/blank_separated_words.h"
 #include "corvane/operations/graph/commit_summary.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ constexpr uint32_t bucket_count = 128;
 constexpr uint32_t kept_buckets = 64;
 constexpr size_t scored_rows = 1000;
 constexpr double similar_enough = 80;
-
-bool is_word_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 double parent_term(const commit_summary* a, const commit_summary* b) {
     if (a->parent_count == 0 && b->parent_count == 0)
@@ -51,16 +48,8 @@ double subject_term(const commit_summary* a, const commit_summary* b) {
 
 subject_signature_bits subject_signature(substring text) {
     uint32_t counts[bucket_count] = {};
-    const char* p = text.begin;
-    while (p < text.end) {
-        while (p < text.end && is_word_separator(*p))
-            ++p;
-        const char* word = p;
-        while (p < text.end && !is_word_separator(*p))
-            ++p;
-        if (p > word)
-            ++counts[mx3_hash(word, static_cast<size_t>(p - word), 7) & (bucket_count - 1)];
-    }
+    for_each_blank_separated_word(
+        text, [&](substring word) { ++counts[mx3_hash(word.begin, word.length(), 7) & (bucket_count - 1)]; });
     std::pair<uint32_t, uint32_t> order[bucket_count];
     for (uint32_t b = 0; b < bucket_count; ++b)
         order[b] = {counts[b], b};

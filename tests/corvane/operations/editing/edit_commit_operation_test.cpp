@@ -76,8 +76,11 @@ protected:
 
     // A wrapper that stands in for git: `before` runs first with the arguments in "$@".
     void use_wrapper(const std::string& before) {
-        test_support::write_script(folder / "git", "echo \"$1\" >> \"" + folder / "runs" + "\"\n" + before +
-                                                       "\nexec git \"$@\"\n");
+        // commit-tree runs log their name, the ref update its arguments and reflog action.
+        test_support::write_script(folder / "git",
+                                   "if [ \"$1\" = update-ref ]; then echo \"$* $GIT_REFLOG_ACTION\"; "
+                                   "else echo \"$1\"; fi >> \"" +
+                                       folder / "runs" + "\"\n" + before + "\nexec git \"$@\"\n");
         git_binary = folder / "git";
     }
     std::string runs() const {
@@ -204,9 +207,13 @@ TEST_F(edit_commit_test, commits_reached_through_both_sides_of_a_merge_are_writt
     merge("other", "join");
     use_wrapper("");
     const std::string before = kept("HEAD");
+    const std::string started_at = git({"rev-parse", "HEAD"}).substr(0, 40);
     const auto log = edit("HEAD~2", "target, reworded\n");
     ASSERT_TRUE(log->result.success) << log->result.message;
-    EXPECT_EQ(runs(), "commit-tree\ncommit-tree\ncommit-tree\ncommit-tree\nupdate-ref\n");
+    EXPECT_EQ(runs(),
+              "commit-tree\ncommit-tree\ncommit-tree\ncommit-tree\nupdate-ref -m amend --end-of-options "
+              "refs/heads/main " +
+                  git({"rev-parse", "HEAD"}).substr(0, 40) + " " + started_at + " edit\n");
     EXPECT_EQ(kept("HEAD"), before);
     EXPECT_EQ(git({"rev-parse", "HEAD^1^"}), git({"rev-parse", "HEAD^2^"}));
     EXPECT_EQ(git({"log", "-1", "--format=%s", "HEAD^2^"}), "target, reworded\n");
@@ -221,6 +228,8 @@ TEST_F(edit_commit_test, a_detached_head_moves_and_the_branch_stays) {
     use_wrapper("");
     const auto log = edit("HEAD~1", "first, reworded\n");
     ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(runs(), "commit-tree\ncommit-tree\nupdate-ref -m amend --end-of-options HEAD " +
+                          git({"rev-parse", "HEAD"}).substr(0, 40) + " " + branch.substr(0, 40) + " edit\n");
     EXPECT_EQ(git({"rev-parse", "main"}), branch);
     EXPECT_EQ(git({"log", "--format=%s", "HEAD"}), "second\nfirst, reworded\n");
     EXPECT_EQ(git({"reflog", "-1", "--format=%gs", "HEAD"}), "amend\n");
