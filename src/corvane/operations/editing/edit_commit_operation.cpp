@@ -109,10 +109,13 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
     commit_graph* graph = payload_.graph;
     const commit_summary* head = nullptr;
     const commit_summary* target = nullptr;
+    // The zero id would find the graph's placeholder root, which names no commit.
     if (graph) {
         mutex_lock held(graph->lock);
-        head = graph->find_commit(repository.head_id);
-        target = graph->find_commit(payload_.commit);
+        if (!ostrel::object_id_is_zero(repository.head_id))
+            head = graph->find_commit(repository.head_id);
+        if (!ostrel::object_id_is_zero(payload_.commit))
+            target = graph->find_commit(payload_.commit);
     }
     if (!head || head->is_unloaded()) {
         result.set_error("Unable to find HEAD");

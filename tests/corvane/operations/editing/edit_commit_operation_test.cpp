@@ -314,15 +314,16 @@ namespace {
 
 // Runs the edit over a graph built directly; the store is empty, so a target the search reaches
 // ends at its object read, and one it does not reach ends before it.
-std::string edit_over_graph(commit_graph& graph, uint32_t head, uint32_t target) {
+std::string edit_over_graph(commit_graph& graph, const ostrel::object_id& head,
+                            const ostrel::object_id& target) {
     ostrel::posix_file_system fs;
     ostrel::object_store empty(&fs);
     edit_commit_repository repository;
     repository.objects = &empty;
-    repository.head_id = test_support::numbered_id(head);
+    repository.head_id = head;
     repository.common_dir = "/nonexistent";
     edit_commit_payload payload;
-    payload.commit = test_support::numbered_id(target);
+    payload.commit = target;
     payload.graph = &graph;
     auto log = std::make_shared<command_log>();
     git_process_settings settings;
@@ -333,6 +334,10 @@ std::string edit_over_graph(commit_graph& graph, uint32_t head, uint32_t target)
         ->run(repository, delivery);
     runner.run_until_idle();
     return log->result.message;
+}
+
+std::string edit_over_graph(commit_graph& graph, uint32_t head, uint32_t target) {
+    return edit_over_graph(graph, test_support::numbered_id(head), test_support::numbered_id(target));
 }
 
 } // namespace
@@ -372,6 +377,11 @@ TEST(edit_commit_search, missing_nodes_fail_before_the_search) {
     EXPECT_EQ(edit_over_graph(graph, 5, 1), "Unable to find HEAD");
     EXPECT_EQ(edit_over_graph(graph, 2, 9), "Unable to find target commit");
     EXPECT_EQ(edit_over_graph(graph, 2, 5), "Unable to find target commit");
+    // An unborn branch: HEAD names no commit, and neither does a zero target.
+    EXPECT_EQ(edit_over_graph(graph, ostrel::object_id(), test_support::numbered_id(1)),
+              "Unable to find HEAD");
+    EXPECT_EQ(edit_over_graph(graph, test_support::numbered_id(2), ostrel::object_id()),
+              "Unable to find target commit");
     // A commit that is no ancestor, and an older commit beside the path.
     build.commit(3, {}, 500);
     EXPECT_EQ(edit_over_graph(graph, 2, 3), "This commit is not reachable from HEAD, so cannot be edited");
