@@ -19,35 +19,15 @@
 #include <string>
 #include <vector>
 
+using test_support::command_log;
 using test_support::git_repository;
 using test_support::id_of;
+using test_support::logging_events;
 using test_support::pump_until;
 using test_support::source_harness;
 using test_support::temp_dir;
 
 namespace {
-
-struct command_log {
-    std::vector<std::string> events;
-    std::string output;
-    bool finished = false;
-    operation_result result;
-};
-
-struct logging_events final : run_command_events {
-    explicit logging_events(std::shared_ptr<command_log> into) : log(std::move(into)) {}
-    void started() override { log->events.push_back("started"); }
-    void output(const std::string& text) override {
-        log->events.push_back("output");
-        log->output = text;
-    }
-    void finished(const operation_result& result) override {
-        log->events.push_back("finished");
-        log->result = result;
-        log->finished = true;
-    }
-    std::shared_ptr<command_log> log;
-};
 
 const char* const editor_name = "Edit Or";
 const char* const editor_email = "editor@example.com";

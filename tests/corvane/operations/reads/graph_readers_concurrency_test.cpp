@@ -14,22 +14,6 @@ using test_support::id_of;
 using test_support::pump_until;
 using test_support::source_harness;
 
-namespace {
-
-struct finished_events final : run_command_events {
-    explicit finished_events(operation_result& into, bool& done) : result(into), finished_flag(done) {}
-    void started() override {}
-    void output(const std::string&) override {}
-    void finished(const operation_result& finished_result) override {
-        result = finished_result;
-        finished_flag = true;
-    }
-    operation_result& result;
-    bool& finished_flag;
-};
-
-} // namespace
-
 TEST(graph_readers_concurrency, blame_and_rewording_beside_the_loader) {
     git_repository repo;
     std::string text;
@@ -78,14 +62,13 @@ TEST(graph_readers_concurrency, blame_and_rewording_beside_the_loader) {
     payload.committer_email = "editor@example.com";
     payload.committer_date = ostrel::pack_time(1800000000, 0);
     payload.parents = {id_of(repo, "HEAD~6")};
-    operation_result edited;
-    bool finished = false;
+    auto edited = std::make_shared<test_support::command_log>();
     harness.source->run_command({git_command_kind::edit_commit, payload}, file_diff_texts{},
-                                std::make_unique<finished_events>(edited, finished));
+                                std::make_unique<test_support::logging_events>(edited));
     loader->set_request(commit_graph_request_of(harness.rescan()));
     blame();
-    ASSERT_TRUE(pump_until(harness.runner, [&] { return read_graph() && finished && blamed == 3; }));
-    EXPECT_TRUE(edited.success) << edited.message;
+    ASSERT_TRUE(pump_until(harness.runner, [&] { return read_graph() && edited->finished && blamed == 3; }));
+    EXPECT_TRUE(edited->result.success) << edited->result.message;
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s", "HEAD~5"}), "reworded\n");
     loader->cancel();
 }
