@@ -30,7 +30,9 @@ double default_clock() {
     return static_cast<double>(performance_counter()) / performance_frequency;
 }
 
-bool same_name(const graph_ref& ref, const std::string& name) { return ref.name == name; }
+bool same_name(const graph_ref& ref, const std::string& name) {
+    return ref.name == name;
+}
 
 } // namespace
 
@@ -64,14 +66,16 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
         return false;
     auto found = ostrel::read_object_of_type(*store, node->id, ostrel::object_type::commit, &cache,
                                              ostrel::size_limit::object);
-    const ostrel::commit parsed = found.ok() ? ostrel::parse_commit(found.value().content->bytes()) : ostrel::commit{};
+    const ostrel::commit parsed =
+        found.ok() ? ostrel::parse_commit(found.value().content->bytes()) : ostrel::commit{};
     if (!parsed.valid) {
         mutex_lock hold(graph.lock);
         commit_graph::mark_failed(node);
         return false;
     }
     const ostrel::signature author = ostrel::parse_signature(parsed.author);
-    const ostrel::signature committer = parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const ostrel::signature committer =
+        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
     const auto parent_count = static_cast<uint32_t>(parsed.parent_count());
     std::vector<ostrel::object_id> parent_ids(parent_count);
     for (uint32_t i = 0; i < parent_count; ++i)
@@ -136,8 +140,10 @@ ostrel::object_id load_commit_graph_operation::walk_state::peel_to_commit(commit
     return {};
 }
 
-load_commit_graph_operation::load_commit_graph_operation(commit_graph* graph, commit_graph_loaded_callback loaded,
-                                                         commit_graph_idle_callback idle, commit_graph_clock clock)
+load_commit_graph_operation::load_commit_graph_operation(commit_graph* graph,
+                                                         commit_graph_loaded_callback loaded,
+                                                         commit_graph_idle_callback idle,
+                                                         commit_graph_clock clock)
     : loaded_callback_(std::move(loaded)), idle_callback_(std::move(idle)), graph_(graph),
       clock_(clock ? std::move(clock) : commit_graph_clock(default_clock)) {}
 
@@ -308,7 +314,8 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
                 deliver_chunk();
                 continue;
             }
-            const auto spacing = static_cast<float>(std::max(1.0, 0.1 * static_cast<double>(chunk_count + 1)));
+            const auto spacing =
+                static_cast<float>(std::max(1.0, 0.1 * static_cast<double>(chunk_count + 1)));
             if (clock_() - chunk_clock > spacing)
                 deliver_chunk();
         }
@@ -379,7 +386,8 @@ uint32_t run_loader(void* parameter) {
 
 } // namespace
 
-result<commit_graph_loader> start_commit_graph_loader(commit_graph* graph, commit_graph_loaded_callback loaded,
+result<commit_graph_loader> start_commit_graph_loader(commit_graph* graph,
+                                                      commit_graph_loaded_callback loaded,
                                                       commit_graph_idle_callback idle, work_queue& delivery,
                                                       std::function<void()> ended, commit_graph_clock clock) {
     commit_graph_loader loader;

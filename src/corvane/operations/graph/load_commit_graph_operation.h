@@ -87,7 +87,8 @@ private:
     void merge_tags(walk_state& walk, std::vector<tag_record*>& tags);
     void walk_history(work_queue& delivery, walk_state& walk);
     void update_upstreams(const commit_graph_request& request);
-    void post_loaded(work_queue& delivery, bool first_chunk, bool complete, std::vector<commit_summary*> commits);
+    void post_loaded(work_queue& delivery, bool first_chunk, bool complete,
+                     std::vector<commit_summary*> commits);
     void post_idle(work_queue& delivery);
 
     commit_graph_loaded_callback loaded_callback_;
@@ -112,7 +113,8 @@ struct commit_graph_loader {
     thread_handle thread;
 };
 
-result<commit_graph_loader> start_commit_graph_loader(commit_graph* graph, commit_graph_loaded_callback loaded,
+result<commit_graph_loader> start_commit_graph_loader(commit_graph* graph,
+                                                      commit_graph_loaded_callback loaded,
                                                       commit_graph_idle_callback idle, work_queue& delivery,
                                                       std::function<void()> ended,
                                                       commit_graph_clock clock = nullptr);

@@ -17,7 +17,8 @@ using namespace test_support;
 
 namespace {
 
-std::vector<std::string> git_order(const git_repository& repository, const std::vector<std::string>& revisions) {
+std::vector<std::string> git_order(const git_repository& repository,
+                                   const std::vector<std::string>& revisions) {
     std::vector<std::string> arguments{"rev-list", "--date-order"};
     arguments.insert(arguments.end(), revisions.begin(), revisions.end());
     std::vector<std::string> ids;
@@ -120,7 +121,8 @@ TEST(load_commit_graph, tags_follow_moves_and_missing_objects_are_retried) {
     repository.git({"tag", "-a", "-m", "annotated", "moving", "main~3"});
     const std::string tag_id = repository.git({"rev-parse", "moving"}).substr(0, 40);
     // Hide the tag object: its record stays unloaded and adds no starting commit.
-    const std::string object_path = repository / (".git/objects/" + tag_id.substr(0, 2) + "/" + tag_id.substr(2));
+    const std::string object_path =
+        repository / (".git/objects/" + tag_id.substr(0, 2) + "/" + tag_id.substr(2));
     std::filesystem::rename(object_path, object_path + ".hidden");
     repository.git({"update-ref", "refs/heads/main", "main~4"});
     loader_harness harness;
