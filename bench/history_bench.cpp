@@ -3,7 +3,8 @@
 // warm caches), and in process from the loader's request to its first chunk and to the complete
 // list. Runs on a synthetic history of 100,000 commits, made once with bench/make_synthetic_repo.sh
 // under the build folder (or named by CORVANE_BENCH_HISTORY_REPO), and on CORVANE_BENCH_REPO when
-// set. The label says whether git had a commit-graph file to help it.
+// set. The labels say whether git had a commit-graph file to help it, and whether the probe's
+// history equals git's.
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
@@ -44,7 +45,8 @@ std::string synthetic_repository() {
     if (std::filesystem::exists(path + "/HEAD"))
         return path;
     // fast-import grows its heap in small steps, each a slow system call on some machines.
-    const std::string command = "MALLOC_TOP_PAD_=268435456 sh " CORVANE_SOURCE_DIR "/bench/make_synthetic_repo.sh " +
+    const std::string command = "MALLOC_TOP_PAD_=268435456 sh " CORVANE_SOURCE_DIR
+                                "/bench/make_synthetic_repo.sh " +
                                 shell_quote(path) + " 100000 200 8 > /dev/null";
     if (std::system(command.c_str()) != 0)
         return "";
@@ -54,7 +56,8 @@ std::string synthetic_repository() {
 bool has_commit_graph_file(const std::string& repository) {
     const std::string command = "test -e \"$(git -C " + shell_quote(repository) +
                                 " rev-parse --git-common-dir)/objects/info/commit-graph\" -o -d \"$(git -C " +
-                                shell_quote(repository) + " rev-parse --git-common-dir)/objects/info/commit-graphs\"";
+                                shell_quote(repository) +
+                                " rev-parse --git-common-dir)/objects/info/commit-graphs\"";
     return std::system(command.c_str()) == 0;
 }
 
@@ -76,12 +79,29 @@ void run_process(benchmark::State& state, const std::string& repository, const s
             break;
         }
     }
-    state.SetLabel(has_commit_graph_file(repository) ? "git has a commit-graph file" : "no commit-graph file");
+    state.SetLabel(has_commit_graph_file(repository) ? "git has a commit-graph file"
+                                                     : "no commit-graph file");
 }
 
 std::string probe_path() {
     const std::string probe = variable("CORVANE_REPO_PROBE");
     return probe.empty() ? std::string("build/bin/repo_probe") : probe;
+}
+
+// Whether the probe's history equals git's date-ordered one byte for byte (true where commit times
+// differ, as in the synthetic history).
+bool probe_matches_git(const std::string& repository) {
+    const std::string quoted = shell_quote(repository);
+    const std::string command = "cmp -s <(" + probe_path() + " log " + quoted + ") <(git -C " + quoted +
+                                " rev-list --date-order --parents HEAD --branches --remotes --tags)";
+    return std::system(("bash -c " + shell_quote(command)).c_str()) == 0;
+}
+
+void probe_log(benchmark::State& state, const std::string& repository, const std::string& command) {
+    run_process(state, repository, command);
+    if (!repository.empty())
+        state.SetLabel(probe_matches_git(repository) ? "equals git rev-list --date-order"
+                                                     : "DIFFERS from git rev-list --date-order");
 }
 
 // One load into a fresh graph, timed from the request to the first chunk and to the complete list.
@@ -112,7 +132,8 @@ load_times load_once(const std::string& repository) {
     SP<load_commit_graph_repository_operation> loading = source->load_commit_graph(
         &graph,
         [&](bool first_chunk, bool complete, std::vector<commit_summary*>&&) {
-            const double seconds = static_cast<double>(performance_counter() - started) / performance_frequency;
+            const double seconds =
+                static_cast<double>(performance_counter() - started) / performance_frequency;
             if (first_chunk && !complete && times.first_chunk == 0)
                 times.first_chunk = seconds;
             if (complete)
@@ -161,7 +182,7 @@ void in_process(benchmark::State& state, const std::string& repository, bool fir
 
 void register_for(const std::string& name, const std::string& repository) {
     const std::string quoted = shell_quote(repository);
-    benchmark::RegisterBenchmark(("probe_log/" + name).c_str(), run_process, repository,
+    benchmark::RegisterBenchmark(("probe_log/" + name).c_str(), probe_log, repository,
                                  probe_path() + " log " + quoted)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

@@ -283,3 +283,46 @@ TEST(load_commit_graph, through_the_repository_source) {
     }
     EXPECT_EQ(idle, 1);
 }
+
+TEST(load_commit_graph, ancestry_questions_beside_the_running_loader) {
+    git_repository repository;
+    make_linear_history(repository, 3000);
+    const auto id = [&](const std::string& revision) {
+        const std::string hex = repository.git({"rev-parse", revision}).substr(0, 40);
+        return ostrel::object_id_from_hex(hex.data(), hex.data() + 40);
+    };
+    const ostrel::object_id tip = id("main");
+    const ostrel::object_id oldest = id("main~2999");
+    loader_harness harness;
+    harness.request(harness.request_of(repository));
+    commit_summary* tip_node = nullptr;
+    int answers[3] = {0, 0, 0};
+    while (harness.idle_count() == 0) {
+        harness.runner.run_until_idle();
+        const int answer = reachable_from({tip}, oldest, harness.graph);
+        ASSERT_GE(answer, 0);
+        ASSERT_LE(answer, 2);
+        ++answers[answer];
+        EXPECT_NE(answer, not_reachable);
+        {
+            mutex_lock hold(harness.graph.lock);
+            tip_node = harness.graph.find_commit(tip);
+        }
+        commit_summary* oldest_node = nullptr;
+        {
+            mutex_lock hold(harness.graph.lock);
+            oldest_node = harness.graph.find_commit(oldest);
+        }
+        if (tip_node && oldest_node && tip_node->is_loaded())
+            count_ahead_behind(tip_node, oldest_node);
+    }
+    EXPECT_EQ(reachable_from({tip}, oldest, harness.graph), reachable);
+    commit_summary* oldest_node = nullptr;
+    {
+        mutex_lock hold(harness.graph.lock);
+        oldest_node = harness.graph.find_commit(oldest);
+    }
+    const ahead_behind counts = count_ahead_behind(tip_node, oldest_node);
+    EXPECT_EQ(counts.ahead, 2999u);
+    EXPECT_EQ(counts.behind, 0u);
+}

@@ -12,8 +12,8 @@ using namespace test_support;
 
 namespace {
 
-const std::vector<std::string> all_refs{"rev-list", "--date-order", "--parents", "HEAD", "--branches", "--remotes",
-                                        "--tags"};
+const std::vector<std::string> all_refs{"rev-list",   "--date-order", "--parents", "HEAD",
+                                        "--branches", "--remotes",    "--tags"};
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -94,7 +94,8 @@ TEST(log_probe, empty_repository_and_queries) {
     EXPECT_EQ(refused.err, "Error: Unexpected keyword at position 0. Perhaps you need some quotes?\n");
     const command_output closing = repo_probe({"log", repository.path(), "fix )"});
     EXPECT_EQ(closing.exit_code, 1);
-    EXPECT_NE(closing.err.find("Error: Unexpected close bracket at position 4."), std::string::npos) << closing.err;
+    EXPECT_NE(closing.err.find("Error: Unexpected close bracket at position 4."), std::string::npos)
+        << closing.err;
     EXPECT_EQ(repo_probe({"log", repository.path(), "author:ann"}).exit_code, 1);
     EXPECT_EQ(repo_probe({"log", repository.path() + "/missing"}).exit_code, 2);
 }
