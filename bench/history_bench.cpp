@@ -47,7 +47,7 @@ std::string synthetic_repository() {
     // fast-import grows its heap in small steps, each a slow system call on some machines.
     const std::string command = "MALLOC_TOP_PAD_=268435456 sh " CORVANE_SOURCE_DIR
                                 "/bench/make_synthetic_repo.sh " +
-                                shell_quote(path) + " 100000 200 8 > /dev/null";
+                                shell_quote(path) + " 100000 > /dev/null";
     if (std::system(command.c_str()) != 0)
         return "";
     return path;

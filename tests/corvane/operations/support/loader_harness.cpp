@@ -132,6 +132,17 @@ std::vector<std::string> loader_harness::last_complete_ids() const {
     return {};
 }
 
+std::vector<std::string> git_date_order(const git_repository& repository,
+                                        const std::vector<std::string>& revisions) {
+    std::vector<std::string> arguments{"rev-list", "--date-order"};
+    arguments.insert(arguments.end(), revisions.begin(), revisions.end());
+    std::vector<std::string> ids;
+    std::istringstream lines(repository.git(arguments));
+    for (std::string line; std::getline(lines, line);)
+        ids.push_back(line);
+    return ids;
+}
+
 std::vector<std::string> hex_ids(const std::vector<commit_summary*>& commits) {
     std::vector<std::string> out;
     for (const commit_summary* node : commits)

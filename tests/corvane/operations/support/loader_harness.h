@@ -60,6 +60,10 @@ private:
     std::vector<std::unique_ptr<source_harness>> sources_;
 };
 
+// The ids git's rev-list --date-order lists for the revisions.
+std::vector<std::string> git_date_order(const git_repository& repository,
+                                        const std::vector<std::string>& revisions);
+
 std::vector<std::string> hex_ids(const std::vector<commit_summary*>& commits);
 
 } // namespace test_support
