@@ -13,6 +13,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository_snapshot.h"
+#include "support/timed_command.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,19 +67,8 @@ void run_process(benchmark::State& state, const std::string& repository, const s
         state.SkipWithError("no repository");
         return;
     }
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    const std::string quiet = command + " > /dev/null";
-    if (std::system(quiet.c_str()) != 0) { // warms the caches
-        state.SkipWithError(("failed: " + command).c_str());
+    if (!time_command(state, command))
         return;
-    }
-    for (auto _ : state) {
-        if (std::system(quiet.c_str()) != 0) {
-            state.SkipWithError(("failed: " + command).c_str());
-            break;
-        }
-    }
     state.SetLabel(has_commit_graph_file(repository) ? "git has a commit-graph file"
                                                      : "no commit-graph file");
 }
@@ -99,7 +89,7 @@ bool probe_matches_git(const std::string& repository) {
 
 void probe_log(benchmark::State& state, const std::string& repository, const std::string& command) {
     run_process(state, repository, command);
-    if (!repository.empty())
+    if (!repository.empty() && !state.error_occurred())
         state.SetLabel(probe_matches_git(repository) ? "equals git rev-list --date-order"
                                                      : "DIFFERS from git rev-list --date-order");
 }
@@ -113,12 +103,15 @@ struct load_times {
 
 load_times load_once(const std::string& repository) {
     load_times times;
-    auto location = ostrel::open_repository(ostrel::find_repository(repository, false));
-    ostrel::repository_location bare;
-    if (!location) {
-        bare.git_dir = repository;
-        location = bare;
+    optional<ostrel::repository_location> location;
+    if (ostrel::is_git_dir(repository)) {
+        location = ostrel::repository_location{};
+        location->git_dir = std::filesystem::canonical(repository).string();
+    } else {
+        location = ostrel::open_repository(ostrel::find_repository(repository, false));
     }
+    if (!location)
+        return times;
     git_process_settings settings;
     work_queue delivery;
     manual_queue_runner runner(delivery);

@@ -13,7 +13,6 @@
 
 using namespace test_support;
 
-
 namespace {
 
 // A chunk clock that stops the walk at its n-th reading until the test lets it go on.
@@ -141,4 +140,3 @@ TEST(load_commit_graph, through_the_repository_source) {
     }
     EXPECT_EQ(idle, 1);
 }
-
