@@ -77,9 +77,8 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
     const ostrel::signature committer =
         parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
     const auto parent_count = static_cast<uint32_t>(parsed.parent_count());
-    std::vector<ostrel::object_id> parent_ids(parent_count);
-    for (uint32_t i = 0; i < parent_count; ++i)
-        parent_ids[i] = parsed.parent(i);
+    // The parser keeps the parents in one array.
+    const ostrel::object_id* parent_ids = parent_count ? &parsed.parent(0) : nullptr;
     const substring subject = ostrel::first_line(parsed.message);
 
     mutex_lock hold(graph.lock);
@@ -87,7 +86,7 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
     fields.author = graph.intern_author(author.name, author.email);
     fields.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);
     fields.author_time = ostrel::pack_time(author.seconds, author.offset_minutes);
-    graph.fill_commit(node, fields, parent_ids.data(), parent_count, want_subject ? &subject : nullptr);
+    graph.fill_commit(node, fields, parent_ids, parent_count, want_subject ? &subject : nullptr);
     return true;
 }
 

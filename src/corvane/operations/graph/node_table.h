@@ -37,7 +37,7 @@ private:
         uint32_t index = hash_slot_index(object_id_hash(id), capacity_);
         for (uint32_t step = 1;; ++step) {
             commit_summary** s = &slots_[index];
-            if (!*s || (*s)->id == id)
+            if (!*s || same_object_id((*s)->id, id))
                 return s;
             index = (index + step) & (capacity_ - 1);
         }

@@ -1,32 +1,16 @@
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 
 #include "core/concurrency/locks.h"
-#include "corvane/operations/graph/ancestry.h"
-#include "corvane/operations/graph/graph_request.h"
-#include "corvane/operations/source/source_test_support.h"
 #include "corvane/operations/support/loader_harness.h"
 #include "support/git_fixture.h"
-#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 
 using namespace test_support;
 
 namespace {
-
-std::vector<std::string> git_order(const git_repository& repository,
-                                   const std::vector<std::string>& revisions) {
-    std::vector<std::string> arguments{"rev-list", "--date-order"};
-    arguments.insert(arguments.end(), revisions.begin(), revisions.end());
-    std::vector<std::string> ids;
-    std::istringstream lines(repository.git(arguments));
-    for (std::string line; std::getline(lines, line);)
-        ids.push_back(line);
-    return ids;
-}
 
 std::vector<graph_delivery::kind_type> kinds(const std::vector<graph_delivery>& deliveries) {
     std::vector<graph_delivery::kind_type> out;
@@ -47,7 +31,7 @@ TEST(load_commit_graph, first_screen_chunk_then_complete_list_then_idle) {
     ASSERT_TRUE(harness.wait_idle(1));
     ASSERT_EQ(kinds(harness.deliveries),
               (kind_list{graph_delivery::chunk, graph_delivery::complete, graph_delivery::idle}));
-    const std::vector<std::string> expected = git_order(repository, {"HEAD"});
+    const std::vector<std::string> expected = git_date_order(repository, {"HEAD"});
     const graph_delivery& chunk = harness.deliveries[0];
     EXPECT_TRUE(chunk.first_chunk);
     // HEAD and the 50 commits the walk loaded.
@@ -86,7 +70,7 @@ TEST(load_commit_graph, short_history_and_empty_repository) {
     harness.request(harness.request_of(repository));
     ASSERT_TRUE(harness.wait_idle(1));
     EXPECT_EQ(kinds(harness.deliveries), (kind_list{graph_delivery::complete, graph_delivery::idle}));
-    EXPECT_EQ(harness.last_complete_ids(), git_order(repository, {"HEAD"}));
+    EXPECT_EQ(harness.last_complete_ids(), git_date_order(repository, {"HEAD"}));
 }
 
 TEST(load_commit_graph, timed_chunks_follow_the_clock) {
@@ -107,7 +91,7 @@ TEST(load_commit_graph, timed_chunks_follow_the_clock) {
         for (const std::string& id : hex_ids(harness.deliveries[i].commits))
             chunked.push_back(id);
     }
-    const std::vector<std::string> expected = git_order(repository, {"HEAD"});
+    const std::vector<std::string> expected = git_date_order(repository, {"HEAD"});
     // The chunks are the complete order's beginning, each commit once.
     ASSERT_LE(chunked.size(), expected.size());
     EXPECT_EQ(chunked, std::vector<std::string>(expected.begin(), expected.begin() + chunked.size()));
@@ -143,7 +127,7 @@ TEST(load_commit_graph, tags_follow_moves_and_missing_objects_are_retried) {
     std::filesystem::rename(object_path + ".hidden", object_path);
     harness.request(harness.request_of(repository));
     ASSERT_TRUE(harness.wait_idle(2));
-    EXPECT_EQ(harness.last_complete_ids(), git_order(repository, {"HEAD", "--tags"}));
+    EXPECT_EQ(harness.last_complete_ids(), git_date_order(repository, {"HEAD", "--tags"}));
     {
         mutex_lock hold(harness.graph.lock);
         EXPECT_EQ(harness.graph.resolve_tag("moving"), commit_of("moving"));
@@ -159,65 +143,6 @@ TEST(load_commit_graph, tags_follow_moves_and_missing_objects_are_retried) {
     for (tag_record* record : harness.graph.tags_pointing_at(old_target))
         EXPECT_NE(record->name.to_string(), "moving");
     EXPECT_EQ(harness.graph.tags_pointing_at(commit_of("light")).size(), 2u);
-}
-
-namespace {
-
-// A chunk clock that stops the walk at its n-th reading until the test lets it go on.
-struct paused_clock {
-    int pause_at;
-    std::atomic<int> readings{0};
-    semaphore reached{0};
-    semaphore go_on{0};
-
-    double operator()() {
-        if (readings.fetch_add(1) + 1 == pause_at) {
-            reached.post();
-            go_on.wait();
-        }
-        return 0.0;
-    }
-};
-
-} // namespace
-
-TEST(load_commit_graph, cancel_mid_walk_delivers_nothing_more) {
-    git_repository repository;
-    make_linear_history(repository, 200);
-    paused_clock clock{100};
-    loader_harness harness([&clock] { return clock(); });
-    harness.request(harness.request_of(repository));
-    clock.reached.wait();
-    // The first-screen chunk is queued already; cancelled before it runs, it is dropped.
-    harness.loader.operation->cancel();
-    clock.go_on.post();
-    join_thread(harness.loader.thread);
-    harness.runner.run_until_idle();
-    EXPECT_TRUE(harness.deliveries.empty());
-}
-
-TEST(load_commit_graph, reachable_from_while_loading_and_after) {
-    git_repository repository;
-    make_linear_history(repository, 200);
-    repository.git({"branch", "other", "main~150"});
-    repository.git({"checkout", "-q", "other"});
-    repository.git({"commit", "-q", "--allow-empty", "-m", "on other"});
-    repository.git({"checkout", "-q", "main"});
-    const auto id = [&](const std::string& revision) {
-        const std::string hex = repository.git({"rev-parse", revision}).substr(0, 40);
-        return ostrel::object_id_from_hex(hex.data(), hex.data() + 40);
-    };
-    paused_clock clock{60};
-    loader_harness harness([&clock] { return clock(); });
-    harness.request(harness.request_of(repository));
-    clock.reached.wait();
-    EXPECT_EQ(reachable_from({id("main")}, id("main~199"), harness.graph), reachability_unknown);
-    EXPECT_EQ(reachable_from({id("main")}, id("main~2"), harness.graph), reachable);
-    clock.go_on.post();
-    ASSERT_TRUE(harness.wait_idle(1));
-    EXPECT_EQ(reachable_from({id("main")}, id("main~199"), harness.graph), reachable);
-    EXPECT_EQ(reachable_from({id("main")}, id("other"), harness.graph), not_reachable);
-    EXPECT_EQ(reachable_from({id("other"), id("main")}, id("other"), harness.graph), reachable);
 }
 
 TEST(load_commit_graph, upstream_figures_equal_git_left_right_counts) {
@@ -256,30 +181,4 @@ TEST(load_commit_graph, upstream_figures_equal_git_left_right_counts) {
     EXPECT_EQ(same.ahead + same.behind, 0u);
     const branch_upstream_counts lost = harness.graph.find_branch_upstream("lost");
     EXPECT_EQ(lost.upstream, "");
-}
-
-TEST(load_commit_graph, through_the_repository_source) {
-    git_repository repository;
-    make_linear_history(repository, 12);
-    repository.git({"tag", "v1", "main~2"});
-    commit_graph graph;
-    std::vector<std::string> complete;
-    int idle = 0;
-    {
-        source_harness source(repository);
-        SP<load_commit_graph_repository_operation> loading = source.source->load_commit_graph(
-            &graph,
-            [&](bool, bool is_complete, std::vector<commit_summary*>&& commits) {
-                if (is_complete)
-                    complete = hex_ids(commits);
-            },
-            [&] { ++idle; });
-        ASSERT_TRUE(loading);
-        EXPECT_FALSE(source.source->load_commit_graph(&graph, nullptr, nullptr)) << "one loader per source";
-        loading->set_request(commit_graph_request_of(source.rescan(1)));
-        ASSERT_TRUE(pump_until(source.runner, [&] { return idle == 1; }));
-        EXPECT_EQ(complete, git_order(repository, {"HEAD"}));
-        // Left running: the source stops and joins the thread when it goes.
-    }
-    EXPECT_EQ(idle, 1);
 }

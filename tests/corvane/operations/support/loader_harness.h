@@ -27,6 +27,12 @@ struct graph_delivery {
 // the subject "commit i".
 void make_linear_history(const git_repository& repository, int count, int64_t first_time = 1600000000);
 
+// A history of `count` commits over three files, made with fast-import, each commit ten seconds
+// after the previous one: main, three side branches that start from main and merge back every
+// 50 commits, an octopus merge of all three every 1000 commits, a remote-tracking branch and a
+// lightweight tag every 500 commits.
+void make_branchy_history(const git_repository& repository, int count);
+
 class loader_harness {
 public:
     // clock: the loader's chunk clock; null keeps it still, so only the first-screen chunk is sent.
@@ -53,6 +59,10 @@ public:
 private:
     std::vector<std::unique_ptr<source_harness>> sources_;
 };
+
+// The ids git's rev-list --date-order lists for the revisions.
+std::vector<std::string> git_date_order(const git_repository& repository,
+                                        const std::vector<std::string>& revisions);
 
 std::vector<std::string> hex_ids(const std::vector<commit_summary*>& commits);
 
