@@ -2,6 +2,8 @@
 // process with warm caches. Make a history with bench/make_blame_history.py, or point the variables
 // at any repository: CORVANE_BENCH_REPO (the work tree) and CORVANE_BENCH_BLAME_PATH (the file).
 // Compare the two figures for the ratio.
+#include "support/timed_command.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -31,20 +33,7 @@ void run(benchmark::State& state, const std::string& command) {
             "set CORVANE_BENCH_REPO and CORVANE_BENCH_BLAME_PATH (bench/make_blame_history.py)");
         return;
     }
-    // Neither the machine's nor the user's git settings take part.
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    const std::string quiet = command + " > /dev/null";
-    if (std::system(quiet.c_str()) != 0) { // warms the caches
-        state.SkipWithError(("failed: " + command).c_str());
-        return;
-    }
-    for (auto _ : state) {
-        if (std::system(quiet.c_str()) != 0) {
-            state.SkipWithError(("failed: " + command).c_str());
-            break;
-        }
-    }
+    time_command(state, command);
 }
 
 void probe_blame(benchmark::State& state) {

@@ -60,7 +60,8 @@ for n in range(1, commits):
         data = b"\n".join(lines)
         content[p] = data
         w(f"M 100644 inline {p}\ndata {len(data)}\n"); w(data); w("\n")
-    if n % 97 == 0:
+    # Renames happen on main only: a side branch may not have the path main knows it by.
+    if n % 97 == 0 and branch == "main":
         p = random.choice(paths)
         if p in content:
             new = p.replace(".txt", f"-moved{n}.txt")

@@ -464,7 +464,15 @@ result<streaming_process> start_streaming_process(substring program, std::span<c
         if (null_input >= 0 && null_input != STDIN_FILENO)
             dup2(null_input, STDIN_FILENO);
         dup2(output_pipe.write_end, STDOUT_FILENO);
-        dup2(output_pipe.write_end, STDERR_FILENO);
+        if (!(flags & spawn_discard_error)) {
+            dup2(output_pipe.write_end, STDERR_FILENO);
+        } else {
+            const int null_output = open("/dev/null", O_WRONLY);
+            if (null_output < 0)
+                close(STDERR_FILENO);
+            else if (null_output != STDERR_FILENO)
+                dup2(null_output, STDERR_FILENO);
+        }
         if (directory.empty() || chdir(directory.c_str()) == 0)
             execve(path.c_str(), argv.data(), envp.data());
         const int code = errno;

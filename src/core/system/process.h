@@ -49,6 +49,9 @@ using environment_override = std::pair<substring, substring>;
 enum : uint32_t {
     // The child's environment starts from a copy of this process's environment.
     spawn_inherit_environment = 1,
+    // Streaming children only: standard error goes to /dev/null, so the pipe carries standard
+    // output alone (for programs whose answer is their output and whose warnings are not).
+    spawn_discard_error = 2,
 };
 
 // Runs program (looked up on PATH when it holds no '/') with arguments[1..] (a null-terminated

@@ -2,19 +2,14 @@
 #include "ostrel/diff/moved_lines_fingerprint.h"
 
 #include "core/memory/hash.h"
+#include "core/text/blank_separated_words.h"
 
 #include <algorithm>
 #include <bit>
 
 namespace ostrel {
 
-namespace {
-
-bool is_word_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-} // namespace
+namespace {} // namespace
 
 bool content_fingerprint::empty() const {
     for (uint32_t w : words)
@@ -47,16 +42,8 @@ content_fingerprint select_fingerprint_bits(const uint32_t (&counts)[fingerprint
 
 content_fingerprint word_fingerprint(substring text) {
     uint32_t counts[fingerprint_buckets] = {};
-    const char* p = text.begin;
-    while (p < text.end) {
-        while (p < text.end && is_word_separator(*p))
-            ++p;
-        const char* word = p;
-        while (p < text.end && !is_word_separator(*p))
-            ++p;
-        if (p > word)
-            ++counts[fingerprint_bucket(word, uint64_t(p - word))];
-    }
+    for_each_blank_separated_word(
+        text, [&](substring word) { ++counts[fingerprint_bucket(word.begin, word.length())]; });
     return select_fingerprint_bits(counts);
 }
 

@@ -17,7 +17,10 @@ bool open_repository(const char* directory, opened_repository& out) {
         return false;
     }
     const std::string absolute = resolved;
-    const std::string root = ostrel::find_repository(absolute, false);
+    // As git does, a directory that is itself a git directory is a bare repository, even inside
+    // another repository's work tree.
+    const bool bare = ostrel::is_git_dir(absolute);
+    const std::string root = bare ? std::string() : ostrel::find_repository(absolute, false);
     optional<ostrel::repository_location> location;
     if (!root.empty())
         location = ostrel::open_repository(root);
@@ -29,7 +32,7 @@ bool open_repository(const char* directory, opened_repository& out) {
             absolute.compare(0, out.work_tree.size(), out.work_tree) == 0 &&
             absolute[out.work_tree.size()] == '/')
             out.prefix = absolute.substr(out.work_tree.size() + 1);
-    } else if (ostrel::is_git_dir(absolute)) {
+    } else if (bare) {
         out.git_dir = absolute;
     } else {
         std::fprintf(stderr, "Unable to find a git repository\n");

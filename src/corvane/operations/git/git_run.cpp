@@ -88,8 +88,8 @@ git_run_result run_git(const git_run& run) {
     log_stream() << "Executing: " << git_command_line_for_log(program, run.arguments);
     log_stream() << "Working dir: " << run.working_directory;
 
-    auto started = start_streaming_process(program, run.arguments, overrides, spawn_inherit_environment,
-                                           run.working_directory);
+    const uint32_t flags = spawn_inherit_environment | (run.standard_output_only ? spawn_discard_error : 0u);
+    auto started = start_streaming_process(program, run.arguments, overrides, flags, run.working_directory);
     if (!started.ok()) {
         outcome.failure = "CreateProcess failed: " + started.error().message;
         return outcome;

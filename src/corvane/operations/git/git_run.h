@@ -23,10 +23,13 @@ struct git_run {
     // (output of earlier runs, may be null) followed by this run's output.
     std::function<void(const std::string& output)> on_output;
     const std::string* output_prefix = nullptr;
+    // Standard error is discarded, so `output` holds standard output alone.
+    bool standard_output_only = false;
 };
 
 struct git_run_result {
     std::string output;  // this run's output, standard output and standard error interleaved
+                         // (unless the run asked for standard output only)
     std::string failure; // empty when git ran and exited with 0
 };
 

@@ -3,6 +3,7 @@
 
 #include "corvane/operations/commands/command_environment.h"
 #include "corvane/operations/commands/unstage_all.h"
+#include "corvane/operations/editing/edit_commit_operation.h"
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/source/repository_trust.h"
@@ -42,8 +43,6 @@ const char* missing_operation_of(git_command_kind kind) {
     switch (kind) {
     case git_command_kind::create_patch:
         return "create_patch_operation";
-    case git_command_kind::edit_commit:
-        return "edit_commit_operation";
     case git_command_kind::stage_hunk:
         return "stage_hunk_operation";
     case git_command_kind::discard_hunk:
@@ -86,6 +85,12 @@ ostrel_repository_source::ostrel_repository_source(std::unique_ptr<ostrel::posix
 }
 
 ostrel_repository_source::~ostrel_repository_source() {
+    if (graph_loader_) {
+        // Normally cancelled by the caller already; the thread would never end otherwise.
+        graph_loader_->cancel();
+        join_thread(graph_thread_);
+        graph_loader_.reset();
+    }
     command_runner_.join();
     read_runner_.join();
     release_.cancel_pending();
@@ -176,6 +181,14 @@ load_diff_operation* ostrel_repository_source::load_diff(const ostrel::object_id
     return operation;
 }
 
+blame_operation* ostrel_repository_source::blame(commit_graph* graph, const ostrel::object_id& start,
+                                                 const ostrel::object_id& target, const std::string& path,
+                                                 blame_operation::callback done) {
+    auto* operation = new blame_operation(graph, start, target, path, std::move(done));
+    queue_read(operation);
+    return operation;
+}
+
 verify_signature_operation*
 ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
                                            verify_signature_operation::callback done) {
@@ -189,6 +202,22 @@ ostrel_repository_source::verify_signature(const ostrel::object_id& commit_id,
         after_operation();
     });
     return operation;
+}
+
+SP<load_commit_graph_repository_operation>
+ostrel_repository_source::load_commit_graph(commit_graph* graph, commit_graph_loaded_callback loaded,
+                                            commit_graph_idle_callback idle) {
+    release_.cancel_pending();
+    if (graph_loader_)
+        return nullptr; // one loader per source
+    auto started = start_commit_graph_loader(graph, std::move(loaded), std::move(idle), delivery_,
+                                             [this] { after_operation(); });
+    if (!started.ok())
+        return nullptr;
+    commit_graph_loader loader = started.release_value();
+    graph_loader_ = loader.operation;
+    graph_thread_ = std::move(loader.thread);
+    return graph_loader_;
 }
 
 void ostrel_repository_source::post_command(std::function<void()> task) {
@@ -227,6 +256,24 @@ exec_operation* ostrel_repository_source::queue_unstage_all(std::unique_ptr<exec
     return queued;
 }
 
+edit_commit_operation*
+ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operation> operation) {
+    edit_commit_operation* queued = operation.release();
+    post_command([this, queued] {
+        // HEAD and the configuration as the last rescan left them, read on the queue that rescans.
+        const ostrel::operation_state& state = repository_->operation;
+        edit_commit_repository repository;
+        repository.objects = repository_->stores.objects.get();
+        repository.config = repository_->configuration.merged.get();
+        repository.common_dir = common_dir_;
+        repository.head_id = state.head_id;
+        if (state.head.symbolic)
+            repository.head_ref = state.head.target;
+        queued->run(repository, delivery_);
+    });
+    return queued;
+}
+
 repository_operation* ostrel_repository_source::run_command(const git_command& command,
                                                             const file_diff_texts& texts,
                                                             std::unique_ptr<run_command_events> listener) {
@@ -249,6 +296,9 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
         return queue_unstage_all(std::make_unique<exec_operation>(
             std::move(arguments), std::move(environment), *settings_, std::move(listener)));
     }
+    if (command.kind == git_command_kind::edit_commit)
+        return queue_edit_commit(std::make_unique<edit_commit_operation>(command.get<edit_commit_payload>(),
+                                                                         *settings_, std::move(listener)));
     if (command.kind == git_command_kind::update_file_mode) {
         const file_mode_payload& payload = command.get<file_mode_payload>();
         return queue_reported(std::make_unique<update_file_mode_operation>(

@@ -24,6 +24,8 @@ class posix_file_system;
 class repository;
 } // namespace ostrel
 
+class edit_commit_operation;
+
 class ostrel_repository_source final : public repository_source {
 public:
     // Use create_repository_source.
@@ -46,10 +48,16 @@ public:
                                    load_tree_operation::callback done) override;
     load_diff_operation* load_diff(const ostrel::object_id& old_commit, const ostrel::object_id& new_commit,
                                    load_diff_operation::callback done) override;
+    blame_operation* blame(commit_graph* graph, const ostrel::object_id& start,
+                           const ostrel::object_id& target, const std::string& path,
+                           blame_operation::callback done) override;
     verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                  verify_signature_operation::callback done) override;
     repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
                                       std::unique_ptr<run_command_events> listener) override;
+    SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph* graph,
+                                                                 commit_graph_loaded_callback loaded,
+                                                                 commit_graph_idle_callback idle) override;
     // Queues a command on the command queue; the operation frees itself once finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
@@ -83,6 +91,7 @@ private:
     void post_command(std::function<void()> task);
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
+    edit_commit_operation* queue_edit_commit(std::unique_ptr<edit_commit_operation> operation);
     // Every task ends here, on its queue's thread.
     void after_operation() { release_.after_operation(); }
 
@@ -103,6 +112,9 @@ private:
     work_queue read_queue_;
     thread_queue_runner command_runner_;
     thread_queue_runner read_runner_;
+    // The commit graph's loader; its thread ends only once the operation is cancelled.
+    SP<load_commit_graph_operation> graph_loader_;
+    thread_handle graph_thread_;
 };
 
 // Opens the repository at the location for the tab whose queue is `delivery`. A repository whose

@@ -6,9 +6,11 @@
 #include "core/base/result.h"
 #include "corvane/operations/commands/diff_selection.h"
 #include "corvane/operations/commands/git_command.h"
+#include "corvane/operations/graph/load_commit_graph_operation.h"
 #include "corvane/operations/operations/operation_result.h"
 #include "corvane/operations/operations/rescan_operation.h"
 #include "corvane/operations/operations/verify_signature_operation.h"
+#include "corvane/operations/reads/blame_operation.h"
 #include "corvane/operations/reads/load_commit_operation.h"
 #include "corvane/operations/reads/load_diff_operation.h"
 #include "corvane/operations/reads/load_tag_operation.h"
@@ -50,6 +52,11 @@ public:
     virtual load_diff_operation* load_diff(const ostrel::object_id& old_commit,
                                            const ostrel::object_id& new_commit,
                                            load_diff_operation::callback done) = 0;
+    // Read queue. Blames path as it is at target, walking the history from start; stores the
+    // blamed commits' subjects in the graph (may be null), which outlives the operation.
+    virtual blame_operation* blame(commit_graph* graph, const ostrel::object_id& start,
+                                   const ostrel::object_id& target, const std::string& path,
+                                   blame_operation::callback done) = 0;
     // Command queue.
     virtual verify_signature_operation* verify_signature(const ostrel::object_id& commit_id,
                                                          verify_signature_operation::callback done) = 0;
@@ -58,6 +65,12 @@ public:
     // by the hunk kinds (stage_hunk, discard_hunk).
     virtual repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
                                               std::unique_ptr<run_command_events> listener) = 0;
+
+    // Starts the commit graph's loading thread; once per source. The caller keeps the reference
+    // and cancels the operation before the source goes; the graph outlives both.
+    virtual SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph* graph,
+                                                                         commit_graph_loaded_callback loaded,
+                                                                         commit_graph_idle_callback idle) = 0;
 
     // Synchronous reads: any thread. The zero id gives nothing without touching the store.
     virtual object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) = 0;

@@ -17,29 +17,12 @@ namespace {
 
 using k = git_command_kind;
 using strings = std::vector<std::string>;
+using test_support::command_log;
 using test_support::git_repository;
+using test_support::logging_events;
 using test_support::pump_until;
 using test_support::source_harness;
 using test_support::temp_dir;
-
-struct command_log {
-    strings events;
-    std::string output;
-    bool finished = false;
-    operation_result result;
-};
-
-struct logging_events final : run_command_events {
-    explicit logging_events(std::shared_ptr<command_log> into) : log(std::move(into)) {}
-    void started() override { log->events.push_back("started"); }
-    void output(const std::string& text) override { log->output = text; }
-    void finished(const operation_result& result) override {
-        log->events.push_back("finished");
-        log->result = result;
-        log->finished = true;
-    }
-    std::shared_ptr<command_log> log;
-};
 
 // The fixed identities and dates of test_support::git(), so that commits made through the
 // source get the same ids as the twin's; global configuration in a file of the test's own.
@@ -487,7 +470,6 @@ TEST_F(commands, kinds_without_their_operation_fail_at_once_naming_it) {
     auto harness = open(repository);
     const std::vector<std::pair<k, std::string>> rows = {
         {k::create_patch, "create_patch_operation"},
-        {k::edit_commit, "edit_commit_operation"},
         {k::stage_hunk, "stage_hunk_operation"},
         {k::discard_hunk, "discard_hunk_operation"},
         {k::cherry_pick_file, "cherrypick_file_operation"},

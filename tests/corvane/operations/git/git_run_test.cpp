@@ -90,6 +90,14 @@ TEST_F(git_run_test, output_streams_with_everything_so_far_and_the_prefix) {
         EXPECT_EQ(seen[i].compare(0, seen[i - 1].size(), seen[i - 1]), 0) << "output only grows";
 }
 
+TEST_F(git_run_test, standard_output_alone_when_asked) {
+    git_run run = make_run("echo warning >&2; echo answer; echo more >&2\n");
+    run.standard_output_only = true;
+    const git_run_result outcome = run_git(run);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.output, "answer\n");
+}
+
 TEST_F(git_run_test, failures_carry_the_runner_texts) {
     git_run run = make_run("echo partial; exit 3\n");
     git_run_result outcome = run_git(run);

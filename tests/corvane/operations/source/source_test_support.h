@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -59,6 +60,27 @@ public:
     work_queue delivery;
     manual_queue_runner runner;
     std::unique_ptr<ostrel_repository_source> source;
+};
+
+// What a command's listener heard, on the delivery queue: started and finished in order, the
+// last output and the result.
+struct command_log {
+    std::vector<std::string> events;
+    std::string output;
+    bool finished = false;
+    operation_result result;
+};
+
+struct logging_events final : run_command_events {
+    explicit logging_events(std::shared_ptr<command_log> into) : log(std::move(into)) {}
+    void started() override { log->events.push_back("started"); }
+    void output(const std::string& text) override { log->output = text; }
+    void finished(const operation_result& result) override {
+        log->events.push_back("finished");
+        log->result = result;
+        log->finished = true;
+    }
+    std::shared_ptr<command_log> log;
 };
 
 // Counts finished commands from the source's threads; every one must have succeeded.

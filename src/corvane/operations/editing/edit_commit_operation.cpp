@@ -1,0 +1,251 @@
+// Commit editing: the path search from HEAD to the target, the breadth-first rewrite and the ref
+// update.
+#include "corvane/operations/editing/edit_commit_operation.h"
+
+#include "core/concurrency/work_queue.h"
+#include "core/text/substring.h"
+#include "corvane/operations/dates/date_text.h"
+#include "corvane/operations/git/git_run.h"
+#include "corvane/operations/graph/commit_graph.h"
+#include "ostrel/config/config.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/objects/signature.h"
+
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr int max_older_steps = 100;
+constexpr int max_depth = 1000;
+constexpr size_t hex_id_length = 40;
+
+// Each node of a path from HEAD down to the target, mapped to its rewritten id (zero until
+// written). Nodes stand for their ids: the graph keeps one node per id.
+using rewrite_map = std::unordered_map<const commit_summary*, ostrel::object_id>;
+
+// Finds the commits on the paths from HEAD to the target within the two budgets: every parent
+// step spends depth, and a step through a commit older than the target spends one of the older
+// steps, which a newer commit gives back in full.
+class path_search {
+public:
+    path_search(const commit_summary* target, rewrite_map& on_path) : target_(target), on_path_(on_path) {}
+
+    bool reaches_target(const commit_summary* node, int steps_left, int depth_left) {
+        if (steps_left == 0 || depth_left == 0) {
+            dead_ends_.insert(node);
+            return false;
+        }
+        if (node == target_) {
+            on_path_.emplace(node, ostrel::object_id());
+            return true;
+        }
+        if (on_path_.count(node))
+            return true;
+        if (dead_ends_.count(node))
+            return false;
+        // Parent links are fixed once the state reads non-zero; an unloaded node has none yet.
+        const uint32_t parent_count = node->is_unloaded() ? 0 : node->parent_count;
+        const bool older = commit_time_key(node) < commit_time_key(target_);
+        const int next_steps = older ? steps_left - 1 : max_older_steps;
+        bool any = false;
+        for (uint32_t i = 0; i < parent_count; ++i)
+            any |= reaches_target(node->parent(i), next_steps, depth_left - 1);
+        if (any)
+            on_path_.emplace(node, ostrel::object_id());
+        else
+            dead_ends_.insert(node);
+        return any;
+    }
+
+private:
+    const commit_summary* target_;
+    rewrite_map& on_path_;
+    std::unordered_set<const commit_summary*> dead_ends_;
+};
+
+bool is_hex_id(substring text) {
+    if (text.size() != hex_id_length)
+        return false;
+    for (char c : text.view())
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+edit_commit_operation::edit_commit_operation(const edit_commit_payload& payload,
+                                             const git_process_settings& settings,
+                                             std::unique_ptr<run_command_events> listener)
+    : payload_(payload), context_(settings, std::move(listener)) {}
+
+void edit_commit_operation::cancel() {
+    context_.listener.reset();
+}
+
+void edit_commit_operation::release_listener() {
+    context_.listener.reset();
+}
+
+void edit_commit_operation::run(const edit_commit_repository& repository, work_queue& delivery) {
+    delivery.post([this] {
+        if (context_.listener)
+            context_.listener->started();
+    });
+    run_impl(repository, delivery);
+    delivery.post([this] {
+        if (context_.listener)
+            context_.listener->finished(context_.result);
+        delete this;
+    });
+}
+
+void edit_commit_operation::run_impl(const edit_commit_repository& repository, work_queue& delivery) {
+    operation_result& result = context_.result;
+    commit_graph* graph = payload_.graph;
+    const commit_summary* head = nullptr;
+    const commit_summary* target = nullptr;
+    // The zero id would find the graph's placeholder root, which names no commit.
+    if (graph) {
+        mutex_lock held(graph->lock);
+        if (!ostrel::object_id_is_zero(repository.head_id))
+            head = graph->find_commit(repository.head_id);
+        if (!ostrel::object_id_is_zero(payload_.commit))
+            target = graph->find_commit(payload_.commit);
+    }
+    if (!head || head->is_unloaded()) {
+        result.set_error("Unable to find HEAD");
+        return;
+    }
+    if (!target || target->is_unloaded()) {
+        result.set_error("Unable to find target commit");
+        return;
+    }
+
+    rewrite_map rewritten;
+    path_search(target, rewritten).reaches_target(head, max_older_steps, max_depth);
+    // Nothing is written for a commit HEAD does not reach.
+    if (!rewritten.count(head)) {
+        result.set_error("This commit is not reachable from HEAD, so cannot be edited");
+        return;
+    }
+
+    bool sign = false;
+    if (repository.config)
+        repository.config->get_bool("commit.gpgsign", sign);
+
+    std::deque<const commit_summary*> pending{target};
+    while (!pending.empty()) {
+        const commit_summary* node = pending.front();
+        pending.pop_front();
+        const auto entry = rewritten.find(node);
+        if (entry == rewritten.end() || !ostrel::object_id_is_zero(entry->second))
+            continue;
+        const std::string hex = ostrel::to_hex(node->id);
+        auto found = repository.objects->find_object(node->id, nullptr, ostrel::size_limit::object);
+        if (!found.ok()) {
+            result.set_error("Unable to find commit " + hex);
+            return;
+        }
+        const ostrel::commit parsed = found.value().type == ostrel::object_type::commit
+                                          ? ostrel::parse_commit(found.value().content->bytes())
+                                          : ostrel::commit();
+        if (!parsed.valid) {
+            result.set_error("Unable to parse commit " + hex);
+            return;
+        }
+
+        std::vector<ostrel::object_id> parents;
+        bool parents_ready = true;
+        if (node == target) {
+            parents = payload_.parents;
+        } else {
+            mutex_lock held(graph->lock);
+            for (uint64_t i = 0; i < parsed.parent_count() && parents_ready; ++i) {
+                const commit_summary* parent = graph->find_commit(parsed.parent(i));
+                const auto mapped = parent ? rewritten.find(parent) : rewritten.end();
+                if (mapped == rewritten.end())
+                    parents.push_back(parsed.parent(i));
+                else if (ostrel::object_id_is_zero(mapped->second))
+                    parents_ready = false; // queued again once that parent is written
+                else
+                    parents.push_back(mapped->second);
+            }
+        }
+        if (!parents_ready)
+            continue;
+
+        git_run run;
+        run.arguments = {"git", "commit-tree", "-m",
+                         node == target ? payload_.message : parsed.message.to_string()};
+        for (const ostrel::object_id& parent : parents) {
+            run.arguments.emplace_back("-p");
+            run.arguments.push_back(ostrel::to_hex(parent));
+        }
+        if (sign)
+            run.arguments.emplace_back("-S");
+        run.arguments.push_back(ostrel::to_hex(parsed.tree));
+        const ostrel::signature author = ostrel::parse_signature(parsed.author);
+        const std::vector<environment_variable> own = {
+            {"GIT_AUTHOR_DATE", format_git_date(ostrel::pack_time(author.seconds, author.offset_minutes))},
+            {"GIT_AUTHOR_NAME", author.name.to_string()},
+            {"GIT_AUTHOR_EMAIL", author.email.to_string()},
+            {"GIT_COMMITTER_DATE", format_git_date(payload_.committer_date)},
+            {"GIT_COMMITTER_NAME", payload_.committer_name},
+            {"GIT_COMMITTER_EMAIL", payload_.committer_email},
+        };
+        run.environment = with_user_environment(own, context_.settings.git_env);
+        run.working_directory = repository.common_dir;
+        run.settings = &context_.settings;
+        // The new id is what "commit-tree" prints on standard output; warnings on standard
+        // error (gpg, encodings, a wrapper) must not hide it.
+        run.standard_output_only = true;
+        const git_run_result outcome = run_git(run);
+        const substring printed = trim(outcome.output, " \t\r\n");
+        // A failed run writes no ref, whatever it printed.
+        if (!outcome.failure.empty() || !is_hex_id(printed)) {
+            result.set_error("Failed to update commit " + hex);
+            return;
+        }
+        rewritten[node] = ostrel::object_id_from_hex(printed.begin, printed.end);
+
+        mutex_lock held(graph->lock);
+        graph->for_each_child(const_cast<commit_summary*>(node), [&](commit_summary* child) {
+            if (rewritten.count(child))
+                pending.push_back(child);
+        });
+    }
+
+    const ostrel::object_id& new_head = rewritten[head];
+    if (ostrel::object_id_is_zero(new_head)) {
+        result.set_error("Failed to update commit " + ostrel::to_hex(head->id));
+        return;
+    }
+    // The starting HEAD as the old value: a commit made meanwhile makes the update fail rather
+    // than leave that commit behind.
+    git_run update;
+    update.arguments = {"git",
+                        "update-ref",
+                        "-m",
+                        "amend",
+                        "--end-of-options",
+                        repository.head_ref.empty() ? std::string("HEAD") : repository.head_ref,
+                        ostrel::to_hex(new_head),
+                        ostrel::to_hex(repository.head_id)};
+    update.environment = with_user_environment({{"GIT_REFLOG_ACTION", "edit"}}, context_.settings.git_env);
+    update.working_directory = repository.common_dir;
+    update.settings = &context_.settings;
+    update.on_output = [this, &delivery](const std::string& output) {
+        delivery.post([this, output] {
+            if (context_.listener)
+                context_.listener->output(output);
+        });
+    };
+    const git_run_result outcome = run_git(update);
+    if (!outcome.failure.empty())
+        result.set_error(outcome.failure);
+}

@@ -1,0 +1,115 @@
+// Breadth-first reachability and two-sided painting for ahead/behind counts.
+#include "corvane/operations/graph/ancestry.h"
+
+#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/node_table.h"
+#include "ostrel/objects/object_id_set.h"
+
+#include <algorithm>
+#include <deque>
+
+int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                   commit_graph& graph) {
+    if (ostrel::object_id_is_zero(target))
+        return reachability_unknown;
+    int answer = not_reachable;
+    ostrel::object_id_set visited;
+    std::deque<commit_summary*> queue;
+    {
+        mutex_lock hold(graph.lock);
+        for (const ostrel::object_id& id : from) {
+            if (ostrel::object_id_is_zero(id))
+                continue;
+            if (commit_summary* node = graph.find_commit(id))
+                queue.push_back(node);
+            else
+                answer = reachability_unknown;
+            visited.insert(id);
+        }
+    }
+    while (!queue.empty()) {
+        commit_summary* node = queue.front();
+        queue.pop_front();
+        const commit_load_state state = node->state();
+        if (state == commit_load_state::unloaded) {
+            answer = reachability_unknown;
+            continue;
+        }
+        if (node->id == target)
+            return reachable;
+        for (uint32_t i = 0; i < node->parent_count; ++i) {
+            commit_summary* parent = node->parent(i);
+            if (visited.contains(parent->id))
+                continue;
+            visited.insert(parent->id);
+            queue.push_back(parent);
+        }
+    }
+    return answer;
+}
+
+namespace {
+
+struct paint_entry {
+    commit_summary* node;
+    uint8_t interesting;
+};
+
+struct older_entry {
+    bool operator()(const paint_entry& a, const paint_entry& b) const {
+        return older_commit()(a.node, b.node);
+    }
+};
+
+constexpr uint8_t from_first = 1;
+constexpr uint8_t from_second = 2;
+constexpr uint8_t from_both = from_first | from_second;
+
+} // namespace
+
+ahead_behind count_ahead_behind(commit_summary* first, commit_summary* second) {
+    node_map<uint8_t> marks;
+    std::vector<paint_entry> heap;
+    auto push = [&heap](commit_summary* node, uint8_t interesting) {
+        heap.push_back({node, interesting});
+        std::push_heap(heap.begin(), heap.end(), older_entry());
+    };
+    push(first, 1);
+    push(second, 1);
+    marks.insert(first, from_first);
+    const uint8_t* second_mark = marks.find(second);
+    marks.insert(second, static_cast<uint8_t>((second_mark ? *second_mark : 0) | from_second));
+    uint64_t interesting = 2;
+    while (interesting > 0 && !heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), older_entry());
+        const paint_entry entry = heap.back();
+        heap.pop_back();
+        const uint8_t mark = *marks.find(entry.node);
+        interesting -= entry.interesting;
+        if (!entry.node->is_loaded())
+            continue;
+        for (uint32_t i = 0; i < entry.node->parent_count; ++i) {
+            commit_summary* parent = entry.node->parent(i);
+            const uint8_t* found = marks.find(parent);
+            const uint8_t old = found ? *found : 0;
+            if (old == mark)
+                continue;
+            const uint8_t painted = mark | old;
+            marks.insert(parent, painted);
+            if (painted == from_both) {
+                push(parent, 0);
+            } else {
+                push(parent, 1);
+                ++interesting;
+            }
+        }
+    }
+    ahead_behind result{first, second, 0, 0};
+    marks.for_each([&result](const auto& slot) {
+        if (slot.value == from_first)
+            ++result.ahead;
+        else if (slot.value == from_second)
+            ++result.behind;
+    });
+    return result;
+}

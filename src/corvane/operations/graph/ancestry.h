@@ -1,0 +1,33 @@
+// Ancestry questions answered from what the commit graph has loaded, reading no object.
+#pragma once
+
+#include "corvane/operations/graph/commit_summary.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <vector>
+
+class commit_graph;
+
+enum reachability : int {
+    reachable = 0,
+    not_reachable = 1,
+    reachability_unknown = 2, // a commit on the way, or a starting one, is not loaded (yet)
+};
+
+// Whether target is one of the from commits or an ancestor of one. Takes the graph's lock only
+// to look up the from ids; any thread.
+int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
+                   commit_graph& graph);
+
+struct ahead_behind {
+    commit_summary* first = nullptr;
+    commit_summary* second = nullptr;
+    uint64_t ahead = 0;  // reachable from first only
+    uint64_t behind = 0; // reachable from second only
+};
+
+// Paints both sides down to their common ancestors, newest first. Relies on parents being older
+// than their children: where a commit time runs backwards the counts are what the painting
+// reached. first and second are two different nodes of one graph; any thread, no lock needed.
+ahead_behind count_ahead_behind(commit_summary* first, commit_summary* second);

@@ -1,0 +1,35 @@
+// The history list's order: newest first, every commit above all of its parents. An incremental
+// order for the chunks shown while loading, and the complete order once a walk has ended.
+#pragma once
+
+#include "corvane/operations/graph/commit_summary.h"
+#include "corvane/operations/graph/node_table.h"
+
+#include <cstdint>
+#include <vector>
+
+class commit_graph_ordering {
+public:
+    virtual ~commit_graph_ordering() = default;
+    // The next commits of the order (possibly none); each call continues where the last stopped.
+    virtual std::vector<commit_summary*> order() = 0;
+};
+
+// Emits what is reachable through loaded parents, newest first, never a commit twice. It stops
+// after a commit with a parent still loading, so a chunk never shows a commit before its parent
+// could be placed. Runs on the loading thread, between its loads.
+class commits_by_time_ordering final : public commit_graph_ordering {
+public:
+    // Only the loaded starting nodes take part.
+    explicit commits_by_time_ordering(const std::vector<commit_summary*>& starts);
+    std::vector<commit_summary*> order() override;
+
+private:
+    std::vector<commit_summary*> heap_;
+    node_map<uint8_t> emitted_;
+};
+
+// Every commit reachable from the starts, each once, children before parents, ready commits
+// newest first. Unloaded and failed nodes have no parents and time 0, so they come last among
+// the commits that are ready with them.
+std::vector<commit_summary*> order_commits_topologically(const std::vector<commit_summary*>& starts);

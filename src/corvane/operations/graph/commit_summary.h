@@ -1,0 +1,83 @@
+// One commit of a tab's history graph, and the time order every history walk uses.
+#pragma once
+
+#include "ostrel/objects/object_id.h"
+#include "ostrel/objects/packed_time.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+enum class commit_load_state : uint8_t {
+    unloaded = 0,
+    loaded = 1,
+    failed = 2, // the object is missing or is not a commit
+};
+
+// Allocated zeroed from the graph's arena and never moved or freed before the graph. Once
+// `load_state` is non-zero (stored last, with release semantics), the author, times, parents and
+// subject no longer change, so other threads read them after an acquire load of the state.
+struct commit_summary {
+    ostrel::object_id id;
+    uint32_t author = 0; // index into the graph's authors
+    ostrel::packed_time commit_time = 0;
+    ostrel::packed_time author_time = 0;
+    uint32_t parent_count = 0; // as written: a parent named twice counts twice
+    // Changed files against the first parent, stored by the page model; -1 until it knows.
+    int32_t file_count = -1;
+    uint8_t is_stash = 0;
+    std::atomic<commit_load_state> load_state{commit_load_state::unloaded};
+    uint8_t filter_mark = 0; // owned by the history search
+    commit_summary* first_child = nullptr;
+    // Below two parents the pointers sit inline; from two on they point at one arena array of
+    // parent_count parents followed by parent_count sibling links.
+    union {
+        commit_summary* one;
+        commit_summary** many;
+    } parents{nullptr};
+    union {
+        commit_summary* one;
+        commit_summary** many;
+    } next_siblings{nullptr};
+    const char* subject = nullptr; // first message line, at most 256 bytes; null when not stored
+
+    commit_load_state state() const { return load_state.load(std::memory_order_acquire); }
+    bool is_loaded() const { return state() == commit_load_state::loaded; }
+    bool is_unloaded() const { return state() == commit_load_state::unloaded; }
+
+    commit_summary* parent(uint32_t i) const { return parent_count < 2 ? parents.one : parents.many[i]; }
+    // The next child in the child list of parent i.
+    commit_summary*& next_sibling(uint32_t i) {
+        return parent_count < 2 ? next_siblings.one : next_siblings.many[i];
+    }
+};
+
+// The first four bytes of an id, little-endian: ids are uniformly distributed already.
+inline uint32_t object_id_hash(const ostrel::object_id& id) {
+    uint32_t h;
+    std::memcpy(&h, id.bytes.data(), sizeof h);
+    return h;
+}
+
+// Equality of ids in three word compares: table probes run it for every node they pass.
+inline bool same_object_id(const ostrel::object_id& a, const ostrel::object_id& b) {
+    uint64_t a8[2], b8[2];
+    uint32_t a4, b4;
+    std::memcpy(a8, a.bytes.data(), 16);
+    std::memcpy(b8, b.bytes.data(), 16);
+    std::memcpy(&a4, a.bytes.data() + 16, 4);
+    std::memcpy(&b4, b.bytes.data() + 16, 4);
+    return ((a8[0] ^ b8[0]) | (a8[1] ^ b8[1]) | (a4 ^ b4)) == 0;
+}
+
+// The time key of every ordering: the microseconds of commit_time, the zone bits left out.
+inline int64_t commit_time_key(const commit_summary* node) {
+    return static_cast<int64_t>(static_cast<uint64_t>(node->commit_time) << 12);
+}
+
+// For the standard heap algorithms: a before b when a is older, so the newest is on top.
+struct older_commit {
+    bool operator()(const commit_summary* a, const commit_summary* b) const {
+        return commit_time_key(a) < commit_time_key(b);
+    }
+};

@@ -1,0 +1,403 @@
+// The commit graph's loading thread: requests, tag records, the newest-first walk with its
+// chunks, the complete order and the upstream figures.
+#include "corvane/operations/graph/load_commit_graph_operation.h"
+
+#include "core/concurrency/work_queue.h"
+#include "core/system/clock.h"
+#include "corvane/operations/graph/ancestry.h"
+#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/commit_ordering.h"
+#include "ostrel/objects/commit_parser.h"
+#include "ostrel/objects/natural_compare.h"
+#include "ostrel/objects/object_cache.h"
+#include "ostrel/objects/object_store.h"
+#include "ostrel/objects/signature.h"
+#include "ostrel/objects/tag_parser.h"
+#include "ostrel/refs/refs.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Subjects are kept for the starting commits and the first commits of each walk only, which is
+// what the first screen shows.
+constexpr uint64_t subject_walk_limit = 51;
+// A chain of tags on tags ends long before this; the bound guards against a damaged store.
+constexpr int tag_chain_limit = 16;
+
+double default_clock() {
+    return static_cast<double>(performance_counter()) / performance_frequency;
+}
+
+bool same_name(const graph_ref& ref, const std::string& name) {
+    return ref.name == name;
+}
+
+} // namespace
+
+std::vector<graph_ref> graph_refs_of(const std::vector<ostrel::ref_entry>& entries) {
+    std::vector<graph_ref> out;
+    out.reserve(entries.size());
+    for (const ostrel::ref_entry& entry : entries)
+        out.push_back({entry.name.to_string(), entry.id});
+    return out;
+}
+
+// One request's reads and nodes.
+struct load_commit_graph_operation::walk_state {
+    ostrel::object_store* store = nullptr;
+    ostrel::object_cache cache;
+    std::vector<commit_summary*> starts;
+    std::vector<commit_summary*> to_load;
+    std::vector<commit_summary*> heap;
+    uint64_t walk_count = 0;
+
+    bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
+    void load_tag(commit_graph& graph, tag_record* record);
+    ostrel::object_id peel_to_commit(commit_graph& graph, const tag_record* record);
+};
+
+// Reads outside the graph's lock; only the node's fields are written under it. Anything that is
+// not a commit object fails the node, so a tag, tree or blob never shows as a commit.
+bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, commit_summary* node,
+                                                          bool want_subject) {
+    if (!node->is_unloaded())
+        return false;
+    auto found = ostrel::read_object_of_type(*store, node->id, ostrel::object_type::commit, &cache,
+                                             ostrel::size_limit::object);
+    const ostrel::commit parsed =
+        found.ok() ? ostrel::parse_commit(found.value().content->bytes()) : ostrel::commit{};
+    if (!parsed.valid) {
+        mutex_lock hold(graph.lock);
+        commit_graph::mark_failed(node);
+        return false;
+    }
+    const ostrel::signature author = ostrel::parse_signature(parsed.author);
+    const ostrel::signature committer =
+        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const auto parent_count = static_cast<uint32_t>(parsed.parent_count());
+    // The parser keeps the parents in one array.
+    const ostrel::object_id* parent_ids = parent_count ? &parsed.parent(0) : nullptr;
+    const substring subject = ostrel::first_line(parsed.message);
+
+    mutex_lock hold(graph.lock);
+    commit_fields fields;
+    fields.author = graph.intern_author(author.name, author.email);
+    fields.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);
+    fields.author_time = ostrel::pack_time(author.seconds, author.offset_minutes);
+    graph.fill_commit(node, fields, parent_ids, parent_count, want_subject ? &subject : nullptr);
+    return true;
+}
+
+// Under the graph's lock. A record whose object is missing or unreadable stays unloaded and is
+// tried again by the next request that still names it.
+void load_commit_graph_operation::walk_state::load_tag(commit_graph& graph, tag_record* record) {
+    if (record->loaded)
+        return;
+    auto found = store->find_object(record->id, &cache, ostrel::size_limit::object);
+    if (!found.ok())
+        return;
+    const ostrel::object_data& data = found.value();
+    if (data.type == ostrel::object_type::tag) {
+        const ostrel::annotated_tag tag = ostrel::parse_tag(data.content->bytes());
+        if (!tag.valid)
+            return;
+        record->target = tag.target;
+        record->target_type = tag.target_type;
+    } else if (data.type == ostrel::object_type::commit) {
+        record->target = record->id;
+        record->target_type = ostrel::object_type::commit;
+    } else {
+        return;
+    }
+    graph.index_tag(record);
+    record->loaded = 1;
+}
+
+// The commit a loaded tag designates, as git's --tags walk sees it: through the graph's tag
+// records, else through the chain of tag objects; zero when it ends at anything but a commit.
+ostrel::object_id load_commit_graph_operation::walk_state::peel_to_commit(commit_graph& graph,
+                                                                          const tag_record* record) {
+    const ostrel::object_id peeled = graph.peel_tag(record->id);
+    if (!ostrel::object_id_is_zero(peeled) || record->target_type != ostrel::object_type::tag)
+        return peeled;
+    ostrel::object_id id = record->target;
+    for (int depth = 0; depth < tag_chain_limit; ++depth) {
+        auto found = store->find_object(id, &cache, ostrel::size_limit::object);
+        if (!found.ok())
+            return {};
+        if (found.value().type == ostrel::object_type::commit)
+            return id;
+        if (found.value().type != ostrel::object_type::tag)
+            return {};
+        const ostrel::annotated_tag tag = ostrel::parse_tag(found.value().content->bytes());
+        if (!tag.valid)
+            return {};
+        id = tag.target;
+    }
+    return {};
+}
+
+load_commit_graph_operation::load_commit_graph_operation(commit_graph* graph,
+                                                         commit_graph_loaded_callback loaded,
+                                                         commit_graph_idle_callback idle,
+                                                         commit_graph_clock clock)
+    : loaded_callback_(std::move(loaded)), idle_callback_(std::move(idle)), graph_(graph),
+      clock_(clock ? std::move(clock) : commit_graph_clock(default_clock)) {}
+
+load_commit_graph_operation::~load_commit_graph_operation() = default;
+
+void load_commit_graph_operation::cancel() {
+    stopped_.store(1, std::memory_order_release);
+    loaded_callback_ = nullptr;
+    idle_callback_ = nullptr;
+    wake_.post();
+}
+
+void load_commit_graph_operation::set_request(commit_graph_request request) {
+    // The tag merge walks both lists in natural name order.
+    std::stable_sort(request.tags.begin(), request.tags.end(), [](const graph_ref& a, const graph_ref& b) {
+        return natural_compare(a.name, b.name) < 0;
+    });
+    {
+        mutex_lock hold(request_lock_);
+        request_ = std::move(request);
+    }
+    wake_.post();
+}
+
+void load_commit_graph_operation::run(work_queue& delivery) {
+    set_thread_name("load_commit_graph");
+    while (!stopped()) {
+        wake_.wait();
+        if (stopped())
+            break;
+        commit_graph_request request;
+        {
+            mutex_lock hold(request_lock_);
+            request = request_;
+        }
+        process(delivery, request);
+    }
+}
+
+void load_commit_graph_operation::process(work_queue& delivery, const commit_graph_request& request) {
+    if (!request.store) {
+        post_idle(delivery);
+        return;
+    }
+    walk_state walk;
+    walk.store = request.store.get();
+    commit_graph& graph = *graph_;
+
+    std::vector<tag_record*> tags;
+    {
+        mutex_lock hold(graph.lock);
+        auto add_start = [&](const ostrel::object_id& id) {
+            if (ostrel::object_id_is_zero(id))
+                return;
+            commit_summary* node = graph.get_or_add_commit(id);
+            walk.starts.push_back(node);
+            if (node->is_unloaded())
+                walk.to_load.push_back(node);
+        };
+        add_start(request.head);
+        for (const graph_ref& ref : request.local_branches)
+            add_start(ref.id);
+        for (const graph_ref& ref : request.remote_branches)
+            add_start(ref.id);
+        for (const ostrel::object_id& id : request.stashes) {
+            commit_summary* node = graph.get_or_add_commit(id);
+            walk.starts.push_back(node);
+            if (node->is_unloaded()) {
+                node->is_stash = 1;
+                walk.to_load.push_back(node);
+            }
+        }
+        for (const graph_ref& ref : request.tags) {
+            if (ostrel::object_id_is_zero(ref.id))
+                continue;
+            tag_record* record = graph.get_or_add_tag(ref.name);
+            if (!ostrel::object_id_is_zero(record->id) && record->id != ref.id) {
+                // Moved: the old record leaves the tables, a fresh one takes the name.
+                graph.remove_tag(record);
+                record = graph.get_or_add_tag(ref.name);
+            }
+            if (ostrel::object_id_is_zero(record->id))
+                record->id = ref.id;
+            tags.push_back(record);
+        }
+    }
+    merge_tags(walk, tags);
+    if (stopped())
+        return;
+
+    for (commit_summary* node : walk.to_load) {
+        if (walk.load_commit(graph, node, true)) {
+            walk.heap.push_back(node);
+            std::push_heap(walk.heap.begin(), walk.heap.end(), older_commit());
+        }
+    }
+    walk_history(delivery, walk);
+    if (stopped())
+        return;
+
+    if (walk.walk_count != 0 || walk.starts != previous_starts_)
+        post_loaded(delivery, true, true, order_commits_topologically(walk.starts));
+    previous_starts_ = walk.starts;
+    update_upstreams(request);
+    post_idle(delivery);
+    delivered_ = true;
+}
+
+void load_commit_graph_operation::merge_tags(walk_state& walk, std::vector<tag_record*>& tags) {
+    commit_graph& graph = *graph_;
+    mutex_lock hold(graph.lock);
+    size_t old_at = 0, new_at = 0;
+    while (old_at < previous_tags_.size() && new_at < tags.size()) {
+        const int order = natural_compare(previous_tags_[old_at]->name, tags[new_at]->name);
+        if (order < 0) {
+            graph.remove_tag(previous_tags_[old_at++]);
+        } else if (order > 0) {
+            walk.load_tag(graph, tags[new_at++]);
+        } else {
+            walk.load_tag(graph, tags[new_at]);
+            ++old_at;
+            ++new_at;
+        }
+    }
+    for (; old_at < previous_tags_.size(); ++old_at)
+        graph.remove_tag(previous_tags_[old_at]);
+    for (; new_at < tags.size(); ++new_at)
+        walk.load_tag(graph, tags[new_at]);
+
+    for (const tag_record* record : tags) {
+        if (!record->loaded || ostrel::object_id_is_zero(record->target))
+            continue;
+        const ostrel::object_id commit = walk.peel_to_commit(graph, record);
+        if (ostrel::object_id_is_zero(commit))
+            continue;
+        commit_summary* node = graph.get_or_add_commit(commit);
+        walk.starts.push_back(node);
+        if (node->is_unloaded())
+            walk.to_load.push_back(node);
+    }
+    previous_tags_ = std::move(tags);
+}
+
+void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state& walk) {
+    commits_by_time_ordering ordering(walk.starts);
+    double chunk_clock = clock_();
+    uint64_t chunk_count = 0;
+    auto deliver_chunk = [&] {
+        std::vector<commit_summary*> chunk = ordering.order();
+        if (!chunk.empty()) {
+            post_loaded(delivery, chunk_count == 0, false, std::move(chunk));
+            ++chunk_count;
+        }
+        chunk_clock = clock_();
+    };
+    while (!stopped() && !walk.heap.empty()) {
+        std::pop_heap(walk.heap.begin(), walk.heap.end(), older_commit());
+        commit_summary* node = walk.heap.back();
+        walk.heap.pop_back();
+        for (uint32_t i = 0; i < node->parent_count; ++i) {
+            commit_summary* parent = node->parent(i);
+            if (!walk.load_commit(*graph_, parent, walk.walk_count < subject_walk_limit))
+                continue;
+            walk.heap.push_back(parent);
+            std::push_heap(walk.heap.begin(), walk.heap.end(), older_commit());
+            ++walk.walk_count;
+            if (walk.walk_count == first_screen_commits && !delivered_) {
+                deliver_chunk();
+                continue;
+            }
+            const auto spacing =
+                static_cast<float>(std::max(1.0, 0.1 * static_cast<double>(chunk_count + 1)));
+            if (clock_() - chunk_clock > spacing)
+                deliver_chunk();
+        }
+    }
+}
+
+void load_commit_graph_operation::update_upstreams(const commit_graph_request& request) {
+    commit_graph& graph = *graph_;
+    string_hash_map<branch_upstream_counts> table;
+    mutex_lock hold(graph.lock);
+    for (const auto& [branch, upstream] : request.upstream_pairs) {
+        auto local = std::find_if(request.local_branches.begin(), request.local_branches.end(),
+                                  [&](const graph_ref& ref) { return same_name(ref, branch); });
+        auto remote = std::find_if(request.remote_branches.begin(), request.remote_branches.end(),
+                                   [&](const graph_ref& ref) { return same_name(ref, upstream); });
+        branch_upstream_counts counts;
+        if (local != request.local_branches.end() && remote != request.remote_branches.end()) {
+            commit_summary* branch_node = graph.find_commit(local->id);
+            commit_summary* upstream_node = graph.find_commit(remote->id);
+            if (branch_node && upstream_node) {
+                counts.upstream = upstream;
+                if (branch_node != upstream_node) {
+                    const ahead_behind figures = count_ahead_behind(branch_node, upstream_node);
+                    counts.ahead = figures.ahead;
+                    counts.behind = figures.behind;
+                }
+            }
+        }
+        table.insert(substring(branch), std::move(counts));
+    }
+    graph.replace_upstreams(std::move(table));
+}
+
+void load_commit_graph_operation::post_loaded(work_queue& delivery, bool first_chunk, bool complete,
+                                              std::vector<commit_summary*> commits) {
+    SP<load_commit_graph_operation> self(this);
+    delivery.post([self, first_chunk, complete, commits = std::move(commits)]() mutable {
+        if (self->stopped() || !self->loaded_callback_)
+            return;
+        self->loaded_callback_(first_chunk, complete, std::move(commits));
+    });
+}
+
+void load_commit_graph_operation::post_idle(work_queue& delivery) {
+    SP<load_commit_graph_operation> self(this);
+    delivery.post([self] {
+        if (self->stopped() || !self->idle_callback_)
+            return;
+        self->idle_callback_();
+    });
+}
+
+namespace {
+
+struct loader_start {
+    SP<load_commit_graph_operation> operation;
+    work_queue* delivery;
+    std::function<void()> ended;
+};
+
+uint32_t run_loader(void* parameter) {
+    std::unique_ptr<loader_start> start(static_cast<loader_start*>(parameter));
+    start->operation->run(*start->delivery);
+    if (start->ended)
+        start->ended();
+    return 0;
+}
+
+} // namespace
+
+result<commit_graph_loader> start_commit_graph_loader(commit_graph* graph,
+                                                      commit_graph_loaded_callback loaded,
+                                                      commit_graph_idle_callback idle, work_queue& delivery,
+                                                      std::function<void()> ended, commit_graph_clock clock) {
+    commit_graph_loader loader;
+    loader.operation =
+        make_sp<load_commit_graph_operation>(graph, std::move(loaded), std::move(idle), std::move(clock));
+    auto* start = new loader_start{loader.operation, &delivery, std::move(ended)};
+    auto thread = create_thread(run_loader, start);
+    if (!thread.ok()) {
+        delete start;
+        return thread.error();
+    }
+    loader.thread = thread.release_value();
+    return loader;
+}

@@ -1,0 +1,101 @@
+// repo_probe log against git's own date-ordered history.
+#include "corvane/operations/support/loader_harness.h"
+#include "support/git_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace test_support;
+
+namespace {
+
+const std::vector<std::string> all_refs{"rev-list",   "--date-order", "--parents", "HEAD",
+                                        "--branches", "--remotes",    "--tags"};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        out.push_back(line);
+    return out;
+}
+
+command_output probe_log(const git_repository& repository) {
+    command_output probed = repo_probe({"log", repository.path()});
+    EXPECT_EQ(probed.exit_code, 0) << probed.err;
+    return probed;
+}
+
+} // namespace
+
+// Large enough for every kind of chunk and table growth; the benchmark checks its 100,000-commit
+// history the same way before timing it.
+TEST(log_probe, large_history_equals_git_date_order) {
+    git_repository repository;
+    make_branchy_history(repository, 20000);
+    const command_output probed = probe_log(repository);
+    const std::string expected = repository.git(all_refs);
+    EXPECT_EQ(lines_of(probed.out).size(), lines_of(expected).size());
+    EXPECT_TRUE(probed.out == expected) << "the engine's history differs from git's";
+}
+
+TEST(log_probe, merges_octopus_and_tags_on_trees_and_tags) {
+    git_repository repository;
+    make_branchy_history(repository, 3000);
+    repository.git({"tag", "-a", "-m", "on a tree", "tree-tag", "main^{tree}"});
+    const std::string blob = repository.git({"rev-parse", "main:a.txt"}).substr(0, 40);
+    repository.git({"tag", "blob-tag", blob});
+    repository.git({"tag", "-a", "-m", "inner", "inner", "side1"});
+    repository.git({"tag", "-a", "-m", "outer", "outer", "inner"});
+    // A tag on a tag object that no ref names any more.
+    repository.git({"tag", "-a", "-m", "inner2", "inner2", "main~700"});
+    repository.git({"tag", "-a", "-m", "outer2", "outer2", "inner2"});
+    repository.git({"tag", "-d", "inner2"});
+    repository.git({"branch", "-f", "side1", "main~900"});
+    // The octopus merges are in the history.
+    ASSERT_NE(repository.git({"rev-list", "--min-parents=4", "main"}), "");
+    EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
+}
+
+TEST(log_probe, stashes_add_their_commits_after_their_children) {
+    git_repository repository;
+    make_branchy_history(repository, 200);
+    repository.git({"checkout", "-q", "-f", "main"});
+    repository.write("a.txt", "changed\n");
+    repository.git({"stash", "-q"});
+    repository.write("b.txt", "changed\n");
+    repository.write("new.txt", "untracked\n");
+    repository.git({"stash", "-q", "-u"});
+    const std::vector<std::string> stashes = lines_of(repository.git({"stash", "list", "--format=%H"}));
+    ASSERT_EQ(stashes.size(), 2u);
+    std::vector<std::string> arguments = all_refs;
+    arguments.insert(arguments.end(), stashes.begin(), stashes.end());
+    const std::vector<std::string> expected = lines_of(repository.git(arguments));
+    const std::vector<std::string> probed = lines_of(probe_log(repository).out);
+    EXPECT_EQ(std::set<std::string>(probed.begin(), probed.end()),
+              std::set<std::string>(expected.begin(), expected.end()));
+    std::map<std::string, size_t> position;
+    for (size_t i = 0; i < probed.size(); ++i)
+        position[probed[i].substr(0, 40)] = i;
+    for (size_t i = 0; i < probed.size(); ++i)
+        for (size_t at = 41; at + 40 <= probed[i].size(); at += 41)
+            EXPECT_GT(position[probed[i].substr(at, 40)], i) << "parent before child in line " << i;
+}
+
+TEST(log_probe, empty_repository_and_queries) {
+    git_repository repository;
+    const command_output empty = probe_log(repository);
+    EXPECT_EQ(empty.out, "");
+    const command_output refused = repo_probe({"log", repository.path(), "and a"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "Error: Unexpected keyword at position 0. Perhaps you need some quotes?\n");
+    const command_output closing = repo_probe({"log", repository.path(), "fix )"});
+    EXPECT_EQ(closing.exit_code, 1);
+    EXPECT_NE(closing.err.find("Error: Unexpected close bracket at position 4."), std::string::npos)
+        << closing.err;
+    EXPECT_EQ(repo_probe({"log", repository.path(), "author:ann"}).exit_code, 1);
+    EXPECT_EQ(repo_probe({"log", repository.path() + "/missing"}).exit_code, 2);
+}

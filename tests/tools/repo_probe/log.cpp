@@ -1,0 +1,118 @@
+// repo_probe log DIR [QUERY]: the history as the program loads it for display, one line per
+// commit with its parent ids: a repository source over DIR, a git-directory rescan, the commit
+// graph's loader given the snapshot's refs, and the complete order it delivers.
+#include "core/concurrency/queue_runner.h"
+#include "core/concurrency/work_queue.h"
+#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/graph_request.h"
+#include "corvane/operations/query/commit_query.h"
+#include "corvane/operations/source/ostrel_repository_source.h"
+#include "ostrel/repository/repository_snapshot.h"
+#include "probe_command.h"
+#include "probe_repository.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Runs the delivery queue until done() holds.
+template <class Predicate>
+void pump(manual_queue_runner& runner, Predicate done) {
+    for (;;) {
+        runner.run_until_idle();
+        if (done())
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void print_history(const std::vector<commit_summary*>& commits) {
+    std::string out;
+    out.reserve(commits.size() * 84);
+    for (const commit_summary* node : commits) {
+        out += ostrel::to_hex(node->id);
+        const uint32_t parents = node->is_loaded() ? node->parent_count : 0;
+        for (uint32_t i = 0; i < parents; ++i) {
+            out += ' ';
+            out += ostrel::to_hex(node->parent(i)->id);
+        }
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+} // namespace
+
+REPO_PROBE_COMMAND("log", log_history) {
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: repo_probe log DIR [QUERY]\n");
+        return 1;
+    }
+    if (argc == 3) {
+        std::string message;
+        uint64_t offset = 0;
+        const query_node query = parse_commit_query(argv[2], &message, &offset);
+        if (!message.empty()) {
+            std::string text = "Error: " + message + " at position " + std::to_string(offset);
+            if (message.rfind("Unexpected", 0) == 0)
+                text += ". Perhaps you need some quotes?";
+            std::fprintf(stderr, "%s\n", text.c_str());
+            return 1;
+        }
+        (void)query;
+        std::fprintf(stderr, "history search is not available\n");
+        return 1;
+    }
+
+    repo_probe::opened_repository opened;
+    if (!repo_probe::open_repository(argv[1], opened))
+        return 2;
+    ostrel::repository_location location;
+    location.git_dir = opened.git_dir;
+    location.work_tree = opened.work_tree;
+    location.work_tree_from_config = opened.work_tree_from_config;
+    git_process_settings settings;
+    work_queue delivery;
+    manual_queue_runner runner(delivery);
+    auto created = create_repository_source(location, &settings, &delivery);
+    if (!created.ok()) {
+        std::fprintf(stderr, "%s\n", created.error().message.c_str());
+        return 2;
+    }
+    std::unique_ptr<ostrel_repository_source> source = created.release_value();
+
+    commit_graph graph;
+    std::vector<commit_summary*> history;
+    bool idle = false;
+    SP<load_commit_graph_repository_operation> loading = source->load_commit_graph(
+        &graph,
+        [&history](bool, bool complete, std::vector<commit_summary*>&& commits) {
+            if (complete)
+                history = std::move(commits);
+        },
+        [&idle] { idle = true; });
+    bool scanned = false;
+    bool scan_failed = false;
+    source->rescan(1, [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
+        scanned = true;
+        if (!result.success) {
+            std::fprintf(stderr, "%s\n", result.message.c_str());
+            scan_failed = true;
+            return;
+        }
+        loading->set_request(commit_graph_request_of(snapshot));
+    });
+    pump(runner, [&] { return scanned; });
+    if (!scan_failed)
+        pump(runner, [&] { return idle; });
+    loading->cancel();
+    source.reset();
+    runner.run_until_idle();
+    if (scan_failed)
+        return 2;
+    print_history(history);
+    return 0;
+}
