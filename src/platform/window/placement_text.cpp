@@ -6,8 +6,8 @@
 
 std::string format_placement_text(const placement_fields& f) {
     char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%d,%u,%u,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%s", f.full_screen, f.flags,
-                  f.show_command, f.minimized_x, f.minimized_y, f.maximized_x, f.maximized_y,
+    std::snprintf(buffer, sizeof buffer, "%d,%u,%u,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%s", f.full_screen,
+                  f.flags, f.show_command, f.minimized_x, f.minimized_y, f.maximized_x, f.maximized_y,
                   f.restored_bottom, f.restored_left, f.restored_top, f.restored_right, f.desktop.c_str());
     return buffer;
 }

@@ -39,8 +39,9 @@ void show_hidden_cursor() {
 
 double read_blink_period() {
     const auto settings = px_state.backend->desktop_settings();
-    if (auto blink = settings.find("Net/CursorBlink");
-        blink != settings.end() && blink->second.kind == xsettings_value::integer && blink->second.number == 0)
+    if (auto blink = settings.find("Net/CursorBlink"); blink != settings.end() &&
+                                                       blink->second.kind == xsettings_value::integer &&
+                                                       blink->second.number == 0)
         return 0;
     // The desktop's blink time is a whole cycle already.
     if (auto time = settings.find("Net/CursorBlinkTime");

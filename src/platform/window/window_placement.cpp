@@ -43,7 +43,8 @@ int64_t squared_gap(pixel_rect a, pixel_rect b) {
 
 // The monitor holding the rectangle's centre, else the nearest one; none without monitors.
 const backend_monitor* nearest_monitor(const std::vector<backend_monitor>& monitors, pixel_rect r) {
-    const pixel_rect centre{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, (r.x0 + r.x1) / 2 + 1, (r.y0 + r.y1) / 2 + 1};
+    const pixel_rect centre{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, (r.x0 + r.x1) / 2 + 1,
+                            (r.y0 + r.y1) / 2 + 1};
     const backend_monitor* best = nullptr;
     int64_t best_gap = INT64_MAX;
     for (const backend_monitor& monitor : monitors) {
@@ -77,7 +78,8 @@ pixel_rect onto_nearest_work_area(pixel_rect r, const std::vector<backend_monito
 
 unsigned show_command_of(px_window_t* window) {
     if (window->full_screen)
-        return unsigned(window->maximized_before_full_screen ? px_show_command::maximized : px_show_command::normal);
+        return unsigned(window->maximized_before_full_screen ? px_show_command::maximized
+                                                             : px_show_command::normal);
     if (window->minimized)
         return unsigned(px_show_command::minimized);
     return unsigned(maximized(window) ? px_show_command::maximized : px_show_command::normal);

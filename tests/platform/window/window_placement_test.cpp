@@ -82,7 +82,8 @@ TEST_F(window_placement, eleven_fields_restore_and_other_counts_are_ignored_whol
 
 TEST_F(window_placement, show_command_3_waits_hidden_until_the_window_is_shown_maximised) {
     px_window_t* window = open_window(new_log());
-    px_restore_window_placement(window, ("0,0,3,-1,-1,-1,-1,500,100,100,700" + no_desktop).c_str(), false, false);
+    px_restore_window_placement(window, ("0,0,3,-1,-1,-1,-1,500,100,100,700" + no_desktop).c_str(), false,
+                                false);
     pump();
     EXPECT_FALSE(px_headless_mapped(window));
     EXPECT_FALSE(px_is_window_maximized(window));
@@ -107,7 +108,8 @@ TEST_F(window_placement, the_restored_rectangle_stays_while_the_window_is_maximi
     EXPECT_EQ(px_window_placement_text(window), "0,0,3,-1,-1,-1,-1,150,40,50,240" + no_desktop);
 }
 
-TEST_F(window_placement, a_full_screen_window_writes_its_earlier_placement_and_a_restore_re_enters_full_screen) {
+TEST_F(window_placement,
+       a_full_screen_window_writes_its_earlier_placement_and_a_restore_re_enters_full_screen) {
     handler_log& log = new_log();
     px_window_t* window = open_window(log);
     px_headless_configure_window(window, 100, 100, 400, 300);
