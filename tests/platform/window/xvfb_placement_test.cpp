@@ -146,6 +146,21 @@ TEST(xvfb_placement, the_placement_text_round_trips_and_an_off_screen_rectangle_
     XSync(peer, False);
     EXPECT_EQ(geometry_of(peer, find_window(peer, "Corvane lost")), (x_geometry{980, 30, 300, 200}));
     EXPECT_EQ(px_window_placement_text(lost), "0,0,1,-1,-1,-1,-1,230,980,30,1280,00000000000000000000000000000000");
+
+    // Full screen covers the monitor the window is on (no window manager runs to do it), the text
+    // keeps the placement from before, and leaving puts the window back.
+    px_set_full_screen(restored, true);
+    XSync(peer, False);
+    const Window restored_frame = find_window(peer, "Corvane restored");
+    ASSERT_TRUE(pump_until([&] { return geometry_of(peer, restored_frame) == x_geometry{640, 0, 640, 800}; }));
+    EXPECT_EQ(px_window_placement_text(restored), "1" + text.substr(1));
+    px_set_full_screen(restored, false);
+    XSync(peer, False);
+    ASSERT_TRUE(pump_until([&] { return geometry_of(peer, restored_frame) == x_geometry{700, 100, 300, 200}; }));
+
+    // The native title, as other programs read it.
+    px_set_window_title(window, "repo", nullptr, px_title_safe_mode);
+    EXPECT_TRUE(pump_until([&] { return find_window(peer, "repo - Corvane (SAFE MODE)") == frame; }));
 }
 
 // Answers cursor_at with the up-and-down resize kind.
