@@ -27,36 +27,32 @@ using test_support::on_path;
 using test_support::pump_until;
 using test_support::xvfb_session;
 
+// A monitor half the screen wide at x, on the output when one is given (its own monitor then goes).
+void set_monitor(Display* peer, const char* name, int x, RROutput output) {
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(peer, output ? 1 : 0);
+    monitor->name = XInternAtom(peer, name, False);
+    monitor->x = x;
+    monitor->y = 0;
+    monitor->width = 640;
+    monitor->height = 800;
+    monitor->mwidth = 170;
+    monitor->mheight = 210;
+    if (output)
+        monitor->outputs[0] = output;
+    XRRSetMonitor(peer, DefaultRootWindow(peer), monitor);
+    XFree(monitor);
+}
+
 // The screen's one output becomes the left monitor and a second monitor covers the right half, as
 // `xrandr --setmonitor` would set them.
 bool set_two_monitors(Display* peer) {
-    const Window root = DefaultRootWindow(peer);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(peer, root);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(peer, DefaultRootWindow(peer));
     if (!resources || resources->noutput < 1)
         return false;
-    RROutput output = resources->outputs[0];
+    const RROutput output = resources->outputs[0];
     XRRFreeScreenResources(resources);
-    XRRMonitorInfo* left = XRRAllocateMonitor(peer, 1);
-    left->name = XInternAtom(peer, "LEFT", False);
-    left->x = 0;
-    left->y = 0;
-    left->width = 640;
-    left->height = 800;
-    left->mwidth = 170;
-    left->mheight = 210;
-    left->outputs[0] = output;
-    XRRSetMonitor(peer, root, left);
-    XRRMonitorInfo* right = XRRAllocateMonitor(peer, 0);
-    right->name = XInternAtom(peer, "RIGHT", False);
-    right->x = 640;
-    right->y = 0;
-    right->width = 640;
-    right->height = 800;
-    right->mwidth = 170;
-    right->mheight = 210;
-    XRRSetMonitor(peer, root, right);
-    XFree(left);
-    XFree(right);
+    set_monitor(peer, "LEFT", 0, output);
+    set_monitor(peer, "RIGHT", 640, 0);
     XSync(peer, False);
     return true;
 }
@@ -90,8 +86,8 @@ x_geometry geometry_of(Display* peer, Window window) {
 }
 
 px_window_t* shown_window(handler_log& log, const char* title) {
-    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 200, 150, title,
-                                           rgba8{0xFF808080}, 0);
+    px_window_t* window =
+        px_create_window(new recording_handler(log), nullptr, 200, 150, title, rgba8{0xFF808080}, 0);
     if (!window)
         return nullptr;
     px_show_window(window);
@@ -145,18 +141,23 @@ TEST(xvfb_placement, the_placement_text_round_trips_and_an_off_screen_rectangle_
     ASSERT_TRUE(pump_until([&] { return logs[2].paints > 0; }));
     XSync(peer, False);
     EXPECT_EQ(geometry_of(peer, find_window(peer, "Corvane lost")), (x_geometry{980, 30, 300, 200}));
-    EXPECT_EQ(px_window_placement_text(lost), "0,0,1,-1,-1,-1,-1,230,980,30,1280,00000000000000000000000000000000");
+    EXPECT_EQ(px_window_placement_text(lost),
+              "0,0,1,-1,-1,-1,-1,230,980,30,1280,00000000000000000000000000000000");
 
     // Full screen covers the monitor the window is on (no window manager runs to do it), the text
     // keeps the placement from before, and leaving puts the window back.
     px_set_full_screen(restored, true);
     XSync(peer, False);
     const Window restored_frame = find_window(peer, "Corvane restored");
-    ASSERT_TRUE(pump_until([&] { return geometry_of(peer, restored_frame) == x_geometry{640, 0, 640, 800}; }));
+    ASSERT_TRUE(pump_until([&] {
+        return geometry_of(peer, restored_frame) == x_geometry{640, 0, 640, 800};
+    }));
     EXPECT_EQ(px_window_placement_text(restored), "1" + text.substr(1));
     px_set_full_screen(restored, false);
     XSync(peer, False);
-    ASSERT_TRUE(pump_until([&] { return geometry_of(peer, restored_frame) == x_geometry{700, 100, 300, 200}; }));
+    ASSERT_TRUE(pump_until([&] {
+        return geometry_of(peer, restored_frame) == x_geometry{700, 100, 300, 200};
+    }));
 
     // The native title, as other programs read it.
     px_set_window_title(window, "repo", nullptr, px_title_safe_mode);
@@ -190,15 +191,14 @@ TEST(xvfb_placement, the_cursor_follows_the_cursor_rectangles_under_the_pointer)
     ASSERT_TRUE(XFixesQueryExtension(peer, &event_base, &error_base));
     XFixesQueryVersion(peer, &major, &minor);
 
-    px_window_t* window = px_create_window(new resize_handler(log), nullptr, 300, 200, "Corvane cursors",
-                                           rgba8{0xFF808080}, 0);
+    px_window_t* window =
+        px_create_window(new resize_handler(log), nullptr, 300, 200, "Corvane cursors", rgba8{0xFF808080}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
-    px_set_cursor_rects(window, {{{0, 0, 100, 200}, 1},
-                                 {{100, 0, 200, 200}, 3},
-                                 {{200, 0, 300, 100}, 8},
-                                 {{250, 0, 300, 100}, 32}});
+    px_set_cursor_rects(
+        window,
+        {{{0, 0, 100, 200}, 1}, {{100, 0, 200, 200}, 3}, {{200, 0, 300, 100}, 8}, {{250, 0, 300, 100}, 32}});
     XSync(peer, False);
     const x_geometry at = geometry_of(peer, find_window(peer, "Corvane cursors"));
 
@@ -207,8 +207,8 @@ TEST(xvfb_placement, the_cursor_follows_the_cursor_rectangles_under_the_pointer)
         const char* expected;
     };
     const case_t cases[] = {
-        {50, 50, "text"},       {150, 50, "pointer"}, {220, 50, "ew-resize"},
-        {270, 50, "move"},      {270, 150, "ns-resize"}, {50, 150, "text"},
+        {50, 50, "text"},  {150, 50, "pointer"},    {220, 50, "ew-resize"},
+        {270, 50, "move"}, {270, 150, "ns-resize"}, {50, 150, "text"},
     };
     for (const case_t& c : cases) {
         XTestFakeMotionEvent(peer, 0, at.x + c.x, at.y + c.y, CurrentTime);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/support/platform_test_support.h"
+#include "platform/support/xvfb_session.h"
 #include "support/run_command.h"
 #include "support/xvfb.h"
 
@@ -25,50 +26,11 @@
 
 namespace {
 
+using test_support::find_window;
 using test_support::on_path;
+using test_support::send_close;
 using test_support::window_dump;
-using test_support::xvfb_server;
-
-class environment_guard {
-public:
-    explicit environment_guard(std::vector<const char*> names) {
-        for (const char* name : names) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-    }
-    ~environment_guard() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// Finds a top-level window by its title.
-Window find_window(Display* display, const std::string& title) {
-    Window root_return, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (title == name)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
+using test_support::xvfb_session;
 
 // Runs the loop until the condition holds; false after ten seconds without it.
 template <class Condition>
@@ -82,58 +44,6 @@ bool pump_until(Condition condition, bool* loop_ended = nullptr) {
     }
     return true;
 }
-
-void send_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-// An Xvfb server with the platform started on it, a paint hook handing out a stand-in context, and a
-// second connection that plays the user and the window system.
-class xvfb_session {
-public:
-    xvfb_session() : environment_({"DISPLAY", "CORVANE_PLATFORM", "CORVANE_SCALE"}) {}
-    ~xvfb_session() {
-        if (peer)
-            XCloseDisplay(peer);
-        px_shutdown();
-        px_set_paint_hooks(px_paint_hooks{});
-    }
-
-    // False when the server or the platform did not start.
-    bool start() {
-        const std::optional<std::string> name = server_.start();
-        if (!name)
-            return false;
-        display_name = *name;
-        setenv("DISPLAY", display_name.c_str(), 1);
-        unsetenv("CORVANE_PLATFORM");
-        unsetenv("CORVANE_SCALE");
-        if (!px_init("Corvane", "com.corvane"))
-            return false;
-        px_paint_hooks hooks;
-        hooks.create_raster_context = [](const px_raster_target&, const rect&, double, int) {
-            return fake_render_context();
-        };
-        px_set_paint_hooks(hooks);
-        peer = XOpenDisplay(display_name.c_str());
-        return peer != nullptr;
-    }
-
-    std::string display_name;
-    Display* peer = nullptr;
-
-private:
-    xvfb_server server_;
-    environment_guard environment_;
-};
 
 TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     if (!on_path("Xvfb"))
