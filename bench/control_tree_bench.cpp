@@ -1,11 +1,17 @@
 // A 1920 x 1080 control tree of 50 rows x 40 cells (about 2,000 controls) painted into a raster
 // context: (a) a full frame with every container laid out again, (b) one cell's text changed and only
-// its rectangle repainted.
+// its rectangle repainted. Both frames run bare (passes and painting called directly) and through a
+// headless window (its passes, the paint hooks, the present to the window's pixels).
 #include "platform/font/font_lookup.h"
+#include "platform/px_headless.h"
+#include "platform/px_platform.h"
+#include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
 #include "render/texture/texture_cache.h"
 #include "ui/controls/paint/paint_tree.h"
 #include "ui/controls/tree/control.h"
+#include "ui/controls/tree/window.h"
+#include "ui/window/factory/default_window_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,9 +91,9 @@ public:
         fill.color = rgba8{0xff202020u};
         context.draw_rect(&clip, fill);
     }
-    // A root has no window here: what it would pass to the window is the next frame's damage.
+    // A root without a window keeps what it would pass to the window as the next frame's damage.
     void invalidate_rect(rect r) override {
-        if (parent())
+        if (parent() || window())
             control::invalidate_rect(r);
         else
             damage.push_back(r);
@@ -99,6 +105,29 @@ private:
     bool horizontal_;
 };
 
+// The rows and their cells under the root.
+void fill_tree(strip_control& root, std::vector<cell_control*>& cells) {
+    for (int r = 0; r < rows; ++r) {
+        SP<strip_control> row(new strip_control(true));
+        for (int c = 0; c < columns; ++c) {
+            SP<cell_control> cell(new cell_control("r" + std::to_string(r) + "c" + std::to_string(c)));
+            row->add_child(cell.get());
+            cells.push_back(cell.get());
+        }
+        root.add_child(row.get());
+    }
+}
+
+void mark_containers_dirty(strip_control& root) {
+    root.mark_layout_dirty();
+    for (control* row = root.first_child(); row; row = row->next_sibling())
+        row->mark_layout_dirty();
+}
+
+cell_control* middle_cell(const std::vector<cell_control*>& cells) {
+    return cells[std::size_t(rows / 2 * columns + columns / 2)];
+}
+
 struct sample_window {
     SP<strip_control> root{new strip_control(false)};
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t(width) * height);
@@ -106,15 +135,7 @@ struct sample_window {
 
     sample_window() {
         install_raster_renderer();
-        for (int r = 0; r < rows; ++r) {
-            SP<strip_control> row(new strip_control(true));
-            for (int c = 0; c < columns; ++c) {
-                SP<cell_control> cell(new cell_control("r" + std::to_string(r) + "c" + std::to_string(c)));
-                row->add_child(cell.get());
-                cells.push_back(cell.get());
-            }
-            root->add_child(row.get());
-        }
+        fill_tree(*root, cells);
         root->set_bounds({0, 0, width, height});
         passes();
         root->damage.clear();
@@ -139,9 +160,7 @@ struct sample_window {
 void full_frame(benchmark::State& state) {
     sample_window w;
     for (auto _ : state) {
-        w.root->mark_layout_dirty();
-        for (control* row = w.root->first_child(); row; row = row->next_sibling())
-            row->mark_layout_dirty();
+        mark_containers_dirty(*w.root);
         w.passes();
         w.paint(w.root->local_rect());
         w.root->damage.clear();
@@ -153,7 +172,7 @@ BENCHMARK(full_frame)->Unit(benchmark::kMillisecond);
 void one_cell_text(benchmark::State& state) {
     sample_window w;
     w.paint(w.root->local_rect());
-    cell_control* cell = w.cells[std::size_t(rows / 2 * columns + columns / 2)];
+    cell_control* cell = middle_cell(w.cells);
     int n = 0;
     for (auto _ : state) {
         cell->set_text(n++ % 2 ? "r25c20" : "edited");
@@ -165,6 +184,61 @@ void one_cell_text(benchmark::State& state) {
     }
 }
 BENCHMARK(one_cell_text)->Unit(benchmark::kMillisecond);
+
+// The same tree as the root of a window of the headless platform: frames run as the main loop runs
+// them, invalidations go straight to the window's damage (no frame pacing).
+struct headless_window {
+    std::unique_ptr<default_window_factory> factory;
+    SP<strip_control> root{new strip_control(false)};
+    std::vector<cell_control*> cells;
+    window* w = nullptr;
+
+    headless_window() {
+        setenv("CORVANE_PLATFORM", "headless", 1);
+        px_headless_config config;
+        config.composition = false;
+        px_headless_configure(config);
+        px_init("Corvane", "com.corvane.bench");
+        install_raster_renderer();
+        factory = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
+        fill_tree(*root, cells);
+        w = factory->create_window(nullptr, width, height, "bench", 0, root.get());
+        w->show();
+        px_pump_message_loop(0);
+    }
+    ~headless_window() { px_shutdown(); }
+};
+
+void full_frame_in_window(benchmark::State& state) {
+    headless_window h;
+    if (!h.w) {
+        state.SkipWithError("no headless window");
+        return;
+    }
+    for (auto _ : state) {
+        mark_containers_dirty(*h.root);
+        h.w->invalidate_all();
+        px_pump_message_loop(0);
+    }
+    state.counters["presents"] = px_headless_present_count(h.w->native_window());
+}
+BENCHMARK(full_frame_in_window)->Unit(benchmark::kMillisecond);
+
+void one_cell_text_in_window(benchmark::State& state) {
+    headless_window h;
+    if (!h.w) {
+        state.SkipWithError("no headless window");
+        return;
+    }
+    cell_control* cell = middle_cell(h.cells);
+    int n = 0;
+    for (auto _ : state) {
+        cell->set_text(n++ % 2 ? "r25c20" : "edited");
+        px_pump_message_loop(0);
+    }
+    state.counters["presents"] = px_headless_present_count(h.w->native_window());
+}
+BENCHMARK(one_cell_text_in_window)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

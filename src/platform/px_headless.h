@@ -59,6 +59,8 @@ void px_headless_expose(px_window_t* window, int x0, int y0, int x1, int y1);
 // Moves or resizes the client area (screen pixels), as a user or window manager would.
 void px_headless_configure_window(px_window_t* window, int x, int y, int width, int height);
 void px_headless_drop_files(px_window_t* window, vec2 position, const std::vector<std::string>& paths);
+// The desktop announced new colour settings (its theme name is the config's): every window hears it.
+void px_headless_color_set_changed();
 // The pointer's screen position (pixels) as new windows see it.
 void px_headless_set_pointer(vec2 screen);
 

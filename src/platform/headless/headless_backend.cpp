@@ -360,6 +360,14 @@ bool px_headless_full_screen(px_window_t* window) {
     return active_backend() && px_window_alive(window) && data(window)->full_screen;
 }
 
+void px_headless_color_set_changed() {
+    for (size_t i = 0; i < px_window_list.size(); ++i) {
+        native_message message;
+        message.kind = native_message_kind::color_set_changed;
+        inject(px_window_list[i], std::move(message));
+    }
+}
+
 void px_headless_expose(px_window_t* window, int x0, int y0, int x1, int y1) {
     if (headless_backend* backend = active_backend())
         backend->queue_expose(window, {x0, y0, x1, y1});

@@ -36,7 +36,7 @@ struct key_binding {
     int32_t key_count = 0;
     keystroke keys[max_binding_keys]{};
     // The command name, then a space and the arguments as JSON text when the binding has any.
-    std::string command;
+    std::string command_text;
     // All must hold for the binding to apply.
-    std::vector<context_rule> contexts;
+    std::vector<context_rule> context;
 };

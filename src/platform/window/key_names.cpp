@@ -119,17 +119,25 @@ int32_t key_code_from_name(const char* name) {
     if (auto found = codes.find(text); found != codes.end())
         return found->second;
     // Otherwise a name that is exactly one code point is that character.
-    uint32_t state = utf8_accept;
     uint32_t code_point = 0;
+    if (!single_code_point(text, code_point))
+        return 0;
+    return static_cast<int32_t>(code_point);
+}
+
+bool single_code_point(std::string_view text, uint32_t& code_point) {
+    uint32_t state = utf8_accept;
+    uint32_t decoded = 0;
     size_t used = 0;
     while (used < text.size()) {
-        utf8_decode_step(state, code_point, static_cast<uint8_t>(text[used++]));
+        utf8_decode_step(state, decoded, static_cast<uint8_t>(text[used++]));
         if (state == utf8_accept || state == utf8_reject)
             break;
     }
     if (text.empty() || state != utf8_accept || used != text.size())
-        return 0;
-    return static_cast<int32_t>(code_point);
+        return false;
+    code_point = decoded;
+    return true;
 }
 
 std::string keystroke_text(const keystroke* first, const keystroke* end) {

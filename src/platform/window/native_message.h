@@ -23,6 +23,8 @@ enum class native_message_kind {
     focus,        // focused
     close,        // the window system asks to close the window
     drop_files,   // client, paths
+    // The desktop's colour settings changed (XSETTINGS): light or dark may have flipped.
+    color_set_changed,
 };
 
 struct native_message {

@@ -8,6 +8,7 @@
 #include "core/system/clock.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
+#include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
 #include "platform/window/click_counter.h"
@@ -286,6 +287,23 @@ void drop_files_message(px_window_t* window, const native_message& message) {
     }
 }
 
+// Desktops announce a colour change as a burst of property changes; a window reacts to the first of
+// a burst only.
+constexpr int64_t color_set_quiet_ms = 500;
+
+void color_set_message(px_window_t* window) {
+    const int64_t now = px_now_ms();
+    const bool quiet = !window->last_color_set_ms || now - *window->last_color_set_ms > color_set_quiet_ms;
+    window->last_color_set_ms = now;
+    if (!quiet)
+        return;
+    px_state.system_dark = px_system_uses_dark_theme();
+    if (!window->custom_title_bar)
+        return;
+    px_event_t event(px_event_frame_appearance_changed, window);
+    send(window, event);
+}
+
 } // namespace
 
 bool px_window_proc(px_window_t* window, const native_message& message) {
@@ -334,6 +352,9 @@ bool px_window_proc(px_window_t* window, const native_message& message) {
         return true;
     case native_message_kind::drop_files:
         drop_files_message(window, message);
+        return true;
+    case native_message_kind::color_set_changed:
+        color_set_message(window);
         return true;
     }
     return false;

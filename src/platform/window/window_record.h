@@ -63,6 +63,10 @@ struct px_window_t {
     bool wants_frames = false;
     bool has_focus = false;
     std::string title;
+    // The window draws its own title bar: it redraws it when the desktop's colours change.
+    bool custom_title_bar = false;
+    // When the window last heard of a colour-set change (main queue clock, ms); none yet.
+    std::optional<int64_t> last_color_set_ms;
 
     // Disabled windows (the owner of a modal window) take no keyboard or mouse input.
     bool enabled = true;

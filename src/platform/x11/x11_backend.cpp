@@ -140,6 +140,9 @@ public:
         int fixes_event = 0, fixes_error = 0;
         has_xfixes_ = XFixesQueryExtension(display(), &fixes_event, &fixes_error);
         intern_atoms();
+        // The settings daemon announces itself on the root window (MANAGER) when it starts.
+        XSelectInput(display(), root_, StructureNotifyMask);
+        watch_settings_owner();
         return true;
     }
 
@@ -456,7 +459,52 @@ private:
         return bits;
     }
 
+    // Follows the XSETTINGS owner's property: its changes are the desktop's colour-set changes.
+    void watch_settings_owner() {
+        settings_owner_ = XGetSelectionOwner(display(), atom_xsettings_selection_);
+        if (settings_owner_)
+            XSelectInput(display(), settings_owner_, PropertyChangeMask | StructureNotifyMask);
+    }
+
+    // True when the event was the settings owner's (or its announcement), which no window of ours
+    // receives.
+    bool handle_settings_event(const XEvent& event) {
+        if (event.type == ClientMessage && event.xclient.window == root_ &&
+            event.xclient.message_type == atom_manager_ &&
+            Atom(event.xclient.data.l[1]) == atom_xsettings_selection_) {
+            watch_settings_owner();
+            announce_color_set_change();
+            return true;
+        }
+        if (!settings_owner_ || event.xany.window != settings_owner_)
+            return false;
+        if (event.type == PropertyNotify && event.xproperty.atom == atom_xsettings_settings_)
+            announce_color_set_change();
+        else if (event.type == DestroyNotify)
+            settings_owner_ = 0;
+        return true;
+    }
+
+    void announce_color_set_change() {
+        std::vector<px_window_t*> targets;
+        for (const auto& [x_window, window] : windows_) {
+            if (std::find(targets.begin(), targets.end(), window) == targets.end())
+                targets.push_back(window);
+        }
+        for (px_window_t* window : targets) {
+            if (!px_window_alive(window))
+                continue;
+            native_message message;
+            message.kind = native_message_kind::color_set_changed;
+            deliver(window, message);
+        }
+    }
+
     void intern_atoms() {
+        atom_xsettings_selection_ =
+            XInternAtom(display(), ("_XSETTINGS_S" + std::to_string(screen_)).c_str(), False);
+        atom_xsettings_settings_ = XInternAtom(display(), "_XSETTINGS_SETTINGS", False);
+        atom_manager_ = XInternAtom(display(), "MANAGER", False);
         atom_wm_protocols_ = XInternAtom(display(), "WM_PROTOCOLS", False);
         atom_wm_delete_window_ = XInternAtom(display(), "WM_DELETE_WINDOW", False);
         atom_net_wm_ping_ = XInternAtom(display(), "_NET_WM_PING", False);
@@ -759,6 +807,8 @@ private:
         message.time = uint32_t(button.time);
         message.client = {double(button.x), double(button.y)};
         message.screen = {double(button.x_root), double(button.y_root)};
+        // X has no scroll-bar messages: every scroll arrives here as a wheel button and becomes a
+        // scroll event, so windows need no hidden scroll-bar children to catch them.
         if (button.button >= 4 && button.button <= 7) {
             if (!down)
                 return;
@@ -842,6 +892,8 @@ private:
             XRefreshKeyboardMapping(&event.xmapping);
             return;
         }
+        if (handle_settings_event(event))
+            return;
         px_window_t* window = find(event.xany.window);
         if (!window)
             return;
@@ -964,6 +1016,11 @@ private:
     // Made on first use, one per shape; they go with the connection.
     Cursor cursors_[6] = {};
 
+    // The XSETTINGS owner whose property we follow; 0 without a settings daemon.
+    Window settings_owner_ = 0;
+    Atom atom_xsettings_selection_ = 0;
+    Atom atom_xsettings_settings_ = 0;
+    Atom atom_manager_ = 0;
     Atom atom_wm_protocols_ = 0;
     Atom atom_wm_delete_window_ = 0;
     Atom atom_net_wm_ping_ = 0;

@@ -4,8 +4,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/loop/platform_state.h"
 #include "platform/support/platform_test_support.h"
+#include "platform/support/xvfb_session.h"
+#include "platform/window/window_record.h"
 #include "platform/x11/xsettings.h"
+#include "support/loop_pump.h"
+
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -157,6 +163,61 @@ TEST_F(desktop_settings, double_clicks_use_the_desktop_time_and_distance) {
             counts.push_back(e.button.click_count);
     }
     EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 1, 1}));
+}
+
+// A settings daemon played by a second connection: it takes the XSETTINGS selection, announces
+// itself, and later publishes a dark theme; a window with its own title bar hears of it.
+TEST(xvfb_desktop_settings, a_theme_change_of_the_settings_daemon_reaches_a_custom_title_bar) {
+    if (!test_support::on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    test_support::environment_guard environment({"CORVANE_DARK", "GTK_THEME"});
+    unsetenv("CORVANE_DARK");
+    unsetenv("GTK_THEME");
+    handler_log log;
+    test_support::xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    Display* peer = session.peer;
+    const Window root = DefaultRootWindow(peer);
+    const Atom selection = XInternAtom(peer, "_XSETTINGS_S0", False);
+    const Atom settings = XInternAtom(peer, "_XSETTINGS_SETTINGS", False);
+    const auto publish = [&](Window owner, const std::string& theme) {
+        const std::string block = xsettings_writer(false).text("Net/ThemeName", theme).bytes();
+        XChangeProperty(peer, owner, settings, settings, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(block.data()), int(block.size()));
+        XSync(peer, False);
+    };
+    const Window daemon = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    publish(daemon, "Adwaita");
+    XSetSelectionOwner(peer, selection, daemon, CurrentTime);
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = root;
+    manager.xclient.message_type = XInternAtom(peer, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = long(selection);
+    manager.xclient.data.l[2] = long(daemon);
+    XSendEvent(peer, root, False, StructureNotifyMask, &manager);
+    XSync(peer, False);
+    // The announcement waits on our connection: the loop takes it.
+    px_pump_message_loop(50);
+    px_pump_message_loop(50);
+
+    // Made after the announcement, so the theme change below is the window's first colour-set
+    // notice.
+    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 200, 100, "Corvane settings",
+                                           rgba8{0xFF808080u}, 0);
+    ASSERT_NE(window, nullptr);
+    window->custom_title_bar = true;
+    px_show_window(window);
+    ASSERT_TRUE(test_support::pump_until([&] { return log.paints > 0; }));
+    EXPECT_FALSE(px_state.system_dark);
+    EXPECT_TRUE(log.of_kind(px_event_frame_appearance_changed).empty());
+
+    publish(daemon, "Adwaita-dark");
+    ASSERT_TRUE(
+        test_support::pump_until([&] { return !log.of_kind(px_event_frame_appearance_changed).empty(); }));
+    EXPECT_TRUE(px_state.system_dark);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ void key_sequence_matcher::leading_character_events(std::vector<px_event_t>& out
 bool key_sequence_matcher::contexts_hold(const key_binding& binding) const {
     if (!context_test_)
         return true;
-    for (const context_rule& rule : binding.contexts) {
+    for (const context_rule& rule : binding.context) {
         if (!context_test_(rule, context_))
             return false;
     }
@@ -86,7 +86,7 @@ bool key_sequence_matcher::match(const px_event_t& event, std::vector<match_resu
                 continue;
             if (outcome == attempt::waiting)
                 return true;
-            results.push_back({b->command, pending_[count - 1], wildcard});
+            results.push_back({b->command_text, pending_[count - 1], wildcard});
             pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(count));
             decided = true;
         }

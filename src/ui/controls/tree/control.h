@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/color.h"
 #include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
 #include "platform/px_event.h"
@@ -121,10 +122,27 @@ public:
     uint64_t attributes() const { return attributes_; }
     // Resets the themed properties of the old theme, then matches this subtree against the new one.
     void set_theme(::theme* t);
+    // Stores the pointer; the same pointer changes nothing, even when the text it points to did.
+    // With a theme, the old rules' values are reset and the subtree matched again (descendants'
+    // parent selectors may name the class).
+    void set_class(const char* text);
     // Matches the control again; false without a theme or when no rule matched.
     bool rematch(bool animate);
-    // Every property the control accepts from themes goes back to its default.
+    // The children first, then the control; answers the control's own rematch.
+    bool rematch_subtree(bool animate);
+    void rematch_and_invalidate();
+    // Every property the control accepts from themes goes back to its default, its running animation
+    // cancelled first.
     void reset_themed_properties();
+    // Attribute changes match the subtree again (hover on a parent reaches rules that name it in
+    // their parent selectors). set_attribute_mask answers whether the bits changed.
+    bool set_attribute_mask(uint64_t bits, bool animate);
+    void add_attributes(uint64_t bits, bool animate);
+    void remove_attributes(uint64_t bits, bool animate);
+    void set_attributes(uint64_t bits, bool on, bool animate);
+    void toggle_attributes(uint64_t bits, bool animate);
+    // Replaces the lightness bit by the one the colour's HSV value picks, without animation.
+    void set_lightness_attributes(rgba8 color);
 
     // --- Listeners and animations ---
 
@@ -141,6 +159,16 @@ public:
             f(**it);
     }
     tracked_vector<std::unique_ptr<control_animation>>& animations() { return animations_; }
+    // Replaces the running animation of the same property name in its place, else appends; the
+    // first animation puts the control into its window's animated set.
+    void add_animation(std::unique_ptr<control_animation> animation);
+    // Deletes the first animation of the name and invalidates; the last one leaving takes the
+    // control out of its window's animated set.
+    void cancel_animation(substring property_name);
+    control_animation* find_animation(substring property_name);
+    // The window's timer: advances every animation, drops the finished ones and answers whether any
+    // remains (the window forgets the control on false).
+    bool advance_animations(double time);
 
     // --- Commands ---
 

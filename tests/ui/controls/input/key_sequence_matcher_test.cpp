@@ -35,9 +35,9 @@ key_binding binding(std::vector<keystroke> keys, std::string command, std::strin
     b.key_count = static_cast<int32_t>(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         b.keys[i] = keys[i];
-    b.command = std::move(command);
+    b.command_text = std::move(command);
     if (!context.empty())
-        b.contexts.push_back({context, context_operator::equal, value(true), false});
+        b.context.push_back({context, context_operator::equal, value(true), false});
     return b;
 }
 

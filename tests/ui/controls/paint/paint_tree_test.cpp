@@ -57,6 +57,7 @@ private:
 class overlay_animation : public control_animation {
 public:
     explicit overlay_animation(paint_probe* owner) : owner_(owner) {}
+    substring animated_property_name() const override { return "overlay"; }
     bool advance(double) override { return true; }
     void draw_over(px_render_context& context, rect clip) override { owner_->mark(context, clip, 3); }
 

@@ -1,57 +1,55 @@
-// A theme for control tests: rules by class name, optionally under an ancestor of a class, each
-// setting one property. Counts and records what it matches and applies.
+// A theme for control tests that matches and applies rules the way the compiled theme does: a
+// selector of class words and attribute bits, parent selectors satisfied by ancestors from the
+// nearest up, entries put in the match result by kind (plain, computed, animated, keyframed), a later
+// rule replacing an earlier rule's value, and animated and keyframed values started as themes start
+// them. Counts and records what it matches and applies.
 #pragma once
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/theme/theme.h"
-#include "ui/controls/tree/control.h"
+#include "ui/controls/theme/theme_selector.h"
 
 class fake_theme : public theme {
 public:
-    struct rule {
-        std::string class_name;
+    struct entry {
         std::string property_name;
+        // Animated: {"target", "speed", "interpolation"}; keyframed: {"keyframes", "loop",
+        // "frame_time"}; otherwise the value itself.
         value setting;
-        // Non-empty: some ancestor must have this class name.
-        std::string ancestor_class;
+        theme_value_kind kind = theme_value_kind::plain;
     };
+
+    struct rule {
+        theme_selector selector;
+        // In file order: the last must be matched by an ancestor, each earlier one by an ancestor
+        // above the one that matched the next.
+        std::vector<theme_selector> parents;
+        std::vector<entry> entries;
+
+        rule& set(std::string name, value setting);
+        rule& animate(std::string name, value target, double speed, bool smoothstep = false);
+        rule& keyframes(std::string name, std::vector<value> frames, double frame_time, bool loop = true);
+        rule& parent(std::string class_text, uint64_t required = 0, uint64_t excluded = 0);
+    };
+
+    // Appends a rule (later rules win).
+    rule& add(std::string class_text, uint64_t required = 0, uint64_t excluded = 0);
 
     std::vector<rule> rules;
     mutable int matches = 0;
     mutable int applies = 0;
     mutable std::vector<const control*> matched;
+    // The "no such prop " lines of plain values naming a property the control's class lacks.
+    mutable std::vector<std::string> log;
+    // Values the match result refused (a property index past its 64 entries).
+    mutable int refused = 0;
 
-    void match(const control& target, theme_match_result& result) const override {
-        ++matches;
-        matched.push_back(&target);
-        for (const rule& r : rules) {
-            if (r.class_name != target.class_name() || !has_ancestor(target, r.ancestor_class))
-                continue;
-            if (const property* p = find_property(target.get_class_record(), r.property_name))
-                result.set(*p, r.setting);
-        }
-    }
-
-    void apply(control& target, const theme_match_result& result, bool) const override {
-        ++applies;
-        for (const theme_match_entry& e : result.entries()) {
-            if (target.accepts_theme_property(e.target->property_name()))
-                e.target->set_value(target, e.setting);
-        }
-    }
+    void match(const control& target, theme_match_result& result) const override;
+    void apply(control& target, const theme_match_result& result, bool animate) const override;
 
 private:
-    static bool has_ancestor(const control& c, const std::string& class_name) {
-        if (class_name.empty())
-            return true;
-        for (const control* a = c.parent(); a; a = a->parent()) {
-            if (class_name == a->class_name())
-                return true;
-        }
-        return false;
-    }
+    bool parents_match(const rule& r, const control& target) const;
 };

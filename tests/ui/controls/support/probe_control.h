@@ -43,6 +43,8 @@ public:
     int scale_changes = 0;
     int theme_changes = 0;
     int theme_applied = 0;
+    // Calls of child_measure_changed from its children.
+    int measure_changes = 0;
     // Marks itself again from its own on_layout or on_update_state this many times.
     int relayouts_wanted = 0;
     int restates_wanted = 0;
@@ -62,6 +64,7 @@ public:
     void on_update_state() override;
     void on_ancestors_changed() override { ++ancestors_changed; }
     void on_children_changed() override { ++children_changed; }
+    void child_measure_changed(control*) override { ++measure_changes; }
     void on_window_changed() override { ++window_changes; }
     void on_scale_changed() override { ++scale_changes; }
     void on_theme_changed() override { ++theme_changes; }

@@ -37,9 +37,9 @@ TEST(theme_match, a_later_value_replaces_the_entry_and_indexes_past_63_are_refus
 
 TEST(theme_match, a_new_theme_resets_what_the_control_accepts_and_matches_again) {
     SP<fake_theme> first(new fake_theme), second(new fake_theme);
-    first->rules.push_back({"probe_control", "caption", value("first"), ""});
-    first->rules.push_back({"probe_control", "spacing", value(2.0), ""});
-    second->rules.push_back({"probe_control", "margin", value(1.0), ""});
+    first->add("probe_control").set("caption", value("first"));
+    first->add("probe_control").set("spacing", value(2.0));
+    second->add("probe_control").set("margin", value(1.0));
     SP<probe_control> c(new probe_control);
     c->refused_property = "spacing";
     c->set_theme(first.get());

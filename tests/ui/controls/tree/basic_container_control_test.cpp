@@ -15,16 +15,10 @@ public:
     measure_result measure(vec2) override { return {{1, 2}, {30, 40}, {10, 20}}; }
 };
 
-class measure_listening_control : public probe_control {
-public:
-    int measure_changes = 0;
-    void child_measure_changed(control*) override { ++measure_changes; }
-};
-
 } // namespace
 
 TEST(basic_container, measures_as_its_first_child_and_gives_it_the_whole_rectangle) {
-    SP<measure_listening_control> outer(new measure_listening_control);
+    SP<probe_control> outer(new probe_control);
     SP<basic_container_control> container(new basic_container_control);
     outer->add_child(container.get());
 

@@ -45,6 +45,7 @@ void expect_consistent_links(const control& parent) {
 }
 
 struct counting_animation : control_animation {
+    substring animated_property_name() const override { return "probe"; }
     bool advance(double) override { return true; }
 };
 
@@ -139,8 +140,8 @@ TEST(control_tree, set_layer_relinks_and_rethemes_only_when_the_neighbours_no_lo
 
 TEST(control_tree, adding_a_subtree_themes_it_with_its_new_ancestors_visible) {
     SP<fake_theme> theme(new fake_theme);
-    theme->rules.push_back({"probe_control", "spacing", value(3.0), ""});
-    theme->rules.push_back({"probe_control", "caption", value("under root"), "probe_subcontrol"});
+    theme->add("probe_control").set("spacing", value(3.0));
+    theme->add("probe_control").set("caption", value("under root")).parent("probe_subcontrol");
     SP<probe_control> root(new probe_subcontrol("root"));
     root->set_theme(theme.get());
     SP<fake_theme> old_theme(new fake_theme);
