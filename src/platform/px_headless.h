@@ -8,6 +8,7 @@
 
 #include "platform/geometry.h"
 #include "platform/px_dpi_mode.h"
+#include "platform/px_input.h"
 
 struct px_window_t;
 
@@ -28,10 +29,14 @@ struct px_headless_config {
     px_dpi_mode_t dpi_mode = px_dpi_mode_t::system; // system or per_monitor_v2
     double system_scale = 1.0;                      // 1, 1.25, 1.5, 2 or 3 in tests
     bool composition = true;                        // frame pacing can start
+    int frame_top = 0; // the window manager's caption above a client area (pixels)
     // The desktop's XSETTINGS values: Net/ThemeName, Net/DoubleClickTime, Net/DoubleClickDistance.
     std::string theme_name;
     int double_click_time = 0;     // ms; 0: not published
     int double_click_distance = 0; // pixels; 0: not published
+    // Net/CursorBlinkTime (ms; 0: not published) and Net/CursorBlink (0 or 1; -1: not published).
+    int cursor_blink_time = 0;
+    int cursor_blink = -1;
 };
 void px_headless_configure(const px_headless_config& config);
 
@@ -58,6 +63,14 @@ void px_headless_drop_files(px_window_t* window, vec2 position, const std::vecto
 void px_headless_color_set_changed();
 // The pointer's screen position (pixels) as new windows see it.
 void px_headless_set_pointer(vec2 screen);
+
+// A touch frame, as the window system reports it for one of its pointers.
+void px_headless_touch(px_window_t* window, uint32_t pointer_id, const px_touch_frame_info& frame);
+// The cursor shown over the window, by its theme name ("default", "text", "pointer", "ew-resize",
+// "ns-resize", "move"); whether the pointer is hidden; whether the window is full screen.
+const char* px_headless_cursor(px_window_t* window);
+bool px_headless_cursor_hidden();
+bool px_headless_full_screen(px_window_t* window);
 
 // What the window shows: 0xAARRGGBB premultiplied pixels, row by row.
 std::vector<uint32_t> px_headless_pixels(px_window_t* window, int* width, int* height);

@@ -23,6 +23,8 @@ struct headless_window {
     int height = 0;
     bool mapped = false;
     bool maximized = false;
+    bool full_screen = false;
+    cursor_shape cursor = cursor_shape::arrow;
     int presents = 0;
 };
 
@@ -80,7 +82,7 @@ public:
     }
 
     vec2 pointer_position() override { return pointer(); }
-    frame_extents extents() override { return {}; }
+    frame_extents extents() override { return {0, config().frame_top, 0, 0}; }
 
     std::map<std::string, xsettings_value> desktop_settings() override {
         std::map<std::string, xsettings_value> settings;
@@ -93,6 +95,10 @@ public:
             settings["Net/DoubleClickTime"].number = c.double_click_time;
         if (c.double_click_distance > 0)
             settings["Net/DoubleClickDistance"].number = c.double_click_distance;
+        if (c.cursor_blink_time > 0)
+            settings["Net/CursorBlinkTime"].number = c.cursor_blink_time;
+        if (c.cursor_blink >= 0)
+            settings["Net/CursorBlink"].number = c.cursor_blink;
         return settings;
     }
 
@@ -155,6 +161,10 @@ public:
 
     bool is_maximized(px_window_t* window) override { return data(window)->maximized; }
     void set_title(px_window_t*, const std::string&) override {}
+    void set_cursor(px_window_t* window, cursor_shape shape) override { data(window)->cursor = shape; }
+    void set_cursor_hidden(bool hidden) override { cursor_hidden_ = hidden; }
+    void set_full_screen(px_window_t* window, bool on) override { data(window)->full_screen = on; }
+    void set_maximized(px_window_t* window, bool maximized) override { data(window)->maximized = maximized; }
 
     void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<pixel_rect>& rects) override {
@@ -216,6 +226,8 @@ public:
         }
         queue(window, message);
     }
+
+    bool cursor_hidden_ = false;
 
 private:
     struct queued_event {
@@ -323,6 +335,29 @@ void px_headless_close(px_window_t* window) {
     native_message message;
     message.kind = native_message_kind::close;
     inject(window, std::move(message));
+}
+
+void px_headless_touch(px_window_t* window, uint32_t pointer_id, const px_touch_frame_info& frame) {
+    native_message message;
+    message.kind = native_message_kind::touch;
+    message.button = int32_t(pointer_id);
+    message.touch_frame = frame;
+    inject(window, std::move(message));
+}
+
+const char* px_headless_cursor(px_window_t* window) {
+    if (!active_backend() || !px_window_alive(window))
+        return "";
+    return cursor_shape_name(data(window)->cursor);
+}
+
+bool px_headless_cursor_hidden() {
+    headless_backend* backend = active_backend();
+    return backend && backend->cursor_hidden_;
+}
+
+bool px_headless_full_screen(px_window_t* window) {
+    return active_backend() && px_window_alive(window) && data(window)->full_screen;
 }
 
 void px_headless_color_set_changed() {

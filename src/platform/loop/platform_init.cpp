@@ -15,6 +15,7 @@
 #include "platform/loop/main_queue_runner.h"
 #include "platform/loop/platform_state.h"
 #include "platform/loop/single_instance.h"
+#include "platform/px_placement.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/watch/watch_hub.h"
@@ -82,12 +83,9 @@ bool px_init(const char* application_name, const char* application_id) {
 
     px_state.dpi_mode = px_state.backend->dpi_mode();
     log_stream() << "DPI mode: " << px_dpi_mode_text(px_state.dpi_mode);
-    double scale = px_state.backend->system_scale();
-    if (std::fabs(scale - 1.0) <= 1e-10)
-        scale = 1.0;
-    px_state.system_scale = scale;
+    px_update_system_scale();
     if (!px_scales_per_monitor(px_state.dpi_mode))
-        log_stream() << "DPI scale: " << scale;
+        log_stream() << "DPI scale: " << px_state.system_scale;
 
     apply_desktop_settings();
     px_state.system_dark = px_system_uses_dark_theme();

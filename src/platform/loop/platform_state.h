@@ -10,6 +10,7 @@
 #include "platform/window/backend.h"
 
 class px_application_event_handler;
+struct px_window_t;
 
 struct platform_state {
     bool initialised = false;
@@ -33,6 +34,12 @@ struct platform_state {
     bool system_dark = false;
     // Serial numbers tell a live window from a later one at the same address.
     uint64_t next_window_serial = 1;
+    // The window holding the pointer capture; the cursor hidden while typing; when the pointer last
+    // moved (main queue clock, ms); the caret blink period read from the desktop (-1: read it again).
+    px_window_t* capture = nullptr;
+    bool cursor_hidden = false;
+    int64_t last_mouse_move_ms = 0;
+    double caret_blink_period = -1;
 };
 
 extern platform_state px_state;

@@ -12,6 +12,7 @@
 #include "platform/geometry.h"
 #include "platform/px_dpi_mode.h"
 #include "platform/px_window.h"
+#include "platform/window/cursor_shape.h"
 #include "platform/window/native_message.h"
 #include "platform/x11/xsettings.h"
 
@@ -87,6 +88,18 @@ public:
     // Copies the rectangles (client pixels) of a frame to the window.
     virtual void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                          const std::vector<pixel_rect>& rects) = 0;
+
+    // The cursor over the window's client area, and the pointer hidden while the user types.
+    virtual void set_cursor(px_window_t*, cursor_shape) {}
+    virtual void set_cursor_hidden(bool) {}
+    // The pointer's input goes to the window until released.
+    virtual void set_capture(px_window_t*) {}
+    virtual void release_capture() {}
+    // Full screen and the maximised state, through the window manager where one runs.
+    virtual void set_full_screen(px_window_t*, bool) {}
+    virtual void set_maximized(px_window_t*, bool) {}
+    // The modifier keys and buttons held now (px_mod_ flags); nothing when the system cannot tell.
+    virtual std::optional<uint32_t> held_modifiers() { return std::nullopt; }
 
     // Where the backend hands the native messages of a window: the window procedure, which start-up
     // installs, so that the backends sit below the layers that handle their messages. The sink

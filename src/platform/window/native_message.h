@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/px_input.h"
 
 enum class native_message_kind {
     key,          // down, repeat, key_code, modifiers (the state after the key), then text when unconsumed
@@ -16,6 +17,7 @@ enum class native_message_kind {
     leave,        // the pointer left the client area
     capture_lost, // another client took the pointer (a grab): drags and presses in progress end
     wheel,        // client, screen, wheel_x, wheel_y (notches), modifiers
+    touch,        // touch_frame, and button: the pointer the message is about; answers consumed
     expose,       // area: a part of the client area must be painted again
     configure,    // area: client origin on the screen and client size
     focus,        // focused
@@ -45,4 +47,5 @@ struct native_message {
     int height = 0;
     bool focused = false;
     std::vector<std::string> paths;
+    px_touch_frame_info touch_frame;
 };

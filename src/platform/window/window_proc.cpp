@@ -13,6 +13,8 @@
 #include "platform/px_window_event_handler.h"
 #include "platform/window/click_counter.h"
 #include "platform/window/vec2_math.h"
+#include "platform/window/window_input.h"
+#include "platform/window/window_placement.h"
 #include "platform/window/window_record.h"
 #include "platform/window/window_registry.h"
 
@@ -36,23 +38,6 @@ void track_modifiers(uint32_t modifiers) {
     px_state.modifiers = modifiers;
 }
 
-void add_velocity_sample(velocity_samples& v, vec2 sample) {
-    if (v.filled)
-        v.sum = vec2_sub(v.sum, v.samples[v.next]);
-    v.samples[v.next] = sample;
-    v.sum = vec2_add(v.sum, sample);
-    v.next = (v.next + 1) % 5;
-    if (v.next == 0)
-        v.filled = true;
-}
-
-vec2 velocity_average(const velocity_samples& v) {
-    const int count = v.filled ? 5 : v.next;
-    if (count == 0)
-        return {};
-    return vec2_scale(v.sum, 1.0 / count);
-}
-
 // A move event from the window's latest pointer position. The flush of a coalesced move carries
 // modifiers 0 and starts the velocity afresh after half a second without moves.
 void deliver_move(px_window_t* window, uint32_t modifiers, bool flushed) {
@@ -63,15 +48,15 @@ void deliver_move(px_window_t* window, uint32_t modifiers, bool flushed) {
     if (window->last_mouse_time != 0) {
         const double elapsed = (now - window->last_mouse_time) / performance_frequency;
         if (flushed && elapsed >= 0.5) {
-            window->velocity = velocity_samples{};
+            window->velocity.reset();
         } else if (elapsed > 0) {
-            add_velocity_sample(window->velocity, vec2_scale(movement, 1 / elapsed));
+            window->velocity.add(vec2_scale(movement, 1 / elapsed));
         }
     }
     px_event_t event(px_event_mouse_move, window);
     event.move.position = client_dip(window, window->pointer_client);
     event.move.movement = movement;
-    event.move.velocity = velocity_average(window->velocity);
+    event.move.velocity = window->velocity.average();
     event.move.modifiers = modifiers;
     window->last_mouse_screen = screen;
     window->last_mouse_time = now;
@@ -143,6 +128,9 @@ void motion_message(px_window_t* window, const native_message& message) {
     track_modifiers(message.modifiers);
     window->pointer_client = message.client;
     window->pointer_screen = message.screen;
+    pointer_moved(window);
+    if (!px_window_alive(window))
+        return;
     // Further moves in the same turn are absorbed; the loop delivers the latest position at its end.
     if (window->move_pending)
         return;
@@ -153,6 +141,7 @@ void motion_message(px_window_t* window, const native_message& message) {
 
 void leave_message(px_window_t* window) {
     window->mouse_inside = false;
+    pointer_left();
     px_event_t event(px_event_mouse_leave, window);
     send(window, event);
 }
@@ -232,6 +221,7 @@ void configure_message(px_window_t* window, const native_message& message) {
     window->client_y = message.y;
     window->client_width = message.width;
     window->client_height = message.height;
+    follow_restored_rect(window);
     if (moved && follow_monitor_scale(window) && !px_window_alive(window))
         return;
     if (moved) {
@@ -267,6 +257,7 @@ void focus_message(px_window_t* window, bool focused) {
     if (window->has_focus == focused)
         return;
     window->has_focus = focused;
+    focus_moved();
     px_event_t event(focused ? px_event_focus_gained : px_event_focus_lost, window);
     send(window, event);
 }
@@ -345,6 +336,8 @@ bool px_window_proc(px_window_t* window, const native_message& message) {
     case native_message_kind::wheel:
         wheel_message(window, message);
         return true;
+    case native_message_kind::touch:
+        return px_touch_frame(window, message.button, message.touch_frame);
     case native_message_kind::expose:
         add_damage(window, {message.x, message.y, message.x + message.width, message.y + message.height});
         return true;

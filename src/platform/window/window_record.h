@@ -10,17 +10,10 @@
 
 #include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
+#include "platform/px_input.h"
 #include "platform/window/backend.h"
 
 class px_window_event_handler;
-
-// Samples of pointer movement for the velocity of move events.
-struct velocity_samples {
-    bool filled = false;
-    int next = 0;
-    vec2 sum;
-    vec2 samples[5];
-};
 
 // What the window procedure remembers to count double and triple clicks.
 struct click_state {
@@ -48,7 +41,7 @@ struct px_window_t {
     vec2 client_origin;
     vec2 last_mouse_screen;
     int64_t last_mouse_time = 0; // performance-counter ticks, 0 before the first move
-    velocity_samples velocity;
+    px_velocity_average velocity;
     bool shown = false;
     bool visible = false; // shown and not minimised: painted
     bool minimized = false;
@@ -90,4 +83,20 @@ struct px_window_t {
     vec2 pointer_client;
     vec2 pointer_screen;
     bool destroying = false;
+
+    // Placement: the client area (screen pixels) while neither maximised nor full screen, and
+    // whether the window was maximised when it entered full screen.
+    pixel_rect restored;
+    bool has_restored = false;
+    bool maximized_before_full_screen = false;
+    // The cursor's rectangles, and whether the window chooses its cursor (no drag handler owns it).
+    std::vector<px_cursor_rect> cursor_rects;
+    bool cursor_updates = true;
+    // The caret's place in client pixels, for the input method, from its first placing until it is
+    // destroyed.
+    bool caret_created = false;
+    pixel_rect caret;
+    // The last touch frame delivered, and where each contact started (client DIP).
+    std::optional<uint32_t> last_touch_frame_id;
+    std::vector<std::pair<uint32_t, vec2>> contacts;
 };

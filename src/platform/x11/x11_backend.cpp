@@ -27,9 +27,12 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace {
@@ -68,6 +71,8 @@ struct x11_window {
     int height = 0;
     bool mapped = false;
     bool maximized = false;
+    // The cursor defined on the client window; none until the first is set.
+    std::optional<cursor_shape> cursor;
     // Frames go through shared memory when the server offers it.
     x11_shm_image frame_image;
 };
@@ -132,6 +137,8 @@ public:
         input_method_.reset(XOpenIM(display(), nullptr, nullptr, nullptr));
         scale_ = read_scale(display());
         direct_pixels_ = standard_masks(visual_) && bits_per_pixel(depth_) == 32;
+        int fixes_event = 0, fixes_error = 0;
+        has_xfixes_ = XFixesQueryExtension(display(), &fixes_event, &fixes_error);
         intern_atoms();
         // The settings daemon announces itself on the root window (MANAGER) when it starts.
         XSelectInput(display(), root_, StructureNotifyMask);
@@ -343,6 +350,49 @@ public:
 
     bool is_maximized(px_window_t* window) override { return data(window)->maximized; }
 
+    void set_cursor(px_window_t* window, cursor_shape shape) override {
+        x11_window* native = data(window);
+        if (native->cursor == shape)
+            return;
+        native->cursor = shape;
+        XDefineCursor(display(), native->client, cursor_of(shape));
+    }
+
+    void set_cursor_hidden(bool hidden) override {
+        if (!has_xfixes_)
+            return;
+        if (hidden)
+            XFixesHideCursor(display(), root_);
+        else
+            XFixesShowCursor(display(), root_);
+    }
+
+    void set_capture(px_window_t* window) override {
+        XGrabPointer(display(), data(window)->client, True,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                     None, None, CurrentTime);
+    }
+
+    void release_capture() override { XUngrabPointer(display(), CurrentTime); }
+
+    void set_full_screen(px_window_t* window, bool on) override {
+        set_wm_state(window, atom_net_wm_state_fullscreen_, 0, on);
+    }
+
+    void set_maximized(px_window_t* window, bool maximized) override {
+        data(window)->maximized = maximized;
+        set_wm_state(window, atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_, maximized);
+    }
+
+    std::optional<uint32_t> held_modifiers() override {
+        Window root_return, child;
+        int root_x = 0, root_y = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (!XQueryPointer(display(), root_, &root_return, &child, &root_x, &root_y, &x, &y, &mask))
+            return std::nullopt;
+        return x11_modifiers(mask);
+    }
+
     void set_title(px_window_t* window, const std::string& title) override {
         x11_window* native = data(window);
         XStoreName(display(), native->frame, title.c_str());
@@ -467,6 +517,7 @@ private:
         atom_net_wm_state_above_ = XInternAtom(display(), "_NET_WM_STATE_ABOVE", False);
         atom_net_wm_state_max_horz_ = XInternAtom(display(), "_NET_WM_STATE_MAXIMIZED_HORZ", False);
         atom_net_wm_state_max_vert_ = XInternAtom(display(), "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        atom_net_wm_state_fullscreen_ = XInternAtom(display(), "_NET_WM_STATE_FULLSCREEN", False);
         atom_net_wm_window_type_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE", False);
         atom_net_wm_window_type_dialog_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_DIALOG", False);
         atom_net_wm_window_type_popup_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
@@ -577,26 +628,70 @@ private:
         }
     }
 
-    void set_maximized(px_window_t* window, bool maximized) {
+    // Adds or removes up to two _NET_WM_STATE atoms: through the window manager once the window is
+    // mapped, in the property it reads at mapping before.
+    void set_wm_state(px_window_t* window, Atom first, Atom second, bool add) {
         x11_window* native = data(window);
-        native->maximized = maximized;
-        if (!native->mapped) {
-            Atom states[] = {atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_};
-            XChangeProperty(display(), native->frame, atom_net_wm_state_, XA_ATOM, 32,
-                            maximized ? PropModeAppend : PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(states), maximized ? 2 : 0);
+        if (native->mapped) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = native->frame;
+            event.xclient.message_type = atom_net_wm_state_;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = add ? 1 : 0;
+            event.xclient.data.l[1] = long(first);
+            event.xclient.data.l[2] = long(second);
+            event.xclient.data.l[3] = 1;
+            XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
             return;
         }
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = native->frame;
-        event.xclient.message_type = atom_net_wm_state_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = maximized ? 1 : 0;
-        event.xclient.data.l[1] = long(atom_net_wm_state_max_horz_);
-        event.xclient.data.l[2] = long(atom_net_wm_state_max_vert_);
-        event.xclient.data.l[3] = 1;
-        XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        std::vector<Atom> states;
+        const x_property value = read_x_property(display(), native->frame, atom_net_wm_state_, 64, XA_ATOM);
+        if (value.data && value.format == 32) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(value.data.get());
+            states.assign(atoms, atoms + value.count);
+        }
+        std::erase_if(states, [&](Atom a) { return a == first || (second && a == second); });
+        if (add) {
+            states.push_back(first);
+            if (second)
+                states.push_back(second);
+        }
+        XChangeProperty(display(), native->frame, atom_net_wm_state_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
+    }
+
+    // The theme's cursor of that name, else the core cursor font's; named for XFixes clients either
+    // way (screen recorders, accessibility tools, our tests).
+    Cursor cursor_of(cursor_shape shape) {
+        Cursor& cursor = cursors_[size_t(shape)];
+        if (cursor)
+            return cursor;
+        const char* name = cursor_shape_name(shape);
+        cursor = XcursorLibraryLoadCursor(display(), name);
+        if (!cursor)
+            cursor = XCreateFontCursor(display(), core_cursor_glyph(shape));
+        if (cursor && has_xfixes_)
+            XFixesSetCursorName(display(), cursor, name);
+        return cursor;
+    }
+
+    static unsigned int core_cursor_glyph(cursor_shape shape) {
+        switch (shape) {
+        case cursor_shape::arrow:
+            return XC_left_ptr;
+        case cursor_shape::text:
+            return XC_xterm;
+        case cursor_shape::hand:
+            return XC_hand2;
+        case cursor_shape::resize_sideways:
+            return XC_sb_h_double_arrow;
+        case cursor_shape::resize_up_down:
+            return XC_sb_v_double_arrow;
+        case cursor_shape::move:
+            return XC_fleur;
+        }
+        return XC_left_ptr;
     }
 
     px_window_t* find(Window w) {
@@ -917,6 +1012,9 @@ private:
     std::unordered_map<Window, px_window_t*> windows_;
     std::unordered_set<unsigned int> pressed_keys_;
     uint32_t extra_buttons_ = 0;
+    bool has_xfixes_ = false;
+    // Made on first use, one per shape; they go with the connection.
+    Cursor cursors_[6] = {};
 
     // The XSETTINGS owner whose property we follow; 0 without a settings daemon.
     Window settings_owner_ = 0;
@@ -935,6 +1033,7 @@ private:
     Atom atom_net_wm_state_above_ = 0;
     Atom atom_net_wm_state_max_horz_ = 0;
     Atom atom_net_wm_state_max_vert_ = 0;
+    Atom atom_net_wm_state_fullscreen_ = 0;
     Atom atom_net_wm_window_type_ = 0;
     Atom atom_net_wm_window_type_dialog_ = 0;
     Atom atom_net_wm_window_type_popup_ = 0;

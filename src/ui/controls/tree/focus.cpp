@@ -3,18 +3,20 @@
 
 #include <vector>
 
+#include "platform/px_input.h"
+
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/control_listener.h"
 #include "ui/controls/tree/window.h"
 
 namespace {
 
-native_focus_hook installed_focus_hook = nullptr;
+native_focus_hook installed_focus_hook = px_set_focus;
 
 } // namespace
 
 void set_native_focus_hook(native_focus_hook hook) {
-    installed_focus_hook = hook;
+    installed_focus_hook = hook ? hook : px_set_focus;
 }
 
 bool is_focused(const control& c) {
@@ -74,7 +76,7 @@ void focus(control& c, control* stop) {
     }
     if (stop || !w)
         return;
-    if (px_window_t* native = w->native_window(); native && !w->has_focus() && installed_focus_hook)
+    if (px_window_t* native = w->native_window(); native && !w->has_focus())
         installed_focus_hook(native);
 }
 

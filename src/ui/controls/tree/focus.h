@@ -5,8 +5,8 @@
 class control;
 struct px_window_t;
 
-// Gives a native window the keyboard focus; the window library installs it. Until then focus moves
-// only inside the control tree.
+// Gives a native window the keyboard focus: px_set_focus, unless a test puts another in its place
+// (null puts px_set_focus back).
 using native_focus_hook = void (*)(px_window_t* native);
 void set_native_focus_hook(native_focus_hook hook);
 

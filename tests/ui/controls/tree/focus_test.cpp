@@ -1,5 +1,6 @@
 // Moving the focus: the order of the lost and gained notices, a stop control, focus as a leaf, a
-// window without the keyboard focus, and the hook that gives the native window the focus.
+// window without the keyboard focus, and the hook that gives the native window the focus (by default
+// the platform's own call).
 #include "ui/controls/tree/focus.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,13 @@
 
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/probe_control.h"
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/px_platform.h"
+#include "platform/px_window.h"
+#include "platform/px_window_event_handler.h"
 
 namespace {
 
@@ -126,4 +134,48 @@ TEST(focus, nothing_is_focused_while_the_window_lacks_the_keyboard_focus) {
 
     t.window.focused = true;
     EXPECT_TRUE(is_focus_leaf(*t.a1));
+}
+
+namespace {
+
+// A native window that only records that it exists.
+class quiet_handler : public px_window_event_handler {
+public:
+    bool handle_event(px_event_t*) override { return false; }
+    void paint(px_render_context*, const rect&, const rect*, int) override {}
+    void layout() override {}
+    void layout_frame() override {}
+    bool query_owner() override { return true; }
+    void close_request(std::function<void(bool)> reply) override { reply(true); }
+    int cursor_at(vec2) override { return 0; }
+    void drag_enter(px_drag_result&, vec2, const std::vector<std::string>&, int) override {}
+    void drag_over(px_drag_result&, vec2, const std::vector<std::string>&, int) override {}
+    void drag_leave() override {}
+    int drop(vec2, px_drag_drop_data*) override { return 0; }
+    void on_frame(double) override {}
+    px_input_client* input_client() override { return nullptr; }
+};
+
+} // namespace
+
+TEST(focus, without_a_hook_of_its_own_the_tree_gives_the_native_window_the_keyboard_focus) {
+    setenv("CORVANE_PLATFORM", "headless", 1);
+    px_shutdown();
+    ASSERT_TRUE(px_init("Corvane", "com.corvane"));
+    {
+        focus_tree t;
+        set_native_focus_hook(nullptr);
+        px_window_t* native =
+            px_create_window(new quiet_handler, nullptr, 100, 100, "focus", rgba8{0xFF000000}, 0);
+        ASSERT_NE(native, nullptr);
+        px_show_window(native);
+        t.window.native = native;
+        t.window.focused = false;
+        px_pump_message_loop(0);
+        EXPECT_FALSE(px_window_has_focus(native));
+        focus(*t.b1);
+        px_pump_message_loop(0);
+        EXPECT_TRUE(px_window_has_focus(native));
+    }
+    px_shutdown();
 }

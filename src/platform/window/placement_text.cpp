@@ -1,0 +1,36 @@
+// The placement text: twelve comma-separated fields, the restored rectangle in the order bottom,
+// left, top, right.
+#include "platform/window/placement_text.h"
+
+#include <cstdio>
+
+std::string format_placement_text(const placement_fields& f) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%d,%u,%u,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%s", f.full_screen,
+                  f.flags, f.show_command, f.minimized_x, f.minimized_y, f.maximized_x, f.maximized_y,
+                  f.restored_bottom, f.restored_left, f.restored_top, f.restored_right, f.desktop.c_str());
+    return buffer;
+}
+
+std::optional<placement_fields> parse_placement_text(const char* text) {
+    if (!text || !*text)
+        return std::nullopt;
+    placement_fields f;
+    char desktop[33] = {};
+    const int converted =
+        std::sscanf(text, "%d,%u,%u,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%32s", &f.full_screen, &f.flags,
+                    &f.show_command, &f.minimized_x, &f.minimized_y, &f.maximized_x, &f.maximized_y,
+                    &f.restored_bottom, &f.restored_left, &f.restored_top, &f.restored_right, desktop);
+    if (converted != 11 && converted != 12)
+        return std::nullopt;
+    f.desktop = converted == 12 ? desktop : "";
+    return f;
+}
+
+long placement_dip(double pixels, double scale) {
+    return static_cast<long>(pixels / scale + 0.5 - 0x1p-52);
+}
+
+long placement_pixels(double dip, double scale) {
+    return static_cast<long>(dip * scale + 0.5 - 0x1p-52);
+}
