@@ -131,9 +131,12 @@ void texture_box::draw(px_render_context& context, const rect& r, float opacity_
         return;
 
     rgba8 color = drawn_color();
-    const float alpha =
-        std::clamp(static_cast<float>(color.alpha()) * opacity_ * opacity_factor, 0.0f, 255.0f);
-    color.value = (color.value & 0x00FFFFFF) | (static_cast<uint32_t>(alpha) << 24);
+    // The box's opacity as this draw sees it, then the colour's alpha times it, truncated; the
+    // clamp keeps opacities above 1 (or NaN) inside a byte.
+    const float opacity = opacity_ * opacity_factor;
+    const float alpha = static_cast<float>(color.alpha()) * opacity;
+    const uint32_t alpha_byte = alpha > 0 ? static_cast<uint32_t>(std::min(alpha, 255.0f)) : 0;
+    color.value = (color.value & 0x00FFFFFF) | (alpha_byte << 24);
     rect_style paint;
     tinted_texture_rect_style(paint, color, static_cast<int32_t>(texture_), repeat_);
 

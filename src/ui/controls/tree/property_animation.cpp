@@ -68,7 +68,8 @@ bool keyframed_property_animation::advance(double time) {
     if (t < 0)
         return true;
     const double frame = std::floor(t / frame_time_);
-    if (frame >= n && !loop_) {
+    // A frame time so small that the frame number overflows shows no frame: it ends like one of 0.
+    if (!std::isfinite(frame) || (frame >= n && !loop_)) {
         property_.set_value(control_, keyframes_.back());
         return false;
     }

@@ -40,7 +40,8 @@ private:
 
 class keyframed_property_animation final : public control_animation {
 public:
-    // A frame time of 0 or below (or NaN) shows the last keyframe at the first advance and ends.
+    // A frame time of 0 or below (or NaN, or so small that the frame number overflows) shows the
+    // last keyframe at the first advance and ends.
     keyframed_property_animation(double start_time, double frame_time, bool loop,
                                  std::vector<value> keyframes, control& target_control,
                                  const property& target_property);

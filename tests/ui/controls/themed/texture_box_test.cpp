@@ -172,6 +172,9 @@ TEST(texture_box, opacity_and_tint_make_the_paint_colour) {
         {0x800000FF, 1, 1, "800000ff"},
         {0xFF00FF00, 0.5f, 0.5f, "3f00ff00"},
         {0xFFFFFFFF, 2, 1, "ffffffff"},
+        {0xFFFFFFFF, -1, 1, "00ffffff"},
+        // The opacities multiply first: 40 × (0.75 × 0.9) is 26.99999 in floats, so 26 (not 27).
+        {0x28FFFFFF, 0.75f, 0.9f, "1affffff"},
     };
     for (const row& r : rows) {
         texture_box box;

@@ -177,6 +177,18 @@ TEST(themed_control, layer_changes_invalidate_the_control) {
     EXPECT_EQ(window.invalidated.size(), 1u);
     set(*c, "blur", value(true));
     EXPECT_EQ(window.invalidated.size(), 2u);
+
+    // While the tint index gives layer 1 an override, its own tint changes draw nothing new.
+    c->set_tint_color(rgba8{0xFF0000FF});
+    c->set_tint_index(1);
+    window.clear_records();
+    set(*c, "layer1.tint", value(value::array{value(0), value(255), value(0)}));
+    EXPECT_TRUE(window.invalidated.empty());
+    set(*c, "tint_index", value(-1));
+    EXPECT_EQ(window.invalidated.size(), 1u);
+    EXPECT_EQ(c->layer(1).drawn_color().value, 0xFF00FF00u);
+    set(*c, "layer1.tint", value(value::array{value(0), value(0), value(255)}));
+    EXPECT_EQ(window.invalidated.size(), 2u);
 }
 
 TEST(themed_control, the_pointer_sets_and_clears_hover) {
@@ -214,5 +226,17 @@ TEST(themed_control, hover_animates_a_layer_through_the_theme) {
     clock.advance(100);
     EXPECT_FALSE(c->advance_animations(animation_time()));
     EXPECT_EQ(c->layer(0).opacity(), 0.0f);
+
+    // A class change stops the layer's fade and puts the layer back to its default. (The window
+    // forgot the control when its last advance answered false.)
+    window.animated.clear();
+    c->mouse_enter();
+    clock.advance(125);
+    c->advance_animations(animation_time());
+    ASSERT_NE(c->find_animation("layer0.opacity"), nullptr);
+    c->set_class("other_control");
+    EXPECT_EQ(c->find_animation("layer0.opacity"), nullptr);
+    EXPECT_EQ(c->layer(0).opacity(), 0.0f);
+    EXPECT_TRUE(window.animated.empty());
     set_animation_clock(nullptr);
 }

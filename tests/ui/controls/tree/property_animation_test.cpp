@@ -133,10 +133,12 @@ TEST(keyframed_property_animation, steps_through_its_frames_and_loops_or_stops) 
     }
 }
 
-// A frame time of 0 or below (or NaN) would divide by zero: the last keyframe shows and the animation
-// ends. No keyframes end at once and set nothing.
+// A frame time of 0 or below (or NaN) would divide by zero, and one so small that the frame number
+// overflows has no frame to show: the last keyframe shows and the animation ends. No keyframes end
+// at once and set nothing.
 TEST(keyframed_property_animation, a_frame_time_that_never_moves_shows_the_last_frame) {
-    const double frame_times[] = {0, -1, std::numeric_limits<double>::quiet_NaN()};
+    const double frame_times[] = {0, -1, std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min()};
     for (double frame_time : frame_times) {
         SP<probe_control> c(new probe_control);
         keyframed_property_animation a(0, frame_time, true, numbered_frames(3), *c, caption_property());
