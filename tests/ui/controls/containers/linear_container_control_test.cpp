@@ -294,6 +294,38 @@ TEST_F(linear_test, measure_is_cached_per_offered_size_until_something_changes) 
     EXPECT_EQ(f.box->measure({90, 50}).minimum.x, 1 + 12 + 5 + 20 + 1);
 }
 
+// Measures the child that reports a change at once, as a parent sizing itself to its content may.
+struct measuring_parent : control {
+    vec2 measured;
+    void child_measure_changed(control* child) override { measured = child->measure({90, 50}).minimum; }
+};
+
+TEST_F(linear_test, parent_told_of_a_change_measures_the_new_size) {
+    use_scale(1);
+    SP<measuring_parent> parent(new measuring_parent);
+    row_fixture f(linear_container_control::row, {{10, 5}, {20, 5}});
+    parent->add_child(f.box.get());
+    const auto told = [&](const char* what, auto change, double width) {
+        f.box->measure({90, 50});
+        change();
+        EXPECT_EQ(parent->measured.x, width) << what;
+    };
+    told(
+        "content margin",
+        [&] {
+            f.box->set_content_margin({1, 1, 1, 1});
+        },
+        1 + 10 + 4 + 20 + 1);
+    told(
+        "spacing", [&] { f.box->set_spacing(5); }, 1 + 10 + 5 + 20 + 1);
+    told(
+        "child",
+        [&] {
+            f.children[0]->resize({12, 5}, {12, 5});
+        },
+        1 + 12 + 5 + 20 + 1);
+}
+
 TEST_F(linear_test, layout_order_is_the_insertion_order_not_the_layer_order) {
     use_scale(1);
     SP<linear_container_control> box(new linear_container_control(linear_container_control::row));
