@@ -88,8 +88,9 @@ void linear_container_control::set_fill_cross(bool fill) {
 }
 
 void linear_container_control::set_content_margin(const rect& margin) {
-    themed_control::set_content_margin(margin);
+    // Before the parent is told: it may measure again at once.
     measure_valid_ = false;
+    themed_control::set_content_margin(margin);
 }
 
 void linear_container_control::child_measure_changed(control*) {

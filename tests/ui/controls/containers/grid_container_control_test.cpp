@@ -101,6 +101,34 @@ TEST_F(grid_test, columns_keep_their_minima_and_spacing_in_a_wider_grid) {
     }
 }
 
+TEST_F(grid_test, each_track_takes_its_children_rounded_up_to_device_pixels) {
+    // Two columns of 10.2 and rows of 5.1: 11, 16 and 21 device pixels wide, 6, 8 and 11 high.
+    struct expected {
+        double width, height;
+        device_rect second;
+    };
+    const expected by_scale[] = {
+        {22, 6, {11, 0, 22, 6}},
+        {32, 8, {16, 0, 32, 8}},
+        {42, 11, {21, 0, 42, 11}},
+    };
+    for (size_t i = 0; i < layout_scales.size(); ++i) {
+        const double s = layout_scales[i];
+        use_scale(s);
+        SP<grid_container_control> g = make_grid(1, 2);
+        without_spacing(*g);
+        SP<sized_control> a = sized({10.2, 5.1}, {10.2, 5.1}), b = sized({10.2, 5.1}, {10.2, 5.1});
+        g->add_child(a.get(), 0, 0, 0);
+        g->add_child(b.get(), 0, 1, 0);
+        const measure_result m = g->measure({0, 0});
+        EXPECT_EQ(to_device({0, 0, m.minimum.x, m.minimum.y}, s),
+                  (device_rect{0, 0, by_scale[i].width, by_scale[i].height}))
+            << "scale " << s;
+        lay_out(*g, 100, 50);
+        EXPECT_EQ(to_device(b->bounds(), s), by_scale[i].second) << "scale " << s;
+    }
+}
+
 TEST_F(grid_test, weights_share_free_space_in_whole_units) {
     struct case_t {
         float weights[2];

@@ -163,6 +163,50 @@ TEST_F(linear_test, expanding_children_share_the_spare_length) {
     }
 }
 
+TEST_F(linear_test, empty_children_take_no_spacing_from_the_expanding_share) {
+    for (const double s : layout_scales) {
+        use_scale(s);
+        const double sp = ui_scaled(4), top = ui_scaled(4), bottom = ui_scaled(8);
+        // 10, an empty child and two expanding ones: one gap less than the children, so 50 spare.
+        row_fixture f(linear_container_control::row, {{10, 5}, {0, 5}, {3, 5}, {3, 5}}, 4, {0, 4, 0, 8});
+        f.box->set_fill_children(0b1100);
+        f.box->set_fill_cross(true);
+        f.lay_out(10 + 2 * sp + 50, 40);
+        const double x = 10 + sp;
+        EXPECT_EQ(f.children[1]->bounds(), (rect{x, top, x, 40 - bottom})) << s;
+        EXPECT_EQ(f.children[2]->bounds(), (rect{x, top, x + 25, 40 - bottom})) << s;
+        EXPECT_EQ(f.children[3]->bounds(), (rect{x + 25 + sp, top, x + 50 + sp, 40 - bottom})) << s;
+    }
+}
+
+TEST_F(linear_test, children_are_offered_what_is_left_of_the_main_length) {
+    for (const double s : layout_scales) {
+        use_scale(s);
+        const double sp = ui_scaled(4);
+        const rect m{ui_scaled(2), ui_scaled(4), ui_scaled(6), ui_scaled(8)};
+        const double inner_width = 100 - m.x0 - m.x1, inner_height = 50 - m.y0 - m.y1;
+        row_fixture f(linear_container_control::row, {{10, 5}, {0, 5}, {20, 5}});
+        const std::vector<vec2> expected{{inner_width, inner_height},
+                                         {inner_width - 10 - sp, inner_height},
+                                         {inner_width - 10 - sp, inner_height}};
+        for (const bool expanding : {false, true}) {
+            for (SP<sized_control>& child : f.children)
+                child->offers.clear();
+            f.box->set_fill_children(expanding ? 0b1000 : 0);
+            f.box->measure({100, 50});
+            f.lay_out(100, 50);
+            for (size_t i = 0; i < f.children.size(); ++i) {
+                const std::vector<vec2>& offers = f.children[i]->offers;
+                ASSERT_FALSE(offers.empty()) << s << " child " << i;
+                for (const vec2& offer : offers) {
+                    EXPECT_EQ(offer.x, expected[i].x) << s << " child " << i << " expanding " << expanding;
+                    EXPECT_EQ(offer.y, expected[i].y) << s << " child " << i << " expanding " << expanding;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(linear_test, expanding_bits_repeat_every_32_children_and_centring_bits_stop_at_31) {
     for (const double s : layout_scales) {
         use_scale(s);
@@ -248,6 +292,38 @@ TEST_F(linear_test, measure_is_cached_per_offered_size_until_something_changes) 
     changes_measure("content margin", [&] { f.box->set_content_margin({1, 1, 1, 1}); });
     changes_measure("child measure", [&] { child.resize({12, 5}, {12, 5}); });
     EXPECT_EQ(f.box->measure({90, 50}).minimum.x, 1 + 12 + 5 + 20 + 1);
+}
+
+// Measures the child that reports a change at once, as a parent sizing itself to its content may.
+struct measuring_parent : control {
+    vec2 measured;
+    void child_measure_changed(control* child) override { measured = child->measure({90, 50}).minimum; }
+};
+
+TEST_F(linear_test, parent_told_of_a_change_measures_the_new_size) {
+    use_scale(1);
+    SP<measuring_parent> parent(new measuring_parent);
+    row_fixture f(linear_container_control::row, {{10, 5}, {20, 5}});
+    parent->add_child(f.box.get());
+    const auto told = [&](const char* what, auto change, double width) {
+        f.box->measure({90, 50});
+        change();
+        EXPECT_EQ(parent->measured.x, width) << what;
+    };
+    told(
+        "content margin",
+        [&] {
+            f.box->set_content_margin({1, 1, 1, 1});
+        },
+        1 + 10 + 4 + 20 + 1);
+    told(
+        "spacing", [&] { f.box->set_spacing(5); }, 1 + 10 + 5 + 20 + 1);
+    told(
+        "child",
+        [&] {
+            f.children[0]->resize({12, 5}, {12, 5});
+        },
+        1 + 12 + 5 + 20 + 1);
 }
 
 TEST_F(linear_test, layout_order_is_the_insertion_order_not_the_layer_order) {

@@ -159,6 +159,13 @@ TEST_F(single_child_test, aligned_container_places_its_child_by_alignment_size_m
          [](const rect& m) {
              return rect{40, m.y0, 60, m.y0 + 10};
          }},
+        {"centred and offset",
+         centre | top,
+         aligned_size_mode::preferred,
+         {2, 0},
+         [](const rect& m) {
+             return rect{42, m.y0, 62, m.y0 + 10};
+         }},
         {"offset past the margins is clamped",
          left | bottom,
          aligned_size_mode::preferred,
