@@ -23,6 +23,13 @@ std::optional<placement_fields> parse_placement_text(const char* text) {
                     &f.restored_bottom, &f.restored_left, &f.restored_top, &f.restored_right, desktop);
     if (converted != 11 && converted != 12)
         return std::nullopt;
+    // Our writer never makes an inverted or out-of-range rectangle; one would overflow the pixel
+    // arithmetic or ask for a window no screen can hold.
+    const auto in_range = [](long v) { return v >= -placement_limit && v <= placement_limit; };
+    if (!in_range(f.restored_left) || !in_range(f.restored_top) || !in_range(f.restored_right) ||
+        !in_range(f.restored_bottom) || f.restored_right < f.restored_left ||
+        f.restored_bottom < f.restored_top)
+        return std::nullopt;
     f.desktop = converted == 12 ? desktop : "";
     return f;
 }

@@ -23,8 +23,12 @@ struct placement_fields {
     std::string desktop = std::string(32, '0');
 };
 
+// The largest restored-rectangle value read, in DIP either side of zero.
+constexpr long placement_limit = 1 << 16;
+
 std::string format_placement_text(const placement_fields& fields);
-// Nothing when the text does not convert to exactly 11 or 12 fields.
+// Nothing when the text does not convert to exactly 11 or 12 fields, or when its restored rectangle
+// is inverted or has a value beyond placement_limit.
 std::optional<placement_fields> parse_placement_text(const char* text);
 
 // A restored-rectangle value written to the text: pixels / scale + 0.5 - 2^-52, truncated.

@@ -80,6 +80,23 @@ TEST_F(window_placement, eleven_fields_restore_and_other_counts_are_ignored_whol
     EXPECT_EQ(px_window_placement_text(nullptr), "");
 }
 
+TEST_F(window_placement, a_rectangle_that_is_inverted_or_out_of_range_is_ignored_whole) {
+    px_window_t* window = window_at({10, 20, 200, 100});
+    const char* texts[] = {
+        // Values whose width overflows the pixel arithmetic.
+        "0,0,1,-1,-1,-1,-1,2000000000,-2000000000,-2000000000,2000000000",
+        "0,0,1,-1,-1,-1,-1,9223372036854775807,0,0,9223372036854775807",
+        // Right edge left of the left one, bottom above the top: negative sizes.
+        "0,0,1,-1,-1,-1,-1,400,300,60,50",
+        "0,0,1,-1,-1,-1,-1,60,50,400,300",
+    };
+    for (const char* text : texts) {
+        px_restore_window_placement(window, text, false, true);
+        pump();
+        EXPECT_EQ(area_of(window), (client_area{10, 20, 200, 100})) << text;
+    }
+}
+
 TEST_F(window_placement, show_command_3_waits_hidden_until_the_window_is_shown_maximised) {
     px_window_t* window = open_window(new_log());
     px_restore_window_placement(window, ("0,0,3,-1,-1,-1,-1,500,100,100,700" + no_desktop).c_str(), false,
