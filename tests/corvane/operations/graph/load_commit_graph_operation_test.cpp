@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 using namespace test_support;
@@ -96,6 +97,32 @@ TEST(load_commit_graph, timed_chunks_follow_the_clock) {
     ASSERT_LE(chunked.size(), expected.size());
     EXPECT_EQ(chunked, std::vector<std::string>(expected.begin(), expected.begin() + chunked.size()));
     EXPECT_EQ(harness.last_complete_ids(), expected);
+}
+
+TEST(load_commit_graph, first_timed_chunk_waits_for_more_than_a_second) {
+    git_repository repository;
+    make_linear_history(repository, 20);
+    const std::vector<std::string> expected = git_date_order(repository, {"HEAD"});
+    // The clock moves by `step` at each reading, one reading per loaded commit: the first chunk
+    // goes out at the first commit loaded more than one second after the walk began and holds
+    // HEAD and the commits loaded up to then (a straight line stops at the first unloaded parent).
+    struct spacing_case {
+        double step;
+        size_t chunk_size;
+    };
+    const spacing_case cases[] = {{1.05, 2}, {0.95, 3}, {0.5, 4}, {0.3, 5}};
+    for (const spacing_case& c : cases) {
+        std::atomic<int> ticks{0};
+        loader_harness harness([&ticks, step = c.step] { return step * ticks.fetch_add(1); });
+        harness.request(harness.request_of(repository));
+        ASSERT_TRUE(harness.wait_idle(1));
+        ASSERT_EQ(kinds(harness.deliveries),
+                  (kind_list{graph_delivery::chunk, graph_delivery::complete, graph_delivery::idle}))
+            << "step " << c.step;
+        EXPECT_EQ(hex_ids(harness.deliveries[0].commits),
+                  std::vector<std::string>(expected.begin(), expected.begin() + c.chunk_size))
+            << "step " << c.step;
+    }
 }
 
 TEST(load_commit_graph, tags_follow_moves_and_missing_objects_are_retried) {
