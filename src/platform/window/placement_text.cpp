@@ -2,6 +2,7 @@
 // left, top, right.
 #include "platform/window/placement_text.h"
 
+#include <cmath>
 #include <cstdio>
 
 std::string format_placement_text(const placement_fields& f) {
@@ -34,10 +35,12 @@ std::optional<placement_fields> parse_placement_text(const char* text) {
     return f;
 }
 
+// Rounded down rather than toward zero: on a monitor left of or above the main one, truncation
+// would move the window one pixel at every save and restore.
 long placement_dip(double pixels, double scale) {
-    return static_cast<long>(pixels / scale + 0.5 - 0x1p-52);
+    return static_cast<long>(std::floor(pixels / scale + 0.5 - 0x1p-52));
 }
 
 long placement_pixels(double dip, double scale) {
-    return static_cast<long>(dip * scale + 0.5 - 0x1p-52);
+    return static_cast<long>(std::floor(dip * scale + 0.5 - 0x1p-52));
 }

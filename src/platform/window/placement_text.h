@@ -31,7 +31,7 @@ std::string format_placement_text(const placement_fields& fields);
 // is inverted or has a value beyond placement_limit.
 std::optional<placement_fields> parse_placement_text(const char* text);
 
-// A restored-rectangle value written to the text: pixels / scale + 0.5 - 2^-52, truncated.
+// A restored-rectangle value written to the text: pixels / scale + 0.5 - 2^-52, rounded down.
 long placement_dip(double pixels, double scale);
-// A restored-rectangle value read from the text: dip * scale + 0.5 - 2^-52, truncated.
+// A restored-rectangle value read from the text: dip * scale + 0.5 - 2^-52, rounded down.
 long placement_pixels(double dip, double scale);

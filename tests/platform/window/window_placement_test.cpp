@@ -65,6 +65,23 @@ TEST_F(window_placement, a_150_percent_window_writes_its_restored_rectangle_in_d
     EXPECT_EQ(size.y, 600);
 }
 
+TEST_F(window_placement, a_window_left_of_the_main_monitor_restores_where_it_was) {
+    // Rounding toward zero would move such a window one pixel right at every save and restore.
+    px_headless_config config;
+    config.dpi_mode = px_dpi_mode_t::per_monitor_v2;
+    config.monitors = {{0, 0, 1920, 1080, 1.0}, {-1920, 0, 1920, 1080, 1.0}};
+    start(config);
+    px_window_t* window = window_at({-150, 300, 800, 600});
+    const std::string text = px_window_placement_text(window);
+    EXPECT_EQ(text, "0,0,1,-1,-1,-1,-1,900,-150,300,650" + no_desktop);
+
+    px_window_t* restored = open_window(new_log());
+    px_restore_window_placement(restored, text.c_str(), true, true);
+    pump();
+    EXPECT_EQ(area_of(restored), (client_area{-150, 300, 800, 600}));
+    EXPECT_EQ(px_window_placement_text(restored), text);
+}
+
 TEST_F(window_placement, eleven_fields_restore_and_other_counts_are_ignored_whole) {
     px_window_t* window = window_at({10, 20, 200, 100});
     px_restore_window_placement(window, "0,0,1,-1,-1,-1,-1,400,50,60,350", false, true);
