@@ -17,10 +17,10 @@ bool open_repository(const char* directory, opened_repository& out) {
         return false;
     }
     const std::string absolute = resolved;
-    // As git does, a directory that is itself a git directory is a bare repository, even inside
-    // another repository's work tree.
+    // As git does, a directory that is itself a git directory is its own repository, even inside
+    // another repository's work tree: bare, unless its config names a work tree.
     const bool bare = ostrel::is_git_dir(absolute);
-    const std::string root = bare ? std::string() : ostrel::find_repository(absolute, false);
+    const std::string root = bare ? absolute : ostrel::find_repository(absolute, false);
     optional<ostrel::repository_location> location;
     if (!root.empty())
         location = ostrel::open_repository(root);
