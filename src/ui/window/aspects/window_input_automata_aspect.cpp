@@ -14,6 +14,7 @@
 #include "platform/window/key_binding_table.h"
 #include "platform/window/key_names.h"
 #include "platform/window/log_flags.h"
+#include "ui/controls/tree/control.h"
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
 #include "ui/window/aspects/focus_command.h"
@@ -85,7 +86,8 @@ bool window_input_automata_aspect::handle_event(px_event_t* event) {
     default:
         return false;
     }
-    control* root = window_.get_root_control();
+    // Held: a command may replace the window's root while later outputs are still to go out.
+    const SP<control> root = window_.get_root_control();
     if (!window_.native_window() || !root)
         return false;
     return key_or_character(*event, *root);

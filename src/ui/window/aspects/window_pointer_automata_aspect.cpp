@@ -125,7 +125,8 @@ std::optional<std::string> window_pointer_automata_aspect::add_event_argument(co
 }
 
 bool window_pointer_automata_aspect::handle_event(px_event_t* event) {
-    control* root = window_.get_root_control();
+    // Held: a command may replace the window's root between steps.
+    const SP<control> root = window_.get_root_control();
     if (!window_.native_window() || !root)
         return false;
     if (event->kind != px_event_scroll && event->kind != px_event_mouse_button)

@@ -62,6 +62,14 @@ TEST_F(window_hover_aspect_test, input_in_between_cancels_the_hover) {
              px_headless_button(native, px_button_left, true, {40, 40});
          }},
         {"the pointer leaving", [&] { px_headless_leave(native); }},
+        {"a typed character", [&] { px_headless_text(native, "a"); }},
+        {"the focus leaving",
+         [&] {
+             px_headless_focus(native, true);
+             pump();
+             px_headless_focus(native, false);
+         }},
+        {"a resize", [&] { px_headless_configure_window(native, 0, 0, 320, 240); }},
     };
     for (const cancel_case& c : cases) {
         child->hovers.clear();

@@ -120,6 +120,23 @@ TEST_F(input_automata_test, a_shorter_binding_waits_for_a_longer_later_one) {
                                                "text key", "root key"}));
 }
 
+TEST_F(input_automata_test, a_command_that_replaces_the_root_leaves_later_outputs_a_live_tree) {
+    bind(R"([{"keys": ["ctrl+k"], "command": "first"},
+             {"keys": ["ctrl+k", "ctrl+b"], "command": "second"}])");
+    SP<test_control> next(new test_control("next", &notes));
+    SP<test_control> old(new test_control("old", &notes));
+    old->takes_commands = true;
+    old->on_command = [&] { w->set_root_control(next.get()); };
+    w->set_root_control(old.get());
+    old = nullptr; // the window holds the only reference
+    stroke('k', px_mod_ctrl);
+    notes.clear();
+    // ctrl+x breaks the sequence: "first" runs and swaps the root, then ctrl+x is still delivered.
+    key('x', px_mod_ctrl);
+    EXPECT_EQ(w->get_root_control(), next.get());
+    EXPECT_EQ(notes, (std::vector<std::string>{"old command first", "old key"}));
+}
+
 TEST_F(input_automata_test, a_pending_sequence_is_dropped_after_one_and_a_half_seconds) {
     bind(R"([{"keys": ["ctrl+k"], "command": "first"},
              {"keys": ["ctrl+k", "ctrl+b"], "command": "second"}])");

@@ -180,6 +180,24 @@ TEST_F(pointer_automata_test, event_positions_are_divided_by_the_ui_scale) {
     EXPECT_TRUE(logged.contains("command: " + expected));
 }
 
+TEST_F(pointer_automata_test, a_step_that_replaces_the_root_leaves_the_next_step_a_live_tree) {
+    bind(R"([{"button": "scroll_up", "command": "up"}])");
+    SP<test_control> second(new test_control("second", &notes));
+    SP<test_control> first(new test_control("first", &notes));
+    first->takes_commands = true;
+    first->on_command = [&] {
+        if (w->get_root_control() != second.get())
+            w->set_root_control(second.get());
+    };
+    w->set_root_control(first.get());
+    first = nullptr; // the window holds the only reference
+    notes.clear();
+    EXPECT_TRUE(wheel(0, -2));
+    EXPECT_EQ(w->get_root_control(), second.get());
+    // Both steps go to the tree the wheel event came to.
+    EXPECT_EQ(notes, (std::vector<std::string>{"first scroll", "first command up", "first command up"}));
+}
+
 TEST_F(pointer_automata_test, without_a_table_or_a_bound_command_nothing_is_consumed) {
     bind(R"([{"button": "button1", "command": "bad {"}])");
     log_capture logged;

@@ -144,8 +144,9 @@ TEST_F(xvfb_window_test, a_changed_control_repaints_alone_with_its_ancestors) {
     EXPECT_EQ(cells_[changed]->draws, 1);
     EXPECT_EQ(root_->draws, 1);
     for (int i = 0; i < columns * rows; ++i) {
-        if (i != changed)
+        if (i != changed) {
             EXPECT_EQ(cells_[i]->draws, 0) << i;
+        }
     }
 
     const std::optional<window_dump> after = screenshot();

@@ -81,6 +81,8 @@ bool test_control::run_command(substring command, const value& args, const conte
     }
     commands.push_back(text);
     note("command " + text);
+    if (on_command)
+        on_command();
     return true;
 }
 

@@ -30,6 +30,8 @@ public:
     bool always_restate = false;
     int32_t cursor = -1;
     std::function<void()> on_draw;
+    // Called after the control ran a command.
+    std::function<void()> on_command;
 
     int layouts = 0;
     int state_updates = 0;
