@@ -237,7 +237,8 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
                         ostrel::to_hex(new_head),
                         ostrel::to_hex(repository.head_id)};
     update.environment = with_user_environment({{"GIT_REFLOG_ACTION", "edit"}}, context_.settings.git_env);
-    update.working_directory = repository.common_dir;
+    // A linked work tree has its own HEAD: from the common directory "HEAD" is the main one's.
+    update.working_directory = repository.git_dir.empty() ? repository.common_dir : repository.git_dir;
     update.settings = &context_.settings;
     update.on_output = [this, &delivery](const std::string& output) {
         delivery.post([this, output] {

@@ -22,7 +22,8 @@ class object_store;
 struct edit_commit_repository {
     ostrel::object_store* objects = nullptr;
     const ostrel::config* config = nullptr; // read for "commit.gpgsign"; may be null
-    std::string common_dir;                 // every git run starts here
+    std::string common_dir;                 // the commit-tree runs start here
+    std::string git_dir;                    // the ref update starts here, where HEAD is this work tree's
     ostrel::object_id head_id;
     std::string head_ref; // the full ref name HEAD points to; empty when HEAD is detached
 };

@@ -266,6 +266,7 @@ ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operatio
         repository.objects = repository_->stores.objects.get();
         repository.config = repository_->configuration.merged.get();
         repository.common_dir = common_dir_;
+        repository.git_dir = git_dir_;
         repository.head_id = state.head_id;
         if (state.head.symbolic)
             repository.head_ref = state.head.target;

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ protected:
 
     // Rewords the commit at the revision through a fresh source, with the graph git lists.
     std::shared_ptr<command_log> edit(const std::string& revision, const std::string& message) {
-        source_harness harness(repo);
+        source_harness harness(location ? *location : test_support::location_of(repo));
         harness.settings.git_binary = git_binary;
         for (const std::string& entry : test_support::git_environment()) {
             const size_t equals = entry.find('=');
@@ -122,6 +123,7 @@ protected:
     commit_graph graph;
     std::string git_binary;
     std::vector<environment_variable> extra_environment;
+    std::optional<ostrel::repository_location> location; // the main work tree when unset
     int commits_ = 0;
 };
 
@@ -214,6 +216,23 @@ TEST_F(edit_commit_test, a_detached_head_moves_and_the_branch_stays) {
     EXPECT_EQ(git({"log", "--format=%s", "HEAD"}), "second\nfirst, reworded\n");
     EXPECT_EQ(git({"reflog", "-1", "--format=%gs", "HEAD"}), "amend\n");
     EXPECT_NE(git({"rev-parse", "HEAD"}), branch);
+}
+
+TEST_F(edit_commit_test, a_detached_head_of_a_linked_work_tree_moves_and_not_the_main_one) {
+    commit("a", "first");
+    commit("b", "second");
+    // Both work trees start at the same commit, so only the HEAD named decides what moves.
+    const std::string linked = folder / "linked";
+    repo.git({"worktree", "add", "-q", "--detach", linked});
+    const std::string branch = git({"rev-parse", "main"});
+    location = ostrel::repository_location();
+    location->git_dir = repo / ".git/worktrees/linked";
+    location->work_tree = linked;
+    const auto log = edit(branch.substr(0, 40), "second, reworded\n");
+    ASSERT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(git({"rev-parse", "main"}), branch);
+    EXPECT_EQ(git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+    EXPECT_EQ(test_support::git(linked, {"log", "--format=%s", "HEAD"}).out, "second, reworded\nfirst\n");
 }
 
 TEST_F(edit_commit_test, with_commit_gpgsign_every_rewritten_commit_is_signed) {

@@ -32,8 +32,11 @@ inline ostrel::object_id id_of(const git_repository& repository, const std::stri
 class source_harness {
 public:
     explicit source_harness(const git_repository& repository, tick_clock& clock = system_tick_clock())
+        : source_harness(location_of(repository), clock) {}
+    explicit source_harness(const ostrel::repository_location& location,
+                            tick_clock& clock = system_tick_clock())
         : delivery(clock), runner(delivery) {
-        auto created = create_repository_source(location_of(repository), &settings, &delivery);
+        auto created = create_repository_source(location, &settings, &delivery);
         EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error().message);
         if (created.ok())
             source = created.release_value();
