@@ -30,15 +30,42 @@ bool has_lock_extension(substring name) {
     return name.ends_with(".lock") && name.length() > 5 && name.end[-6] != '/';
 }
 
-// Links to folders are followed, so each folder is listed once by where it really is: a link to
-// an ancestor would otherwise be walked for ever.
+// A folder by what it is on disk (device and inode, links followed); a folder that cannot be
+// stat'ed has no identity and is listed as it comes.
+struct folder_identity {
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const folder_identity&) const = default;
+};
+
+struct folder_identity_hash {
+    size_t operator()(const folder_identity& id) const {
+        return std::hash<uint64_t>()(id.inode * 0x9e3779b97f4a7c15ull ^ id.device);
+    }
+};
+
+bool identity_of(substring path, folder_identity& out) {
+    const std::string text = path.to_string();
+    file_info info;
+    if (!stat_path(text.c_str(), info))
+        return false;
+    out = {info.volume_serial, info.file_index};
+    return true;
+}
+
+// Links to folders are followed, so each folder is listed once by what it really is: a link to
+// an ancestor would otherwise be walked for ever. One stat per folder rather than resolving
+// every component of its path.
 void list_once(file_system& fs, substring root, std::vector<dir_entry>& files,
                std::vector<substring>& directories, memory_arena& arena) {
-    std::unordered_set<std::string> listed{canonical_path(root.to_string())};
+    std::unordered_set<folder_identity, folder_identity_hash> listed;
+    folder_identity identity{};
+    if (identity_of(root, identity))
+        listed.insert(identity);
     fs.list_files(root, substring(), files, directories, arena);
     for (size_t i = 0; i < directories.size(); ++i) {
         const substring full = directories[i];
-        if (!listed.insert(canonical_path(full.to_string())).second)
+        if (identity_of(full, identity) && !listed.insert(identity).second)
             continue;
         fs.list_files(root, substring(full.begin + root.length() + 1, full.end), files, directories, arena);
     }
