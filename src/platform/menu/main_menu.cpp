@@ -38,6 +38,12 @@ void px_set_main_menu(menu_item_t root, std::unique_ptr<memory_arena> arena) {
     }
 }
 
-const menu_item_t& px_main_menu() { return state().root; }
-const std::vector<char>& px_main_menu_mnemonic_list() { return state().letters; }
-const std::string& px_main_menu_mnemonics() { return state().letter_text; }
+const menu_item_t& px_main_menu() {
+    return state().root;
+}
+const std::vector<char>& px_main_menu_mnemonic_list() {
+    return state().letters;
+}
+const std::string& px_main_menu_mnemonics() {
+    return state().letter_text;
+}

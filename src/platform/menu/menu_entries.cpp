@@ -37,7 +37,8 @@ void remove_item(native_menu& menu, size_t position, removed_menu_entries* remov
 } // namespace
 
 void update_menu_items(px_menu_delegate* delegate, px_window_t* window, native_menu& menu,
-                       const menu_entry_table& table, removed_menu_entries* removed, bool recurse, bool destroy) {
+                       const menu_entry_table& table, removed_menu_entries* removed, bool recurse,
+                       bool destroy) {
     if (!delegate)
         return;
     bool kept_non_separator = false;

@@ -33,7 +33,8 @@ void append_menu_items(native_menu& menu, const menu_item_t& root, void* user_da
 // lead, double or trail, and writes captions with shortcuts, enabled and checked. Removed items
 // are recorded in removed (when given and not destroying) so that restore can put them back.
 void update_menu_items(px_menu_delegate* delegate, px_window_t* window, native_menu& menu,
-                       const menu_entry_table& table, removed_menu_entries* removed, bool recurse, bool destroy);
+                       const menu_entry_table& table, removed_menu_entries* removed, bool recurse,
+                       bool destroy);
 
 // Puts the items removed from menu back, last removed first, as placeholders until the next
 // update, and forgets them.

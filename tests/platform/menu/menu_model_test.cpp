@@ -46,7 +46,9 @@ std::vector<std::string> captions(const menu_item_t& root) {
     return out;
 }
 
-menu_item_t parse_root(const std::string& json, memory_arena& arena) { return load_menu(parse_value(json), arena); }
+menu_item_t parse_root(const std::string& json, memory_arena& arena) {
+    return load_menu(parse_value(json), arena);
+}
 
 } // namespace
 
@@ -115,8 +117,8 @@ TEST(menu_parse, caption_text_marks_the_first_mnemonic_and_doubles_ampersands) {
     for (const case_t& c : cases) {
         test_support::log_capture log;
         EXPECT_EQ(menu_caption_text(c.caption, c.mnemonic), c.text) << c.caption;
-        const std::string warning =
-            std::string("warning: mnemonic ") + (c.mnemonic ? c.mnemonic : "") + " not found in menu caption " + c.caption;
+        const std::string warning = std::string("warning: mnemonic ") + (c.mnemonic ? c.mnemonic : "") +
+                                    " not found in menu caption " + c.caption;
         EXPECT_EQ(log.contains(warning), c.warns) << c.caption;
     }
 }
@@ -180,7 +182,8 @@ TEST(menu_entries, states_shortcuts_and_the_restore_after_closing) {
                                                      "Push to origin"}));
     delegate.states.erase("amend");
     update_menu_items(&delegate, nullptr, menu, table, &removed, false, false);
-    EXPECT_EQ(shown(menu), (std::vector<std::string>{"&Commit\tCtrl+K", "Amend", "-", "Wrap", "Push to origin"}));
+    EXPECT_EQ(shown(menu),
+              (std::vector<std::string>{"&Commit\tCtrl+K", "Amend", "-", "Wrap", "Push to origin"}));
 }
 
 TEST(menu_entries, hidden_trailing_entries_restore_in_their_places) {
@@ -211,8 +214,8 @@ TEST(menu_set, splices_named_menus_and_keeps_linux_entries) {
     const menu_item_t& built = px_main_menu();
     ASSERT_EQ(captions(built), (std::vector<std::string>{"File", "View"})) << "unknown $tools vanishes";
     EXPECT_EQ(captions(built.children[0]),
-              (std::vector<std::string>{"Open Repository…", "-", "Fetch", "Show in File Manager", "Close Window", "-",
-                                        "Quit"}));
+              (std::vector<std::string>{"Open Repository…", "-", "Fetch", "Show in File Manager",
+                                        "Close Window", "-", "Quit"}));
     EXPECT_STREQ(built.children[0].children[2].command, R"(fetch {"all": true})");
     const menu_item_t& syntax = built.children[1].children[0];
     EXPECT_TRUE(syntax.children.empty()) << "nothing registered under file_types yet";
