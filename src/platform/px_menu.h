@@ -23,7 +23,8 @@ void px_set_default_menu_delegate(px_menu_delegate* delegate);
 px_menu_delegate* px_default_menu_delegate();
 
 // A context menu with the default delegate; frees the arena when it closes.
-void px_show_context_menu(px_window_t* window, vec2 position, menu_item_t root, std::unique_ptr<memory_arena> arena);
+void px_show_context_menu(px_window_t* window, vec2 position, menu_item_t root,
+                          std::unique_ptr<memory_arena> arena);
 // The same with a one-shot delegate, deleted when the menu closes.
 void px_show_context_menu_with(px_window_t* window, vec2 position, menu_item_t root,
                                std::unique_ptr<memory_arena> arena, px_menu_delegate* delegate);

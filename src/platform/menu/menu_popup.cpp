@@ -60,11 +60,18 @@ void show_context_menu(px_window_t* window, vec2 position, const menu_item_t& ro
 
 } // namespace
 
-void px_set_menu_popup_hook(px_menu_popup_hook hook) { popup_hook = hook; }
-void px_set_default_menu_delegate(px_menu_delegate* delegate) { default_delegate = delegate; }
-px_menu_delegate* px_default_menu_delegate() { return default_delegate; }
+void px_set_menu_popup_hook(px_menu_popup_hook hook) {
+    popup_hook = hook;
+}
+void px_set_default_menu_delegate(px_menu_delegate* delegate) {
+    default_delegate = delegate;
+}
+px_menu_delegate* px_default_menu_delegate() {
+    return default_delegate;
+}
 
-void px_show_context_menu(px_window_t* window, vec2 position, menu_item_t root, std::unique_ptr<memory_arena> arena) {
+void px_show_context_menu(px_window_t* window, vec2 position, menu_item_t root,
+                          std::unique_ptr<memory_arena> arena) {
     if (arena)
         show_context_menu(window, position, root, *arena, default_delegate);
 }

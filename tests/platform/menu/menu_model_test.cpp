@@ -124,17 +124,14 @@ TEST(menu_parse, caption_text_marks_the_first_mnemonic_and_doubles_ampersands) {
 }
 
 TEST(menu_entries, separators_collapse_between_visible_entries) {
-    memory_arena arena(2048, 2048);
-    const menu_item_t root = parse_root(R"([
+    built_menu built(R"([
         {"caption": "-"}, {"caption": "A", "command": "a"}, {"caption": "-"}, {"caption": "-"},
         {"caption": "Hidden", "command": "hidden"}, {"caption": "-"},
         {"caption": "B", "command": "b"}, {"caption": "Gone", "command": "gone"}, {"caption": "-"},
         {"caption": "Sub", "children": [{"caption": "-"}, {"caption": "C", "command": "c"}, {"caption": "-"}]},
-        {"caption": "-"}])",
-                                        arena);
-    menu_entry_table table;
-    native_menu menu;
-    append_menu_items(menu, root, nullptr, table, false);
+        {"caption": "-"}])");
+    native_menu& menu = built.menu;
+    const menu_entry_table& table = built.table;
     EXPECT_EQ(table.size(), 13u);
 
     recording_menu_delegate delegate;
@@ -149,17 +146,14 @@ TEST(menu_entries, separators_collapse_between_visible_entries) {
 }
 
 TEST(menu_entries, states_shortcuts_and_the_restore_after_closing) {
-    memory_arena arena(2048, 2048);
-    const menu_item_t root = parse_root(R"([
+    built_menu built(R"([
         {"caption": "Commit", "mnemonic": "C", "command": "commit"},
         {"caption": "Amend", "command": "amend"},
         {"caption": "-"},
         {"caption": "Wrap", "command": "wrap", "checkbox": true},
-        {"caption": "Push", "command": "push"}])",
-                                        arena);
-    menu_entry_table table;
-    native_menu menu;
-    append_menu_items(menu, root, nullptr, table, false);
+        {"caption": "Push", "command": "push"}])");
+    native_menu& menu = built.menu;
+    const menu_entry_table& table = built.table;
 
     recording_menu_delegate delegate;
     delegate.states["amend"].visible = false;
@@ -187,14 +181,11 @@ TEST(menu_entries, states_shortcuts_and_the_restore_after_closing) {
 }
 
 TEST(menu_entries, hidden_trailing_entries_restore_in_their_places) {
-    memory_arena arena(2048, 2048);
-    const menu_item_t root = parse_root(R"([
+    built_menu built(R"([
         {"caption": "A", "command": "a"}, {"caption": "-"}, {"caption": "B", "command": "b"},
-        {"caption": "C", "command": "c"}])",
-                                        arena);
-    menu_entry_table table;
-    native_menu menu;
-    append_menu_items(menu, root, nullptr, table, false);
+        {"caption": "C", "command": "c"}])");
+    native_menu& menu = built.menu;
+    const menu_entry_table& table = built.table;
     recording_menu_delegate delegate;
     delegate.states["b"].visible = false;
     delegate.states["c"].visible = false;

@@ -126,9 +126,10 @@ TEST_F(menu_popup, a_context_menu_runs_the_choice_with_its_position_and_deletes_
 
 TEST_F(menu_popup, the_main_menu_popup_runs_its_choice_and_ignores_a_reopen_within_250_ms) {
     menu_item_t root;
-    auto arena = menu(R"([{"caption": "File", "mnemonic": "F", "children": [{"caption": "Quit", "command": "exit"}]},
+    auto arena =
+        menu(R"([{"caption": "File", "mnemonic": "F", "children": [{"caption": "Quit", "command": "exit"}]},
         {"caption": "Fetch", "command": "fetch"}])",
-                      root);
+             root);
     px_set_main_menu(std::move(root), std::move(arena));
     px_set_menu_button_anchor(window, vec2{4, 30});
 
