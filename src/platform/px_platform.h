@@ -55,6 +55,12 @@ uint32_t px_ping();
 // when a message ended the loop; exit_code then holds its code.
 bool px_pump_message_loop(int timeout_ms, int* exit_code = nullptr);
 
+// A modal loop (popup menus, dialogs, drags, clipboard reads): turns of the main loop without its
+// layout pass, and whenever nothing is waiting an idle step (deferred calls, the main work queue,
+// single-instance connections, every window's layout_frame, deferred calls), until done answers
+// true. False when a quit or PX_WM_EXIT_LOOP ended it; the enclosing loop then ends too.
+bool px_run_nested_loop(const std::function<bool()>& done);
+
 // Adds a descriptor the loop waits on; serve runs on the main thread at every turn (after the
 // messages), whether or not the descriptor is ready. Returns an id for px_remove_loop_source.
 int px_add_loop_source(int fd, std::function<void()> serve);

@@ -121,6 +121,26 @@ take_result take_one(int& exit_code, queue_mark& mark) {
     return take_result::none;
 }
 
+void layout_every_window_frame() {
+    auto end = px_window_list.end();
+    for (auto it = px_window_list.begin(); !(it == end); ++it) {
+        if ((*it)->handler)
+            (*it)->handler->layout_frame();
+    }
+}
+
+void flush_mouse_moves() {
+    auto end = px_window_list.end();
+    for (auto it = px_window_list.begin(); !(it == end); ++it)
+        px_flush_mouse_move(*it);
+}
+
+void serve_loop_sources() {
+    const std::vector<loop_source> sources = loop_sources;
+    for (const loop_source& source : sources)
+        source.serve();
+}
+
 // Sleeps until something arrives or timeout_ms passes (-1: no limit).
 void wait_for_messages(int timeout_ms) {
     if (px_state.backend)
@@ -165,33 +185,64 @@ bool run_turn(int& exit_code, int wait_ms, bool& took_messages) {
             break;
         took_messages = true;
     }
-    {
-        auto end = px_window_list.end();
-        for (auto it = px_window_list.begin(); !(it == end); ++it)
-            px_flush_mouse_move(*it);
-    }
+    flush_mouse_moves();
     px_run_deferred_calls();
     if (mark == queue_mark::second_run_requested)
         run_queue();
     px_accept_single_instance_connections();
-    const std::vector<loop_source> sources = loop_sources;
-    for (const loop_source& source : sources)
-        source.serve();
+    serve_loop_sources();
     if (loop_message_waiting())
         return false;
-    {
-        auto end = px_window_list.end();
-        for (auto it = px_window_list.begin(); !(it == end); ++it) {
-            if ((*it)->handler)
-                (*it)->handler->layout_frame();
-        }
-    }
+    layout_every_window_frame();
     px_run_deferred_calls();
     wait_for_messages(wait_ms);
     return false;
 }
 
 } // namespace
+
+bool px_run_nested_loop(const std::function<bool()>& done) {
+    int exit_code = -1;
+    bool ended = false;
+    while (!ended && !done()) {
+        queue_mark mark = queue_mark::not_run;
+        for (;;) {
+            const take_result result = take_one(exit_code, mark);
+            if (result == take_result::ended) {
+                ended = true;
+                break;
+            }
+            if (result == take_result::none || done())
+                break;
+        }
+        if (ended || done())
+            break;
+        flush_mouse_moves();
+        px_run_deferred_calls();
+        if (mark == queue_mark::second_run_requested)
+            run_queue();
+        serve_loop_sources();
+        if (loop_message_waiting())
+            continue;
+        // Idle: what the enclosing loop would do between messages, layout included, since it
+        // cannot get there while this loop runs.
+        px_run_deferred_calls();
+        run_queue();
+        px_accept_single_instance_connections();
+        layout_every_window_frame();
+        px_run_deferred_calls();
+        if (done())
+            break;
+        wait_for_messages(-1);
+    }
+    // The enclosing loop sees what ended this one: a pending quit stays pending by itself, an
+    // exit message and its code are posted again.
+    if (exit_code != -1)
+        px_post_thread_message(PX_WM_SET_EXIT_CODE, exit_code);
+    if (ended && !loop_quit_pending())
+        px_post_thread_message(PX_WM_EXIT_LOOP, 0);
+    return !ended;
+}
 
 bool loop_open() {
     // Each is attempted; when one fails, loop_close undoes the others.

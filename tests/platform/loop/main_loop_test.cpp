@@ -2,6 +2,7 @@
 // loops, timed work and painting only when nothing else is queued.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/concurrency/work_queue.h"
 #include "platform/loop/main_loop.h"
 #include "platform/loop/message_queue.h"
 #include "platform/support/platform_test_support.h"
@@ -306,3 +308,49 @@ TEST_F(main_loop, a_session_end_signal_asks_the_application_or_ends_the_loop) {
 }
 
 } // namespace
+
+TEST_F(main_loop, a_nested_loop_runs_work_timers_deferred_calls_and_layout_while_it_waits) {
+    handler_log& owner = new_log();
+    handler_log& other = new_log();
+    ASSERT_NE(open_window(owner), nullptr);
+    ASSERT_NE(open_window(other), nullptr);
+    pump();
+    const int frames_before = other.layout_frames;
+    std::vector<std::string> ran;
+    px_set_timeout([&] { ran.push_back("timer"); }, 100);
+    pump();
+    std::atomic<bool> finished = false;
+    std::thread safety_net([&] {
+        for (int i = 0; i < 500 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished)
+            px_post_thread_message(PX_WM_EXIT_LOOP, 0);
+    });
+    px_post_deferred([&] {
+        ran.push_back("deferred");
+        clock.advance(100);
+    });
+    px_main_queue.post([&] { ran.push_back("work"); });
+    const bool completed =
+        px_run_nested_loop([&] { return ran.size() == 3 && other.layout_frames > frames_before; });
+    finished = true;
+    safety_net.join();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(ran, (std::vector<std::string>{"work", "deferred", "timer"}));
+    EXPECT_GT(other.layout_frames, frames_before);
+    EXPECT_GT(owner.layout_frames, 0);
+}
+
+TEST_F(main_loop, an_exit_taken_by_a_nested_loop_ends_the_enclosing_loop_with_its_code) {
+    pump();
+    bool nested_completed = true;
+    px_set_timeout(
+        [&] {
+            px_post_thread_message(PX_WM_SET_EXIT_CODE, 7);
+            px_post_thread_message(PX_WM_EXIT_LOOP, 0);
+            nested_completed = px_run_nested_loop([] { return false; });
+        },
+        0);
+    EXPECT_EQ(px_run_message_loop(), 7);
+    EXPECT_FALSE(nested_completed);
+}
