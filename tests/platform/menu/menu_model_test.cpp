@@ -50,6 +50,17 @@ menu_item_t parse_root(const std::string& json, memory_arena& arena) {
     return load_menu(parse_value(json), arena);
 }
 
+// A menu file's entries appended to a native menu, as the entry tests settle them.
+struct built_menu {
+    explicit built_menu(const std::string& json) : arena(2048, 2048), root(parse_root(json, arena)) {
+        append_menu_items(menu, root, nullptr, table, false);
+    }
+    memory_arena arena;
+    menu_item_t root;
+    menu_entry_table table;
+    native_menu menu;
+};
+
 } // namespace
 
 TEST(menu_parse, entry_fields_and_platform_rule) {
