@@ -219,6 +219,20 @@ bool reap_child(pid_t process, int32_t& exit_code) {
     return true;
 }
 
+// Points a standard descriptor of a forked child at /dev/null; false when /dev/null cannot be
+// opened. Only async-signal-safe calls; the opened descriptor closes at exec, so the program gets
+// no spare one.
+bool redirect_to_null(int target, int mode) {
+    const int null_fd = open("/dev/null", mode | O_CLOEXEC);
+    if (null_fd < 0)
+        return false;
+    if (null_fd == target)
+        fcntl(target, F_SETFD, 0); // it landed on the free slot itself and must survive the exec
+    else
+        dup2(null_fd, target);
+    return true;
+}
+
 } // namespace
 
 process_handle::process_handle(process_handle&& other) noexcept
@@ -460,18 +474,13 @@ result<streaming_process> start_streaming_process(substring program, std::span<c
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        const int null_input = open("/dev/null", O_RDONLY);
-        if (null_input >= 0 && null_input != STDIN_FILENO)
-            dup2(null_input, STDIN_FILENO);
+        redirect_to_null(STDIN_FILENO, O_RDONLY);
         dup2(output_pipe.write_end, STDOUT_FILENO);
-        if (!(flags & spawn_discard_error)) {
-            dup2(output_pipe.write_end, STDERR_FILENO);
-        } else {
-            const int null_output = open("/dev/null", O_WRONLY);
-            if (null_output < 0)
+        if (flags & spawn_discard_error) {
+            if (!redirect_to_null(STDERR_FILENO, O_WRONLY))
                 close(STDERR_FILENO);
-            else if (null_output != STDERR_FILENO)
-                dup2(null_output, STDERR_FILENO);
+        } else {
+            dup2(output_pipe.write_end, STDERR_FILENO);
         }
         if (directory.empty() || chdir(directory.c_str()) == 0)
             execve(path.c_str(), argv.data(), envp.data());
