@@ -8,6 +8,7 @@
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
 #include "ui/controls/paint/paint_tree.h"
+#include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/tree/control.h"
 #include "ui/window/aspects/window_basic_aspect.h"
 #include "ui/window/impl/window_impl.h"
@@ -147,7 +148,7 @@ void window_impl::step_animations(double time) {
 }
 
 void window_impl::animation_timer_callback() {
-    const double time = tick_count_seconds();
+    const double time = animation_time();
     step_animations(time);
     tick_drag(time);
     if (animated_.empty() && !is_dragging()) {
