@@ -377,7 +377,7 @@ TEST(streaming_process, watcher_kills_the_group_on_cancel_and_after_exit) {
     int32_t code = 1;
     EXPECT_TRUE(child.reap(code));
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(test_support::process_alive(std::stol(helper))) << "the helper went with its group";
+    EXPECT_TRUE(test_support::process_ends(std::stol(helper))) << "the helper went with its group";
 
     const std::string waits[] = {"sh", "-c", "sleep 30"};
     started = start_streaming_process("sh", waits, {}, spawn_inherit_environment, "");

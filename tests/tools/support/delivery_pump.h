@@ -43,4 +43,17 @@ inline bool process_alive(long process) {
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
+// Whether a process that was sent SIGKILL is gone within the limit. The signal is only queued when
+// kill() returns, and a killed process closes its descriptors before it becomes a zombie, so a
+// reader that saw end of file can still find the process running for a moment.
+inline bool process_ends(long process, int limit_ms = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (process_alive(process)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace test_support

@@ -130,7 +130,7 @@ TEST_F(clone_service_test, cancel_reports_clone_cancelled_and_leaves_no_process)
     EXPECT_FALSE(outcome->success);
     EXPECT_EQ(outcome->message, "Clone Cancelled");
     EXPECT_TRUE(log.contains("Cancelled"));
-    EXPECT_FALSE(test_support::process_alive(git));
+    EXPECT_TRUE(test_support::process_ends(git));
 }
 
 TEST_F(clone_service_test, closing_the_tab_mid_clone_reports_nothing) {
@@ -144,7 +144,7 @@ TEST_F(clone_service_test, closing_the_tab_mid_clone_reports_nothing) {
     }
     runner.run_until_idle();
     EXPECT_FALSE(outcome.has_value());
-    EXPECT_FALSE(test_support::process_alive(git));
+    EXPECT_TRUE(test_support::process_ends(git));
 }
 
 } // namespace

@@ -147,7 +147,7 @@ TEST_F(exec_operation_test, cancel_ends_the_process_group_and_sends_nothing_more
     std::istringstream lines(pid_text);
     long process = 0;
     while (lines >> process)
-        EXPECT_FALSE(test_support::process_alive(process)) << process;
+        EXPECT_TRUE(test_support::process_ends(process)) << process;
 }
 
 TEST_F(exec_operation_test, cancel_before_the_run_runs_nothing) {
