@@ -9,7 +9,8 @@ clipboard_contents make_clipboard_contents(substring text, substring type, subst
     clipboard_contents contents;
     if (!text.empty()) {
         const auto utf8 = std::make_shared<const std::string>(text.to_string());
-        for (const char* target : {clipboard_utf8_target, clipboard_utf8_plain_target, clipboard_plain_target})
+        for (const char* target :
+             {clipboard_utf8_target, clipboard_utf8_plain_target, clipboard_plain_target})
             contents.push_back({target, utf8});
         contents.push_back(
             {clipboard_latin1_target, std::make_shared<const std::string>(latin1_from_utf8(text))});

@@ -18,7 +18,8 @@ void px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring ty
     current_clipboard().copy(clipboard, make_clipboard_contents(text, type, extra_type, extra_data));
 }
 
-bool px_read_clipboard(px_clipboard_t clipboard, std::string* text, substring extra_type, std::string* extra) {
+bool px_read_clipboard(px_clipboard_t clipboard, std::string* text, substring extra_type,
+                       std::string* extra) {
     if (!known(clipboard))
         return false;
     const std::unique_ptr<clipboard_source> source = current_clipboard().open(clipboard);

@@ -198,7 +198,8 @@ bool x11_clipboard::answer(const owned_selection& owned, Window requestor, Atom 
     const auto found = std::find(owned.targets.begin(), owned.targets.end(), target);
     if (target == atom_multiple_ || found == owned.targets.end())
         return false;
-    const std::shared_ptr<const std::string>& data = owned.contents[size_t(found - owned.targets.begin())].data;
+    const std::shared_ptr<const std::string>& data =
+        owned.contents[size_t(found - owned.targets.begin())].data;
     if (data->size() <= chunk_) {
         XChangeProperty(display_, requestor, property, target, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data->data()), int(data->size()));
@@ -217,7 +218,8 @@ bool x11_clipboard::answer(const owned_selection& owned, Window requestor, Atom 
 void x11_clipboard::send_next_chunk(outgoing_transfer& transfer) {
     const size_t count = std::min(chunk_, transfer.data->size() - transfer.offset);
     XChangeProperty(display_, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.offset), int(count));
+                    reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.offset),
+                    int(count));
     XFlush(display_);
     transfer.last_step = std::chrono::steady_clock::now();
     // The empty chunk ends the transfer.

@@ -54,10 +54,15 @@ TEST_F(clipboard, a_copy_offers_the_text_forms_html_and_the_private_block) {
         {"plain text", "a\xC3\xA9\xE2\x82\xAC", "", "", "", with_text("a\xC3\xA9\xE2\x82\xAC", "a\xE9?", {})},
         {"html: the fragment itself", "<b>x</b>", "text/html", "", "",
          with_text("<b>x</b>", "<b>x</b>", {{"text/html", "<b>x</b>"}})},
-        {"only exactly text/html is html", "<b>x</b>", "text/HTML", "", "", with_text("<b>x</b>", "<b>x</b>", {})},
+        {"only exactly text/html is html", "<b>x</b>", "text/HTML", "", "",
+         with_text("<b>x</b>", "<b>x</b>", {})},
         {"text with a private block", "t", "", extra_type, "sel\0ection",
          with_text("t", "t", {{extra_type, block_of("sel\0ection")}})},
-        {"empty text: only the private block", "", "text/html", extra_type, "xy",
+        {"empty text: only the private block",
+         "",
+         "text/html",
+         extra_type,
+         "xy",
          {{"TARGETS", "<none>"}, {extra_type, block_of("xy")}}},
         {"a private block needs data", "t", "", extra_type, "", with_text("t", "t", {})},
         {"a private block needs a type", "t", "", "", "data", with_text("t", "t", {})},
@@ -84,7 +89,11 @@ TEST_F(clipboard, a_private_block_never_yields_more_than_it_holds) {
     } cases[] = {
         {"whole", std::string("\x03\0\0\0abc", 7), "abc"},
         {"count 0", std::string("\0\0\0\0abc", 7), ""},
-        {"count beyond the block", std::string("\xFF\xFF\xFF\xFF" "ab", 6), "ab"},
+        {"count beyond the block",
+         std::string("\xFF\xFF\xFF\xFF"
+                     "ab",
+                     6),
+         "ab"},
         {"count below the block", std::string("\x01\0\0\0abc", 7), "a"},
         {"shorter than its count field", std::string("\x05\0", 2), ""},
     };
@@ -102,7 +111,9 @@ TEST_F(clipboard, a_read_takes_utf8_first_then_latin1_string) {
         targets_list targets;
         std::string expected;
     } cases[] = {
-        {"UTF8_STRING before STRING", {{"STRING", "latin"}, {"UTF8_STRING", "\xC3\xA9t\xC3\xA9"}}, "\xC3\xA9t\xC3\xA9"},
+        {"UTF8_STRING before STRING",
+         {{"STRING", "latin"}, {"UTF8_STRING", "\xC3\xA9t\xC3\xA9"}},
+         "\xC3\xA9t\xC3\xA9"},
         {"text/plain;charset=utf-8", {{"text/plain;charset=utf-8", "\xE2\x82\xAC"}}, "\xE2\x82\xAC"},
         {"STRING is Latin-1", {{"STRING", "caf\xE9 \xA9\x85\xFF"}}, "caf\xC3\xA9 \xC2\xA9\xC2\x85\xC3\xBF"},
         {"the text ends at a NUL", {{"UTF8_STRING", std::string("ab\0cd", 5)}}, "ab"},
@@ -135,16 +146,17 @@ TEST_F(clipboard, without_text_the_formats_are_logged_and_nothing_is_pasted) {
     paste_record record;
     EXPECT_FALSE(px_paste_from_clipboard(record_paste, &record, px_clipboard_t::system, extra_type));
     EXPECT_EQ(record.calls, 0);
-    EXPECT_TRUE(log.contains("Unable to extract text from the clipboard, available formats: TARGETS, image/png, "
-                             "image/bmp"));
+    EXPECT_TRUE(
+        log.contains("Unable to extract text from the clipboard, available formats: TARGETS, image/png, "
+                     "image/bmp"));
 
     // A clipboard holding only a private block still yields it, but no text.
     px_copy_to_clipboard(px_clipboard_t::system, "", "", extra_type, "block");
     std::string text = "unchanged", extra;
     EXPECT_FALSE(px_read_clipboard(px_clipboard_t::system, &text, extra_type, &extra));
     EXPECT_EQ(extra, "block");
-    EXPECT_TRUE(log.contains("Unable to extract text from the clipboard, available formats: TARGETS, " +
-                             extra_type));
+    EXPECT_TRUE(
+        log.contains("Unable to extract text from the clipboard, available formats: TARGETS, " + extra_type));
 
     px_headless_clipboard_clear();
     EXPECT_FALSE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
