@@ -23,6 +23,8 @@ std::optional<std::string> contents_source::fetch(const std::string& target) {
 
 namespace {
 
+size_t foreign_limit = size_t(64) << 20;
+
 bool offers(const std::vector<std::string>& targets, substring target) {
     return std::any_of(targets.begin(), targets.end(),
                        [&](const std::string& name) { return substring(name) == target; });
@@ -81,6 +83,14 @@ bool read_text(clipboard_source& source, std::string& text) {
 }
 
 } // namespace
+
+size_t foreign_clipboard_limit() {
+    return foreign_limit;
+}
+
+void set_foreign_clipboard_limit(size_t bytes) {
+    foreign_limit = bytes;
+}
 
 bool read_clipboard_source(clipboard_source& source, std::string* text, substring extra_type,
                            std::string* extra) {

@@ -2,6 +2,7 @@
 // by every backend.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ private:
     clipboard_contents contents_;
     std::vector<std::string> targets_;
 };
+
+// How many bytes of another program's data one read takes at most, incremental or not: 64 MiB.
+// Tests lower it to reach it quickly.
+size_t foreign_clipboard_limit();
+void set_foreign_clipboard_limit(size_t bytes);
 
 // The text (UTF-8 forms first, else STRING decoded from Latin-1; up to the first NUL) into text when
 // given, and the private block's bytes into extra when given and extra_type is not empty. Logs what

@@ -11,8 +11,10 @@
 namespace {
 
 constexpr auto read_timeout = std::chrono::seconds(2);
-// Another program's data is refused beyond this size, incremental or not.
-constexpr size_t foreign_data_limit = size_t(64) << 20;
+
+void log_refused() {
+    log_stream() << "Clipboard data over " << (foreign_clipboard_limit() >> 20) << " MiB refused";
+}
 
 struct wait_context {
     const std::function<bool(const XEvent&)>* wanted;
@@ -64,7 +66,7 @@ x11_clipboard::property_bytes x11_clipboard::read_property(Atom property) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* value = nullptr;
-        const long length = long(std::min<size_t>(foreign_data_limit, size_t(1) << 20) / 4);
+        const long length = long(std::min<size_t>(foreign_clipboard_limit(), size_t(1) << 20) / 4);
         if (XGetWindowProperty(display_, window_, property, offset, length, False, AnyPropertyType, &type,
                                &format, &count, &after, &value) != Success)
             break;
@@ -86,7 +88,7 @@ x11_clipboard::property_bytes x11_clipboard::read_property(Atom property) {
             result.complete = true;
             break;
         }
-        if (result.bytes.size() + after > foreign_data_limit)
+        if (result.bytes.size() + after > foreign_clipboard_limit())
             break;
         offset += long(count * size_t(format) / 32);
     }
@@ -110,8 +112,8 @@ std::optional<std::string> x11_clipboard::read_incremental(Atom property) {
             return std::nullopt;
         if (chunk.bytes.empty())
             return data;
-        if (data.size() + chunk.bytes.size() > foreign_data_limit) {
-            log_stream() << "Clipboard data over " << (foreign_data_limit >> 20) << " MiB refused";
+        if (data.size() + chunk.bytes.size() > foreign_clipboard_limit()) {
+            log_refused();
             return std::nullopt;
         }
         data += chunk.bytes;
@@ -133,7 +135,7 @@ std::optional<std::string> x11_clipboard::convert(Atom selection, Atom target) {
     if (value.type == atom_incr_)
         return read_incremental(property);
     if (!value.complete) {
-        log_stream() << "Clipboard data over " << (foreign_data_limit >> 20) << " MiB refused";
+        log_refused();
         return std::nullopt;
     }
     return std::move(value.bytes);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "clipboard_peer/clipboard_pattern.h"
+#include "platform/clipboard/clipboard_source.h"
 #include "platform/px_clipboard.h"
 #include "platform/support/xvfb_session.h"
 #include "support/run_command.h"
@@ -117,8 +118,8 @@ std::string answer_type(Display* display, const char* selection, const char* tar
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
-            XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &actual, &format, &count,
-                               &after, &data);
+            XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &actual, &format,
+                               &count, &after, &data);
             if (data)
                 XFree(data);
             type = "<refused>";
@@ -135,12 +136,19 @@ std::string answer_type(Display* display, const char* selection, const char* tar
     return type;
 }
 
-// Another program owning CLIPBOARD on its own connection: it offers the given targets, or answers
-// nothing at all when silent.
+// How another program's owner behaves.
+enum class owner_mode {
+    answers,
+    silent,         // never answers
+    endless_chunks, // answers every target incrementally with 1 MiB chunks that never end
+};
+
+// Another program owning CLIPBOARD on its own connection, offering the given targets.
 class raw_owner {
 public:
-    raw_owner(const std::string& display_name, std::map<std::string, std::string> targets, bool silent = false)
-        : targets_(std::move(targets)), silent_(silent) {
+    raw_owner(const std::string& display_name, std::map<std::string, std::string> targets,
+              owner_mode mode = owner_mode::answers)
+        : targets_(std::move(targets)), mode_(mode) {
         std::promise<bool> owning;
         std::future<bool> ready = owning.get_future();
         thread_ = std::thread([this, display_name, &owning] { run(display_name, owning); });
@@ -170,6 +178,8 @@ private:
                 XNextEvent(display, &event);
                 if (event.type == SelectionRequest)
                     serve(display, event.xselectionrequest);
+                else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
+                    send_chunk(display, event.xproperty);
             }
             pollfd fd{ConnectionNumber(display), POLLIN, 0};
             poll(&fd, 1, 20);
@@ -179,7 +189,7 @@ private:
 
     void serve(Display* display, const XSelectionRequestEvent& request) {
         ++requests_;
-        if (silent_)
+        if (mode_ == owner_mode::silent)
             return;
         XEvent reply{};
         reply.xselection.type = SelectionNotify;
@@ -197,9 +207,16 @@ private:
                 atoms.push_back(long(XInternAtom(display, offered.c_str(), False)));
             XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+        } else if (mode_ == owner_mode::endless_chunks && targets_.count(target)) {
+            XSelectInput(display, request.requestor, PropertyChangeMask);
+            const long size = 1;
+            XChangeProperty(display, request.requestor, request.property, XInternAtom(display, "INCR", False),
+                            32, PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+            chunk_type_ = request.target;
         } else if (auto found = targets_.find(target); found != targets_.end()) {
             XChangeProperty(display, request.requestor, request.property, request.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(found->second.data()), int(found->second.size()));
+                            reinterpret_cast<const unsigned char*>(found->second.data()),
+                            int(found->second.size()));
         } else {
             reply.xselection.property = None;
         }
@@ -207,8 +224,22 @@ private:
         XFlush(display);
     }
 
+    void send_chunk(Display* display, const XPropertyEvent& deleted) {
+        const std::string chunk(mebibyte, 'x');
+        XChangeProperty(display, deleted.window, deleted.atom, chunk_type_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(chunk.data()), int(chunk.size()));
+        XFlush(display);
+        ++chunks_;
+    }
+
+public:
+    int chunks() const { return chunks_; }
+
+private:
     std::map<std::string, std::string> targets_;
-    bool silent_;
+    owner_mode mode_;
+    Atom chunk_type_ = None;
+    std::atomic<int> chunks_{0};
     bool ready_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
@@ -236,9 +267,9 @@ TEST_F(xvfb_clipboard, a_mebibyte_and_a_private_block_cross_to_another_program_w
     EXPECT_EQ(answer_type(session_.peer, "CLIPBOARD", extra_type), "INCR");
     EXPECT_EQ(answer_type(session_.peer, "CLIPBOARD", "MULTIPLE"), "<refused>");
 
-    const command_output pasted = test_support::run_command(
-        {test_support::test_binary("clipboard_peer"), "paste", "0", std::to_string(mebibyte),
-         std::to_string(block_size)});
+    const command_output pasted =
+        test_support::run_command({test_support::test_binary("clipboard_peer"), "paste", "0",
+                                   std::to_string(mebibyte), std::to_string(block_size)});
     EXPECT_EQ(pasted.out, "read 1 text " + std::to_string(mebibyte) + " same extra " +
                               std::to_string(block_size) + " same\n");
     EXPECT_EQ(pasted.exit_code, 0) << pasted.err;
@@ -255,8 +286,9 @@ TEST_F(xvfb_clipboard, xclip_reads_our_text_html_and_selection) {
     const std::string html = "<b>caf\xC3\xA9</b>";
     px_copy_to_clipboard(px_clipboard_t::system, html, "text/html", extra_type, "block");
     px_copy_to_clipboard(px_clipboard_t::selection, "selected \xE2\x82\xAC", "", "", "");
-    EXPECT_EQ(xclip_read("clipboard", "TARGETS"),
-              "TARGETS\nUTF8_STRING\ntext/plain;charset=utf-8\ntext/plain\nSTRING\ntext/html\nquillon-extra\n");
+    EXPECT_EQ(
+        xclip_read("clipboard", "TARGETS"),
+        "TARGETS\nUTF8_STRING\ntext/plain;charset=utf-8\ntext/plain\nSTRING\ntext/html\nquillon-extra\n");
     EXPECT_EQ(xclip_read("clipboard", "UTF8_STRING"), html);
     EXPECT_EQ(xclip_read("clipboard", "text/html"), html);
     EXPECT_EQ(xclip_read("clipboard", "STRING"), "<b>caf\xE9</b>");
@@ -282,11 +314,13 @@ void never_called(void* user_data, const std::string&, const std::string&) {
 
 TEST_F(xvfb_clipboard, other_owners_latin1_and_image_only) {
     {
-        raw_owner latin1(session_.display_name, {{"STRING", "na\xEFve \xA3" "5"}});
+        raw_owner latin1(session_.display_name, {{"STRING", "na\xEFve \xA3"
+                                                            "5"}});
         ASSERT_TRUE(latin1.ready());
         std::string text;
         EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
-        EXPECT_EQ(text, "na\xC3\xAFve \xC2\xA3" "5");
+        EXPECT_EQ(text, "na\xC3\xAFve \xC2\xA3"
+                        "5");
     }
     {
         test_support::log_capture log;
@@ -295,8 +329,45 @@ TEST_F(xvfb_clipboard, other_owners_latin1_and_image_only) {
         int calls = 0;
         EXPECT_FALSE(px_paste_from_clipboard(never_called, &calls, px_clipboard_t::system, extra_type));
         EXPECT_EQ(calls, 0);
-        EXPECT_TRUE(log.contains("Unable to extract text from the clipboard, available formats: TARGETS, image/png"));
+        EXPECT_TRUE(
+            log.contains("Unable to extract text from the clipboard, available formats: TARGETS, image/png"));
     }
+}
+
+// The cap on another program's data, lowered for the test and put back after it.
+class foreign_limit_guard {
+public:
+    explicit foreign_limit_guard(size_t bytes) { set_foreign_clipboard_limit(bytes); }
+    ~foreign_limit_guard() { set_foreign_clipboard_limit(saved_); }
+
+private:
+    size_t saved_ = foreign_clipboard_limit();
+};
+
+TEST_F(xvfb_clipboard, another_programs_data_is_capped) {
+    EXPECT_EQ(foreign_clipboard_limit(), size_t(64) << 20);
+    const foreign_limit_guard limit(size_t(2) << 20);
+    test_support::log_capture log;
+    {
+        raw_owner endless(session_.display_name, {{"UTF8_STRING", ""}}, owner_mode::endless_chunks);
+        ASSERT_TRUE(endless.ready());
+        std::string text = "unchanged";
+        EXPECT_FALSE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
+        EXPECT_EQ(text, "unchanged");
+        // The third mebibyte is where it stopped asking.
+        EXPECT_EQ(endless.chunks(), 3);
+    }
+    EXPECT_EQ(log.count_starting_with("Clipboard data over 2 MiB refused"), 1);
+    EXPECT_EQ(log.count_starting_with("Unable to lock CF_UNICODETEXT"), 1);
+    {
+        // At once rather than incrementally: the same cap.
+        raw_owner large(session_.display_name, {{"UTF8_STRING", std::string((size_t(5) << 20) / 2, 'y')}});
+        ASSERT_TRUE(large.ready());
+        std::string text = "unchanged";
+        EXPECT_FALSE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
+        EXPECT_EQ(text, "unchanged");
+    }
+    EXPECT_EQ(log.count_starting_with("Clipboard data over 2 MiB refused"), 2);
 }
 
 TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
@@ -310,7 +381,7 @@ TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
     const Window frame = test_support::find_window(session_.peer, "Clipboard wait");
     ASSERT_NE(frame, 0u);
 
-    raw_owner silent(session_.display_name, {{"UTF8_STRING", "never sent"}}, true);
+    raw_owner silent(session_.display_name, {{"UTF8_STRING", "never sent"}}, owner_mode::silent);
     ASSERT_TRUE(silent.ready());
     // The close request is on our connection before the read starts; the read must leave it queued.
     test_support::send_close(session_.peer, frame);
@@ -319,8 +390,7 @@ TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
     std::string text = "unchanged";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
-    const double waited =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 1.9);
     EXPECT_LT(waited, 4.0);
     EXPECT_EQ(silent.requests(), 1); // TARGETS, never answered

@@ -48,8 +48,8 @@ int paste(px_clipboard_t clipboard, size_t text_size, size_t block_size) {
     const bool read = px_read_clipboard(clipboard, &text, extra_type, &extra);
     const bool text_same = text == test_support::clipboard_pattern_text(text_size);
     const bool extra_same = extra == test_support::clipboard_pattern_block(block_size);
-    std::printf("read %d text %zu %s extra %zu %s\n", read ? 1 : 0, text.size(), text_same ? "same" : "differs",
-                extra.size(), extra_same ? "same" : "differs");
+    std::printf("read %d text %zu %s extra %zu %s\n", read ? 1 : 0, text.size(),
+                text_same ? "same" : "differs", extra.size(), extra_same ? "same" : "differs");
     return read && text_same && extra_same ? 0 : 1;
 }
 
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         code = copy(clipboard_of(argv[2]), argv[3], std::strtoul(argv[4], nullptr, 10),
                     std::strtoul(argv[5], nullptr, 10));
     else if (argc == 5 && std::strcmp(argv[1], "paste") == 0)
-        code = paste(clipboard_of(argv[2]), std::strtoul(argv[3], nullptr, 10), std::strtoul(argv[4], nullptr, 10));
+        code = paste(clipboard_of(argv[2]), std::strtoul(argv[3], nullptr, 10),
+                     std::strtoul(argv[4], nullptr, 10));
     else
         std::fprintf(stderr, "usage: clipboard_peer copy|paste ...\n");
     px_shutdown();
