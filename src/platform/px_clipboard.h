@@ -3,6 +3,7 @@
 // PRIMARY selection, both served from our own copy; headless, an in-process store. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/text/substring.h"
