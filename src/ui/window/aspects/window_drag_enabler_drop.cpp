@@ -9,8 +9,8 @@
 #include "ui/window/aspects/window_drag_enabler.h"
 #include "ui/window/impl/window_impl.h"
 
-void window_drag_enabler::drag_enter(px_drag_result& result, vec2 point, const std::vector<std::string>& types,
-                                     int allowed_effects) {
+void window_drag_enabler::drag_enter(px_drag_result& result, vec2 point,
+                                     const std::vector<std::string>& types, int allowed_effects) {
     drag_over(result, point, types, allowed_effects);
 }
 
