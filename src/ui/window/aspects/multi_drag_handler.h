@@ -9,7 +9,7 @@
 // Main thread only.
 class multi_drag_handler final : public drag_handler {
 public:
-    // The children are held here alone once the press has been handed out.
+    // Kept until it finishes or this handler goes.
     void add(SP<drag_handler> child) { children_.push_back(std::move(child)); }
     size_t size() const { return children_.size(); }
 
