@@ -197,11 +197,11 @@ TEST_F(drag_enabler_test, only_a_button_one_press_inside_a_widened_rectangle_sta
     };
     // The mouse's contact is 1 wide: half a unit each side, left edge in, right edge out.
     const press_case cases[] = {
-        {{39.5, 50}, px_button_left, 1, 1.0, true},      {{39.4, 50}, px_button_left, 1, 1.0, false},
-        {{60.4, 50}, px_button_left, 1, 1.0, true},      {{60.5, 50}, px_button_left, 1, 1.0, false},
-        {{34.0, 50}, px_button_left, 1, 12.0, true},     {{50, 50}, px_button_left, 2, 1.0, true},
-        {{50, 50}, px_button_left, 0, 1.0, false},       {{50, 50}, px_button_right, 1, 1.0, false},
-        {{50, 50}, px_button_middle, 1, 1.0, false},     {{50, 50}, px_button_x1, 1, 1.0, false},
+        {{39.5, 50}, px_button_left, 1, 1.0, true},  {{39.4, 50}, px_button_left, 1, 1.0, false},
+        {{60.4, 50}, px_button_left, 1, 1.0, true},  {{60.5, 50}, px_button_left, 1, 1.0, false},
+        {{34.0, 50}, px_button_left, 1, 12.0, true}, {{50, 50}, px_button_left, 2, 1.0, true},
+        {{50, 50}, px_button_left, 0, 1.0, false},   {{50, 50}, px_button_right, 1, 1.0, false},
+        {{50, 50}, px_button_middle, 1, 1.0, false}, {{50, 50}, px_button_x1, 1, 1.0, false},
     };
     for (const press_case& c : cases) {
         const bool consumed = button(c.at, c.button, c.clicks, c.contact);
@@ -239,7 +239,8 @@ TEST_F(drag_enabler_test, a_finishing_release_runs_its_pointer_binding_once_and_
         } else {
             EXPECT_FALSE(consumed);
             // The binding first, then the controls in the later aspects.
-            EXPECT_EQ(take_notes(), (lines{"drag button", "root command released", "area button", "root button"}));
+            EXPECT_EQ(take_notes(),
+                      (lines{"drag button", "root command released", "area button", "root button"}));
         }
     }
 }
