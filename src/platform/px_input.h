@@ -75,6 +75,11 @@ void px_set_cursor_rects(px_window_t* window, std::vector<px_cursor_rect> rects)
 // The cursor for the pointer's position: the kinds of every rectangle under it combined, else the
 // kind the window's handler answers to cursor_at.
 void px_update_cursor(px_window_t* window);
+// Folds kind d into c as overlapping rectangles combine them: the larger while either is below the
+// edge bits, else both edges together (sideways and up-and-down become the move cursor).
+int32_t px_combine_cursor_kinds(int32_t c, int32_t d);
+// The window stops choosing its cursor: a drag handler owns it until px_resume_cursor_updates.
+void px_suspend_cursor_updates(px_window_t* window);
 // The window chooses its cursor again (a drag handler no longer owns it) and updates it.
 void px_resume_cursor_updates(px_window_t* window);
 // Hides the cursor once the pointer has rested over the window for 0.25 s; the next move or leave

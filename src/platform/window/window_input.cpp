@@ -171,6 +171,15 @@ void px_update_cursor(px_window_t* window) {
     show_cursor(window, kind);
 }
 
+int32_t px_combine_cursor_kinds(int32_t c, int32_t d) {
+    return combine_cursor_kinds(c, d);
+}
+
+void px_suspend_cursor_updates(px_window_t* window) {
+    if (px_window_alive(window))
+        window->cursor_updates = false;
+}
+
 void px_resume_cursor_updates(px_window_t* window) {
     if (!px_window_alive(window))
         return;

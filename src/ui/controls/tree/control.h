@@ -29,6 +29,7 @@ class theme_match_result;
 class window;
 struct context_rule;
 struct control_message;
+struct drag_rect;
 enum class message_kind : int32_t;
 
 class control;
@@ -252,7 +253,14 @@ public:
     virtual void create_commands(std::vector<std::unique_ptr<command>>& list);
     // point: in the root's (window) coordinates, or none for the focus chain.
     virtual void add_context_variables(context_variable_map& /*map*/, const vec2* /*point*/) {}
-    virtual SP<drag_handler> drag_tracking_rect(int32_t button, const px_mouse_button_event_t& event);
+    // Appends the drag-tracking rectangles of the visible subtree in window coordinates: offset is
+    // this control's place in the window, and every rectangle is clamped to clip (those left empty
+    // are dropped).
+    virtual void collect_drag_rects(vec2 offset, rect clip, std::vector<drag_rect>& list);
+    // This control's own rectangles, in its own coordinates.
+    virtual void add_drag_rects(std::vector<drag_rect>& /*list*/) {}
+    // A press landed in one of this control's rectangles: the handler of the drag it starts, if any.
+    virtual SP<drag_handler> drag_tracking_rect(int32_t id, const px_mouse_button_event_t& event);
     virtual void on_theme_changed() {}
     virtual void on_theme_properties_applied() {}
     virtual bool accepts_theme_property(substring /*name*/) { return true; }

@@ -3,6 +3,7 @@
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/base/log.h"
 #include "platform/px_event.h"
@@ -39,6 +40,7 @@ window_pointer_automata_aspect::window_pointer_automata_aspect(window_impl& w) :
 }
 
 void window_pointer_automata_aspect::notify_event(px_event_t* event) {
+    handled_ahead_ = nullptr;
     if (event->kind == px_event_mouse_button)
         press_button_ = 0;
 }
@@ -124,7 +126,15 @@ std::optional<std::string> window_pointer_automata_aspect::add_event_argument(co
     return format_command_string(name, args, command_buffer_);
 }
 
+bool window_pointer_automata_aspect::handle_event_ahead(px_event_t* event) {
+    const bool consumed = handle_event(event);
+    handled_ahead_ = event;
+    return consumed;
+}
+
 bool window_pointer_automata_aspect::handle_event(px_event_t* event) {
+    if (std::exchange(handled_ahead_, nullptr) == event)
+        return false;
     // Held: a command may replace the window's root between steps.
     const SP<control> root = window_.get_root_control();
     if (!window_.native_window() || !root)

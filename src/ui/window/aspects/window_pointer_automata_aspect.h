@@ -26,6 +26,9 @@ public:
 
     // A press that started an internal drag completes no click binding either.
     void forget_press() { press_button_ = 0; }
+    // Runs the bindings of an event ahead of its place in the aspect chain (a release that ended a
+    // drag); when the event then reaches this aspect, they do not run a second time.
+    bool handle_event_ahead(px_event_t* event);
 
 private:
     struct bound_command {
@@ -47,4 +50,6 @@ private:
     // Wheel notches not yet turned into steps.
     vec2 scroll_accumulated_{0, 0};
     std::string command_buffer_;
+    // The event handled ahead; cleared when any event reaches this aspect.
+    const px_event_t* handled_ahead_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/dispatch.h"
 #include "ui/window/aspects/window_basic_aspect.h"
+#include "ui/window/aspects/window_drag_enabler.h"
 #include "ui/window/aspects/window_hover_aspect.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
@@ -67,6 +68,7 @@ window* default_window_factory::create_window(window* parent, double width, doub
     auto* w = new window_impl(native, root);
 
     window_aspect_set aspects;
+    aspects.drag_enabler = std::make_unique<window_drag_enabler>(*w);
     auto pointer_automata = std::make_unique<window_pointer_automata_aspect>(*w);
     auto input_automata = std::make_unique<window_input_automata_aspect>(*w, &query_key_binding_context);
     w->set_input_aspect(input_automata.get());

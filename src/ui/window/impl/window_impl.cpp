@@ -13,6 +13,7 @@
 #include "ui/controls/tree/dispatch.h"
 #include "ui/window/aspects/window_aspect.h"
 #include "ui/window/aspects/window_basic_aspect.h"
+#include "ui/window/aspects/window_drag_enabler.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
 #include "ui/window/impl/control_tree_dump.h"
 #include "ui/window/impl/window_list.h"
@@ -41,8 +42,9 @@ window_impl::~window_impl() {
     weak_->window = nullptr;
     if (root_)
         root_->set_window(nullptr);
-    // The basic aspect's lists hold controls; they go before the root is released.
+    // The aspects' lists hold controls; they go before the root is released.
     basic_aspect_ = nullptr;
+    drag_enabler_ = nullptr;
     aspects_.clear();
     std::vector<window_impl*>& list = window_list();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -173,38 +175,57 @@ px_input_client* window_impl::input_client() {
     return message.client_result;
 }
 
-// --- Internal drags and drops ---
-// The drag enabler runs internal drags and routes drops. This window has none in its aspect list, so
-// no drag is ever active and drops are refused.
+// --- Internal drags and drops: the drag enabler runs them ---
 
 drag_handler* window_impl::active_drag() {
-    return nullptr;
+    return drag_enabler_ ? drag_enabler_->active() : nullptr;
 }
 
-void window_impl::begin_drag(drag_handler*) {}
+void window_impl::begin_drag(drag_handler* handler) {
+    if (drag_enabler_)
+        drag_enabler_->begin_drag(handler);
+}
 
-void window_impl::end_drag() {}
+void window_impl::end_drag() {
+    if (drag_enabler_)
+        drag_enabler_->end_drag();
+}
 
 bool window_impl::is_dragging() {
     return active_drag() != nullptr;
 }
 
-void window_impl::invalidate_drag_rects() {}
-
-void window_impl::set_drag_root(control*) {}
-
-void window_impl::drag_enter(px_drag_result& result, vec2, const std::vector<std::string>&, int) {
-    result = px_drag_result{};
+void window_impl::invalidate_drag_rects() {
+    if (drag_enabler_)
+        drag_enabler_->invalidate_drag_rects();
 }
 
-void window_impl::drag_over(px_drag_result& result, vec2, const std::vector<std::string>&, int) {
-    result = px_drag_result{};
+void window_impl::set_drag_root(control* root) {
+    if (drag_enabler_)
+        drag_enabler_->set_drag_root(root);
 }
 
-void window_impl::drag_leave() {}
+void window_impl::drag_enter(px_drag_result& result, vec2 point, const std::vector<std::string>& types,
+                             int allowed_effects) {
+    result = px_drag_result{};
+    if (drag_enabler_)
+        drag_enabler_->drag_enter(result, point, types, allowed_effects);
+}
 
-int window_impl::drop(vec2, px_drag_drop_data*) {
-    return 0;
+void window_impl::drag_over(px_drag_result& result, vec2 point, const std::vector<std::string>& types,
+                            int allowed_effects) {
+    result = px_drag_result{};
+    if (drag_enabler_)
+        drag_enabler_->drag_over(result, point, types, allowed_effects);
+}
+
+void window_impl::drag_leave() {
+    if (drag_enabler_)
+        drag_enabler_->drag_leave();
+}
+
+int window_impl::drop(vec2 point, px_drag_drop_data* data) {
+    return drag_enabler_ ? drag_enabler_->drop(point, data) : 0;
 }
 
 void window_impl::tick_drag(double time) {

@@ -91,11 +91,12 @@ public:
     void step_animations(double time);
     // The 8 ms animation timer's tick, used when frames are not paced.
     void animation_timer_callback();
+    // Starts the animation clock (paced frames, else the 8 ms timer) unless it runs already.
+    void setup_animation();
 
 private:
     void run_passes(bool frame);
     void run_state_passes();
-    void setup_animation();
     void post_animation_timer();
     void tick_drag(double time);
     void dump_control_tree(vec2 point);
