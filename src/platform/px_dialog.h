@@ -74,3 +74,50 @@ void show_message_box(px_window_t* window, const char* main_text, const char* ti
 void show_yes_no_cancel(px_window_t* window, const char* main_text, const char* title,
                         const char* yes_caption, const char* no_caption,
                         std::function<void(px_dialog_action_t)> completion);
+
+// What a dialog shows, as the window layer draws it and the headless script sees it.
+enum class px_dialog_kind : int {
+    message,
+    error,
+    confirm,
+    question,
+    open_file,
+    save_file,
+    select_folder,
+    // Our own path prompt, when no desktop picker can be run.
+    path_prompt,
+};
+
+struct px_dialog_box {
+    px_dialog_kind kind = px_dialog_kind::message;
+    std::string title;
+    std::string text;
+    // Captions, left to right; Enter presses default_button.
+    std::vector<std::string> buttons;
+    int default_button = 0;
+    // The prompt's entry: the starting text, and what was typed once answered.
+    std::string path;
+    // The prompt's second line (the file types, or why the last path was refused).
+    std::string note;
+};
+
+// Shows the box as a modal window owned by owner (may be null) and runs a nested loop until it is
+// answered: the index of the pressed button, -1 for Esc or the close box. Installed by the window
+// layer; without it boxes are only logged and answer -1.
+using px_dialog_box_hook = int (*)(px_window_t* owner, px_dialog_box& box);
+void px_set_dialog_box_hook(px_dialog_box_hook hook);
+
+// Headless backend only: dialogs take their answers from this queue, oldest first, while it holds
+// any; with it empty they show as with a window system.
+struct px_headless_dialog_answer {
+    // Boxes and questions: the index of the pressed button, -1 for closed.
+    int button = -1;
+    // Pickers.
+    px_paths_answer paths;
+    // Runs inside the dialog (the modal state entered) before it answers.
+    std::function<void()> while_open;
+};
+void px_headless_queue_dialog_answer(px_headless_dialog_answer answer);
+void px_headless_clear_dialogs();
+// Every dialog asked for since the last clear, oldest first (also those answered by the hook).
+const std::vector<px_dialog_box>& px_headless_dialogs_shown();
