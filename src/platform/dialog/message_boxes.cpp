@@ -71,8 +71,9 @@ void show_message_box(px_window_t* window, const char* main_text, const char* ti
     completion(px_confirm(window, main_text, title, caption));
 }
 
-void show_yes_no_cancel(px_window_t* window, const char* main_text, const char* title, const char* yes_caption,
-                        const char* no_caption, std::function<void(px_dialog_action_t)> completion) {
+void show_yes_no_cancel(px_window_t* window, const char* main_text, const char* title,
+                        const char* yes_caption, const char* no_caption,
+                        std::function<void(px_dialog_action_t)> completion) {
     assert(completion);
     completion(px_yes_no_cancel(window, main_text, title, yes_caption, no_caption));
 }

@@ -42,8 +42,9 @@ void* boxed(std::function<void(answer_type)> completion) {
 
 } // namespace
 
-void px_open_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters, substring initial_folder,
-                         uint32_t options, px_paths_completion completion, void* user_data) {
+void px_open_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                         substring initial_folder, uint32_t options, px_paths_completion completion,
+                         void* user_data) {
     picker_request request;
     request.kind = px_dialog_kind::open_file;
     request.folder = picker_start_folder(initial_folder);
@@ -52,9 +53,9 @@ void px_open_file_dialog(px_window_t* window, const std::vector<px_file_filter>&
     completion(run_picker(window, request, "open"), user_data);
 }
 
-void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters, substring initial_folder,
-                         substring suggested_name, substring default_extension, px_path_completion completion,
-                         void* user_data) {
+void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                         substring initial_folder, substring suggested_name, substring default_extension,
+                         px_path_completion completion, void* user_data) {
     picker_request request;
     request.kind = px_dialog_kind::save_file;
     request.folder = picker_start_folder(initial_folder);
@@ -80,14 +81,15 @@ void px_select_folder_dialog(px_window_t*, substring initial_folder, bool allow_
     completion(run_picker(nullptr, request, "folder"), user_data);
 }
 
-void show_open_dialog(px_window_t* window, const std::vector<px_file_filter>& filters, substring initial_folder,
-                      uint32_t options, std::function<void(px_paths_answer)> completion) {
+void show_open_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                      substring initial_folder, uint32_t options,
+                      std::function<void(px_paths_answer)> completion) {
     px_open_file_dialog(window, filters, initial_folder, options, completion_box<px_paths_answer>::trampoline,
                         boxed(std::move(completion)));
 }
 
-void show_save_dialog(px_window_t* window, const std::vector<px_file_filter>& filters, substring initial_folder,
-                      substring suggested_name, substring default_extension,
+void show_save_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                      substring initial_folder, substring suggested_name, substring default_extension,
                       std::function<void(px_path_answer)> completion) {
     px_save_file_dialog(window, filters, initial_folder, suggested_name, default_extension,
                         completion_box<px_path_answer>::trampoline, boxed(std::move(completion)));
@@ -95,6 +97,6 @@ void show_save_dialog(px_window_t* window, const std::vector<px_file_filter>& fi
 
 void show_folder_dialog(px_window_t* window, substring initial_folder, bool allow_several,
                         std::function<void(px_paths_answer)> completion) {
-    px_select_folder_dialog(window, initial_folder, allow_several, completion_box<px_paths_answer>::trampoline,
-                            boxed(std::move(completion)));
+    px_select_folder_dialog(window, initial_folder, allow_several,
+                            completion_box<px_paths_answer>::trampoline, boxed(std::move(completion)));
 }

@@ -23,7 +23,8 @@ std::string zenity_program() {
     return find_program_on_path("zenity");
 }
 
-px_paths_answer run_zenity_picker(const std::string& program, const picker_request& request, const char* what) {
+px_paths_answer run_zenity_picker(const std::string& program, const picker_request& request,
+                                  const char* what) {
     const std::vector<std::string> arguments = zenity_arguments(request);
     std::vector<const char*> argv{program.c_str()};
     for (const std::string& argument : arguments)
@@ -32,7 +33,8 @@ px_paths_answer run_zenity_picker(const std::string& program, const picker_reque
 
     auto run = std::make_shared<zenity_run>();
     std::thread waiter([run, program, argv] {
-        result<process_output> output = spawn_process(program, argv.data(), {}, {}, {}, spawn_inherit_environment);
+        result<process_output> output =
+            spawn_process(program, argv.data(), {}, {}, {}, spawn_inherit_environment);
         px_set_timeout(
             [run, output = std::move(output)]() mutable {
                 run->output = std::move(output);

@@ -35,10 +35,10 @@ TEST(picker_rules, a_suggested_name_is_used_only_when_it_is_a_plain_file_name) {
         const char* name;
         bool usable;
     } table[] = {
-        {"notes.txt", true}, {"a b", true},    {"", false},      {"name.", false},  {"name ", false},
-        {"a/b", false},      {"a\\b", false},  {"c:x", false},   {"a*b", false},    {"a?b", false},
-        {"a\"b", false},     {"a|b", false},   {"a<b", false},   {"a>b", false},    {"a\tb", false},
-        {"a\nb", false},     {"a\rb", false},  {".hidden", true}, {"résumé.md", true},
+        {"notes.txt", true}, {"a b", true},   {"", false},       {"name.", false},    {"name ", false},
+        {"a/b", false},      {"a\\b", false}, {"c:x", false},    {"a*b", false},      {"a?b", false},
+        {"a\"b", false},     {"a|b", false},  {"a<b", false},    {"a>b", false},      {"a\tb", false},
+        {"a\nb", false},     {"a\rb", false}, {".hidden", true}, {"résumé.md", true},
     };
     for (const auto& row : table)
         EXPECT_EQ(suggested_name_usable(row.name), row.usable) << '"' << row.name << '"';
@@ -64,14 +64,15 @@ TEST(picker_rules, zenity_arguments_follow_the_request) {
     open.kind = px_dialog_kind::open_file;
     open.folder = "/work/repo";
     open.filters = picker_filter_list({{"Images", {"png", "jpg"}}});
-    EXPECT_EQ(zenity_arguments(open),
-              (std::vector<std::string>{"--file-selection", "--filename=/work/repo/", "--file-filter=All Files | *",
-                                        "--file-filter=Images (*.png;*.jpg) | *.png *.jpg"}));
+    EXPECT_EQ(
+        zenity_arguments(open),
+        (std::vector<std::string>{"--file-selection", "--filename=/work/repo/", "--file-filter=All Files | *",
+                                  "--file-filter=Images (*.png;*.jpg) | *.png *.jpg"}));
 
     open.several = true;
     open.filters.clear();
-    EXPECT_EQ(zenity_arguments(open), (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
-                                                                "--filename=/work/repo/"}));
+    EXPECT_EQ(zenity_arguments(open), (std::vector<std::string>{"--file-selection", "--multiple",
+                                                                "--separator=\n", "--filename=/work/repo/"}));
 
     picker_request save;
     save.kind = px_dialog_kind::save_file;
@@ -79,15 +80,16 @@ TEST(picker_rules, zenity_arguments_follow_the_request) {
     save.suggested_name = "out.txt";
     save.filters = picker_filter_list({});
     EXPECT_EQ(zenity_arguments(save),
-              (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=/tmp/out.txt",
-                                        "--file-filter=All Files | *"}));
+              (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
+                                        "--filename=/tmp/out.txt", "--file-filter=All Files | *"}));
 
     picker_request folder;
     folder.kind = px_dialog_kind::select_folder;
     folder.folder = "/srv";
     folder.several = true;
-    EXPECT_EQ(zenity_arguments(folder), (std::vector<std::string>{"--file-selection", "--directory", "--multiple",
-                                                                  "--separator=\n", "--filename=/srv/"}));
+    EXPECT_EQ(zenity_arguments(folder),
+              (std::vector<std::string>{"--file-selection", "--directory", "--multiple", "--separator=\n",
+                                        "--filename=/srv/"}));
 }
 
 TEST(picker_rules, zenity_answers_one_path_a_line) {

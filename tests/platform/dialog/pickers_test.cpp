@@ -83,7 +83,8 @@ TEST_F(dialog_test, zenity_answers_one_file_three_files_or_a_silent_cancel) {
     EXPECT_EQ(seen.last, (px_paths_answer{{"/x/one file.png"}}));
     EXPECT_EQ(stub_arguments(),
               (std::vector<std::string>{"--file-selection", "--filename=" + files.path() + "/",
-                                        "--file-filter=All Files | *", "--file-filter=Images (*.png;*.jpg) | *.png *.jpg"}));
+                                        "--file-filter=All Files | *",
+                                        "--file-filter=Images (*.png;*.jpg) | *.png *.jpg"}));
 
     stub_zenity("printf '/x/a\\n/x/b\\n/x/c\\n'");
     seen = {};
@@ -176,7 +177,9 @@ TEST_F(dialog_test, answer_codes_of_the_questions_follow_the_pressed_button) {
         int button;
         px_dialog_action_t action;
         bool confirmed;
-    } table[] = {{0, px_dialog_yes, true}, {1, px_dialog_no, false}, {2, px_dialog_cancel, false},
+    } table[] = {{0, px_dialog_yes, true},
+                 {1, px_dialog_no, false},
+                 {2, px_dialog_cancel, false},
                  {-1, px_dialog_cancel, false}};
     for (const auto& row : table) {
         hooked.clear();

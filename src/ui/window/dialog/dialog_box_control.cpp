@@ -120,6 +120,7 @@ rect dialog_box_control::button_rect(size_t i) const {
 }
 
 void dialog_box_control::draw(px_render_context& context, rect) {
+    painted_ = true;
     rect all = local_rect();
     context.draw_rect(&all, fill(background));
     const double left = margin + accent_width;
@@ -147,10 +148,12 @@ void dialog_box_control::draw(px_render_context& context, rect) {
     for (size_t i = 0; i < box_.buttons.size(); ++i) {
         const rect r = button_rect(i);
         const bool is_default = static_cast<int>(i) == box_.default_button;
-        draw_frame(context, r, is_default ? default_fill : plain_fill, is_default ? default_border : button_border);
+        draw_frame(context, r, is_default ? default_fill : plain_fill,
+                   is_default ? default_border : button_border);
         const double text_width = font_text_width(*font_, box_.buttons[i]);
         const vec2 origin{(r.x0 + r.x1 - text_width) / 2, r.y0 + (button_height - line_height_) / 2};
-        context.draw_text(font_, origin, is_default ? plain_fill : text_color, substring(box_.buttons[i]), false);
+        context.draw_text(font_, origin, is_default ? plain_fill : text_color, substring(box_.buttons[i]),
+                          false);
     }
 }
 

@@ -22,6 +22,7 @@ public:
     // Where button i sits (control units).
     rect button_rect(size_t i) const;
     const std::vector<std::string>& text_lines() const { return lines_; }
+    bool painted() const { return painted_; }
 
     void draw(px_render_context& context, rect clip) override;
     bool preview_event(const px_event_t& event) override;
@@ -38,4 +39,5 @@ private:
     std::vector<std::string> lines_;
     std::vector<double> button_widths_;
     vec2 size_;
+    bool painted_ = false;
 };

@@ -55,7 +55,16 @@ int show_dialog_window(px_window_t* owner, px_dialog_box& box) {
     w->set_handler(&handler);
     w->show();
     px_set_focus(w->native_window());
-    px_run_nested_loop([&] { return handler.answer.has_value(); });
+    bool focus_asked = false;
+    px_run_nested_loop([&] {
+        // Without a window manager the focus can only move once the window is mapped, which its
+        // first paint shows.
+        if (!focus_asked && root->painted() && !handler.destroyed) {
+            focus_asked = true;
+            px_set_focus(w->native_window());
+        }
+        return handler.answer.has_value();
+    });
     if (!handler.destroyed)
         px_destroy_window(w->native_window());
     return handler.answer.value_or(-1);
