@@ -3,6 +3,8 @@
 #include "platform/dialog/path_prompt.h"
 #include "platform/dialog/picker_rules.h"
 #include "platform/dialog/zenity_picker.h"
+#include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 #include <cassert>
 #include <memory>
@@ -10,16 +12,38 @@
 
 namespace {
 
+// The owner takes no input while the picker runs, as under any modal window.
+class owner_disabled {
+public:
+    explicit owner_disabled(px_window_t* owner) {
+        if (px_window_alive(owner) && owner->enabled) {
+            owner_ = owner;
+            owner_->enabled = false;
+        }
+    }
+    ~owner_disabled() {
+        if (owner_ && px_window_alive(owner_))
+            owner_->enabled = true;
+    }
+    owner_disabled(const owner_disabled&) = delete;
+    owner_disabled& operator=(const owner_disabled&) = delete;
+
+private:
+    px_window_t* owner_ = nullptr;
+};
+
+// Call inside the modal state.
 px_paths_answer run_picker(px_window_t* owner, const picker_request& request, const char* what) {
-    modal_dialog_scope modal;
     px_dialog_box box;
     box.kind = request.kind;
     box.path = picker_start_path(request);
     if (std::optional<px_headless_dialog_answer> answer = scripted_dialog_answer(box))
         return answer->paths;
     const std::string program = zenity_program();
-    if (!program.empty())
+    if (!program.empty()) {
+        owner_disabled disabled(owner);
         return run_zenity_picker(program, request, what);
+    }
     return run_path_prompt(owner, request);
 }
 
@@ -45,6 +69,7 @@ void* boxed(std::function<void(answer_type)> completion) {
 void px_open_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
                          substring initial_folder, uint32_t options, px_paths_completion completion,
                          void* user_data) {
+    modal_dialog_scope modal;
     picker_request request;
     request.kind = px_dialog_kind::open_file;
     request.folder = picker_start_folder(initial_folder);
@@ -56,6 +81,7 @@ void px_open_file_dialog(px_window_t* window, const std::vector<px_file_filter>&
 void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
                          substring initial_folder, substring suggested_name, substring default_extension,
                          px_path_completion completion, void* user_data) {
+    modal_dialog_scope modal;
     picker_request request;
     request.kind = px_dialog_kind::save_file;
     request.folder = picker_start_folder(initial_folder);
@@ -73,6 +99,7 @@ void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>&
 
 void px_select_folder_dialog(px_window_t*, substring initial_folder, bool allow_several,
                              px_paths_completion completion, void* user_data) {
+    modal_dialog_scope modal;
     picker_request request;
     request.kind = px_dialog_kind::select_folder;
     request.folder = picker_start_folder(initial_folder);

@@ -21,12 +21,14 @@ using test_support::write_file;
 struct answers {
     int calls = 0;
     px_paths_answer last;
+    int depth = 0;
 };
 
 void hear(px_paths_answer answer, void* data) {
     auto* seen = static_cast<answers*>(data);
     ++seen->calls;
     seen->last = std::move(answer);
+    seen->depth = modal_dialog_depth;
 }
 
 px_headless_dialog_answer press(int button, std::function<void()> while_open = {}) {
@@ -81,6 +83,8 @@ TEST_F(dialog_test, zenity_answers_one_file_three_files_or_a_silent_cancel) {
     px_open_file_dialog(nullptr, filters, files.path(), 0, hear, &seen);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.last, (px_paths_answer{{"/x/one file.png"}}));
+    // The completion runs before the modal state is left.
+    EXPECT_EQ(seen.depth, 1);
     EXPECT_EQ(stub_arguments(),
               (std::vector<std::string>{"--file-selection", "--filename=" + files.path() + "/",
                                         "--file-filter=All Files | *",
@@ -237,6 +241,30 @@ TEST_F(dialog_test, without_zenity_our_prompt_asks_until_the_path_fits) {
     px_select_folder_dialog(nullptr, files.path(), false, hear, &seen);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_FALSE(seen.last);
+}
+
+TEST_F(dialog_test, the_owner_takes_no_input_while_zenity_runs) {
+    handler_log& log = new_log();
+    px_window_t* owner = open_window(log);
+    ASSERT_NE(owner, nullptr);
+    px_show_window(owner);
+    pump();
+    // The stub answers once the test has typed into the owner.
+    stub_zenity("while [ ! -e '" + (files / "go") + "' ]; do sleep 0.01; done; echo /x/y");
+    px_set_timeout(
+        [&] {
+            log.clear();
+            px_headless_key(owner, 'a', true, 0);
+            px_set_timeout([&] { write_file(files / "go", ""); }, 0);
+        },
+        0);
+    answers seen;
+    px_open_file_dialog(owner, {}, files.path(), 0, hear, &seen);
+    EXPECT_EQ(seen.last, (px_paths_answer{{"/x/y"}}));
+    EXPECT_TRUE(log.of_kind(px_event_key).empty());
+    px_headless_key(owner, 'b', true, 0);
+    pump();
+    EXPECT_EQ(log.of_kind(px_event_key).size(), 1u);
 }
 
 TEST_F(dialog_test, nested_dialogs_release_the_capture_once_and_hold_deferred_calls) {

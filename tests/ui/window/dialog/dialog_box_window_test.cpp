@@ -8,6 +8,9 @@
 #include "ui/window/dialog/dialog_box_window.h"
 #include "ui/window/impl/window_list.h"
 
+#include "platform/support/xvfb_session.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 class dialog_window_test : public window_test {
@@ -48,7 +51,8 @@ void press(px_window_t* window, int32_t key) {
     px_headless_key(window, key, false, 0);
 }
 
-TEST_F(dialog_window_test, enter_presses_the_default_esc_and_the_close_box_cancel_a_click_presses_its_button) {
+TEST_F(dialog_window_test,
+       enter_presses_the_default_esc_and_the_close_box_cancel_a_click_presses_its_button) {
     px_dialog_box box = question();
     EXPECT_EQ(answer(box, [](px_window_t* w) { press(w, px_key_enter); }), 0);
     box.default_button = 1;
@@ -126,10 +130,35 @@ TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_win
                 press(dialog, key);
             },
             0);
-        EXPECT_EQ(px_yes_no_cancel(owner->native_window(), "Push now?", nullptr, nullptr, nullptr), row.action);
+        EXPECT_EQ(px_yes_no_cancel(owner->native_window(), "Push now?", nullptr, nullptr, nullptr),
+                  row.action);
     }
     pump();
     EXPECT_EQ(window_list().size(), 1u);
+}
+
+TEST_F(dialog_window_test, without_zenity_the_open_picker_is_our_prompt_window) {
+    install_dialog_box_hook();
+    test_support::environment_guard environment({"PATH"});
+    test_support::temp_dir empty_bin;
+    test_support::temp_dir folder;
+    test_support::write_file(folder / "a.txt", "a");
+    setenv("PATH", empty_bin.path().c_str(), 1);
+
+    std::string shown_path;
+    px_set_timeout(
+        [&] {
+            px_window_t* prompt = dialog_window();
+            shown_path = contents(prompt).text_lines().front();
+            px_headless_text(prompt, "a.txt");
+            press(prompt, px_key_enter);
+        },
+        0);
+    px_paths_answer picked;
+    show_open_dialog(nullptr, {}, folder.path(), 0,
+                     [&](px_paths_answer answer) { picked = std::move(answer); });
+    EXPECT_EQ(shown_path, "File to open:");
+    EXPECT_EQ(picked, (px_paths_answer{{folder / "a.txt"}}));
 }
 
 } // namespace

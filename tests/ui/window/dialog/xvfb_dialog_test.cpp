@@ -88,7 +88,8 @@ TEST(xvfb_dialog, a_question_shows_and_answers_enter_a_click_on_no_and_esc) {
         }
         tap(peer, XK_Return);
     });
-    EXPECT_EQ(px_yes_no_cancel(w->native_window(), "Push the branch?", nullptr, nullptr, nullptr), px_dialog_yes);
+    EXPECT_EQ(px_yes_no_cancel(w->native_window(), "Push the branch?", nullptr, nullptr, nullptr),
+              px_dialog_yes);
     EXPECT_GE(blue, 400u) << screenshot_error;
 
     // A click on the second button: No.
@@ -97,18 +98,21 @@ TEST(xvfb_dialog, a_question_shows_and_answers_enter_a_click_on_no_and_esc) {
         int x = 0, y = 0;
         Window child = 0;
         // The box is titled with the application name; its client area starts at the frame's corner.
-        XTranslateCoordinates(peer, test_support::find_window(peer, "Corvane"), DefaultRootWindow(peer), static_cast<int>(r.x0 + r.x1) / 2,
-                              static_cast<int>(r.y0 + r.y1) / 2, &x, &y, &child);
+        XTranslateCoordinates(peer, test_support::find_window(peer, "Corvane"), DefaultRootWindow(peer),
+                              static_cast<int>(r.x0 + r.x1) / 2, static_cast<int>(r.y0 + r.y1) / 2, &x, &y,
+                              &child);
         XTestFakeMotionEvent(peer, -1, x, y, CurrentTime);
         XTestFakeButtonEvent(peer, 1, True, CurrentTime);
         XTestFakeButtonEvent(peer, 1, False, CurrentTime);
         XSync(peer, False);
     });
-    EXPECT_EQ(px_yes_no_cancel(w->native_window(), "Push the branch?", nullptr, nullptr, nullptr), px_dialog_no);
+    EXPECT_EQ(px_yes_no_cancel(w->native_window(), "Push the branch?", nullptr, nullptr, nullptr),
+              px_dialog_no);
 
     // Esc: Cancel.
     when_focused([&](window_impl&) { tap(peer, XK_Escape); });
-    EXPECT_EQ(px_yes_no_cancel(w->native_window(), "Push the branch?", nullptr, nullptr, nullptr), px_dialog_cancel);
+    EXPECT_EQ(px_yes_no_cancel(w->native_window(), "Push the branch?", nullptr, nullptr, nullptr),
+              px_dialog_cancel);
     pump_until([] { return window_list().size() == 1; });
     EXPECT_EQ(window_list().size(), 1u);
 }
