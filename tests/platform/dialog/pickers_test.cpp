@@ -67,6 +67,15 @@ protected:
                              "'\n" + body + "\n");
         chmod(path.c_str(), 0755);
     }
+    px_window_t* shown_window(handler_log& log) {
+        px_window_t* window = open_window(log);
+        if (window) {
+            px_show_window(window);
+            pump();
+        }
+        return window;
+    }
+
     std::vector<std::string> stub_arguments() { return split_nul(read_file(bin / "argv")); }
 
     environment_guard environment{{"PATH"}};
@@ -245,10 +254,8 @@ TEST_F(dialog_test, without_zenity_our_prompt_asks_until_the_path_fits) {
 
 TEST_F(dialog_test, the_owner_takes_no_input_while_zenity_runs) {
     handler_log& log = new_log();
-    px_window_t* owner = open_window(log);
+    px_window_t* owner = shown_window(log);
     ASSERT_NE(owner, nullptr);
-    px_show_window(owner);
-    pump();
     // The stub answers once the test has typed into the owner.
     stub_zenity("while [ ! -e '" + (files / "go") + "' ]; do sleep 0.01; done; echo /x/y");
     px_set_timeout(
@@ -269,10 +276,8 @@ TEST_F(dialog_test, the_owner_takes_no_input_while_zenity_runs) {
 
 TEST_F(dialog_test, nested_dialogs_release_the_capture_once_and_hold_deferred_calls) {
     handler_log& log = new_log();
-    px_window_t* window = open_window(log);
+    px_window_t* window = shown_window(log);
     ASSERT_NE(window, nullptr);
-    px_show_window(window);
-    pump();
     px_set_capture(window);
     log.clear();
 

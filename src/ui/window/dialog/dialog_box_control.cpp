@@ -30,34 +30,32 @@ constexpr rgba8 plain_fill{0xFFFFFFFFu};
 constexpr argb_color button_border{0xFF8A8A8Au};
 constexpr argb_color default_border{0xFF1A6AC0u};
 
+// The pieces of text between the separators (one more than there are separators).
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        pieces.push_back(text.substr(start, end - start));
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 // Lines of at most width: breaks at line feeds and between words; a word wider than the line
 // stands alone.
 std::vector<std::string> wrap(const px_font& font, const std::string& text, double width) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string paragraph = text.substr(start, end - start);
+    for (const std::string& paragraph : split(text, '\n')) {
         std::string line;
-        size_t word_start = 0;
-        while (word_start <= paragraph.size()) {
-            size_t word_end = paragraph.find(' ', word_start);
-            if (word_end == std::string::npos)
-                word_end = paragraph.size();
-            const std::string word = paragraph.substr(word_start, word_end - word_start);
-            const std::string joined = line.empty() ? word : line + " " + word;
+        for (const std::string& word : split(paragraph, ' ')) {
+            std::string joined = line.empty() ? word : line + " " + word;
             if (!line.empty() && font_text_width(font, joined) > width) {
-                lines.push_back(line);
+                lines.push_back(std::move(line));
                 line = word;
             } else {
-                line = joined;
+                line = std::move(joined);
             }
-            word_start = word_end + 1;
         }
-        lines.push_back(line);
-        start = end + 1;
+        lines.push_back(std::move(line));
     }
     return lines;
 }
