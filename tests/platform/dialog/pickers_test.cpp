@@ -257,7 +257,7 @@ TEST_F(dialog_test, the_owner_takes_no_input_while_zenity_runs) {
     px_window_t* owner = shown_window(log);
     ASSERT_NE(owner, nullptr);
     // The stub answers once the test has typed into the owner.
-    stub_zenity("while [ ! -e '" + (files / "go") + "' ]; do sleep 0.01; done; echo /x/y");
+    stub_zenity("while [ ! -e '" + (files / "go") + "' ]; do /bin/sleep 0.01; done; echo /x/y");
     px_set_timeout(
         [&] {
             log.clear();
