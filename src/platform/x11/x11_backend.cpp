@@ -21,6 +21,7 @@
 #include "platform/window/native_message.h"
 #include "platform/window/window_record.h"
 #include "platform/window/window_registry.h"
+#include "platform/x11/clipboard_selections.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_resources.h"
 #include "platform/x11/x11_shm_image.h"
@@ -143,6 +144,7 @@ public:
         // The settings daemon announces itself on the root window (MANAGER) when it starts.
         XSelectInput(display(), root_, StructureNotifyMask);
         watch_settings_owner();
+        clipboard_ = std::make_unique<x11_clipboard>(display());
         return true;
     }
 
@@ -894,6 +896,8 @@ private:
         }
         if (handle_settings_event(event))
             return;
+        if (clipboard_ && clipboard_->handle_event(event))
+            return;
         px_window_t* window = find(event.xany.window);
         if (!window)
             return;
@@ -1006,6 +1010,7 @@ private:
     Visual* visual_ = nullptr;
     int depth_ = 0;
     x_input_method_ptr input_method_;
+    std::unique_ptr<x11_clipboard> clipboard_;
     double scale_ = 1.0;
     bool direct_pixels_ = false;
     frame_extents extents_;

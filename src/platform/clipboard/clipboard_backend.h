@@ -1,0 +1,24 @@
+// Where the clipboard operations go: the window system's clipboard while one runs, else the
+// in-process store the headless backend keeps.
+#pragma once
+
+#include <memory>
+
+#include "platform/clipboard/clipboard_contents.h"
+#include "platform/clipboard/clipboard_source.h"
+#include "platform/px_clipboard.h"
+
+class clipboard_backend {
+public:
+    virtual ~clipboard_backend() = default;
+    // Replaces the clipboard's contents with our own copy.
+    virtual void copy(px_clipboard_t clipboard, clipboard_contents contents) = 0;
+    // The clipboard as it stands, for one read.
+    virtual std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) = 0;
+};
+
+// The window system installs its clipboard when it connects and removes it (null) when it goes.
+void set_window_system_clipboard(clipboard_backend* clipboard);
+
+// The clipboard the operations use now.
+clipboard_backend& current_clipboard();

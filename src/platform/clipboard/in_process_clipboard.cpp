@@ -1,0 +1,61 @@
+// The in-process clipboard: both clipboards as contents held in memory, used whenever no window
+// system's clipboard is installed.
+#include "platform/clipboard/clipboard_backend.h"
+#include "platform/px_headless_clipboard.h"
+
+namespace {
+
+class in_process_clipboard final : public clipboard_backend {
+public:
+    void copy(px_clipboard_t clipboard, clipboard_contents contents) override {
+        slot(clipboard) = std::move(contents);
+    }
+    std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) override {
+        return std::make_unique<contents_source>(slot(clipboard));
+    }
+    clipboard_contents& slot(px_clipboard_t clipboard) {
+        return clipboard == px_clipboard_t::selection ? selection_ : system_;
+    }
+
+private:
+    clipboard_contents system_;
+    clipboard_contents selection_;
+};
+
+in_process_clipboard& store() {
+    static in_process_clipboard clipboard;
+    return clipboard;
+}
+
+clipboard_backend* window_system_clipboard = nullptr;
+
+} // namespace
+
+void set_window_system_clipboard(clipboard_backend* clipboard) {
+    window_system_clipboard = clipboard;
+}
+
+clipboard_backend& current_clipboard() {
+    return window_system_clipboard ? *window_system_clipboard : store();
+}
+
+void px_headless_clipboard_set(px_clipboard_t clipboard,
+                               const std::vector<std::pair<std::string, std::string>>& targets) {
+    clipboard_contents contents;
+    for (const auto& [target, bytes] : targets)
+        contents.push_back({target, std::make_shared<const std::string>(bytes)});
+    store().slot(clipboard) = std::move(contents);
+}
+
+std::vector<std::string> px_headless_clipboard_targets(px_clipboard_t clipboard) {
+    return contents_source(store().slot(clipboard)).targets();
+}
+
+std::optional<std::string> px_headless_clipboard_data(px_clipboard_t clipboard, const std::string& target) {
+    return contents_source(store().slot(clipboard)).fetch(target);
+}
+
+void px_headless_clipboard_clear() {
+    store().slot(px_clipboard_t::system).clear();
+    store().slot(px_clipboard_t::selection).clear();
+}

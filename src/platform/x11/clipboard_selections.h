@@ -1,0 +1,88 @@
+// The clipboard on X11: CLIPBOARD and PRIMARY served from our own copy, other owners' selections read
+// with a bounded wait. Only the X11 backend includes this.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include "platform/clipboard/clipboard_backend.h"
+
+class x11_clipboard final : public clipboard_backend {
+public:
+    // Installs itself as the window system's clipboard until destroyed.
+    explicit x11_clipboard(Display* display);
+    ~x11_clipboard() override;
+    x11_clipboard(const x11_clipboard&) = delete;
+    x11_clipboard& operator=(const x11_clipboard&) = delete;
+
+    void copy(px_clipboard_t clipboard, clipboard_contents contents) override;
+    std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) override;
+
+    // Takes the events of selections we own and of our transfers; true when the event was one.
+    bool handle_event(const XEvent& event);
+
+    // Another owner's selection converted to the target: its bytes (incremental transfers joined),
+    // nothing when it refused, did not answer in time or sent too much.
+    std::optional<std::string> convert(Atom selection, Atom target);
+    // The atoms of a TARGETS answer; empty when the owner gave none.
+    std::vector<Atom> convert_targets(Atom selection);
+    Atom atom(const std::string& name);
+    std::vector<std::string> atom_names(const std::vector<Atom>& atoms);
+    Display* display() const { return display_; }
+
+private:
+    struct owned_selection {
+        Atom selection = None;
+        bool owned = false;
+        clipboard_contents contents;
+        std::vector<Atom> targets; // one per block
+    };
+    // An incremental transfer to a requestor: the next chunk goes when it deletes the property.
+    struct outgoing_transfer {
+        Window requestor = None;
+        Atom property = None;
+        Atom type = None;
+        std::shared_ptr<const std::string> data;
+        size_t offset = 0;
+        std::chrono::steady_clock::time_point last_step;
+    };
+    struct property_bytes {
+        Atom type = None;
+        std::string bytes;
+        bool complete = false;
+    };
+
+    owned_selection& slot(px_clipboard_t clipboard);
+    owned_selection* find_owned(Atom selection);
+    void serve(const XSelectionRequestEvent& request);
+    bool answer(const owned_selection& owned, Window requestor, Atom target, Atom property);
+    void send_next_chunk(outgoing_transfer& transfer);
+    bool is_transfer_event(const XEvent& event) const;
+    void drop_stale_transfers();
+    void finish_transfer(size_t index);
+    // Waits up to the read time-out for an event that `wanted` accepts, serving our own requests and
+    // transfers meanwhile; other events stay queued.
+    bool wait_for(const std::function<bool(const XEvent&)>& wanted, XEvent& found);
+    property_bytes read_property(Atom property);
+    std::optional<std::string> read_incremental(Atom property);
+
+    Display* display_;
+    Window window_ = None;
+    Atom property_ = None;
+    Atom atom_targets_ = None;
+    Atom atom_multiple_ = None;
+    Atom atom_incr_ = None;
+    size_t chunk_ = 0;
+    owned_selection clipboard_;
+    owned_selection primary_;
+    std::vector<outgoing_transfer> transfers_;
+    std::map<std::string, Atom> atoms_;
+};
