@@ -1,0 +1,203 @@
+#include "ui/window/dialog/dialog_box_control.h"
+
+#include "core/text/unicode.h"
+#include "platform/font/font_lookup.h"
+#include "platform/font/font_measure.h"
+#include "platform/px_event.h"
+#include "render/px_render_context.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double margin = 16;
+constexpr double min_width = 320;
+constexpr double max_width = 560;
+constexpr double prompt_width = 480;
+constexpr double accent_width = 6;
+constexpr double button_height = 28;
+constexpr double button_min_width = 80;
+constexpr double button_padding = 16;
+constexpr double button_gap = 8;
+constexpr double entry_height = 26;
+
+constexpr rgba8 background{0xFFF4F4F4u};
+constexpr rgba8 text_color{0xFF1E1E1Eu};
+constexpr rgba8 note_color{0xFF606060u};
+constexpr rgba8 error_accent{0xFF2828D0u}; // red
+constexpr rgba8 default_fill{0xFFC06A1Au}; // blue
+constexpr rgba8 plain_fill{0xFFFFFFFFu};
+constexpr argb_color button_border{0xFF8A8A8Au};
+constexpr argb_color default_border{0xFF1A6AC0u};
+
+// The pieces of text between the separators (one more than there are separators).
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        pieces.push_back(text.substr(start, end - start));
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// Lines of at most width: breaks at line feeds and between words; a word wider than the line
+// stands alone.
+std::vector<std::string> wrap(const px_font& font, const std::string& text, double width) {
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : split(text, '\n')) {
+        std::string line;
+        for (const std::string& word : split(paragraph, ' ')) {
+            std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && font_text_width(font, joined) > width) {
+                lines.push_back(std::move(line));
+                line = word;
+            } else {
+                line = std::move(joined);
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void draw_frame(px_render_context& context, rect r, rgba8 fill, argb_color border_color) {
+    float radii[4] = {3, 3, 3, 3};
+    border_style border;
+    for (int i = 0; i < 4; ++i) {
+        border.widths[i] = 1;
+        border.colors[i] = border_color;
+    }
+    context.draw_rounded_rect(&r, fill, radii, &border);
+}
+
+rect_style fill(rgba8 color) {
+    rect_style style;
+    style.color = color;
+    return style;
+}
+
+bool is_enter(int32_t key) {
+    return key == px_key_enter || key == px_key_keypad_enter;
+}
+
+} // namespace
+
+dialog_box_control::dialog_box_control(px_dialog_box& box, std::function<void(int)> answer)
+    : box_(box), answer_(std::move(answer)), font_(px_get_font("system", 13, font_option::directwrite)),
+      line_height_(std::max(16.0, static_cast<double>(font_line_height(*font_)))) {
+    double row = 0;
+    for (const std::string& caption : box_.buttons) {
+        const double w = std::max(button_min_width, font_text_width(*font_, caption) + 2 * button_padding);
+        button_widths_.push_back(w);
+        row += w + (row > 0 ? button_gap : 0);
+    }
+    double widest = 0;
+    for (const std::string& line : wrap(*font_, box_.text, max_width - 2 * margin))
+        widest = std::max(widest, static_cast<double>(font_text_width(*font_, line)));
+    double width = std::clamp(std::max(widest, row) + 2 * margin + accent_width, min_width, max_width);
+    if (prompt())
+        width = std::max(width, prompt_width);
+    lines_ = wrap(*font_, box_.text, width - 2 * margin - accent_width);
+    double height = margin + line_height_ * static_cast<double>(lines_.size());
+    if (prompt())
+        height += 8 + entry_height + 4 + line_height_;
+    height += margin + button_height + margin;
+    size_ = {width, height};
+}
+
+double dialog_box_control::entry_top() const {
+    return margin + line_height_ * static_cast<double>(lines_.size()) + 8;
+}
+
+rect dialog_box_control::button_rect(size_t i) const {
+    double right = width() - margin;
+    for (size_t j = box_.buttons.size(); j-- > i + 1;)
+        right -= button_widths_[j] + button_gap;
+    const double bottom = height() - margin;
+    return {right - button_widths_[i], bottom - button_height, right, bottom};
+}
+
+void dialog_box_control::draw(px_render_context& context, rect) {
+    painted_ = true;
+    rect all = local_rect();
+    context.draw_rect(&all, fill(background));
+    const double left = margin + accent_width;
+    if (box_.kind == px_dialog_kind::error) {
+        rect accent{0, 0, accent_width, height()};
+        context.draw_rect(&accent, fill(error_accent));
+    }
+    double y = margin;
+    for (const std::string& line : lines_) {
+        context.draw_text(font_, {left, y}, text_color, substring(line), false);
+        y += line_height_;
+    }
+    if (prompt()) {
+        const double top = entry_top();
+        draw_frame(context, {left, top, width() - margin, top + entry_height}, plain_fill, button_border);
+        const double text_top = top + (entry_height - line_height_) / 2;
+        context.draw_text(font_, {left + 6, text_top}, text_color, substring(box_.path), false);
+        // The caret stays at the end: the entry only appends and deletes backwards.
+        const double caret_x = left + 6 + font_text_width(*font_, box_.path) + 1;
+        rect caret{caret_x, text_top, caret_x + 1, text_top + line_height_};
+        context.draw_rect(&caret, fill(text_color));
+        if (!box_.note.empty())
+            context.draw_text(font_, {left, top + entry_height + 4}, note_color, substring(box_.note), false);
+    }
+    for (size_t i = 0; i < box_.buttons.size(); ++i) {
+        const rect r = button_rect(i);
+        const bool is_default = static_cast<int>(i) == box_.default_button;
+        draw_frame(context, r, is_default ? default_fill : plain_fill,
+                   is_default ? default_border : button_border);
+        const double text_width = font_text_width(*font_, box_.buttons[i]);
+        const vec2 origin{(r.x0 + r.x1 - text_width) / 2, r.y0 + (button_height - line_height_) / 2};
+        context.draw_text(font_, origin, is_default ? plain_fill : text_color, substring(box_.buttons[i]),
+                          false);
+    }
+}
+
+bool dialog_box_control::preview_event(const px_event_t& event) {
+    if (event.kind == px_event_key && event.key.down) {
+        if (is_enter(event.key.key_code)) {
+            answer_(box_.default_button);
+            return true;
+        }
+        if (event.key.key_code == px_key_escape) {
+            answer_(-1);
+            return true;
+        }
+        if (prompt() && event.key.key_code == px_key_backspace && !box_.path.empty()) {
+            // Back over one whole UTF-8 sequence.
+            size_t end = box_.path.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(box_.path[end]) & 0xC0) == 0x80)
+                --end;
+            box_.path.resize(end);
+            invalidate();
+            return true;
+        }
+        return false;
+    }
+    if (event.kind == px_event_char && prompt() && event.character.code_point >= 0x20 &&
+        event.character.code_point != 0x7F) {
+        char bytes[4];
+        const size_t count = utf8_encode_checked(event.character.code_point, bytes);
+        box_.path.append(bytes, count);
+        invalidate();
+        return true;
+    }
+    return false;
+}
+
+bool dialog_box_control::handle_event(const px_event_t& event) {
+    if (event.kind != px_event_mouse_button || event.button.button != px_button_left ||
+        event.button.click_count != 1)
+        return false;
+    for (size_t i = 0; i < box_.buttons.size(); ++i) {
+        const rect r = button_rect(i);
+        const vec2 p = event.button.position;
+        if (p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1) {
+            answer_(static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,164 @@
+// Dialog boxes as our own windows, headless: the keys and clicks that answer them, the prompt's
+// entry, what they draw, and the platform's questions shown through the hook.
+#include "ui/window/support/window_test_support.h"
+
+#include "platform/px_dialog.h"
+#include "platform/px_input.h"
+#include "ui/window/dialog/dialog_box_control.h"
+#include "ui/window/dialog/dialog_box_window.h"
+#include "ui/window/impl/window_list.h"
+
+#include "platform/support/xvfb_session.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class dialog_window_test : public window_test {
+protected:
+    void SetUp() override {
+        // The project's own fonts: the boxes measure and draw text.
+        setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+        window_test::SetUp();
+    }
+    void TearDown() override {
+        px_set_dialog_box_hook(nullptr);
+        window_test::TearDown();
+    }
+
+    // Shows the box and, once it is up, hands its window to act.
+    int answer(px_dialog_box& box, std::function<void(px_window_t*)> act, px_window_t* owner = nullptr) {
+        px_set_timeout([this, act] { act(dialog_window()); }, 0);
+        return show_dialog_window(owner, box);
+    }
+
+    static px_window_t* dialog_window() { return window_list().back()->native_window(); }
+    static dialog_box_control& contents(px_window_t* native) {
+        return static_cast<dialog_box_control&>(*find_window(native)->get_root_control());
+    }
+};
+
+px_dialog_box question() {
+    px_dialog_box box;
+    box.kind = px_dialog_kind::question;
+    box.title = "Corvane";
+    box.text = "Discard the changes?";
+    box.buttons = {"Yes", "No", "Cancel"};
+    return box;
+}
+
+void press(px_window_t* window, int32_t key) {
+    px_headless_key(window, key, true, 0);
+    px_headless_key(window, key, false, 0);
+}
+
+TEST_F(dialog_window_test,
+       enter_presses_the_default_esc_and_the_close_box_cancel_a_click_presses_its_button) {
+    px_dialog_box box = question();
+    EXPECT_EQ(answer(box, [](px_window_t* w) { press(w, px_key_enter); }), 0);
+    box.default_button = 1;
+    EXPECT_EQ(answer(box, [](px_window_t* w) { press(w, px_key_keypad_enter); }), 1);
+    EXPECT_EQ(answer(box, [](px_window_t* w) { press(w, px_key_escape); }), -1);
+    EXPECT_EQ(answer(box, [](px_window_t* w) { px_headless_close(w); }), -1);
+    EXPECT_EQ(answer(box,
+                     [](px_window_t* w) {
+                         const rect r = contents(w).button_rect(2);
+                         const vec2 middle{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+                         px_headless_button(w, px_button_left, true, middle);
+                         px_headless_button(w, px_button_left, false, middle);
+                     }),
+              2);
+    // Every dialog window is gone again.
+    pump();
+    EXPECT_TRUE(window_list().empty());
+}
+
+TEST_F(dialog_window_test, the_prompt_entry_takes_typing_and_backspace) {
+    px_dialog_box box;
+    box.kind = px_dialog_kind::path_prompt;
+    box.text = "File to open:";
+    box.buttons = {"Open", "Cancel"};
+    box.path = "/tmp/";
+    EXPECT_EQ(answer(box,
+                     [](px_window_t* w) {
+                         px_headless_text(w, "néw");
+                         press(w, px_key_backspace);
+                         px_headless_text(w, "x");
+                         press(w, px_key_enter);
+                     }),
+              0);
+    EXPECT_EQ(box.path, "/tmp/néx");
+}
+
+TEST_F(dialog_window_test, the_box_draws_its_default_button_and_an_error_accent) {
+    px_dialog_box box;
+    box.kind = px_dialog_kind::error;
+    box.text = "The repository could not be opened because its index is damaged, and a long line wraps.";
+    box.buttons = {"OK"};
+    uint32_t accent = 0, button = 0, corner = 0;
+    size_t lines = 0;
+    answer(box, [&](px_window_t* w) {
+        pump();
+        const rect r = contents(w).button_rect(0);
+        accent = px_headless_pixel(w, 2, 10);
+        button = px_headless_pixel(w, static_cast<int>(r.x0) + 4, static_cast<int>(r.y0) + 4);
+        corner = px_headless_pixel(w, static_cast<int>(r.x0) - 4, static_cast<int>(r.y0) - 4);
+        lines = contents(w).text_lines().size();
+        press(w, px_key_enter);
+    });
+    EXPECT_EQ(accent, 0xFFD02828u);
+    EXPECT_EQ(button, 0xFF1A6AC0u);
+    EXPECT_EQ(corner, 0xFFF4F4F4u);
+    EXPECT_GE(lines, 2u);
+}
+
+TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_windows_of_their_owner) {
+    install_dialog_box_hook();
+    SP<test_control> root(new test_control("root"));
+    window_impl* owner = open(root.get(), 400, 300);
+    ASSERT_NE(owner, nullptr);
+    px_set_capture(owner->native_window());
+
+    const struct {
+        int32_t key;
+        px_dialog_action_t action;
+    } table[] = {{px_key_enter, px_dialog_yes}, {px_key_escape, px_dialog_cancel}};
+    for (const auto& row : table) {
+        px_set_timeout(
+            [&, key = row.key] {
+                px_window_t* dialog = dialog_window();
+                EXPECT_NE(dialog, owner->native_window());
+                press(dialog, key);
+            },
+            0);
+        EXPECT_EQ(px_yes_no_cancel(owner->native_window(), "Push now?", nullptr, nullptr, nullptr),
+                  row.action);
+    }
+    pump();
+    EXPECT_EQ(window_list().size(), 1u);
+}
+
+TEST_F(dialog_window_test, without_zenity_the_open_picker_is_our_prompt_window) {
+    install_dialog_box_hook();
+    test_support::environment_guard environment({"PATH"});
+    test_support::temp_dir empty_bin;
+    test_support::temp_dir folder;
+    test_support::write_file(folder / "a.txt", "a");
+    setenv("PATH", empty_bin.path().c_str(), 1);
+
+    std::string shown_path;
+    px_set_timeout(
+        [&] {
+            px_window_t* prompt = dialog_window();
+            shown_path = contents(prompt).text_lines().front();
+            px_headless_text(prompt, "a.txt");
+            press(prompt, px_key_enter);
+        },
+        0);
+    px_paths_answer picked;
+    show_open_dialog(nullptr, {}, folder.path(), 0,
+                     [&](px_paths_answer answer) { picked = std::move(answer); });
+    EXPECT_EQ(shown_path, "File to open:");
+    EXPECT_EQ(picked, (px_paths_answer{{folder / "a.txt"}}));
+}
+
+} // namespace
