@@ -17,14 +17,22 @@ struct format_case {
 
 TEST(load_error_text, formats_action_message_and_places) {
     const format_case cases[] = {
-        {"parse file", "m", {{"/p/Default.velvane-keymap", 0, 4}}, "Error trying to parse file: m in /p/Default.velvane-keymap:1:5"},
+        {"parse file",
+         "m",
+         {{"/p/Default.velvane-keymap", 0, 4}},
+         "Error trying to parse file: m in /p/Default.velvane-keymap:1:5"},
         {"", "", {}, "Unknown error"},
-        {"load settings", "Settings must be a json object", {{"Packages/User/A.velvane-settings", -1, -1}},
+        {"load settings",
+         "Settings must be a json object",
+         {{"Packages/User/A.velvane-settings", -1, -1}},
          "Error trying to load settings: Settings must be a json object in Packages/User/A.velvane-settings"},
         {"parse settings", "", {{"a", 2, -1}}, "Error trying to parse settings in a:3"},
         {"", "just the message", {}, "just the message"},
         {"", "", {{"only/path", -1, 7}}, " in only/path:8"},
-        {"parse theme", "Bad", {{"a", 0, 0}, {"b", -1, -1}}, "Error trying to parse theme: Bad\n  a:1:1\n  b"},
+        {"parse theme",
+         "Bad",
+         {{"a", 0, 0}, {"b", -1, -1}},
+         "Error trying to parse theme: Bad\n  a:1:1\n  b"},
         {"", "", {{"a", 1, 1}, {"b", 2, 2}}, "  a:2:2\n  b:3:3"},
     };
     for (const format_case& c : cases) {
