@@ -26,6 +26,16 @@ substring trimmed(const char* begin, const char* end) {
     return substring(begin, end);
 }
 
+// The space before a closing bracket, trimmed, except that blanks after its last line break are the
+// user's indentation of the bracket and stay: re-indenting it from the guessed layout would move the
+// bracket on every save as the guess shifts.
+substring before_closing_bracket(const char* begin, const char* end) {
+    const substring cut = trimmed(begin, end);
+    if (cut.end != end && cut.end > begin && is_line_break(cut.end[-1]))
+        return substring(begin, end);
+    return cut;
+}
+
 // The most frequent kind of line break: lone LF, CR LF, lone CR, LF CR, ties in that order. A text
 // without any takes the platform's own.
 substring choose_line_break(substring text) {
@@ -82,7 +92,7 @@ public:
 
     // Writes v over the old value at a; returns the position just after the old value.
     const char* merge(const value& v, const char* a, const json_layout& layout) {
-        const char* f = json_text_copy_layout(rest(a), out_, layout);
+        const char* f = copy_trivia(a, layout);
         if (f == end()) {
             write(v, layout);
             return end();
@@ -109,6 +119,42 @@ public:
     const char* end() const { return text_.end; }
     substring rest(const char* p) const { return substring(p, text_.end); }
 
+    // Copies white space and comments from p. Trivia that runs to the end of the text may leave the
+    // output inside a comment, which would swallow everything written after it: it is closed.
+    const char* copy_trivia(const char* p, const json_layout& layout) {
+        const char* r = json_text_copy_layout(rest(p), out_, layout);
+        if (r == end())
+            close_open_comment(rest(p), layout);
+        return r;
+    }
+
+    // Closes a block comment that the copied trivia left open, and ends the line of a comment made
+    // from a lone '/' at the very end.
+    void close_open_comment(substring trivia, const json_layout& layout) {
+        const char* q = trivia.begin;
+        while (q < trivia.end) {
+            if (*q != '/') {
+                ++q;
+                continue;
+            }
+            if (q + 1 == trivia.end) {
+                out_.append(layout.line_break);
+                return;
+            }
+            if (q[1] == '*') {
+                const char* close = substring(q + 2, trivia.end).find(substring("*/"));
+                if (!close) {
+                    out_.append(substring("*/"));
+                    return;
+                }
+                q = close + 2;
+                continue;
+            }
+            while (q < trivia.end && !is_line_break(*q))
+                ++q;
+        }
+    }
+
 private:
     void write(const value& v, const json_layout& layout) {
         v.write_json_pretty(out_, layout.level, layout.line_break, true);
@@ -127,13 +173,14 @@ private:
             if (r == end()) {
                 // No closing bracket: keep the trailing comments.
                 json_text_copy_lines(trimmed(f, end()), out_, layout);
+                close_open_comment(substring(f, end()), layout);
                 if (!is_line_break(end()[-1]))
                     out_.append(layout.line_break);
                 f = end();
                 break;
             }
             if (*r == ']') {
-                out_.append(trimmed(f, r));
+                out_.append(before_closing_bracket(f, r));
                 f = r;
                 closed = true;
                 break;
@@ -146,15 +193,17 @@ private:
                 const bool last = i == elements.size();
                 if (last && p == end()) {
                     json_text_copy_lines(trimmed(after, end()), out_, layout);
+                    close_open_comment(substring(after, end()), layout);
                     out_.append(layout.line_break);
                     f = end();
                 } else if (last && *p == ']') {
-                    json_text_copy_lines(trimmed(after, p), out_, layout);
+                    json_text_copy_lines(before_closing_bracket(after, p), out_, layout);
                     f = p;
                 } else {
                     out_.push_back(',');
                     json_text_copy_lines(trimmed(after, p), out_, layout);
                     if (p == end()) {
+                        close_open_comment(substring(after, end()), layout);
                         out_.append(layout.line_break);
                         f = end();
                     } else {
@@ -195,7 +244,7 @@ private:
         ++f;
         bool closed = false;
         while (f != end()) {
-            const char* s = json_text_copy_layout(rest(f), out_, layout);
+            const char* s = copy_trivia(f, layout);
             if (s == end()) {
                 f = end();
                 break;
@@ -225,13 +274,13 @@ private:
             const value& member = *found->second;
             pending.erase(found);
             out_.append(substring(s, key_end));
-            const char* q = json_text_copy_layout(rest(key_end), out_, layout);
+            const char* q = copy_trivia(key_end, layout);
             if (q != end() && *q == ':')
                 ++q;
             out_.push_back(':');
             const char* x = merge(member, q, inner);
             out_.push_back(',');
-            const char* y = json_text_copy_layout(rest(x), out_, layout);
+            const char* y = copy_trivia(x, layout);
             f = y != end() && *y == ',' ? y + 1 : y;
         }
         for (const auto& [key, member] : pending) {
@@ -273,9 +322,9 @@ private:
 
 } // namespace
 
-substring update_json_text(const value& new_value, substring old_text, inline_buffer& out) {
-    const std::size_t start = out.size();
-    const json_layout layout = choose_layout(old_text);
+namespace {
+
+void merge_into(const value& new_value, substring old_text, const json_layout& layout, inline_buffer& out) {
     json_text_merge merge(old_text, out);
     const char* e = merge.merge(new_value, old_text.begin, layout);
 
@@ -283,11 +332,35 @@ substring update_json_text(const value& new_value, substring old_text, inline_bu
     const substring body = trim_right(old_text, " \t\r\n");
     while (e < body.end) {
         const char* x = json_text_copy_layout(substring(e, body.end), out, layout);
-        if (x == body.end)
+        if (x == body.end) {
+            merge.close_open_comment(substring(e, body.end), layout);
             break;
+        }
         e = json_text_comment_line(substring(x, body.end), out, layout);
+    }
+}
+
+bool reads_back_as(substring text, const value& expected) {
+    const json_parse_result reread = parse_json(text);
+    return reread.ok() && reread.document.equals(expected);
+}
+
+} // namespace
+
+substring update_json_text(const value& new_value, substring old_text, inline_buffer& out) {
+    const std::size_t start = out.size();
+    const json_layout layout = choose_layout(old_text);
+    merge_into(new_value, old_text, layout, out);
+    auto written = [&] { return substring(out.data() + start, out.size() - start); };
+    // Text damaged beyond what the merge can keep apart from the values must not cost the user the
+    // values: the old text is kept whole as a comment above a freshly written document.
+    if (!reads_back_as(written(), new_value)) {
+        out.resize(start);
+        json_text_comment_block(old_text, out, layout);
+        out.append(layout.line_break);
+        new_value.write_json_pretty(out, 0, layout.line_break, true);
     }
     if (out.size() == start || !is_line_break(out.data()[out.size() - 1]))
         out.append(layout.line_break);
-    return substring(out.data() + start, out.size() - start);
+    return written();
 }
