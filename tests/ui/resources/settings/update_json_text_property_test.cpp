@@ -110,9 +110,7 @@ private:
         }
     }
 
-    void scalar() {
-        text_ += pick({"1", "-2.5", "true", "null", "\"s\"", "1e5", "tru", "\"\\u00e9\""});
-    }
+    void scalar() { text_ += pick({"1", "-2.5", "true", "null", "\"s\"", "1e5", "tru", "\"\\u00e9\""}); }
 
     void any_value(int depth) {
         const int kind = depth > 3 ? 1 : below(6);
@@ -201,7 +199,8 @@ TEST(update_json_text_property, reads_back_keeps_comments_and_settles) {
         SCOPED_TRACE(testing::PrintToString(once));
 
         json_parse_result reread = parse_json(substring(once));
-        ASSERT_TRUE(reread.ok()) << reread.error->message << " at " << reread.error->line << ":" << reread.error->column;
+        ASSERT_TRUE(reread.ok()) << reread.error->message << " at " << reread.error->line << ":"
+                                 << reread.error->column;
         ASSERT_TRUE(reread.document.equals(v));
 
         const std::set<std::string> kept = comment_tags(once);
