@@ -1,5 +1,7 @@
 #include "ui/resources/settings/settings.h"
 
+#include "core/concurrency/thread.h"
+
 #include <utility>
 
 settings::~settings() {
@@ -63,6 +65,7 @@ value settings::to_value() const {
 }
 
 void settings::add_parent(const SP<settings>& parent) {
+    assert_main_thread();
     if (!parent || has_parent(parent))
         return;
     parents_.push_back(parent);
@@ -77,6 +80,7 @@ bool settings::has_parent(const SP<settings>& parent) const {
 }
 
 void settings::detach_parents() {
+    assert_main_thread();
     for (const SP<settings>& parent : parents_)
         parent->observers_.erase_value(this);
     // Moved out first: releasing a parent may run code that looks at this list.
@@ -85,10 +89,12 @@ void settings::detach_parents() {
 }
 
 void settings::add_on_change(const void* owner, std::function<void()> callback) {
+    assert_main_thread();
     callbacks_.push_back({owner, next_serial_++, std::move(callback)});
 }
 
 void settings::clear_on_change(const void* owner) {
+    assert_main_thread();
     for (size_t i = callbacks_.size(); i-- > 0;) {
         if (callbacks_[i].owner == owner)
             callbacks_.erase_value(callbacks_[i]);
@@ -96,6 +102,7 @@ void settings::clear_on_change(const void* owner) {
 }
 
 void settings::notify_changed() {
+    assert_main_thread();
     // A callback may drop the last outside reference to this layer.
     const SP<settings> keep(this);
     auto end = callbacks_.end();

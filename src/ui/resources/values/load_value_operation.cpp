@@ -17,7 +17,8 @@ constexpr std::uint64_t value_file_limit = 0x40000000;
 
 class load_value_operation::read_callback final : public json_read_callback {
 public:
-    read_callback(load_value_operation* operation, value* slot) : json_read_callback(slot), operation_(operation) {}
+    read_callback(load_value_operation* operation, value* slot)
+        : json_read_callback(slot), operation_(operation) {}
 
     void main_file_read(substring path, const char*, uint64_t) override {
         if (!parsed_) {
@@ -51,7 +52,8 @@ void load_value_operation::read_all(resource_loader& loader) {
     values_.resize(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         ++pending_;
-        loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, &values_[i]), value_file_limit);
+        loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, &values_[i]),
+                               value_file_limit);
     }
     release();
 }
@@ -82,7 +84,6 @@ value load_value_operation::combine() {
     }
     return combined;
 }
-
 
 bool load_resource_values(substring name, resource_loader* loader, value& target) {
     if (!loader)

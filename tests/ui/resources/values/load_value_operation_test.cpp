@@ -44,7 +44,9 @@ private:
 
 class value_files : public resource_fixture {
 protected:
-    void package_file(const std::string& path, const std::string& text) { write_file(dir / ("packages/" + path), text); }
+    void package_file(const std::string& path, const std::string& text) {
+        write_file(dir / ("packages/" + path), text);
+    }
     void mount_packages() {
         std::filesystem::create_directories(dir / "packages");
         mount({{"Packages/", dir / "packages", {}}});
@@ -61,7 +63,8 @@ protected:
 TEST_F(value_files, no_file_gives_an_empty_array_at_once) {
     mount_packages();
     std::optional<loaded> result;
-    load_value_operation::start("Main.velvane-menu", true, loader, std::make_unique<recording_callback>(&result));
+    load_value_operation::start("Main.velvane-menu", true, loader,
+                                std::make_unique<recording_callback>(&result));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->name, "Main.velvane-menu");
     EXPECT_EQ(result->combined, "[]");
@@ -88,8 +91,10 @@ TEST_F(value_files, tops_that_are_not_arrays_are_skipped_when_there_are_several)
 }
 
 TEST_F(value_files, arrays_are_concatenated_in_load_order_or_merged_by_id) {
-    package_file("Default/Main.velvane-menu", R"([{"id": "file", "children": [{"id": "open"}]}, {"id": "edit"}])");
-    package_file("Default/Main (Linux).velvane-menu", R"([{"id": "file", "children": [{"caption": "linux"}]}])");
+    package_file("Default/Main.velvane-menu",
+                 R"([{"id": "file", "children": [{"id": "open"}]}, {"id": "edit"}])");
+    package_file("Default/Main (Linux).velvane-menu",
+                 R"([{"id": "file", "children": [{"caption": "linux"}]}])");
     package_file("Other/Main.velvane-menu", R"([{"caption": "other"}])");
     package_file("User/Main (Linux).velvane-menu", R"([{"id": "edit", "caption": "user variant"}])");
     package_file("User/Main.velvane-menu", R"([{"id": "edit", "caption": "user"}])");
@@ -138,7 +143,8 @@ TEST_F(value_files, the_synchronous_reader_merges_what_it_can_and_logs_the_rest)
     inline_buffer text;
     target.write_json(text);
     EXPECT_EQ(text.str(), R"([{"id": "copy"}, {"caption": "Z", "id": "paste"}])");
-    EXPECT_TRUE(log.contains("Unable to parse value: Expected value at Packages/Other/Context.velvane-menu:1:1"));
+    EXPECT_TRUE(
+        log.contains("Unable to parse value: Expected value at Packages/Other/Context.velvane-menu:1:1"));
 
     std::filesystem::remove(dir / "packages/Zeta/Context.velvane-menu");
     std::filesystem::remove(dir / "packages/Default/Context.velvane-menu");
@@ -152,9 +158,10 @@ TEST(menu_items, accepted_entries_are_appended_to_the_children) {
     menu_item_t item;
     item.children.emplace_back();
     item.children.back().caption = "existing";
-    const value entries = parse_json(substring(R"([{"caption": "A", "command": "a"}, {"caption": "B", "platform": "!Linux"},
+    const value entries =
+        parse_json(substring(R"([{"caption": "A", "command": "a"}, {"caption": "B", "platform": "!Linux"},
                                                    5, {"caption": "C", "children": [{"caption": "C1"}]}])"))
-                              .document;
+            .document;
     parse_menu_items(entries, item, arena);
     ASSERT_EQ(item.children.size(), 3u);
     EXPECT_STREQ(item.children[0].caption, "existing");
