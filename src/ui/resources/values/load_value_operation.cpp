@@ -1,0 +1,111 @@
+#include "ui/resources/values/load_value_operation.h"
+
+#include "core/base/log.h"
+#include "core/json/json_reader.h"
+#include "core/json/json_value.h"
+#include "core/memory/inline_buffer.h"
+#include "core/memory/memory_arena.h"
+#include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/values/json_read_callback.h"
+#include "ui/resources/values/merge_by_id.h"
+
+namespace {
+
+constexpr std::uint64_t value_file_limit = 0x40000000;
+
+} // namespace
+
+class load_value_operation::read_callback final : public json_read_callback {
+public:
+    read_callback(load_value_operation* operation, value* slot)
+        : json_read_callback(slot), operation_(operation) {}
+
+    void main_file_read(substring path, const char*, uint64_t) override {
+        if (!parsed_) {
+            load_error error;
+            error.action = "parse file";
+            error.message = message_;
+            error.add_location(path.to_string(), line_, column_);
+            operation_->errors_.push_back(std::move(error));
+        }
+        operation_->release();
+    }
+
+private:
+    load_value_operation* operation_;
+};
+
+void load_value_operation::start(substring name, bool merge_by_ids, resource_loader& loader,
+                                 std::unique_ptr<load_value_callback> callback) {
+    (new load_value_operation(name, merge_by_ids, std::move(callback)))->read_all(loader);
+}
+
+load_value_operation::load_value_operation(substring name, bool merge_by_ids,
+                                           std::unique_ptr<load_value_callback> callback)
+    : name_(name.to_string()), merge_by_ids_(merge_by_ids), callback_(std::move(callback)) {}
+
+void load_value_operation::read_all(resource_loader& loader) {
+    memory_arena arena(4096, 65536);
+    std::vector<file_info> found;
+    loader.find_resource(substring(name_), true, found, arena);
+    // Every slot exists before the first read starts: the reads write into them.
+    values_.resize(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        ++pending_;
+        loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, &values_[i]),
+                               value_file_limit);
+    }
+    release();
+}
+
+void load_value_operation::release() {
+    if (--pending_ > 0)
+        return;
+    value combined = combine();
+    callback_->values_loaded(name_, combined, errors_);
+    delete this;
+}
+
+value load_value_operation::combine() {
+    if (values_.size() == 1)
+        return std::move(values_[0]);
+    value combined = value::make_array();
+    for (const value& v : values_) {
+        if (!v.is_array()) {
+            log_stream() << "top level value must be an array";
+            continue;
+        }
+        if (merge_by_ids_) {
+            merge_by_id(combined, v);
+            continue;
+        }
+        for (const value& element : v.elements())
+            combined.elements().push_back(element);
+    }
+    return combined;
+}
+
+bool load_resource_values(substring name, resource_loader* loader, value& target) {
+    if (!loader)
+        return false;
+    memory_arena arena(4096, 65536);
+    std::vector<file_info> found;
+    loader->find_resources(name, found, arena);
+    bool any_parsed = false;
+    for (const file_info& file : found) {
+        inline_buffer text;
+        if (!loader->read_file(file.path, text, value_file_limit)) {
+            log_stream() << "Unable to open " << file.path;
+            continue;
+        }
+        const json_parse_result parsed = parse_json(text.view());
+        if (!parsed.ok()) {
+            log_stream() << "Unable to parse value: " << parsed.error->message << " at " << file.path << ":"
+                         << parsed.error->line << ":" << parsed.error->column;
+            continue;
+        }
+        any_parsed = true;
+        merge_by_id(target, parsed.document);
+    }
+    return any_parsed;
+}
