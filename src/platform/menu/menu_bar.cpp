@@ -24,10 +24,9 @@ void place_bar_window(px_window_t* window) {
     if (!px_window_alive(bar) || window->menu_bar_height <= 0)
         return;
     bar->client_origin = {0, -window->menu_bar_height / px_client_scale(window)};
-    px_state.backend->place_window(bar,
-                                   vec2{double(window->client_x),
-                                        double(window->client_y - window->menu_bar_height)},
-                                   vec2{double(window->client_width), double(window->menu_bar_height)});
+    px_state.backend->place_window(
+        bar, vec2{double(window->client_x), double(window->client_y - window->menu_bar_height)},
+        vec2{double(window->client_width), double(window->menu_bar_height)});
 }
 
 void set_bar_height(px_window_t* window, int height) {
@@ -132,7 +131,8 @@ void px_open_menu_bar_heading(px_window_t* window, int index) {
 }
 
 bool menu_bar_shown(const px_window_t* window) {
-    return window->menu_bar_allowed && !window->custom_title_bar && !(window->menu_bar_hidden && !window->menu_bar);
+    return window->menu_bar_allowed && !window->custom_title_bar &&
+           !(window->menu_bar_hidden && !window->menu_bar);
 }
 
 void menu_bar_key(px_window_t* window, int32_t key_code, bool down, bool repeat, uint32_t modifiers,

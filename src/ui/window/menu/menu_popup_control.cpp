@@ -64,8 +64,9 @@ void menu_popup_control::draw(px_render_context& context, rect) {
     const menu_palette& colors = menu_colors(dark_);
     const rect whole = local_rect();
     fill(context, whole, colors.border);
-    fill(context, {whole.x0 + menu_popup_border, whole.y0 + menu_popup_border, whole.x1 - menu_popup_border,
-                   whole.y1 - menu_popup_border},
+    fill(context,
+         {whole.x0 + menu_popup_border, whole.y0 + menu_popup_border, whole.x1 - menu_popup_border,
+          whole.y1 - menu_popup_border},
          colors.popup_background);
     for (size_t i = 0; i < menu_.items.size(); ++i) {
         const native_menu_item& item = menu_.items[i];
@@ -78,7 +79,9 @@ void menu_popup_control::draw(px_render_context& context, rect) {
         const bool selected = int(i) == selected_;
         if (selected)
             fill(context, band, colors.highlight);
-        const rgba8 ink = !item.enabled ? colors.disabled_text : selected ? colors.highlight_text : colors.text;
+        const rgba8 ink = !item.enabled ? colors.disabled_text
+                          : selected    ? colors.highlight_text
+                                        : colors.text;
         const menu_text& text = texts_[i];
         if (item.checked) {
             // A square mark centred in the gutter.
@@ -88,8 +91,8 @@ void menu_popup_control::draw(px_render_context& context, rect) {
         draw_menu_caption(context, text, band.x0 + menu_check_gutter, band.y0, ink);
         if (!text.shortcut.empty()) {
             const double w = menu_text_width(text.shortcut.data(), text.shortcut.size());
-            draw_menu_plain(context, text.shortcut.data(), text.shortcut.size(), band.x1 - menu_arrow_gutter - w,
-                            band.y0, ink);
+            draw_menu_plain(context, text.shortcut.data(), text.shortcut.size(),
+                            band.x1 - menu_arrow_gutter - w, band.y0, ink);
         }
         if (item.kind == native_item_kind::popup) {
             // A small triangle pointing right.

@@ -59,9 +59,9 @@ bool menu_tracker::open_level(native_menu& menu, vec2 origin, double avoid_left,
         if (at.y + size.y > m.y1)
             at.y = std::max(m.y0, levels_.empty() ? origin.y - size.y : m.y1 - size.y);
     }
-    window_impl* w =
-        make_menu_window(owner_, size.x, size.y, px_window_popup | px_window_menu | px_window_own_wheel, view.get(),
-                         [this](px_window_t* native, px_event_t& event) { return on_event(native, event); });
+    window_impl* w = make_menu_window(
+        owner_, size.x, size.y, px_window_popup | px_window_menu | px_window_own_wheel, view.get(),
+        [this](px_window_t* native, px_event_t& event) { return on_event(native, event); });
     if (!w)
         return false;
     px_window_t* native = w->native_window();
@@ -110,8 +110,8 @@ uint32_t menu_tracker::run(vec2 position, native_menu& menu, bool select_first) 
 }
 
 bool menu_tracker::on_event(px_window_t* native, px_event_t& event) {
-    const auto found = std::find_if(levels_.begin(), levels_.end(),
-                                    [native](const level& l) { return l.native == native; });
+    const auto found =
+        std::find_if(levels_.begin(), levels_.end(), [native](const level& l) { return l.native == native; });
     if (found == levels_.end() || finished_)
         return true;
     const vec2 origin{found->screen.x0, found->screen.y0};

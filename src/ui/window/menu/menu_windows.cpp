@@ -63,9 +63,9 @@ px_window_t* show_bar(px_window_t* owner, const px_menu_bar_model* model) {
     SP<menu_bar_control> view(new menu_bar_control(owner, px_system_uses_dark_theme()));
     view->set_headings(model->menu);
     menu_bar_control* target = view.get();
-    window_impl* w = make_menu_window(owner, px_get_client_size(owner).x, menu_line_height(), px_window_menu_bar,
-                                      view.get(),
-                                      [target](px_window_t*, px_event_t& event) { return target->pointer_event(event); });
+    window_impl* w = make_menu_window(
+        owner, px_get_client_size(owner).x, menu_line_height(), px_window_menu_bar, view.get(),
+        [target](px_window_t*, px_event_t& event) { return target->pointer_event(event); });
     if (!w)
         return nullptr;
     px_show_window_no_activate(w->native_window());
