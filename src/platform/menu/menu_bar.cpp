@@ -135,12 +135,12 @@ bool menu_bar_shown(const px_window_t* window) {
            !(window->menu_bar_hidden && !window->menu_bar);
 }
 
-void menu_bar_key(px_window_t* window, int32_t key_code, bool down, bool repeat, uint32_t modifiers,
+bool menu_bar_key(px_window_t* window, int32_t key_code, bool down, bool repeat, uint32_t modifiers,
                   bool handled) {
     if (repeat || handled || !px_state.reveal_menu || px_state.menu_tracking || !window->menu_bar_allowed)
-        return;
+        return false;
     if (!window->custom_title_bar && !window->menu_bar && !window->menu_bar_hidden)
-        return;
+        return false;
     const uint32_t keys = modifiers & px_mod_keys;
     int heading = -1;
     if (down && (keys & ~uint32_t(px_mod_shift)) == px_mod_alt && key_code >= 'a' && key_code <= 'z') {
@@ -153,7 +153,7 @@ void menu_bar_key(px_window_t* window, int32_t key_code, bool down, bool repeat,
         heading = 0;
     }
     if (heading < 0)
-        return;
+        return false;
     window->alt_pressed_alone = false;
     // After the key's message, not inside it: the menu runs a loop of its own.
     const uint64_t serial = window->serial;
@@ -166,6 +166,7 @@ void menu_bar_key(px_window_t* window, int32_t key_code, bool down, bool repeat,
         else
             px_open_menu_bar_heading(window, heading);
     });
+    return down;
 }
 
 void menu_bar_follow_size(px_window_t* window) {

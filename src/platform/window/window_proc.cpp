@@ -82,7 +82,8 @@ bool key_message(px_window_t* window, const native_message& message) {
         return true;
     if (key_code != px_key_alt)
         window->alt_pressed_alone = false;
-    menu_bar_key(window, key_code, message.down, message.repeat, message.modifiers, handled);
+    if (menu_bar_key(window, key_code, message.down, message.repeat, message.modifiers, handled))
+        return true;
     if (!message.repeat && !handled && message.down && key_code == px_key_alt &&
         (message.modifiers & px_mod_keys) == px_mod_alt)
         window->alt_pressed_alone = true;

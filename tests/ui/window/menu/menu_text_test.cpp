@@ -21,7 +21,11 @@ TEST(menu_text, markers_give_the_caption_its_underlined_character_and_the_tab_th
         {"Re&do\tCtrl+Shift+Z", "Redo", 2, 1, 'd', "Ctrl+Shift+Z"},
         // Only the first marker counts; a trailing "&" is text.
         {"&a &b &", "a b &", 0, 1, 'a', ""},
-        {"&\xC3\x9C" "ber", "\xC3\x9C" "ber", 0, 2, 0, ""},
+        {"&\xC3\x9C"
+         "ber",
+         "\xC3\x9C"
+         "ber",
+         0, 2, 0, ""},
         {"Step &2", "Step 2", 5, 1, '2', ""},
         {"", "", none, 0, 0, ""},
     };

@@ -7,8 +7,8 @@
 #include "platform/menu/main_menu.h"
 #include "platform/menu/menu_parse.h"
 #include "platform/px_headless.h"
-#include "platform/px_placement.h"
 #include "platform/px_menu.h"
+#include "platform/px_placement.h"
 #include "platform/support/json_values.h"
 #include "platform/support/recording_menu_delegate.h"
 #include "ui/window/menu/menu_style.h"
@@ -185,8 +185,8 @@ TEST_F(menu_windows, a_click_on_a_heading_opens_its_menu_and_a_click_on_an_entry
                    [&] {
                        px_window_t* popup = newest_window();
                        // Opened by a press: nothing is selected until the pointer moves there.
-                       selected_before = rgb_at(popup, 10, int(menu_popup_border + menu_popup_padding) + 3) ==
-                                         0x0078D4u;
+                       selected_before =
+                           rgb_at(popup, 10, int(menu_popup_border + menu_popup_padding) + 3) == 0x0078D4u;
                        px_headless_motion(popup, {20, double(second_entry_y)});
                        px_headless_button(popup, px_button_left, true, {20, double(second_entry_y)});
                        px_headless_button(popup, px_button_left, false, {20, double(second_entry_y)});

@@ -19,9 +19,10 @@ inline void use_test_fonts() {
 }
 
 // Runs step once a menu is being tracked and ready() holds, checking every delay_ms (0 with a
-// manual clock) at most tries times; gives up silently after that, so the test's own wait fails.
+// manual clock) at most tries times; after that give_up runs (when given), which should close the
+// menu, and the test's own checks fail.
 inline void when_menu_open(std::function<bool()> ready, std::function<void()> step, int delay_ms = 0,
-                           int tries = 2000) {
+                           int tries = 2000, std::function<void()> give_up = {}) {
     auto attempt = std::make_shared<std::function<void(int)>>();
     // The queued timeouts hold the function; it holds itself only weakly.
     const std::weak_ptr<std::function<void(int)>> self = attempt;
@@ -33,6 +34,8 @@ inline void when_menu_open(std::function<bool()> ready, std::function<void()> st
         if (left > 0) {
             if (auto again = self.lock())
                 px_set_timeout([again, left] { (*again)(left - 1); }, delay_ms);
+        } else if (give_up && px_state.menu_tracking) {
+            give_up();
         }
     };
     px_set_timeout([attempt, tries] { (*attempt)(tries); }, delay_ms);
