@@ -164,8 +164,12 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
         window->owner->enabled = false;
     }
     register_window(std::move(window_record));
-    if (menu_bar_shown(window) && !px_main_menu().children.empty())
+    if (menu_bar_shown(window) && !px_main_menu().children.empty()) {
         px_set_menu_bar(window, px_main_menu());
+        // The client area keeps the size asked for: the frame grows by the bar.
+        if (px_window_alive(window) && window->client_height != client_height)
+            backend.place_window(window, std::nullopt, vec2{double(client_width), double(client_height)});
+    }
     return px_window_alive(window) ? window : nullptr;
 }
 

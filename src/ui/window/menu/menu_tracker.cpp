@@ -74,8 +74,11 @@ bool menu_tracker::open_level(native_menu& menu, vec2 origin, double avoid_left,
 void menu_tracker::close_from(size_t depth) {
     while (levels_.size() > depth) {
         px_window_t* native = levels_.back().native;
-        px_hide_window(native);
-        closed_.push_back(native);
+        // Gone already when its owner went.
+        if (native_window_alive(native)) {
+            px_hide_window(native);
+            closed_.push_back(native);
+        }
         levels_.pop_back();
     }
 }

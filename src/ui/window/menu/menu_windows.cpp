@@ -47,6 +47,8 @@ uint32_t track_popup(px_window_t* owner, vec2 position, native_menu& menu, const
 }
 
 px_window_t* show_bar(px_window_t* owner, const px_menu_bar_model* model) {
+    // Bars that went with their windows leave their entries.
+    std::erase_if(bars, [](const auto& entry) { return !native_window_alive(entry.second.native); });
     bar_window* bar = find_bar(owner);
     if (!model) {
         if (bar) {

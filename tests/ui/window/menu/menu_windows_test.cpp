@@ -90,16 +90,16 @@ protected:
     px_window_t* owner = nullptr;
 };
 
-TEST_F(menu_windows, the_bar_sits_above_the_client_area_which_gives_up_its_height) {
+TEST_F(menu_windows, the_bar_sits_above_the_client_area_which_gives_up_its_height_to_it) {
     const int bar = int(menu_line_height());
     ASSERT_EQ(others().size(), 1u);
     px_window_t* strip = others()[0];
     int x, y, width, height, bx, by, bw, bh;
     px_headless_client_rect(owner, &x, &y, &width, &height);
     px_headless_client_rect(strip, &bx, &by, &bw, &bh);
-    EXPECT_EQ(height, 200 - bar);
-    EXPECT_EQ(px_get_client_size(owner).y, 200 - bar);
-    EXPECT_EQ(root_->bounds().y1, 200 - bar) << "the root follows the smaller client area";
+    EXPECT_EQ(height, 200) << "a new window's frame grows by the bar";
+    EXPECT_EQ(px_get_client_size(owner).y, 200);
+    EXPECT_EQ(root_->bounds().y1, 200);
     EXPECT_EQ((std::vector<int>{bx, by, bw, bh}), (std::vector<int>{x, y - bar, width, bar}));
     EXPECT_EQ(rgb_at(strip, width - 2, bar / 2), 0xF0F0F0u) << "painted past the headings";
 
@@ -115,6 +115,7 @@ TEST_F(menu_windows, the_bar_sits_above_the_client_area_which_gives_up_its_heigh
     pump();
     EXPECT_TRUE(others().empty());
     EXPECT_EQ(client_height(owner), 150 + bar);
+    EXPECT_EQ(root_->bounds().y1, 150 + bar) << "the root follows the client area";
     px_set_menu_bar_hidden(owner, false);
     pump();
     EXPECT_EQ(others().size(), 1u);
@@ -244,6 +245,15 @@ TEST_F(menu_windows, alt_alone_reveals_a_hidden_bar_until_the_menu_closes) {
     pump();
     EXPECT_FALSE(px_state.menu_tracking);
     EXPECT_TRUE(others().empty());
+}
+
+TEST_F(menu_windows, a_window_destroyed_while_its_menu_is_open_takes_the_menu_with_it) {
+    when_menu_open([] { return true; }, [&] { px_destroy_window(owner); });
+    px_headless_key(owner, 'e', true, px_mod_alt);
+    pump();
+    EXPECT_FALSE(px_state.menu_tracking);
+    EXPECT_TRUE(px_windows().empty()) << "the bar and the popup went with the window";
+    EXPECT_TRUE(delegate.runs.empty());
 }
 
 // A control that calls back after each layout.

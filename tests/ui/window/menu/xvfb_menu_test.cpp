@@ -72,8 +72,9 @@ protected:
         px_set_main_menu(std::move(root), std::move(arena));
 
         factory_ = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
-        root_ = new test_control("root", nullptr, rgba8{0xFF000000u | (root_rgb & 0xFF) << 16 | (root_rgb & 0xFF00) |
-                                                        root_rgb >> 16});
+        root_ = new test_control(
+            "root", nullptr,
+            rgba8{0xFF000000u | (root_rgb & 0xFF) << 16 | (root_rgb & 0xFF00) | root_rgb >> 16});
         window* w = factory_->create_window(nullptr, 300, 200, "Corvane menus", 0, root_.get());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner_);
@@ -92,9 +93,7 @@ protected:
         px_set_default_menu_delegate(nullptr);
     }
 
-    std::optional<window_dump> screenshot() {
-        return test_support::take_screenshot(session_.display_name);
-    }
+    std::optional<window_dump> screenshot() { return test_support::take_screenshot(session_.display_name); }
 
     // The client area's top-left on the screen: the first pixel of the root's colour.
     bool find_client(int& x, int& y) {
@@ -146,7 +145,8 @@ TEST_F(xvfb_menu_test, alt_f_opens_the_file_menu_below_the_bar_and_down_enter_ru
         },
         20, 500, escape());
     alt_chord(peer, XK_f);
-    ASSERT_TRUE(pump_until([&] { return !delegate_.runs.empty() || (open_shot && !px_state.menu_tracking); }));
+    ASSERT_TRUE(
+        pump_until([&] { return !delegate_.runs.empty() || (open_shot && !px_state.menu_tracking); }));
     ASSERT_TRUE(open_shot);
     // The open heading over the bar's colour, the popup's border below the bar at the client's left,
     // its first entry selected and the second one not.
