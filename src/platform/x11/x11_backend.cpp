@@ -372,8 +372,8 @@ public:
 
     bool grab_input(px_window_t* window) override {
         x11_window* native = data(window);
-        if (!native->mapped)
-            return false;
+        // An override-redirect window is viewable as soon as the server has mapped it, which the
+        // grab's round trip waits for; until then the grab fails and is tried again.
         // Not owner events: every pointer event comes to the menu, wherever it happens.
         if (XGrabPointer(display(), native->client, False,
                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,

@@ -115,7 +115,21 @@ protected:
     // Escape closes whatever menu a failed check left open.
     std::function<void()> escape() {
         Display* peer = session_.peer;
-        return [peer] { tap(peer, XK_Escape); };
+        return [peer] {
+            tap(peer, XK_Escape);
+            tap(peer, XK_Escape);
+        };
+    }
+
+    // A menu still open after twenty seconds is closed, so that a lost key fails the test instead
+    // of hanging it.
+    void arm_watchdog() {
+        px_set_timeout(
+            [close = escape()] {
+                if (px_state.menu_tracking)
+                    close();
+            },
+            20000);
     }
 
     // Declared first so that they go last: the windows are destroyed with the session.
@@ -144,6 +158,7 @@ TEST_F(xvfb_menu_test, alt_f_opens_the_file_menu_below_the_bar_and_down_enter_ru
             tap(peer, XK_Return);
         },
         20, 500, escape());
+    arm_watchdog();
     alt_chord(peer, XK_f);
     ASSERT_TRUE(
         pump_until([&] { return !delegate_.runs.empty() || (open_shot && !px_state.menu_tracking); }));
@@ -172,6 +187,7 @@ TEST_F(xvfb_menu_test, a_click_on_the_heading_and_one_on_an_entry_run_it) {
             return shot && shot->rgb(x + 10, second_row) == 0xFBFBFB;
         },
         [&] { click(peer, x + 20, second_row); }, 20, 500, escape());
+    arm_watchdog();
     click(peer, x + 10, y - line / 2);
     ASSERT_TRUE(pump_until([&] { return !delegate_.runs.empty(); }));
     EXPECT_EQ(delegate_.runs[0].command, "save");
@@ -204,6 +220,7 @@ TEST_F(xvfb_menu_test, alt_alone_reveals_a_hidden_bar_and_escape_hides_it) {
                        tap(peer, XK_Escape);
                    },
                    20, 500, escape());
+    arm_watchdog();
     tap(peer, XK_Alt_L);
     ASSERT_TRUE(pump_until([&] { return height_while_open > 0 && !px_state.menu_tracking; }));
     px_pump_message_loop(0);
