@@ -19,6 +19,10 @@ bool px_owner_has_focus(const px_window_t* window);
 void px_set_capture(px_window_t* window);
 // Ends a capture; the window that held it hears px_event_capture_lost.
 void px_release_capture();
+// A menu takes the pointer and the keyboard: every input event goes to the window until released.
+// False while the window system cannot grab yet (the window is not mapped); try again later.
+bool px_grab_input(px_window_t* window);
+void px_release_input_grab();
 
 // Shift, ctrl, alt and super from px_modifier_state.
 uint32_t px_keyboard_modifier_state();

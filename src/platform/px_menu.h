@@ -34,3 +34,32 @@ void px_set_menu_button_anchor(px_window_t* window, vec2 anchor);
 // Opens the main menu as a popup; ignored within 250 ms of this window's popup closing, so that
 // the click that closed it does not open it again.
 void px_show_main_menu_popup(px_window_t* window);
+
+// The menu bar of one window: the built menu, its entry table (id 0 is none) and the entries its
+// open menu hides.
+struct px_menu_bar_model {
+    native_menu menu;
+    menu_entry_table table;
+    removed_menu_entries removed;
+};
+
+// Where the window layer shows menu bars. Installed by the window layer.
+struct px_menu_bar_hooks {
+    // Makes or refreshes the bar window of window over bar and answers it, shown; with no bar,
+    // destroys it and answers none.
+    px_window_t* (*show)(px_window_t* window, const px_menu_bar_model* bar) = nullptr;
+    // Where heading index starts, in window DIP from the client area's left edge.
+    double (*heading_left)(px_window_t* window, int index) = nullptr;
+    // Which heading shows as open (-1: none).
+    void (*set_open_heading)(px_window_t* window, int index) = nullptr;
+};
+void px_set_menu_bar_hooks(const px_menu_bar_hooks& hooks);
+
+// Builds the window's menu bar from root: a bar window across the top of the frame, the client
+// area shrinking by its height. Removes it when root has no children.
+void px_set_menu_bar(px_window_t* window, const menu_item_t& root);
+// With hidden the bar shows only while Alt reveals it.
+void px_set_menu_bar_hidden(px_window_t* window, bool hidden);
+// Opens heading index of the window's menu bar below it, revealing a hidden bar until the menu
+// closes, and runs the chosen entry through the default delegate. Entries settle when it opens.
+void px_open_menu_bar_heading(px_window_t* window, int index);

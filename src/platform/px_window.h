@@ -15,9 +15,11 @@ class px_window_event_handler;
 enum : uint32_t {
     px_window_dialog = 0x1, // centred on the parent (or the active window, or the work area)
     px_window_fixed_size = 0x2,
-    px_window_modal = 0x4, // the parent takes no input until this window is destroyed
-    px_window_popup = 0x8, // never activated, no window-manager decoration
+    px_window_modal = 0x4,     // the parent takes no input until this window is destroyed
+    px_window_popup = 0x8,     // never activated, no window-manager decoration
+    px_window_menu_bar = 0x10, // a strip inside the parent's frame, above its client area
     px_window_topmost = 0x20,
+    px_window_menu = 0x40,         // a menu popup: takes mouse buttons while a menu is tracked
     px_window_transparent = 0x100, // per-pixel alpha
     px_window_own_wheel = 0x10000, // does not take wheel events meant for its parent
     px_window_opengl = 0x20000,

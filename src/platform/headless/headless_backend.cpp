@@ -26,6 +26,8 @@ struct headless_window {
     bool full_screen = false;
     cursor_shape cursor = cursor_shape::arrow;
     int presents = 0;
+    // Pixels the menu bar takes above the client area, inside the frame.
+    int menu_bar = 0;
 };
 
 px_headless_config& config() {
@@ -160,6 +162,23 @@ public:
     }
 
     bool is_maximized(px_window_t* window) override { return data(window)->maximized; }
+
+    void set_menu_bar_height(px_window_t* window, int height) override {
+        headless_window* native = data(window);
+        const int old = native->menu_bar;
+        if (old == height)
+            return;
+        native->menu_bar = height;
+        native_message message;
+        message.kind = native_message_kind::configure;
+        message.x = window->client_x;
+        message.y = window->client_y - old + height;
+        message.width = window->client_width;
+        message.height = std::max(1, window->client_height + old - height);
+        resize_buffer(window, message.width, message.height);
+        message.time = static_cast<uint32_t>(px_now_ms());
+        deliver(window, message);
+    }
     void set_title(px_window_t*, const std::string&) override {}
     void set_cursor(px_window_t* window, cursor_shape shape) override { data(window)->cursor = shape; }
     void set_cursor_hidden(bool hidden) override { cursor_hidden_ = hidden; }
@@ -210,21 +229,24 @@ public:
 
     // The window system moved or resized the window: its buffer follows, then the window hears it.
     void configure(px_window_t* window, const native_message& message) {
-        headless_window* native = data(window);
-        if (message.width != native->width || message.height != native->height) {
-            std::vector<uint32_t> pixels(static_cast<size_t>(message.width) *
-                                             static_cast<size_t>(message.height),
-                                         premultiplied_pixel(window->background).value);
-            for (int y = 0; y < std::min(message.height, native->height); ++y) {
-                const int w = std::min(message.width, native->width);
-                std::copy_n(native->pixels.data() + static_cast<size_t>(y) * native->width, w,
-                            pixels.data() + static_cast<size_t>(y) * message.width);
-            }
-            native->pixels = std::move(pixels);
-            native->width = message.width;
-            native->height = message.height;
-        }
+        resize_buffer(window, message.width, message.height);
         queue(window, message);
+    }
+
+    void resize_buffer(px_window_t* window, int width, int height) {
+        headless_window* native = data(window);
+        if (width == native->width && height == native->height)
+            return;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                     premultiplied_pixel(window->background).value);
+        for (int y = 0; y < std::min(height, native->height); ++y) {
+            const int w = std::min(width, native->width);
+            std::copy_n(native->pixels.data() + static_cast<size_t>(y) * native->width, w,
+                        pixels.data() + static_cast<size_t>(y) * width);
+        }
+        native->pixels = std::move(pixels);
+        native->width = width;
+        native->height = height;
     }
 
     bool cursor_hidden_ = false;

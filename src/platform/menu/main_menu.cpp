@@ -1,6 +1,11 @@
 #include "platform/menu/main_menu.h"
 
 #include "core/memory/memory_arena.h"
+#include "platform/menu/menu_bar.h"
+#include "platform/px_menu.h"
+#include "platform/px_window.h"
+#include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 #include <cstring>
 
@@ -35,6 +40,12 @@ void px_set_main_menu(menu_item_t root, std::unique_ptr<memory_arena> arena) {
             menu.letter_text += letter;
         }
         menu.letters.push_back(letter);
+    }
+    // Every window's bar follows; a bar can make windows, so the list is walked by position.
+    std::vector<px_window_t*> windows = px_windows();
+    for (px_window_t* window : windows) {
+        if (px_window_alive(window) && menu_bar_shown(window))
+            px_set_menu_bar(window, menu.root);
     }
 }
 

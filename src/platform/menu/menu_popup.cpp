@@ -2,6 +2,7 @@
 #include "core/memory/memory_arena.h"
 #include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
+#include "platform/menu/menu_tracking.h"
 #include "platform/px_menu.h"
 #include "platform/window/window_record.h"
 #include "platform/window/window_registry.h"
@@ -32,16 +33,6 @@ window_menu_state& menu_state(const px_window_t* window) {
     return state;
 }
 
-// Tracks a built menu through the hook with the tracking flag set; 0 when nothing was chosen.
-uint32_t track(px_window_t* window, vec2 position, native_menu& menu, const menu_entry_table& table) {
-    if (!popup_hook)
-        return 0;
-    px_state.menu_tracking = true;
-    const uint32_t id = popup_hook(window, position, menu, table);
-    px_state.menu_tracking = false;
-    return id;
-}
-
 void show_context_menu(px_window_t* window, vec2 position, const menu_item_t& root, memory_arena& arena,
                        px_menu_delegate* delegate) {
     if (!window || !px_window_alive(window))
@@ -53,12 +44,32 @@ void show_context_menu(px_window_t* window, vec2 position, const menu_item_t& ro
     *where = position;
     append_menu_items(menu, root, where, table, false);
     update_menu_items(delegate, window, menu, table, nullptr, true, true);
-    const uint32_t id = track(window, position, menu, table);
+    const uint32_t id = track_menu(window, position, menu, table);
     if (id != 0 && id < table.size() && delegate && px_window_alive(window))
         delegate->run(table[id].command, window, table[id].user_data, true, true);
 }
 
 } // namespace
+
+uint32_t track_menu(px_window_t* window, vec2 position, native_menu& menu, const menu_entry_table& table) {
+    if (!popup_hook)
+        return 0;
+    px_state.menu_tracking = true;
+    const uint32_t id = popup_hook(window, position, menu, table);
+    px_state.menu_tracking = false;
+    return id;
+}
+
+void run_menu_entry(px_window_t* window, const menu_entry_table& table, uint32_t id) {
+    if (id == 0)
+        return;
+    if (id < table.size()) {
+        if (default_delegate)
+            default_delegate->run(table[id].command, window, table[id].user_data, false, true);
+    } else {
+        log_stream() << "Unknown command_id " << id;
+    }
+}
 
 void px_set_menu_popup_hook(px_menu_popup_hook hook) {
     popup_hook = hook;
@@ -99,18 +110,11 @@ void px_show_main_menu_popup(px_window_t* window) {
     native_menu menu;
     append_menu_items(menu, px_main_menu(), nullptr, state.table, false);
     update_menu_items(default_delegate, window, menu, state.table, nullptr, true, true);
-    const uint32_t id = track(window, state.anchor, menu, state.table);
+    const uint32_t id = track_menu(window, state.anchor, menu, state.table);
     if (!px_window_alive(window))
         return;
     // The hook may have run anything, new windows included: look the state up again.
     window_menu_state& after = menu_state(window);
     after.popup_closed_ms = px_now_ms();
-    if (id == 0)
-        return;
-    if (id < after.table.size()) {
-        if (default_delegate)
-            default_delegate->run(after.table[id].command, window, after.table[id].user_data, false, true);
-    } else {
-        log_stream() << "Unknown command_id " << id;
-    }
+    run_menu_entry(window, after.table, id);
 }

@@ -95,6 +95,13 @@ public:
     // The pointer's input goes to the window until released.
     virtual void set_capture(px_window_t*) {}
     virtual void release_capture() {}
+    // A menu takes the pointer and the keyboard: every input event goes to the window until
+    // released. False while the window system cannot grab yet (the window is not mapped).
+    virtual bool grab_input(px_window_t*) { return true; }
+    virtual void release_input_grab() {}
+    // The menu bar takes that many pixels at the top of the frame: the client area keeps its width
+    // and gives up the height, and the window hears its new client area at once.
+    virtual void set_menu_bar_height(px_window_t* window, int height) = 0;
     // Full screen and the maximised state, through the window manager where one runs.
     virtual void set_full_screen(px_window_t*, bool) {}
     virtual void set_maximized(px_window_t*, bool) {}

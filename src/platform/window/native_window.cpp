@@ -10,7 +10,10 @@
 #include "core/concurrency/thread.h"
 #include "platform/loop/message_queue.h"
 #include "platform/loop/platform_state.h"
+#include "platform/menu/main_menu.h"
+#include "platform/menu/menu_bar.h"
 #include "platform/px_event.h"
+#include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
@@ -97,7 +100,11 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
 
     int x = work.x0;
     int y = work.y0;
-    if (flags & px_window_dialog) {
+    if ((flags & px_window_menu_bar) && px_window_alive(parent)) {
+        // Across the top of the parent's client area, which then gives it room.
+        x = parent->client_x - frame.left;
+        y = parent->client_y - frame.top;
+    } else if (flags & px_window_dialog) {
         px_window_t* over = px_window_alive(parent) ? parent : active_window();
         const pixel_rect around = over ? outer_rect(over, frame) : work;
         x = around.x0 + (around.width() - outer_width) / 2;
@@ -121,10 +128,13 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     window->serial = px_state.next_window_serial++;
     window->parent = px_window_alive(parent) ? parent : nullptr;
     window->scale = monitor ? monitor->scale : 1.0;
-    window->menu_bar_allowed = !(flags & px_window_dialog);
+    // Dialogs, popups and menus have no menu bar of their own.
+    window->menu_bar_allowed =
+        !(flags & (px_window_dialog | px_window_popup | px_window_menu | px_window_menu_bar));
     window->transparent = flags & px_window_transparent;
-    window->takes_wheel = !(flags & px_window_own_wheel);
-    window->popup = flags & px_window_popup;
+    window->takes_wheel = !(flags & (px_window_own_wheel | px_window_menu_bar));
+    // A menu bar goes with its window as a popup does.
+    window->popup = flags & (px_window_popup | px_window_menu_bar);
     window->flags = flags;
     window->background = background;
     window->title = title ? title : "";
@@ -153,7 +163,14 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
         window->owner = window->parent;
         window->owner->enabled = false;
     }
-    return register_window(std::move(window_record));
+    register_window(std::move(window_record));
+    if (menu_bar_shown(window) && !px_main_menu().children.empty()) {
+        px_set_menu_bar(window, px_main_menu());
+        // The client area keeps the size asked for: the frame grows by the bar.
+        if (px_window_alive(window) && window->client_height != client_height)
+            backend.place_window(window, std::nullopt, vec2{double(client_width), double(client_height)});
+    }
+    return px_window_alive(window) ? window : nullptr;
 }
 
 void px_set_event_handler(px_window_t* window, px_window_event_handler* handler) {

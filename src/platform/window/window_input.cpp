@@ -95,6 +95,15 @@ void px_release_capture() {
     window->handler->handle_event(&event);
 }
 
+bool px_grab_input(px_window_t* window) {
+    return px_window_alive(window) && px_state.backend->grab_input(window);
+}
+
+void px_release_input_grab() {
+    if (px_state.backend)
+        px_state.backend->release_input_grab();
+}
+
 uint32_t px_keyboard_modifier_state() {
     return px_modifier_state() & px_mod_keys;
 }

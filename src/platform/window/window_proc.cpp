@@ -7,6 +7,7 @@
 
 #include "core/system/clock.h"
 #include "platform/loop/platform_state.h"
+#include "platform/menu/menu_bar.h"
 #include "platform/px_event.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
@@ -81,6 +82,8 @@ bool key_message(px_window_t* window, const native_message& message) {
         return true;
     if (key_code != px_key_alt)
         window->alt_pressed_alone = false;
+    if (menu_bar_key(window, key_code, message.down, message.repeat, message.modifiers, handled))
+        return true;
     if (!message.repeat && !handled && message.down && key_code == px_key_alt &&
         (message.modifiers & px_mod_keys) == px_mod_alt)
         window->alt_pressed_alone = true;
@@ -108,7 +111,8 @@ void button_message(px_window_t* window, const native_message& message) {
     window->pointer_screen = message.screen;
     if (!window->enabled)
         return;
-    if (px_state.menu_tracking)
+    // Only the menu being tracked takes clicks meanwhile.
+    if (px_state.menu_tracking && !(window->flags & px_window_menu))
         return;
     window->alt_pressed_alone = false;
     const vec2 position = client_dip(window, message.client);
@@ -241,6 +245,7 @@ void configure_message(px_window_t* window, const native_message& message) {
     }
     if (!resized)
         return;
+    menu_bar_follow_size(window);
     window->damage.clear();
     add_damage(window, {0, 0, message.width, message.height});
     px_event_t event(px_event_resized, window);

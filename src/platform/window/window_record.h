@@ -14,6 +14,7 @@
 #include "platform/window/backend.h"
 
 class px_window_event_handler;
+struct px_menu_bar_model;
 
 // What the window procedure remembers to count double and triple clicks.
 struct click_state {
@@ -48,6 +49,12 @@ struct px_window_t {
     bool modal = false;
     bool full_screen = false;
     bool menu_bar_allowed = true;
+    // The menu bar: its model, the window that draws it (made by the window layer), its height in
+    // pixels above the client area, and whether it shows only while Alt reveals it.
+    std::shared_ptr<px_menu_bar_model> menu_bar;
+    px_window_t* menu_bar_window = nullptr;
+    int menu_bar_height = 0;
+    bool menu_bar_hidden = false;
     bool transparent = false;
     bool popup = false;
     px_show_command show_state = px_show_command::show;

@@ -68,8 +68,13 @@ struct x11_window {
     int depth = 0;
     Colormap colormap = 0;
     bool direct_pixels = false;
+    // The client area's size; the frame is as wide and menu_bar pixels taller.
     int width = 0;
     int height = 0;
+    // Pixels the menu bar takes at the top of the frame.
+    int menu_bar = 0;
+    // This window is itself a menu bar: a child of its owner's frame.
+    bool is_menu_bar = false;
     bool mapped = false;
     bool maximized = false;
     // The cursor defined on the client window; none until the first is set.
@@ -240,6 +245,7 @@ public:
         native->width = params.client.width();
         native->height = params.client.height();
         const bool popup = params.flags & px_window_popup;
+        native->is_menu_bar = (params.flags & px_window_menu_bar) && params.parent;
         native->visual = visual_;
         native->depth = depth_;
         native->direct_pixels = direct_pixels_;
@@ -262,8 +268,12 @@ public:
         attributes.bit_gravity = NorthWestGravity;
         attributes.event_mask =
             StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask;
-        native->frame = XCreateWindow(display(), root_, params.client.x0, params.client.y0, native->width,
-                                      native->height, 0, native->depth, InputOutput, native->visual,
+        // A menu bar sits at the top of its owner's frame, which stays the window manager's one.
+        const Window parent = native->is_menu_bar ? data(params.parent)->frame : root_;
+        const int x = native->is_menu_bar ? 0 : params.client.x0;
+        const int y = native->is_menu_bar ? 0 : params.client.y0;
+        native->frame = XCreateWindow(display(), parent, x, y, native->width, native->height, 0,
+                                      native->depth, InputOutput, native->visual,
                                       CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask |
                                           CWBitGravity | colormap_mask,
                                       &attributes);
@@ -282,6 +292,10 @@ public:
         windows_[native->frame] = window;
         windows_[native->client] = window;
 
+        if (native->is_menu_bar) {
+            XMapWindow(display(), native->frame);
+            return true;
+        }
         set_window_properties(window, params);
         if (input_method_) {
             native->input_context =
@@ -331,8 +345,54 @@ public:
         const int y = origin ? int(origin->y) : window->client_y;
         const int width = size ? std::max(1, int(size->x)) : native->width;
         const int height = size ? std::max(1, int(size->y)) : native->height;
-        XMoveResizeWindow(display(), native->frame, x, y, width, height);
-        XResizeWindow(display(), native->client, width, height);
+        if (native->is_menu_bar) {
+            XMoveResizeWindow(display(), native->frame, 0, 0, width, height);
+        } else {
+            XMoveResizeWindow(display(), native->frame, x, y - native->menu_bar, width,
+                              height + native->menu_bar);
+        }
+        XMoveResizeWindow(display(), native->client, 0, native->menu_bar, width, height);
+    }
+
+    void set_menu_bar_height(px_window_t* window, int height) override {
+        x11_window* native = data(window);
+        const int old = native->menu_bar;
+        if (old == height)
+            return;
+        // The frame keeps its size: the client area gives the bar its room.
+        native->menu_bar = height;
+        native->height = std::max(1, native->height + old - height);
+        XMoveResizeWindow(display(), native->client, 0, height, native->width, native->height);
+        native_message message;
+        message.kind = native_message_kind::configure;
+        message.x = window->client_x;
+        message.y = window->client_y - old + height;
+        message.width = native->width;
+        message.height = native->height;
+        deliver(window, message);
+    }
+
+    bool grab_input(px_window_t* window) override {
+        x11_window* native = data(window);
+        // An override-redirect window is viewable as soon as the server has mapped it, which the
+        // grab's round trip waits for; until then the grab fails and is tried again.
+        // Not owner events: every pointer event comes to the menu, wherever it happens.
+        if (XGrabPointer(display(), native->client, False,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
+            return false;
+        if (XGrabKeyboard(display(), native->client, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
+            GrabSuccess) {
+            XUngrabPointer(display(), CurrentTime);
+            return false;
+        }
+        return true;
+    }
+
+    void release_input_grab() override {
+        XUngrabKeyboard(display(), CurrentTime);
+        XUngrabPointer(display(), CurrentTime);
+        XFlush(display());
     }
 
     void activate_window(px_window_t* window) override {
@@ -842,24 +902,25 @@ private:
         x11_window* native = data(window);
         if (configure.window != native->frame)
             return;
-        if (configure.width != native->width || configure.height != native->height) {
+        const int client_height = std::max(1, configure.height - native->menu_bar);
+        if (configure.width != native->width || client_height != native->height) {
             native->width = configure.width;
-            native->height = configure.height;
-            XResizeWindow(display(), native->client, configure.width, configure.height);
+            native->height = client_height;
+            XMoveResizeWindow(display(), native->client, 0, native->menu_bar, configure.width, client_height);
         }
         int x = configure.x;
         int y = configure.y;
         // A real (not synthetic) event under a window manager is relative to the manager's frame.
-        if (!configure.send_event) {
+        if (!configure.send_event || native->is_menu_bar) {
             Window child;
             XTranslateCoordinates(display(), native->frame, root_, 0, 0, &x, &y, &child);
         }
         native_message message;
         message.kind = native_message_kind::configure;
         message.x = x;
-        message.y = y;
+        message.y = y + native->menu_bar;
         message.width = configure.width;
-        message.height = configure.height;
+        message.height = client_height;
         deliver(window, message);
     }
 

@@ -1,0 +1,65 @@
+#include "ui/window/menu/menu_window.h"
+
+#include "core/base/color.h"
+#include "platform/px_event.h"
+#include "platform/px_window.h"
+#include "ui/controls/tree/control.h"
+#include "ui/window/aspects/window_aspect.h"
+#include "ui/window/factory/dummy_px_window_event_handler.h"
+#include "ui/window/impl/window_impl.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class menu_event_aspect final : public window_aspect {
+public:
+    menu_event_aspect(window_impl& window, menu_event_function on_event)
+        : window_(window), on_event_(std::move(on_event)) {}
+
+    bool handle_event(px_event_t* event) override {
+        if (event->kind == px_event_resized) {
+            if (control* root = window_.get_root_control()) {
+                const vec2 size = px_get_client_size(window_.native_window());
+                root->set_bounds({0, 0, size.x, size.y});
+            }
+            window_.invalidate_all();
+            return true;
+        }
+        return on_event_(window_.native_window(), *event);
+    }
+
+private:
+    window_impl& window_;
+    menu_event_function on_event_;
+};
+
+} // namespace
+
+bool native_window_alive(const px_window_t* native) {
+    if (!native)
+        return false;
+    const std::vector<px_window_t*> windows = px_windows();
+    return std::find(windows.begin(), windows.end(), native) != windows.end();
+}
+
+window_impl* make_menu_window(px_window_t* parent, double width, double height, uint32_t flags, control* root,
+                              menu_event_function on_event) {
+    auto* placeholder = new dummy_px_window_event_handler;
+    px_window_t* native = px_create_window(placeholder, parent, width, height, "", rgba8{0xFFFFFFFFu}, flags);
+    if (!native) {
+        delete placeholder;
+        return nullptr;
+    }
+    // The native record owns the window from here on.
+    auto* w = new window_impl(native, root);
+    w->add_aspect(std::make_unique<menu_event_aspect>(*w, std::move(on_event)));
+    root->set_window(w);
+    const vec2 size = px_get_client_size(native);
+    root->set_bounds({0, 0, size.x, size.y});
+    root->update_layout();
+    return w;
+}

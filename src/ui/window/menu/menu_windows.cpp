@@ -1,0 +1,97 @@
+#include "ui/window/menu/menu_windows.h"
+
+#include "platform/px_event.h"
+#include "platform/px_menu.h"
+#include "platform/px_platform.h"
+#include "platform/px_window.h"
+#include "ui/window/impl/window_impl.h"
+#include "ui/window/menu/menu_bar_control.h"
+#include "ui/window/menu/menu_style.h"
+#include "ui/window/menu/menu_tracker.h"
+#include "ui/window/menu/menu_window.h"
+
+#include <unordered_map>
+
+namespace {
+
+struct bar_window {
+    px_window_t* native = nullptr;
+    SP<menu_bar_control> view;
+};
+
+// By owner. Main thread only.
+std::unordered_map<const px_window_t*, bar_window> bars;
+
+// The owner's bar window; an entry whose window went (with an earlier owner at that address) is
+// dropped.
+bar_window* find_bar(const px_window_t* owner) {
+    const auto found = bars.find(owner);
+    if (found == bars.end())
+        return nullptr;
+    bar_window& bar = found->second;
+    auto* w = static_cast<window_impl*>(px_event_handler(bar.native));
+    if (!native_window_alive(bar.native) || !w || w->get_root_control() != bar.view.get()) {
+        bars.erase(found);
+        return nullptr;
+    }
+    return &bar;
+}
+
+uint32_t track_popup(px_window_t* owner, vec2 position, native_menu& menu, const menu_entry_table&) {
+    if (!native_window_alive(owner))
+        return 0;
+    // A menu opened by a key starts with its first entry selected; one opened by a press does not.
+    const bool by_key = (px_modifier_state() & px_mod_buttons) == 0;
+    menu_tracker tracker(owner, px_system_uses_dark_theme());
+    return tracker.run(position, menu, by_key);
+}
+
+px_window_t* show_bar(px_window_t* owner, const px_menu_bar_model* model) {
+    // Bars that went with their windows leave their entries.
+    std::erase_if(bars, [](const auto& entry) { return !native_window_alive(entry.second.native); });
+    bar_window* bar = find_bar(owner);
+    if (!model) {
+        if (bar) {
+            px_window_t* native = bar->native;
+            bars.erase(owner);
+            px_destroy_window(native);
+        }
+        return nullptr;
+    }
+    if (bar) {
+        bar->view->set_headings(model->menu);
+        return bar->native;
+    }
+    SP<menu_bar_control> view(new menu_bar_control(owner, px_system_uses_dark_theme()));
+    view->set_headings(model->menu);
+    menu_bar_control* target = view.get();
+    window_impl* w = make_menu_window(
+        owner, px_get_client_size(owner).x, menu_line_height(), px_window_menu_bar, view.get(),
+        [target](px_window_t*, px_event_t& event) { return target->pointer_event(event); });
+    if (!w)
+        return nullptr;
+    px_show_window_no_activate(w->native_window());
+    bars[owner] = {w->native_window(), view};
+    return w->native_window();
+}
+
+double heading_left(px_window_t* owner, int index) {
+    const bar_window* bar = find_bar(owner);
+    return bar ? bar->view->heading_left(index) : 0;
+}
+
+void set_open_heading(px_window_t* owner, int index) {
+    if (bar_window* bar = find_bar(owner))
+        bar->view->set_open(index);
+}
+
+} // namespace
+
+void install_menu_windows() {
+    px_set_menu_popup_hook(track_popup);
+    px_menu_bar_hooks hooks;
+    hooks.show = show_bar;
+    hooks.heading_left = heading_left;
+    hooks.set_open_heading = set_open_heading;
+    px_set_menu_bar_hooks(hooks);
+}
