@@ -1,6 +1,6 @@
-#include "platform/drag/drop_session.h"
-#include "platform/drag/drop_effects.h"
 #include "platform/drag/headless_drag.h"
+#include "platform/drag/drop_effects.h"
+#include "platform/drag/drop_session.h"
 #include "platform/drag/received_drag_data.h"
 #include "platform/px_drag_headless.h"
 #include "platform/px_headless.h"

@@ -24,7 +24,8 @@ constexpr long max_drop_bytes = 64L << 20;
 
 } // namespace
 
-xdnd::xdnd(Display* display, Window root, xdnd_hooks hooks) : display_(display), root_(root), hooks_(std::move(hooks)) {
+xdnd::xdnd(Display* display, Window root, xdnd_hooks hooks)
+    : display_(display), root_(root), hooks_(std::move(hooks)) {
     const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
     a_aware_ = atom("XdndAware");
     a_proxy_ = atom("XdndProxy");
@@ -180,7 +181,9 @@ void xdnd::on_enter(const XClientMessageEvent& message) {
                 offered.push_back(Atom(message.data.l[i]));
         }
     }
-    const auto has = [&offered](Atom type) { return std::find(offered.begin(), offered.end(), type) != offered.end(); };
+    const auto has = [&offered](Atom type) {
+        return std::find(offered.begin(), offered.end(), type) != offered.end();
+    };
     // A file list wins over text: file managers offer the paths as text too.
     in_.uris = has(a_uri_list_);
     for (Atom type : {a_utf8_, a_text_utf8_, a_text_}) {
@@ -239,7 +242,8 @@ void xdnd::on_drop(const XClientMessageEvent& message) {
     in_.waiting_data = true;
     const Time time = Time(message.data.l[2]);
     XDeleteProperty(display_, own_, a_property_);
-    XConvertSelection(display_, a_selection_, in_.uris ? a_uri_list_ : in_.text_type, a_property_, own_, time);
+    XConvertSelection(display_, a_selection_, in_.uris ? a_uri_list_ : in_.text_type, a_property_, own_,
+                      time);
     XFlush(display_);
 }
 
@@ -250,7 +254,8 @@ void xdnd::on_drop_data(const XSelectionEvent& event) {
     std::string bytes;
     bool received = false;
     if (event.property != None) {
-        const x_property value = read_x_property(display_, own_, event.property, max_drop_bytes / 4, AnyPropertyType);
+        const x_property value =
+            read_x_property(display_, own_, event.property, max_drop_bytes / 4, AnyPropertyType);
         XDeleteProperty(display_, own_, event.property);
         if (value.data && value.format == 8) {
             bytes.assign(reinterpret_cast<const char*>(value.data.get()), value.count);
@@ -285,8 +290,8 @@ void xdnd::send_status(uint32_t effect) {
 }
 
 void xdnd::send_finished(uint32_t effect) {
-    send(in_.source, in_.source, a_finished_, long(in_.target), effect ? 1 : 0, long(action_of_effect(effect)),
-         0, 0);
+    send(in_.source, in_.source, a_finished_, long(in_.target), effect ? 1 : 0,
+         long(action_of_effect(effect)), 0, 0);
 }
 
 void xdnd::end_incoming() {

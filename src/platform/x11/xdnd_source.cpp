@@ -5,8 +5,8 @@
 #include "platform/px_drag.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
-#include "platform/x11/xdnd.h"
 #include "platform/x11/x11_resources.h"
+#include "platform/x11/xdnd.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -180,8 +180,8 @@ void xdnd::source_key(XKeyEvent& key) {
         finish_source(px_drop_effect_none);
         return;
     }
-    const bool modifier = keysym == XK_Control_L || keysym == XK_Control_R || keysym == XK_Shift_L ||
-                          keysym == XK_Shift_R;
+    const bool modifier =
+        keysym == XK_Control_L || keysym == XK_Control_R || keysym == XK_Shift_L || keysym == XK_Shift_R;
     if (modifier && out_.target)
         send_position();
 }

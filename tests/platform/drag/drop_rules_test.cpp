@@ -24,12 +24,18 @@ TEST(drop_effects, keys_reduce_what_the_source_allows_and_pick_the_reported_effe
         uint32_t allowed;
     };
     const row allowed_rows[] = {
-        {copy | move, 0, copy | move},  {copy | move, ctrl, copy},       {copy | move, shift, move},
-        {copy | move, ctrl | shift, copy}, {copy, shift, 0},             {move, ctrl, 0},
-        {0xFF, 0, copy | move},         {copy, px_mod_alt, copy},
+        {copy | move, 0, copy | move},
+        {copy | move, ctrl, copy},
+        {copy | move, shift, move},
+        {copy | move, ctrl | shift, copy},
+        {copy, shift, 0},
+        {move, ctrl, 0},
+        {0xFF, 0, copy | move},
+        {copy, px_mod_alt, copy},
     };
     for (const row& r : allowed_rows)
-        EXPECT_EQ(incoming_allowed_effects(r.source, r.modifiers), r.allowed) << r.source << " " << r.modifiers;
+        EXPECT_EQ(incoming_allowed_effects(r.source, r.modifiers), r.allowed)
+            << r.source << " " << r.modifiers;
 
     struct report {
         uint32_t chosen;
@@ -37,8 +43,14 @@ TEST(drop_effects, keys_reduce_what_the_source_allows_and_pick_the_reported_effe
         uint32_t reported;
     };
     const report reports[] = {
-        {0, 0, 0},       {copy, 0, copy},         {move, 0, move},         {copy | move, 0, move},
-        {copy | move, ctrl, copy}, {move, ctrl, move}, {copy | move, shift, move}, {4, 0, 0},
+        {0, 0, 0},
+        {copy, 0, copy},
+        {move, 0, move},
+        {copy | move, 0, move},
+        {copy | move, ctrl, copy},
+        {move, ctrl, move},
+        {copy | move, shift, move},
+        {4, 0, 0},
     };
     for (const report& r : reports)
         EXPECT_EQ(reported_drop_effect(r.chosen, r.modifiers), r.reported) << r.chosen << " " << r.modifiers;
@@ -57,18 +69,12 @@ TEST(dropped_uris, only_local_file_uris_with_clean_escapes_become_paths) {
         std::optional<std::string> path;
     };
     const row rows[] = {
-        {"file:///x/a%20b", "/x/a b"},
-        {"file://localhost/x", "/x"},
-        {"FILE://LocalHost/x%2Fy", "/x/y"},
-        {"file:///%C3%A9t%c3%a9", "/\xC3\xA9t\xC3\xA9"},
-        {"file://host/x", std::nullopt},
-        {"file://localhost.evil/x", std::nullopt},
-        {"file:///x%00y", std::nullopt},
-        {"file:///x%0", std::nullopt},
-        {"file:///x%zz", std::nullopt},
-        {"file:x", std::nullopt},
-        {"file:/x", std::nullopt},
-        {"http://localhost/x", std::nullopt},
+        {"file:///x/a%20b", "/x/a b"},      {"file://localhost/x", "/x"},
+        {"FILE://LocalHost/x%2Fy", "/x/y"}, {"file:///%C3%A9t%c3%a9", "/\xC3\xA9t\xC3\xA9"},
+        {"file://host/x", std::nullopt},    {"file://localhost.evil/x", std::nullopt},
+        {"file:///x%00y", std::nullopt},    {"file:///x%0", std::nullopt},
+        {"file:///x%zz", std::nullopt},     {"file:x", std::nullopt},
+        {"file:/x", std::nullopt},          {"http://localhost/x", std::nullopt},
         {"file://", std::nullopt},
     };
     for (const row& r : rows)

@@ -93,8 +93,7 @@ TEST_F(headless_drag, an_outgoing_move_removes_the_text_only_after_the_target_to
         bool removed;
     };
     const row rows[] = {
-        {copy | move, true, move, true},
-        {copy | move, true, copy, false},
+        {copy | move, true, move, true},   {copy | move, true, copy, false},
         {copy | move, false, move, false}, // a move of data nobody read would lose it
         {copy, true, move, false},         // not allowed: taken as nothing
         {copy | move, true, 0, false},
