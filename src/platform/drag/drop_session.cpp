@@ -17,30 +17,25 @@ px_window_t* drop_session::window() const {
 }
 
 uint32_t drop_session::position(px_window_t* window, vec2 point, uint32_t modifiers) {
-    if (window != window_) {
+    const bool enter = !window || window != this->window();
+    if (enter) {
         // Over another of our windows: the first one sees the drag leave.
         if (px_window_t* old = this->window())
             old->handler->drag_leave();
         window_ = window;
         serial_ = window ? window->serial : 0;
-        last_effect_ = 0;
-        last_reported_ = 0;
-        if (!window || !window->handler)
-            return px_drop_effect_none;
-        point_ = point;
-        const uint32_t allowed = incoming_allowed_effects(source_effects_, modifiers);
-        px_drag_result result;
-        window->handler->drag_enter(result, point, types_, int(allowed));
-        last_effect_ = uint32_t(result.effect);
-        last_reported_ = reported_drop_effect(last_effect_ & allowed, modifiers);
-        return last_reported_;
     }
+    last_effect_ = 0;
+    last_reported_ = 0;
     if (!this->window() || !window->handler)
         return px_drop_effect_none;
     point_ = point;
     const uint32_t allowed = incoming_allowed_effects(source_effects_, modifiers);
     px_drag_result result;
-    window->handler->drag_over(result, point, types_, int(allowed));
+    if (enter)
+        window->handler->drag_enter(result, point, types_, int(allowed));
+    else
+        window->handler->drag_over(result, point, types_, int(allowed));
     last_effect_ = uint32_t(result.effect);
     last_reported_ = reported_drop_effect(last_effect_ & allowed, modifiers);
     return last_reported_;

@@ -27,7 +27,8 @@ uint32_t px_headless_drag_over(px_window_t* window, vec2 position, const std::ve
     if (!s.active)
         s.session.begin(types, source_effects);
     s.active = true;
-    return s.session.position(window, px_pixel_to_dip(window, int(position.x), int(position.y)), modifiers);
+    const vec2 point = window ? px_pixel_to_dip(window, int(position.x), int(position.y)) : vec2{};
+    return s.session.position(window, point, modifiers);
 }
 
 void px_headless_drag_leave() {

@@ -1,18 +1,6 @@
 #include "platform/drag/uri_list.h"
 
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "core/codec/hex_digit.h"
 
 std::optional<std::string> local_path_of_file_uri(substring uri) {
     const substring scheme = "file://";
@@ -31,8 +19,8 @@ std::optional<std::string> local_path_of_file_uri(substring uri) {
         if (c == '%') {
             if (rest.end - p < 3)
                 return std::nullopt;
-            const int high = hex_value(p[1]);
-            const int low = hex_value(p[2]);
+            const int high = hex_digit_value(static_cast<unsigned char>(p[1]));
+            const int low = hex_digit_value(static_cast<unsigned char>(p[2]));
             if (high < 0 || low < 0)
                 return std::nullopt;
             c = char(high * 16 + low);

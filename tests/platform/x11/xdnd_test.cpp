@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,115 @@ private:
     std::string data_;
 };
 
+// Another program's drop target behind a proxy: the window under the pointer names an unmapped
+// proxy window, which takes the messages, fetches the text and finishes as told.
+class raw_proxy_target {
+public:
+    raw_proxy_target(Display* display, point at, bool accept, const char* finish_action)
+        : display_(display), accept_(accept), finish_action_(finish_action) {
+        const Window root = DefaultRootWindow(display);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        window_ = XCreateWindow(display, root, at.x, at.y, 100, 100, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+        proxy_ = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        const long version = 5;
+        XChangeProperty(display, proxy_, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+        for (Window w : {window_, proxy_})
+            XChangeProperty(display, w, atom("XdndProxy"), XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&proxy_), 1);
+        XMapRaised(display, window_);
+        XSync(display, False);
+    }
+    ~raw_proxy_target() {
+        XDestroyWindow(display_, window_);
+        XDestroyWindow(display_, proxy_);
+        XSync(display_, False);
+    }
+
+    std::vector<std::string> offered;
+    int positions = 0;
+    std::string received;
+    bool finished = false;
+    // Called after the first status went out.
+    std::function<void()> on_status;
+
+    void serve() {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == ClientMessage && event.xclient.window == window_)
+                on_message(event.xclient);
+            else if (event.type == SelectionNotify && event.xselection.requestor == proxy_)
+                on_data(event.xselection);
+        }
+        XFlush(display_);
+    }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+
+    void on_message(const XClientMessageEvent& message) {
+        source_ = Window(message.data.l[0]);
+        if (message.message_type == atom("XdndEnter")) {
+            for (int i = 2; i < 5; ++i) {
+                if (char* name =
+                        message.data.l[i] ? XGetAtomName(display_, Atom(message.data.l[i])) : nullptr) {
+                    offered.push_back(name);
+                    XFree(name);
+                }
+            }
+        } else if (message.message_type == atom("XdndPosition")) {
+            reply("XdndStatus", accept_ ? 1 : 0, 0, 0, long(accept_ ? atom("XdndActionMove") : None));
+            if (positions++ == 0 && on_status)
+                on_status();
+        } else if (message.message_type == atom("XdndDrop")) {
+            XConvertSelection(display_, atom("XdndSelection"), atom("UTF8_STRING"), atom("DATA"), proxy_,
+                              Time(message.data.l[2]));
+        }
+    }
+
+    void on_data(const XSelectionEvent& event) {
+        if (event.property != None) {
+            Atom type;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display_, proxy_, event.property, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data) {
+                received.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+        }
+        reply("XdndFinished", received.empty() ? 0 : 1, long(atom(finish_action_)), 0, 0);
+        finished = true;
+    }
+
+    void reply(const char* type, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = source_;
+        event.xclient.message_type = atom(type);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(window_);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(display_, source_, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    Display* display_;
+    bool accept_;
+    const char* finish_action_;
+    Window window_ = 0;
+    Window proxy_ = 0;
+    Window source_ = 0;
+};
+
 class xdnd_test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,7 +249,8 @@ protected:
     text_window_handler* open(const std::string& title, std::string text = {}) {
         handler_log& log = logs.emplace_back();
         auto* handler = new text_window_handler(log, std::move(text));
-        px_window_t* window = px_create_window(handler, nullptr, 200, 150, title.c_str(), rgba8{0xFFFFFFFF}, 0);
+        px_window_t* window =
+            px_create_window(handler, nullptr, 200, 150, title.c_str(), rgba8{0xFFFFFFFF}, 0);
         EXPECT_NE(window, nullptr);
         px_show_window(window);
         windows.push_back(window);
@@ -156,6 +267,37 @@ protected:
     Display* peer = nullptr;
     std::vector<px_window_t*> windows;
 };
+
+// A drag that goes wrong would keep its loop, and the test, waiting: after a few seconds Escape ends
+// it and the button comes up.
+class drag_guard {
+public:
+    explicit drag_guard(Display* peer)
+        : timeout_(px_set_cancellable_timeout(
+              [peer] {
+                  const KeyCode escape = XKeysymToKeycode(peer, XK_Escape);
+                  XTestFakeKeyEvent(peer, escape, True, CurrentTime);
+                  XTestFakeKeyEvent(peer, escape, False, CurrentTime);
+                  XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+                  XFlush(peer);
+              },
+              5000)) {}
+    ~drag_guard() { px_cancel_timeout(timeout_); }
+    drag_guard(const drag_guard&) = delete;
+    drag_guard& operator=(const drag_guard&) = delete;
+
+private:
+    SP<ref_counted> timeout_;
+};
+
+// Starts a drag of the handler's text with the pointer at a point of its window; the rest happens
+// in the callbacks while the drag loop runs.
+void press_and_start_drag(Display* peer, point at) {
+    XTestFakeMotionEvent(peer, 0, at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XTestFakeMotionEvent(peer, 0, at.x + 10, at.y, CurrentTime);
+    XSync(peer, False);
+}
 
 TEST_F(xdnd_test, text_dragged_between_our_windows_moves_copies_or_is_refused_by_the_keys) {
     struct row {
@@ -218,10 +360,8 @@ TEST_F(xdnd_test, text_dragged_between_our_windows_moves_copies_or_is_refused_by
         const KeyCode held = r.held ? XKeysymToKeycode(peer, r.held) : 0;
         if (held)
             XTestFakeKeyEvent(peer, held, True, CurrentTime);
-        XTestFakeMotionEvent(peer, 0, in_a.x, in_a.y, CurrentTime);
-        XTestFakeButtonEvent(peer, 1, True, CurrentTime);
-        XTestFakeMotionEvent(peer, 0, in_a.x + 10, in_a.y, CurrentTime);
-        XSync(peer, False);
+        const drag_guard guard(peer);
+        press_and_start_drag(peer, in_a);
         ASSERT_TRUE(pump_until([&] { return a->drag_returned; }));
         if (held)
             XTestFakeKeyEvent(peer, held, False, CurrentTime);
@@ -238,12 +378,64 @@ TEST_F(xdnd_test, text_dragged_between_our_windows_moves_copies_or_is_refused_by
         EXPECT_EQ(b->positions.front().point.y, 100);
         EXPECT_EQ(b->text, r.dropped ? "target:dragged text" : "target:");
         EXPECT_EQ(a->text, r.moved ? "" : "dragged text");
-        EXPECT_EQ(a->moved_types, r.moved ? std::vector<std::string>{"text/plain"} : std::vector<std::string>{});
+        EXPECT_EQ(a->moved_types,
+                  r.moved ? std::vector<std::string>{"text/plain"} : std::vector<std::string>{});
         // The drag passed over A itself first.
         EXPECT_GE(a->leaves, 1);
         // The source's last word to B may still be on its way.
         if (!r.dropped)
             EXPECT_TRUE(pump_until([&] { return b->leaves == 1; }));
+    }
+}
+
+TEST_F(xdnd_test,
+       another_programs_target_behind_a_proxy_gets_the_text_and_only_its_accepted_move_removes_it) {
+    struct row {
+        const char* name;
+        bool accept;
+        const char* finish_action;
+        bool delivered;
+        bool moved;
+    };
+    const row rows[] = {
+        {"accepted move", true, "XdndActionMove", true, true},
+        {"accepted copy", true, "XdndActionCopy", true, false},
+        {"refused at the position", false, "XdndActionMove", false, false},
+    };
+    int round = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string title = "source " + std::to_string(round++);
+        text_window_handler* source = open(title, "outgoing");
+        XSync(peer, False);
+        const point frame = origin_of(peer, find_window(peer, title));
+        // The other program's window lies over the right half of ours.
+        raw_proxy_target target(peer, {frame.x + 100, frame.y}, r.accept, r.finish_action);
+        const int served = px_add_loop_source(ConnectionNumber(peer), [&] { target.serve(); });
+        source->drag_out_effects = copy | move;
+        source->on_drag_start = [&] {
+            px_set_timeout(
+                [&] {
+                    XTestFakeMotionEvent(peer, 0, frame.x + 150, frame.y + 50, CurrentTime);
+                    XFlush(peer);
+                },
+                0);
+        };
+        target.on_status = [&] {
+            XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+            XFlush(peer);
+        };
+        const drag_guard guard(peer);
+        press_and_start_drag(peer, {frame.x + 10, frame.y + 10});
+        EXPECT_TRUE(pump_until([&] { return source->drag_returned; }));
+        px_remove_loop_source(served);
+
+        EXPECT_EQ(target.offered,
+                  (std::vector<std::string>{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}));
+        EXPECT_GE(target.positions, 1);
+        EXPECT_EQ(target.finished, r.accept);
+        EXPECT_EQ(target.received, r.delivered ? "outgoing" : "");
+        EXPECT_EQ(source->text, r.moved ? "" : "outgoing");
     }
 }
 
