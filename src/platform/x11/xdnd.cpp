@@ -46,10 +46,7 @@ xdnd::xdnd(Display* display, Window root, xdnd_hooks hooks)
     a_uri_list_ = atom("text/uri-list");
     a_targets_ = atom("TARGETS");
     a_property_ = atom("CORVANE_DROP");
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
-    own_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
-                         &attributes);
+    own_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
 }
 
 xdnd::~xdnd() {
