@@ -3,6 +3,7 @@
 // lists on our windows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -43,6 +44,19 @@ point origin_of(Display* display, Window window) {
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     return {x, y};
+}
+
+// A drag protocol message (format 32) addressed to a window and sent straight to it.
+void send_drag_message(Display* display, Window to, Atom type, std::array<long, 5> data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = to;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    for (size_t i = 0; i < data.size(); ++i)
+        event.xclient.data.l[i] = data[i];
+    XSendEvent(display, to, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 // Another program dragging: owns XdndSelection on a window of its own connection, speaks to one
@@ -108,18 +122,7 @@ public:
 
 private:
     void send(Window target, const char* type, long l1, long l2, long l3, long l4) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = atom(type);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(window_);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display_, target, False, NoEventMask, &event);
-        XFlush(display_);
+        send_drag_message(display_, target, atom(type), {long(window_), l1, l2, l3, l4});
     }
 
     Display* display_;
@@ -215,18 +218,7 @@ private:
     }
 
     void reply(const char* type, long l1, long l2, long l3, long l4) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = source_;
-        event.xclient.message_type = atom(type);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(window_);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display_, source_, False, NoEventMask, &event);
-        XFlush(display_);
+        send_drag_message(display_, source_, atom(type), {long(window_), l1, l2, l3, l4});
     }
 
     Display* display_;
