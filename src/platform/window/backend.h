@@ -17,6 +17,7 @@
 #include "platform/x11/xsettings.h"
 
 struct px_window_t;
+class px_drag_drop_data;
 
 struct backend_monitor {
     pixel_rect bounds;
@@ -105,6 +106,9 @@ public:
     // Full screen and the maximised state, through the window manager where one runs.
     virtual void set_full_screen(px_window_t*, bool) {}
     virtual void set_maximized(px_window_t*, bool) {}
+    // Runs an outgoing drag of the data to its end: the effect the drop took (px_drop_effect_), within
+    // allowed; none when it was cancelled or refused.
+    virtual uint32_t run_drag(px_drag_drop_data&, uint32_t) { return 0; }
     // The modifier keys and buttons held now (px_mod_ flags); nothing when the system cannot tell.
     virtual std::optional<uint32_t> held_modifiers() { return std::nullopt; }
 

@@ -25,6 +25,7 @@
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_resources.h"
 #include "platform/x11/x11_shm_image.h"
+#include "platform/x11/xdnd.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -146,6 +147,10 @@ public:
         int fixes_event = 0, fixes_error = 0;
         has_xfixes_ = XFixesQueryExtension(display(), &fixes_event, &fixes_error);
         intern_atoms();
+        xdnd_ = std::make_unique<xdnd>(
+            display(), root_,
+            xdnd_hooks{[this](Window w) { return find(w); }, [](px_window_t* w) { return data(w)->client; },
+                       [this](px_window_t* w, const native_message& m) { deliver(w, m); }});
         // The settings daemon announces itself on the root window (MANAGER) when it starts.
         XSelectInput(display(), root_, StructureNotifyMask);
         watch_settings_owner();
@@ -297,6 +302,7 @@ public:
             return true;
         }
         set_window_properties(window, params);
+        xdnd_->make_aware(native->frame);
         if (input_method_) {
             native->input_context =
                 XCreateIC(input_method_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
@@ -444,6 +450,10 @@ public:
     void set_maximized(px_window_t* window, bool maximized) override {
         data(window)->maximized = maximized;
         set_wm_state(window, atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_, maximized);
+    }
+
+    uint32_t run_drag(px_drag_drop_data& data, uint32_t allowed) override {
+        return xdnd_->run_source(data, allowed);
     }
 
     std::optional<uint32_t> held_modifiers() override {
@@ -955,7 +965,7 @@ private:
             XRefreshKeyboardMapping(&event.xmapping);
             return;
         }
-        if (handle_settings_event(event))
+        if (handle_settings_event(event) || xdnd_->handle(event))
             return;
         if (clipboard_ && clipboard_->handle_event(event))
             return;
@@ -1072,6 +1082,7 @@ private:
     int depth_ = 0;
     x_input_method_ptr input_method_;
     std::unique_ptr<x11_clipboard> clipboard_;
+    std::unique_ptr<xdnd> xdnd_;
     double scale_ = 1.0;
     bool direct_pixels_ = false;
     frame_extents extents_;
