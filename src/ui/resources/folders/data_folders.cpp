@@ -192,7 +192,8 @@ result<data_folders> settle_data_folders(const data_folder_environment& environm
     ensure_folder(folders.cache_directory, safe);
     ensure_folder(folders.cache_directory + "/Default", false);
 
-    delete_obsolete_folder(folders.data_directory + "/Cache", folders.cache_directory, "Deleting old cache path: ");
+    delete_obsolete_folder(folders.data_directory + "/Cache", folders.cache_directory,
+                           "Deleting old cache path: ");
     delete_obsolete_folder(folders.data_directory + "/Index", folders.local_data_directory + "/Index",
                            "Deleting old index path: ");
 
@@ -202,8 +203,8 @@ result<data_folders> settle_data_folders(const data_folder_environment& environm
 }
 
 result<void> resolve_data_directories(substring product_name, bool safe_by_key, bool* safe_mode) {
-    data_folders folders =
-        TRY(settle_data_folders(data_folder_environment_from_process(), product_name, safe_by_key, safe_mode));
+    data_folders folders = TRY(
+        settle_data_folders(data_folder_environment_from_process(), product_name, safe_by_key, safe_mode));
     process_folders() = std::move(folders);
     return {};
 }

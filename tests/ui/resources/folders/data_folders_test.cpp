@@ -112,9 +112,10 @@ TEST_F(data_folders_test, safe_mode_empties_its_own_folders_at_every_start_and_k
     EXPECT_TRUE(safe);
     EXPECT_EQ(folders.data_directory, dir / "home/.config/Corvane (Safe Mode)");
     EXPECT_EQ(folders.local_data_directory, dir / "home/.cache/Corvane (Safe Mode)");
-    for (const std::string& path : {folders.packages_directory + "/User/a", folders.packages_directory + "/P/b",
-                                    folders.state_directory + "/Session", folders.data_directory + "/Installed Packages/x",
-                                    folders.cache_directory + "/Default/Startup.cache"})
+    for (const std::string& path :
+         {folders.packages_directory + "/User/a", folders.packages_directory + "/P/b",
+          folders.state_directory + "/Session", folders.data_directory + "/Installed Packages/x",
+          folders.cache_directory + "/Default/Startup.cache"})
         test_support::write_file(path, "x");
 
     folders = settle(true, false, &safe);
@@ -216,7 +217,8 @@ TEST_F(data_folders_test, emptying_removes_links_and_never_their_targets) {
     ASSERT_EQ(symlink((dir / "outside/tree").c_str(), safe_once.packages_directory.c_str()), 0);
     // An old cache folder that is a link.
     create_directories(dir / "home/.config/Corvane (Safe Mode)");
-    ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "home/.config/Corvane (Safe Mode)/Cache").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "home/.config/Corvane (Safe Mode)/Cache").c_str()),
+              0);
 
     const data_folders folders = settle(true);
     EXPECT_FALSE(exists(folders.state_directory + "/linked"));
