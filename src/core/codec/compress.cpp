@@ -12,7 +12,8 @@ bool lz4_compress_block(const void* source, std::size_t source_length, std::stri
         return false;
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(bound));
-    const int written = LZ4_compress_default(static_cast<const char*>(source), out.data() + start, length, bound);
+    const int written =
+        LZ4_compress_default(static_cast<const char*>(source), out.data() + start, length, bound);
     if (written <= 0 && length > 0) {
         out.resize(start);
         return false;

@@ -38,7 +38,8 @@ bool decode_startup_cache_file(substring file, std::string& header, startup_cach
     const uint64_t stored_length = file.size() >= 8 ? read_u32_at(file, 4) : 0;
     const substring block(file.begin + std::min<size_t>(8, file.size()), file.end);
     // Refused before any room is taken: no LZ4 block expands more than 255 times.
-    if (stored_length > startup_cache_max_payload || stored_length > 255 * static_cast<uint64_t>(block.size()))
+    if (stored_length > startup_cache_max_payload ||
+        stored_length > 255 * static_cast<uint64_t>(block.size()))
         return false;
     inline_buffer payload;
     if (!decompress_to_buffer(1, block.begin, block.size(), payload, static_cast<size_t>(stored_length)))
@@ -64,7 +65,8 @@ bool decode_startup_cache_file(substring file, std::string& header, startup_cach
     return true;
 }
 
-bool encode_startup_cache_file(const std::string& header, const startup_cache_entries& entries, std::string& out) {
+bool encode_startup_cache_file(const std::string& header, const startup_cache_entries& entries,
+                               std::string& out) {
     binary_output_stream payload;
     payload.write_string(header);
     payload.write_u32(static_cast<uint32_t>(entries.size()));

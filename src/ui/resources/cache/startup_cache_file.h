@@ -21,4 +21,5 @@ inline constexpr uint64_t startup_cache_max_payload = 1u << 30;
 // length; the entries are then untouched. A cut payload keeps the entries read before the cut.
 bool decode_startup_cache_file(substring file, std::string& header, startup_cache_entries& entries);
 // False when the payload is too large to compress.
-bool encode_startup_cache_file(const std::string& header, const startup_cache_entries& entries, std::string& out);
+bool encode_startup_cache_file(const std::string& header, const startup_cache_entries& entries,
+                               std::string& out);

@@ -23,7 +23,8 @@ std::string cached(substring path) {
     SP<file_data> entry;
     if (!startup_cache_lookup(path, entry))
         return "<none>";
-    return entry->content + " " + std::to_string(entry->modification_time) + " " + std::to_string(entry->size);
+    return entry->content + " " + std::to_string(entry->modification_time) + " " +
+           std::to_string(entry->size);
 }
 
 void store(const std::string& path, const std::string& content, int64_t time) {
@@ -154,8 +155,10 @@ TEST_F(startup_cache_test, damaged_or_foreign_files_give_an_empty_cache) {
         {"magic only", good.substr(0, 4)},
         {"block cut short", good.substr(0, good.size() - 3)},
         {"stored length 0xFFFFFFFF", cache_file(startup_cache_magic, 0xFFFFFFFFu, good_payload)},
-        {"stored length longer than the payload", cache_file(startup_cache_magic, good_payload.size() + 1, good_payload)},
-        {"stored length shorter than the payload", cache_file(startup_cache_magic, good_payload.size() - 1, good_payload)},
+        {"stored length longer than the payload",
+         cache_file(startup_cache_magic, good_payload.size() + 1, good_payload)},
+        {"stored length shorter than the payload",
+         cache_file(startup_cache_magic, good_payload.size() - 1, good_payload)},
         {"damaged block", good.substr(0, 8) + std::string(good.size() - 8, '\xFF')},
     };
     for (const case_row& row : rows) {
@@ -205,8 +208,8 @@ protected:
     void TearDown() override { startup_cache_write(); }
 
     void open() {
-        startup_cache_open(dir / "Startup.cache", startup_cache_exclusions, std::size(startup_cache_exclusions),
-                           false);
+        startup_cache_open(dir / "Startup.cache", startup_cache_exclusions,
+                           std::size(startup_cache_exclusions), false);
     }
 
     std::string read_async(const std::string& path) {
@@ -263,7 +266,8 @@ TEST_F(startup_cache_loader_test, a_warm_start_is_served_from_the_cache) {
     EXPECT_EQ(read_async("Packages/Default/Other.json"), "other|other");
     EXPECT_EQ(read("Packages/Default/Main.velvane-syntax"), "SYNTAX");
     startup_cache_write();
-    EXPECT_EQ(test_support::read_file(dir / "Startup.cache"), written) << "everything served, nothing rewritten";
+    EXPECT_EQ(test_support::read_file(dir / "Startup.cache"), written)
+        << "everything served, nothing rewritten";
 
     // A changed file is read from its package and recorded anew.
     test_support::write_file(dir / "pkgs/Default/Other.json", "changed!");
@@ -273,7 +277,8 @@ TEST_F(startup_cache_loader_test, a_warm_start_is_served_from_the_cache) {
     startup_cache_write();
     open();
     EXPECT_EQ(cached("Packages/Default/Other.json").substr(0, 9), "changed! ");
-    EXPECT_EQ(cached("Packages/Default/Preferences.velvane-settings"), "<none>") << "not used in the last start";
+    EXPECT_EQ(cached("Packages/Default/Preferences.velvane-settings"), "<none>")
+        << "not used in the last start";
 }
 
 } // namespace
