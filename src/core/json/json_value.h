@@ -92,8 +92,10 @@ public:
     // Compact JSON, appended.
     void write_json(inline_buffer& out) const;
     // Tab-indented JSON; depth is the indentation level of the line the value starts on, and
-    // every line break is written as `line_break`.
-    void write_json_pretty(inline_buffer& out, int depth, substring line_break) const;
+    // every line break is written as `line_break`. With shortest_doubles, doubles are written in the
+    // shortest form that reads back as the same double.
+    void write_json_pretty(inline_buffer& out, int depth, substring line_break,
+                           bool shortest_doubles = false) const;
     // The pretty form at depth 0 with "\n" line breaks, and a final "\n".
     void write_json_document(inline_buffer& out) const;
     // Readable form for messages and logs: strings unquoted, numbers as the stream formats them.

@@ -16,7 +16,7 @@ bool needs_escape(unsigned char c) {
     return c < 32 || c == '"' || c == '\\';
 }
 
-void write_scalar(const value& v, inline_buffer& out) {
+void write_scalar(const value& v, inline_buffer& out, bool shortest_doubles = false) {
     switch (v.kind()) {
     case value_kind::null:
         out.append(substring("null"));
@@ -28,7 +28,10 @@ void write_scalar(const value& v, inline_buffer& out) {
         out.append_format("%" PRId64, v.integer_value());
         break;
     case value_kind::floating:
-        write_json_double(v.floating_value(), out);
+        if (shortest_doubles)
+            write_json_double_shortest(v.floating_value(), out);
+        else
+            write_json_double(v.floating_value(), out);
         break;
     case value_kind::string:
         write_json_string(v.string_value(), out);
@@ -88,7 +91,10 @@ void write_json_string(std::string_view text, inline_buffer& out) {
     out.push_back('"');
 }
 
-void write_json_double(double d, inline_buffer& out) {
+namespace {
+
+// Precision 0 asks for the shortest text that reads back exactly.
+void write_double(double d, int precision, inline_buffer& out) {
     if (std::isnan(d)) {
         out.append(substring("null"));
         return;
@@ -97,13 +103,26 @@ void write_json_double(double d, inline_buffer& out) {
         out.append(substring(d > 0 ? "1e+9999" : "-1e+9999"));
         return;
     }
-    // to_chars gives printf's "%.12g" without depending on the locale's decimal point.
+    // to_chars gives printf's "%.12g" (or the shortest exact form) without depending on the locale's
+    // decimal point.
     char text[64];
-    const auto [end, status] = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 12);
+    const auto [end, status] =
+        precision > 0 ? std::to_chars(text, text + sizeof text, d, std::chars_format::general, precision)
+                      : std::to_chars(text, text + sizeof text, d);
     const substring written(text, end);
     out.append(written);
     if (!written.find_first_of(".eE"))
         out.append(substring(".0"));
+}
+
+} // namespace
+
+void write_json_double(double d, inline_buffer& out) {
+    write_double(d, 12, out);
+}
+
+void write_json_double_shortest(double d, inline_buffer& out) {
+    write_double(d, 0, out);
 }
 
 void write_json_line_start(inline_buffer& out, int tabs, substring line_break) {
@@ -142,7 +161,8 @@ void value::write_json(inline_buffer& out) const {
     write_scalar(*this, out);
 }
 
-void value::write_json_pretty(inline_buffer& out, int depth, substring line_break) const {
+void value::write_json_pretty(inline_buffer& out, int depth, substring line_break,
+                              bool shortest_doubles) const {
     if (is_array()) {
         out.push_back('[');
         bool first = true;
@@ -151,7 +171,7 @@ void value::write_json_pretty(inline_buffer& out, int depth, substring line_brea
                 out.push_back(',');
             first = false;
             write_json_line_start(out, depth + 1, line_break);
-            element.write_json_pretty(out, depth + 1, line_break);
+            element.write_json_pretty(out, depth + 1, line_break, shortest_doubles);
         }
         write_json_line_start(out, depth, line_break);
         out.push_back(']');
@@ -173,13 +193,13 @@ void value::write_json_pretty(inline_buffer& out, int depth, substring line_brea
             } else {
                 out.append(substring(": "));
             }
-            member.write_json_pretty(out, depth + 1, line_break);
+            member.write_json_pretty(out, depth + 1, line_break, shortest_doubles);
         }
         write_json_line_start(out, depth, line_break);
         out.push_back('}');
         return;
     }
-    write_scalar(*this, out);
+    write_scalar(*this, out, shortest_doubles);
 }
 
 void value::write_json_document(inline_buffer& out) const {

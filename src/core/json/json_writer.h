@@ -14,5 +14,7 @@ void write_json_string(std::string_view text, inline_buffer& out);
 // Infinities are written as numbers too large for a double (they read back as infinities), NaN
 // as null: the format has no literal for either.
 void write_json_double(double d, inline_buffer& out);
+// As write_json_double, with the fewest digits that read back as the same double.
+void write_json_double_shortest(double d, inline_buffer& out);
 // The line-break text, then `tabs` tab characters.
 void write_json_line_start(inline_buffer& out, int tabs, substring line_break);
