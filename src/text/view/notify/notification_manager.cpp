@@ -2,8 +2,8 @@
 #include "text/view/notify/notification_manager.h"
 
 #include "core/base/log.h"
-#include "core/concurrency/work_queue.h"
 #include "core/concurrency/thread.h"
+#include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
 #include "platform/px_platform.h"
 #include "text/view/notify/error_box.h"
