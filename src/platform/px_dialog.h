@@ -1,0 +1,76 @@
+// Dialogs the platform shows: file and folder pickers, message boxes, a one-button confirmation and
+// a Yes/No/Cancel question. Every call is modal: it runs a nested loop on the main thread and answers
+// exactly once, through its completion or its return value, before it returns. Main thread only.
+#pragma once
+
+#include "core/text/substring.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct px_window_t;
+
+// One entry of a picker's file-type list; extensions are written without "*." (png, jpg).
+struct px_file_filter {
+    substring name;
+    std::vector<substring> extensions;
+};
+
+// The answer of px_yes_no_cancel.
+enum px_dialog_action_t : int {
+    px_dialog_cancel = 0, // Cancel, Esc or the close box
+    px_dialog_yes = 1,
+    px_dialog_no = 2,
+};
+
+// Options of px_open_file_dialog.
+enum : uint32_t {
+    px_open_several_files = 0x1,
+};
+
+// Picker answers: absolute paths; no value when the user cancelled or the picker failed.
+using px_paths_answer = std::optional<std::vector<std::string>>;
+using px_path_answer = std::optional<std::string>;
+using px_paths_completion = void (*)(px_paths_answer answer, void* user_data);
+using px_path_completion = void (*)(px_path_answer answer, void* user_data);
+
+// An empty initial folder means the current directory. The window (may be null) owns the picker.
+void px_open_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                         substring initial_folder, uint32_t options, px_paths_completion completion,
+                         void* user_data);
+void px_save_file_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                         substring initial_folder, substring suggested_name, substring default_extension,
+                         px_path_completion completion, void* user_data);
+// The folder picker has no owner window.
+void px_select_folder_dialog(px_window_t* window, substring initial_folder, bool allow_several,
+                             px_paths_completion completion, void* user_data);
+
+// The same with a function called once (it must not be empty).
+void show_open_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                      substring initial_folder, uint32_t options,
+                      std::function<void(px_paths_answer)> completion);
+void show_save_dialog(px_window_t* window, const std::vector<px_file_filter>& filters,
+                      substring initial_folder, substring suggested_name, substring default_extension,
+                      std::function<void(px_path_answer)> completion);
+void show_folder_dialog(px_window_t* window, substring initial_folder, bool allow_several,
+                        std::function<void(px_paths_answer)> completion);
+
+// A message with an OK button, captioned with the application name; without a window it is owned
+// by no window.
+void px_show_message(px_window_t* window, substring text);
+void px_show_error_message(px_window_t* window, substring text);
+
+// A question with one button (caption, null: "OK") and Cancel; true only for the button. A null
+// main text is empty, a null title the application name.
+bool px_confirm(px_window_t* window, const char* main_text, const char* title, const char* caption);
+// Yes (the default), No and Cancel; null captions are "Yes" and "No".
+px_dialog_action_t px_yes_no_cancel(px_window_t* window, const char* main_text, const char* title,
+                                    const char* yes_caption, const char* no_caption);
+void show_message_box(px_window_t* window, const char* main_text, const char* title, const char* caption,
+                      std::function<void(bool)> completion);
+void show_yes_no_cancel(px_window_t* window, const char* main_text, const char* title,
+                        const char* yes_caption, const char* no_caption,
+                        std::function<void(px_dialog_action_t)> completion);
