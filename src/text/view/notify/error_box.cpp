@@ -1,8 +1,8 @@
 // The error box of the notification manager.
 #include "text/view/notify/error_box.h"
 
-#include <cstdio>
+#include "platform/px_dialog.h"
 
 void show_error_box(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    px_show_error_message(nullptr, text);
 }

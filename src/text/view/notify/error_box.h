@@ -3,5 +3,5 @@
 
 #include <string>
 
-// Main thread. Until the platform's message boxes are in, the text goes to standard error.
+// Main thread: a message box owned by no window.
 void show_error_box(const std::string& text);

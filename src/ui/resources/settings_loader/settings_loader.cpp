@@ -99,6 +99,16 @@ bool any_user_file(const std::vector<std::string>& paths) {
     return false;
 }
 
+// A new empty layer on top of the previous one (when there is one), entered under the path.
+SP<settings> chain_layer(settings_loader_state& state, const std::string& path,
+                         const SP<settings>& previous) {
+    SP<settings> layer(new settings());
+    if (previous)
+        layer->add_parent(previous);
+    state.layers[path] = layer;
+    return layer;
+}
+
 } // namespace
 
 settings_loader::settings_loader(resource_loader& resources, notification_target* target)
@@ -127,22 +137,13 @@ SP<settings> settings_loader::load(substring file_name) {
         if (!resources.read_file(path, text, settings_file_limit))
             text.resize(0);
         value parsed;
-        SP<settings> layer(new settings());
+        previous = chain_layer(*state_, path, previous);
         if (state_->parse(path, substring(text.data(), text.data() + text.size()), parsed) &&
             parsed.is_object())
-            layer->assign(parsed);
-        if (previous)
-            layer->add_parent(previous);
-        state_->layers[path] = layer;
-        previous = layer;
+            previous->assign(parsed);
     }
-    if (!any_user_file(paths)) {
-        SP<settings> layer(new settings());
-        if (previous)
-            layer->add_parent(previous);
-        state_->layers[user_path] = layer;
-        previous = layer;
-    }
+    if (!any_user_file(paths))
+        previous = chain_layer(*state_, user_path, previous);
     state_->loaded_user_values[user_path] = previous->to_value();
     return previous;
 }
@@ -162,20 +163,11 @@ void settings_loader::load_async(substring file_name, std::unique_ptr<load_setti
     std::vector<SP<settings>> layers;
     SP<settings> previous;
     for (const std::string& path : paths) {
-        SP<settings> layer(new settings());
-        if (previous)
-            layer->add_parent(previous);
-        state_->layers[path] = layer;
-        layers.push_back(layer);
-        previous = layer;
+        previous = chain_layer(*state_, path, previous);
+        layers.push_back(previous);
     }
-    if (!any_user_file(paths)) {
-        SP<settings> layer(new settings());
-        if (previous)
-            layer->add_parent(previous);
-        state_->layers[user_path] = layer;
-        previous = layer;
-    }
+    if (!any_user_file(paths))
+        previous = chain_layer(*state_, user_path, previous);
     state_->loaded_user_values[user_path] = value::make_object();
     group->result = previous;
     for (size_t i = 0; i < paths.size(); ++i) {
