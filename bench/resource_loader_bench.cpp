@@ -3,11 +3,10 @@
 // tree, beside `find` listing the same tree, and find_resource calls for the packages' settings
 // files on the loaded tree. Caches are warm for both loads.
 #include "core/fs/default_file_system.h"
-#include "core/memory/hash.h"
 #include "core/memory/memory_arena.h"
-#include "platform/px_headless.h"
-#include "platform/px_platform.h"
 #include "ui/resources/loader/resource_loader.h"
+
+#include "support/resource_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,37 +48,11 @@ const std::string& tree_root() {
     return root;
 }
 
-int32_t compare_names(substring a, substring b) {
-    return compare_nocase_fn(a, b);
-}
-
-name_order plain_order(substring) {
-    return {compare_names, substring_hash_nocase};
-}
-
-class scanned_flag final : public resources_scanned_callback {
-public:
-    explicit scanned_flag(bool* done) : done_(done) {}
-    void resources_scanned(resource_loader&) override { *done_ = true; }
-
-private:
-    bool* done_;
-};
-
-struct platform_session {
-    platform_session() {
-        setenv("CORVANE_PLATFORM", "headless", 1);
-        px_headless_configure(px_headless_config{});
-        px_init("Corvane", "com.corvane");
-    }
-    ~platform_session() { px_shutdown(); }
-};
+using resource_bench::plain_order;
+using resource_bench::platform_session;
 
 void load(resource_loader& loader) {
-    bool done = false;
-    loader.setup_volumes({{"Packages/", tree_root(), {}}}, std::make_unique<scanned_flag>(&done));
-    while (!done)
-        px_pump_message_loop(1);
+    resource_bench::mount_packages(loader, tree_root());
 }
 
 void first_load(benchmark::State& state) {

@@ -294,7 +294,13 @@ bool read_file_to_string(const char* path, std::string& text, uint64_t limit) {
 }
 
 bool write_file(const char* path, const void* data, uint64_t size, uint32_t flags) {
+    return write_file(path, data, size, flags, 0xFFFFFFFFu);
+}
+
+bool write_file(const char* path, const void* data, uint64_t size, uint32_t flags, uint32_t new_file_mode) {
     const bool atomic = (flags & write_file_atomic) != 0;
+    const bool keep_mode = new_file_mode == 0xFFFFFFFFu;
+    bool created = atomic;
     std::string temporary;
     file_stream opened;
     if (atomic) {
@@ -309,6 +315,7 @@ bool write_file(const char* path, const void* data, uint64_t size, uint32_t flag
             opened = open_file(temporary.c_str(), "wbx");
         }
     } else {
+        created = access(path, F_OK) != 0;
         opened = open_file(path, "wb");
     }
     if (opened == nullptr) {
@@ -316,6 +323,12 @@ bool write_file(const char* path, const void* data, uint64_t size, uint32_t flag
     }
     // Closed by hand below: a failing close is a failed write.
     FILE* stream = opened.release();
+    if (!keep_mode && created && fchmod(fileno(stream), static_cast<mode_t>(new_file_mode)) != 0) {
+        fclose(stream);
+        if (atomic)
+            delete_file(temporary.c_str());
+        return false;
+    }
     const size_t written = size > 0 ? fwrite(data, 1, static_cast<size_t>(size), stream) : 0;
     bool ok = written == size;
     if (ok && (flags & write_file_flush)) {

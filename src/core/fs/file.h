@@ -60,6 +60,9 @@ inline constexpr uint32_t write_file_atomic = 2;
 // Every byte must reach the file (or, atomically, the renamed temporary); a short write, a failed
 // flush or a failed close is a failure.
 bool write_file(const char* path, const void* data, uint64_t size, uint32_t flags);
+// The same, giving a file that did not exist yet (and the atomic temporary) the permission bits
+// new_file_mode before any byte is written.
+bool write_file(const char* path, const void* data, uint64_t size, uint32_t flags, uint32_t new_file_mode);
 // Replaces an existing target.
 bool rename_file(const char* from, const char* to);
 bool delete_file(const char* path);

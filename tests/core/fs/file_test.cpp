@@ -152,6 +152,28 @@ TEST(write_file, plain_and_atomic_writes_leave_no_temporary) {
     }
 }
 
+TEST(write_file, a_new_file_mode_applies_to_new_files_and_atomic_replacements_only) {
+    temp_dir dir;
+    const auto mode_of = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 0777;
+    };
+    const std::string fresh = dir / "fresh";
+    ASSERT_TRUE(::write_file(fresh.c_str(), "a", 1, 0, 0600));
+    EXPECT_EQ(mode_of(fresh), 0600u);
+
+    const std::string existing = dir / "existing";
+    write_file(existing, "old");
+    ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+    ASSERT_TRUE(::write_file(existing.c_str(), "b", 1, 0, 0600));
+    EXPECT_EQ(mode_of(existing), 0640u) << "a plain rewrite keeps the file";
+
+    ASSERT_TRUE(::write_file(existing.c_str(), "c", 1, write_file_atomic | write_file_flush, 0600));
+    EXPECT_EQ(mode_of(existing), 0600u) << "the renamed temporary brings its own mode";
+    EXPECT_EQ(read_file(existing), "c");
+}
+
 TEST(write_file, atomic_write_of_a_bare_file_name_stays_in_the_current_directory) {
     temp_dir dir;
     const std::string before = current_directory();

@@ -1,5 +1,7 @@
 #include "ui/resources/loader/resource_loader.h"
 
+#include "core/concurrency/io_request.h"
+#include "core/concurrency/io_scheduler.h"
 #include "core/fs/async_file_system.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
@@ -126,6 +128,28 @@ void read_file_async_operation::try_next() {
     }
 }
 
+// Hands a start-up cache entry to a read's callback in the usual two phases, without touching a
+// volume.
+class cached_read_file_request final : public basic_io_request {
+public:
+    cached_read_file_request(substring path, SP<file_data> entry,
+                             std::unique_ptr<read_file_callback> callback)
+        : path_(path.to_string()), entry_(std::move(entry)), callback_(std::move(callback)) {}
+
+    void io_phase(io_worker_context&) override {
+        callback_->file_read(path_, entry_->content.data(), entry_->content.size());
+    }
+    void main_phase() override {
+        callback_->main_file_read(path_, entry_->content.data(), entry_->content.size());
+        callback_.reset();
+    }
+
+private:
+    std::string path_;
+    SP<file_data> entry_;
+    std::unique_ptr<read_file_callback> callback_;
+};
+
 } // namespace
 
 resource_loader::resource_loader(async_file_system& file_system, order_function order_for_path,
@@ -230,12 +254,12 @@ void resource_loader::set_folder_filter(const file_pattern_filter& filter) {
 // Single files ---------------------------------------------------------------------------------------
 
 bool resource_loader::read_file(substring path, inline_buffer& out, uint64_t limit) {
-    if (const startup_cache_entry* entry = startup_cache_lookup(path)) {
+    SP<file_data> entry;
+    if (startup_cache_lookup(path, entry) && entry->content.size() <= limit) {
         file_info info;
-        if (entry->size <= limit && stat(path, info) && static_cast<uint64_t>(info.size) == entry->size &&
-            info.last_write_time == entry->last_write_time) {
-            startup_cache_count_hit(*entry);
-            out.append(entry->data, entry->size);
+        if (stat(path, info) && entry->matches(info.size, info.last_write_time)) {
+            entry->hits.fetch_add(1, std::memory_order_relaxed);
+            out.append(entry->content.data(), entry->content.size());
             return true;
         }
     }
@@ -254,13 +278,17 @@ bool resource_loader::read_file(substring path, inline_buffer& out, uint64_t lim
 void resource_loader::read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
                                       uint64_t limit) {
     int64_t last_write_time = 0;
-    if (startup_cache_is_recording(path)) {
-        file_info info;
-        if (stat(path, info))
-            last_write_time = info.last_write_time;
+    file_info info;
+    if (startup_cache_is_recording(path) && stat(path, info))
+        last_write_time = info.last_write_time;
+    SP<file_data> entry;
+    if (last_write_time != 0 && startup_cache_lookup(path, entry) && entry->content.size() <= limit &&
+        entry->matches(info.size, last_write_time)) {
+        entry->hits.fetch_add(1, std::memory_order_relaxed);
+        file_system_.scheduler().enqueue(
+            SP<io_request>(new cached_read_file_request(path, entry, std::move(callback))), 0);
+        return;
     }
-    // Cached entries are handed over by the start-up cache itself once it records; until then
-    // every read goes to the volumes.
     (new read_file_async_operation(path, std::move(callback), limit, last_write_time, mounts_))->try_next();
 }
 

@@ -1,0 +1,63 @@
+// Settings files as chains of layers: each package's file of a name, its platform variant after
+// it, the user's own file on top. A name is loaded once; its files are watched and a changed file
+// refills its layer in place and notifies the chain. Saving writes the top layer into the user's
+// file without disturbing its text. Main thread only.
+#pragma once
+
+#include "core/memory/ref_counted.h"
+#include "core/text/substring.h"
+#include "ui/resources/loader/resource_change_listener.h"
+#include "ui/resources/settings/settings.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class notification_target;
+class resource_loader;
+struct settings_loader_state;
+
+class load_settings_callback {
+public:
+    virtual ~load_settings_callback() = default;
+    // The top layer, once every file of the name has been read.
+    virtual void settings_loaded(SP<settings> top) = 0;
+};
+
+// Every settings file is read under this limit; a larger one counts as unreadable.
+inline constexpr uint64_t settings_file_limit = 0x40000000;
+
+class settings_loader final : public resource_change_listener {
+public:
+    // Registers with the resource loader for changes. Load errors go to the target when there is
+    // one, else to the log.
+    settings_loader(resource_loader& resources, notification_target* target);
+    ~settings_loader() override;
+    settings_loader(const settings_loader&) = delete;
+    settings_loader& operator=(const settings_loader&) = delete;
+
+    // The top layer of the name, read now unless the name was loaded before.
+    SP<settings> load(substring file_name);
+    // The callback runs once with the top layer when every file has been read, before this
+    // returns when nothing needs reading; then it is deleted.
+    void load_async(substring file_name, std::unique_ptr<load_settings_callback> callback);
+    // Writes the top layer's own values into the user's file, atomically and readable by the user
+    // only. Keys the program did not change keep what the file says now, even when a change on disk
+    // has not been reloaded yet. False, reported, when the file cannot be written.
+    bool save(substring file_name);
+
+    // Reloads of a batch start when it ends.
+    void begin_changes() override;
+    void end_changes() override;
+    void file_modified(substring path) override;
+    void file_added(substring path) override { file_modified(path); }
+    void file_removed(substring path) override;
+
+private:
+    void reload(substring path);
+
+    // The reads in flight keep the state alive past the loader.
+    std::shared_ptr<settings_loader_state> state_;
+    int32_t batch_depth_ = 0;
+    std::vector<std::string> pending_reloads_;
+};
