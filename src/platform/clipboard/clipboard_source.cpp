@@ -66,7 +66,7 @@ bool read_text(clipboard_source& source, std::string& text) {
             log_stream() << "Unable to lock CF_UNICODETEXT";
             return false;
         }
-        text = up_to_nul(*bytes);
+        text = valid_utf8(up_to_nul(*bytes));
         return true;
     }
     if (offers(targets, clipboard_latin1_target)) {

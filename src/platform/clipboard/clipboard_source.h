@@ -36,8 +36,8 @@ private:
 size_t foreign_clipboard_limit();
 void set_foreign_clipboard_limit(size_t bytes);
 
-// The text (UTF-8 forms first, else STRING decoded from Latin-1; up to the first NUL) into text when
-// given, and the private block's bytes into extra when given and extra_type is not empty. Logs what
-// it could not read; true when text was read.
+// The text (UTF-8 forms first, malformed bytes read as U+FFFD, else STRING decoded from Latin-1; up
+// to the first NUL) into text when given, and the private block's bytes into extra when given and
+// extra_type is not empty. Logs what it could not read; true when text was read.
 bool read_clipboard_source(clipboard_source& source, std::string* text, substring extra_type,
                            std::string* extra);
