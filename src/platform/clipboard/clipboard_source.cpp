@@ -94,6 +94,10 @@ void set_foreign_clipboard_limit(size_t bytes) {
 
 bool read_clipboard_source(clipboard_source& source, std::string* text, substring extra_type,
                            std::string* extra) {
+    if (!source.opened()) {
+        log_stream() << "Unable to open clipboard";
+        return false;
+    }
     bool answer = true;
     if (text)
         answer = read_text(source, *text);

@@ -13,6 +13,8 @@
 class clipboard_source {
 public:
     virtual ~clipboard_source() = default;
+    // Whether the clipboard could be looked at: false when its owner did not answer in time.
+    virtual bool opened() { return true; }
     // The target names offered, as the owner lists them; empty when the clipboard is empty.
     virtual const std::vector<std::string>& targets() = 0;
     // The bytes of one target; nothing when the owner did not deliver them.
