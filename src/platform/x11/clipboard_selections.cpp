@@ -192,6 +192,12 @@ bool x11_clipboard::handle_event(const XEvent& event) {
 void x11_clipboard::serve(const XSelectionRequestEvent& request) {
     // Clients older than the conventions name no property: the target stands in for it.
     const Atom property = request.property != None ? request.property : request.target;
+    // A new request on the property of an unfinished transfer ends that transfer: its chunks would
+    // otherwise follow the new answer into the property.
+    for (size_t i = transfers_.size(); i-- > 0;) {
+        if (transfers_[i].requestor == request.requestor && transfers_[i].property == property)
+            finish_transfer(i);
+    }
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = request.requestor;

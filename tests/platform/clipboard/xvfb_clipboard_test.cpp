@@ -459,6 +459,69 @@ TEST_F(xvfb_clipboard, one_read_waits_two_seconds_in_all) {
     EXPECT_EQ(text, "unchanged");
 }
 
+// Serves our selections until the peer connection has an event of the type for the window; false
+// when none came within two seconds.
+bool serve_until(Display* peer, Window window, int type, XEvent& event) {
+    for (int i = 0; i < 200; ++i) {
+        XSync(peer, False);
+        if (XCheckTypedWindowEvent(peer, window, type, &event))
+            return true;
+        px_pump_message_loop(10);
+    }
+    return false;
+}
+
+// The type of a window's property; None when it is not there.
+Atom property_type(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    if (data)
+        XFree(data);
+    return type;
+}
+
+TEST_F(xvfb_clipboard, a_new_request_on_the_property_of_an_unfinished_transfer_ends_it) {
+    px_copy_to_clipboard(px_clipboard_t::system, clipboard_pattern_text(mebibyte), "", "", "");
+    Display* peer = session_.peer;
+    const Window window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(peer, window, PropertyChangeMask);
+    const Atom clipboard = XInternAtom(peer, "CLIPBOARD", False);
+    const Atom property = XInternAtom(peer, "TEST_ANSWER", False);
+    const Atom utf8 = XInternAtom(peer, "UTF8_STRING", False);
+    XEvent event;
+
+    // The text starts incrementally and one chunk comes; then the requestor asks for TARGETS on the
+    // same property instead of taking the rest.
+    XConvertSelection(peer, clipboard, utf8, property, window, CurrentTime);
+    ASSERT_TRUE(serve_until(peer, window, SelectionNotify, event));
+    EXPECT_EQ(property_type(peer, window, property), XInternAtom(peer, "INCR", False));
+    XDeleteProperty(peer, window, property);
+    // The INCR property's own arrival and its deletion come first.
+    for (bool deleted = false, chunk = false; !chunk;) {
+        ASSERT_TRUE(serve_until(peer, window, PropertyNotify, event));
+        chunk = deleted && event.xproperty.state == PropertyNewValue;
+        deleted = deleted || event.xproperty.state == PropertyDelete;
+    }
+    EXPECT_EQ(property_type(peer, window, property), utf8);
+    XConvertSelection(peer, clipboard, XInternAtom(peer, "TARGETS", False), property, window, CurrentTime);
+    ASSERT_TRUE(serve_until(peer, window, SelectionNotify, event));
+    EXPECT_EQ(property_type(peer, window, property), XA_ATOM);
+
+    // Taking the answer must not bring the rest of the text.
+    XDeleteProperty(peer, window, property);
+    for (int i = 0; i < 20; ++i) {
+        XSync(peer, False);
+        px_pump_message_loop(10);
+    }
+    EXPECT_EQ(property_type(peer, window, property), None);
+    XDestroyWindow(peer, window);
+    XSync(peer, False);
+}
+
 TEST_F(xvfb_clipboard, an_unknown_target_hides_none_of_the_others) {
     raw_owner owner(session_.display_name, {{"UTF8_STRING", "text"}}, owner_mode::unknown_target);
     ASSERT_TRUE(owner.ready());
