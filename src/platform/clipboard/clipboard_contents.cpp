@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/text/unicode.h"
 #include "core/text/utf8_decode.h"
 
 clipboard_contents make_clipboard_contents(substring text, substring type, substring extra_type,
@@ -31,18 +32,22 @@ const clipboard_block* find_clipboard_block(const clipboard_contents& contents, 
     return nullptr;
 }
 
-std::string latin1_from_utf8(substring text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+constexpr uint32_t replacement_character = 0xFFFD;
+
+// Calls each with every character of text; a malformed or cut-off sequence gives one U+FFFD.
+template <typename each_character>
+void for_each_character(substring text, each_character each) {
     uint32_t state = utf8_accept;
     uint32_t code_point = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const bool inside = state != utf8_accept;
         utf8_decode_step(state, code_point, static_cast<uint8_t>(text[i]));
         if (state == utf8_accept) {
-            out.push_back(code_point < 0x100 ? char(code_point) : '?');
+            each(code_point);
         } else if (state == utf8_reject) {
-            out.push_back('?');
+            each(replacement_character);
             state = utf8_accept;
             // A cut-off sequence: the byte that ended it may start the next character.
             if (inside)
@@ -50,7 +55,26 @@ std::string latin1_from_utf8(substring text) {
         }
     }
     if (state != utf8_accept)
-        out.push_back('?');
+        each(replacement_character);
+}
+
+} // namespace
+
+std::string latin1_from_utf8(substring text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_character(
+        text, [&](uint32_t code_point) { out.push_back(code_point < 0x100 ? char(code_point) : '?'); });
+    return out;
+}
+
+std::string valid_utf8(substring text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_character(text, [&](uint32_t code_point) {
+        char bytes[4];
+        out.append(bytes, utf8_encode_checked(code_point, bytes));
+    });
     return out;
 }
 

@@ -32,6 +32,8 @@ const clipboard_block* find_clipboard_block(const clipboard_contents& contents, 
 
 // Latin-1 for STRING: characters outside it, and bytes that are not UTF-8, become '?'.
 std::string latin1_from_utf8(substring text);
+// The text with every malformed or cut-off sequence replaced by U+FFFD.
+std::string valid_utf8(substring text);
 
 // A private block: a 32-bit little-endian count n, then n bytes.
 std::string make_private_block(substring data);

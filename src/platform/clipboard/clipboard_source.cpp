@@ -66,7 +66,7 @@ bool read_text(clipboard_source& source, std::string& text) {
             log_stream() << "Unable to lock CF_UNICODETEXT";
             return false;
         }
-        text = up_to_nul(*bytes);
+        text = valid_utf8(up_to_nul(*bytes));
         return true;
     }
     if (offers(targets, clipboard_latin1_target)) {
@@ -94,6 +94,10 @@ void set_foreign_clipboard_limit(size_t bytes) {
 
 bool read_clipboard_source(clipboard_source& source, std::string* text, substring extra_type,
                            std::string* extra) {
+    if (!source.opened()) {
+        log_stream() << "Unable to open clipboard";
+        return false;
+    }
     bool answer = true;
     if (text)
         answer = read_text(source, *text);

@@ -13,6 +13,8 @@
 class clipboard_source {
 public:
     virtual ~clipboard_source() = default;
+    // Whether the clipboard could be looked at: false when its owner did not answer in time.
+    virtual bool opened() { return true; }
     // The target names offered, as the owner lists them; empty when the clipboard is empty.
     virtual const std::vector<std::string>& targets() = 0;
     // The bytes of one target; nothing when the owner did not deliver them.
@@ -36,8 +38,8 @@ private:
 size_t foreign_clipboard_limit();
 void set_foreign_clipboard_limit(size_t bytes);
 
-// The text (UTF-8 forms first, else STRING decoded from Latin-1; up to the first NUL) into text when
-// given, and the private block's bytes into extra when given and extra_type is not empty. Logs what
-// it could not read; true when text was read.
+// The text (UTF-8 forms first, malformed bytes read as U+FFFD, else STRING decoded from Latin-1; up
+// to the first NUL) into text when given, and the private block's bytes into extra when given and
+// extra_type is not empty. Logs what it could not read; true when text was read.
 bool read_clipboard_source(clipboard_source& source, std::string* text, substring extra_type,
                            std::string* extra);

@@ -11,39 +11,56 @@ constexpr size_t largest_chunk = size_t(256) << 10;
 // An incremental transfer whose requestor stopped taking chunks is dropped after this.
 constexpr auto transfer_timeout = std::chrono::seconds(10);
 
+// How long one read of another program's selection waits for it in all.
+constexpr auto read_timeout = std::chrono::seconds(2);
+
 // Another program's selection, converted target by target.
 class foreign_source final : public clipboard_source {
 public:
     foreign_source(x11_clipboard& clipboard, Atom selection, bool has_owner)
-        : clipboard_(clipboard), selection_(selection), has_owner_(has_owner) {}
+        : clipboard_(clipboard), selection_(selection), has_owner_(has_owner),
+          deadline_(std::chrono::steady_clock::now() + read_timeout) {}
 
+    bool opened() override {
+        list();
+        return answered_;
+    }
     const std::vector<std::string>& targets() override {
-        if (!listed_ && has_owner_)
-            targets_ = clipboard_.atom_names(clipboard_.convert_targets(selection_));
-        listed_ = true;
+        list();
         return targets_;
     }
     std::optional<std::string> fetch(const std::string& target) override {
         if (!has_owner_)
             return std::nullopt;
-        return clipboard_.convert(selection_, clipboard_.atom(target));
+        return clipboard_.convert(selection_, clipboard_.atom(target), deadline_).bytes;
     }
 
 private:
+    void list() {
+        if (listed_)
+            return;
+        listed_ = true;
+        if (!has_owner_)
+            return;
+        const std::optional<std::vector<Atom>> atoms = clipboard_.convert_targets(selection_, deadline_);
+        answered_ = atoms.has_value();
+        if (atoms)
+            targets_ = clipboard_.atom_names(*atoms);
+    }
+
     x11_clipboard& clipboard_;
     Atom selection_;
     bool has_owner_;
+    x11_clipboard::time_point deadline_;
     bool listed_ = false;
+    bool answered_ = true;
     std::vector<std::string> targets_;
 };
 
 } // namespace
 
 x11_clipboard::x11_clipboard(Display* display) : display_(display) {
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
-    window_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, InputOnly,
-                            CopyFromParent, CWEventMask, &attributes);
+    window_ = make_property_window();
     clipboard_.selection = atom("CLIPBOARD");
     primary_.selection = XA_PRIMARY;
     property_ = atom("CORVANE_SELECTION");
@@ -65,6 +82,13 @@ x11_clipboard::~x11_clipboard() {
     XDestroyWindow(display_, window_);
 }
 
+Window x11_clipboard::make_property_window() {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    return XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, InputOnly,
+                         CopyFromParent, CWEventMask, &attributes);
+}
+
 Atom x11_clipboard::atom(const std::string& name) {
     auto found = atoms_.find(name);
     if (found != atoms_.end())
@@ -80,8 +104,8 @@ std::vector<std::string> x11_clipboard::atom_names(const std::vector<Atom>& atom
         return names;
     std::vector<Atom> list = atoms;
     std::vector<char*> raw(list.size(), nullptr);
-    if (!XGetAtomNames(display_, list.data(), int(list.size()), raw.data()))
-        return names;
+    // An atom the server does not know leaves its name null; the others are still named.
+    XGetAtomNames(display_, list.data(), int(list.size()), raw.data());
     for (char* name : raw) {
         if (!name)
             continue;
@@ -143,9 +167,6 @@ bool x11_clipboard::handle_event(const XEvent& event) {
             owned->targets.clear();
         }
         return true;
-    case SelectionNotify:
-        // An answer that came after its read gave up.
-        return event.xselection.requestor == window_;
     case PropertyNotify:
         if (event.xproperty.window == window_)
             return true;
@@ -171,6 +192,12 @@ bool x11_clipboard::handle_event(const XEvent& event) {
 void x11_clipboard::serve(const XSelectionRequestEvent& request) {
     // Clients older than the conventions name no property: the target stands in for it.
     const Atom property = request.property != None ? request.property : request.target;
+    // A new request on the property of an unfinished transfer ends that transfer: its chunks would
+    // otherwise follow the new answer into the property.
+    for (size_t i = transfers_.size(); i-- > 0;) {
+        if (transfers_[i].requestor == request.requestor && transfers_[i].property == property)
+            finish_transfer(i);
+    }
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = request.requestor;

@@ -29,11 +29,17 @@ public:
     // Takes the events of selections we own and of our transfers; true when the event was one.
     bool handle_event(const XEvent& event);
 
-    // Another owner's selection converted to the target: its bytes (incremental transfers joined),
-    // nothing when it refused, did not answer in time or sent too much.
-    std::optional<std::string> convert(Atom selection, Atom target);
-    // The atoms of a TARGETS answer; empty when the owner gave none.
-    std::vector<Atom> convert_targets(Atom selection);
+    using time_point = std::chrono::steady_clock::time_point;
+    // One conversion of another owner's selection.
+    struct conversion {
+        bool answered = false; // the owner answered before the deadline, perhaps with a refusal
+        // The bytes, incremental transfers joined; nothing when refused, late or too large.
+        std::optional<std::string> bytes;
+    };
+    // Another owner's selection converted to the target, waiting until the deadline at most.
+    conversion convert(Atom selection, Atom target, time_point deadline);
+    // The atoms of a TARGETS answer; nothing when the owner did not answer in time.
+    std::optional<std::vector<Atom>> convert_targets(Atom selection, time_point deadline);
     Atom atom(const std::string& name);
     std::vector<std::string> atom_names(const std::vector<Atom>& atoms);
     Display* display() const { return display_; }
@@ -68,14 +74,18 @@ private:
     bool is_transfer_event(const XEvent& event) const;
     void drop_stale_transfers();
     void finish_transfer(size_t index);
-    // Waits up to the read time-out for an event that `wanted` accepts, serving our own requests and
+    // A window that reports changes to its properties.
+    Window make_property_window();
+    conversion convert_to(Window requestor, Atom selection, Atom target, time_point deadline);
+    // Waits until the deadline for an event that `wanted` accepts, serving our own requests and
     // transfers meanwhile; other events stay queued.
-    bool wait_for(const std::function<bool(const XEvent&)>& wanted, XEvent& found);
-    property_bytes read_property(Atom property);
-    std::optional<std::string> read_incremental(Atom property);
+    bool wait_for(const std::function<bool(const XEvent&)>& wanted, XEvent& found, time_point deadline);
+    property_bytes read_property(Window window, Atom property);
+    std::optional<std::string> read_incremental(Window window, Atom property, time_point deadline);
 
     Display* display_;
     Window window_ = None;
+    Window reading_ = None; // the requestor window of the conversion under way
     Atom property_ = None;
     Atom atom_targets_ = None;
     Atom atom_multiple_ = None;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr auto read_timeout = std::chrono::seconds(2);
-
 void log_refused() {
     log_stream() << "Clipboard data over " << (foreign_clipboard_limit() >> 20) << " MiB refused";
 }
@@ -29,17 +27,18 @@ Bool matches(Display*, XEvent* event, XPointer arg) {
 
 } // namespace
 
-bool x11_clipboard::wait_for(const std::function<bool(const XEvent&)>& wanted, XEvent& found) {
-    // Requests for what we own and our own transfers go on while we wait; nothing else is taken.
+bool x11_clipboard::wait_for(const std::function<bool(const XEvent&)>& wanted, XEvent& found,
+                             time_point deadline) {
+    // Requests for what we own and our own transfers go on while we wait, and the conversion's
+    // own window reports nothing else of use; everything else stays queued.
     const std::function<bool(const XEvent&)> ours = [this](const XEvent& event) {
         return (event.type == SelectionRequest && event.xselectionrequest.owner == window_) ||
-               (event.type == PropertyNotify && event.xproperty.window == window_) ||
-               (event.type == SelectionNotify && event.xselection.requestor == window_) ||
+               (event.type == PropertyNotify && event.xproperty.window == reading_) ||
+               (event.type == SelectionNotify && event.xselection.requestor == reading_) ||
                is_transfer_event(event);
     };
     wait_context context{&wanted, &ours};
     XFlush(display_);
-    auto deadline = std::chrono::steady_clock::now() + read_timeout;
     for (;;) {
         XEvent event;
         while (XCheckIfEvent(display_, &event, matches, reinterpret_cast<XPointer>(&context))) {
@@ -58,7 +57,7 @@ bool x11_clipboard::wait_for(const std::function<bool(const XEvent&)>& wanted, X
     }
 }
 
-x11_clipboard::property_bytes x11_clipboard::read_property(Atom property) {
+x11_clipboard::property_bytes x11_clipboard::read_property(Window window, Atom property) {
     property_bytes result;
     long offset = 0; // in 32-bit units
     for (;;) {
@@ -67,7 +66,7 @@ x11_clipboard::property_bytes x11_clipboard::read_property(Atom property) {
         unsigned long count = 0, after = 0;
         unsigned char* value = nullptr;
         const long length = long(std::min<size_t>(foreign_clipboard_limit(), size_t(1) << 20) / 4);
-        if (XGetWindowProperty(display_, window_, property, offset, length, False, AnyPropertyType, &type,
+        if (XGetWindowProperty(display_, window, property, offset, length, False, AnyPropertyType, &type,
                                &format, &count, &after, &value) != Success)
             break;
         result.type = type;
@@ -92,63 +91,83 @@ x11_clipboard::property_bytes x11_clipboard::read_property(Atom property) {
             break;
         offset += long(count * size_t(format) / 32);
     }
-    XDeleteProperty(display_, window_, property);
+    XDeleteProperty(display_, window, property);
     return result;
 }
 
-std::optional<std::string> x11_clipboard::read_incremental(Atom property) {
+std::optional<std::string> x11_clipboard::read_incremental(Window window, Atom property,
+                                                           time_point deadline) {
     // read_property deleted the INCR property, which asks for the first chunk.
     std::string data;
     const std::function<bool(const XEvent&)> new_value = [&](const XEvent& event) {
-        return event.type == PropertyNotify && event.xproperty.window == window_ &&
+        return event.type == PropertyNotify && event.xproperty.window == window &&
                event.xproperty.atom == property && event.xproperty.state == PropertyNewValue;
     };
     for (;;) {
         XEvent event;
-        if (!wait_for(new_value, event))
+        if (!wait_for(new_value, event, deadline))
             return std::nullopt;
-        const property_bytes chunk = read_property(property);
-        if (!chunk.complete)
-            return std::nullopt;
-        if (chunk.bytes.empty())
-            return data;
-        if (data.size() + chunk.bytes.size() > foreign_clipboard_limit()) {
+        const property_bytes chunk = read_property(window, property);
+        if (!chunk.complete || data.size() + chunk.bytes.size() > foreign_clipboard_limit()) {
             log_refused();
             return std::nullopt;
         }
+        if (chunk.bytes.empty())
+            return data;
         data += chunk.bytes;
     }
 }
 
-std::optional<std::string> x11_clipboard::convert(Atom selection, Atom target) {
-    XDeleteProperty(display_, window_, property_);
-    XConvertSelection(display_, selection, target, property_, window_, CurrentTime);
-    const std::function<bool(const XEvent&)> answered = [&](const XEvent& event) {
-        return event.type == SelectionNotify && event.xselection.requestor == window_ &&
-               event.xselection.selection == selection && event.xselection.target == target;
-    };
-    XEvent event;
-    if (!wait_for(answered, event) || event.xselection.property == None)
-        return std::nullopt;
-    const Atom property = event.xselection.property;
-    property_bytes value = read_property(property);
-    if (value.type == atom_incr_)
-        return read_incremental(property);
-    if (!value.complete) {
-        log_refused();
-        return std::nullopt;
-    }
-    return std::move(value.bytes);
+x11_clipboard::conversion x11_clipboard::convert(Atom selection, Atom target, time_point deadline) {
+    // Each conversion has a window of its own, gone when it ends: an owner still answering an
+    // abandoned request, or still sending its chunks, then writes nowhere rather than into a later
+    // answer.
+    const Window requestor = make_property_window();
+    reading_ = requestor;
+    conversion result = convert_to(requestor, selection, target, deadline);
+    reading_ = None;
+    XDestroyWindow(display_, requestor);
+    XFlush(display_);
+    return result;
 }
 
-std::vector<Atom> x11_clipboard::convert_targets(Atom selection) {
+x11_clipboard::conversion x11_clipboard::convert_to(Window requestor, Atom selection, Atom target,
+                                                    time_point deadline) {
+    XConvertSelection(display_, selection, target, property_, requestor, CurrentTime);
+    const std::function<bool(const XEvent&)> answered = [&](const XEvent& event) {
+        return event.type == SelectionNotify && event.xselection.requestor == requestor &&
+               event.xselection.selection == selection && event.xselection.target == target;
+    };
+    conversion result;
+    XEvent event;
+    if (!wait_for(answered, event, deadline))
+        return result;
+    result.answered = true;
+    if (event.xselection.property == None)
+        return result;
+    const Atom property = event.xselection.property;
+    property_bytes value = read_property(requestor, property);
+    if (value.type == atom_incr_) {
+        result.bytes = read_incremental(requestor, property, deadline);
+    } else if (!value.complete) {
+        log_refused();
+    } else {
+        result.bytes = std::move(value.bytes);
+    }
+    return result;
+}
+
+std::optional<std::vector<Atom>> x11_clipboard::convert_targets(Atom selection, time_point deadline) {
+    const conversion list = convert(selection, atom_targets_, deadline);
+    if (!list.answered)
+        return std::nullopt;
     std::vector<Atom> atoms;
-    const std::optional<std::string> list = convert(selection, atom_targets_);
-    if (!list)
+    if (!list.bytes)
         return atoms;
-    for (size_t i = 0; i + 4 <= list->size(); i += 4) {
+    const std::string& bytes = *list.bytes;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         uint32_t item = 0;
-        std::copy_n(list->data() + i, 4, reinterpret_cast<char*>(&item));
+        std::copy_n(bytes.data() + i, 4, reinterpret_cast<char*>(&item));
         if (item != None)
             atoms.push_back(Atom(item));
     }

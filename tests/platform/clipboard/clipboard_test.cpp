@@ -118,6 +118,14 @@ TEST_F(clipboard, a_read_takes_utf8_first_then_latin1_string) {
         {"STRING is Latin-1", {{"STRING", "caf\xE9 \xA9\x85\xFF"}}, "caf\xC3\xA9 \xC2\xA9\xC2\x85\xC3\xBF"},
         {"the text ends at a NUL", {{"UTF8_STRING", std::string("ab\0cd", 5)}}, "ab"},
         {"STRING ends at a NUL too", {{"STRING", std::string("\xE9\0\xE9", 3)}}, "\xC3\xA9"},
+        {"malformed UTF-8 reads as U+FFFD",
+         {{"UTF8_STRING", "a\xFF"
+                          "b\xC0\xAF"}},
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a cut-off sequence is one U+FFFD, the byte after it stays",
+         {{"text/plain;charset=utf-8", "\xE2\x82x\xF0\x9D\x84"}},
+         "\xEF\xBF\xBDx\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         px_headless_clipboard_set(px_clipboard_t::system, c.targets);

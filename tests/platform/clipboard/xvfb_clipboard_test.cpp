@@ -9,6 +9,7 @@
 #include <csignal>
 #include <future>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -141,6 +142,9 @@ enum class owner_mode {
     answers,
     silent,         // never answers
     endless_chunks, // answers every target incrementally with 1 MiB chunks that never end
+    slow_chunks,    // answers every target incrementally, one byte every 300 ms, ending after 10
+    stale_writer,   // after each answer also writes "stale" where it answered the request before
+    unknown_target, // lists an atom the server does not know among its targets
 };
 
 // Another program owning CLIPBOARD on its own connection, offering the given targets.
@@ -181,6 +185,14 @@ private:
                 else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
                     send_chunk(display, event.xproperty);
             }
+            if (slow_due_ && std::chrono::steady_clock::now() >= *slow_due_) {
+                slow_due_.reset();
+                const std::string chunk = chunks_ < 10 ? "s" : "";
+                XChangeProperty(display, slow_window_, slow_property_, chunk_type_, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(chunk.data()), int(chunk.size()));
+                XFlush(display);
+                ++chunks_;
+            }
             pollfd fd{ConnectionNumber(display), POLLIN, 0};
             poll(&fd, 1, 20);
         }
@@ -205,9 +217,12 @@ private:
             std::vector<long> atoms{long(XInternAtom(display, "TARGETS", False))};
             for (const auto& [offered, bytes] : targets_)
                 atoms.push_back(long(XInternAtom(display, offered.c_str(), False)));
+            if (mode_ == owner_mode::unknown_target)
+                atoms.insert(atoms.begin() + 1, 0x1FFFFFF0);
             XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
-        } else if (mode_ == owner_mode::endless_chunks && targets_.count(target)) {
+        } else if ((mode_ == owner_mode::endless_chunks || mode_ == owner_mode::slow_chunks) &&
+                   targets_.count(target)) {
             XSelectInput(display, request.requestor, PropertyChangeMask);
             const long size = 1;
             XChangeProperty(display, request.requestor, request.property, XInternAtom(display, "INCR", False),
@@ -220,11 +235,29 @@ private:
         } else {
             reply.xselection.property = None;
         }
+        if (mode_ == owner_mode::stale_writer) {
+            // Like an owner whose earlier transfer is still running: it writes where it answered
+            // before, after this answer and before telling the requestor about it.
+            if (last_requestor_ != None) {
+                const std::string stale = "stale";
+                XChangeProperty(display, last_requestor_, last_property_,
+                                XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(stale.data()), int(stale.size()));
+            }
+            last_requestor_ = request.requestor;
+            last_property_ = request.property;
+        }
         XSendEvent(display, request.requestor, False, NoEventMask, &reply);
         XFlush(display);
     }
 
     void send_chunk(Display* display, const XPropertyEvent& deleted) {
+        if (mode_ == owner_mode::slow_chunks) {
+            slow_window_ = deleted.window;
+            slow_property_ = deleted.atom;
+            slow_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            return;
+        }
         const std::string chunk(mebibyte, 'x');
         XChangeProperty(display, deleted.window, deleted.atom, chunk_type_, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(chunk.data()), int(chunk.size()));
@@ -240,6 +273,11 @@ private:
     owner_mode mode_;
     Atom chunk_type_ = None;
     std::atomic<int> chunks_{0};
+    std::optional<std::chrono::steady_clock::time_point> slow_due_;
+    Window slow_window_ = None;
+    Atom slow_property_ = None;
+    Window last_requestor_ = None;
+    Atom last_property_ = None;
     bool ready_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
@@ -381,6 +419,7 @@ TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
     const Window frame = test_support::find_window(session_.peer, "Clipboard wait");
     ASSERT_NE(frame, 0u);
 
+    test_support::log_capture clipboard_log;
     raw_owner silent(session_.display_name, {{"UTF8_STRING", "never sent"}}, owner_mode::silent);
     ASSERT_TRUE(silent.ready());
     // The close request is on our connection before the read starts; the read must leave it queued.
@@ -395,6 +434,9 @@ TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
     EXPECT_LT(waited, 4.0);
     EXPECT_EQ(silent.requests(), 1); // TARGETS, never answered
     EXPECT_TRUE(log.lines.empty());
+    // Not an empty clipboard: one that could not be looked at.
+    EXPECT_EQ(clipboard_log.count_starting_with("Unable to open clipboard"), 1);
+    EXPECT_EQ(clipboard_log.count_starting_with("Unable to extract text"), 0);
 
     const auto closing = [&] {
         return std::find(log.lines.begin(), log.lines.end(), "close_request") != log.lines.end();
@@ -402,6 +444,99 @@ TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
     for (int i = 0; i < 100 && !closing(); ++i)
         px_pump_message_loop(20);
     EXPECT_TRUE(closing());
+}
+
+TEST_F(xvfb_clipboard, one_read_waits_two_seconds_in_all) {
+    // Each chunk comes well within the time-out, but the whole transfer would take over three seconds.
+    raw_owner slow(session_.display_name, {{"UTF8_STRING", ""}}, owner_mode::slow_chunks);
+    ASSERT_TRUE(slow.ready());
+    std::string text = "unchanged";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 1.9);
+    EXPECT_LT(waited, 2.9);
+    EXPECT_EQ(text, "unchanged");
+}
+
+// Serves our selections until the peer connection has an event of the type for the window; false
+// when none came within two seconds.
+bool serve_until(Display* peer, Window window, int type, XEvent& event) {
+    for (int i = 0; i < 200; ++i) {
+        XSync(peer, False);
+        if (XCheckTypedWindowEvent(peer, window, type, &event))
+            return true;
+        px_pump_message_loop(10);
+    }
+    return false;
+}
+
+// The type of a window's property; None when it is not there.
+Atom property_type(Display* display, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    if (data)
+        XFree(data);
+    return type;
+}
+
+TEST_F(xvfb_clipboard, a_new_request_on_the_property_of_an_unfinished_transfer_ends_it) {
+    px_copy_to_clipboard(px_clipboard_t::system, clipboard_pattern_text(mebibyte), "", "", "");
+    Display* peer = session_.peer;
+    const Window window = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(peer, window, PropertyChangeMask);
+    const Atom clipboard = XInternAtom(peer, "CLIPBOARD", False);
+    const Atom property = XInternAtom(peer, "TEST_ANSWER", False);
+    const Atom utf8 = XInternAtom(peer, "UTF8_STRING", False);
+    XEvent event;
+
+    // The text starts incrementally and one chunk comes; then the requestor asks for TARGETS on the
+    // same property instead of taking the rest.
+    XConvertSelection(peer, clipboard, utf8, property, window, CurrentTime);
+    ASSERT_TRUE(serve_until(peer, window, SelectionNotify, event));
+    EXPECT_EQ(property_type(peer, window, property), XInternAtom(peer, "INCR", False));
+    XDeleteProperty(peer, window, property);
+    // The INCR property's own arrival and its deletion come first.
+    for (bool deleted = false, chunk = false; !chunk;) {
+        ASSERT_TRUE(serve_until(peer, window, PropertyNotify, event));
+        chunk = deleted && event.xproperty.state == PropertyNewValue;
+        deleted = deleted || event.xproperty.state == PropertyDelete;
+    }
+    EXPECT_EQ(property_type(peer, window, property), utf8);
+    XConvertSelection(peer, clipboard, XInternAtom(peer, "TARGETS", False), property, window, CurrentTime);
+    ASSERT_TRUE(serve_until(peer, window, SelectionNotify, event));
+    EXPECT_EQ(property_type(peer, window, property), XA_ATOM);
+
+    // Taking the answer must not bring the rest of the text.
+    XDeleteProperty(peer, window, property);
+    for (int i = 0; i < 20; ++i) {
+        XSync(peer, False);
+        px_pump_message_loop(10);
+    }
+    EXPECT_EQ(property_type(peer, window, property), None);
+    XDestroyWindow(peer, window);
+    XSync(peer, False);
+}
+
+TEST_F(xvfb_clipboard, an_unknown_target_hides_none_of_the_others) {
+    raw_owner owner(session_.display_name, {{"UTF8_STRING", "text"}}, owner_mode::unknown_target);
+    ASSERT_TRUE(owner.ready());
+    std::string text;
+    EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
+    EXPECT_EQ(text, "text");
+}
+
+TEST_F(xvfb_clipboard, a_late_write_for_an_earlier_request_misses_the_next_answer) {
+    raw_owner owner(session_.display_name, {{"UTF8_STRING", "fresh"}}, owner_mode::stale_writer);
+    ASSERT_TRUE(owner.ready());
+    std::string text;
+    EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
+    EXPECT_EQ(text, "fresh");
+    EXPECT_EQ(owner.requests(), 2); // TARGETS, then the text
 }
 
 } // namespace
