@@ -173,6 +173,9 @@ TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_win
     window_impl* owner = open(root.get(), 400, 300);
     ASSERT_NE(owner, nullptr);
     px_set_capture(owner->native_window());
+    // Never used: the box must not take its owner's tables.
+    owner->set_key_bindings(reinterpret_cast<key_binding_table*>(0x1000));
+    owner->set_pointer_bindings(reinterpret_cast<pointer_binding_table*>(0x2000));
 
     const struct {
         int32_t key;
@@ -183,6 +186,11 @@ TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_win
             [&, key = row.key] {
                 px_window_t* dialog = dialog_window();
                 EXPECT_NE(dialog, owner->native_window());
+                window_impl* box = find_window(dialog);
+                EXPECT_EQ(box->key_bindings(), nullptr);
+                EXPECT_EQ(box->pointer_bindings(), nullptr);
+                box->set_key_bindings(nullptr);
+                box->set_pointer_bindings(nullptr);
                 press(dialog, key);
             },
             0);
@@ -191,6 +199,8 @@ TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_win
     }
     pump();
     EXPECT_EQ(window_list().size(), 1u);
+    owner->set_key_bindings(nullptr);
+    owner->set_pointer_bindings(nullptr);
 }
 
 TEST_F(dialog_window_test, without_zenity_the_open_picker_is_our_prompt_window) {
