@@ -66,7 +66,11 @@ std::string refusal(const picker_request& request, const std::string& path) {
     }
 }
 
-bool replace_confirmed(px_window_t* owner, const std::string& path) {
+} // namespace
+
+bool save_target_confirmed(px_window_t* owner, const std::string& path) {
+    if (kind_of(path) != path_kind::file)
+        return true;
     px_dialog_box box;
     box.kind = px_dialog_kind::confirm;
     box.title = "Save File";
@@ -75,8 +79,6 @@ bool replace_confirmed(px_window_t* owner, const std::string& path) {
     box.default_button = 1;
     return show_dialog_box(owner, box) == 0;
 }
-
-} // namespace
 
 px_paths_answer run_path_prompt(px_window_t* owner, const picker_request& request) {
     px_dialog_box box = prompt_box(request);
@@ -95,8 +97,7 @@ px_paths_answer run_path_prompt(px_window_t* owner, const picker_request& reques
             box.note = std::move(why);
             continue;
         }
-        if (request.kind == px_dialog_kind::save_file && kind_of(path) == path_kind::file &&
-            !replace_confirmed(owner, path))
+        if (request.kind == px_dialog_kind::save_file && !save_target_confirmed(owner, path))
             continue;
         return std::vector<std::string>{path};
     }

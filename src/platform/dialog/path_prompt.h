@@ -8,3 +8,6 @@
 // save answers a path in an existing folder (with the default extension added when the name has
 // none) and asks before replacing a file. One path, also when several are allowed.
 px_paths_answer run_path_prompt(px_window_t* owner, const picker_request& request);
+
+// True when path names no file yet, or the user agreed to replace the one it names.
+bool save_target_confirmed(px_window_t* owner, const std::string& path);

@@ -1,4 +1,5 @@
 // The open, save and folder pickers: the headless script, else zenity, else our own prompt.
+#include "core/fs/path.h"
 #include "platform/dialog/modal_dialog.h"
 #include "platform/dialog/path_prompt.h"
 #include "platform/dialog/picker_rules.h"
@@ -32,6 +33,29 @@ private:
     px_window_t* owner_ = nullptr;
 };
 
+// zenity adds no default extension: it goes onto a chosen name without one, as with the system's
+// own save picker, and when the name then given is taken, replacing it is asked first (else the
+// picker opens again on that name).
+px_paths_answer run_zenity_save(px_window_t* owner, const std::string& program, picker_request request) {
+    for (;;) {
+        px_paths_answer answer;
+        {
+            owner_disabled disabled(owner);
+            answer = run_zenity_picker(program, request, "save");
+        }
+        if (!answer)
+            return answer;
+        std::string& chosen = answer->front();
+        std::string path = with_default_extension(chosen, request.default_extension);
+        if (path == chosen || save_target_confirmed(owner, path)) {
+            chosen = std::move(path);
+            return answer;
+        }
+        request.folder = path_directory(path).to_string();
+        request.suggested_name = path_file_name(path).to_string();
+    }
+}
+
 // Call inside the modal state.
 px_paths_answer run_picker(px_window_t* owner, const picker_request& request, const char* what) {
     px_dialog_box box;
@@ -40,6 +64,8 @@ px_paths_answer run_picker(px_window_t* owner, const picker_request& request, co
     if (std::optional<px_headless_dialog_answer> answer = scripted_dialog_answer(box))
         return answer->paths;
     const std::string program = zenity_program();
+    if (!program.empty() && request.kind == px_dialog_kind::save_file)
+        return run_zenity_save(owner, program, request);
     if (!program.empty()) {
         owner_disabled disabled(owner);
         return run_zenity_picker(program, request, what);

@@ -5,15 +5,17 @@
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
 namespace {
 
-// What the waiting thread hands back; shared because its report may arrive after a quit ended the
-// nested loop.
+// What the reading thread hands back through the main queue; shared because its report may arrive
+// after a quit ended the nested loop.
 struct zenity_run {
-    result<process_output> output = process_output{};
+    std::string output;
+    int32_t exit_code = 1;
     bool finished = false;
 };
 
@@ -25,40 +27,53 @@ std::string zenity_program() {
 
 px_paths_answer run_zenity_picker(const std::string& program, const picker_request& request,
                                   const char* what) {
-    const std::vector<std::string> arguments = zenity_arguments(request);
-    std::vector<const char*> argv{program.c_str()};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
+    std::vector<std::string> arguments{program};
+    for (std::string& argument : zenity_arguments(request))
+        arguments.push_back(std::move(argument));
+    // Its warnings go elsewhere: the output is the answer.
+    result<streaming_process> started =
+        start_streaming_process(program, arguments, {}, spawn_inherit_environment | spawn_discard_error, {});
+    if (!started) {
+        log_stream() << "Error showing " << what << " dialog: " << started.error().message;
+        return std::nullopt;
+    }
+    streaming_process child = std::move(started.value());
 
     auto run = std::make_shared<zenity_run>();
-    std::thread waiter([run, program, argv] {
-        result<process_output> output =
-            spawn_process(program, argv.data(), {}, {}, {}, spawn_inherit_environment);
+    std::atomic<bool> abandoned{false};
+    std::thread reader([&child, &abandoned, run] {
+        // The watcher ends the picker's whole group once it exits (or is abandoned), so the
+        // output always reaches its end.
+        std::thread watcher([&] { process_exit_watcher(child, [&] { return abandoned.load(); }); });
+        std::string output;
+        char buffer[4096];
+        for (int64_t n; (n = child.read_output(buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<size_t>(n));
+        watcher.join();
+        int32_t exit_code = 1;
+        child.reap(exit_code);
         px_set_timeout(
-            [run, output = std::move(output)]() mutable {
+            [run, output = std::move(output), exit_code]() mutable {
                 run->output = std::move(output);
+                run->exit_code = exit_code;
                 run->finished = true;
             },
             0);
     });
     px_run_nested_loop([&] { return run->finished; });
-    waiter.join();
-    // A quit that ended the loop first leaves the answer unread: the program is on its way out.
+    // A quit ended the loop first: the program is on its way out and the picker goes with it.
+    if (!run->finished)
+        abandoned = true;
+    reader.join();
     if (!run->finished)
         return std::nullopt;
-    if (!run->output) {
-        log_stream() << "Error showing " << what << " dialog: " << run->output.error().message;
+    if (run->exit_code == 1)
+        return std::nullopt;
+    if (run->exit_code != 0) {
+        log_stream() << "Error showing " << what << " dialog: " << run->exit_code;
         return std::nullopt;
     }
-    const process_output& output = run->output.value();
-    if (output.exit_code == 1)
-        return std::nullopt;
-    if (output.exit_code != 0) {
-        log_stream() << "Error showing " << what << " dialog: " << output.exit_code;
-        return std::nullopt;
-    }
-    std::vector<std::string> paths = zenity_paths(output.standard_output);
+    std::vector<std::string> paths = zenity_paths(run->output);
     if (paths.empty())
         return std::nullopt;
     return paths;

@@ -7,7 +7,9 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,6 +213,65 @@ TEST_F(dialog_test, answer_codes_of_the_questions_follow_the_pressed_button) {
     EXPECT_EQ(hooked[0].kind, px_dialog_kind::error);
     EXPECT_EQ(hooked[0].title, "Corvane");
     EXPECT_EQ(hooked[0].buttons, (std::vector<std::string>{"OK"}));
+}
+
+TEST_F(dialog_test, a_zenity_save_gets_the_default_extension_and_asks_before_replacing) {
+    px_set_dialog_box_hook(scripted_hook);
+    write_file(files / "kept.txt", "old");
+    const std::vector<px_file_filter> filters{{"Text", {"txt"}}};
+    const struct {
+        std::string typed;
+        std::vector<std::pair<int, std::string>> boxes; // the replace question's answers
+        std::string saved;
+        size_t zenity_runs;
+    } table[] = {
+        {"new", {}, files / "new.txt", 1},
+        {"notes.md", {}, files / "notes.md", 1},
+        {"kept", {{0, ""}}, files / "kept.txt", 1},
+        // Declining the replacement opens the picker again, on the name it would have replaced.
+        {"kept", {{-1, ""}}, files / "other.txt", 2},
+    };
+    for (const auto& row : table) {
+        hooked.clear();
+        hook_answers = row.boxes;
+        // Each run logs its --filename; the second run answers other.txt.
+        stub_zenity("for a in \"$@\"; do case \"$a\" in --filename=*) echo \"$a\" >> '" + (bin / "runs") +
+                    "';; esac; done\n"
+                    "if [ -e '" +
+                    (bin / "asked") + "' ]; then echo '" + (files / "other.txt") + "'; exit 0; fi\n: > '" +
+                    (bin / "asked") + "'\necho '" + (files / row.typed) + "'");
+        unlink((bin / "runs").c_str());
+        unlink((bin / "asked").c_str());
+        px_path_answer saved;
+        int calls = 0;
+        show_save_dialog(nullptr, filters, files.path(), "", "txt", [&](px_path_answer answer) {
+            ++calls;
+            saved = std::move(answer);
+        });
+        EXPECT_EQ(calls, 1) << row.typed;
+        EXPECT_EQ(saved, row.saved) << row.typed;
+        EXPECT_EQ(hooked.size(), row.boxes.size()) << row.typed;
+        const std::string runs = read_file(bin / "runs");
+        EXPECT_EQ(static_cast<size_t>(std::count(runs.begin(), runs.end(), '\n')), row.zenity_runs)
+            << row.typed;
+        if (row.zenity_runs == 2) {
+            EXPECT_NE(runs.find("--filename=" + (files / "kept.txt") + "\n"), std::string::npos) << runs;
+        }
+    }
+}
+
+TEST_F(dialog_test, a_quit_while_zenity_runs_ends_the_picker_with_no_answer) {
+    // The stub would wait for a minute: only ending its process group lets the call return.
+    stub_zenity("/bin/sleep 60 &\nwait");
+    px_set_timeout([] { px_quit(); }, 0);
+    answers seen;
+    seen.last = std::vector<std::string>{"stale"};
+    px_open_file_dialog(nullptr, {}, files.path(), 0, hear, &seen);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_FALSE(seen.last);
+    EXPECT_EQ(modal_dialog_depth, 0);
+    // The quit is still pending for the enclosing loop.
+    EXPECT_EQ(px_run_message_loop(), -1);
 }
 
 TEST_F(dialog_test, without_zenity_our_prompt_asks_until_the_path_fits) {

@@ -84,7 +84,8 @@ bool is_enter(int32_t key) {
 
 dialog_box_control::dialog_box_control(px_dialog_box& box, std::function<void(int)> answer)
     : box_(box), answer_(std::move(answer)), font_(px_get_font("system", 13, font_option::directwrite)),
-      line_height_(std::max(16.0, static_cast<double>(font_line_height(*font_)))) {
+      line_height_(std::max(16.0, static_cast<double>(font_line_height(*font_)))),
+      focused_(box.default_button) {
     double row = 0;
     for (const std::string& caption : box_.buttons) {
         const double w = std::max(button_min_width, font_text_width(*font_, caption) + 2 * button_padding);
@@ -107,6 +108,14 @@ dialog_box_control::dialog_box_control(px_dialog_box& box, std::function<void(in
 
 double dialog_box_control::entry_top() const {
     return margin + line_height_ * static_cast<double>(lines_.size()) + 8;
+}
+
+void dialog_box_control::move_focus(int step) {
+    const int count = static_cast<int>(box_.buttons.size());
+    if (count == 0)
+        return;
+    focused_ = ((focused_ + step) % count + count) % count;
+    invalidate();
 }
 
 rect dialog_box_control::button_rect(size_t i) const {
@@ -145,7 +154,8 @@ void dialog_box_control::draw(px_render_context& context, rect) {
     }
     for (size_t i = 0; i < box_.buttons.size(); ++i) {
         const rect r = button_rect(i);
-        const bool is_default = static_cast<int>(i) == box_.default_button;
+        // The focused button is the one Enter presses.
+        const bool is_default = static_cast<int>(i) == focused_;
         draw_frame(context, r, is_default ? default_fill : plain_fill,
                    is_default ? default_border : button_border);
         const double text_width = font_text_width(*font_, box_.buttons[i]);
@@ -157,8 +167,17 @@ void dialog_box_control::draw(px_render_context& context, rect) {
 
 bool dialog_box_control::preview_event(const px_event_t& event) {
     if (event.kind == px_event_key && event.key.down) {
-        if (is_enter(event.key.key_code)) {
-            answer_(box_.default_button);
+        const int32_t key = event.key.key_code;
+        if (is_enter(key) || (key == px_key_space && !prompt())) {
+            answer_(focused_);
+            return true;
+        }
+        if (key == px_key_tab) {
+            move_focus((event.key.modifiers & px_mod_shift) ? -1 : 1);
+            return true;
+        }
+        if (!prompt() && (key == px_key_left || key == px_key_right)) {
+            move_focus(key == px_key_left ? -1 : 1);
             return true;
         }
         if (event.key.key_code == px_key_escape) {

@@ -1,5 +1,7 @@
 // The contents of a dialog box window: its text (wrapped), the path entry of a prompt, and a row of
-// buttons. Enter presses the default button, Esc cancels, a click presses the button under it.
+// buttons. One button has the focus, the default one at first: Tab and Shift+Tab (and the arrows,
+// outside a prompt) move it, Enter (and Space, outside a prompt) press it. Esc cancels, a click
+// presses the button under it.
 #pragma once
 
 #include "platform/px_dialog.h"
@@ -22,6 +24,7 @@ public:
     // Where button i sits (control units).
     rect button_rect(size_t i) const;
     const std::vector<std::string>& text_lines() const { return lines_; }
+    int focused_button() const { return focused_; }
     bool painted() const { return painted_; }
 
     void draw(px_render_context& context, rect clip) override;
@@ -31,6 +34,7 @@ public:
 private:
     bool prompt() const { return box_.kind == px_dialog_kind::path_prompt; }
     double entry_top() const;
+    void move_focus(int step);
 
     px_dialog_box& box_;
     std::function<void(int)> answer_;
@@ -39,5 +43,6 @@ private:
     std::vector<std::string> lines_;
     std::vector<double> button_widths_;
     vec2 size_;
+    int focused_;
     bool painted_ = false;
 };

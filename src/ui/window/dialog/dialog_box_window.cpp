@@ -52,6 +52,10 @@ int show_dialog_window(px_window_t* owner, px_dialog_box& box) {
     window* w = factory.create_window(parent, size.x, size.y, box.title.c_str(), flags, root.get());
     if (!w)
         return -1;
+    // A child window starts with its parent's tables: the owner's shortcuts must not act in the box.
+    w->set_key_bindings(nullptr);
+    w->set_pointer_bindings(nullptr);
+    w->set_scroll_bar_bindings(nullptr);
     w->set_handler(&handler);
     w->show();
     px_set_focus(w->native_window());

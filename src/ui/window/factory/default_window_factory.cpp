@@ -16,6 +16,7 @@
 #include "ui/window/aspects/window_hover_aspect.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
+#include "ui/window/dialog/dialog_box_window.h"
 #include "ui/window/factory/dummy_px_window_event_handler.h"
 #include "ui/window/impl/window_impl.h"
 
@@ -50,7 +51,10 @@ default_window_factory::default_window_factory(key_binding_table* key_bindings,
                                                pointer_binding_table* scroll_bar_bindings)
     : default_key_bindings_(key_bindings), default_pointer_bindings_(pointer_bindings),
       default_scroll_bar_bindings_(scroll_bar_bindings),
-      timers_(std::make_unique<work_queue_timer_scheduler>(px_main_queue)) {}
+      timers_(std::make_unique<work_queue_timer_scheduler>(px_main_queue)) {
+    // A program that makes windows shows the platform's message boxes and prompts as windows too.
+    install_dialog_box_hook();
+}
 
 default_window_factory::~default_window_factory() = default;
 

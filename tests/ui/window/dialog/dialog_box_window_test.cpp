@@ -72,6 +72,63 @@ TEST_F(dialog_window_test,
     EXPECT_TRUE(window_list().empty());
 }
 
+TEST_F(dialog_window_test, tab_and_the_arrows_move_the_focus_that_enter_and_space_press) {
+    // Only the focused button is drawn as the default.
+    px_dialog_box box = question();
+    std::vector<uint32_t> fills;
+    EXPECT_EQ(answer(box,
+                     [&](px_window_t* w) {
+                         px_headless_key(w, px_key_tab, true, px_mod_shift);
+                         px_headless_key(w, px_key_tab, false, px_mod_shift);
+                         pump();
+                         for (size_t i = 0; i < 3; ++i) {
+                             const rect r = contents(w).button_rect(i);
+                             fills.push_back(px_headless_pixel(w, static_cast<int>(r.x0) + 4,
+                                                               static_cast<int>(r.y0) + 4));
+                         }
+                         press(w, px_key_enter);
+                     }),
+              2);
+    EXPECT_EQ(fills, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF1A6AC0u}));
+
+    const struct {
+        std::vector<std::pair<int32_t, uint32_t>> keys; // key, modifiers
+        int answer;
+    } table[] = {
+        {{{px_key_tab, 0}, {px_key_enter, 0}}, 1},
+        {{{px_key_tab, 0}, {px_key_tab, 0}, {px_key_tab, 0}, {px_key_space, 0}}, 0},
+        {{{px_key_right, 0}, {px_key_right, 0}, {px_key_left, 0}, {px_key_space, 0}}, 1},
+        {{{px_key_left, 0}, {px_key_enter, 0}}, 2},
+    };
+    for (const auto& row : table) {
+        box = question();
+        EXPECT_EQ(answer(box,
+                         [&](px_window_t* w) {
+                             for (auto [key, modifiers] : row.keys) {
+                                 px_headless_key(w, key, true, modifiers);
+                                 px_headless_key(w, key, false, modifiers);
+                             }
+                         }),
+                  row.answer);
+    }
+}
+
+TEST_F(dialog_window_test, making_a_window_factory_puts_the_platform_boxes_in_windows) {
+    px_set_dialog_box_hook(nullptr);
+    default_window_factory made_by_the_program(nullptr, nullptr, nullptr);
+    bool shown = false;
+    px_set_timeout(
+        [&] {
+            if (window_list().empty())
+                return;
+            shown = true;
+            press(dialog_window(), px_key_enter);
+        },
+        0);
+    EXPECT_TRUE(px_confirm(nullptr, "Push now?", nullptr, nullptr));
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(dialog_window_test, the_prompt_entry_takes_typing_and_backspace) {
     px_dialog_box box;
     box.kind = px_dialog_kind::path_prompt;
@@ -112,11 +169,13 @@ TEST_F(dialog_window_test, the_box_draws_its_default_button_and_an_error_accent)
 }
 
 TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_windows_of_their_owner) {
-    install_dialog_box_hook();
     SP<test_control> root(new test_control("root"));
     window_impl* owner = open(root.get(), 400, 300);
     ASSERT_NE(owner, nullptr);
     px_set_capture(owner->native_window());
+    // Never used: the box must not take its owner's tables.
+    owner->set_key_bindings(reinterpret_cast<key_binding_table*>(0x1000));
+    owner->set_pointer_bindings(reinterpret_cast<pointer_binding_table*>(0x2000));
 
     const struct {
         int32_t key;
@@ -127,6 +186,11 @@ TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_win
             [&, key = row.key] {
                 px_window_t* dialog = dialog_window();
                 EXPECT_NE(dialog, owner->native_window());
+                window_impl* box = find_window(dialog);
+                EXPECT_EQ(box->key_bindings(), nullptr);
+                EXPECT_EQ(box->pointer_bindings(), nullptr);
+                box->set_key_bindings(nullptr);
+                box->set_pointer_bindings(nullptr);
                 press(dialog, key);
             },
             0);
@@ -135,10 +199,11 @@ TEST_F(dialog_window_test, platform_questions_show_through_the_hook_as_modal_win
     }
     pump();
     EXPECT_EQ(window_list().size(), 1u);
+    owner->set_key_bindings(nullptr);
+    owner->set_pointer_bindings(nullptr);
 }
 
 TEST_F(dialog_window_test, without_zenity_the_open_picker_is_our_prompt_window) {
-    install_dialog_box_hook();
     test_support::environment_guard environment({"PATH"});
     test_support::temp_dir empty_bin;
     test_support::temp_dir folder;
