@@ -18,6 +18,7 @@
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
 #include "ui/window/factory/dummy_px_window_event_handler.h"
 #include "ui/window/impl/window_impl.h"
+#include "ui/window/menu/menu_windows.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ default_window_factory::default_window_factory(key_binding_table* key_bindings,
                                                pointer_binding_table* scroll_bar_bindings)
     : default_key_bindings_(key_bindings), default_pointer_bindings_(pointer_bindings),
       default_scroll_bar_bindings_(scroll_bar_bindings),
-      timers_(std::make_unique<work_queue_timer_scheduler>(px_main_queue)) {}
+      timers_(std::make_unique<work_queue_timer_scheduler>(px_main_queue)) {
+    install_menu_windows();
+}
 
 default_window_factory::~default_window_factory() = default;
 
