@@ -63,3 +63,8 @@ void px_set_menu_bar_hidden(px_window_t* window, bool hidden);
 // Opens heading index of the window's menu bar below it, revealing a hidden bar until the menu
 // closes, and runs the chosen entry through the default delegate. Entries settle when it opens.
 void px_open_menu_bar_heading(px_window_t* window, int index);
+// The menu bar heading whose menu window is tracking; -1 when its tracked menu is no heading's.
+int px_tracked_menu_bar_heading(const px_window_t* window);
+// Asks, from inside the tracked heading's menu, that heading index open once that menu has closed
+// without a choice.
+void px_switch_menu_bar_heading(int index);

@@ -18,6 +18,14 @@ namespace {
 
 px_menu_bar_hooks bar_hooks;
 
+// The heading whose menu is open, and the one asked to open after it.
+struct tracked_heading {
+    const px_window_t* window = nullptr;
+    int heading = -1;
+    int next = -1;
+};
+tracked_heading tracked;
+
 // The bar window stands over the strip the frame keeps above the client area.
 void place_bar_window(px_window_t* window) {
     px_window_t* bar = window->menu_bar_window;
@@ -105,18 +113,29 @@ void px_open_menu_bar_heading(px_window_t* window, int index) {
     // Held, so that a bar rebuilt while the menu is open leaves this one whole.
     const std::shared_ptr<px_menu_bar_model> bar = window->menu_bar;
     uint32_t id = 0;
-    if (bar && index >= 0 && size_t(index) < bar->menu.items.size()) {
-        native_menu_item& heading = bar->menu.items[size_t(index)];
+    // Each pass opens one heading; the menu may hand over to a neighbour instead of choosing.
+    for (int next = index; bar && next >= 0 && size_t(next) < bar->menu.items.size();) {
+        native_menu_item& heading = bar->menu.items[size_t(next)];
+        const int open = next;
+        next = -1;
         if (heading.kind == native_item_kind::popup && heading.submenu) {
             update_menu_items(px_default_menu_delegate(), window, *heading.submenu, bar->table, &bar->removed,
                               true, false);
-            const double left = bar_hooks.heading_left ? bar_hooks.heading_left(window, index) : 0;
+            const double left = bar_hooks.heading_left ? bar_hooks.heading_left(window, open) : 0;
             if (bar_hooks.set_open_heading)
-                bar_hooks.set_open_heading(window, index);
+                bar_hooks.set_open_heading(window, open);
+            tracked = {window, open, -1};
             id = track_menu(window, vec2{left, 0}, *heading.submenu, bar->table);
+            next = id == 0 ? tracked.next : -1;
+            tracked = {};
             restore_menu_tree(*heading.submenu, bar->removed);
-            if (px_window_alive(window) && bar_hooks.set_open_heading)
+            if (!px_window_alive(window))
+                return;
+            if (bar_hooks.set_open_heading)
                 bar_hooks.set_open_heading(window, -1);
+            // A bar rebuilt meanwhile has other headings.
+            if (window->menu_bar != bar)
+                next = -1;
         } else if (heading.kind == native_item_kind::string && heading.enabled) {
             id = heading.id;
         }
@@ -128,6 +147,15 @@ void px_open_menu_bar_heading(px_window_t* window, int index) {
         px_set_menu_bar(window, menu_item_t{});
     if (px_window_alive(window) && bar)
         run_menu_entry(window, bar->table, id);
+}
+
+int px_tracked_menu_bar_heading(const px_window_t* window) {
+    return window && tracked.window == window ? tracked.heading : -1;
+}
+
+void px_switch_menu_bar_heading(int index) {
+    if (tracked.window)
+        tracked.next = index;
 }
 
 bool menu_bar_shown(const px_window_t* window) {

@@ -19,6 +19,7 @@
 #include "ui/window/dialog/dialog_box_window.h"
 #include "ui/window/factory/dummy_px_window_event_handler.h"
 #include "ui/window/impl/window_impl.h"
+#include "ui/window/menu/menu_windows.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ default_window_factory::default_window_factory(key_binding_table* key_bindings,
     : default_key_bindings_(key_bindings), default_pointer_bindings_(pointer_bindings),
       default_scroll_bar_bindings_(scroll_bar_bindings),
       timers_(std::make_unique<work_queue_timer_scheduler>(px_main_queue)) {
-    // A program that makes windows shows the platform's message boxes and prompts as windows too.
+    // A program that makes windows gets the platform's message boxes, prompts and menus drawn as
+    // windows of its own.
     install_dialog_box_hook();
+    install_menu_windows();
 }
 
 default_window_factory::~default_window_factory() = default;

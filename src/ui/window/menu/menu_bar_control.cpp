@@ -11,8 +11,10 @@ menu_bar_control::menu_bar_control(px_window_t* owner, bool dark) : owner_(owner
 void menu_bar_control::set_headings(const native_menu& menu) {
     texts_.clear();
     lefts_.clear();
+    menus_.clear();
     double x = 0;
     for (const native_menu_item& item : menu.items) {
+        menus_.push_back(item.kind == native_item_kind::popup && item.submenu);
         texts_.push_back(parse_menu_text(item.text));
         lefts_.push_back(x);
         const menu_text& text = texts_.back();
@@ -33,6 +35,16 @@ int menu_bar_control::heading_at(double x) const {
     for (size_t i = 0; i + 1 < lefts_.size(); ++i) {
         if (x >= lefts_[i] && x < lefts_[i + 1])
             return int(i);
+    }
+    return -1;
+}
+
+int menu_bar_control::neighbour(int index, int step) const {
+    const int count = int(menus_.size());
+    for (int i = 0; i < count; ++i) {
+        index = ((index + step) % count + count) % count;
+        if (menus_[size_t(index)])
+            return index;
     }
     return -1;
 }

@@ -22,6 +22,11 @@ public:
     double heading_left(int index) const;
     // The heading under x; -1 when none.
     int heading_at(double x) const;
+    // The next heading with a menu step (±1) headings on from index, wrapping; -1 when none.
+    int neighbour(int index, int step) const;
+    bool has_menu(int index) const {
+        return index >= 0 && size_t(index) < menus_.size() && menus_[size_t(index)];
+    }
     void set_open(int index);
     int open() const { return open_; }
     int hot() const { return hot_; }
@@ -38,6 +43,8 @@ private:
     bool dark_;
     std::vector<menu_text> texts_;
     std::vector<double> lefts_;
+    // Whether each heading opens a menu.
+    std::vector<bool> menus_;
     int hot_ = -1;
     int open_ = -1;
 };

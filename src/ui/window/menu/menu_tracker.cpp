@@ -161,10 +161,14 @@ void menu_tracker::on_key(int32_t key_code, uint32_t modifiers) {
         if (selectable(*top.menu, selected) &&
             top.menu->items[size_t(selected)].kind == native_item_kind::popup)
             open_submenu(depth, selected, true);
+        else if (bar_.neighbour)
+            switch_heading(bar_.neighbour(bar_.heading, 1), true);
         return;
     case px_key_left:
         if (depth > 0)
             close_from(depth);
+        else if (bar_.neighbour)
+            switch_heading(bar_.neighbour(bar_.heading, -1), true);
         return;
     case px_key_escape:
         if (depth > 0)
@@ -221,9 +225,34 @@ void menu_tracker::on_pointer(vec2 screen, bool press, bool release) {
             close_from(depth + 1);
         return;
     }
+    const vec2 client = px_client_to_screen(owner_);
+    if (on_bar({screen.x - client.x, screen.y - client.y}, press, release))
+        return;
     // A press anywhere else dismisses the menu.
     if (press)
         choose(0);
+}
+
+bool menu_tracker::on_bar(vec2 point, bool press, bool release) {
+    const int heading = bar_.heading_at ? bar_.heading_at(point) : -1;
+    if (heading < 0)
+        return false;
+    // Its own heading: a press closes the menu, as a second click on a button would.
+    if (heading == bar_.heading) {
+        if (press)
+            choose(0);
+    } else if (!release) {
+        switch_heading(heading, false);
+    }
+    return true;
+}
+
+void menu_tracker::switch_heading(int heading, bool by_key) {
+    if (heading < 0 || heading == bar_.heading)
+        return;
+    switch_to_ = heading;
+    switched_by_key_ = by_key;
+    choose(0);
 }
 
 void menu_tracker::move_selection(int step) {

@@ -8,16 +8,32 @@
 #include "platform/menu/menu_entries.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class menu_popup_control;
 struct px_event_t;
 struct px_window_t;
 
+// Ties a menu to the heading of its owner's menu bar that opened it.
+struct menu_bar_link {
+    int heading = -1;
+    // The heading with a menu step (±1) headings on, wrapping; -1 when none.
+    std::function<int(int heading, int step)> neighbour;
+    // The heading with a menu under a point in the owner's client DIP; -1 when none.
+    std::function<int(vec2 point)> heading_at;
+};
+
 // Main thread only; one at a time.
 class menu_tracker {
 public:
     menu_tracker(px_window_t* owner, bool dark);
+    // With a bar heading, Left and Right on the top menu move to the neighbouring heading and the
+    // pointer over another heading moves there: the menu then ends without a choice and
+    // switch_to() names that heading.
+    void link_to_bar(menu_bar_link link) { bar_ = std::move(link); }
+    int switch_to() const { return switch_to_; }
+    bool switched_by_key() const { return switched_by_key_; }
     ~menu_tracker();
     menu_tracker(const menu_tracker&) = delete;
     menu_tracker& operator=(const menu_tracker&) = delete;
@@ -51,6 +67,9 @@ private:
     void activate(size_t depth, int index, bool select_first);
     void open_submenu(size_t depth, int index, bool select_first);
     void choose(uint32_t id);
+    // True when the pointer was over the bar (owner client DIP) and the event is taken.
+    bool on_bar(vec2 point, bool press, bool release);
+    void switch_heading(int heading, bool by_key);
 
     px_window_t* owner_;
     bool dark_;
@@ -59,4 +78,7 @@ private:
     uint32_t result_ = 0;
     bool finished_ = false;
     bool grabbed_ = false;
+    menu_bar_link bar_;
+    int switch_to_ = -1;
+    bool switched_by_key_ = false;
 };

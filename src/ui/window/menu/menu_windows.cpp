@@ -37,13 +37,47 @@ bar_window* find_bar(const px_window_t* owner) {
     return &bar;
 }
 
+// How the last menu handed over to a neighbouring heading: a key selects its first entry, the
+// pointer does not.
+struct heading_switch {
+    const px_window_t* owner = nullptr;
+    int heading = -1;
+    bool by_key = false;
+};
+heading_switch last_switch;
+
 uint32_t track_popup(px_window_t* owner, vec2 position, native_menu& menu, const menu_entry_table&) {
     if (!native_window_alive(owner))
         return 0;
     // A menu opened by a key starts with its first entry selected; one opened by a press does not.
-    const bool by_key = (px_modifier_state() & px_mod_buttons) == 0;
+    bool by_key = (px_modifier_state() & px_mod_buttons) == 0;
+    const int heading = px_tracked_menu_bar_heading(owner);
+    if (last_switch.owner == owner && last_switch.heading == heading && heading >= 0)
+        by_key = last_switch.by_key;
+    last_switch = {};
     menu_tracker tracker(owner, px_system_uses_dark_theme());
-    return tracker.run(position, menu, by_key);
+    if (heading >= 0 && find_bar(owner)) {
+        menu_bar_link link;
+        link.heading = heading;
+        link.neighbour = [owner](int from, int step) {
+            const bar_window* bar = find_bar(owner);
+            return bar ? bar->view->neighbour(from, step) : -1;
+        };
+        link.heading_at = [owner](vec2 point) {
+            const bar_window* bar = find_bar(owner);
+            if (!bar || point.y < -bar->view->height() || point.y >= 0)
+                return -1;
+            const int index = bar->view->heading_at(point.x);
+            return bar->view->has_menu(index) ? index : -1;
+        };
+        tracker.link_to_bar(std::move(link));
+    }
+    const uint32_t id = tracker.run(position, menu, by_key);
+    if (tracker.switch_to() >= 0) {
+        last_switch = {owner, tracker.switch_to(), tracker.switched_by_key()};
+        px_switch_menu_bar_heading(tracker.switch_to());
+    }
+    return id;
 }
 
 px_window_t* show_bar(px_window_t* owner, const px_menu_bar_model* model) {

@@ -177,6 +177,97 @@ TEST_F(menu_windows, alt_f_opens_the_file_menu_with_its_first_entry_selected_and
     }
 }
 
+TEST_F(menu_windows, left_and_right_on_a_menu_move_to_the_neighbouring_heading) {
+    struct keys_case {
+        // Each group goes to the menu of one heading, the next group to the heading the last moved to.
+        std::vector<std::vector<int32_t>> groups;
+        std::string ran;
+    };
+    // File's first entry is a leaf, so Right moves on; with two headings both ways wrap.
+    const std::vector<keys_case> cases = {
+        {{{px_key_right}, {px_key_enter}}, "copy"},
+        {{{px_key_left}, {px_key_enter}}, "copy"},
+        {{{px_key_right}, {px_key_right}, {px_key_enter}}, "open"},
+        {{{px_key_right}, {px_key_left}, {px_key_down, px_key_enter}}, "save"},
+        // On a submenu's entry Right opens it, and Left only closes it again.
+        {{{px_key_end, px_key_right, px_key_left, px_key_up, px_key_enter}}, "save"},
+    };
+    for (const keys_case& c : cases) {
+        delegate.runs.clear();
+        size_t next = 0;
+        px_window_t* previous = nullptr;
+        std::function<void()> step = [&] {
+            previous = newest_window();
+            for (int32_t key : c.groups[next])
+                press(previous, key);
+            if (++next < c.groups.size())
+                when_menu_open(
+                    [&] {
+                        return newest_window() != previous && px_headless_present_count(newest_window()) > 0;
+                    },
+                    [&] { step(); });
+        };
+        when_menu_open([&] { return px_headless_present_count(newest_window()) > 0; }, [&] { step(); });
+        px_headless_key(owner, 'f', true, px_mod_alt);
+        px_headless_key(owner, 'f', false, px_mod_alt);
+        pump();
+        EXPECT_FALSE(px_state.menu_tracking) << c.ran;
+        EXPECT_EQ(next, c.groups.size()) << c.ran;
+        ASSERT_EQ(delegate.runs.size(), 1u) << c.ran;
+        EXPECT_EQ(delegate.runs[0].command, c.ran);
+        EXPECT_EQ(others().size(), 1u) << "the popups are gone, the bar stays";
+    }
+}
+
+TEST_F(menu_windows, the_pointer_over_another_heading_opens_its_menu_instead) {
+    px_window_t* strip = others()[0];
+    const double line = menu_line_height();
+    const double edit_x = menu_text_width("File", 4) + 2 * menu_heading_padding + 5;
+    px_window_t* file_popup = nullptr;
+    px_window_t* edit_popup = nullptr;
+    bool edit_selected = true;
+    when_menu_open(
+        [&] { return px_headless_present_count(newest_window()) > 0; },
+        [&] {
+            file_popup = newest_window();
+            // The File popup's top-left is the client area's: the bar lies above it.
+            px_headless_motion(file_popup, {edit_x, -line / 2});
+            when_menu_open(
+                [&] {
+                    return newest_window() != file_popup && px_headless_present_count(newest_window()) > 0;
+                },
+                [&] {
+                    edit_popup = newest_window();
+                    edit_selected =
+                        rgb_at(edit_popup, 10, int(menu_popup_border + menu_popup_padding) + 3) == 0x0078D4u;
+                    const double y = menu_popup_border + menu_popup_padding + line / 2;
+                    px_headless_motion(edit_popup, {10, y});
+                    px_headless_button(edit_popup, px_button_left, true, {10, y});
+                    px_headless_button(edit_popup, px_button_left, false, {10, y});
+                });
+        });
+    px_headless_button(strip, px_button_left, true, {10, line / 2}, px_mod_left_button);
+    px_headless_button(strip, px_button_left, false, {10, line / 2});
+    pump();
+    EXPECT_NE(edit_popup, nullptr);
+    EXPECT_FALSE(edit_selected) << "moved to by the pointer: nothing selected yet";
+    ASSERT_EQ(delegate.runs.size(), 1u);
+    EXPECT_EQ(delegate.runs[0].command, "copy");
+    EXPECT_EQ(others().size(), 1u);
+
+    // A press on the open heading itself closes the menu.
+    delegate.runs.clear();
+    when_menu_open([&] { return true; },
+                   [&] {
+                       px_headless_button(newest_window(), px_button_left, true, {10, -line / 2});
+                   });
+    px_headless_button(strip, px_button_left, true, {10, line / 2}, px_mod_left_button);
+    pump();
+    EXPECT_FALSE(px_state.menu_tracking);
+    EXPECT_TRUE(delegate.runs.empty());
+    EXPECT_EQ(others().size(), 1u);
+}
+
 TEST_F(menu_windows, a_click_on_a_heading_opens_its_menu_and_a_click_on_an_entry_runs_it) {
     px_window_t* strip = others()[0];
     const double line = menu_line_height();
