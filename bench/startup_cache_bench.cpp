@@ -56,8 +56,8 @@ std::vector<std::string> resource_paths() {
     return paths;
 }
 
-using resource_bench::platform_session;
 using resource_bench::plain_order;
+using resource_bench::platform_session;
 
 class counted_read final : public read_file_callback {
 public:

@@ -5,8 +5,6 @@
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
-#include "platform/px_platform.h"
-#include "text/view/notify/error_box.h"
 
 NotificationManager::NotificationManager(bool silent, work_queue& main_queue, error_box_function show_error)
     : silent_(silent), main_queue_(main_queue), show_error_(std::move(show_error)) {}
@@ -57,10 +55,4 @@ void NotificationManager::set_status_callback(std::function<void(const std::stri
 std::string NotificationManager::last_status() const {
     std::lock_guard<std::mutex> locked(mutex_);
     return last_status_;
-}
-
-std::unique_ptr<NotificationManager> new_notification_manager(bool silent) {
-    auto manager = std::make_unique<NotificationManager>(silent, px_main_queue, show_error_box);
-    set_process_notification_target(manager.get());
-    return manager;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -45,6 +44,3 @@ private:
     std::string last_status_;
     std::function<void(const std::string&)> status_callback_;
 };
-
-// Shows error boxes on the platform's main queue, and becomes the process-wide target.
-std::unique_ptr<NotificationManager> new_notification_manager(bool silent);

@@ -454,6 +454,15 @@ void catalogue::merge_subdirectories(catalogue_rescan_operation& operation, cata
 
 void catalogue::merge_files(catalogue_directory& directory, catalogue_listing& listing,
                             const std::vector<file_change_listener*>& listeners) {
+    // Listeners may look files up while they are told, so the new list is in place before any
+    // of them hears about a change.
+    enum class change_kind : uint8_t { modified, added, removed };
+    struct change {
+        change_kind kind;
+        catalogue_file* file;
+        int64_t index;
+    };
+    std::vector<change> changes;
     std::vector<catalogue_file*> old = std::move(directory.files);
     std::vector<catalogue_file*> merged;
     merged.reserve(listing.files.size());
@@ -469,8 +478,7 @@ void catalogue::merge_files(catalogue_directory& directory, catalogue_listing& l
             order = order_.compare(old[i]->name, listing.files[j].name);
         const int64_t index = static_cast<int64_t>(j);
         if (order < 0) {
-            for (file_change_listener* listener : listeners)
-                listener->file_removed(*old[i], index);
+            changes.push_back({change_kind::removed, old[i], index});
             ++i;
             continue;
         }
@@ -485,8 +493,7 @@ void catalogue::merge_files(catalogue_directory& directory, catalogue_listing& l
                 file->flags = entry.info.flags;
                 file->size = entry.info.size;
                 file->last_write_time = entry.info.last_write_time;
-                for (file_change_listener* listener : listeners)
-                    listener->file_modified(*file, index);
+                changes.push_back({change_kind::modified, file, index});
             }
             merged.push_back(file);
             ++i;
@@ -499,10 +506,19 @@ void catalogue::merge_files(catalogue_directory& directory, catalogue_listing& l
         file->last_write_time = entry.info.last_write_time;
         merged.push_back(file);
         ++j;
-        for (file_change_listener* listener : listeners)
-            listener->file_added(*file, index);
+        changes.push_back({change_kind::added, file, index});
     }
     directory.files = std::move(merged);
+    for (const change& item : changes) {
+        for (file_change_listener* listener : listeners) {
+            if (item.kind == change_kind::modified)
+                listener->file_modified(*item.file, item.index);
+            else if (item.kind == change_kind::added)
+                listener->file_added(*item.file, item.index);
+            else
+                listener->file_removed(*item.file, item.index);
+        }
+    }
 }
 
 void catalogue::clear_directory(catalogue_directory& directory,

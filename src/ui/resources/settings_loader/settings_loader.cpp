@@ -15,8 +15,6 @@
 #include "ui/resources/settings_loader/settings_changes.h"
 #include "ui/resources/settings_loader/settings_loader_state.h"
 
-#include <algorithm>
-
 namespace {
 
 std::string user_path_of(substring file_name) {
@@ -220,37 +218,11 @@ bool settings_loader::save(substring file_name) {
     return true;
 }
 
-void settings_loader::begin_changes() {
-    ++batch_depth_;
-}
-
-void settings_loader::end_changes() {
-    if (batch_depth_ > 0 && --batch_depth_ > 0)
-        return;
-    std::vector<std::string> paths = std::move(pending_reloads_);
-    pending_reloads_.clear();
-    for (const std::string& path : paths)
-        reload(path);
-}
-
 void settings_loader::file_modified(substring path) {
-    if (state_->layers.find(path.view()) == state_->layers.end())
-        return;
-    log_stream() << "reloading settings " << path.view();
-    // Inside a batch the volume may still be merging the file's folder and not find it yet.
-    if (batch_depth_ > 0) {
-        if (std::find(pending_reloads_.begin(), pending_reloads_.end(), path.view()) ==
-            pending_reloads_.end())
-            pending_reloads_.push_back(path.to_string());
-        return;
-    }
-    reload(path);
-}
-
-void settings_loader::reload(substring path) {
     const auto found = state_->layers.find(path.view());
     if (found == state_->layers.end())
         return;
+    log_stream() << "reloading settings " << path.view();
     state_->resources->read_file_async(
         path, std::make_unique<read_settings_callback>(state_, nullptr, found->second), settings_file_limit);
 }

@@ -46,18 +46,13 @@ public:
     // has not been reloaded yet. False, reported, when the file cannot be written.
     bool save(substring file_name);
 
-    // Reloads of a batch start when it ends.
-    void begin_changes() override;
-    void end_changes() override;
+    void begin_changes() override {}
+    void end_changes() override {}
     void file_modified(substring path) override;
     void file_added(substring path) override { file_modified(path); }
     void file_removed(substring path) override;
 
 private:
-    void reload(substring path);
-
     // The reads in flight keep the state alive past the loader.
     std::shared_ptr<settings_loader_state> state_;
-    int32_t batch_depth_ = 0;
-    std::vector<std::string> pending_reloads_;
 };

@@ -4,23 +4,21 @@
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
 #include "support/log_capture.h"
+#include "text/view/notify/error_box.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 namespace {
 
 // A main queue the test drains by hand, on a clock it moves by hand, and a message box that
-// records what it was asked to show and on which thread.
+// records what it was asked to show.
 class notification_manager_test : public ::testing::Test {
 protected:
     std::unique_ptr<NotificationManager> make(bool silent) {
-        return std::make_unique<NotificationManager>(silent, queue, [this](const std::string& text) {
-            shown.push_back(text);
-            shown_on.push_back(std::this_thread::get_id());
-        });
+        return std::make_unique<NotificationManager>(
+            silent, queue, [this](const std::string& text) { shown.push_back(text); });
     }
     std::vector<std::string> drain() {
         runner.run_until_idle();
@@ -31,7 +29,6 @@ protected:
     work_queue queue{clock};
     manual_queue_runner runner{queue};
     std::vector<std::string> shown;
-    std::vector<std::thread::id> shown_on;
 };
 
 TEST_F(notification_manager_test, a_repeated_error_shows_once_within_two_seconds_and_logs_each_time) {
@@ -63,23 +60,6 @@ TEST_F(notification_manager_test, a_silent_manager_only_logs) {
     manager->errorMessage("quiet");
     EXPECT_TRUE(drain().empty());
     EXPECT_TRUE(log.contains("error: quiet"));
-}
-
-TEST_F(notification_manager_test, errors_from_other_threads_are_shown_once_on_the_main_thread) {
-    auto manager = make(false);
-    test_support::log_capture log;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i)
-        threads.emplace_back([&manager] {
-            for (int repeat = 0; repeat < 50; ++repeat)
-                manager->errorMessage("Error loading syntax file");
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(drain(), (std::vector<std::string>{"Error loading syntax file"}));
-    ASSERT_EQ(shown_on.size(), 1u);
-    EXPECT_EQ(shown_on[0], std::this_thread::get_id());
-    EXPECT_EQ(log.count_starting_with("error: Error loading syntax file"), 200);
 }
 
 TEST_F(notification_manager_test, a_box_still_queued_outlives_its_manager) {

@@ -72,6 +72,46 @@ TEST_F(catalogue_volume, edits_on_disk_arrive_as_batches_with_additions_last) {
     EXPECT_TRUE(batches(take_calls()).empty());
 }
 
+// Reads each changed file back through the loader while it is being told of the change.
+class reading_listener final : public resource_change_listener {
+public:
+    reading_listener(resource_loader& loader, std::vector<std::string>& reads)
+        : loader_(loader), reads_(reads) {}
+    void begin_changes() override {}
+    void end_changes() override {}
+    void file_modified(substring path) override { record("modified", path); }
+    void file_added(substring path) override { record("added", path); }
+    void file_removed(substring path) override { record("removed", path); }
+
+private:
+    void record(const char* kind, substring path) {
+        inline_buffer out;
+        const bool found = loader_.read_file(path, out, 1 << 20);
+        reads_.push_back(std::string(kind) + " " + path.to_string() + " " + (found ? out.str() : "<none>"));
+    }
+    resource_loader& loader_;
+    std::vector<std::string>& reads_;
+};
+
+TEST_F(catalogue_volume, listeners_read_changed_files_while_being_told) {
+    write_file(dir / "p/Default/a.txt", "a");
+    write_file(dir / "p/Default/b.txt", "b");
+    mount_packages();
+    std::vector<std::string> reads;
+    reading_listener reader(loader, reads);
+    loader.add_change_listener(&reader, &reader);
+
+    write_file(dir / "p/Default/a.txt", "longer now");
+    write_file(dir / "p/Default/c.txt", "new");
+    fs::remove(dir / "p/Default/b.txt");
+    rescan_all();
+    loader.remove_change_listener(&reader);
+    std::sort(reads.begin(), reads.end());
+    EXPECT_EQ(reads, (std::vector<std::string>{"added Packages/Default/c.txt new",
+                                               "modified Packages/Default/a.txt longer now",
+                                               "removed Packages/Default/b.txt <none>"}));
+}
+
 TEST_F(catalogue_volume, a_change_of_letter_case_is_a_modification_and_reads_use_the_disk_spelling) {
     write_file(dir / "p/Default/readme.txt", "read me");
     write_file(dir / "p/Default/Nested/x.txt", "x");
