@@ -344,6 +344,44 @@ TEST_F(drag_enabler_test, a_headless_pointer_sees_the_cursor_rectangles) {
     EXPECT_STREQ(px_headless_cursor(w->native_window()), "move");
 }
 
+// Ends the window's drag from inside its own calls, then still looks at itself, as a handler that
+// finishes on its own (the pointer left the window, an auto-scroll reached the end) may.
+class self_ending_handler : public drag_handler {
+public:
+    explicit self_ending_handler(window& w) : w(w) {}
+    drag_answer pointer_event(const px_event_t&) override {
+        w.end_drag();
+        ++calls;
+        return drag_answer::handled;
+    }
+    int cursor() override { return 8; }
+    void tick(double) override {
+        w.end_drag();
+        ++calls;
+    }
+    window& w;
+    int calls = 0;
+};
+
+TEST_F(drag_enabler_test, a_handler_that_ends_its_own_drag_survives_the_call_and_gives_the_cursor_back) {
+    // From a tick: the window holds the handler while it runs.
+    w->begin_drag(new self_ending_handler(*w));
+    ASSERT_TRUE(w->is_dragging());
+    w->on_frame(1.0);
+    EXPECT_FALSE(w->is_dragging());
+
+    // From a move it answers as still dragging: the window's own cursor choice comes back.
+    px_headless_motion(w->native_window(), {10, 10});
+    pump();
+    w->begin_drag(new self_ending_handler(*w));
+    EXPECT_STREQ(px_headless_cursor(w->native_window()), "ew-resize");
+    EXPECT_TRUE(move({20, 10}));
+    EXPECT_FALSE(w->is_dragging());
+    px_headless_motion(w->native_window(), {30, 10});
+    pump();
+    EXPECT_STREQ(px_headless_cursor(w->native_window()), "default");
+}
+
 TEST(multi_drag_handler_test, children_cursors_combine) {
     struct cursor_case {
         std::vector<int> kinds;
