@@ -9,7 +9,7 @@
 #include "platform/px_drag.h"
 #include "platform/support/json_values.h"
 #include "platform/window/pointer_binding.h"
-#include "ui/controls/tree/drag_rect.h"
+#include "ui/controls/tree/resize_handle.h"
 #include "ui/window/aspects/multi_drag_handler.h"
 #include "ui/window/aspects/window_drag_enabler.h"
 
@@ -53,7 +53,7 @@ public:
     std::vector<int32_t> asked;
     SP<scripted_handler> starts_on_press;
 
-    void add_drag_rects(std::vector<drag_rect>& list) override {
+    void add_resize_handles(std::vector<resize_handle>& list) override {
         for (const zone& z : zones)
             list.push_back({z.area, this, z.cursor, z.id});
     }
@@ -128,7 +128,7 @@ protected:
             names.push_back(text.substr(0, text.find(' ')));
         return names;
     }
-    const std::vector<drag_rect>& rects() { return w->drag_enabler()->rects(); }
+    const std::vector<resize_handle>& rects() { return w->drag_enabler()->rects(); }
 
     pointer_binding_table table;
     SP<drag_control> root;
