@@ -29,7 +29,7 @@ class theme_match_result;
 class window;
 struct context_rule;
 struct control_message;
-struct drag_rect;
+struct resize_handle;
 enum class message_kind : int32_t;
 
 class control;
@@ -256,9 +256,9 @@ public:
     // Appends the drag-tracking rectangles of the visible subtree in window coordinates: offset is
     // this control's place in the window, and every rectangle is clamped to clip (those left empty
     // are dropped).
-    virtual void collect_drag_rects(vec2 offset, rect clip, std::vector<drag_rect>& list);
+    virtual void collect_resize_handles(vec2 offset, rect clip, std::vector<resize_handle>& list);
     // This control's own rectangles, in its own coordinates.
-    virtual void add_drag_rects(std::vector<drag_rect>& /*list*/) {}
+    virtual void add_resize_handles(std::vector<resize_handle>& /*list*/) {}
     // A press landed in one of this control's rectangles: the handler of the drag it starts, if any.
     virtual SP<drag_handler> drag_tracking_rect(int32_t id, const px_mouse_button_event_t& event);
     virtual void on_theme_changed() {}

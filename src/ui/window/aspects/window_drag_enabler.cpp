@@ -80,11 +80,11 @@ void window_drag_enabler::collect_drag_rects() {
     const SP<control> root = drag_root_ ? drag_root_ : SP<control>(window_.get_root_control());
     if (root) {
         const rect in_window = root->bounds_in_window();
-        root->collect_drag_rects({in_window.x0, in_window.y0}, in_window, rects_);
+        root->collect_resize_handles({in_window.x0, in_window.y0}, in_window, rects_);
     }
     std::vector<px_cursor_rect> cursor_rects;
     cursor_rects.reserve(rects_.size());
-    for (const drag_rect& r : rects_)
+    for (const resize_handle& r : rects_)
         cursor_rects.push_back({r.bounds, r.cursor});
     px_set_cursor_rects(window_.native_window(), std::move(cursor_rects));
 }
@@ -168,8 +168,8 @@ bool window_drag_enabler::start_drag_at(const px_mouse_button_event_t& press) {
     const double half = press.contact_size / 2;
     SP<multi_drag_handler> multi;
     // A copy: an owner asked for its handler may have the rectangles collected again.
-    const std::vector<drag_rect> candidates = rects_;
-    for (const drag_rect& r : candidates) {
+    const std::vector<resize_handle> candidates = rects_;
+    for (const resize_handle& r : candidates) {
         if (!r.owner || r.owner->window() != &window_ || !contains_widened(r.bounds, press.position, half))
             continue;
         SP<drag_handler> handler = r.owner->drag_tracking_rect(r.id, press);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
-#include "ui/controls/tree/drag_rect.h"
+#include "ui/controls/tree/resize_handle.h"
 #include "ui/window/aspects/window_aspect.h"
 
 class control;
@@ -42,7 +42,7 @@ public:
     // The control whose subtree gives the rectangles; none for the root control.
     void set_drag_root(control* root);
     // In window coordinates, in the order presses try them.
-    const std::vector<drag_rect>& rects() const { return rects_; }
+    const std::vector<resize_handle>& rects() const { return rects_; }
 
     // --- Drags from outside, routed to the control under the point ---
 
@@ -67,7 +67,7 @@ private:
 
     window_impl& window_;
     SP<drag_handler> active_;
-    std::vector<drag_rect> rects_;
+    std::vector<resize_handle> rects_;
     SP<control> drag_root_;
     bool rects_dirty_ = true;
     SP<control> drop_target_;

@@ -229,6 +229,7 @@ int window_impl::drop(vec2 point, px_drag_drop_data* data) {
 }
 
 void window_impl::tick_drag(double time) {
-    if (drag_handler* drag = active_drag())
+    // Held: the handler may end its own drag from the tick.
+    if (const SP<drag_handler> drag = active_drag())
         drag->tick(time);
 }

@@ -9,7 +9,7 @@
 #include "platform/px_drag.h"
 #include "platform/support/json_values.h"
 #include "platform/window/pointer_binding.h"
-#include "ui/controls/tree/drag_rect.h"
+#include "ui/controls/tree/resize_handle.h"
 #include "ui/window/aspects/multi_drag_handler.h"
 #include "ui/window/aspects/window_drag_enabler.h"
 
@@ -53,7 +53,7 @@ public:
     std::vector<int32_t> asked;
     SP<scripted_handler> starts_on_press;
 
-    void add_drag_rects(std::vector<drag_rect>& list) override {
+    void add_resize_handles(std::vector<resize_handle>& list) override {
         for (const zone& z : zones)
             list.push_back({z.area, this, z.cursor, z.id});
     }
@@ -128,7 +128,7 @@ protected:
             names.push_back(text.substr(0, text.find(' ')));
         return names;
     }
-    const std::vector<drag_rect>& rects() { return w->drag_enabler()->rects(); }
+    const std::vector<resize_handle>& rects() { return w->drag_enabler()->rects(); }
 
     pointer_binding_table table;
     SP<drag_control> root;
@@ -342,6 +342,44 @@ TEST_F(drag_enabler_test, a_headless_pointer_sees_the_cursor_rectangles) {
     px_headless_motion(w->native_window(), {50, 50});
     pump();
     EXPECT_STREQ(px_headless_cursor(w->native_window()), "move");
+}
+
+// Ends the window's drag from inside its own calls, then still looks at itself, as a handler that
+// finishes on its own (the pointer left the window, an auto-scroll reached the end) may.
+class self_ending_handler : public drag_handler {
+public:
+    explicit self_ending_handler(window& w) : w(w) {}
+    drag_answer pointer_event(const px_event_t&) override {
+        w.end_drag();
+        ++calls;
+        return drag_answer::handled;
+    }
+    int cursor() override { return 8; }
+    void tick(double) override {
+        w.end_drag();
+        ++calls;
+    }
+    window& w;
+    int calls = 0;
+};
+
+TEST_F(drag_enabler_test, a_handler_that_ends_its_own_drag_survives_the_call_and_gives_the_cursor_back) {
+    // From a tick: the window holds the handler while it runs.
+    w->begin_drag(new self_ending_handler(*w));
+    ASSERT_TRUE(w->is_dragging());
+    w->on_frame(1.0);
+    EXPECT_FALSE(w->is_dragging());
+
+    // From a move it answers as still dragging: the window's own cursor choice comes back.
+    px_headless_motion(w->native_window(), {10, 10});
+    pump();
+    w->begin_drag(new self_ending_handler(*w));
+    EXPECT_STREQ(px_headless_cursor(w->native_window()), "ew-resize");
+    EXPECT_TRUE(move({20, 10}));
+    EXPECT_FALSE(w->is_dragging());
+    px_headless_motion(w->native_window(), {30, 10});
+    pump();
+    EXPECT_STREQ(px_headless_cursor(w->native_window()), "default");
 }
 
 TEST(multi_drag_handler_test, children_cursors_combine) {

@@ -1,14 +1,14 @@
 // Gathering a subtree's drag-tracking rectangles for its window.
-#include "ui/controls/tree/drag_rect.h"
+#include "ui/controls/tree/resize_handle.h"
 
 #include <vector>
 
-void control::collect_drag_rects(vec2 offset, rect clip, std::vector<drag_rect>& list) {
+void control::collect_resize_handles(vec2 offset, rect clip, std::vector<resize_handle>& list) {
     // A hidden control's divider must not catch presses meant for what is drawn there.
     if (!visible())
         return;
     const size_t first = list.size();
-    add_drag_rects(list);
+    add_resize_handles(list);
     size_t kept = first;
     for (size_t i = first; i < list.size(); ++i) {
         const rect& own = list[i].bounds;
@@ -26,6 +26,6 @@ void control::collect_drag_rects(vec2 offset, rect clip, std::vector<drag_rect>&
         const rect& b = child->bounds();
         const rect child_clip =
             rect_intersection({b.x0 + offset.x, b.y0 + offset.y, b.x1 + offset.x, b.y1 + offset.y}, clip);
-        child->collect_drag_rects({offset.x + b.x0, offset.y + b.y0}, child_clip, list);
+        child->collect_resize_handles({offset.x + b.x0, offset.y + b.y0}, child_clip, list);
     }
 }

@@ -1,5 +1,6 @@
 // A drag-tracking rectangle: where a press starts a drag that a control runs (dividers, panel
-// edges, scroll thumbs), with the cursor shown over it.
+// edges, scroll thumbs), with the cursor shown over it. The window's drag enabler keeps the ones a
+// subtree gives as its drag rectangles.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include "platform/geometry.h"
 #include "ui/controls/tree/control.h"
 
-struct drag_rect {
+struct resize_handle {
     // In the adding control's own coordinates until collected, then in window coordinates.
     rect bounds;
     // Asked for the drag's handler when a press lands inside.
