@@ -340,9 +340,18 @@ void merge_into(const value& new_value, substring old_text, const json_layout& l
     }
 }
 
-bool reads_back_as(substring text, const value& expected) {
+// Whether the text reads back as the new value, or, for a value the text cannot hold exactly (NaN
+// is written as null), as whatever a fresh document of it reads back as.
+bool reads_back_as(substring text, const value& expected, substring line_break) {
     const json_parse_result reread = parse_json(text);
-    return reread.ok() && reread.document.equals(expected);
+    if (!reread.ok())
+        return false;
+    if (reread.document.equals(expected))
+        return true;
+    inline_buffer fresh;
+    expected.write_json_pretty(fresh, 0, line_break, true);
+    const json_parse_result fresh_reread = parse_json(fresh.view());
+    return fresh_reread.ok() && reread.document.equals(fresh_reread.document);
 }
 
 } // namespace
@@ -354,7 +363,7 @@ substring update_json_text(const value& new_value, substring old_text, inline_bu
     auto written = [&] { return substring(out.data() + start, out.size() - start); };
     // Text damaged beyond what the merge can keep apart from the values must not cost the user the
     // values: the old text is kept whole as a comment above a freshly written document.
-    if (!reads_back_as(written(), new_value)) {
+    if (!reads_back_as(written(), new_value, layout.line_break)) {
         out.resize(start);
         json_text_comment_block(old_text, out, layout);
         out.append(layout.line_break);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -109,6 +110,18 @@ TEST(update_json_text, golden_cases) {
         EXPECT_TRUE(reread.document.equals(v)) << shown(reread.document);
         expect_settled(v, once);
     }
+}
+
+// A value the text cannot hold exactly (NaN is written as null) is no reason to give up the merge:
+// the file keeps its shape, and saving again changes nothing instead of wrapping it in comments.
+TEST(update_json_text, values_the_text_cannot_hold_still_merge) {
+    const std::string old_text = "{\n\t// keep\n\t\"n\": 1,\n\t\"s\": \"x\",\n}\n";
+    value v = value::make_object();
+    v.members()["n"] = value(std::nan(""));
+    v.members()["s"] = value(std::string("\xff\xfe"));
+    const std::string once = update(v, old_text);
+    EXPECT_EQ(once.substr(0, 23), "{\n\t// keep\n\t\"n\": null,\n") << once;
+    EXPECT_EQ(update(v, once), once);
 }
 
 TEST(update_json_text, line_breaks_follow_the_most_frequent_kind) {
