@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <regex>
 #include <set>
@@ -187,7 +188,10 @@ std::string rewrite(const value& v, const std::string& old_text) {
 }
 
 TEST(update_json_text_property, reads_back_keeps_comments_and_settles) {
-    const std::uint32_t seed = std::random_device{}();
+    // A fixed seed keeps CI repeatable; set UPDATE_JSON_TEXT_SEED to explore other texts.
+    const char* chosen = std::getenv("UPDATE_JSON_TEXT_SEED");
+    const std::uint32_t seed =
+        chosen ? static_cast<std::uint32_t>(std::strtoul(chosen, nullptr, 10)) : 20261214u;
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::printf("update_json_text property seed %u\n", seed);
     text_generator generator(seed);
