@@ -539,18 +539,22 @@ TEST_F(xdnd_test, a_source_that_goes_away_mid_drag_leaves_the_window_and_the_nex
     XSync(peer, False);
     const Window target = find_window(peer, "target");
     const point frame = origin_of(peer, target);
+    // Enters and offers a copy at a point: true once the window answered.
+    const auto hover = [&](raw_source& source, point at) {
+        source.enter(target);
+        source.position(target, at, "XdndActionCopy");
+        return pump_until([&] {
+            source.serve();
+            return !source.statuses.empty();
+        });
+    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const int leaves = handler->leaves;
         handler->positions.clear();
         {
             raw_source source(peer, "UTF8_STRING", "lost");
-            source.enter(target);
-            source.position(target, {frame.x + 50, frame.y + 40}, "XdndActionCopy");
-            ASSERT_TRUE(pump_until([&] {
-                source.serve();
-                return !source.statuses.empty();
-            }));
+            ASSERT_TRUE(hover(source, {frame.x + 50, frame.y + 40}));
             if (r.dropped) {
                 source.answers = false;
                 source.drop(target);
@@ -566,12 +570,7 @@ TEST_F(xdnd_test, a_source_that_goes_away_mid_drag_leaves_the_window_and_the_nex
         EXPECT_EQ(handler->text, "t:");
 
         raw_source next(peer, "UTF8_STRING", "next");
-        next.enter(target);
-        next.position(target, {frame.x + 20, frame.y + 20}, "XdndActionCopy");
-        ASSERT_TRUE(pump_until([&] {
-            next.serve();
-            return !next.statuses.empty();
-        }));
+        ASSERT_TRUE(hover(next, {frame.x + 20, frame.y + 20}));
         ASSERT_EQ(handler->positions.size(), 2u);
         EXPECT_TRUE(handler->positions.back().enter);
         next.leave(target);
