@@ -62,15 +62,17 @@ struct x_property {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
+    // Bytes past the length asked for: non-zero when the read was cut short.
+    unsigned long remaining = 0;
 };
 
 inline x_property read_x_property(Display* display, Window window, Atom property, long length,
                                   Atom wanted_type) {
     x_property result;
-    unsigned long after = 0;
     unsigned char* value = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, length, False, wanted_type,
-                                          &result.type, &result.format, &result.count, &after, &value);
+    const int status =
+        XGetWindowProperty(display, window, property, 0, length, False, wanted_type, &result.type,
+                           &result.format, &result.count, &result.remaining, &value);
     if (status == Success)
         result.data.reset(value);
     return result;

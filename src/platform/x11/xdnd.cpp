@@ -84,6 +84,12 @@ bool xdnd::handle(XEvent& event) {
             return false;
         return true;
     }
+    // A source that goes away mid-drag sends no leave. Others may want this event too.
+    if (event.type == DestroyNotify && in_.source && event.xdestroywindow.window == in_.source) {
+        in_.watching = false;
+        end_incoming();
+        return false;
+    }
     if (event.type == SelectionNotify && event.xselection.selection == a_selection_ &&
         event.xselection.requestor == own_) {
         on_drop_data(event.xselection);
@@ -165,6 +171,7 @@ void xdnd::on_enter(const XClientMessageEvent& message) {
     end_incoming();
     in_.source = Window(message.data.l[0]);
     in_.target = message.window;
+    watch_source();
     std::vector<Atom> offered;
     if (message.data.l[1] & 1) {
         const x_property list = read_x_property(display_, in_.source, a_type_list_, 1024, XA_ATOM);
@@ -254,7 +261,8 @@ void xdnd::on_drop_data(const XSelectionEvent& event) {
         const x_property value =
             read_x_property(display_, own_, event.property, max_drop_bytes / 4, AnyPropertyType);
         XDeleteProperty(display_, own_, event.property);
-        if (value.data && value.format == 8) {
+        // Data cut short by the size limit is refused, never delivered in part.
+        if (value.data && value.format == 8 && !value.remaining) {
             bytes.assign(reinterpret_cast<const char*>(value.data.get()), value.count);
             received = true;
         }
@@ -291,7 +299,22 @@ void xdnd::send_finished(uint32_t effect) {
          long(action_of_effect(effect)), 0, 0);
 }
 
+// Adds the source's destruction to what this connection hears of it, keeping the mask it had (the
+// source may be one of our own windows).
+void xdnd::watch_source() {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, in_.source, &attributes))
+        return;
+    if (attributes.your_event_mask & StructureNotifyMask)
+        return;
+    in_.watching = true;
+    in_.source_mask = attributes.your_event_mask;
+    XSelectInput(display_, in_.source, in_.source_mask | StructureNotifyMask);
+}
+
 void xdnd::end_incoming() {
+    if (in_.watching)
+        XSelectInput(display_, in_.source, in_.source_mask);
     session_.leave();
     in_ = incoming{};
 }

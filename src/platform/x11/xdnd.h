@@ -49,6 +49,7 @@ private:
     void on_drop_data(const XSelectionEvent& event);
     void send_status(uint32_t effect);
     void send_finished(uint32_t effect);
+    void watch_source();
     void end_incoming();
     // Source side.
     void source_motion(int x, int y, Time time);
@@ -89,6 +90,9 @@ private:
         px_window_t* window = nullptr;
         bool waiting_data = false;
         uint32_t drop_modifiers = 0;
+        // The source's event mask before we asked to hear of its end; restored when the drag ends.
+        bool watching = false;
+        long source_mask = 0;
     } in_;
     drop_session session_;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/px_clipboard.h"
 #include "platform/px_drag.h"
 #include "platform/px_timeouts.h"
 #include "platform/support/drag_test_support.h"
@@ -70,9 +71,15 @@ public:
         XSetSelectionOwner(display, atom("XdndSelection"), window_, CurrentTime);
         XSync(display, False);
     }
-    ~raw_source() {
+    ~raw_source() { go_away(); }
+
+    // The program ends mid-drag: its window goes without a leave.
+    void go_away() {
+        if (!window_)
+            return;
         XDestroyWindow(display_, window_);
         XSync(display_, False);
+        window_ = 0;
     }
 
     struct answer {
@@ -88,6 +95,11 @@ public:
         send(target, "XdndPosition", 0, (long(at.x) << 16) | at.y, CurrentTime, long(atom(action)));
     }
     void drop(Window target) { send(target, "XdndDrop", 0, CurrentTime, 0, 0); }
+    void leave(Window target) { send(target, "XdndLeave", 0, 0, 0, 0); }
+
+    // False: data requests are taken but never answered.
+    bool answers = true;
+    bool requested = false;
 
     // Answers data requests and takes the target's messages.
     void serve() {
@@ -95,6 +107,9 @@ public:
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == SelectionRequest) {
+                requested = true;
+                if (!answers)
+                    continue;
                 const XSelectionRequestEvent& request = event.xselectionrequest;
                 XEvent reply{};
                 reply.xselection.type = SelectionNotify;
@@ -512,6 +527,124 @@ TEST_F(xdnd_test, dropped_file_uris_become_file_drops_and_refused_forms_deliver_
     // File lists never reach the text drop path.
     EXPECT_TRUE(handler->positions.empty());
     EXPECT_EQ(handler->drops, 0);
+}
+
+TEST_F(xdnd_test, a_source_that_goes_away_mid_drag_leaves_the_window_and_the_next_drag_starts_fresh) {
+    struct row {
+        const char* name;
+        bool dropped; // gone while its data is awaited
+    };
+    const row rows[] = {{"while hovering", false}, {"after the drop", true}};
+    text_window_handler* handler = open("target", "t:");
+    XSync(peer, False);
+    const Window target = find_window(peer, "target");
+    const point frame = origin_of(peer, target);
+    // Enters and offers a copy at a point: true once the window answered.
+    const auto hover = [&](raw_source& source, point at) {
+        source.enter(target);
+        source.position(target, at, "XdndActionCopy");
+        return pump_until([&] {
+            source.serve();
+            return !source.statuses.empty();
+        });
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int leaves = handler->leaves;
+        handler->positions.clear();
+        {
+            raw_source source(peer, "UTF8_STRING", "lost");
+            ASSERT_TRUE(hover(source, {frame.x + 50, frame.y + 40}));
+            if (r.dropped) {
+                source.answers = false;
+                source.drop(target);
+                ASSERT_TRUE(pump_until([&] {
+                    source.serve();
+                    return source.requested;
+                }));
+            }
+            source.go_away();
+        }
+        EXPECT_TRUE(pump_until([&] { return handler->leaves == leaves + 1; }));
+        EXPECT_EQ(handler->drops, 0);
+        EXPECT_EQ(handler->text, "t:");
+
+        raw_source next(peer, "UTF8_STRING", "next");
+        ASSERT_TRUE(hover(next, {frame.x + 20, frame.y + 20}));
+        ASSERT_EQ(handler->positions.size(), 2u);
+        EXPECT_TRUE(handler->positions.back().enter);
+        next.leave(target);
+        ASSERT_TRUE(pump_until([&] { return handler->leaves == leaves + 2; }));
+    }
+}
+
+// The clipboard and the drag share the X event dispatch: each keeps to its own selection.
+TEST_F(xdnd_test, the_clipboard_serves_another_program_in_the_middle_of_a_drag_between_our_windows) {
+    text_window_handler* a = open("source", "dragged text");
+    text_window_handler* b = open("target", "target:");
+    XSync(peer, False);
+    const point frame_a = origin_of(peer, find_window(peer, "source"));
+    const point frame_b = origin_of(peer, find_window(peer, "target"));
+    const Window reader = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(peer, "TEST_PASTE", False);
+    std::string pasted = "<no answer>";
+
+    // Once the drag runs, copy, let the other program paste, and only then go over B and drop.
+    std::function<void()> poll = [&] {
+        XEvent event;
+        if (!XCheckTypedWindowEvent(peer, reader, SelectionNotify, &event)) {
+            px_set_timeout(poll, 5);
+            return;
+        }
+        pasted = "<refused>";
+        if (event.xselection.property != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(peer, reader, property, 0, 1024, True, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+            if (data) {
+                pasted.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+        }
+        XTestFakeMotionEvent(peer, 0, frame_b.x + 100, frame_b.y + 100, CurrentTime);
+        XFlush(peer);
+    };
+    a->drag_out_effects = copy | move;
+    a->on_drag_start = [&] {
+        px_copy_to_clipboard(px_clipboard_t::system, "copied mid-drag", "", "", "");
+        XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False),
+                          XInternAtom(peer, "UTF8_STRING", False), property, reader, CurrentTime);
+        XFlush(peer);
+        px_set_timeout(poll, 0);
+    };
+    bool ending = false;
+    b->on_position = [&] {
+        if (std::exchange(ending, true))
+            return;
+        px_set_timeout(
+            [&] {
+                XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+                XFlush(peer);
+            },
+            50);
+    };
+    {
+        const drag_guard guard(peer);
+        press_and_start_drag(peer, {frame_a.x + 10, frame_a.y + 10});
+        ASSERT_TRUE(pump_until([&] { return a->drag_returned; }));
+    }
+    XDestroyWindow(peer, reader);
+    XSync(peer, False);
+
+    EXPECT_EQ(pasted, "copied mid-drag");
+    EXPECT_EQ(b->text, "target:dragged text");
+    EXPECT_EQ(a->text, "");
+    std::string text;
+    EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, "", nullptr));
+    EXPECT_EQ(text, "copied mid-drag");
 }
 
 } // namespace
