@@ -1,5 +1,7 @@
 #include "platform/x11/clipboard_selections.h"
 
+#include "platform/x11/x11_resources.h"
+
 #include <algorithm>
 
 #include <X11/Xatom.h>
@@ -198,13 +200,7 @@ void x11_clipboard::serve(const XSelectionRequestEvent& request) {
         if (transfers_[i].requestor == request.requestor && transfers_[i].property == property)
             finish_transfer(i);
     }
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
+    XEvent reply = selection_refusal(request);
     const owned_selection* owned = find_owned(request.selection);
     if (owned && owned->owned && answer(*owned, request.requestor, request.target, property))
         reply.xselection.property = property;

@@ -57,6 +57,18 @@ using x_crtc_info_ptr = std::unique_ptr<XRRCrtcInfo, x_crtc_info_deleter>;
 
 // A window property as XGetWindowProperty returns it; data is null when the read failed or the
 // property does not exist.
+// The answer to a selection request, refusing until a property is filled in.
+inline XEvent selection_refusal(const XSelectionRequestEvent& request) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    return reply;
+}
+
 struct x_property {
     x_free_ptr<unsigned char> data;
     Atom type = None;

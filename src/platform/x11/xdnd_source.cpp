@@ -217,13 +217,7 @@ void xdnd::finish_source(uint32_t effect) {
 }
 
 void xdnd::serve_request(const XSelectionRequestEvent& request) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
+    XEvent reply = selection_refusal(request);
     const Atom property = request.property ? request.property : request.target;
     if (out_.active && request.owner == own_) {
         if (request.target == a_targets_) {
