@@ -6,6 +6,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/window/monitor_info.h"
+#include "platform/window/window_registry.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/menu/menu_popup_control.h"
 #include "ui/window/menu/menu_style.h"
@@ -75,7 +76,7 @@ void menu_tracker::close_from(size_t depth) {
     while (levels_.size() > depth) {
         px_window_t* native = levels_.back().native;
         // Gone already when its owner went.
-        if (native_window_alive(native)) {
+        if (px_window_alive(native)) {
             px_hide_window(native);
             closed_.push_back(native);
         }
@@ -101,9 +102,9 @@ uint32_t menu_tracker::run(vec2 position, native_menu& menu, bool select_first) 
     px_run_nested_loop(std::function<bool()>([this, first] {
         // Windows are destroyed here, never inside their own events.
         destroy_closed();
-        if (!grabbed_ && native_window_alive(first))
+        if (!grabbed_ && px_window_alive(first))
             grabbed_ = px_grab_input(first);
-        return finished_ || !native_window_alive(owner_) || !native_window_alive(first);
+        return finished_ || !px_window_alive(owner_) || !px_window_alive(first);
     }));
     if (grabbed_)
         px_release_input_grab();

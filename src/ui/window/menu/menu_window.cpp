@@ -8,7 +8,6 @@
 #include "ui/window/factory/dummy_px_window_event_handler.h"
 #include "ui/window/impl/window_impl.h"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,13 +37,6 @@ private:
 };
 
 } // namespace
-
-bool native_window_alive(const px_window_t* native) {
-    if (!native)
-        return false;
-    const std::vector<px_window_t*> windows = px_windows();
-    return std::find(windows.begin(), windows.end(), native) != windows.end();
-}
 
 window_impl* make_menu_window(px_window_t* parent, double width, double height, uint32_t flags, control* root,
                               menu_event_function on_event) {

@@ -13,9 +13,6 @@ struct px_window_t;
 // Takes the event; true consumes it.
 using menu_event_function = std::function<bool(px_window_t* native, px_event_t& event)>;
 
-// Whether the native window still exists.
-bool native_window_alive(const px_window_t* native);
-
 // None when the native window cannot be made. flags are px_create_window's.
 window_impl* make_menu_window(px_window_t* parent, double width, double height, uint32_t flags, control* root,
                               menu_event_function on_event);

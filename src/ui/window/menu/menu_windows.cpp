@@ -4,6 +4,7 @@
 #include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
+#include "platform/window/window_registry.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/menu/menu_bar_control.h"
 #include "ui/window/menu/menu_style.h"
@@ -30,7 +31,7 @@ bar_window* find_bar(const px_window_t* owner) {
         return nullptr;
     bar_window& bar = found->second;
     auto* w = static_cast<window_impl*>(px_event_handler(bar.native));
-    if (!native_window_alive(bar.native) || !w || w->get_root_control() != bar.view.get()) {
+    if (!px_window_alive(bar.native) || !w || w->get_root_control() != bar.view.get()) {
         bars.erase(found);
         return nullptr;
     }
@@ -47,7 +48,7 @@ struct heading_switch {
 heading_switch last_switch;
 
 uint32_t track_popup(px_window_t* owner, vec2 position, native_menu& menu, const menu_entry_table&) {
-    if (!native_window_alive(owner))
+    if (!px_window_alive(owner))
         return 0;
     // A menu opened by a key starts with its first entry selected; one opened by a press does not.
     bool by_key = (px_modifier_state() & px_mod_buttons) == 0;
@@ -82,7 +83,7 @@ uint32_t track_popup(px_window_t* owner, vec2 position, native_menu& menu, const
 
 px_window_t* show_bar(px_window_t* owner, const px_menu_bar_model* model) {
     // Bars that went with their windows leave their entries.
-    std::erase_if(bars, [](const auto& entry) { return !native_window_alive(entry.second.native); });
+    std::erase_if(bars, [](const auto& entry) { return !px_window_alive(entry.second.native); });
     bar_window* bar = find_bar(owner);
     if (!model) {
         if (bar) {
