@@ -27,8 +27,8 @@ property_table make_descriptor_properties() {
 constexpr theme_font_options style_bits = font_option::bold | font_option::italic;
 
 font_spec descriptor_spec(const font_descriptor& d) {
-    return make_font_spec(d.face().empty() ? nullptr : d.face().c_str(), resolve_font_size(d), d.flags(), false,
-                          false);
+    return make_font_spec(d.face().empty() ? nullptr : d.face().c_str(), resolve_font_size(d), d.flags(),
+                          false, false);
 }
 
 } // namespace
