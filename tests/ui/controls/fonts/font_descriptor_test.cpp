@@ -15,7 +15,9 @@ namespace {
 class font_descriptor_test : public testing::Test {
 protected:
     // The DejaVu test faces, before the first fontconfig call of the process.
-    static void SetUpTestSuite() { setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1); }
+    static void SetUpTestSuite() {
+        setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    }
 };
 
 float fixed_base(const void* context) {

@@ -59,8 +59,8 @@ TEST(font_size, numbers_and_single_px_or_rem_lengths_are_taken) {
 
 TEST(font_size, other_strings_and_kinds_are_refused_and_leave_the_size_alone) {
     const char* refused[] = {
-        "\"12\"",    "\"1em\"", "\"12pt\"", "\"50%\"", "\"1px 2px\"", "\"red\"",
-        "\"calc(1px)\"", "\"\"", "true",   "null",    "[12]",       "{\"size\": 12}",
+        "\"12\"",        "\"1em\"", "\"12pt\"", "\"50%\"", "\"1px 2px\"", "\"red\"",
+        "\"calc(1px)\"", "\"\"",    "true",     "null",    "[12]",        "{\"size\": 12}",
     };
     for (const char* json : refused) {
         font_size_t out{7, true};
