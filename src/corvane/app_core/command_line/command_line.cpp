@@ -33,12 +33,23 @@ bool is_wildcard(const std::string& relative) {
 void set_short_options(const char* option, command_line& out) {
     for (const char* c = option + 1; *c; ++c) {
         switch (*c) {
-        case 'b': out.background = 1; break;
-        case 'd': out.debug = 1; break;
-        case 'h': out.help = 1; break;
-        case 'n': out.new_window = 1; break;
-        case 'v': out.version = 1; break;
-        default: break;
+        case 'b':
+            out.background = 1;
+            break;
+        case 'd':
+            out.debug = 1;
+            break;
+        case 'h':
+            out.help = 1;
+            break;
+        case 'n':
+            out.new_window = 1;
+            break;
+        case 'v':
+            out.version = 1;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -247,7 +258,8 @@ std::string usage_program_name(const char* argv0) {
 }
 
 std::string resolve_command_line_path(substring working_directory, substring argument) {
-    std::string path = path_join(working_directory, substring(apply_working_drive(working_directory, argument)));
+    std::string path =
+        path_join(working_directory, substring(apply_working_drive(working_directory, argument)));
     if (!path.empty() && path.back() != '/' && is_directory(path.c_str()))
         path += '/';
     return path;

@@ -13,7 +13,9 @@ constexpr std::size_t smallest_action = 4;
 void write_action(const command_line_action& action, binary_output_stream& out) {
     out.write_u32(static_cast<uint32_t>(action.kind));
     switch (action.kind) {
-    case command_line_action_kind::open: out.write_string(action.repository); break;
+    case command_line_action_kind::open:
+        out.write_string(action.repository);
+        break;
     case command_line_action_kind::command:
     case command_line_action_kind::search:
         out.write_string(action.repository);
@@ -39,7 +41,9 @@ bool read_action(binary_input_stream& in, command_line_action& action) {
     in.read_u32(kind);
     action.kind = static_cast<command_line_action_kind>(kind);
     switch (action.kind) {
-    case command_line_action_kind::open: in.read_string(action.repository); return true;
+    case command_line_action_kind::open:
+        in.read_string(action.repository);
+        return true;
     case command_line_action_kind::command:
     case command_line_action_kind::search:
         in.read_string(action.repository);
