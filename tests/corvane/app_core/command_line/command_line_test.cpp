@@ -60,9 +60,15 @@ std::string describe(const command_line& line) {
     std::ostringstream out;
     for (const command_line_action& a : line.actions) {
         switch (a.kind) {
-        case command_line_action_kind::open: out << "open " << a.repository; break;
-        case command_line_action_kind::command: out << "command " << a.repository << " [" << a.text << "]"; break;
-        case command_line_action_kind::search: out << "search " << a.repository << " [" << a.text << "]"; break;
+        case command_line_action_kind::open:
+            out << "open " << a.repository;
+            break;
+        case command_line_action_kind::command:
+            out << "command " << a.repository << " [" << a.text << "]";
+            break;
+        case command_line_action_kind::search:
+            out << "search " << a.repository << " [" << a.text << "]";
+            break;
         case command_line_action_kind::blame:
             out << "blame " << a.repository << " [" << a.text << "] " << a.line;
             break;
@@ -72,10 +78,14 @@ std::string describe(const command_line& line) {
         }
         out << "; ";
     }
-    const std::pair<const char*, uint8_t> flags[] = {
-        {"debug", line.debug}, {"multiinstance", line.multiinstance}, {"new_window", line.new_window},
-        {"background", line.background}, {"help", line.help}, {"version", line.version}, {"wait", line.wait},
-        {"safe_mode", line.safe_mode}};
+    const std::pair<const char*, uint8_t> flags[] = {{"debug", line.debug},
+                                                     {"multiinstance", line.multiinstance},
+                                                     {"new_window", line.new_window},
+                                                     {"background", line.background},
+                                                     {"help", line.help},
+                                                     {"version", line.version},
+                                                     {"wait", line.wait},
+                                                     {"safe_mode", line.safe_mode}};
     for (const auto& [name, value] : flags) {
         if (value)
             out << name << ' ';
@@ -150,43 +160,96 @@ TEST_F(command_line_parse, cases) {
         {"options before a path are", "out", {"--new-window", "{repo}"}, true, "open {repo}; new_window "},
         {"a folder inside opens the root", "out", {"{repo}/sub/"}, true, "open {repo}; "},
         {"a relative path", "sub", {".."}, true, "open {repo}; "},
-        {"a path outside any repository", "out", {"nowhere"}, false, "", "Unable to find a git repository at nowhere\n"},
+        {"a path outside any repository",
+         "out",
+         {"nowhere"},
+         false,
+         "",
+         "Unable to find a git repository at nowhere\n"},
         {"search as the last argument", "sub", {"search"}, true, "search {repo} []; "},
-        {"search with its query", "repo", {"search", "fix the bug", "-n"}, true,
+        {"search with its query",
+         "repo",
+         {"search", "fix the bug", "-n"},
+         true,
          "search {repo} [fix the bug]; new_window "},
         {"search outside", "out", {"search", "q"}, false, "", "Unable to find a git repository\n"},
-        {"a command", "repo", {"command", "new_tab {\"x\": 1}"}, true, "command {repo} [new_tab {\"x\": 1}]; "},
+        {"a command",
+         "repo",
+         {"command", "new_tab {\"x\": 1}"},
+         true,
+         "command {repo} [new_tab {\"x\": 1}]; "},
         {"blame with a line", "sub", {"blame", "../a.txt", "12"}, true, "blame {repo} [a.txt] 12; "},
-        {"blame with a line that is no number", "repo", {"blame", "a.txt", "abc"}, true, "blame {repo} [a.txt] 0; "},
-        {"blame reads a line as atoi does", "repo", {"blame", "a.txt", " -7x"}, true, "blame {repo} [a.txt] -7; "},
+        {"blame with a line that is no number",
+         "repo",
+         {"blame", "a.txt", "abc"},
+         true,
+         "blame {repo} [a.txt] 0; "},
+        {"blame reads a line as atoi does",
+         "repo",
+         {"blame", "a.txt", " -7x"},
+         true,
+         "blame {repo} [a.txt] -7; "},
         {"blame alone", "repo", {"blame"}, true, "blame {repo} [] 0; "},
         {"blame of a file outside", "repo", {"blame", "{out}/f"}, true, "blame {repo} [{out}/f] 0; "},
         {"log of one file", "repo", {"log", "a.txt"}, true, "search {repo} [file:a.txt]; "},
-        {"log quotes a term with a blank", "repo", {"log", "b c.txt"}, true, "search {repo} [file:\"b c.txt\"]; "},
-        {"log of two files", "repo", {"log", "a.txt", "src/x.c"}, true,
+        {"log quotes a term with a blank",
+         "repo",
+         {"log", "b c.txt"},
+         true,
+         "search {repo} [file:\"b c.txt\"]; "},
+        {"log of two files",
+         "repo",
+         {"log", "a.txt", "src/x.c"},
+         true,
          "search {repo} [path:a.txt or path:src/x.c]; "},
         {"log of a folder", "repo", {"log", "src"}, true, "search {repo} [path:src/]; "},
         {"log of a pattern", "repo", {"log", "src/*.c"}, true, "search {repo} [path:src/*.c]; "},
         {"log of the root alone", "sub", {"log", ".."}, true, "search {repo} []; "},
-        {"log consumes everything", "repo", {"log", "{repo}", "a.txt", "--new-window"}, true,
+        {"log consumes everything",
+         "repo",
+         {"log", "{repo}", "a.txt", "--new-window"},
+         true,
          "search {repo} [path:a.txt or path:--new-window]; "},
-        {"mergetool of two files", "out", {"mergetool", "l", "r"}, true, "mergetool [] [{out}/l] [{out}/r] []; wait "},
-        {"mergetool of four paths without waiting", "out", {"mergetool", "--no-wait", "b", "l", "r", "-o", "m"}, true,
+        {"mergetool of two files",
+         "out",
+         {"mergetool", "l", "r"},
+         true,
+         "mergetool [] [{out}/l] [{out}/r] []; wait "},
+        {"mergetool of four paths without waiting",
+         "out",
+         {"mergetool", "--no-wait", "b", "l", "r", "-o", "m"},
+         true,
          "mergetool [{out}/b] [{out}/l] [{out}/r] [{out}/m]; "},
         {"mergetool of one file asks for help", "out", {"mergetool", "one"}, true, "help wait "},
-        {"mergetool drops a fourth file and goes on", "out", {"mergetool", "a", "b", "c", "d", "--new-window"}, true,
+        {"mergetool drops a fourth file and goes on",
+         "out",
+         {"mergetool", "a", "b", "c", "d", "--new-window"},
+         true,
          "mergetool [{out}/a] [{out}/b] [{out}/c] []; new_window wait "},
-        {"mergetool without the output path", "out", {"mergetool", "a", "b", "-o"}, false, "wait ",
+        {"mergetool without the output path",
+         "out",
+         {"mergetool", "a", "b", "-o"},
+         false,
+         "wait ",
          "You must provide an output path\n"},
-        {"mergetool folders end in a slash", "repo", {"mergetool", "src", "sub"}, true,
+        {"mergetool folders end in a slash",
+         "repo",
+         {"mergetool", "src", "sub"},
+         true,
          "mergetool [] [{repo}/src/] [{repo}/sub/] []; wait "},
         {"short options together", "out", {"-bn"}, true, "new_window background "},
         {"unknown short options set nothing", "out", {"-s", "-B", "-"}, true, ""},
         {"every short option", "out", {"-dhv"}, true, "debug help version "},
-        {"long options", "out", {"--safe-mode", "--multiinstance", "--debug", "--background", "--help", "--version"},
-         true, "debug multiinstance background help version safe_mode "},
-        {"unknown long options are ignored", "out", {"--launch-or-new-window", "--post_update", "--no-wait", "--"},
-         true, ""},
+        {"long options",
+         "out",
+         {"--safe-mode", "--multiinstance", "--debug", "--background", "--help", "--version"},
+         true,
+         "debug multiinstance background help version safe_mode "},
+        {"unknown long options are ignored",
+         "out",
+         {"--launch-or-new-window", "--post_update", "--no-wait", "--"},
+         true,
+         ""},
         {"waiting for the instance", "out", {"--waitforipc"}, true, "wait "},
         {"the home folder", "out", {"~/r/"}, true, "open {home}/r; "},
         {"the home folder alone", "out", {"~"}, false, "", "Unable to find a git repository at ~\n"},

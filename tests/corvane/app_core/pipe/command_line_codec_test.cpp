@@ -67,7 +67,8 @@ TEST(command_line_codec, every_action_kind_has_its_exact_bytes) {
         line.actions.push_back(g.action);
         line.new_window = 1;
         line.safe_mode = 1;
-        const std::string expected = from_hex(std::string("18000000 01000000") + g.hex + "00 00 01 00 00 00 00 01");
+        const std::string expected =
+            from_hex(std::string("18000000 01000000") + g.hex + "00 00 01 00 00 00 00 01");
         EXPECT_EQ(write_command_line(line), expected);
         command_line back;
         ASSERT_TRUE(decode(expected, back));
@@ -83,7 +84,8 @@ TEST(command_line_codec, every_action_kind_has_its_exact_bytes) {
 }
 
 TEST(command_line_codec, other_versions_and_short_headers_are_refused) {
-    for (const char* hex : {"17000000 00000000 0000000000000000", "19000000 00000000 0000000000000000", "180000", ""}) {
+    for (const char* hex :
+         {"17000000 00000000 0000000000000000", "19000000 00000000 0000000000000000", "180000", ""}) {
         SCOPED_TRACE(hex);
         command_line line;
         EXPECT_FALSE(decode(from_hex(hex), line));
@@ -142,7 +144,9 @@ TEST(command_line_codec, random_command_lines_survive_the_round_trip) {
         for (int i = 0; i < count; ++i) {
             command_line_action action = action_of(static_cast<command_line_action_kind>(random() % 5));
             switch (action.kind) {
-            case command_line_action_kind::open: action.repository = text(); break;
+            case command_line_action_kind::open:
+                action.repository = text();
+                break;
             case command_line_action_kind::command:
             case command_line_action_kind::search:
                 action.repository = text();
