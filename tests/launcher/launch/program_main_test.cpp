@@ -5,6 +5,7 @@
 #include "core/codec/byte_stream.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 #include "corvane/app_core/pipe/instance_client.h"
+#include "launcher/support/launcher_fixture.h"
 #include "support/fake_instance.h"
 #include "support/git_fixture.h"
 #include "support/run_command.h"
@@ -24,81 +25,19 @@
 
 namespace {
 
+class launcher_with_stand_in : public launcher {
+protected:
+    void SetUp() override {
+        launcher::SetUp();
+        install_stand_in();
+    }
+};
+
 using test_support::command_output;
 using test_support::exit_code_reply;
 using test_support::fake_instance;
 
-std::string real(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-std::string little_endian(uint32_t value) {
-    return exit_code_reply(value);
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class launcher : public testing::Test {
-protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        root_ = real(folder_.path());
-        for (const char* name : {"bin", "home", "config", "cache", "run", "work"})
-            fs::create_directory(root_ + "/" + name);
-        chmod((root_ + "/run").c_str(), 0700);
-        fs::copy_file(test_support::test_binary("corvcmd"), launcher_path());
-        fs::copy_file(test_support::test_binary("argv_recorder"), root_ + "/bin/corvane");
-        setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-        // A copy outside the build tree is an installed program: its data folder is "Corvane".
-        name_ = single_instance_name_for(root_ + "/config/Corvane");
-    }
-    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
-
-    std::string launcher_path() const { return root_ + "/bin/corvcmd"; }
-    std::string record_path() const { return root_ + "/argv.txt"; }
-
-    std::vector<std::string> environment() const {
-        return {"HOME=" + root_ + "/home",        "XDG_CONFIG_HOME=" + root_ + "/config",
-                "XDG_CACHE_HOME=" + root_ + "/cache", "XDG_RUNTIME_DIR=" + root_ + "/run",
-                "CORVANE_ARGV_RECORD=" + record_path(), "CORVANE_PLATFORM=headless",
-                "DISPLAY=",                            "GIT_DIR="};
-    }
-
-    // corvcmd with the arguments, in the work folder, never for longer than 30 seconds.
-    command_output run(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) const {
-        std::vector<std::string> argv = prefix;
-        argv.insert(argv.end(), {"timeout", "-s", "KILL", "30", launcher_path()});
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return test_support::run_command(argv, root_ + "/work", "", environment());
-    }
-
-    // The stand-in's arguments, once it has written them (waiting at most 10 seconds).
-    std::vector<std::string> started_with() const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (access(record_path().c_str(), F_OK) != 0) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return {"(not started)"};
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::vector<std::string> lines;
-        std::istringstream text(read_text(record_path()));
-        for (std::string line; std::getline(text, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    test_support::temp_dir folder_;
-    std::string root_;
-    std::string name_;
-};
-
-TEST_F(launcher, a_running_instance_gets_the_command_line_and_its_answer_is_the_exit_code) {
+TEST_F(launcher_with_stand_in, a_running_instance_gets_the_command_line_and_its_answer_is_the_exit_code) {
     test_support::git_repository repository;
     const std::string path = real(repository.path());
     fake_instance instance(name_, exit_code_reply(7));
@@ -106,26 +45,28 @@ TEST_F(launcher, a_running_instance_gets_the_command_line_and_its_answer_is_the_
     const command_output output = run({path + "/"});
     EXPECT_EQ(output.exit_code, 7) << output.err;
     const std::string golden = std::string("\x18\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12) +
-                               little_endian(static_cast<uint32_t>(path.size())) + path + std::string(8, '\0');
+                               little_endian(static_cast<uint32_t>(path.size())) + path +
+                               std::string(8, '\0');
     EXPECT_EQ(instance.message(), golden);
     EXPECT_EQ(access(record_path().c_str(), F_OK), -1) << "nothing is started while an instance runs";
 }
 
-TEST_F(launcher, launch_or_new_window_asks_a_running_instance_for_a_window) {
+TEST_F(launcher_with_stand_in, launch_or_new_window_asks_a_running_instance_for_a_window) {
     fake_instance instance(name_, exit_code_reply(0));
     const command_output output = run({"--launch-or-new-window"});
     EXPECT_EQ(output.exit_code, 0) << output.err;
-    EXPECT_EQ(instance.message(), std::string("\x18\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00", 16));
+    EXPECT_EQ(instance.message(),
+              std::string("\x18\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00", 16));
 }
 
-TEST_F(launcher, without_an_instance_the_program_is_started_with_the_same_arguments) {
+TEST_F(launcher_with_stand_in, without_an_instance_the_program_is_started_with_the_same_arguments) {
     test_support::git_repository repository;
     const command_output output = run({"-n", repository.path()});
     EXPECT_EQ(output.exit_code, 0) << output.err;
     EXPECT_EQ(started_with(), (std::vector<std::string>{launcher_path(), "-n", repository.path()}));
 }
 
-TEST_F(launcher, a_waiting_start_forwards_once_the_new_instance_listens) {
+TEST_F(launcher_with_stand_in, a_waiting_start_forwards_once_the_new_instance_listens) {
     std::optional<std::string> message;
     std::thread instance_side([&] {
         // The stand-in was started; play the instance it would have become.
@@ -147,14 +88,15 @@ TEST_F(launcher, a_waiting_start_forwards_once_the_new_instance_listens) {
     EXPECT_EQ(forwarded.wait, 1);
 }
 
-TEST_F(launcher, a_waiting_start_gives_up_when_no_pipe_appears) {
+TEST_F(launcher_with_stand_in, a_waiting_start_gives_up_when_no_pipe_appears) {
     const command_output output = run({"--safe-mode", "-b", "--waitforipc"});
     EXPECT_EQ(output.exit_code, 1);
     EXPECT_EQ(output.err.rfind("Timeout waiting for detached instance to start: ", 0), 0u) << output.err;
-    EXPECT_EQ(started_with(), (std::vector<std::string>{launcher_path(), "--safe-mode", "-b", "--waitforipc"}));
+    EXPECT_EQ(started_with(),
+              (std::vector<std::string>{launcher_path(), "--safe-mode", "-b", "--waitforipc"}));
 }
 
-TEST_F(launcher, help_version_and_a_bad_path) {
+TEST_F(launcher_with_stand_in, help_version_and_a_bad_path) {
     std::ifstream file(CORVANE_SOURCE_DIR "/tests/corvane/app_core/command_line/usage.txt");
     std::stringstream usage;
     usage << file.rdbuf();
@@ -172,17 +114,19 @@ TEST_F(launcher, help_version_and_a_bad_path) {
     EXPECT_EQ(access(record_path().c_str(), F_OK), -1);
 }
 
-TEST_F(launcher, another_user_never_reaches_the_instance) {
+TEST_F(launcher_with_stand_in, another_user_never_reaches_the_instance) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the launcher as another user";
     // Let nobody run the programs and read the folders; the instance's own folder stays private.
-    for (const std::string& path : {folder_.path(), root_, root_ + "/bin", root_ + "/config", root_ + "/work"})
+    for (const std::string& path :
+         {folder_.path(), root_, root_ + "/bin", root_ + "/config", root_ + "/work"})
         chmod(path.c_str(), 0777);
     std::filesystem::create_directory(root_ + "/config/Corvane");
     chmod((root_ + "/config/Corvane").c_str(), 0777);
     fake_instance instance(name_, exit_code_reply(7), 2000);
     ASSERT_TRUE(instance.listening());
-    const command_output output = run({"--new-window"}, {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const command_output output =
+        run({"--new-window"}, {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     EXPECT_FALSE(instance.message()) << "a command line of another user reached the instance";
     // To the other user no instance runs: it starts a program of its own.
     EXPECT_EQ(output.exit_code, 0) << output.err;
@@ -193,7 +137,8 @@ TEST(detached_start, only_the_flags_the_started_program_needs) {
     command_line line;
     line.argv0 = "/opt/corvane/corvcmd";
     line.new_window = line.debug = line.wait = 1;
-    EXPECT_EQ(detached_start_arguments(line), (std::vector<std::string>{"/opt/corvane/corvcmd", "--waitforipc"}));
+    EXPECT_EQ(detached_start_arguments(line),
+              (std::vector<std::string>{"/opt/corvane/corvcmd", "--waitforipc"}));
     line.safe_mode = line.background = 1;
     EXPECT_EQ(detached_start_arguments(line),
               (std::vector<std::string>{"/opt/corvane/corvcmd", "--safe-mode", "-b", "--waitforipc"}));

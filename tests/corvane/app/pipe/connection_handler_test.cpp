@@ -98,7 +98,8 @@ TEST_F(instance_server, a_forwarded_command_line_is_logged_and_answered_zero) {
 
 TEST_F(instance_server, an_unreadable_message_ends_the_connection_unanswered) {
     test_support::log_capture log;
-    EXPECT_EQ(exchange(std::string("\x19\x00\x00\x00\x00\x00\x00\x00", 8)), std::make_pair(-1, std::string("closed")));
+    EXPECT_EQ(exchange(std::string("\x19\x00\x00\x00\x00\x00\x00\x00", 8)),
+              std::make_pair(-1, std::string("closed")));
     EXPECT_TRUE(log.contains("ERROR: invalid command line"));
     EXPECT_EQ(log.count_starting_with("command line:"), 0);
 }
