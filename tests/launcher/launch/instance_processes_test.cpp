@@ -1,8 +1,8 @@
 // corvcmd and the real corvane together, headless: the first corvane takes the pipe and answers
 // what later starts forward, safe mode keeps a pipe of its own, and a killed instance leaves no
 // name behind that would shut out the next one.
-#include "support/git_fixture.h"
 #include "launcher/support/launcher_fixture.h"
+#include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ protected:
                                                    const std::string& name) {
         std::unique_ptr<running_program> primary = start_program(arguments);
         EXPECT_TRUE(primary->started());
-        EXPECT_TRUE(eventually([&] { return pipe_listens(name); })) << "no pipe; it printed:\n" << primary->output();
+        EXPECT_TRUE(eventually([&] { return pipe_listens(name); })) << "no pipe; it printed:\n"
+                                                                    << primary->output();
         return primary;
     }
 
@@ -56,7 +57,8 @@ TEST_F(launcher_with_program, safe_mode_runs_beside_the_normal_instance_with_its
     EXPECT_EQ(forwarded.exit_code, 0) << forwarded.err;
     EXPECT_EQ(safe->stop(), 0);
     EXPECT_EQ(normal->stop(), 0);
-    EXPECT_NE(normal->output().find("command line: flags: safe_mode\n"), std::string::npos) << normal->output();
+    EXPECT_NE(normal->output().find("command line: flags: safe_mode\n"), std::string::npos)
+        << normal->output();
 }
 
 TEST_F(launcher_with_program, a_killed_instance_leaves_no_name_behind) {
@@ -64,7 +66,8 @@ TEST_F(launcher_with_program, a_killed_instance_leaves_no_name_behind) {
     const std::string path = real(repository.path());
     std::unique_ptr<running_program> killed = start_primary({}, name_);
     killed->stop(SIGKILL);
-    EXPECT_EQ(access(ipc_socket_path(substring(name_)).c_str(), F_OK), 0) << "expected the dead socket to stay";
+    EXPECT_EQ(access(ipc_socket_path(substring(name_)).c_str(), F_OK), 0)
+        << "expected the dead socket to stay";
     EXPECT_FALSE(pipe_listens(name_));
 
     // The next start takes the name over at once and serves it.

@@ -65,8 +65,8 @@ public:
             overrides.emplace_back(substring(entry.data(), equals),
                                    substring(entry.data() + equals + 1, entry.size() - equals - 1));
         }
-        result<streaming_process> started =
-            start_streaming_process(substring(program), argv, overrides, spawn_inherit_environment, substring(directory));
+        result<streaming_process> started = start_streaming_process(
+            substring(program), argv, overrides, spawn_inherit_environment, substring(directory));
         if (!started.ok())
             return;
         process_ = started.release_value();
@@ -127,21 +127,28 @@ protected:
     void install_stand_in() const {
         std::filesystem::copy_file(test_support::test_binary("argv_recorder"), program_path());
     }
-    void install_program() const { std::filesystem::copy_file(test_support::test_binary("corvane"), program_path()); }
+    void install_program() const {
+        std::filesystem::copy_file(test_support::test_binary("corvane"), program_path());
+    }
 
     std::string launcher_path() const { return root_ + "/bin/corvcmd"; }
     std::string program_path() const { return root_ + "/bin/corvane"; }
     std::string record_path() const { return root_ + "/argv.txt"; }
 
     std::vector<std::string> environment() const {
-        return {"HOME=" + root_ + "/home",        "XDG_CONFIG_HOME=" + root_ + "/config",
-                "XDG_CACHE_HOME=" + root_ + "/cache", "XDG_RUNTIME_DIR=" + root_ + "/run",
-                "CORVANE_ARGV_RECORD=" + record_path(), "CORVANE_PLATFORM=headless",
-                "DISPLAY=",                            "GIT_DIR="};
+        return {"HOME=" + root_ + "/home",
+                "XDG_CONFIG_HOME=" + root_ + "/config",
+                "XDG_CACHE_HOME=" + root_ + "/cache",
+                "XDG_RUNTIME_DIR=" + root_ + "/run",
+                "CORVANE_ARGV_RECORD=" + record_path(),
+                "CORVANE_PLATFORM=headless",
+                "DISPLAY=",
+                "GIT_DIR="};
     }
 
     // A program of the installation, in the work folder, never for longer than 30 seconds.
-    test_support::command_output run_program(const std::string& program, const std::vector<std::string>& arguments,
+    test_support::command_output run_program(const std::string& program,
+                                             const std::vector<std::string>& arguments,
                                              const std::vector<std::string>& prefix = {}) const {
         std::vector<std::string> argv = prefix;
         argv.insert(argv.end(), {"timeout", "-s", "KILL", "30", program});

@@ -79,18 +79,10 @@ std::string describe_command_line(const command_line& line) {
         }
         out << ';';
     }
-    const std::pair<const char*, uint8_t> flags[] = {{"debug", line.debug},
-                                                     {"multiinstance", line.multiinstance},
-                                                     {"new_window", line.new_window},
-                                                     {"background", line.background},
-                                                     {"help", line.help},
-                                                     {"version", line.version},
-                                                     {"wait", line.wait},
-                                                     {"safe_mode", line.safe_mode}};
     out << " flags:";
-    for (const auto& [name, value] : flags) {
-        if (value)
-            out << ' ' << name;
+    for (const command_line_flag& flag : command_line_flags) {
+        if (line.*flag.field)
+            out << ' ' << flag.name;
     }
     return out.str();
 }

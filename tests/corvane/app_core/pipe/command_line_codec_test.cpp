@@ -167,10 +167,8 @@ TEST(command_line_codec, random_command_lines_survive_the_round_trip) {
             line.actions.push_back(action);
         }
         const uint32_t flags = random();
-        uint8_t* fields[] = {&line.debug, &line.multiinstance, &line.new_window, &line.background,
-                             &line.help,  &line.version,       &line.wait,       &line.safe_mode};
         for (int bit = 0; bit < 8; ++bit)
-            *fields[bit] = (flags >> bit) & 1;
+            line.*command_line_flags[bit].field = (flags >> bit) & 1;
 
         command_line back;
         ASSERT_TRUE(decode(write_command_line(line), back)) << "round " << round;
