@@ -23,6 +23,8 @@ public:
     // Lets the forwarding process's request to raise a window be honoured (nothing to ask for on
     // this platform: activation goes through the window manager).
     virtual void allow_foreground() = 0;
+    // Drops the connection: the forwarding process sees its end closed.
+    virtual void close() = 0;
 };
 
 // Creates the listening end of the instance pipe; false (logged) when another instance holds it.

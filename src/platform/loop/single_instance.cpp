@@ -37,6 +37,11 @@ public:
         [[maybe_unused]] const bool known = connection_.client_process_id(peer);
     }
 
+    void close() override {
+        assert_main_thread();
+        connection_.close();
+    }
+
     ipc_connection connection_;
     SP<px_ipc_handler> handler_;
 };

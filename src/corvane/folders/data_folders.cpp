@@ -1,5 +1,5 @@
 // Settling the data folders: development and portable installations, safe mode, the XDG bases.
-#include "ui/resources/folders/data_folders.h"
+#include "corvane/folders/data_folders.h"
 
 #include "core/base/log.h"
 #include "core/fs/file.h"

@@ -1,4 +1,4 @@
-#include "ui/resources/folders/data_folders.h"
+#include "corvane/folders/data_folders.h"
 
 #include "core/fs/file.h"
 #include "core/fs/path.h"

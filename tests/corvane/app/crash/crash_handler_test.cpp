@@ -1,0 +1,284 @@
+// Crashes in forked children: the report file, its folder and permissions, the reporter's
+// arguments, the end by the signal, pure virtual calls, development builds and the time before the
+// folders are settled.
+#include "corvane/app/crash/crash_handler.h"
+
+#include "corvane/app/support/crash_id_form.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using test_support::temp_dir;
+
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+
+// The sanitizers install handlers of their own; a child starts from the system's actions, as the
+// program does, and writes no core file.
+void prepare_child() {
+    for (int signal : crash_signals)
+        std::signal(signal, SIG_DFL);
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// A store to a page that exists but may not be touched: a real fault, past every sanitizer check.
+[[noreturn]] void fault() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+    _exit(90);
+}
+
+struct pure_base {
+    pure_base();
+    virtual ~pure_base() = default;
+    virtual void act() = 0;
+};
+__attribute__((noinline)) void call_act(pure_base* base) {
+    base->act();
+}
+// While the base is being built its own table is in place, whose entry for act is the pure call.
+pure_base::pure_base() {
+    call_act(this);
+}
+struct pure_derived final : pure_base {
+    void act() override {}
+};
+
+// Waits at most timeout_ms for the child; kills it when it does not end. The wait status.
+int wait_bounded(pid_t child, int timeout_ms = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the child did not end in time";
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// Orphans of the crashed child (the reporter it started) become children of the test, so the test
+// can tell whether one was started and wait for it.
+class crash_handler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        symlink(test_support::test_binary("crash_reporter_stub").c_str(), (dir_ / "faultpost").c_str());
+    }
+    void TearDown() override {
+        drain_descendants();
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // Waits (bounded) until every process the crash left behind has ended.
+    static void drain_descendants() {
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            if (waitpid(-1, &status, WNOHANG) < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "a reporter did not end in time";
+    }
+
+    // Runs body in a child that installed the handler as the program at dir/corvane would.
+    pid_t crash_child(void (*body)(), bool settle, bool development) {
+        const pid_t child = fork();
+        if (child == 0) {
+            prepare_child();
+            setenv("CORVANE_TEST_REPORTER_RECORD", record().c_str(), 1);
+            install_crash_handler("corvane", program());
+            if (settle && !set_crash_report_folder(folder(), development))
+                _exit(91);
+            body();
+            _exit(92);
+        }
+        return child;
+    }
+
+    // The reporter's arguments once every process the crash left behind has ended.
+    std::vector<std::string> reporter_arguments() {
+        drain_descendants();
+        std::vector<std::string> arguments;
+        if (access(record().c_str(), F_OK) != 0)
+            return arguments;
+        const std::string text = test_support::read_file(record());
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\0', at);
+            arguments.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return arguments;
+    }
+
+    std::string folder() const { return dir_ / "Crash"; }
+    std::string program() const { return dir_ / "corvane"; }
+    std::string record() const { return dir_ / "reporter.record"; }
+
+    temp_dir dir_;
+};
+
+bool is_report_name(const std::string& name) {
+    return name.size() == 40 && name.substr(36) == ".dmp" && is_random_crash_id(name.substr(0, 36));
+}
+
+TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends_by_the_signal) {
+    const int status = wait_bounded(crash_child(
+        +[] { fault(); }, true, false));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(is_report_name(reports[0])) << reports[0];
+    const std::string report_path = folder() + "/" + reports[0];
+    EXPECT_EQ(mode_of(report_path), 0600u);
+
+    const std::string report = test_support::read_file(report_path);
+    EXPECT_NE(report.find("product: corvane/linux/x64/2079\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("build: 2079\n"), std::string::npos);
+    EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos);
+    EXPECT_EQ(report.find("address: 0x0000000000000000\n"), std::string::npos) << "the page's address";
+    EXPECT_EQ(report.find("assertion:"), std::string::npos);
+    EXPECT_NE(report.find("threads: writing "), std::string::npos);
+    EXPECT_EQ(report.find("threads: writing 0"), std::string::npos);
+    EXPECT_EQ(report.find(", requesting 0\n"), std::string::npos);
+    const size_t backtrace = report.find("backtrace:\n");
+    ASSERT_NE(backtrace, std::string::npos);
+    EXPECT_GT(report.size(), backtrace + 12) << "frames follow";
+
+    const std::vector<std::string> expected = {"4", "", "corvane/linux/x64/2079", report_path, program()};
+    EXPECT_EQ(reporter_arguments(), expected);
+}
+
+TEST_F(crash_handler, pure_virtual_call_reports_kind_2_and_ends_by_abort) {
+    const int status = wait_bounded(crash_child(
+        +[] { pure_derived object; }, true, false));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = test_support::read_file(folder() + "/" + reports[0]);
+    EXPECT_NE(report.find("signal: none\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("assertion: kind 2 (pure virtual call), expression \"\", function \"\", file \"\", "
+                          "line 0\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(reporter_arguments().size(), 5u);
+}
+
+TEST_F(crash_handler, abort_is_reported_once_and_ends_by_abort) {
+    const int status = wait_bounded(crash_child(
+        +[] { std::abort(); }, true, false));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(test_support::read_file(folder() + "/" + reports[0]).find("signal: 6 SIGABRT\n"),
+              std::string::npos);
+}
+
+TEST_F(crash_handler, development_build_writes_the_report_but_starts_no_reporter) {
+    const int status = wait_bounded(crash_child(
+        +[] { fault(); }, true, true));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(files_in(folder()).size(), 1u);
+    // A started reporter would be a child of the test now (or have left its record).
+    int other = 0;
+    EXPECT_EQ(waitpid(-1, &other, WNOHANG), -1);
+    EXPECT_TRUE(reporter_arguments().empty());
+}
+
+TEST_F(crash_handler, before_the_folders_are_settled_the_report_goes_to_standard_error_only) {
+    int error_pipe[2];
+    ASSERT_EQ(pipe(error_pipe), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(error_pipe[1], STDERR_FILENO);
+        prepare_child();
+        setenv("CORVANE_TEST_REPORTER_RECORD", record().c_str(), 1);
+        install_crash_handler("corvane", program());
+        fault();
+    }
+    close(error_pipe[1]);
+    const int status = wait_bounded(child);
+    std::string error;
+    char buffer[4096];
+    for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<size_t>(n));
+    close(error_pipe[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_NE(error.find("signal: 11 SIGSEGV\n"), std::string::npos) << error;
+    EXPECT_EQ(access(folder().c_str(), F_OK), -1) << "no folder was made";
+    EXPECT_TRUE(reporter_arguments().empty());
+}
+
+TEST_F(crash_handler, report_folder_is_refused_when_relative_or_a_link_and_made_private) {
+    const pid_t child = fork();
+    if (child == 0) {
+        prepare_child();
+        install_crash_handler("corvane", program());
+        const std::string target = dir_ / "elsewhere";
+        mkdir(target.c_str(), 0700);
+        symlink(target.c_str(), folder().c_str());
+        int failures = 0;
+        failures += set_crash_report_folder(".", false) ? 1 : 0;
+        failures += set_crash_report_folder("Crash", false) ? 1 : 0;
+        failures += set_crash_report_folder(folder(), false) ? 1 : 0;
+        failures += std::string(crash_report_path()).empty() ? 0 : 1;
+        // A folder that is ours but open to others is made private.
+        const std::string open_folder = dir_ / "Open";
+        mkdir(open_folder.c_str(), 0777);
+        chmod(open_folder.c_str(), 0777);
+        failures += set_crash_report_folder(open_folder, false) ? 0 : 1;
+        failures += mode_of(open_folder) == 0700 ? 0 : 1;
+        failures += std::string(crash_report_path()).rfind(open_folder + "/", 0) == 0 ? 0 : 1;
+        _exit(failures);
+    }
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
