@@ -62,8 +62,8 @@ void dump_rule(const compiled_theme& theme, const theme_rule& rule, std::ostream
     for (const theme_plain_property& p : rule.plain)
         out << "  plain " << p.name << " = " << shown(p.name, p.setting) << "\n";
     for (const theme_computed_property& c : rule.computed)
-        out << "  computed " << c.name << " " << function_name(c.function) << " " << json(c.argument)
-            << " = " << json(c.evaluate(theme)) << "\n";
+        out << "  computed " << c.name << " " << function_name(c.function) << " " << json(c.argument) << " = "
+            << json(c.evaluate(theme)) << "\n";
     for (const theme_animated_property& a : rule.animated)
         out << "  animated " << a.name << " -> " << json(a.target) << " speed " << a.speed << " "
             << (a.interpolation ? "smoothstep" : "linear") << "\n";
@@ -77,9 +77,8 @@ void dump_rule(const compiled_theme& theme, const theme_rule& rule, std::ostream
 
 void dump_variables(const compiled_theme& theme, std::ostream& out) {
     std::vector<std::pair<std::string, const css_declaration*>> variables;
-    theme.color_variables().for_each([&](const auto& slot) {
-        variables.emplace_back(slot.key.to_string(), slot.value);
-    });
+    theme.color_variables().for_each(
+        [&](const auto& slot) { variables.emplace_back(slot.key.to_string(), slot.value); });
     std::sort(variables.begin(), variables.end());
     for (const auto& [name, declaration] : variables) {
         color c;

@@ -97,8 +97,7 @@ void expect_golden(const golden_case& c, bool with_palette = false) {
 TEST(theme_compiler, reports_each_compile_error_where_it_stands_and_skips_only_the_offender) {
     const golden_case cases[] = {
         {"variables that are not an object", R"({"variables": [1], "rules": [{"class": "a", "x": 1}]})",
-         "rule a\n  plain x = 1\nindex: a#0\n",
-         "\"variables\" must be an object in t.velvane-theme:1:15\n"},
+         "rule a\n  plain x = 1\nindex: a#0\n", "\"variables\" must be an object in t.velvane-theme:1:15\n"},
         {"an object without rules", R"({"variables": {"v": "#fff"}})", "index:\nvariable v = #ffffff\n",
          "must be an array or an object with a \"rules\" key in t.velvane-theme:1:1\n"},
         {"rules that are not an array", R"({"rules": {"class": "a"}})", "index:\n",
@@ -112,8 +111,8 @@ TEST(theme_compiler, reports_each_compile_error_where_it_stands_and_skips_only_t
          "\"class\" is required in t.velvane-theme:1:2\n"
          "\"class\" is required in t.velvane-theme:1:12\n"
          "\"class\" is required in t.velvane-theme:1:37\n"},
-        {"attributes that are not an array", R"([{"class": "a", "attributes": "hover"}])", "rule a\nindex: a#0\n",
-         "\"attributes\" must be a vector in t.velvane-theme:1:31\n"},
+        {"attributes that are not an array", R"([{"class": "a", "attributes": "hover"}])",
+         "rule a\nindex: a#0\n", "\"attributes\" must be a vector in t.velvane-theme:1:31\n"},
         {"attribute values that are not strings, and unknown names",
          R"([{"class": "a", "attributes": ["hover", 7, "!selected", "bogus", "!", "Hover"]}])",
          "rule a +hover -selected\nindex: a#0\n",
@@ -129,7 +128,8 @@ TEST(theme_compiler, reports_each_compile_error_where_it_stands_and_skips_only_t
          "attribute values must be strings in t.velvane-theme:2:88\n"
          "selector must be an object in t.velvane-theme:2:93\n"},
         {"settings arrays with other elements, reported once per rule",
-         R"([{"class": "a", "settings": ["on", 1, 2, "!off"]}])", "rule a\nindex: a#0\n"
+         R"([{"class": "a", "settings": ["on", 1, 2, "!off"]}])",
+         "rule a\nindex: a#0\n"
          "setting off = false\nsetting on = true\n",
          "\"settings\" must be an array of strings in t.velvane-theme:1:36\n"},
         {"settings objects with bad expected values, reported once per rule",
@@ -171,6 +171,141 @@ TEST(theme_compiler, reports_each_compile_error_where_it_stands_and_skips_only_t
     };
     for (const golden_case& c : cases)
         expect_golden(c);
+}
+
+TEST(theme_compiler, compiles_each_value_form) {
+    const golden_case cases[] = {
+        {"keyframes: texture paths become textures, frame time and loop as given",
+         R"([{"class": "a", "layer0.texture": {"keyframes": ["a.png", "", "b.png"], "frame_time": 0.08},
+              "layer0.opacity": {"keyframes": [0, 0.5], "loop": false},
+              "layer1.opacity": {"keyframes": [1], "loop": "no", "frame_time": "slow"}}])",
+         "rule a\n"
+         "  keyframed layer0.opacity every 0.0333333 once: 0 0.5\n"
+         "  keyframed layer0.texture every 0.08 loop: texture res://Packages/a.png no texture texture "
+         "res://Packages/b.png\n"
+         "  keyframed layer1.opacity every 0.0333333 loop: 1\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"animations: smoothstep only when named exactly; a speed that is no number is 0",
+         R"([{"class": "a", "layer0.opacity": {"target": 0.9, "speed": 5, "interpolation": "smoothstep"},
+              "layer1.opacity": {"target": [1, 2], "speed": "fast", "interpolation": "SmoothStep"}}])",
+         "rule a\n"
+         "  animated layer0.opacity -> 0.9 speed 5 smoothstep\n"
+         "  animated layer1.opacity -> [1, 2] speed 0 linear\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"live palette colours by reference",
+         R"~([{"class": "a", "fg": "var(--accent)", "unset": "var(--redish)"}])~",
+         "rule a\n"
+         "  computed fg palette \"var(--accent)\" = [51, 102, 204, 255]\n"
+         "  computed unset palette \"var(--redish)\" = [0, 0, 0, 0]\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"live palette colours by array, and arrays of other shapes kept as they are",
+         R"([{"class": "a", "alpha": ["accent", 0.5], "alpha_out_of_range": ["accent", 2],
+              "gray": ["accent", "grayscale", 100], "gray_not_whole": ["accent", "grayscale", 50.5],
+              "blend_rgb": ["accent", 255, 255, 255, 0.5], "blend_hsl": ["accent", "hsl", 0, 100, 50, 0.25],
+              "blend_no_color": ["accent", "hsv", 0, 100, 50, 0.25],
+              "four": ["accent", 1, 2, 3], "three": ["accent", "x", 3], "seven": ["accent", 1, 2, 3, 4, 5, 6],
+              "not_palette": ["nope", 0.5]}])",
+         "rule a\n"
+         "  plain four = [\"accent\", 1, 2, 3]\n"
+         "  plain not_palette = [\"nope\", 0.5]\n"
+         "  plain seven = [\"accent\", 1, 2, 3, 4, 5, 6]\n"
+         "  plain three = [\"accent\", \"x\", 3]\n"
+         "  computed alpha palette [\"accent\", 0.5] = [51, 102, 204, 128]\n"
+         "  computed alpha_out_of_range palette [\"accent\", 2] = [51, 102, 204, 255]\n"
+         "  computed blend_hsl palette [\"accent\", \"hsl\", 0, 100, 50, 0.25] = [102, 76, 153, 255]\n"
+         "  computed blend_no_color palette [\"accent\", \"hsv\", 0, 100, 50, 0.25] = [51, 102, 204, 255]\n"
+         "  computed blend_rgb palette [\"accent\", 255, 255, 255, 0.5] = [153, 179, 230, 255]\n"
+         "  computed gray palette [\"accent\", \"grayscale\", 100] = [128, 128, 128, 255]\n"
+         "  computed gray_not_whole palette [\"accent\", \"grayscale\", 50.5] = [51, 102, 204, 255]\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"colour text: constant, needing the palette, or kept as text",
+         R"~([{"class": "a", "hex3": "#abc", "hex8": "#11223380", "hex2": "#12", "hex_bad": "#xyz",
+              "rgb": "rgb(1, 2, 3)", "rgb_bad": "rgb(1, 2)", "name": "grey", "none": "transparent",
+              "live": "color(var(--accent) a(80%))", "undefined": "color(var(--nope) a(80%))",
+              "layer0.tint": "white"}])~",
+         "rule a\n"
+         "  plain hex2 = \"#12\"\n"
+         "  plain hex3 = [170, 187, 204, 255]\n"
+         "  plain hex8 = [17, 34, 51, 128]\n"
+         "  plain hex_bad = \"#xyz\"\n"
+         "  plain layer0.tint = [255, 255, 255, 255]\n"
+         "  plain name = [128, 128, 128, 255]\n"
+         "  plain none = [0, 0, 0, 0]\n"
+         "  plain rgb = [1, 2, 3, 255]\n"
+         "  plain rgb_bad = \"rgb(1, 2)\"\n"
+         "  plain undefined = \"color(var(--nope) a(80%))\"\n"
+         "  computed live expression [\"color(var(--accent) a(80%))\", 3] = [51, 102, 204, 204]\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"colour modifiers: constant, needing the palette, or dropped",
+         R"~([{"class": "a", "background_modifier": "s(+ 10%)"},
+              {"class": "b", "background_modifier": "blend(var(--background) 50%)"},
+              {"class": "c", "background_modifier": "bogus("},
+              {"class": "d", "background_modifier": ""}])~",
+         "rule a\n"
+         "  plain background_modifier = \"s(+ 10%)\"\n"
+         "rule b\n"
+         "  computed background_modifier modifier [\"blend(var(--background) 50%)\", 2] = \"blend(#202020 "
+         "50% rgb)\"\n"
+         "rule c\n"
+         "rule d\n"
+         "  plain background_modifier = \"\"\n"
+         "index: a#0 b#1 c#2 d#3\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"texture paths",
+         R"([{"class": "a", "layer0.texture": "common/a.png", "layer1.texture": "",
+              "deleted_line_texture": "d.png", "texture": "x.png"}])",
+         "rule a\n"
+         "  plain deleted_line_texture = texture res://Packages/d.png\n"
+         "  plain layer0.texture = texture res://Packages/common/a.png\n"
+         "  plain layer1.texture = no texture\n"
+         "  plain texture = \"x.png\"\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n",
+         ""},
+        {"plain values and variables",
+         R"~({"variables": {"main": "#ff0000", "alpha": ["accent", 0.5], "chain": "var(main)",
+                           "rgb": [1, 2, 3], "hsl": ["hsl", 0, 100, 50, 0.5], "margin": [1, 2]},
+              "rules": [{"class": "a", "content_margin": "var(margin)", "font.face": "monospace",
+                         "c": "var(chain)", "d": "var(alpha)", "e": "color(var(alpha) a(100%))",
+                         "f": "color(var(rgb) l(+ 10%))", "tint_index": 2}]})~",
+         "rule a\n"
+         "  plain c = [255, 0, 0, 255]\n"
+         "  plain content_margin = [1, 2]\n"
+         "  plain f = [14, 28, 41, 255]\n"
+         "  plain font.face = \"monospace\"\n"
+         "  plain tint_index = 2\n"
+         "  computed d palette [\"accent\", 0.5] = [51, 102, 204, 128]\n"
+         "  computed e expression [\"color(var(alpha) a(100%))\"] = [51, 102, 204, 128]\n"
+         "index: a#0\n"
+         "variable --accent = #3366cc\n"
+         "variable --background = #202020\n"
+         "variable alpha = #3366cc80\n"
+         "variable chain = #ff0000\n"
+         "variable hsl = #ff000080\n"
+         "variable main = #ff0000\n"
+         "variable rgb = #010203\n",
+         ""},
+    };
+    for (const golden_case& c : cases)
+        expect_golden(c, true);
 }
 
 } // namespace
