@@ -100,7 +100,8 @@ void compile_rule(theme_compile_state& state, const value& object, const std::st
         if (key == "id" || key == "class" || key == "attributes")
             continue;
         if (key == "settings")
-            kept &= theme_settings_condition(*v.resolved, state.current, state.theme.settings_used, value_sink);
+            kept &=
+                theme_settings_condition(*v.resolved, state.current, state.theme.settings_used, value_sink);
         else if (key == "platforms")
             kept &= theme_platforms_condition(*v.resolved, value_sink);
         else if (key == "parents")

@@ -94,7 +94,8 @@ bool settings_object_condition(const value& expected, const settings& current, t
     for (const auto& [name, wanted] : expected.members()) {
         if (!wanted.is_boolean() && !wanted.is_string() && !wanted.is_array()) {
             if (!reported)
-                sink.add(wanted, "\"settings\" object values must be a bool, a string or an array of strings");
+                sink.add(wanted,
+                         "\"settings\" object values must be a bool, a string or an array of strings");
             reported = true;
             continue;
         }
