@@ -1,6 +1,7 @@
 #include "ui/resources/theme/compile/theme_compiler.h"
 
 #include "core/json/json_reader.h"
+#include "render/texture/texture_cache.h"
 #include "support/log_capture.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/support/theme_dump.h"
@@ -306,6 +307,214 @@ TEST(theme_compiler, compiles_each_value_form) {
     };
     for (const golden_case& c : cases)
         expect_golden(c, true);
+}
+
+TEST(theme_compiler, a_variable_cycle_ends_with_one_error_and_the_reference_kept) {
+    const golden_case cases[] = {
+        {"a variable naming itself",
+         R"~({"variables": {"a": "var(a)"}, "rules": [{"class": "x", "p": "var(a)"}]})~",
+         "rule x\n"
+         "  plain p = \"var(a)\"\n"
+         "index: x#0\n"
+         "variable a = unresolved\n",
+         "the variable \"a\" is not defined in t.velvane-theme:1:21\n"},
+        {"two variables naming each other", R"~({"variables": {"a": "var(b)", "b": "var(a)"},
+              "rules": [{"class": "x", "p": "var(a)"}]})~",
+         "rule x\n"
+         "  plain p = \"var(a)\"\n"
+         "index: x#0\n"
+         "variable a = unresolved\n"
+         "variable b = unresolved\n",
+         "the variable \"a\" is not defined in t.velvane-theme:1:36\n"},
+        {"a chain that runs into a cycle", R"~({"variables": {"a": "var(b)", "b": "var(c)", "c": "var(b)"},
+              "rules": [{"class": "x", "p": "var(a)"}]})~",
+         "rule x\n"
+         "  plain p = \"var(b)\"\n"
+         "index: x#0\n"
+         "variable a = unresolved\n"
+         "variable b = unresolved\n"
+         "variable c = unresolved\n",
+         "the variable \"b\" is not defined in t.velvane-theme:1:51\n"},
+        {"a palette variable defined as itself is no live colour",
+         R"~({"variables": {"--accent": "var(--accent)"}, "rules": [{"class": "x", "p": "var(--accent)"}]})~",
+         "rule x\n"
+         "  plain p = \"var(--accent)\"\n"
+         "index: x#0\n"
+         "variable --accent = unresolved\n",
+         "the variable \"--accent\" is not defined in t.velvane-theme:1:28\n"},
+    };
+    for (const golden_case& c : cases)
+        expect_golden(c);
+}
+
+TEST(theme_compiler, class_text_is_normalised_and_one_word_classes_are_indexed_in_rule_order) {
+    expect_golden({"class words",
+                   R"([{"class": "  tab   label  ", "n": 1}, {"class": "b", "n": 2}, {"class": "a ", "n": 3},
+                       {"class": "b", "n": 4}, {"class": " tab", "n": 5}])",
+                   "rule tab label\n"
+                   "  plain n = 1\n"
+                   "rule b\n"
+                   "  plain n = 2\n"
+                   "rule a\n"
+                   "  plain n = 3\n"
+                   "rule b\n"
+                   "  plain n = 4\n"
+                   "rule tab\n"
+                   "  plain n = 5\n"
+                   "index: a#2 b#1 b#3 tab#4\n",
+                   ""});
+}
+
+TEST(theme_compiler, settings_conditions_keep_rules_record_what_they_read_and_make_the_theme_stale) {
+    const char* text = R"([
+        {"class": "array_kept", "settings": ["on", "!off"]},
+        {"class": "array_negated_on", "settings": ["!on"]},
+        {"class": "array_absent", "settings": ["absent"]},
+        {"class": "object_kept", "settings": {"mode": "dark", "on": true, "style": ["x", 1, "dark"]}},
+        {"class": "object_list", "settings": {"mode": ["light", 2]}},
+        {"class": "object_stops", "settings": {"a_first": "x", "z_later": true}}
+    ])";
+    SP<settings> current = test_settings();
+    current->set("style", value("dark"));
+    compiled out = compile_one(text, *current);
+    EXPECT_EQ(dump_errors(out.errors), "");
+    EXPECT_EQ(dump_theme(*out.theme), "rule array_kept\n"
+                                      "rule object_kept\n"
+                                      "index: array_kept#0 object_kept#1\n"
+                                      "setting a_first = \"\"\n"
+                                      "setting absent = false\n"
+                                      "setting mode = \"dark\"\n"
+                                      "setting off = false\n"
+                                      "setting on = true\n"
+                                      "setting style = \"dark\"\n");
+    EXPECT_FALSE(out.theme->needs_reload(*current));
+    current->set("unread", value(true));
+    EXPECT_FALSE(out.theme->needs_reload(*current));
+    current->set("mode", value("light"));
+    EXPECT_TRUE(out.theme->needs_reload(*current));
+    current->set("mode", value("dark"));
+    current->set("off", value(true));
+    EXPECT_TRUE(out.theme->needs_reload(*current));
+}
+
+TEST(theme_compiler, compiles_the_base_first_and_the_override_last_with_the_last_variable_everywhere) {
+    const std::vector<std::vector<file_text>> levels = {
+        {{"{memory}/Override.velvane-theme", R"~([{"class": "x", "from": "override", "c": "var(v)"}])~"}},
+        {{"Packages/Default/T.velvane-theme",
+          R"~({"variables": {"v": "#010101"}, "rules": [{"class": "x", "from": "default", "c": "var(v)"}]})~"},
+         {"Packages/User/T.velvane-theme",
+          R"~({"variables": {"v": "#020202"}, "rules": [{"class": "x", "from": "user", "c": "var(u)"}]})~"}},
+        {{"{memory}/Base.velvane-theme",
+          R"~({"variables": {"v": "#000000"}, "rules": [{"class": "x", "from": "base", "c": "var(v)"}]})~"}},
+    };
+    compiled out = compile_levels(levels, *test_settings());
+    EXPECT_EQ(dump_theme(*out.theme), "rule x\n"
+                                      "  plain c = [2, 2, 2, 255]\n"
+                                      "  plain from = \"base\"\n"
+                                      "rule x\n"
+                                      "  plain c = [2, 2, 2, 255]\n"
+                                      "  plain from = \"default\"\n"
+                                      "rule x\n"
+                                      "  plain c = \"var(u)\"\n"
+                                      "  plain from = \"user\"\n"
+                                      "rule x\n"
+                                      "  plain c = [2, 2, 2, 255]\n"
+                                      "  plain from = \"override\"\n"
+                                      "index: x#0 x#1 x#2 x#3\n"
+                                      "variable v = #020202\n");
+    EXPECT_EQ(dump_errors(out.errors),
+              "the variable \"u\" is not defined in Packages/User/T.velvane-theme:1:79\n");
+    EXPECT_EQ(out.theme->source_paths,
+              (std::vector<std::string>{"{memory}/Base.velvane-theme", "Packages/Default/T.velvane-theme",
+                                        "Packages/User/T.velvane-theme", "{memory}/Override.velvane-theme"}));
+}
+
+TEST(theme_compiler, an_error_reached_through_a_variable_is_placed_in_the_file_that_defines_it) {
+    const std::vector<std::vector<file_text>> levels = {
+        {{"near", R"~([{"class": "x", "p": "var(v)", "q": "var(k)"}])~"}},
+        {{"far", "{\"variables\": {\n  \"v\": \"var(missing)\",\n  \"k\": {\"keyframes\": []}\n}}"}},
+    };
+    compiled out = compile_levels(levels, *test_settings());
+    EXPECT_EQ(dump_errors(out.errors), "must be an array or an object with a \"rules\" key in far:1:1\n"
+                                       "the variable \"missing\" is not defined in far:2:8\n"
+                                       "\"keyframes\" are required in far:3:22\n");
+}
+
+TEST(theme_compiler, a_file_that_could_not_be_read_reports_the_rules_error_without_a_place) {
+    const std::vector<std::vector<file_text>> levels = {
+        {{"Packages/Default/T.velvane-theme", nullptr}},
+        {{"{memory}/Base.velvane-theme", R"([{"class": "a"}])"}},
+    };
+    compiled out = compile_levels(levels, *test_settings());
+    EXPECT_EQ(dump_errors(out.errors),
+              "must be an array or an object with a \"rules\" key in Packages/Default/T.velvane-theme\n");
+    EXPECT_EQ(dump_theme(*out.theme), "rule a\nindex: a#0\n");
+}
+
+TEST(theme_compiler, logs_loading_and_compile_errors_under_one_heading) {
+    std::vector<load_error> errors(1);
+    errors[0].action = "parse file";
+    errors[0].message = "Expected value";
+    errors[0].add_location("Packages/Default/T.velvane-theme", 2, 4);
+    test_support::log_capture log;
+    const SP<compiled_theme> theme = make_sp<compiled_theme>();
+    theme->add_pending();
+    std::vector<theme_level> levels{{{"t", parsed(R"([{"class": "a", "attributes": ["nope"]}])")}}};
+    load_from_values(*theme, levels, *test_settings(), errors);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "Errors parsing theme:",
+                  "  Error trying to parse file: Expected value in Packages/Default/T.velvane-theme:3:5",
+                  "  unknown attribute value in t:1:32"}));
+
+    test_support::log_capture quiet;
+    compile_one(R"([{"class": "a"}])");
+    EXPECT_EQ(quiet.lines(), std::vector<std::string>{});
+}
+
+void count_ready(SP<compiled_theme>, void* calls) {
+    ++*static_cast<int*>(calls);
+}
+
+TEST(theme_compiler, keyframed_textures_load_one_texture_per_frame_and_the_theme_becomes_ready_once) {
+    std::string frames;
+    for (int i = 0; i < 20; ++i)
+        frames += (i ? ", \"" : "\"") + std::string("Theme/loading") + std::to_string(i) + ".png\"";
+    const std::string text = R"([{"class": "icon_folder_loading", "layer0.texture": {"keyframes": [)" +
+                             frames + R"(], "frame_time": 0.08}}])";
+    const SP<compiled_theme> theme = make_sp<compiled_theme>();
+    int ready = 0;
+    theme->set_ready_callback(count_ready, &ready);
+    theme->add_pending();
+    std::vector<theme_level> levels{{{"t", parsed(text.c_str())}}};
+    std::vector<load_error> errors;
+    load_from_values(*theme, levels, *test_settings(), errors);
+    EXPECT_EQ(theme->textures().size(), 20u);
+    ASSERT_EQ(theme->rules.size(), 1u);
+    ASSERT_EQ(theme->rules[0].keyframed.size(), 1u);
+    const theme_keyframed_property& k = theme->rules[0].keyframed[0];
+    EXPECT_EQ(k.frames.size(), 20u);
+    EXPECT_EQ(k.frame_time, 0.08);
+    EXPECT_TRUE(k.loop);
+    EXPECT_EQ(px_texture_path(static_cast<std::uint32_t>(k.frames[19].integer_value())),
+              "res://Packages/Theme/loading19.png");
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(theme->pending(), 0);
+}
+
+TEST(theme_compiler, reading_a_live_colour_records_the_palette_entry_it_names) {
+    compiled out =
+        compile_one(R"~([{"class": "a", "c": "color(var(--bluish) l(+ 10%))", "d": "var(--accent)"}])~");
+    out.theme->set_palette(test_palette());
+    EXPECT_EQ(out.theme->palette_used()[8].value, 0u);
+    ASSERT_EQ(out.theme->rules.size(), 1u);
+    for (const theme_computed_property& c : out.theme->rules[0].computed)
+        c.evaluate(*out.theme);
+    EXPECT_EQ(out.theme->palette_used()[2], test_palette()[2]);
+    theme_palette changed = test_palette();
+    changed[2] = rgba(1, 2, 3);
+    out.theme->set_palette(changed);
+    EXPECT_TRUE(out.theme->needs_reload(*test_settings()));
 }
 
 } // namespace
