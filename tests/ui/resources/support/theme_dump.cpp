@@ -7,6 +7,7 @@
 #include "ui/html/color/css_color.h"
 #include "ui/resources/theme/compile/theme_attribute_table.h"
 #include "ui/resources/theme/compile/theme_live_values.h"
+#include "ui/resources/theme/compile/theme_property_forms.h"
 #include "ui/resources/theme/compiled_theme.h"
 
 #include <algorithm>
@@ -22,14 +23,9 @@ std::string json(const value& v) {
     return out.str();
 }
 
-bool names_texture(const std::string& name) {
-    return (name.size() >= 8 && name.compare(name.size() - 8, 8, ".texture") == 0) ||
-           name == "deleted_line_texture";
-}
-
 std::string shown(const std::string& name, const value& v) {
     std::int32_t id = 0;
-    if (!names_texture(name) || !v.is_integer() || !v.get_int(id))
+    if (!names_theme_texture(name) || !v.is_integer() || !v.get_int(id))
         return json(v);
     return id == 0 ? "no texture" : "texture " + px_texture_path(static_cast<std::uint32_t>(id));
 }

@@ -28,12 +28,6 @@ const std::array<std::string, palette_entry_count>& palette_variable_names() {
     return names;
 }
 
-const value* member(const value& object, const char* key) {
-    const auto& members = object.members();
-    const auto found = members.find(key);
-    return found == members.end() ? nullptr : &found->second;
-}
-
 // Base level first, the files of a level in their order.
 std::vector<const theme_file*> compile_order(const std::vector<theme_level>& levels) {
     std::vector<const theme_file*> files;
@@ -47,7 +41,7 @@ void collect_variables(theme_compile_state& state, const std::vector<const theme
     for (const theme_file* file : files) {
         if (!file->document.is_object())
             continue;
-        const value* variables = member(file->document, "variables");
+        const value* variables = theme_member(file->document, "variables");
         if (!variables)
             continue;
         if (!variables->is_object()) {
@@ -117,7 +111,7 @@ void compile_rules(theme_compile_state& state, const theme_file& file) {
     const theme_error_sink sink{file.path, state.errors};
     const value* rules = &file.document;
     if (file.document.is_object())
-        rules = member(file.document, "rules");
+        rules = theme_member(file.document, "rules");
     if (!rules || !rules->is_array()) {
         sink.add(rules ? *rules : file.document, "must be an array or an object with a \"rules\" key");
         return;

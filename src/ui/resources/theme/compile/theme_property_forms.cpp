@@ -13,25 +13,6 @@
 
 namespace {
 
-const value* member(const value& object, const char* key) {
-    const auto& members = object.members();
-    const auto found = members.find(key);
-    return found == members.end() ? nullptr : &found->second;
-}
-
-bool ends_with(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool starts_with(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool names_texture(const std::string& name) {
-    return ends_with(name, ".texture") || name == "deleted_line_texture";
-}
-
 // Adds the texture and gives its id in place of the path; other values stay.
 value texture_frame(compiled_theme& theme, const value& frame) {
     if (!frame.is_string())
@@ -41,29 +22,29 @@ value texture_frame(compiled_theme& theme, const value& frame) {
 
 void add_keyframed(theme_compile_state& state, theme_rule& rule, const std::string& name, const value& v,
                    const theme_error_sink& sink) {
-    const value& frames = *member(v, "keyframes");
+    const value& frames = *theme_member(v, "keyframes");
     if (!frames.is_array() || frames.elements().empty()) {
         sink.add(frames, "\"keyframes\" are required");
         return;
     }
     theme_keyframed_property entry;
     entry.name = name;
-    const value* frame_time = member(v, "frame_time");
+    const value* frame_time = theme_member(v, "frame_time");
     if (frame_time && frame_time->get_double(entry.frame_time) && entry.frame_time <= 0) {
         sink.add(*frame_time, "\"frame_time\" must be greater than 0");
         return;
     }
-    if (const value* loop = member(v, "loop"); loop && loop->is_boolean())
+    if (const value* loop = theme_member(v, "loop"); loop && loop->is_boolean())
         entry.loop = loop->boolean_value();
-    const bool textures = ends_with(name, ".texture");
+    const bool textures = name.ends_with(".texture");
     for (const value& frame : frames.elements())
         entry.frames.push_back(textures ? texture_frame(state.theme, frame) : frame);
     rule.keyframed.push_back(std::move(entry));
 }
 
 void add_animated(theme_rule& rule, const std::string& name, const value& v, const theme_error_sink& sink) {
-    const value* target = member(v, "target");
-    const value* speed = member(v, "speed");
+    const value* target = theme_member(v, "target");
+    const value* speed = theme_member(v, "speed");
     if (!target || !speed) {
         sink.add(v, "animated properties must have both \"target\" and \"speed\" specified");
         return;
@@ -72,7 +53,7 @@ void add_animated(theme_rule& rule, const std::string& name, const value& v, con
     entry.name = name;
     entry.target = *target;
     speed->get_float(entry.speed);
-    const value* interpolation = member(v, "interpolation");
+    const value* interpolation = theme_member(v, "interpolation");
     if (interpolation && interpolation->is_string() && interpolation->string_value() == "smoothstep")
         entry.interpolation = 1;
     rule.animated.push_back(std::move(entry));
@@ -122,7 +103,7 @@ bool is_color_text(const std::string& text) {
         return is_hex_length(text.size());
     if (text.back() == ')') {
         for (const char* prefix : {"color(", "rgb(", "rgba(", "hsl(", "hsla("})
-            if (starts_with(text, prefix))
+            if (text.starts_with(prefix))
                 return true;
     }
     color unused;
@@ -201,11 +182,15 @@ void add_modifier(theme_compile_state& state, theme_rule& rule, const std::strin
 
 } // namespace
 
+bool names_theme_texture(const std::string& name) {
+    return name.ends_with(".texture") || name == "deleted_line_texture";
+}
+
 void compile_theme_property(theme_compile_state& state, theme_rule& rule, const std::string& name,
                             const value& v, const std::string& path) {
     const theme_error_sink sink{path, state.errors};
     if (v.is_object()) {
-        if (member(v, "keyframes"))
+        if (theme_member(v, "keyframes"))
             add_keyframed(state, rule, name, v, sink);
         else
             add_animated(rule, name, v, sink);
@@ -223,7 +208,7 @@ void compile_theme_property(theme_compile_state& state, theme_rule& rule, const 
         add_color_text(state, rule, name, v);
         return;
     }
-    if (names_texture(name)) {
+    if (names_theme_texture(name)) {
         add_plain(rule, name, value(state.theme.load_texture(v.string_value())));
         return;
     }

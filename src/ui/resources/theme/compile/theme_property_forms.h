@@ -8,6 +8,9 @@
 
 #include <string>
 
+// Properties whose string values are texture paths: "….texture" and "deleted_line_texture".
+bool names_theme_texture(const std::string& name);
+
 // The value has been through variable substitution; errors are placed in `path`. A property that
 // cannot be compiled is reported (or, for a colour modifier, silently) dropped.
 void compile_theme_property(theme_compile_state& state, theme_rule& rule, const std::string& name,

@@ -11,12 +11,6 @@
 
 namespace {
 
-const value* member(const value& object, const char* key) {
-    const auto& members = object.members();
-    const auto found = members.find(key);
-    return found == members.end() ? nullptr : &found->second;
-}
-
 void parse_attributes(const value& list, const theme_error_sink& sink, theme_selector& out) {
     if (!list.is_array()) {
         sink.add(list, "\"attributes\" must be a vector");
@@ -114,6 +108,12 @@ std::string lower_platform_name() {
 
 } // namespace
 
+const value* theme_member(const value& object, const char* key) {
+    const auto& members = object.members();
+    const auto found = members.find(key);
+    return found == members.end() ? nullptr : &found->second;
+}
+
 void theme_error_sink::add(const value& at, std::string message) const {
     add_theme_compile_error(errors, path, at, std::move(message));
 }
@@ -136,9 +136,9 @@ std::string normalise_theme_class(std::string_view text) {
 
 theme_selector parse_theme_rule_selector(const value& object, const theme_error_sink& sink) {
     theme_selector selector;
-    if (const value* class_value = member(object, "class"); class_value && class_value->is_string())
+    if (const value* class_value = theme_member(object, "class"); class_value && class_value->is_string())
         selector.class_text = normalise_theme_class(class_value->string_value());
-    if (const value* attributes = member(object, "attributes"))
+    if (const value* attributes = theme_member(object, "attributes"))
         parse_attributes(*attributes, sink, selector);
     return selector;
 }

@@ -20,6 +20,9 @@ struct theme_error_sink {
     void add(const value& at, std::string message) const;
 };
 
+// The member of an object value; null when absent.
+const value* theme_member(const value& object, const char* key);
+
 // Leading and trailing blanks removed, inner runs of blanks made one blank.
 std::string normalise_theme_class(std::string_view text);
 

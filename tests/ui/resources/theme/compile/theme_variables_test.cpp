@@ -23,7 +23,8 @@ TEST(theme_variables, variable_values_become_colour_text) {
         {R"~(["bluish", "grayscale", 40.9])~", "color(var(--bluish) s(* 40%))"},
         {R"~(["bluish", "gray", 40])~", nullptr},
         {R"~(["redish", 255, 128.7, 0, 0.25])~", "color(var(--redish) blend(rgb(255,128,0) 25%))"},
-        {R"~(["redish", "ignored", 120, 50, 25.5, 0.5])~", "color(var(--redish) blend(hsl(120, 50%, 25%) 50%))"},
+        {R"~(["redish", "ignored", 120, 50, 25.5, 0.5])~",
+         "color(var(--redish) blend(hsl(120, 50%, 25%) 50%))"},
         {R"~(["redish", 1, 2, 3])~", nullptr},
         {R"~(["redish", 1, 2, 3, 4, 5, 6])~", nullptr},
         {R"~([255, 128, 0])~", "#ff8000"},
@@ -47,8 +48,13 @@ TEST(theme_variables, only_whole_var_texts_are_references) {
         const char* json;
         const char* name; // null: not a reference
     } cases[] = {
-        {R"~("var(a)")~", "a"},         {R"~("var( a )")~", " a "}, {R"~("var()")~", ""}, {R"~("var(")~", nullptr},
-        {R"~("var(a) ")~", nullptr},    {R"~(" var(a)")~", nullptr}, {R"~("color(var(a))")~", nullptr},
+        {R"~("var(a)")~", "a"},
+        {R"~("var( a )")~", " a "},
+        {R"~("var()")~", ""},
+        {R"~("var(")~", nullptr},
+        {R"~("var(a) ")~", nullptr},
+        {R"~(" var(a)")~", nullptr},
+        {R"~("color(var(a))")~", nullptr},
         {R"~(["var(a)"])~", nullptr},
     };
     for (const auto& c : cases) {
