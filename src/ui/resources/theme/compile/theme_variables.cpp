@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -77,7 +78,7 @@ bool theme_variable_reference(const value& v, std::string_view& name) {
 theme_resolved_value resolve_theme_variable(const theme_variable_map& variables, const value& v,
                                             const std::string& path, std::vector<load_error>& errors) {
     theme_resolved_value at{&v, &path};
-    std::vector<std::string_view> passed;
+    std::set<std::string_view> passed;
     std::string_view name;
     while (theme_variable_reference(*at.resolved, name)) {
         const auto found = variables.find(name);
@@ -86,11 +87,10 @@ theme_resolved_value resolve_theme_variable(const theme_variable_map& variables,
                 report_undefined(name, *at.resolved, *at.path, errors);
             return at;
         }
-        if (std::find(passed.begin(), passed.end(), name) != passed.end()) {
+        if (!passed.insert(name).second) {
             report_undefined(name, *at.resolved, *at.path, errors);
             return at;
         }
-        passed.push_back(name);
         at = {found->second.definition, found->second.path};
     }
     return at;

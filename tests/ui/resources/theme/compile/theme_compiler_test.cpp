@@ -347,6 +347,19 @@ TEST(theme_compiler, a_variable_cycle_ends_with_one_error_and_the_reference_kept
         expect_golden(c);
 }
 
+TEST(theme_compiler, a_long_variable_cycle_ends_with_one_error) {
+    constexpr int length = 2000;
+    std::string text = R"({"variables": {)";
+    for (int i = 0; i < length; ++i)
+        text += "\"v" + std::to_string(i) + "\": \"var(v" + std::to_string((i + 1) % length) + ")\", ";
+    text += R"~("x": 0}, "rules": [{"class": "a", "p": "var(v0)"}]})~";
+    compiled out = compile_one(text.c_str());
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].message, "the variable \"v0\" is not defined");
+    ASSERT_EQ(out.theme->rules.size(), 1u);
+    EXPECT_EQ(out.theme->rules[0].plain[0].setting.string_value(), "var(v0)");
+}
+
 TEST(theme_compiler, class_text_is_normalised_and_one_word_classes_are_indexed_in_rule_order) {
     expect_golden({"class words",
                    R"([{"class": "  tab   label  ", "n": 1}, {"class": "b", "n": 2}, {"class": "a ", "n": 3},
