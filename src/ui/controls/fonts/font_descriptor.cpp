@@ -27,8 +27,8 @@ property_table make_descriptor_properties() {
 constexpr theme_font_options style_bits = font_option::bold | font_option::italic;
 
 font_spec descriptor_spec(const font_descriptor& d) {
-    return make_font_spec(d.face().empty() ? nullptr : d.face().c_str(), resolve_font_size(d), d.flags(), false,
-                          false);
+    return make_font_spec(d.face().empty() ? nullptr : d.face().c_str(), resolve_font_size(d), d.flags(),
+                          false, false);
 }
 
 } // namespace
@@ -76,19 +76,17 @@ void font_descriptor::set_size(font_size_t size) {
 }
 
 void font_descriptor::set_bold(bool bold) {
-    if (locked_)
-        return;
-    const theme_font_options flags = bold ? flags_ | font_option::bold : flags_ & ~font_option::bold;
-    if (flags == flags_)
-        return;
-    flags_ = flags;
-    invalidate();
+    set_flag(font_option::bold, bold);
 }
 
 void font_descriptor::set_italic(bool italic) {
+    set_flag(font_option::italic, italic);
+}
+
+void font_descriptor::set_flag(theme_font_options flag, bool on) {
     if (locked_)
         return;
-    const theme_font_options flags = italic ? flags_ | font_option::italic : flags_ & ~font_option::italic;
+    const theme_font_options flags = on ? flags_ | flag : flags_ & ~flag;
     if (flags == flags_)
         return;
     flags_ = flags;

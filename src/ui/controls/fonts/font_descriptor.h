@@ -79,6 +79,9 @@ public:
     bool matches_font(const px_font* font) const;
 
 private:
+    // Bold or italic; held back by the lock.
+    void set_flag(theme_font_options flag, bool on);
+
     std::string face_;
     font_size_t size_;
     theme_font_options flags_ = 0;

@@ -1,8 +1,8 @@
 // The option word of the "theme_font_options" setting.
 #pragma once
 
-#include "platform/fx_font.h"
 #include "core/text/substring.h"
+#include "platform/fx_font.h"
 
 class settings;
 

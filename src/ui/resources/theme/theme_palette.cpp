@@ -4,7 +4,7 @@
 namespace {
 
 constexpr const char* entry_names[palette_entry_count] = {
-    "foreground", "background", "accent", "redish", "orangish", "yellowish",
+    "foreground", "background", "accent", "redish",   "orangish", "yellowish",
     "greenish",   "cyanish",    "bluish", "purplish", "pinkish",
 };
 
