@@ -1,0 +1,119 @@
+// Theme variables: whole-value substitution and the colour texts of variable values.
+#include "ui/resources/theme/compile/theme_variables.h"
+
+#include "core/json/json_value.h"
+#include "ui/resources/theme/compile/theme_compile_error.h"
+#include "ui/resources/theme/theme_palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+void report_undefined(std::string_view name, const value& at, const std::string& path,
+                      std::vector<load_error>& errors) {
+    std::string message = "the variable \"";
+    message += name;
+    message += "\" is not defined";
+    add_theme_compile_error(errors, path, at, std::move(message));
+}
+
+// Numbers of the expression texts: round(x × 100) for alphas and weights, truncated otherwise; a
+// non-number is 0.
+long long whole_number(const value& v) {
+    double d = 0;
+    if (!v.get_double(d) || !std::isfinite(d))
+        return 0;
+    return static_cast<long long>(std::trunc(std::clamp(d, -1e15, 1e15)));
+}
+
+long long percent_number(const value& v) {
+    double d = 0;
+    if (!v.get_double(d) || !std::isfinite(d))
+        return 0;
+    return static_cast<long long>(std::round(std::clamp(d * 100, -1e15, 1e15)));
+}
+
+bool palette_array_text(const value::array& a, std::string& out) {
+    const std::string& name = a[0].string_value();
+    const std::string head = "color(var(--" + name + ") ";
+    switch (a.size()) {
+    case 2:
+        out = head + "a(" + std::to_string(percent_number(a[1])) + "%))";
+        return true;
+    case 3:
+        if (!a[1].is_string() || a[1].string_value() != "grayscale")
+            return false;
+        out = head + "s(* " + std::to_string(whole_number(a[2])) + "%))";
+        return true;
+    case 5:
+        out = head + "blend(rgb(" + std::to_string(whole_number(a[1])) + "," +
+              std::to_string(whole_number(a[2])) + "," + std::to_string(whole_number(a[3])) + ") " +
+              std::to_string(percent_number(a[4])) + "%))";
+        return true;
+    case 6:
+        out = head + "blend(hsl(" + std::to_string(whole_number(a[2])) + ", " +
+              std::to_string(whole_number(a[3])) + "%, " + std::to_string(whole_number(a[4])) + "%) " +
+              std::to_string(percent_number(a[5])) + "%))";
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool theme_variable_reference(const value& v, std::string_view& name) {
+    if (!v.is_string())
+        return false;
+    const std::string& text = v.string_value();
+    if (text.size() < 5 || text.compare(0, 4, "var(") != 0 || text.back() != ')')
+        return false;
+    name = std::string_view(text).substr(4, text.size() - 5);
+    return true;
+}
+
+theme_resolved_value resolve_theme_variable(const theme_variable_map& variables, const value& v,
+                                            const std::string& path, std::vector<load_error>& errors) {
+    theme_resolved_value at{&v, &path};
+    std::set<std::string_view> passed;
+    std::string_view name;
+    while (theme_variable_reference(*at.resolved, name)) {
+        const auto found = variables.find(name);
+        if (found == variables.end()) {
+            if (palette_entry_of_variable(name) == 0)
+                report_undefined(name, *at.resolved, *at.path, errors);
+            return at;
+        }
+        if (!passed.insert(name).second) {
+            report_undefined(name, *at.resolved, *at.path, errors);
+            return at;
+        }
+        at = {found->second.definition, found->second.path};
+    }
+    return at;
+}
+
+bool theme_variable_color_text(const value& v, std::string& out) {
+    if (v.is_string()) {
+        out = v.string_value();
+        return true;
+    }
+    if (!v.is_array())
+        return false;
+    const value::array& a = v.elements();
+    if (a.size() >= 2 && a[0].is_string() && palette_entry_of_name(a[0].string_value()) != 0)
+        return palette_array_text(a, out);
+    rgba8 c;
+    if (!value_to_color(v, c))
+        return false;
+    char hex[10];
+    if (c.alpha() == 255)
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.red(), c.green(), c.blue());
+    else
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x%02x", c.red(), c.green(), c.blue(), c.alpha());
+    out = hex;
+    return true;
+}

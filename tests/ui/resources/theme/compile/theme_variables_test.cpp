@@ -1,0 +1,69 @@
+#include "ui/resources/theme/compile/theme_variables.h"
+
+#include "core/json/json_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+value json(const char* text) {
+    json_parse_result parsed = parse_json(substring(text));
+    EXPECT_TRUE(parsed.ok()) << text;
+    return std::move(parsed.document);
+}
+
+TEST(theme_variables, variable_values_become_colour_text) {
+    const struct {
+        const char* json;
+        const char* text; // null: no colour text
+    } cases[] = {
+        {R"~(["accent", 0.5])~", "color(var(--accent) a(50%))"},
+        {R"~(["accent", 0.125])~", "color(var(--accent) a(13%))"},
+        {R"~(["accent", "half"])~", "color(var(--accent) a(0%))"},
+        {R"~(["bluish", "grayscale", 40.9])~", "color(var(--bluish) s(* 40%))"},
+        {R"~(["bluish", "gray", 40])~", nullptr},
+        {R"~(["redish", 255, 128.7, 0, 0.25])~", "color(var(--redish) blend(rgb(255,128,0) 25%))"},
+        {R"~(["redish", "ignored", 120, 50, 25.5, 0.5])~",
+         "color(var(--redish) blend(hsl(120, 50%, 25%) 50%))"},
+        {R"~(["redish", 1, 2, 3])~", nullptr},
+        {R"~(["redish", 1, 2, 3, 4, 5, 6])~", nullptr},
+        {R"~([255, 128, 0])~", "#ff8000"},
+        {R"~([255, 128, 0, 0.5])~", "#ff800080"},
+        {R"~(["hsl", 0, 100, 50])~", "#ff0000"},
+        {R"~("var(--accent)")~", "var(--accent)"},
+        {R"~(12)~", nullptr},
+        {R"~({"target": 1})~", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string text = "unchanged";
+        const bool made = theme_variable_color_text(json(c.json), text);
+        EXPECT_EQ(made, c.text != nullptr) << c.json;
+        if (c.text)
+            EXPECT_EQ(text, c.text) << c.json;
+    }
+}
+
+TEST(theme_variables, only_whole_var_texts_are_references) {
+    const struct {
+        const char* json;
+        const char* name; // null: not a reference
+    } cases[] = {
+        {R"~("var(a)")~", "a"},
+        {R"~("var( a )")~", " a "},
+        {R"~("var()")~", ""},
+        {R"~("var(")~", nullptr},
+        {R"~("var(a) ")~", nullptr},
+        {R"~(" var(a)")~", nullptr},
+        {R"~("color(var(a))")~", nullptr},
+        {R"~(["var(a)"])~", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string_view name;
+        const value v = json(c.json);
+        EXPECT_EQ(theme_variable_reference(v, name), c.name != nullptr) << c.json;
+        if (c.name)
+            EXPECT_EQ(name, c.name) << c.json;
+    }
+}
+
+} // namespace
