@@ -15,9 +15,8 @@ TEST(named_listeners, run_in_order_and_one_added_meanwhile_waits_for_the_next_no
         calls.push_back("first");
         add_named_listener("named_listeners_test.a", [&](const value&) { calls.push_back("late"); });
     });
-    add_named_listener("named_listeners_test.a", [&](const value& v) {
-        calls.push_back(v.is_null() ? "second null" : "second");
-    });
+    add_named_listener("named_listeners_test.a",
+                       [&](const value& v) { calls.push_back(v.is_null() ? "second null" : "second"); });
     add_named_listener("named_listeners_test.b", [&](const value&) { calls.push_back("other name"); });
 
     notify_named_listeners("named_listeners_test.a", value());
