@@ -118,16 +118,18 @@ const zip_entry* zip_catalogue::find_entry(substring path) const {
     if (entries_.empty() || (filter_set_ && !file_pattern_filter_matches(filter_, path)))
         return nullptr;
     const path_parts parts = split_path(path);
-    const auto run = std::lower_bound(
-        directory_index_.begin(), directory_index_.end(), parts.directory,
-        [this](uint32_t first, substring directory) { return compare_(entries_[first].directory(), directory) < 0; });
+    const auto run = std::lower_bound(directory_index_.begin(), directory_index_.end(), parts.directory,
+                                      [this](uint32_t first, substring directory) {
+                                          return compare_(entries_[first].directory(), directory) < 0;
+                                      });
     if (run == directory_index_.end())
         return nullptr;
     const auto run_begin = entries_.begin() + *run;
     const auto run_end = run + 1 == directory_index_.end() ? entries_.end() : entries_.begin() + run[1];
-    const auto found = std::lower_bound(
-        run_begin, run_end, parts.file_name,
-        [this](const zip_entry& entry, substring name) { return compare_(entry.file_name(), name) < 0; });
+    const auto found =
+        std::lower_bound(run_begin, run_end, parts.file_name, [this](const zip_entry& entry, substring name) {
+            return compare_(entry.file_name(), name) < 0;
+        });
     if (found == run_end || compare_(found->name, path) != 0)
         return nullptr;
     return &*found;
@@ -154,7 +156,8 @@ bool zip_catalogue::read_entry(substring path, inline_buffer& out, uint64_t limi
     return false;
 }
 
-bool zip_catalogue::read_entry(substring path, uint64_t limit, std::unique_ptr<char[]>& data, uint64_t& size) {
+bool zip_catalogue::read_entry(substring path, uint64_t limit, std::unique_ptr<char[]>& data,
+                               uint64_t& size) {
     const zip_entry* entry = find_entry(path);
     if (!entry || entry->size > limit)
         return false;
@@ -177,11 +180,13 @@ void zip_catalogue::list_files(const file_pattern& pattern, std::vector<const zi
     }
     for (size_t run = 0; run < directory_index_.size(); ++run) {
         const auto run_begin = entries_.begin() + directory_index_[run];
-        const auto run_end =
-            run + 1 == directory_index_.size() ? entries_.end() : entries_.begin() + directory_index_[run + 1];
-        auto at = std::lower_bound(run_begin, run_end, prefix, [this](const zip_entry& entry, substring name) {
-            return compare_(entry.file_name(), name) < 0;
-        });
+        const auto run_end = run + 1 == directory_index_.size()
+                                 ? entries_.end()
+                                 : entries_.begin() + directory_index_[run + 1];
+        auto at =
+            std::lower_bound(run_begin, run_end, prefix, [this](const zip_entry& entry, substring name) {
+                return compare_(entry.file_name(), name) < 0;
+            });
         for (; at != run_end; ++at) {
             if (pattern.matches(at->file_name()))
                 out.push_back(&*at);

@@ -38,7 +38,8 @@ public:
         catalogue_->read_entry(path_, limit_, data, size);
         // The result owns the callback from here, so that it dies on the main thread.
         result_helper::deliver(
-            std::make_unique<zip_read_file_result>(path_, std::move(callback_), std::move(data), size), context);
+            std::make_unique<zip_read_file_result>(path_, std::move(callback_), std::move(data), size),
+            context);
     }
 
 private:
@@ -57,9 +58,11 @@ bool zip_catalogue_resource_volume::read_file(substring path, inline_buffer& out
     return catalogue_->read_entry(path, out, limit);
 }
 
-void zip_catalogue_resource_volume::read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
+void zip_catalogue_resource_volume::read_file_async(substring path,
+                                                    std::unique_ptr<read_file_callback> callback,
                                                     uint64_t limit) {
-    scheduler_.enqueue(SP<io_request>(new zip_read_file_request(catalogue_, path, limit, std::move(callback))), 0);
+    scheduler_.enqueue(
+        SP<io_request>(new zip_read_file_request(catalogue_, path, limit, std::move(callback))), 0);
 }
 
 bool zip_catalogue_resource_volume::exists(substring path) {

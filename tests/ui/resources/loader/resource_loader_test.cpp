@@ -191,13 +191,11 @@ TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {
     EXPECT_EQ(fresh.str(), dir / "installed/Default/fresh.json");
 }
 
-TEST_F(two_mounts, archives_mount_empty_until_they_can_be_read) {
+TEST_F(two_mounts, an_archive_that_cannot_be_read_mounts_empty) {
     write_file(dir / "archives/Extra.velvane-package", "PK not really");
-    bool done = false;
     std::vector<volume_spec> more = specs;
     more.push_back({"Packages/Extra/", dir / "archives/Extra.velvane-package", {}});
-    loader.setup_volumes(more, std::make_unique<scanned_flag>(&done));
-    EXPECT_TRUE(done);
+    mount(more);
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"begin", "end"}));
     EXPECT_EQ(read("Packages/Extra/anything"), "<none>");
     EXPECT_EQ(find_resources("*.json").size(), 3u);

@@ -19,8 +19,9 @@ void write_zip(const std::string& path, const std::vector<zip_fixture_member>& m
                                         method, Z_DEFAULT_COMPRESSION, 0),
                   ZIP_OK)
             << member.name;
-        ASSERT_EQ(zipWriteInFileInZip(archive, member.content.data(), static_cast<unsigned>(member.content.size())),
-                  ZIP_OK);
+        ASSERT_EQ(
+            zipWriteInFileInZip(archive, member.content.data(), static_cast<unsigned>(member.content.size())),
+            ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(archive), ZIP_OK);
     }
     ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);

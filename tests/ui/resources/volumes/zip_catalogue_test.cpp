@@ -119,7 +119,8 @@ TEST_F(zip_catalogue_test, names_that_do_not_fit_the_name_buffer_are_skipped) {
 }
 
 TEST_F(zip_catalogue_test, the_first_file_filter_drops_entries_before_any_lookup) {
-    SP<zip_catalogue> catalogue = index({{"tools/run.py", "print()"}, {"tools/run.txt", "text"}, {"a.PY", "x"}});
+    SP<zip_catalogue> catalogue =
+        index({{"tools/run.py", "print()"}, {"tools/run.txt", "text"}, {"a.PY", "x"}});
     file_pattern_filter no_python;
     no_python.exclude.push_back(make_file_pattern("*.py"));
     catalogue->apply_file_filter(no_python);
@@ -140,7 +141,8 @@ TEST_F(zip_catalogue_test, a_cached_index_opens_the_archive_only_at_the_first_re
     built = nullptr;
     opens.clear();
 
-    SP<zip_catalogue> cached(new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
+    SP<zip_catalogue> cached(
+        new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
     EXPECT_EQ(names(*cached), (std::vector<std::string>{"top.txt", "a/one.txt", "b/two.txt"}));
     EXPECT_EQ(cached->find_entry("A/ONE.TXT")->size, 3u);
     EXPECT_TRUE(opens.empty());
@@ -177,7 +179,8 @@ TEST_F(zip_catalogue_test, corrupted_archives_never_crash) {
     std::vector<zip_fixture_member> members;
     for (int i = 0; i < 6; ++i) {
         const std::string body(200 + i * 50, static_cast<char>('a' + i));
-        members.push_back({"dir" + std::to_string(i % 2) + "/file" + std::to_string(i) + ".txt", body, i % 3 == 0});
+        members.push_back(
+            {"dir" + std::to_string(i % 2) + "/file" + std::to_string(i) + ".txt", body, i % 3 == 0});
     }
     write_zip(archive, members);
     std::ifstream in(archive, std::ios::binary);
