@@ -21,6 +21,11 @@ void set_zip_open_hook(zip_open_hook hook) {
     open_hook.store(hook, std::memory_order_release);
 }
 
+uint32_t zip_directory_length(substring name) {
+    const char* slash = name.rfind('/');
+    return slash ? static_cast<uint32_t>(slash - name.begin) : 0;
+}
+
 int64_t zip_member_time(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
                         uint32_t second) {
     std::tm midnight{};
@@ -55,7 +60,7 @@ uint64_t zip_archive::member_count() const {
     return info.number_entry;
 }
 
-void zip_archive::for_each_member(const std::function<void(const zip_member_info&)>& visit) {
+void zip_archive::for_each_member(const std::function<void(const zip_entry&)>& visit) {
     if (!handle_)
         return;
     for (int status = unzGoToFirstFile(handle_); status == UNZ_OK; status = unzGoToNextFile(handle_)) {
@@ -72,13 +77,14 @@ void zip_archive::for_each_member(const std::function<void(const zip_member_info
         if (position.pos_in_zip_directory > std::numeric_limits<uint32_t>::max() ||
             position.num_of_file > std::numeric_limits<uint32_t>::max())
             continue;
-        zip_member_info member;
+        zip_entry member;
         member.name = substring(name, strnlen(name, info.size_filename));
+        member.directory_length = zip_directory_length(member.name);
         member.crc = static_cast<uint32_t>(info.crc);
         member.size = info.uncompressed_size;
         const tm_unz& date = info.tmu_date;
-        member.modification_time =
-            zip_member_time(date.tm_year, date.tm_mon, date.tm_mday, date.tm_hour, date.tm_min, date.tm_sec);
+        member.modification_time = static_cast<uint64_t>(
+            zip_member_time(date.tm_year, date.tm_mon, date.tm_mday, date.tm_hour, date.tm_min, date.tm_sec));
         member.position = static_cast<uint32_t>(position.pos_in_zip_directory);
         member.file_number = static_cast<uint32_t>(position.num_of_file);
         visit(member);

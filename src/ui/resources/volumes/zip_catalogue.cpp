@@ -13,11 +13,6 @@ constexpr uint64_t largest_reservation = 1u << 16;
 // Name length, CRC-32, size, time, position and file number of one cached entry.
 constexpr size_t smallest_cached_entry = 4 + 4 + 8 + 8 + 4 + 4;
 
-uint32_t directory_length_of(substring name) {
-    const char* slash = name.rfind('/');
-    return slash ? static_cast<uint32_t>(slash - name.begin) : 0;
-}
-
 } // namespace
 
 zip_catalogue::zip_catalogue() = default;
@@ -34,16 +29,8 @@ zip_catalogue::zip_catalogue(substring archive_path, zip_compare_function compar
     build_directory_index();
 }
 
-void zip_catalogue::add_entry(substring name, uint32_t crc, uint64_t size, uint64_t time, uint32_t position,
-                              uint32_t file_number) {
-    zip_entry entry;
-    entry.name = arena_.copy(name);
-    entry.directory_length = directory_length_of(entry.name);
-    entry.crc = crc;
-    entry.size = size;
-    entry.modification_time = time;
-    entry.position = position;
-    entry.file_number = file_number;
+void zip_catalogue::add_entry(zip_entry entry) {
+    entry.name = arena_.copy(entry.name);
     entries_.push_back(entry);
 }
 
@@ -52,10 +39,7 @@ void zip_catalogue::build_from_archive() {
     if (!archive_.open(archive_path_))
         return;
     entries_.reserve(std::min(archive_.member_count(), largest_reservation));
-    archive_.for_each_member([&](const zip_member_info& member) {
-        add_entry(member.name, member.crc, member.size, static_cast<uint64_t>(member.modification_time),
-                  member.position, member.file_number);
-    });
+    archive_.for_each_member([&](const zip_entry& member) { add_entry(member); });
 }
 
 void zip_catalogue::build_from_index(const char* data, size_t length) {
@@ -67,19 +51,18 @@ void zip_catalogue::build_from_index(const char* data, size_t length) {
     std::string name;
     // Fields past the end read as zeros; entries that would start there are not made up.
     for (uint32_t i = 0; i < count && in.remaining() > 0; ++i) {
-        uint32_t crc = 0;
-        uint64_t size = 0;
-        uint64_t time = 0;
-        uint32_t position = 0;
-        uint32_t file_number = 0;
+        zip_entry entry;
         in.read_string(name);
-        in.read_u32(crc);
-        in.read_u64(size);
-        in.read_u64(time);
-        in.read_u32(position);
-        in.read_u32(file_number);
-        if (name.size() < zip_archive::name_buffer_size)
-            add_entry(name, crc, size, time, position, file_number);
+        in.read_u32(entry.crc);
+        in.read_u64(entry.size);
+        in.read_u64(entry.modification_time);
+        in.read_u32(entry.position);
+        in.read_u32(entry.file_number);
+        if (name.size() >= zip_archive::name_buffer_size)
+            continue;
+        entry.name = name;
+        entry.directory_length = zip_directory_length(entry.name);
+        add_entry(entry);
     }
 }
 

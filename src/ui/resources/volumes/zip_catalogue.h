@@ -17,25 +17,6 @@
 class binary_output_stream;
 class inline_buffer;
 
-struct zip_entry {
-    // The member's full name, in the catalogue's arena.
-    substring name;
-    // Bytes before the name's last '/'; 0 when it has none.
-    uint32_t directory_length = 0;
-    uint32_t crc = 0;
-    uint64_t size = 0;
-    // 100-nanosecond units since 1601-01-01.
-    uint64_t modification_time = 0;
-    uint32_t position = 0;
-    uint32_t file_number = 0;
-
-    substring directory() const { return substring(name.begin, directory_length); }
-    // The text after the directory and its '/'.
-    substring file_name() const {
-        return directory_length == 0 ? name : substring(name.begin + directory_length + 1, name.end);
-    }
-};
-
 using zip_compare_function = int32_t (*)(substring a, substring b);
 
 class zip_catalogue : public ref_counted {
@@ -66,8 +47,8 @@ private:
 
     void build_from_archive();
     void build_from_index(const char* data, size_t length);
-    void add_entry(substring name, uint32_t crc, uint64_t size, uint64_t time, uint32_t position,
-                   uint32_t file_number);
+    // Copies the name into the arena.
+    void add_entry(zip_entry entry);
     void sort_entries();
     void build_directory_index();
     // Under the mutex: seeks and inflates one entry into out.

@@ -16,18 +16,6 @@ namespace {
 
 using test_support::write_file;
 
-class capture_read final : public read_file_callback {
-public:
-    explicit capture_read(std::string* result) : result_(result) {}
-    void file_read(substring, const char*, uint64_t) override {}
-    void main_file_read(substring, const char* data, uint64_t size) override {
-        *result_ = data ? std::string(data, size) : "<none>";
-    }
-
-private:
-    std::string* result_;
-};
-
 // Two package folders mounted at "Packages/": "shipped" first (lower priority), "installed" last.
 class two_mounts : public resource_fixture {
 protected:

@@ -23,18 +23,6 @@ void count_open(const char*) {
     ++opens;
 }
 
-class capture_read final : public read_file_callback {
-public:
-    explicit capture_read(std::string* result) : result_(result) {}
-    void file_read(substring, const char*, uint64_t) override {}
-    void main_file_read(substring, const char* data, uint64_t size) override {
-        *result_ = data ? std::string(data, size) : "<none>";
-    }
-
-private:
-    std::string* result_;
-};
-
 // A package folder "Packages/Extra" under the shipped packages, and the same package as an archive
 // mounted above it.
 class zip_volume_test : public resource_fixture {
@@ -141,7 +129,8 @@ TEST_F(zip_volume_test, the_next_start_takes_the_index_from_the_startup_cache_un
     EXPECT_EQ(opens, 1);
 
     // A new modification time: the cached index is stale.
-    std::filesystem::last_write_time(archive, std::filesystem::last_write_time(archive) + std::chrono::hours(1));
+    std::filesystem::last_write_time(archive,
+                                     std::filesystem::last_write_time(archive) + std::chrono::hours(1));
     start();
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(read("Packages/Extra/Default.velvane-keymap"), "[keys]");
