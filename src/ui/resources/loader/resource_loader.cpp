@@ -9,7 +9,8 @@
 #include "ui/resources/catalogue/catalogue.h"
 #include "ui/resources/loader/resource_change_listener.h"
 #include "ui/resources/volumes/catalogue_resource_volume.h"
-#include "ui/resources/volumes/empty_volume.h"
+#include "ui/resources/volumes/zip_catalogue_load_request.h"
+#include "ui/resources/volumes/zip_catalogue_resource_volume.h"
 
 #include <algorithm>
 
@@ -192,11 +193,19 @@ void resource_loader::setup_volumes(const std::vector<volume_spec>& specs,
         const bool archive =
             !archive_extension_.empty() && substring(spec.path).ends_with(archive_extension_);
         if (archive) {
-            // Archives are not read yet: each mounts as an empty volume, announced at once.
-            SP<resource_volume> volume(new empty_volume());
+            // Empty until its index is installed; its files are announced then.
+            SP<zip_catalogue_resource_volume> volume(
+                new zip_catalogue_resource_volume(file_system_.scheduler()));
             mounts_.push_back({spec.prefix, spec.path, volume});
-            announce_archive(volume.get(), spec.prefix);
-            counter->release();
+            auto announce = [counter, prefix = spec.prefix](zip_catalogue_resource_volume& loaded) {
+                if (counter->loader)
+                    counter->loader->announce_archive(&loaded, prefix);
+                counter->release();
+            };
+            file_system_.scheduler().enqueue(
+                SP<io_request>(new zip_catalogue_load_request(spec.path, order_for_path_(spec.path).compare,
+                                                              spec.file_filter, volume, std::move(announce))),
+                0);
             continue;
         }
         SP<catalogue> mirror(new catalogue(
@@ -212,6 +221,10 @@ void resource_loader::setup_volumes(const std::vector<volume_spec>& specs,
 }
 
 void resource_loader::announce_archive(resource_volume* volume, const std::string& prefix) {
+    // Unmounted while it loaded: its removal was nobody's news either.
+    if (std::none_of(mounts_.begin(), mounts_.end(),
+                     [volume](const volume_mount& mount) { return mount.volume.get() == volume; }))
+        return;
     memory_arena arena(4096, 65536);
     std::vector<file_info> files;
     resource_index_map index;

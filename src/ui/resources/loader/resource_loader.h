@@ -99,6 +99,8 @@ public:
 
     const std::vector<volume_mount>& mounts() const { return mounts_; }
     void forget_counter(struct volume_scan_counter* counter);
+    // Reports every file of an archive that finished loading, when it is still mounted.
+    void announce_archive(resource_volume* volume, const std::string& prefix);
     async_file_system& file_system() { return file_system_; }
 
 private:
@@ -108,7 +110,6 @@ private:
     };
 
     SP<resource_volume> make_volume(const volume_spec& spec, struct volume_scan_counter* counter);
-    void announce_archive(resource_volume* volume, const std::string& prefix);
     void unmount(volume_mount& mount);
     std::vector<resource_change_listener*> listener_snapshot() const;
 

@@ -16,18 +16,6 @@ namespace {
 
 using test_support::write_file;
 
-class capture_read final : public read_file_callback {
-public:
-    explicit capture_read(std::string* result) : result_(result) {}
-    void file_read(substring, const char*, uint64_t) override {}
-    void main_file_read(substring, const char* data, uint64_t size) override {
-        *result_ = data ? std::string(data, size) : "<none>";
-    }
-
-private:
-    std::string* result_;
-};
-
 // Two package folders mounted at "Packages/": "shipped" first (lower priority), "installed" last.
 class two_mounts : public resource_fixture {
 protected:
@@ -191,13 +179,11 @@ TEST_F(two_mounts, writes_and_real_paths_stay_inside_the_volumes) {
     EXPECT_EQ(fresh.str(), dir / "installed/Default/fresh.json");
 }
 
-TEST_F(two_mounts, archives_mount_empty_until_they_can_be_read) {
+TEST_F(two_mounts, an_archive_that_cannot_be_read_mounts_empty) {
     write_file(dir / "archives/Extra.velvane-package", "PK not really");
-    bool done = false;
     std::vector<volume_spec> more = specs;
     more.push_back({"Packages/Extra/", dir / "archives/Extra.velvane-package", {}});
-    loader.setup_volumes(more, std::make_unique<scanned_flag>(&done));
-    EXPECT_TRUE(done);
+    mount(more);
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"begin", "end"}));
     EXPECT_EQ(read("Packages/Extra/anything"), "<none>");
     EXPECT_EQ(find_resources("*.json").size(), 3u);

@@ -2,6 +2,7 @@
 // that records resource-path batches.
 #pragma once
 
+#include "core/fs/async_file_system.h"
 #include "core/fs/default_file_system.h"
 #include "core/system/clock.h"
 #include "core/text/substring.h"
@@ -39,6 +40,19 @@ private:
 // Splits recorded calls into batches ("begin" ... "end") and drops empty ones, sorted, so that the
 // batches of directories listed in parallel compare without regard to their order.
 std::vector<std::vector<std::string>> batches(const std::vector<std::string>& calls);
+
+// Keeps the bytes of the main-thread phase, or "<none>".
+class capture_read final : public read_file_callback {
+public:
+    explicit capture_read(std::string* result) : result_(result) {}
+    void file_read(substring, const char*, uint64_t) override {}
+    void main_file_read(substring, const char* data, uint64_t size) override {
+        *result_ = data ? std::string(data, size) : "<none>";
+    }
+
+private:
+    std::string* result_;
+};
 
 class scanned_flag final : public resources_scanned_callback {
 public:
