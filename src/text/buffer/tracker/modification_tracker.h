@@ -94,8 +94,12 @@ public:
 
 private:
     void lower_valid(size_t index);
+    // Moves an inserted run's ends back into reference text where the store shows the characters
+    // are the reference's own, so typing back what was erased leaves no modification.
     void normalise(size_t index);
-    void merge_at(size_t index);
+    // Segments i and i + 1: both inserted, or reference spans that continue each other.
+    bool mergeable(size_t i) const;
+    void merge_with_next(size_t i);
 
     std::deque<tracker_segment> segments_;
     size_t valid_ = 0;
