@@ -5,7 +5,9 @@
 
 #include <bit>
 
-value region_to_value(const text_region& r) { return value(value::array{value(r.a), value(r.b)}); }
+value region_to_value(const text_region& r) {
+    return value(value::array{value(r.a), value(r.b)});
+}
 
 value region_set_to_value(const std::vector<text_region>& v) {
     value::array out;

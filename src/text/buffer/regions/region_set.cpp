@@ -23,7 +23,9 @@ region_set region_set_from_vector(const std::vector<text_region>& v) {
 
 namespace {
 
-bool same_ends(const text_region& x, const text_region& y) { return x.a == y.a && x.b == y.b; }
+bool same_ends(const text_region& x, const text_region& y) {
+    return x.a == y.a && x.b == y.b;
+}
 
 // x lies wholly before y: carets merge with what they touch, other regions only with what they
 // share interior with.
@@ -49,8 +51,10 @@ void region_set_add(region_set& s, text_region r) {
         v.push_back(r);
         return;
     }
-    auto first = std::partition_point(v.begin(), v.end(), [&](const text_region& m) { return lies_before(m, r); });
-    auto last = std::partition_point(first, v.end(), [&](const text_region& m) { return !lies_before(r, m); });
+    auto first =
+        std::partition_point(v.begin(), v.end(), [&](const text_region& m) { return lies_before(m, r); });
+    auto last =
+        std::partition_point(first, v.end(), [&](const text_region& m) { return !lies_before(r, m); });
     if (first == last) {
         v.insert(first, r);
         return;
@@ -75,8 +79,9 @@ void region_set_subtract(region_set& s, const text_region& r, bool split, bool a
     ++s.counter;
     auto& v = s.regions;
     int64_t rb = region_begin(r), re = region_end(r);
-    size_t i = std::partition_point(v.begin(), v.end(), [&](const text_region& q) { return region_end(q) < rb; }) -
-               v.begin();
+    size_t i =
+        std::partition_point(v.begin(), v.end(), [&](const text_region& q) { return region_end(q) < rb; }) -
+        v.begin();
     while (i < v.size() && region_begin(v[i]) <= re) {
         text_region& q = v[i];
         int64_t qb = region_begin(q), qe = region_end(q);
@@ -151,7 +156,8 @@ void region_set_adjust_erase(region_set& s, const text_region& erased, bool clea
 void region_set_remove_empty(region_set& s) {
     ++s.counter;
     auto& v = s.regions;
-    v.erase(std::remove_if(v.begin(), v.end(), [](const text_region& r) { return region_empty(r); }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [](const text_region& r) { return region_empty(r); }),
+            v.end());
 }
 
 void region_set_remove_duplicates(region_set& s) {
@@ -189,7 +195,8 @@ size_t region_set_count_touching(const region_set& s, const std::vector<text_reg
     auto from = s.regions.begin();
     for (size_t i = 0; i < v.size(); ++i) {
         int64_t begin = region_begin(v[i]);
-        from = std::partition_point(from, s.regions.end(), [&](const text_region& m) { return region_end(m) < begin; });
+        from = std::partition_point(from, s.regions.end(),
+                                    [&](const text_region& m) { return region_end(m) < begin; });
         if (from == s.regions.end() || region_begin(*from) > region_end(v[i]))
             continue;
         ++count;
@@ -237,9 +244,13 @@ void region_set_remove_intersecting(region_set& s, const text_region& r, std::ve
     v.resize(kept);
 }
 
-void region_set_resize(std::vector<text_region>& v, size_t n) { v.resize(n); }
+void region_set_resize(std::vector<text_region>& v, size_t n) {
+    v.resize(n);
+}
 
-region_set region_set_copy(const region_set& s) { return s; }
+region_set region_set_copy(const region_set& s) {
+    return s;
+}
 
 bool region_set_equal(const region_set& s, const region_set& t) {
     return std::equal(s.regions.begin(), s.regions.end(), t.regions.begin(), t.regions.end(), same_ends);

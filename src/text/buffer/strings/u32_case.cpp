@@ -11,7 +11,9 @@ std::u32string u32_to_lower(u32_range text) {
     return out;
 }
 
-bool has_lower_mapping(char32_t code_point) { return to_lower_codepoint(code_point) != code_point; }
+bool has_lower_mapping(char32_t code_point) {
+    return to_lower_codepoint(code_point) != code_point;
+}
 
 u32_range u32_copy_to_arena(u32_range text, memory_arena& arena) {
     auto [begin, end] = arena.copy_u32(text.begin, text.end);

@@ -18,7 +18,9 @@ const char32_t* utf32_strchr(const char32_t* text, char32_t code_point) {
     }
 }
 
-void u32_assign_cstring(std::u32string& out, const char32_t* text) { out.assign(text, utf32_length(text)); }
+void u32_assign_cstring(std::u32string& out, const char32_t* text) {
+    out.assign(text, utf32_length(text));
+}
 
 void u32_replace_all(std::u32string& text, u32_range needle, u32_range replacement) {
     if (needle.empty())

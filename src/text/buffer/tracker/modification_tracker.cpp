@@ -32,14 +32,17 @@ void modification_tracker::reset(int64_t reference_size) {
     store_.clear();
 }
 
-void modification_tracker::lower_valid(size_t index) { valid_ = std::min(valid_, index); }
+void modification_tracker::lower_valid(size_t index) {
+    valid_ = std::min(valid_, index);
+}
 
 size_t modification_tracker::find_segment(int64_t p) {
     if (valid_ > 0) {
         const tracker_segment& last = segments_[valid_ - 1];
         if (last.start + last.length() >= p) {
-            auto it = std::partition_point(segments_.begin(), segments_.begin() + static_cast<ptrdiff_t>(valid_),
-                                           [&](const tracker_segment& s) { return s.start + s.length() < p; });
+            auto it =
+                std::partition_point(segments_.begin(), segments_.begin() + static_cast<ptrdiff_t>(valid_),
+                                     [&](const tracker_segment& s) { return s.start + s.length() < p; });
             return static_cast<size_t>(it - segments_.begin());
         }
     }
@@ -84,7 +87,8 @@ void modification_tracker::merge_with_next(size_t i) {
     segments_.erase(segments_.begin() + static_cast<ptrdiff_t>(i) + 1);
 }
 
-void modification_tracker::on_insert(int64_t p, const std::u32string& chars, char32_t before, char32_t after) {
+void modification_tracker::on_insert(int64_t p, const std::u32string& chars, char32_t before,
+                                     char32_t after) {
     if (chars.empty())
         return;
     auto at = [&](size_t i) { return segments_.begin() + static_cast<ptrdiff_t>(i); };
@@ -196,7 +200,8 @@ void modification_tracker::on_erase(int64_t p, int64_t n, const std::u32string& 
     size_t cur = std::min(find_segment(p), segments_.size() - 1);
     for (ptrdiff_t step : {0, 1, 2, -1, -2}) {
         ptrdiff_t k = static_cast<ptrdiff_t>(cur) + step;
-        if (k >= 0 && k < static_cast<ptrdiff_t>(segments_.size()) && segments_[static_cast<size_t>(k)].is_inserted()) {
+        if (k >= 0 && k < static_cast<ptrdiff_t>(segments_.size()) &&
+            segments_[static_cast<size_t>(k)].is_inserted()) {
             normalise(static_cast<size_t>(k));
             break;
         }

@@ -94,7 +94,9 @@ int32_t modification_tracker::region_kind(const text_region& r) {
 
 namespace {
 
-bool is_inserted_kind(int32_t kind) { return kind >= modification_inserted_start && kind <= modification_inserted_both; }
+bool is_inserted_kind(int32_t kind) {
+    return kind >= modification_inserted_start && kind <= modification_inserted_both;
+}
 
 } // namespace
 

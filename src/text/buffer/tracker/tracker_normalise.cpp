@@ -5,7 +5,8 @@
 namespace {
 
 bool ends_with(const std::u32string& text, const std::u32string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool starts_with(const std::u32string& text, const std::u32string& prefix) {
@@ -93,7 +94,8 @@ void modification_tracker::normalise(size_t c) {
             int64_t count = 0, length = static_cast<int64_t>(chars.size());
             int64_t piece_end = piece->first + static_cast<int64_t>(piece->second.size());
             while (count < length && b + count < piece_end &&
-                   chars[static_cast<size_t>(count)] == piece->second[static_cast<size_t>(b + count - piece->first)])
+                   chars[static_cast<size_t>(count)] ==
+                       piece->second[static_cast<size_t>(b + count - piece->first)])
                 ++count;
             int64_t next_start = c + 1 < segments_.size() ? segments_[c + 1].ref_start : reference_size_;
             count = std::min(count, next_start - b);

@@ -17,14 +17,10 @@ TEST(region_ops, predicates_on_touching_nested_and_empty_regions) {
         bool intersects, intersects_or_adjoins, touches, contains;
     };
     const row rows[] = {
-        {{1, 5}, {5, 8}, false, false, true, false},
-        {{1, 5}, {3, 3}, true, true, true, true},
-        {{1, 5}, {1, 1}, false, true, true, true},
-        {{5, 1}, {5, 5}, false, true, true, true},
-        {{4, 4}, {4, 4}, true, true, true, true},
-        {{2, 6}, {6, 2}, true, true, true, true},
-        {{1, 3}, {4, 6}, false, false, false, false},
-        {{0, 10}, {2, 12}, true, true, true, false},
+        {{1, 5}, {5, 8}, false, false, true, false},  {{1, 5}, {3, 3}, true, true, true, true},
+        {{1, 5}, {1, 1}, false, true, true, true},    {{5, 1}, {5, 5}, false, true, true, true},
+        {{4, 4}, {4, 4}, true, true, true, true},     {{2, 6}, {6, 2}, true, true, true, true},
+        {{1, 3}, {4, 6}, false, false, false, false}, {{0, 10}, {2, 12}, true, true, true, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(regions_text({r.x, r.y}));
@@ -43,7 +39,9 @@ TEST(region_ops, predicates_on_touching_nested_and_empty_regions) {
 // Each case starts from a set (unmerged, as written), runs one operation and compares the result.
 TEST(region_set, operations_on_the_edge_cases) {
     using op = std::function<void(region_set&)>;
-    auto add = [](const char* r) { return op([r](region_set& s) { region_set_add(s, parse_regions(r)[0]); }); };
+    auto add = [](const char* r) {
+        return op([r](region_set& s) { region_set_add(s, parse_regions(r)[0]); });
+    };
     auto insert = [](int64_t pos, int64_t len, bool stay) {
         return op([=](region_set& s) { region_set_adjust_insert(s, pos, len, stay, false); });
     };
@@ -85,13 +83,14 @@ TEST(region_set, operations_on_the_edge_cases) {
         {"subtract leaves a caret", "[2,3] [5,6]", subtract(0, 10, false, true), "(10,10)"},
         {"subtract trims both sides", "(5,1) [7,12]", subtract(3, 9, false, false), "(3,1) [9,12]"},
         {"subtract a region's front", "[4,8]", subtract(4, 6, true, true), "[6,8]"},
-        {"clamp", "[-3,2] [4,20]",
-         [](region_set& s) { region_set_clamp(s, 0, 10); }, "[0,2] [4,10]"},
-        {"clamp collapses duplicates", "(12,12) (15,15)",
-         [](region_set& s) { region_set_clamp(s, 0, 10); }, "(10,10)"},
+        {"clamp", "[-3,2] [4,20]", [](region_set& s) { region_set_clamp(s, 0, 10); }, "[0,2] [4,10]"},
+        {"clamp collapses duplicates", "(12,12) (15,15)", [](region_set& s) { region_set_clamp(s, 0, 10); },
+         "(10,10)"},
         {"remove empty", "(1,1) [2,3] (4,4)", [](region_set& s) { region_set_remove_empty(s); }, "[2,3]"},
         {"remove intersecting", "[0,2] [3,6] (7,7) [8,9]",
-         [](region_set& s) { region_set_remove_intersecting(s, text_region{2, 8, -1.0}, nullptr); },
+         [](region_set& s) {
+             region_set_remove_intersecting(s, text_region{2, 8, -1.0}, nullptr);
+         },
          "[0,2] [8,9]"},
     };
     for (const row& r : rows) {
