@@ -115,7 +115,8 @@ std::vector<revert_record> modification_tracker::revert_records(const std::vecto
                 continue;
             }
             if (!seg.is_inserted()) {
-                reached_end = false;
+                // A region reaching the end of the text also takes a deletion at the very end.
+                reached_end = i + 1 == segments_.size() && length - off == n;
                 break;
             }
             n = 0;

@@ -24,10 +24,8 @@ TEST(u32_strings, replacing_splitting_and_lines) {
         std::u32string text, needle, with, result;
     };
     const replace_row replaces[] = {
-        {U"aaaa", U"aa", U"a", U"aa"},
-        {U"a", U"a", U"aa", U"aa"},
-        {U"abcabc", U"", U"x", U"abcabc"},
-        {U"x\u00e9y\u00e9", U"\u00e9", U"", U"xy"},
+        {U"aaaa", U"aa", U"a", U"aa"},          {U"a", U"a", U"aa", U"aa"},
+        {U"abcabc", U"", U"x", U"abcabc"},      {U"x\u00e9y\u00e9", U"\u00e9", U"", U"xy"},
         {U"abab", U"ab", U"abab", U"abababab"},
     };
     for (const replace_row& r : replaces) {
@@ -59,7 +57,8 @@ TEST(u32_strings, replacing_splitting_and_lines) {
     text = U"one";
     EXPECT_EQ(first_line_range(text).size(), 3u);
     text = U"\r\n\nx\n";
-    EXPECT_EQ(std::u32string(trim_leading_line_breaks(text).begin, trim_leading_line_breaks(text).end), U"x\n");
+    EXPECT_EQ(std::u32string(trim_leading_line_breaks(text).begin, trim_leading_line_breaks(text).end),
+              U"x\n");
 
     const char32_t terminated[] = {U'a', U'b', U'c', 0};
     EXPECT_EQ(utf32_length(terminated), 3u);
@@ -81,7 +80,9 @@ TEST(u32_strings, numbers_in_every_capacity) {
         size_t capacity;
         std::u32string written; // the slots used, terminator included
     };
-    const row rows[] = {{0, U""}, {1, std::u32string(1, 0)}, {2, std::u32string(U"-") + char32_t(0)},
+    const row rows[] = {{0, U""},
+                        {1, std::u32string(1, 0)},
+                        {2, std::u32string(U"-") + char32_t(0)},
                         {3, std::u32string(U"-2") + char32_t(0)}};
     for (const row& r : rows) {
         SCOPED_TRACE("capacity " + std::to_string(r.capacity));
@@ -99,8 +100,12 @@ TEST(u32_strings, numbers_in_every_capacity) {
         std::u32string text;
         int32_t number;
     };
-    const parse_row parses[] = {{U"42", 42},        {U"  -17x", -17},       {U"x1", 0},
-                                {U"", 0},           {U"+8\u00e9", 8},       {U"99999999999", INT32_MAX},
+    const parse_row parses[] = {{U"42", 42},
+                                {U"  -17x", -17},
+                                {U"x1", 0},
+                                {U"", 0},
+                                {U"+8\u00e9", 8},
+                                {U"99999999999", INT32_MAX},
                                 {U"-99999999999", INT32_MIN}};
     for (const parse_row& p : parses)
         EXPECT_EQ(utf32_to_int(p.text), p.number);
