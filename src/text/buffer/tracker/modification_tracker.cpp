@@ -4,21 +4,6 @@
 
 namespace {
 
-tracker_segment reference_segment(int64_t start, int64_t length) {
-    tracker_segment s;
-    s.kind = tracker_segment::reference;
-    s.ref_start = start;
-    s.ref_length = length;
-    return s;
-}
-
-tracker_segment inserted_segment(std::u32string chars) {
-    tracker_segment s;
-    s.kind = tracker_segment::inserted;
-    s.chars = std::move(chars);
-    return s;
-}
-
 const std::u32string line_feed = U"\n";
 
 } // namespace
@@ -26,7 +11,7 @@ const std::u32string line_feed = U"\n";
 void modification_tracker::reset(int64_t reference_size) {
     segments_.clear();
     if (reference_size > 0)
-        segments_.push_back(reference_segment(0, reference_size));
+        segments_.push_back(tracker_segment::of_reference(0, reference_size));
     valid_ = 0;
     reference_size_ = reference_size;
     store_.clear();
@@ -94,7 +79,7 @@ void modification_tracker::on_insert(int64_t p, const std::u32string& chars, cha
     auto at = [&](size_t i) { return segments_.begin() + static_cast<ptrdiff_t>(i); };
     size_t s = find_segment(p);
     if (segments_.empty()) {
-        segments_.push_back(inserted_segment(chars));
+        segments_.push_back(tracker_segment::of_inserted(chars));
         lower_valid(0);
         return;
     }
@@ -109,7 +94,7 @@ void modification_tracker::on_insert(int64_t p, const std::u32string& chars, cha
         } else {
             if (after == U'\n')
                 store_.add(seg.ref_start, line_feed);
-            segments_.insert(at(s), inserted_segment(chars));
+            segments_.insert(at(s), tracker_segment::of_inserted(chars));
         }
     } else if (seg.is_inserted()) {
         bool at_end = off == seg.length();
@@ -123,9 +108,9 @@ void modification_tracker::on_insert(int64_t p, const std::u32string& chars, cha
             segments_[s + 1].chars.insert(0, chars);
         } else {
             seg.ref_length = off;
-            segments_.insert(at(s + 1), inserted_segment(chars));
+            segments_.insert(at(s + 1), tracker_segment::of_inserted(chars));
             if (off < length)
-                segments_.insert(at(s + 2), reference_segment(r + off, length - off));
+                segments_.insert(at(s + 2), tracker_segment::of_reference(r + off, length - off));
             if (off < length && after == U'\n')
                 store_.add(r + off, line_feed);
         }
@@ -170,7 +155,7 @@ void modification_tracker::on_erase(int64_t p, int64_t n, const std::u32string& 
         size_t stored = std::min(static_cast<size_t>(length - off), left);
         store_.add(r + off, erased.substr(used, stored));
         if (n < length - off) {
-            tracker_segment rest = reference_segment(r + off + n, length - off - n);
+            tracker_segment rest = tracker_segment::of_reference(r + off + n, length - off - n);
             if (off == 0) {
                 seg = rest;
             } else {

@@ -71,12 +71,8 @@ void modification_tracker::normalise(size_t c) {
             if (count > 0) {
                 seg.chars.erase(static_cast<size_t>(length - count));
                 if (last) {
-                    segments_.insert(at(c + 1), [&] {
-                        tracker_segment r;
-                        r.ref_start = reference_size_ - count;
-                        r.ref_length = count;
-                        return r;
-                    }());
+                    segments_.insert(at(c + 1),
+                                     tracker_segment::of_reference(reference_size_ - count, count));
                 } else {
                     segments_[c + 1].ref_start -= count;
                     segments_[c + 1].ref_length += count;
@@ -104,10 +100,7 @@ void modification_tracker::normalise(size_t c) {
                 if (c > 0) {
                     segments_[c - 1].ref_length += count;
                 } else {
-                    tracker_segment r;
-                    r.ref_start = 0;
-                    r.ref_length = count;
-                    segments_.insert(at(0), r);
+                    segments_.insert(at(0), tracker_segment::of_reference(0, count));
                     ++c;
                 }
             }
