@@ -9,6 +9,7 @@
 #include "text/storage/layout/layout_params.h"
 #include "text/storage/lexing/syntax_lexer.h"
 #include "text/storage/model/chunk_table.h"
+#include "text/storage/model/text_region.h"
 #include "text/storage/tree/chunk_tree.h"
 
 #include <cstdint>
@@ -21,13 +22,6 @@ public:
     virtual ~LayoutTracker() = default;
     virtual layout_handle register_layout(layout_params& params) = 0;
     virtual void unregister_layout(int32_t index) = 0;
-};
-
-// Ends in either order; preferred x -1 when unset.
-struct text_region {
-    int64_t a = 0;
-    int64_t b = 0;
-    double preferred_x = -1.0;
 };
 
 class TokenStorage : public LayoutTracker {
