@@ -7,7 +7,9 @@ bool region_less(const text_region& x, const text_region& y) {
 
 namespace {
 
-bool strictly_inside(int64_t p, int64_t begin, int64_t end) { return begin < p && p < end; }
+bool strictly_inside(int64_t p, int64_t begin, int64_t end) {
+    return begin < p && p < end;
+}
 
 } // namespace
 

@@ -6,12 +6,24 @@
 #include <algorithm>
 #include <cstdint>
 
-inline int64_t region_begin(const text_region& r) { return std::min(r.a, r.b); }
-inline int64_t region_end(const text_region& r) { return std::max(r.a, r.b); }
-inline int64_t region_length(const text_region& r) { return region_end(r) - region_begin(r); }
-inline bool region_empty(const text_region& r) { return r.a == r.b; }
-inline bool region_reversed(const text_region& r) { return r.b < r.a; }
-inline text_region make_region(int64_t a, int64_t b) { return text_region{a, b, -1.0}; }
+inline int64_t region_begin(const text_region& r) {
+    return std::min(r.a, r.b);
+}
+inline int64_t region_end(const text_region& r) {
+    return std::max(r.a, r.b);
+}
+inline int64_t region_length(const text_region& r) {
+    return region_end(r) - region_begin(r);
+}
+inline bool region_empty(const text_region& r) {
+    return r.a == r.b;
+}
+inline bool region_reversed(const text_region& r) {
+    return r.b < r.a;
+}
+inline text_region make_region(int64_t a, int64_t b) {
+    return text_region{a, b, -1.0};
+}
 
 // By begin, then by end.
 bool region_less(const text_region& x, const text_region& y);

@@ -45,6 +45,19 @@ struct tracker_segment {
     // Inserted segments: the characters.
     std::u32string chars;
 
+    static tracker_segment of_reference(int64_t start, int64_t length) {
+        tracker_segment s;
+        s.ref_start = start;
+        s.ref_length = length;
+        return s;
+    }
+    static tracker_segment of_inserted(std::u32string chars) {
+        tracker_segment s;
+        s.kind = inserted;
+        s.chars = std::move(chars);
+        return s;
+    }
+
     bool is_inserted() const { return kind == inserted; }
     int64_t length() const { return kind == inserted ? static_cast<int64_t>(chars.size()) : ref_length; }
     int64_t ref_end() const { return ref_start + ref_length; }
@@ -94,8 +107,12 @@ public:
 
 private:
     void lower_valid(size_t index);
+    // Moves an inserted run's ends back into reference text where the store shows the characters
+    // are the reference's own, so typing back what was erased leaves no modification.
     void normalise(size_t index);
-    void merge_at(size_t index);
+    // Segments i and i + 1: both inserted, or reference spans that continue each other.
+    bool mergeable(size_t i) const;
+    void merge_with_next(size_t i);
 
     std::deque<tracker_segment> segments_;
     size_t valid_ = 0;

@@ -22,6 +22,8 @@ public:
     bool range(int64_t p, int64_t length, std::u32string& out) const;
     // The piece holding p, a position equal to a piece's end counting as inside; end() when none.
     piece_map::const_iterator find(int64_t p) const;
+    // The piece whose characters include position p; end() when none.
+    piece_map::const_iterator holding(int64_t p) const;
 
     const piece_map& pieces() const { return pieces_; }
     piece_map::const_iterator end() const { return pieces_.end(); }
