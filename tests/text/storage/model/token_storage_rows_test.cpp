@@ -36,7 +36,8 @@ TEST(token_storage_rows, row_col_and_text_point_match_a_scan) {
             ASSERT_EQ(c, clamped - starts[size_t(row)]) << p;
             ASSERT_EQ(f.storage.row_start(row), starts[size_t(row)]);
             const int32_t column = int32_t(rng() % 40);
-            const int64_t row_end = size_t(row) + 1 < starts.size() ? starts[size_t(row) + 1] - 1 : int64_t(text.size());
+            const int64_t row_end =
+                size_t(row) + 1 < starts.size() ? starts[size_t(row) + 1] - 1 : int64_t(text.size());
             ASSERT_EQ(f.storage.text_point(int32_t(row), column, true),
                       std::min(starts[size_t(row)] + column, row_end));
             ASSERT_EQ(f.storage.text_point(int32_t(row), column, false),
