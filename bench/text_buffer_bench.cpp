@@ -9,6 +9,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/storage/support/test_lexer.h"
 
+#include "support/edit_timing.h"
 #include "support/project_sources.h"
 
 #include <benchmark/benchmark.h>
@@ -40,29 +41,6 @@ std::u32string project_text() {
     return text;
 }
 
-double thread_cpu_microseconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-struct spread {
-    double mean = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-spread spread_of(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    spread s;
-    for (double t : times)
-        s.mean += t;
-    s.mean /= double(times.size());
-    s.p99 = times[size_t(double(times.size() - 1) * 0.99)];
-    s.max = times.back();
-    return s;
-}
-
 void text_buffer_edits(benchmark::State& state) {
     std::u32string text = project_text();
     if (state.range(0) > 0 && text.size() > size_t(state.range(0)))
@@ -78,7 +56,8 @@ void text_buffer_edits(benchmark::State& state) {
         constexpr size_t block = 64 * 1024;
         for (size_t at = 0; at < text.size(); at += block) {
             const size_t n = std::min(block, text.size() - at);
-            buffer->insertCharacters(buffer->size(), u32_range(text.data() + at, text.data() + at + n), true, true);
+            buffer->insertCharacters(buffer->size(), u32_range(text.data() + at, text.data() + at + n), true,
+                                     true);
         }
         buffer->set_reference();
 
@@ -123,7 +102,7 @@ void text_buffer_edits(benchmark::State& state) {
                 buffer->eraseCharacters(region);
             else
                 buffer->replaceCharacters(region, u32_range(chars), false);
-            times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(microseconds(std::chrono::steady_clock::now() - start));
             cpu_times.push_back(thread_cpu_microseconds() - cpu_start);
         }
         const spread wall = spread_of(times);

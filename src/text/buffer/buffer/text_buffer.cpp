@@ -121,8 +121,8 @@ void TextBuffer::erase_regions(const void* key) {
 
 void TextBuffer::add_mirror(text_region source, text_region mirror, std::u32string pattern,
                             std::u32string format, int32_t flags, bool mirror_before_source) {
-    mirrors_.push_back(
-        snippet_mirror{source, mirror, std::move(pattern), std::move(format), flags, true, mirror_before_source});
+    mirrors_.push_back(snippet_mirror{source, mirror, std::move(pattern), std::move(format), flags, true,
+                                      mirror_before_source});
 }
 
 bool TextBuffer::tracking_active() const {
@@ -160,7 +160,8 @@ void TextBuffer::addModifiedCallback(const void* owner, std::function<void()> ca
 void TextBuffer::add_history_callback(const void* owner, std::function<void()> callback) {
     on_history_changed_.add(owner, std::move(callback));
 }
-void TextBuffer::add_selection_callback(const void* owner, TextBufferView* view, std::function<void()> callback) {
+void TextBuffer::add_selection_callback(const void* owner, TextBufferView* view,
+                                        std::function<void()> callback) {
     on_selection_modified_.add(owner, std::move(callback), view);
 }
 void TextBuffer::add_phantoms_callback(const void* owner, std::function<void()> callback) {

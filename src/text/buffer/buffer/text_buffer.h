@@ -52,7 +52,9 @@ public:
     std::u32string all_characters() { return storage_->text(0, size()); }
     std::string region_text(text_region region);
     std::string text();
-    void row_col(int64_t position, int32_t& row, int32_t& column) { storage_->row_col(position, row, column); }
+    void row_col(int64_t position, int32_t& row, int32_t& column) {
+        storage_->row_col(position, row, column);
+    }
     int64_t text_point(int32_t row, int32_t column, int32_t clamp) {
         return storage_->text_point(row, column, clamp != 0);
     }

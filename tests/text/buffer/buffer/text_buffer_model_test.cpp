@@ -76,8 +76,8 @@ region_set set_of(const spans& s) {
     return set;
 }
 
-std::u32string model_tabs(const std::u32string& model, int64_t pos, const std::u32string& text, int32_t tab_size,
-                          bool stops) {
+std::u32string model_tabs(const std::u32string& model, int64_t pos, const std::u32string& text,
+                          int32_t tab_size, bool stops) {
     int64_t column = 0;
     if (stops) {
         int64_t start = pos;
@@ -115,14 +115,7 @@ spans random_spans(std::mt19937& rng, int64_t size, int count, bool carets) {
     return out;
 }
 
-std::u32string random_text(std::mt19937& rng, int max) {
-    static const std::u32string alphabet = U"ab c\t\n/*x`?<>!\U0001F600\u00e9";
-    std::u32string out;
-    const int n = std::uniform_int_distribution<int>(0, max)(rng);
-    for (int i = 0; i < n; ++i)
-        out.push_back(alphabet[rng() % alphabet.size()]);
-    return out;
-}
+const std::u32string alphabet = U"ab c\t\n/*x`?<>!\U0001F600\u00e9";
 
 TEST(text_buffer_model, random_edits_keep_text_carets_and_keyed_regions_in_step) {
     const uint32_t seed = test_seed("text_buffer_model");
@@ -156,7 +149,7 @@ TEST(text_buffer_model, random_edits_keep_text_carets_and_keyed_regions_in_step)
         const int64_t size = int64_t(model.size());
         const int kind = int(rng() % 3);
         const bool literal = rng() % 2;
-        std::u32string text = random_text(rng, 6);
+        std::u32string text = random_text(rng, alphabet, 6);
         int64_t a = std::uniform_int_distribution<int64_t>(-2, size + 2)(rng);
         int64_t b = std::uniform_int_distribution<int64_t>(-2, size + 2)(rng);
         listener.events.clear();
@@ -179,10 +172,10 @@ TEST(text_buffer_model, random_edits_keep_text_carets_and_keyed_regions_in_step)
             // A region beginning past the end leaves nothing to erase or replace.
             refused = refused || begin > end || (begin == end && text.empty());
         }
-        const std::u32string inserted = refused || literal || !buffer.settings.translate_tabs_to_spaces
-                                            ? text
-                                            : model_tabs(model, begin, text, buffer.settings.tab_size,
-                                                         buffer.settings.use_tab_stops);
+        const std::u32string inserted =
+            refused || literal || !buffer.settings.translate_tabs_to_spaces
+                ? text
+                : model_tabs(model, begin, text, buffer.settings.tab_size, buffer.settings.use_tab_stops);
         int64_t answer = 0;
         if (kind == 0)
             answer = f.insert(a, text, literal, !stay);

@@ -1,5 +1,6 @@
-// The modification tracker fed by the buffer's edits: after each seeded edit the segments rebuild
-// the text and match a tracker fed directly; reverting through the buffer gives the reference back.
+// The modification tracker fed by the buffer's edits: after each seeded edit its segments rebuild
+// the buffer's text and equal those of a tracker fed the same edits directly; reverting through the
+// buffer gives the reference back.
 #include "text/buffer/support/buffer_fixture.h"
 #include "text/buffer/support/tracked_text.h"
 #include "text/storage/support/test_seed.h"
@@ -11,13 +12,20 @@
 
 namespace {
 
-std::u32string rebuilt(const modification_tracker& t, const std::u32string& reference) {
-    std::u32string out;
+// Each segment, at its running start, holds what the buffer shows there: its inserted characters or
+// its span of the reference. Answers the first segment that differs, or -1.
+int64_t first_segment_unlike_text(const modification_tracker& t, TextBuffer& buffer,
+                                  const std::u32string& reference) {
+    int64_t start = 0;
     for (size_t i = 0; i < t.segment_count(); ++i) {
         const tracker_segment& s = t.segment_at(i);
-        out += s.is_inserted() ? s.chars : reference.substr(size_t(s.ref_start), size_t(s.ref_length));
+        const std::u32string shown = buffer.substr({start, start + s.length(), -1.0});
+        if (shown !=
+            (s.is_inserted() ? s.chars : reference.substr(size_t(s.ref_start), size_t(s.ref_length))))
+            return int64_t(i);
+        start += s.length();
     }
-    return out;
+    return start == buffer.size() ? -1 : int64_t(t.segment_count());
 }
 
 bool same_segments(const modification_tracker& x, const modification_tracker& y) {
@@ -26,27 +34,20 @@ bool same_segments(const modification_tracker& x, const modification_tracker& y)
     for (size_t i = 0; i < x.segment_count(); ++i) {
         const tracker_segment& s = x.segment_at(i);
         const tracker_segment& t = y.segment_at(i);
-        if (s.kind != t.kind || s.chars != t.chars || (!s.is_inserted() && (s.ref_start != t.ref_start ||
-                                                                             s.ref_length != t.ref_length)))
+        if (s.kind != t.kind || s.chars != t.chars ||
+            (!s.is_inserted() && (s.ref_start != t.ref_start || s.ref_length != t.ref_length)))
             return false;
     }
     return true;
 }
 
-std::u32string random_text(std::mt19937& rng, int max) {
-    static const std::u32string alphabet = U"ab\n\t x";
-    std::u32string out;
-    const int n = std::uniform_int_distribution<int>(0, max)(rng);
-    for (int i = 0; i < n; ++i)
-        out.push_back(alphabet[rng() % alphabet.size()]);
-    return out;
-}
+const std::u32string alphabet = U"ab\n\t x";
 
 TEST(text_buffer_tracking, buffer_edits_feed_the_tracker_and_revert_to_the_reference) {
     const uint32_t seed = test_seed("text_buffer_tracking");
     std::mt19937 rng(seed);
     for (int round = 0; round < 60; ++round) {
-        const std::u32string reference = random_text(rng, 30);
+        const std::u32string reference = random_text(rng, alphabet, 30);
         buffer_fixture f(reference);
         f.buffer->set_reference();
         f.buffer->settings.translate_tabs_to_spaces = rng() % 2;
@@ -60,22 +61,23 @@ TEST(text_buffer_tracking, buffer_edits_feed_the_tracker_and_revert_to_the_refer
             const size_t groups = f.buffer->undo_history().size();
             switch (rng() % 3) {
             case 0:
-                f.insert(a, random_text(rng, 4), rng() % 2);
+                f.insert(a, random_text(rng, alphabet, 4), rng() % 2);
                 break;
             case 1:
                 f.erase(a, b);
                 break;
             default:
-                f.replace(a, b, random_text(rng, 4), rng() % 2);
+                f.replace(a, b, random_text(rng, alphabet, 4), rng() % 2);
                 break;
             }
             if (f.buffer->undo_history().size() == groups)
                 continue;
             const undo_edit& edit = f.buffer->undo_history().top()->edits.back();
-            direct.replace(edit.begin, int64_t(edit.characters.size()), f.buffer->substr({edit.begin, edit.end}));
+            direct.replace(edit.begin, int64_t(edit.characters.size()),
+                           f.buffer->substr({edit.begin, edit.end}));
             const std::u32string text = f.text();
             ASSERT_EQ(direct.text, text);
-            ASSERT_EQ(rebuilt(f.buffer->tracker(), reference), text);
+            ASSERT_EQ(first_segment_unlike_text(f.buffer->tracker(), *f.buffer, reference), -1);
             ASSERT_TRUE(same_segments(f.buffer->tracker(), direct.tracker));
         }
         // The records applied last first through the buffer itself restore the reference.
@@ -86,7 +88,7 @@ TEST(text_buffer_tracking, buffer_edits_feed_the_tracker_and_revert_to_the_refer
             f.buffer->replaceCharacters(r, u32_range(records[i].text), true);
         }
         ASSERT_EQ(f.text(), reference);
-        ASSERT_EQ(rebuilt(f.buffer->tracker(), reference), reference);
+        ASSERT_EQ(first_segment_unlike_text(f.buffer->tracker(), *f.buffer, reference), -1);
     }
 }
 

@@ -40,9 +40,12 @@ TEST(callback_list, view_walk_calls_the_view_entries_or_all_for_null) {
     callback_list<void()> list;
     int v1 = 0, v2 = 0;
     std::string calls;
-    list.add(&calls, [&] { calls += "1"; }, fake_view(v1));
-    list.add(&calls, [&] { calls += "2"; }, fake_view(v2));
-    list.add(&calls, [&] { calls += "3"; }, fake_view(v1));
+    list.add(
+        &calls, [&] { calls += "1"; }, fake_view(v1));
+    list.add(
+        &calls, [&] { calls += "2"; }, fake_view(v2));
+    list.add(
+        &calls, [&] { calls += "3"; }, fake_view(v1));
     notify_view_callbacks(list, fake_view(v1));
     EXPECT_EQ(calls, "13");
     calls.clear();

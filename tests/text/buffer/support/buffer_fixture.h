@@ -6,6 +6,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/storage/support/test_lexer.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,12 @@ struct recording_listener {
         buffer.add_selection_callback(this, view, [this] { events.push_back("selection"); });
     }
 };
+
+// Up to max characters drawn from alphabet.
+inline std::u32string random_text(std::mt19937& rng, const std::u32string& alphabet, int max) {
+    std::u32string out;
+    const int n = std::uniform_int_distribution<int>(0, max)(rng);
+    for (int i = 0; i < n; ++i)
+        out.push_back(alphabet[rng() % alphabet.size()]);
+    return out;
+}
