@@ -4,6 +4,7 @@
 #include "core/text/unicode.h"
 #include "text/storage/model/token_storage.h"
 
+#include "support/edit_timing.h"
 #include "support/project_sources.h"
 
 #include <benchmark/benchmark.h>
@@ -158,34 +159,6 @@ struct line_feed_positions {
         return last < at.size() ? at[last] + 1 : size;
     }
 };
-
-double microseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-// CPU time of this thread: the machine may be shared, and wall time then counts other work.
-double thread_cpu_microseconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-struct spread {
-    double mean = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-spread spread_of(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    spread s;
-    for (double t : times)
-        s.mean += t;
-    s.mean /= double(times.size());
-    s.p99 = times[size_t(double(times.size() - 1) * 0.99)];
-    s.max = times.back();
-    return s;
-}
 
 void token_storage_edits(benchmark::State& state) {
     const std::u32string text = project_text();

@@ -9,6 +9,7 @@
 #include "text/storage/layout/layout_params.h"
 #include "text/storage/lexing/syntax_lexer.h"
 #include "text/storage/model/chunk_table.h"
+#include "text/storage/model/edit_batch.h"
 #include "text/storage/model/text_region.h"
 #include "text/storage/tree/chunk_tree.h"
 
@@ -64,6 +65,23 @@ public:
     void insert(int64_t position, u32_range text, lexer_scratch& scratch);
     void erase(text_region region, lexer_scratch& scratch);
     void replace(text_region region, u32_range text, lexer_scratch& scratch);
+    void insert(int64_t position, u32_range text, edit_batch& batch) {
+        insert(position, text, batch.scratch);
+    }
+    void erase(text_region region, edit_batch& batch) { erase(region, batch.scratch); }
+    void replace(text_region region, u32_range text, edit_batch& batch) {
+        replace(region, text, batch.scratch);
+    }
+
+    // Rows count line feeds before a position; columns are code points from the row's start.
+    // Positions are clamped into the text.
+    void row_col(int64_t position, int32_t& row, int32_t& column);
+    // The start of the row clamped at 0 plus the column, clamped to the text's end and, with
+    // clamp_to_row, to the row's end (before its line feed).
+    int64_t text_point(int32_t row, int32_t column, bool clamp_to_row);
+    // Where a row starts; the size for rows past the last line feed.
+    int64_t row_start(int64_t row);
+    int64_t row_at(int64_t position);
     // Brings highlighting up to position.
     void tokenise_to(int64_t position);
     void mark_relex(int64_t position);

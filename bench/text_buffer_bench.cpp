@@ -1,0 +1,128 @@
+// The text buffer's primitive edits on 2 MB of the project's own C++ under the tests' lexer, with
+// 1,000 carets, 50 keyed regions and a modification reference taken: 10,000 seeded insertions,
+// erasures and replacements, each timed alone, and what the tracker holds afterwards. A reference
+// of more than 1,048,576 characters is not tracked, so the second run cuts the text to that length
+// to measure the edits with the tracker fed.
+#include "core/text/substring.h"
+#include "core/text/unicode.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/storage/support/test_lexer.h"
+
+#include "support/edit_timing.h"
+#include "support/project_sources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t text_goal = 2 * 1024 * 1024;
+constexpr int carets = 1000;
+constexpr int keys = 5;
+constexpr int regions_per_key = 10;
+constexpr int edits = 10000;
+
+std::u32string project_text() {
+    const std::string all = read_project_sources(text_goal);
+    std::string bytes;
+    while (!all.empty() && bytes.size() < text_goal)
+        bytes += all;
+    bytes.resize(std::min(bytes.size(), text_goal));
+    std::u32string text = utf8_to_utf32(substring(bytes.data(), bytes.data() + bytes.size()));
+    std::erase(text, U'\r');
+    return text;
+}
+
+void text_buffer_edits(benchmark::State& state) {
+    std::u32string text = project_text();
+    if (state.range(0) > 0 && text.size() > size_t(state.range(0)))
+        text.resize(size_t(state.range(0)));
+    if (text.empty()) {
+        state.SkipWithError("no C++ sources found beside the benchmark");
+        return;
+    }
+    for (auto _ : state) {
+        test_syntax_loader loader;
+        SP<Syntax> syntax = make_sp<Syntax>(&loader);
+        SP<TextBuffer> buffer = make_sp<TextBuffer>(syntax);
+        constexpr size_t block = 64 * 1024;
+        for (size_t at = 0; at < text.size(); at += block) {
+            const size_t n = std::min(block, text.size() - at);
+            buffer->insertCharacters(buffer->size(), u32_range(text.data() + at, text.data() + at + n), true,
+                                     true);
+        }
+        buffer->set_reference();
+
+        std::mt19937 random(20261214);
+        const int64_t size = buffer->size();
+        SP<TextBufferSelection> selection = buffer->add_selection();
+        std::vector<text_region> caret_list;
+        for (int i = 0; i < carets; ++i) {
+            const int64_t p = size * i / carets + 1;
+            caret_list.push_back(text_region{p, p, -1.0});
+        }
+        selection->regions() = region_set_from_vector(caret_list);
+        const int key_places[keys] = {};
+        for (int k = 0; k < keys; ++k) {
+            std::vector<text_region> regions;
+            for (int i = 0; i < regions_per_key; ++i) {
+                const int64_t p = size * (k * regions_per_key + i) / (keys * regions_per_key) + 7;
+                regions.push_back(text_region{p, p + 5, -1.0});
+            }
+            buffer->set_regions(&key_places[k], region_set_from_vector(regions));
+        }
+
+        const char32_t typed[] = U"abcxyz_(){};= 0129\n\"/*";
+        std::vector<double> times;
+        std::vector<double> cpu_times;
+        times.reserve(edits);
+        cpu_times.reserve(edits);
+        for (int i = 0; i < edits; ++i) {
+            const int64_t n = buffer->size();
+            const int64_t at = int64_t(random() % uint64_t(n + 1));
+            std::u32string chars;
+            const int count = 1 + int(random() % 3);
+            for (int c = 0; c < count; ++c)
+                chars.push_back(typed[random() % (std::size(typed) - 1)]);
+            const int kind = int(random() % 3);
+            text_region region{at, std::min(n, at + 1 + int64_t(random() % 5)), -1.0};
+            const double cpu_start = thread_cpu_microseconds();
+            const auto start = std::chrono::steady_clock::now();
+            if (kind == 0)
+                buffer->insertCharacters(at, u32_range(chars), false, true);
+            else if (kind == 1)
+                buffer->eraseCharacters(region);
+            else
+                buffer->replaceCharacters(region, u32_range(chars), false);
+            times.push_back(microseconds(std::chrono::steady_clock::now() - start));
+            cpu_times.push_back(thread_cpu_microseconds() - cpu_start);
+        }
+        const spread wall = spread_of(times);
+        const spread cpu = spread_of(cpu_times);
+        state.counters["edit_mean_us"] = wall.mean;
+        state.counters["edit_p99_us"] = wall.p99;
+        state.counters["edit_max_us"] = wall.max;
+        state.counters["edit_cpu_mean_us"] = cpu.mean;
+        state.counters["edit_cpu_p99_us"] = cpu.p99;
+        state.counters["tracked"] = buffer->tracking_active() ? 1 : 0;
+        state.counters["text_chars"] = double(buffer->size());
+        state.counters["text_utf8_bytes"] = double(buffer->text().size());
+        state.counters["tracker_bytes"] = double(buffer->tracker().bytes());
+        state.counters["tracker_segments"] = double(buffer->tracker().segment_count());
+    }
+}
+
+// 0: the whole 2 MB text; 1048576: the largest text whose modifications are tracked.
+BENCHMARK(text_buffer_edits)->Arg(0)->Arg(1048576)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,189 @@
+// TextBuffer: the text model behind every text control. Every change goes through the three
+// primitive edits, which keep selections, keyed region sets and snippet mirrors in step with the
+// text, record themselves in the open undo group, feed the modification tracker and notify the
+// listeners when the outermost group closes. Main thread only.
+#pragma once
+
+#include "core/memory/ref_counted.h"
+#include "core/text/unicode.h"
+#include "text/buffer/buffer/buffer_settings.h"
+#include "text/buffer/buffer/change_record.h"
+#include "text/buffer/buffer/snippet_mirror.h"
+#include "text/buffer/callbacks/callback_list.h"
+#include "text/buffer/regions/region_set.h"
+#include "text/buffer/tracker/modification_tracker.h"
+#include "text/buffer/undo/undo_stack.h"
+#include "text/storage/model/token_storage.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+class TextBufferSelection;
+class TextBufferView;
+
+class TextBuffer : public ref_counted {
+public:
+    // The buffer's first storage takes syntax (the loader's default syntax).
+    explicit TextBuffer(SP<Syntax> syntax);
+
+    // Numbers buffers from 1 for the life of the process.
+    const int32_t id;
+    // While either is set every edit is refused. Owners set and clear read_only directly.
+    bool read_only = false;
+    bool reloading = false;
+    // The owner chooses the syntax itself; views leave it alone.
+    bool syntax_locked = false;
+    buffer_settings settings;
+    std::u32string word_separators;
+    std::u32string sub_word_separators;
+    // Bumped by every primitive edit that changed the text.
+    int32_t change_count = 0;
+
+    // Queries, answered by the storage.
+    int64_t size() { return storage_->size(); }
+    char32_t char_at(int64_t position) { return storage_->char_at(position); }
+    std::u32string substr(text_region region);
+    std::u32string all_characters() { return storage_->text(0, size()); }
+    std::string region_text(text_region region);
+    std::string text();
+    void row_col(int64_t position, int32_t& row, int32_t& column) {
+        storage_->row_col(position, row, column);
+    }
+    int64_t text_point(int32_t row, int32_t column, int32_t clamp) {
+        return storage_->text_point(row, column, clamp != 0);
+    }
+    int64_t line_count() { return storage_->line_count(); }
+    int64_t line_breaks_in(text_region region);
+    TokenStorage& storage() { return *storage_; }
+
+    // Lines end at a line feed, which belongs to the line it ends.
+    int64_t line_start(int64_t position);
+    int64_t line_end(int64_t position);
+    int64_t full_line_end(int64_t position);
+    bool at_line_start(int64_t position);
+    text_region full_line(int64_t position);
+    void split_lines(text_region region, region_set& out);
+
+    // The primitive edits. Refused edits (read-only, reloading, a position outside the text, an
+    // empty erasure) change nothing, record nothing and fire nothing.
+    // carets_follow: a caret exactly at pos ends behind the new text, else in front of it.
+    int64_t insertCharacters(int64_t pos, u32_range characters, bool literal, bool carets_follow);
+    // The region is normalised in place.
+    void eraseCharacters(text_region& region);
+    // Returns the inserted minus the erased length; the region is normalised in place.
+    int64_t replaceCharacters(text_region& region, u32_range characters, bool literal);
+
+    // Undo groups: nested pairs count once; the outermost end_edit closes the group and notifies.
+    void begin_edit(std::string_view command);
+    void end_edit(TextBufferView* view, bool may_merge_next, bool keep_unchanged);
+    void end_edit() { end_edit(nullptr, false, false); }
+    int32_t edit_depth() const { return edit_depth_; }
+    undo_group* current_group() const { return current_group_.get(); }
+    const undo_stack& undo_history() const { return undo_; }
+    const undo_stack& parked_history() const { return parked_; }
+    const undo_stack& redo_history() const { return redo_; }
+    bool may_merge() const { return may_merge_; }
+
+    // Selections register themselves while they live.
+    SP<TextBufferSelection> add_selection();
+    void remove_selection(TextBufferSelection* selection);
+    const std::vector<TextBufferSelection*>& selections() const { return selections_; }
+
+    // Region sets stored under a key move with the text.
+    void set_regions(const void* key, const region_set& regions);
+    region_set get_regions(const void* key) const;
+    void erase_regions(const void* key);
+
+    void add_mirror(text_region source, text_region mirror, std::u32string pattern, std::u32string format,
+                    int32_t flags, bool mirror_before_source);
+    const std::vector<snippet_mirror>& mirrors() const { return mirrors_; }
+
+    // Modification tracking runs while a reference was taken (or the buffer has a source) and the
+    // reference text is at most 1,048,576 characters long.
+    bool tracking_active() const;
+    void set_reference();
+    modification_tracker& tracker() { return tracker_; }
+
+    // Change records, kept one per edit while change listeners are registered.
+    void add_change_callback(const void* owner, std::function<void()> callback);
+    const std::vector<change_record>& pending_changes() const { return pending_changes_; }
+    std::vector<change_record> take_pending_changes() { return std::move(pending_changes_); }
+    void record_change(int64_t start, int64_t end, u32_range removed, u32_range inserted);
+    position_figures figures_at(int64_t position);
+
+    // Listeners.
+    void add_view_restore_callback(const void* owner, std::function<void()> callback);
+    void add_load_callback(const void* owner, std::function<void()> callback);
+    void add_revert_callback(const void* owner, std::function<void()> callback);
+    void add_reload_callback(const void* owner, std::function<void()> callback);
+    void add_handler_callback_a(const void* owner, std::function<void()> callback);
+    void add_handler_callback_b(const void* owner, std::function<void()> callback);
+    // The callback is told nothing of the view that caused the change.
+    void addModifiedCallback(const void* owner, std::function<void()> callback);
+    void add_history_callback(const void* owner, std::function<void()> callback);
+    void add_selection_callback(const void* owner, TextBufferView* view, std::function<void()> callback);
+    void add_phantoms_callback(const void* owner, std::function<void()> callback);
+    void add_reference_callback(const void* owner, std::function<void()> callback);
+    // Every entry of owner, from every list; safe during a notification walk.
+    void remove_callbacks(const void* owner);
+
+protected:
+    ~TextBuffer() override;
+
+private:
+    // Edits (text_buffer_edit.cpp).
+    std::u32string expand_tabs_at(int64_t pos, u32_range characters);
+    void check_mirrors(text_region edited);
+    void shift_positions(int64_t pos, int64_t delta, bool carets_follow);
+    void shift_mirrors(int64_t pos, int64_t delta);
+    void append_edit(int64_t begin, int64_t end, std::u32string characters);
+    bool wants_change_records() const { return !change_listeners_.empty(); }
+
+    // Undo groups (undo/text_buffer_edit_groups.cpp).
+    buffer_state capture_state() const;
+    void push_group(std::unique_ptr<undo_group> group);
+    void commit_parked();
+    const std::string* intern_command(std::string_view command);
+    // Refreshes the inline diff once it exists; nothing to refresh before.
+    void refresh_inline_diff() {}
+
+    std::vector<TextBufferSelection*> selections_;
+    std::unique_ptr<TokenStorage> storage_;
+    std::vector<snippet_mirror> mirrors_;
+    bool updating_mirrors_ = false;
+
+    int32_t group_counter_ = 0;
+    std::unordered_set<std::string> command_table_;
+    undo_stack undo_;
+    undo_stack parked_;
+    undo_stack redo_;
+    std::unique_ptr<undo_group> current_group_;
+    int32_t edit_depth_ = 0;
+    bool may_merge_ = false;
+
+    bool reference_set_ = false;
+    modification_tracker tracker_;
+    std::unique_ptr<edit_batch> edit_batch_;
+
+    std::map<const void*, region_set> keyed_regions_;
+    std::vector<change_record> pending_changes_;
+
+    callback_list<void()> view_restore_callbacks_;
+    callback_list<void()> on_load_;
+    callback_list<void()> on_revert_;
+    callback_list<void()> on_reload_;
+    callback_list<void()> handler_callbacks_a_;
+    callback_list<void()> handler_callbacks_b_;
+    callback_list<void(TextBufferView*)> on_modified_;
+    callback_list<void()> on_history_changed_;
+    callback_list<void()> on_selection_modified_;
+    callback_list<void()> on_phantoms_changed_;
+    callback_list<void()> on_reference_reset_;
+    callback_list<void()> change_listeners_;
+};

@@ -1,0 +1,33 @@
+// Change records for the buffer's change listeners.
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/storage/tree/chunk.h"
+
+position_figures TextBuffer::figures_at(int64_t position) {
+    position_figures figures;
+    storage_->row_col(position, figures.row, figures.column);
+    figures.column_utf16 = 0;
+    figures.column_utf8 = 0;
+    if (figures.column == 0)
+        return figures;
+    const int64_t start = storage_->row_start(figures.row);
+    const std::u32string line = storage_->text(start, start + figures.column);
+    for (char32_t c : line) {
+        figures.column_utf16 += int32_t(utf16_units(c));
+        figures.column_utf8 += int32_t(utf8_units(c));
+    }
+    return figures;
+}
+
+void TextBuffer::record_change(int64_t start, int64_t end, u32_range removed, u32_range inserted) {
+    change_record record;
+    record.start = start;
+    record.start_figures = figures_at(start);
+    record.end = end;
+    record.end_figures = end == start ? record.start_figures : figures_at(end);
+    for (const char32_t* p = removed.begin; p != removed.end; ++p) {
+        record.removed_utf16 += utf16_units(*p);
+        record.removed_utf8 += utf8_units(*p);
+    }
+    record.inserted = utf32_to_utf8(inserted);
+    pending_changes_.push_back(std::move(record));
+}
