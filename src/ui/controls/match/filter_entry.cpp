@@ -191,7 +191,8 @@ u32_range decode_into_scratch(substring match_text, std::u32string& scratch) {
 }
 
 char32_t* allocate_code_points(memory_arena& arena, size_t n) {
-    return static_cast<char32_t*>(arena.allocate_aligned(alignof(char32_t), std::max<size_t>(n, 1) * sizeof(char32_t)));
+    return static_cast<char32_t*>(
+        arena.allocate_aligned(alignof(char32_t), std::max<size_t>(n, 1) * sizeof(char32_t)));
 }
 
 } // namespace

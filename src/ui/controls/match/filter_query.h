@@ -30,7 +30,8 @@ struct filter_query {
     // poorly.
     int32_t score_entry(const filter_entry& entry, uint32_t matcher_flags) const;
     // Clears positions, then adds every word's best alignment; words that do not match add nothing.
-    void match_positions(match_position_set& positions, const filter_entry& entry, uint32_t matcher_flags) const;
+    void match_positions(match_position_set& positions, const filter_entry& entry,
+                         uint32_t matcher_flags) const;
 };
 
 filter_query parse_filter_query(substring filter_text, bool fold_case, bool transpositions);

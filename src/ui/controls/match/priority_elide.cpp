@@ -22,7 +22,8 @@ struct elision_item {
 
 class glyph_cache_advances final : public elision_advances {
 public:
-    glyph_cache_advances(font_glyph_cache& regular, font_glyph_cache& bold) : regular_(regular), bold_(bold) {}
+    glyph_cache_advances(font_glyph_cache& regular, font_glyph_cache& bold)
+        : regular_(regular), bold_(bold) {}
     float advance(char32_t code_point, bool bold) override {
         return (bold ? bold_ : regular_).advance(code_point);
     }
@@ -34,8 +35,8 @@ private:
 
 } // namespace
 
-std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advances& advances, float available,
-                              match_position_set& matches, bool* elided) {
+std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advances& advances,
+                              float available, match_position_set& matches, bool* elided) {
     std::u32string result(text.begin, text.end);
     std::vector<elision_item> items;
     items.reserve(result.size());
@@ -99,7 +100,8 @@ std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advan
 }
 
 std::u32string priority_elide(u32_range text, const int8_t* costs, font_glyph_cache& regular,
-                              font_glyph_cache& bold, float available, match_position_set& matches, bool* elided) {
+                              font_glyph_cache& bold, float available, match_position_set& matches,
+                              bool* elided) {
     glyph_cache_advances advances(regular, bold);
     return priority_elide(text, costs, advances, available, matches, elided);
 }

@@ -22,8 +22,8 @@ protected:
 
 // costs holds one path position cost per code point. matches is rewritten to the positions in the
 // result; elided, when given, tells whether the whole text was wider than available.
-std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advances& advances, float available,
-                              match_position_set& matches, bool* elided = nullptr);
+std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advances& advances,
+                              float available, match_position_set& matches, bool* elided = nullptr);
 // Callers without matches pass the same cache twice.
 std::u32string priority_elide(u32_range text, const int8_t* costs, font_glyph_cache& regular,
                               font_glyph_cache& bold, float available, match_position_set& matches,
