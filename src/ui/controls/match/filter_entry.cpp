@@ -84,21 +84,20 @@ inline int8_t clamp_cost(int v) {
     return static_cast<int8_t>(std::clamp(v, -128, 127));
 }
 
+// Path entries weigh the directory part and the file name apart; completion entries weigh the
+// whole text as one word list and may favour its first character.
+struct cost_rules {
+    bool path;
+    int separators;
+    size_t file_start;
+    // In the file name for paths, in the whole text for completions.
+    int word_starts;
+    int first_bias;
+};
+
 template <typename Char>
-void path_costs(const Char* text, size_t n, int8_t* out) {
-    int separators = 0;
-    size_t file_start = 0;
-    // The file name starts after the last separator, not counting one that ends the text.
-    const size_t search_end = n > 0 && is_path_separator(code_of(text[n - 1])) ? n - 1 : n;
-    for (size_t i = 0; i < n; ++i) {
-        if (is_path_separator(code_of(text[i]))) {
-            ++separators;
-            if (i < search_end)
-                file_start = i + 1;
-        }
-    }
-    const int file_word_starts = count_word_starts(text + file_start, n - file_start);
-    int h = 40 + separators;
+void walk_costs(const Char* text, size_t n, const cost_rules& rules, int8_t* out) {
+    int h = 40 + rules.separators;
     int s = 0;
     int w = 0;
     int m = word_start_bonus;
@@ -111,18 +110,19 @@ void path_costs(const Char* text, size_t n, int8_t* out) {
             continue;
         }
         const bool upper = is_upper(text[i]);
-        const int d = i < file_start ? h : file_word_starts;
+        const int base = rules.path ? rules.separators + (i < rules.file_start ? h : rules.word_starts)
+                                    : rules.word_starts + (i == 0 ? rules.first_bias : 0);
         const int b = upper && !previous_upper ? word_start_bonus : m;
         const int e = is_word_end(text, n, i) ? 1 : 0;
-        out[i] = clamp_cost(separators + int(i) + 3 * s + d + b - e - w);
-        if (is_path_separator(c)) {
+        out[i] = clamp_cost(base + int(i) + 3 * s + b - e - w);
+        if (rules.path && is_path_separator(c)) {
             w = int(i) + 1;
             --h;
             s = 0;
         }
         previous_upper = upper;
         m = 0;
-        if (const int bonus = path_separator_bonus(c)) {
+        if (const int bonus = rules.path ? path_separator_bonus(c) : completion_separator_bonus(c)) {
             w = int(i) + 1;
             ++s;
             m = bonus;
@@ -131,32 +131,25 @@ void path_costs(const Char* text, size_t n, int8_t* out) {
 }
 
 template <typename Char>
-void completion_costs(const Char* text, size_t n, bool boost_first_character, int8_t* out) {
-    const int word_starts = count_word_starts(text, n);
-    const int first_bias = boost_first_character ? -50 : -10;
-    int s = 0;
-    int w = 0;
-    int m = word_start_bonus;
-    bool previous_upper = false;
+void path_costs(const Char* text, size_t n, int8_t* out) {
+    cost_rules rules{true, 0, 0, 0, 0};
+    // The file name starts after the last separator, not counting one that ends the text.
+    const size_t search_end = n > 0 && is_path_separator(code_of(text[n - 1])) ? n - 1 : n;
     for (size_t i = 0; i < n; ++i) {
-        const char32_t c = code_of(text[i]);
-        if (is_whitespace(c)) {
-            out[i] = 0;
-            m = word_start_bonus;
-            continue;
-        }
-        const bool upper = is_upper(text[i]);
-        const int b = upper && !previous_upper ? word_start_bonus : m;
-        const int e = is_word_end(text, n, i) ? 1 : 0;
-        out[i] = clamp_cost(word_starts + int(i) + 3 * s + (i == 0 ? first_bias : 0) + b - e - w);
-        previous_upper = upper;
-        m = 0;
-        if (const int bonus = completion_separator_bonus(c)) {
-            w = int(i) + 1;
-            ++s;
-            m = bonus;
+        if (is_path_separator(code_of(text[i]))) {
+            ++rules.separators;
+            if (i < search_end)
+                rules.file_start = i + 1;
         }
     }
+    rules.word_starts = count_word_starts(text + rules.file_start, n - rules.file_start);
+    walk_costs(text, n, rules, out);
+}
+
+template <typename Char>
+void completion_costs(const Char* text, size_t n, bool boost_first_character, int8_t* out) {
+    const cost_rules rules{false, 0, 0, count_word_starts(text, n), boost_first_character ? -50 : -10};
+    walk_costs(text, n, rules, out);
 }
 
 bool is_ascii(substring text) {
@@ -180,13 +173,10 @@ int8_t* allocate_costs(memory_arena& arena, size_t n) {
     return static_cast<int8_t*>(arena.allocate(std::max<size_t>(n, 1)));
 }
 
-// Decodes the match text into scratch; the entry gets the count, the arena copy comes later.
+// The cut match text, decoded into scratch.
 u32_range decode_into_scratch(substring match_text, std::u32string& scratch) {
     scratch.clear();
     decode_match_text(cut(match_text), match_text.size() > filter_max_text, scratch);
-    // Characters past the limit cannot be addressed by 16-bit positions.
-    if (scratch.size() > filter_max_text)
-        scratch.resize(filter_max_text);
     return u32_range(scratch);
 }
 

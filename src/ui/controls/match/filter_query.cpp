@@ -11,27 +11,19 @@ namespace {
 // Long words must match well: a score above this rejects the entry.
 constexpr int32_t long_word_limit = 50;
 
-int32_t score_word(const std::u32string& word, const filter_entry& entry, uint32_t flags) {
+// positions is null when only the score is wanted.
+int32_t score_word(const std::u32string& word, const filter_entry& entry, uint32_t flags,
+                   match_position_set* positions = nullptr) {
     const char32_t* p = word.data();
     const char32_t* p_end = p + word.size();
-    if (entry.wide()) {
-        const auto* text = static_cast<const char32_t*>(entry.chars);
-        return fuzzy_score(p, p_end, text, text + entry.char_count, entry.costs, flags);
-    }
-    const auto* text = static_cast<const char*>(entry.chars);
-    return fuzzy_score(p, p_end, text, text + entry.char_count, entry.costs, flags);
-}
-
-int32_t word_positions(const std::u32string& word, const filter_entry& entry, match_position_set& positions,
-                       uint32_t flags) {
-    const char32_t* p = word.data();
-    const char32_t* p_end = p + word.size();
-    if (entry.wide()) {
-        const auto* text = static_cast<const char32_t*>(entry.chars);
-        return fuzzy_match_positions(p, p_end, text, text + entry.char_count, entry.costs, positions, flags);
-    }
-    const auto* text = static_cast<const char*>(entry.chars);
-    return fuzzy_match_positions(p, p_end, text, text + entry.char_count, entry.costs, positions, flags);
+    const auto run = [&](const auto* text) {
+        const auto* end = text + entry.char_count;
+        return positions ? fuzzy_match_positions(p, p_end, text, end, entry.costs, *positions, flags)
+                         : fuzzy_score(p, p_end, text, end, entry.costs, flags);
+    };
+    if (entry.wide())
+        return run(static_cast<const char32_t*>(entry.chars));
+    return run(static_cast<const char*>(entry.chars));
 }
 
 } // namespace
@@ -89,10 +81,10 @@ void filter_query::match_positions(match_position_set& positions, const filter_e
     positions = match_position_set{};
     for (const filter_word& word : words) {
         match_position_set best;
-        int32_t score = word_positions(word.text, entry, best, matcher_flags);
+        int32_t score = score_word(word.text, entry, matcher_flags, &best);
         for (const std::u32string& alternative : word.alternatives) {
             match_position_set candidate;
-            const int32_t s = word_positions(alternative, entry, candidate, matcher_flags);
+            const int32_t s = score_word(alternative, entry, matcher_flags, &candidate);
             if (s != no_match && s + transposition_penalty < score) {
                 score = s + transposition_penalty;
                 best = candidate;
