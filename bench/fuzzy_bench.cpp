@@ -1,5 +1,10 @@
 // Scoring 100,000 synthetic paths against 3-character queries, one core: the inner loop of every
 // quick panel. Each iteration scores all paths once; ms per iteration is ms per 100,000 paths.
+// The filter benchmarks run one whole keystroke: parsing the query with its transpositions,
+// scoring every entry and sorting the matches.
+#include "core/memory/memory_arena.h"
+#include "ui/controls/match/filter_entry.h"
+#include "ui/controls/match/filter_query.h"
 #include "ui/controls/match/fuzzy_match.h"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,7 +91,67 @@ void score_paths(benchmark::State& state, const char32_t* query, bool ramp) {
     state.counters["matched"] = double(matched);
 }
 
+struct entry_set {
+    memory_arena arena{1 << 16, 1 << 22};
+    std::vector<filter_entry> entries;
+};
+
+// Built once, outside the timed loops, as a list builds its entries once.
+const entry_set& entries() {
+    static const entry_set* set = [] {
+        auto* s = new entry_set;
+        for (const std::string& p : paths().paths) {
+            filter_entry entry;
+            make_filter_entry(entry, p, s->arena, true);
+            s->entries.push_back(entry);
+        }
+        return s;
+    }();
+    return *set;
+}
+
+struct ranked {
+    int32_t score;
+    uint32_t index;
+};
+
+// CPU time of this thread, as the CPU column counts it: other load on the core does not count.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void filter_entries(benchmark::State& state, const char* filter) {
+    const entry_set& s = entries();
+    std::vector<ranked> matches;
+    matches.reserve(s.entries.size());
+    double scoring_seconds = 0;
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        const filter_query query = parse_filter_query(filter, true, true);
+        matches.clear();
+        for (uint32_t i = 0; i < s.entries.size(); ++i) {
+            const int32_t score = query.score_entry(s.entries[i], 0);
+            if (score != no_match)
+                matches.push_back({score, i});
+        }
+        scoring_seconds += thread_seconds() - start;
+        std::stable_sort(matches.begin(), matches.end(),
+                         [](const ranked& a, const ranked& b) { return a.score < b.score; });
+        benchmark::DoNotOptimize(matches.data());
+    }
+    const double iterations = double(state.iterations());
+    state.counters["matched"] = double(matches.size());
+    state.counters["parse_and_score_cpu_ms"] = scoring_seconds * 1000 / iterations;
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(filter_entries, common_letters, "ent")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_entries, file_prefix, "con")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_entries, rare_letter, "aqz")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_entries, no_match, "xyz")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(score_paths, common_letters_zero, U"ent", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(score_paths, common_letters_ramp, U"ent", true)->Unit(benchmark::kMillisecond);
