@@ -161,8 +161,9 @@ bool is_report_name(const std::string& name) {
 }
 
 TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends_by_the_signal) {
-    const int status = wait_bounded(crash_child(
-        +[] { fault(); }, true, false));
+    const pid_t child = crash_child(
+        +[] { fault(); }, true, false);
+    const int status = wait_bounded(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
@@ -179,9 +180,10 @@ TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends
     EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos);
     EXPECT_EQ(report.find("address: 0x0000000000000000\n"), std::string::npos) << "the page's address";
     EXPECT_EQ(report.find("assertion:"), std::string::npos);
-    EXPECT_NE(report.find("threads: writing "), std::string::npos);
+    // The main thread asked; the writer is a thread of its own.
+    EXPECT_NE(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("threads: writing 0"), std::string::npos);
-    EXPECT_EQ(report.find(", requesting 0\n"), std::string::npos);
+    EXPECT_EQ(report.find("threads: writing " + std::to_string(child) + ","), std::string::npos);
     const size_t backtrace = report.find("backtrace:\n");
     ASSERT_NE(backtrace, std::string::npos);
     EXPECT_GT(report.size(), backtrace + 12) << "frames follow";
@@ -215,6 +217,24 @@ TEST_F(crash_handler, abort_is_reported_once_and_ends_by_abort) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(test_support::read_file(folder() + "/" + reports[0]).find("signal: 6 SIGABRT\n"),
               std::string::npos);
+}
+
+TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread) {
+    const pid_t child = crash_child(
+        +[] {
+            std::thread worker([] { fault(); });
+            worker.join();
+        },
+        true, false);
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = test_support::read_file(folder() + "/" + reports[0]);
+    EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
+    EXPECT_EQ(reporter_arguments().size(), 5u);
 }
 
 TEST_F(crash_handler, development_build_writes_the_report_but_starts_no_reporter) {

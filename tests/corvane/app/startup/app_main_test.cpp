@@ -17,9 +17,7 @@ using test_support::temp_dir;
 
 class corvane_program : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mkdir(runtime().c_str(), 0700);
-    }
+    void SetUp() override { mkdir(runtime().c_str(), 0700); }
 
     // The program (or a link to it named argv0) with a time limit, in a private environment.
     test_support::command_output run(const std::string& program, const std::vector<std::string>& arguments) {
@@ -27,7 +25,8 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return test_support::run_command(argv, home_.path(), "",
                                          {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + (home_ / "config"),
-                                          "XDG_CACHE_HOME=" + (home_ / "cache"), "XDG_RUNTIME_DIR=" + runtime(),
+                                          "XDG_CACHE_HOME=" + (home_ / "cache"),
+                                          "XDG_RUNTIME_DIR=" + runtime(),
                                           "DISPLAY=", "CORVANE_PLATFORM=headless"});
     }
     test_support::command_output run(const std::vector<std::string>& arguments) {
@@ -96,9 +95,11 @@ TEST_F(corvane_program, names_choose_the_role) {
     EXPECT_EQ(credential.exit_code, 1);
     EXPECT_EQ(credential.out, "");
 
-    const test_support::command_output not_credential = run(link_named("git-credential-velvane.exe"), {"--help"});
+    const test_support::command_output not_credential =
+        run(link_named("git-credential-velvane.exe"), {"--help"});
     EXPECT_EQ(not_credential.exit_code, 0);
-    EXPECT_TRUE(starts_with(not_credential.out, "Corvane build 2079\n\nUsage: git-credential-velvane.exe path "))
+    EXPECT_TRUE(
+        starts_with(not_credential.out, "Corvane build 2079\n\nUsage: git-credential-velvane.exe path "))
         << not_credential.out;
 
     for (const char* name : {"ssh-askpass-velvane.exe", "ssh-askpass-velvane"}) {

@@ -34,7 +34,8 @@ TEST(loader_config, takes_the_folders_and_looks_for_the_sibling_editor) {
     EXPECT_EQ(config.ignored_packages, std::vector<std::string>{"Antiqua"});
 
     folders.development_build = true;
-    EXPECT_EQ(make_loader_config(folders, environment, false).development_resource_path, "/opt/corvane/corvane");
+    EXPECT_EQ(make_loader_config(folders, environment, false).development_resource_path,
+              "/opt/corvane/corvane");
 
     const std::string older = environment.config_home + "/Quillon 3";
     const std::string newer = environment.config_home + "/Quillon";
