@@ -11,11 +11,16 @@ namespace {
 
 const char* action_name(command_line_action_kind kind) {
     switch (kind) {
-    case command_line_action_kind::open: return "open";
-    case command_line_action_kind::command: return "command";
-    case command_line_action_kind::search: return "search";
-    case command_line_action_kind::blame: return "blame";
-    case command_line_action_kind::mergetool: return "mergetool";
+    case command_line_action_kind::open:
+        return "open";
+    case command_line_action_kind::command:
+        return "command";
+    case command_line_action_kind::search:
+        return "search";
+    case command_line_action_kind::blame:
+        return "blame";
+    case command_line_action_kind::mergetool:
+        return "mergetool";
     }
     return "?";
 }
@@ -52,7 +57,9 @@ std::string describe_command_line(const command_line& line) {
     for (const command_line_action& action : line.actions) {
         out << ' ' << action_name(action.kind);
         switch (action.kind) {
-        case command_line_action_kind::open: write_quoted(out, action.repository); break;
+        case command_line_action_kind::open:
+            write_quoted(out, action.repository);
+            break;
         case command_line_action_kind::command:
         case command_line_action_kind::search:
             write_quoted(out, action.repository);
@@ -72,14 +79,10 @@ std::string describe_command_line(const command_line& line) {
         }
         out << ';';
     }
-    const std::pair<const char*, uint8_t> flags[] = {
-        {"debug", line.debug}, {"multiinstance", line.multiinstance}, {"new_window", line.new_window},
-        {"background", line.background}, {"help", line.help}, {"version", line.version}, {"wait", line.wait},
-        {"safe_mode", line.safe_mode}};
     out << " flags:";
-    for (const auto& [name, value] : flags) {
-        if (value)
-            out << ' ' << name;
+    for (const command_line_flag& flag : command_line_flags) {
+        if (line.*flag.field)
+            out << ' ' << flag.name;
     }
     return out.str();
 }

@@ -9,8 +9,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+const command_line_flag command_line_flags[8] = {{"debug", &command_line::debug},
+                                                 {"multiinstance", &command_line::multiinstance},
+                                                 {"new_window", &command_line::new_window},
+                                                 {"background", &command_line::background},
+                                                 {"help", &command_line::help},
+                                                 {"version", &command_line::version},
+                                                 {"wait", &command_line::wait},
+                                                 {"safe_mode", &command_line::safe_mode}};
 
 namespace {
+
+// The long options that only set a flag.
+constexpr std::pair<const char*, uint8_t command_line::*> flag_options[] = {
+    {"--safe-mode", &command_line::safe_mode},
+    {"--multiinstance", &command_line::multiinstance},
+    {"--debug", &command_line::debug},
+    {"--new-window", &command_line::new_window},
+    {"--help", &command_line::help},
+    {"--version", &command_line::version},
+    {"--background", &command_line::background},
+    {"--waitforipc", &command_line::wait}};
+
+// The flag an option sets; null for any other argument.
+uint8_t command_line::*flag_option(const char* argument) {
+    for (const auto& [option, field] : flag_options) {
+        if (std::strcmp(argument, option) == 0)
+            return field;
+    }
+    return nullptr;
+}
 
 // The repository the current folder (or GIT_DIR) belongs to; empty after printing the failure.
 std::string working_repository(const std::string& working_directory) {
@@ -33,12 +63,23 @@ bool is_wildcard(const std::string& relative) {
 void set_short_options(const char* option, command_line& out) {
     for (const char* c = option + 1; *c; ++c) {
         switch (*c) {
-        case 'b': out.background = 1; break;
-        case 'd': out.debug = 1; break;
-        case 'h': out.help = 1; break;
-        case 'n': out.new_window = 1; break;
-        case 'v': out.version = 1; break;
-        default: break;
+        case 'b':
+            out.background = 1;
+            break;
+        case 'd':
+            out.debug = 1;
+            break;
+        case 'h':
+            out.help = 1;
+            break;
+        case 'n':
+            out.new_window = 1;
+            break;
+        case 'v':
+            out.version = 1;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -145,14 +186,8 @@ bool parse_command_line(int argc, char** argv, command_line& out) {
     int i = 1;
     while (i < argc) {
         const char* argument = argv[i];
-        if (equals(argument, "--safe-mode")) {
-            out.safe_mode = 1;
-        } else if (equals(argument, "--multiinstance")) {
-            out.multiinstance = 1;
-        } else if (equals(argument, "--debug")) {
-            out.debug = 1;
-        } else if (equals(argument, "--new-window")) {
-            out.new_window = 1;
+        if (uint8_t command_line::*flag = flag_option(argument)) {
+            out.*flag = 1;
         } else if (equals(argument, "command") || equals(argument, "search")) {
             std::string repository = working_repository(working_directory);
             if (repository.empty())
@@ -191,17 +226,9 @@ bool parse_command_line(int argc, char** argv, command_line& out) {
             if (outcome == mergetool_outcome::help)
                 return true;
             continue;
-        } else if (equals(argument, "--help")) {
-            out.help = 1;
-        } else if (equals(argument, "--version")) {
-            out.version = 1;
-        } else if (equals(argument, "--background")) {
-            out.background = 1;
         } else if (equals(argument, "--fwdargv0")) {
             if (i + 1 < argc)
                 out.argv0 = argv[++i];
-        } else if (equals(argument, "--waitforipc")) {
-            out.wait = 1;
         } else if (argument[0] == '-' && argument[1] == '-') {
             // Options this parser does not know are no error.
         } else if (argument[0] == '-') {
@@ -247,7 +274,8 @@ std::string usage_program_name(const char* argv0) {
 }
 
 std::string resolve_command_line_path(substring working_directory, substring argument) {
-    std::string path = path_join(working_directory, substring(apply_working_drive(working_directory, argument)));
+    std::string path =
+        path_join(working_directory, substring(apply_working_drive(working_directory, argument)));
     if (!path.empty() && path.back() != '/' && is_directory(path.c_str()))
         path += '/';
     return path;

@@ -50,6 +50,14 @@ struct command_line {
     uint8_t safe_mode = 0;
 };
 
+// A flag's name and its byte in the record.
+struct command_line_flag {
+    const char* name;
+    uint8_t command_line::*field;
+};
+// The eight flags in their order on the wire.
+extern const command_line_flag command_line_flags[8];
+
 // The program's build number, as the usage and "--version" print it.
 inline constexpr const char* program_build = "2079";
 

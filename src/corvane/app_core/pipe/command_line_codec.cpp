@@ -13,7 +13,9 @@ constexpr std::size_t smallest_action = 4;
 void write_action(const command_line_action& action, binary_output_stream& out) {
     out.write_u32(static_cast<uint32_t>(action.kind));
     switch (action.kind) {
-    case command_line_action_kind::open: out.write_string(action.repository); break;
+    case command_line_action_kind::open:
+        out.write_string(action.repository);
+        break;
     case command_line_action_kind::command:
     case command_line_action_kind::search:
         out.write_string(action.repository);
@@ -39,7 +41,9 @@ bool read_action(binary_input_stream& in, command_line_action& action) {
     in.read_u32(kind);
     action.kind = static_cast<command_line_action_kind>(kind);
     switch (action.kind) {
-    case command_line_action_kind::open: in.read_string(action.repository); return true;
+    case command_line_action_kind::open:
+        in.read_string(action.repository);
+        return true;
     case command_line_action_kind::command:
     case command_line_action_kind::search:
         in.read_string(action.repository);
@@ -63,11 +67,6 @@ bool read_action(binary_input_stream& in, command_line_action& action) {
     return false;
 }
 
-// The flags in their order on the wire.
-constexpr uint8_t command_line::*flag_fields[] = {
-    &command_line::debug, &command_line::multiinstance, &command_line::new_window, &command_line::background,
-    &command_line::help,  &command_line::version,       &command_line::wait,       &command_line::safe_mode};
-
 } // namespace
 
 void write_command_line(const command_line& line, binary_output_stream& out) {
@@ -75,8 +74,8 @@ void write_command_line(const command_line& line, binary_output_stream& out) {
     out.write_u32(static_cast<uint32_t>(line.actions.size()));
     for (const command_line_action& action : line.actions)
         write_action(action, out);
-    for (const auto field : flag_fields)
-        out.write_u8(line.*field);
+    for (const command_line_flag& flag : command_line_flags)
+        out.write_u8(line.*flag.field);
 }
 
 std::string write_command_line(const command_line& line) {
@@ -106,8 +105,8 @@ bool read_command_line(binary_input_stream& in, command_line& out) {
         if (past_end)
             break;
     }
-    for (const auto field : flag_fields)
-        in.read_u8(out.*field);
+    for (const command_line_flag& flag : command_line_flags)
+        in.read_u8(out.*flag.field);
     return true;
 }
 

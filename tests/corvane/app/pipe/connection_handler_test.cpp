@@ -1,0 +1,116 @@
+// The running instance's side of the pipe, served by the headless main loop: a forwarded command
+// line is logged on one line and answered 0, a message it cannot read ends the connection, and a
+// request to end the session is granted.
+#include "corvane/app/pipe/connection_handler.h"
+
+#include "core/memory/inline_buffer.h"
+#include "core/system/ipc.h"
+#include "corvane/app/pipe/stand_in_application.h"
+#include "corvane/app_core/pipe/command_line_codec.h"
+#include "corvane/app_core/pipe/instance_client.h"
+#include "platform/px_ipc.h"
+#include "platform/px_platform.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+class instance_server : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        setenv("CORVANE_PLATFORM", "headless", 1);
+        ASSERT_TRUE(px_init("Corvane", "com.corvane"));
+        px_set_application_event_handler(&application_);
+        ASSERT_TRUE(px_create_single_instance_pipe(name_.c_str()));
+    }
+    void TearDown() override {
+        px_set_application_event_handler(nullptr);
+        px_shutdown();
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Sends the payload from a thread of its own while the loop serves the pipe; the client's exit
+    // code and what it reported.
+    std::pair<int, std::string> exchange(const std::string& payload) {
+        std::atomic<bool> done{false};
+        int code = -1;
+        std::string failure;
+        std::thread client([&] {
+            result<ipc_connection> connected = connect_to_named(substring(name_));
+            if (connected.ok()) {
+                ipc_connection connection = connected.release_value();
+                pollfd answer{connection.fd(), POLLIN, 0};
+                if (!connection.send(substring(payload))) {
+                    failure = "not sent";
+                } else if (poll(&answer, 1, 5000) != 1) {
+                    failure = "still waiting";
+                } else {
+                    inline_buffer buffer;
+                    const optional<binary_input_stream> reply = connection.receive(buffer);
+                    if (reply)
+                        code = static_cast<int>(read_exit_code(substring(reply->begin, reply->end)));
+                    else
+                        failure = "closed";
+                }
+            }
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            px_pump_message_loop(20);
+        client.join();
+        return {code, failure};
+    }
+
+    test_support::temp_dir runtime_;
+    std::string name_ = single_instance_name_for("/data/Corvane");
+    stand_in_application application_;
+};
+
+TEST_F(instance_server, a_forwarded_command_line_is_logged_and_answered_zero) {
+    command_line line;
+    command_line_action open;
+    open.repository = "/work/repo";
+    line.actions.push_back(open);
+    command_line_action blame;
+    blame.kind = command_line_action_kind::blame;
+    blame.repository = "/work/repo";
+    blame.text = "a.txt";
+    blame.line = 12;
+    line.actions.push_back(blame);
+    line.new_window = 1;
+    line.wait = 1;
+
+    test_support::log_capture log;
+    EXPECT_EQ(exchange(write_command_line(line)), std::make_pair(0, std::string()));
+    EXPECT_TRUE(log.contains("command line: open \"/work/repo\"; blame \"/work/repo\" \"a.txt\" 12; flags: "
+                             "new_window wait"));
+}
+
+TEST_F(instance_server, an_unreadable_message_ends_the_connection_unanswered) {
+    test_support::log_capture log;
+    EXPECT_EQ(exchange(std::string("\x19\x00\x00\x00\x00\x00\x00\x00", 8)),
+              std::make_pair(-1, std::string("closed")));
+    EXPECT_TRUE(log.contains("ERROR: invalid command line"));
+    EXPECT_EQ(log.count_starting_with("command line:"), 0);
+}
+
+TEST_F(instance_server, the_stand_in_grants_the_end_of_the_session) {
+    EXPECT_TRUE(application_.may_end_session());
+    bool granted = false;
+    application_.quit_request([&](bool yes) { granted = yes; });
+    EXPECT_TRUE(granted);
+    int exit_code = 0;
+    EXPECT_FALSE(px_pump_message_loop(100, &exit_code)) << "the loop should end";
+}
+
+} // namespace
