@@ -101,7 +101,7 @@ class crash_handler : public ::testing::Test {
 protected:
     void SetUp() override {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        symlink(test_support::test_binary("crash_reporter_stub").c_str(), (dir_ / "faultpost").c_str());
+        symlink(test_support::test_binary("argv_recorder").c_str(), (dir_ / "faultpost").c_str());
     }
     void TearDown() override {
         drain_descendants();
@@ -124,7 +124,7 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             prepare_child();
-            setenv("CORVANE_TEST_REPORTER_RECORD", record().c_str(), 1);
+            setenv("CORVANE_ARGV_RECORD", record().c_str(), 1);
             install_crash_handler("corvane", program());
             if (settle && !set_crash_report_folder(folder(), development))
                 _exit(91);
@@ -142,7 +142,7 @@ protected:
             return arguments;
         const std::string text = test_support::read_file(record());
         for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\0', at);
+            const size_t end = text.find('\n', at);
             arguments.push_back(text.substr(at, end - at));
             at = end + 1;
         }
@@ -188,7 +188,7 @@ TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends
     ASSERT_NE(backtrace, std::string::npos);
     EXPECT_GT(report.size(), backtrace + 12) << "frames follow";
 
-    const std::vector<std::string> expected = {"4", "", "corvane/linux/x64/2079", report_path, program()};
+    const std::vector<std::string> expected = {"", "corvane/linux/x64/2079", report_path, program()};
     EXPECT_EQ(reporter_arguments(), expected);
 }
 
@@ -205,7 +205,7 @@ TEST_F(crash_handler, pure_virtual_call_reports_kind_2_and_ends_by_abort) {
                           "line 0\n"),
               std::string::npos)
         << report;
-    EXPECT_EQ(reporter_arguments().size(), 5u);
+    EXPECT_EQ(reporter_arguments().size(), 4u);
 }
 
 TEST_F(crash_handler, abort_is_reported_once_and_ends_by_abort) {
@@ -234,7 +234,7 @@ TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread)
     const std::string report = test_support::read_file(folder() + "/" + reports[0]);
     EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
     EXPECT_EQ(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
-    EXPECT_EQ(reporter_arguments().size(), 5u);
+    EXPECT_EQ(reporter_arguments().size(), 4u);
 }
 
 TEST_F(crash_handler, development_build_writes_the_report_but_starts_no_reporter) {
@@ -256,7 +256,7 @@ TEST_F(crash_handler, before_the_folders_are_settled_the_report_goes_to_standard
     if (child == 0) {
         dup2(error_pipe[1], STDERR_FILENO);
         prepare_child();
-        setenv("CORVANE_TEST_REPORTER_RECORD", record().c_str(), 1);
+        setenv("CORVANE_ARGV_RECORD", record().c_str(), 1);
         install_crash_handler("corvane", program());
         fault();
     }
