@@ -26,7 +26,8 @@ void px_release_input_grab();
 
 // Shift, ctrl, alt and super from px_modifier_state.
 uint32_t px_keyboard_modifier_state();
-// Shift and alt held now while ctrl and super are up (asked at start-up, before any input event).
+// Shift and alt held now while ctrl and super are up (asked at start-up, before any input event;
+// before px_init over a short display connection of its own, false without a display).
 bool px_shift_alt_held();
 // The pointer on the screen, in whole pixels.
 vec2 px_cursor_position();

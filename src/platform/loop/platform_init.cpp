@@ -28,14 +28,6 @@ namespace {
 
 bool exit_handler_registered = false;
 
-bool wants_headless() {
-    const char* platform = std::getenv("CORVANE_PLATFORM");
-    if (platform && std::strcmp(platform, "headless") == 0)
-        return true;
-    const char* display = std::getenv("DISPLAY");
-    return !display || !*display;
-}
-
 // Double clicks as the desktop times and measures them; the defaults stay where it says nothing.
 void apply_desktop_settings() {
     const auto settings = px_state.backend->desktop_settings();
@@ -60,6 +52,14 @@ void destroy_remaining_windows() {
 
 } // namespace
 
+bool wants_headless_backend() {
+    const char* platform = std::getenv("CORVANE_PLATFORM");
+    if (platform && std::strcmp(platform, "headless") == 0)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    return !display || !*display;
+}
+
 bool px_init(const char* application_name, const char* application_id) {
     if (px_state.initialised)
         return true;
@@ -69,7 +69,7 @@ bool px_init(const char* application_name, const char* application_id) {
     }
     px_state.application_name = application_name ? application_name : "";
     px_state.application_id = application_id ? application_id : "";
-    px_state.backend = wants_headless() ? make_headless_backend() : make_x11_backend();
+    px_state.backend = wants_headless_backend() ? make_headless_backend() : make_x11_backend();
     if (!px_state.backend || !px_state.backend->open()) {
         px_state.backend.reset();
         return false;

@@ -130,3 +130,8 @@ private:
 // The X11 backend, or none when Xlib cannot connect; the headless backend.
 std::unique_ptr<px_backend> make_x11_backend();
 std::unique_ptr<px_backend> make_headless_backend();
+// CORVANE_PLATFORM is "headless" or no DISPLAY is set.
+bool wants_headless_backend();
+// Before px_init: the modifier keys held now, asked over a short connection of its own; none when
+// the display cannot be reached.
+std::optional<uint32_t> x11_held_modifiers_now();

@@ -11,6 +11,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
+#include "platform/window/backend.h"
 #include "platform/window/cursor_shape.h"
 #include "platform/window/window_record.h"
 #include "platform/window/window_registry.h"
@@ -112,6 +113,8 @@ bool px_shift_alt_held() {
     uint32_t held = px_state.modifiers;
     if (px_state.backend)
         held = px_state.backend->held_modifiers().value_or(held);
+    else if (!wants_headless_backend())
+        held = x11_held_modifiers_now().value_or(held);
     return (held & (px_mod_shift | px_mod_alt)) == (px_mod_shift | px_mod_alt) &&
            !(held & (px_mod_ctrl | px_mod_super));
 }

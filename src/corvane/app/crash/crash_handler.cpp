@@ -48,16 +48,10 @@ struct report_destination {
     const char* reporter_arguments[5] = {};
 };
 
-// What the crashing thread hands to the writer.
+// What the crashing thread hands to the writer: the facts, with room for the backtrace they point to.
 struct crash_request {
-    int signal = 0;
-    int code = 0;
-    uintptr_t address = 0;
-    uintptr_t instruction = 0;
-    pid_t thread = 0;
-    const crash_assertion_record* assertion = nullptr;
+    crash_facts facts;
     void* frames[max_frames] = {};
-    int frame_count = 0;
 };
 
 struct crash_handler_state {
@@ -107,22 +101,6 @@ void write_all(int fd, const char* text) {
     }
 }
 
-crash_facts facts_of(const crash_handler_state& state, const crash_request& request) {
-    crash_facts facts;
-    facts.signal = request.signal;
-    facts.code = request.code;
-    facts.address = request.address;
-    facts.instruction = request.instruction;
-    facts.writing_thread = gettid();
-    facts.requesting_thread = request.thread;
-    facts.assertion = request.assertion;
-    facts.frames = request.frames;
-    facts.frame_count = request.frame_count;
-    facts.product = state.product.c_str();
-    facts.program = state.program.c_str();
-    return facts;
-}
-
 // Started, never waited for: this process is about to end.
 void start_reporter(const crash_handler_state& state, const report_destination& destination) {
     pid_t child = 0;
@@ -132,7 +110,8 @@ void start_reporter(const crash_handler_state& state, const report_destination& 
 
 // On the writer thread: the report, then the reporter. True when the report was written.
 bool serve_request(crash_handler_state& state) {
-    const crash_facts facts = facts_of(state, state.request);
+    crash_facts& facts = state.request.facts;
+    facts.writing_thread = gettid();
     const report_destination* destination = state.destination.load(std::memory_order_acquire);
     if (!destination) {
         write_crash_report(STDERR_FILENO, facts);
@@ -190,15 +169,19 @@ bool report_crash(crash_handler_state& state, int signal, int code, uintptr_t ad
     }
     restore_previous_actions(state);
     crash_request& request = state.request;
-    request.signal = signal;
-    request.code = code;
-    request.address = address;
-    request.instruction = instruction;
-    request.thread = self;
-    request.assertion = assertion;
-    request.frame_count = backtrace(request.frames, max_frames);
+    crash_facts& facts = request.facts;
+    facts.signal = signal;
+    facts.code = code;
+    facts.address = address;
+    facts.instruction = instruction;
+    facts.requesting_thread = self;
+    facts.assertion = assertion;
+    facts.frames = request.frames;
+    facts.frame_count = backtrace(request.frames, max_frames);
+    facts.product = state.product.c_str();
+    facts.program = state.program.c_str();
     if (!state.writer_running) {
-        const crash_facts facts = facts_of(state, request);
+        facts.writing_thread = self;
         write_crash_report(STDERR_FILENO, facts);
         return false;
     }

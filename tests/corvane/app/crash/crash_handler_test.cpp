@@ -101,7 +101,7 @@ class crash_handler : public ::testing::Test {
 protected:
     void SetUp() override {
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        symlink(test_support::test_binary("crash_reporter_stub").c_str(), (dir_ / "faultpost").c_str());
+        symlink(test_support::test_binary("argv_recorder").c_str(), (dir_ / "faultpost").c_str());
     }
     void TearDown() override {
         drain_descendants();
@@ -124,7 +124,7 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             prepare_child();
-            setenv("CORVANE_TEST_REPORTER_RECORD", record().c_str(), 1);
+            setenv("CORVANE_ARGV_RECORD", record().c_str(), 1);
             install_crash_handler("corvane", program());
             if (settle && !set_crash_report_folder(folder(), development))
                 _exit(91);
@@ -142,7 +142,7 @@ protected:
             return arguments;
         const std::string text = test_support::read_file(record());
         for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\0', at);
+            const size_t end = text.find('\n', at);
             arguments.push_back(text.substr(at, end - at));
             at = end + 1;
         }
@@ -161,8 +161,9 @@ bool is_report_name(const std::string& name) {
 }
 
 TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends_by_the_signal) {
-    const int status = wait_bounded(crash_child(
-        +[] { fault(); }, true, false));
+    const pid_t child = crash_child(
+        +[] { fault(); }, true, false);
+    const int status = wait_bounded(child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
@@ -179,14 +180,15 @@ TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends
     EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos);
     EXPECT_EQ(report.find("address: 0x0000000000000000\n"), std::string::npos) << "the page's address";
     EXPECT_EQ(report.find("assertion:"), std::string::npos);
-    EXPECT_NE(report.find("threads: writing "), std::string::npos);
+    // The main thread asked; the writer is a thread of its own.
+    EXPECT_NE(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("threads: writing 0"), std::string::npos);
-    EXPECT_EQ(report.find(", requesting 0\n"), std::string::npos);
+    EXPECT_EQ(report.find("threads: writing " + std::to_string(child) + ","), std::string::npos);
     const size_t backtrace = report.find("backtrace:\n");
     ASSERT_NE(backtrace, std::string::npos);
     EXPECT_GT(report.size(), backtrace + 12) << "frames follow";
 
-    const std::vector<std::string> expected = {"4", "", "corvane/linux/x64/2079", report_path, program()};
+    const std::vector<std::string> expected = {"", "corvane/linux/x64/2079", report_path, program()};
     EXPECT_EQ(reporter_arguments(), expected);
 }
 
@@ -203,7 +205,7 @@ TEST_F(crash_handler, pure_virtual_call_reports_kind_2_and_ends_by_abort) {
                           "line 0\n"),
               std::string::npos)
         << report;
-    EXPECT_EQ(reporter_arguments().size(), 5u);
+    EXPECT_EQ(reporter_arguments().size(), 4u);
 }
 
 TEST_F(crash_handler, abort_is_reported_once_and_ends_by_abort) {
@@ -215,6 +217,24 @@ TEST_F(crash_handler, abort_is_reported_once_and_ends_by_abort) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(test_support::read_file(folder() + "/" + reports[0]).find("signal: 6 SIGABRT\n"),
               std::string::npos);
+}
+
+TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread) {
+    const pid_t child = crash_child(
+        +[] {
+            std::thread worker([] { fault(); });
+            worker.join();
+        },
+        true, false);
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = test_support::read_file(folder() + "/" + reports[0]);
+    EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
+    EXPECT_EQ(reporter_arguments().size(), 4u);
 }
 
 TEST_F(crash_handler, development_build_writes_the_report_but_starts_no_reporter) {
@@ -236,7 +256,7 @@ TEST_F(crash_handler, before_the_folders_are_settled_the_report_goes_to_standard
     if (child == 0) {
         dup2(error_pipe[1], STDERR_FILENO);
         prepare_child();
-        setenv("CORVANE_TEST_REPORTER_RECORD", record().c_str(), 1);
+        setenv("CORVANE_ARGV_RECORD", record().c_str(), 1);
         install_crash_handler("corvane", program());
         fault();
     }

@@ -1,0 +1,113 @@
+// The corvane program as a user starts it: "--help", "--version", a path that is no repository, and
+// the roles it plays under other names. Each run has its own home and XDG folders, no display and
+// a bounded time.
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using test_support::temp_dir;
+
+class corvane_program : public ::testing::Test {
+protected:
+    void SetUp() override { mkdir(runtime().c_str(), 0700); }
+
+    // The program (or a link to it named argv0) with a time limit, in a private environment.
+    test_support::command_output run(const std::string& program, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {"timeout", "-s", "KILL", "20", program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test_support::run_command(argv, home_.path(), "",
+                                         {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + (home_ / "config"),
+                                          "XDG_CACHE_HOME=" + (home_ / "cache"),
+                                          "XDG_RUNTIME_DIR=" + runtime(),
+                                          "DISPLAY=", "CORVANE_PLATFORM=headless"});
+    }
+    test_support::command_output run(const std::vector<std::string>& arguments) {
+        return run(test_support::test_binary("corvane"), arguments);
+    }
+    // A link to the program under another name.
+    std::string link_named(const std::string& name) {
+        const std::string path = links_ / name;
+        symlink(test_support::test_binary("corvane").c_str(), path.c_str());
+        return path;
+    }
+    std::string runtime() const { return home_ / "run"; }
+
+    temp_dir home_;
+    temp_dir links_;
+};
+
+const char* const usage_start = "Corvane build 2079\n\nUsage: corvane path ";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST_F(corvane_program, help_and_version_answer_and_exit_0_help_winning) {
+    struct answer {
+        std::vector<std::string> arguments;
+        std::string output_start;
+    };
+    const answer cases[] = {
+        {{"--help"}, usage_start},
+        {{"-h"}, usage_start},
+        {{"--version"}, "Corvane Build 2079\n"},
+        {{"-v"}, "Corvane Build 2079\n"},
+        {{"--help", "--version"}, usage_start},
+        {{"--version", "--help"}, usage_start},
+        {{"--fwdargv0", "/opt/x/corvcmd", "--help"}, "Corvane build 2079\n\nUsage: corvcmd path "},
+    };
+    for (const answer& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        const test_support::command_output out = run(c.arguments);
+        EXPECT_EQ(out.exit_code, 0) << out.err;
+        EXPECT_TRUE(starts_with(out.out, c.output_start)) << out.out;
+        EXPECT_EQ(out.err, "");
+    }
+    EXPECT_EQ(run({"--version"}).out, "Corvane Build 2079\n");
+}
+
+TEST_F(corvane_program, path_outside_any_repository_fails_with_the_parsers_message_only) {
+    const std::string outside = home_ / "not-a-repository";
+    mkdir(outside.c_str(), 0700);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{outside}, std::vector<std::string>{"--help", outside}}) {
+        const test_support::command_output out = run(arguments);
+        EXPECT_EQ(out.exit_code, 1);
+        EXPECT_NE(out.out.find("Unable to find a git repository"), std::string::npos) << out.out;
+        EXPECT_EQ(out.out.find("Usage:"), std::string::npos);
+    }
+    // Nothing past the command line happened: no folders were settled.
+    struct stat status {};
+    EXPECT_NE(stat((home_ / "config").c_str(), &status), 0);
+}
+
+TEST_F(corvane_program, names_choose_the_role) {
+    // The credential helper's name matches exactly; the passphrase prompt's by its stem.
+    const test_support::command_output credential = run(link_named("git-credential-velvane"), {"get"});
+    EXPECT_EQ(credential.exit_code, 1);
+    EXPECT_EQ(credential.out, "");
+
+    const test_support::command_output not_credential =
+        run(link_named("git-credential-velvane.exe"), {"--help"});
+    EXPECT_EQ(not_credential.exit_code, 0);
+    EXPECT_TRUE(
+        starts_with(not_credential.out, "Corvane build 2079\n\nUsage: git-credential-velvane.exe path "))
+        << not_credential.out;
+
+    for (const char* name : {"ssh-askpass-velvane.exe", "ssh-askpass-velvane"}) {
+        SCOPED_TRACE(name);
+        const test_support::command_output askpass = run(link_named(name), {"--help"});
+        EXPECT_EQ(askpass.exit_code, 1);
+        EXPECT_EQ(askpass.out, "") << "the role never reads the command line";
+    }
+}
+
+} // namespace
