@@ -161,7 +161,8 @@ measure_result button_control::measure(vec2 available) {
     if (control* c = first_child())
         child = c->measure({available.x - m.x, available.y - m.y});
     measure_result result;
-    result.minimum = {std::max(min_size_.x, child.minimum.x) + m.x, std::max(min_size_.y, child.minimum.y) + m.y};
+    result.minimum = {std::max(min_size_.x, child.minimum.x) + m.x,
+                      std::max(min_size_.y, child.minimum.y) + m.y};
     result.maximum = {std::max(child.maximum.x + m.x, result.minimum.x), result.minimum.y};
     result.preferred = {std::max(result.minimum.x, child.preferred.x + m.x),
                         std::max(child.preferred.y + m.y, result.minimum.y)};

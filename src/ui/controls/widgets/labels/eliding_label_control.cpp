@@ -26,8 +26,8 @@ font_descriptor& change_font(eliding_label_control& l) {
 
 property_table make_eliding_properties() {
     property_table table;
-    register_compound_property<eliding_label_control, font_descriptor>(table, "font", &read_font, &change_font,
-                                                                       font_descriptor::class_record());
+    register_compound_property<eliding_label_control, font_descriptor>(
+        table, "font", &read_font, &change_font, font_descriptor::class_record());
     register_property<eliding_label_control, rgba8>(
         table, "color", [](const eliding_label_control& l) { return l.color(); },
         [](eliding_label_control& l, rgba8 c) { l.set_color(c); }, rgba8{0xFF000000});
@@ -157,6 +157,8 @@ measure_result eliding_label_control::measure(vec2) {
 void eliding_label_control::draw(px_render_context& context, rect) {
     font_glyph_cache& cache = glyphs();
     const double available = width();
+    // Shortening by character priority arrives with the filter rows' elision; until then both modes
+    // cut at the end, and elided follows the shortened text.
     const std::string shown = elide_text_end(cache, text_, available);
     if (!elide_at_end)
         elided_ = shown != text_;

@@ -41,7 +41,7 @@ public:
     void set_base_font_size(float size) { base_font_size_ = size; }
 
     std::string tool_tip;
-    // Elide at the end rather than by priority.
+    // Elide at the end rather than by priority (which cuts at the end too for now).
     bool elide_at_end = false;
     // The tool tip is offered only while the last draw shortened the text.
     bool tool_tip_only_when_elided = false;

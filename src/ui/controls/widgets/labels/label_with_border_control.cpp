@@ -29,8 +29,7 @@ property_table make_border_properties() {
 } // namespace
 
 label_with_border_control::label_with_border_control()
-    : label_control(std::string()),
-      content_margin_(rect_to_device_pixels({4, 4, 4, 4})),
+    : label_control(std::string()), content_margin_(rect_to_device_pixels({4, 4, 4, 4})),
       border_width_(rect_to_device_pixels({1, 1, 1, 1})),
       border_radius_(rect_to_device_pixels({3, 3, 3, 3})) {}
 

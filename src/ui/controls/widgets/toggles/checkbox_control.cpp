@@ -131,7 +131,8 @@ void checkbox_control::on_layout() {
     if (!label_ || label_->parent() != this)
         return;
     const double x0 = margin.x0 + b.x + box_margin_;
-    const vec2 caption = label_->measure({width() - margin.x1 - x0, height() - margin.y0 - margin.y1}).preferred;
+    const vec2 caption =
+        label_->measure({width() - margin.x1 - x0, height() - margin.y0 - margin.y1}).preferred;
     label_->set_bounds({x0, snapped(mid - caption.y / 2), x0 + caption.x, snapped(mid + caption.y / 2)});
 }
 

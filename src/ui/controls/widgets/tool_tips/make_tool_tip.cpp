@@ -24,7 +24,8 @@ SP<control> make_tool_tip(theme* t, std::string_view text) {
         return nullptr;
     SP<control> container;
     if (text.find('\n') != std::string_view::npos) {
-        const SP<linear_container_control> column(new linear_container_control(linear_container_control::column));
+        const SP<linear_container_control> column(
+            new linear_container_control(linear_container_control::column));
         column->set_class("tool_tip_control");
         std::vector<substring> lines;
         split_nonempty(substring(text.data(), text.size()), '\n', lines);

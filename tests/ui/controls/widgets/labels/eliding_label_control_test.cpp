@@ -57,7 +57,8 @@ TEST_F(eliding_label_control_test, end_elision_never_overflows_and_keeps_a_prefi
         for (int i = 0; i < 300; ++i) {
             const double available = i == 0 ? full : std::round(width(random) * 4) / 4;
             const std::string shown = elide_text_end(glyphs, text, available);
-            const std::string where = text + " in " + std::to_string(available) + " (seed " + std::to_string(seed) + ")";
+            const std::string where =
+                text + " in " + std::to_string(available) + " (seed " + std::to_string(seed) + ")";
             if (full <= available) {
                 EXPECT_EQ(shown, text) << where;
                 continue;
@@ -68,7 +69,8 @@ TEST_F(eliding_label_control_test, end_elision_never_overflows_and_keeps_a_prefi
             EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0) << where;
             // Cut between clusters: the rest starts a cluster of its own.
             if (!prefix.empty())
-                EXPECT_EQ(grapheme_count(substring(prefix)) + grapheme_count(substring(text.substr(prefix.size()))),
+                EXPECT_EQ(grapheme_count(substring(prefix)) +
+                              grapheme_count(substring(text.substr(prefix.size()))),
                           grapheme_count(substring(text)))
                     << where;
             if (available >= e)

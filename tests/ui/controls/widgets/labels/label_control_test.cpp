@@ -196,8 +196,8 @@ TEST_F(label_control_test, the_tool_tip_is_built_from_the_labels_text_and_theme)
 TEST_F(label_control_test, registers_its_properties_in_order_with_the_font_entries_first) {
     const control_class_info& record = label_control::class_record();
     EXPECT_EQ(record.name(), "label_control");
-    const char* names[] = {"font.face", "font.size", "font.bold", "font.italic", "fg",
-                           "color",     "shadow_color", "shadow_offset", "opacity", "faded"};
+    const char* names[] = {"font.face", "font.size",    "font.bold",     "font.italic", "fg",
+                           "color",     "shadow_color", "shadow_offset", "opacity",     "faded"};
     for (uint32_t i = 0; i < 10; ++i) {
         const property* p = find_property(record, names[i]);
         ASSERT_NE(p, nullptr) << names[i];

@@ -30,8 +30,7 @@ TEST(label_with_border_control, colours_relayout_only_when_an_alpha_crosses_zero
         } steps[] = {
             {rgba(255, 0, 0, 255), 1, true}, // visible: room appears
             {rgba(0, 255, 0, 128), 0, true}, // visible to visible: repaint only
-            {rgba(0, 255, 0, 128), 0, false},
-            {rgba(0, 255, 0, 0), 1, true}, // gone: room goes
+            {rgba(0, 255, 0, 128), 0, false}, {rgba(0, 255, 0, 0), 1, true}, // gone: room goes
             {rgba(9, 9, 9, 0), 0, true},
         };
         for (int i = 0; i < 5; ++i) {

@@ -41,7 +41,8 @@ TEST(make_tool_tip, several_lines_give_a_column_with_a_label_per_non_empty_line)
         EXPECT_EQ(&tip->get_class_record(), &linear_container_control::class_record()) << r.text;
         EXPECT_STREQ(tip->class_name(), "tool_tip_control");
         EXPECT_EQ(tip->theme(), theme.get());
-        EXPECT_EQ(static_cast<linear_container_control&>(*tip).orientation(), linear_container_control::column);
+        EXPECT_EQ(static_cast<linear_container_control&>(*tip).orientation(),
+                  linear_container_control::column);
         EXPECT_EQ(label_texts(*tip), r.lines) << r.text;
         for (control* c = tip->first_child(); c; c = c->next_sibling())
             EXPECT_EQ(c->theme(), theme.get());
