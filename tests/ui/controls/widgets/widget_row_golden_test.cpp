@@ -52,9 +52,8 @@ TEST_F(widget_row_golden_test, label_button_and_check_box_match_their_reviewed_i
     const uint32_t face = make_texture(8, [](int x, int y, int size) {
         return on_edge(x, y, size) ? opaque(0x4A5A70) : opaque(y < size / 2 ? 0xF4F6FA : 0xDDE3EC);
     });
-    const uint32_t box = make_texture(13, [](int x, int y, int size) {
-        return on_edge(x, y, size) ? opaque(0x6A6A6A) : opaque(0xFFFFFF);
-    });
+    const uint32_t box = make_texture(
+        13, [](int x, int y, int size) { return on_edge(x, y, size) ? opaque(0x6A6A6A) : opaque(0xFFFFFF); });
     const uint32_t check = make_texture(13, [](int x, int y, int) {
         const bool short_arm = x >= 3 && x <= 5 && (y == x + 3 || y == x + 4);
         const bool long_arm = x >= 5 && x <= 10 && (y == 13 - x || y == 14 - x);
@@ -80,8 +79,9 @@ TEST_F(widget_row_golden_test, label_button_and_check_box_match_their_reviewed_i
         .set("layer0.opacity", value(1.0))
         .set("layer2.texture", value(check))
         .set("layer2.opacity", value(0.0));
-    theme->add("checkbox_box_control").parent("checkbox_control", theme_attribute::checked).set("layer2.opacity",
-                                                                                              value(1.0));
+    theme->add("checkbox_box_control")
+        .parent("checkbox_control", theme_attribute::checked)
+        .set("layer2.opacity", value(1.0));
 
     const SP<linear_container_control> row(new linear_container_control(linear_container_control::row));
     row->set_centred_children(0x7);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t italic_style = 0x2;
 constexpr char ellipsis[] = "\xE2\x80\xA6";
 
 const font_descriptor& read_font(const eliding_label_control& l) {
@@ -96,25 +95,15 @@ void eliding_label_control::set_text(const std::string& text) {
 }
 
 void eliding_label_control::set_color(rgba8 color) {
-    if (color == color_)
-        return;
-    color_ = color;
-    invalidate();
+    repaint_if_changed(*this, color_, color);
 }
 
 void eliding_label_control::set_shadow_color(rgba8 color) {
-    if (color == shadow_color_)
-        return;
-    shadow_color_ = color;
-    invalidate();
+    repaint_if_changed(*this, shadow_color_, color);
 }
 
 void eliding_label_control::set_shadow_offset(vec2 offset) {
-    if (offset.x == shadow_offset_.x && offset.y == shadow_offset_.y)
-        return;
-    shadow_offset_ = offset;
-    invalidate();
-    if (parent())
+    if (repaint_if_changed(*this, shadow_offset_, offset) && parent())
         parent()->child_measure_changed(this);
 }
 
@@ -142,13 +131,9 @@ measure_result eliding_label_control::measure(vec2) {
         text_size_ = vec2{shaped->width, shaped->height};
         fx_layout_free(shaped);
     }
-    const double italic_allowance = (f->flags & italic_style) ? std::round(ui_scale) : 0;
-    double w = std::ceil(text_size_->x + italic_allowance);
-    double h = std::ceil(text_size_->y);
-    if (shadow_offset_.x > 0)
-        w += std::abs(shadow_offset_.x - 1);
-    if (shadow_offset_.y > 0)
-        h += std::abs(shadow_offset_.y - 1);
+    const vec2 room = shadow_room(shadow_offset_);
+    const double w = std::ceil(text_size_->x + italic_allowance(*f)) + room.x;
+    const double h = std::ceil(text_size_->y) + room.y;
     measure_result result;
     result.minimum = result.maximum = result.preferred = {w, h};
     return result;
@@ -172,12 +157,8 @@ void eliding_label_control::draw(px_render_context& context, rect) {
 }
 
 void eliding_label_control::on_theme_properties_applied() {
-    const ::theme* t = theme();
-    const int32_t options = t ? t->font_options() : -1;
-    font_.set_style(options < 0 ? 0 : theme_font_options(options));
-    if (!font_.changed())
+    if (!take_theme_font_style(font_, theme()))
         return;
-    font_.clear_changed();
     text_size_.reset();
     glyph_cache_ = nullptr;
     invalidate();

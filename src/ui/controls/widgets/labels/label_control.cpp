@@ -85,6 +85,23 @@ float label_rem_base(const control& owner, float own_base_size) {
     return 11;
 }
 
+bool take_theme_font_style(font_descriptor& font, const theme* t) {
+    const int32_t options = t ? t->font_options() : -1;
+    font.set_style(options < 0 ? 0 : theme_font_options(options));
+    if (!font.changed())
+        return false;
+    font.clear_changed();
+    return true;
+}
+
+double italic_allowance(const px_font& font) {
+    return (font.flags & italic_style) ? std::round(ui_scale) : 0;
+}
+
+vec2 shadow_room(vec2 offset) {
+    return {offset.x > 0 ? std::abs(offset.x - 1) : 0, offset.y > 0 ? std::abs(offset.y - 1) : 0};
+}
+
 label_control::label_control(std::string text) : fade_min_start_(ui_scaled(5)), text_(std::move(text)) {
     font_.set_rem_base({&own_rem_base, this});
 }
@@ -114,41 +131,24 @@ void label_control::set_text(const std::string& text) {
 }
 
 void label_control::set_fg(rgba8 color) {
-    if (color == fg_)
-        return;
-    fg_ = color;
-    invalidate();
+    repaint_if_changed(*this, fg_, color);
 }
 
 void label_control::set_shadow_color(rgba8 color) {
-    if (color == shadow_color_)
-        return;
-    shadow_color_ = color;
-    invalidate();
+    repaint_if_changed(*this, shadow_color_, color);
 }
 
 void label_control::set_shadow_offset(vec2 offset) {
-    if (offset.x == shadow_offset_.x && offset.y == shadow_offset_.y)
-        return;
-    shadow_offset_ = offset;
-    invalidate();
-    if (parent())
+    if (repaint_if_changed(*this, shadow_offset_, offset) && parent())
         parent()->child_measure_changed(this);
 }
 
 void label_control::set_opacity(float opacity) {
-    const float clamped = std::clamp(opacity, 0.0f, 1.0f);
-    if (clamped == opacity_)
-        return;
-    opacity_ = clamped;
-    invalidate();
+    repaint_if_changed(*this, opacity_, std::clamp(opacity, 0.0f, 1.0f));
 }
 
 void label_control::set_faded(bool faded) {
-    if (faded == faded_)
-        return;
-    faded_ = faded;
-    invalidate();
+    repaint_if_changed(*this, faded_, faded);
 }
 
 const fx_layout& label_control::layout() {
@@ -162,15 +162,10 @@ const fx_layout& label_control::layout() {
 measure_result label_control::measure(vec2) {
     const fx_layout& shaped = layout();
     const double s = dpi_scale();
-    const double italic_allowance = (font_.font()->flags & italic_style) ? std::round(ui_scale) : 0;
-    double w = std::ceil((shaped.width + italic_allowance) * s) / s;
-    double h = std::ceil(shaped.height * s) / s;
-    if (shadow_offset_.y > 0)
-        h += std::abs(shadow_offset_.y - 1);
-    if (text_.empty())
-        w = 0;
-    else if (shadow_offset_.x > 0)
-        w += std::abs(shadow_offset_.x - 1);
+    const vec2 room = shadow_room(shadow_offset_);
+    const double w =
+        text_.empty() ? 0 : std::ceil((shaped.width + italic_allowance(*font_.font())) * s) / s + room.x;
+    const double h = std::ceil(shaped.height * s) / s + room.y;
     measure_result result;
     result.minimum = result.maximum = result.preferred = {w, h};
     return result;
@@ -208,13 +203,8 @@ SP<control> label_control::create_tool_tip(vec2, void*) {
 }
 
 void label_control::on_theme_properties_applied() {
-    const ::theme* t = theme();
-    const int32_t options = t ? t->font_options() : -1;
-    font_.set_style(options < 0 ? 0 : theme_font_options(options));
-    if (!font_.changed())
-        return;
-    font_.clear_changed();
-    text_changed();
+    if (take_theme_font_style(font_, theme()))
+        text_changed();
 }
 
 void label_control::on_scale_changed() {

@@ -11,6 +11,8 @@
 #include "ui/controls/tree/control.h"
 
 class control_class_info;
+class theme;
+struct px_font;
 
 // Frees a shaped layout with the C allocator, as the font code made it.
 struct fx_layout_deleter {
@@ -21,6 +23,23 @@ using fx_layout_ptr = std::unique_ptr<fx_layout, fx_layout_deleter>;
 // The base size "rem" font sizes of a label's font resolve against: the label's own when set, else
 // its theme's (which notes that it was asked), else 11.
 float label_rem_base(const control& owner, float own_base_size);
+// Gives the font the theme's option word (0 without one); answers whether the font changed since
+// the owner last looked, clearing the mark.
+bool take_theme_font_style(font_descriptor& font, const theme* t);
+// Italic glyphs lean past their advance: the rounded UI scale, else 0.
+double italic_allowance(const px_font& font);
+// The room a shadow takes to the right and below: what lies beyond one unit.
+vec2 shadow_room(vec2 offset);
+
+// Stores the value when it differs and repaints the control; answers whether it changed.
+template <class T>
+bool repaint_if_changed(control& c, T& field, const T& value) {
+    if (field == value)
+        return false;
+    field = value;
+    c.invalidate();
+    return true;
+}
 
 // Main thread. Labels take no input.
 class label_control : public control {
