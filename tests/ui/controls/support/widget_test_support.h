@@ -33,6 +33,18 @@ protected:
     static void SetUpTestSuite() { test_support::use_test_fonts(); }
 };
 
+// A mouse-button event: click_count 0 is a release; a contact size above 1 is touch.
+inline px_event_t mouse_button_event(px_window_t* native, vec2 position, int32_t button, int32_t click_count,
+                                     double contact_size = 1, uint32_t modifiers = 0) {
+    px_event_t e(px_event_mouse_button, native);
+    e.button.position = position;
+    e.button.contact_size = contact_size;
+    e.button.button = button;
+    e.button.click_count = click_count;
+    e.button.modifiers = modifiers;
+    return e;
+}
+
 inline void set_property(control& c, const char* name, const value& v) {
     const property* p = find_property(c.get_class_record(), name);
     ASSERT_NE(p, nullptr) << name;

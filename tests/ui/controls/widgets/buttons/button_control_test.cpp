@@ -139,12 +139,8 @@ TEST_F(button_window_test, holding_ticks_with_the_elapsed_time_and_suppresses_th
 TEST_F(button_window_test, touch_and_mouse_clicks_carry_their_source_and_modifiers) {
     for (double size : {12.0, 1.0}) {
         for (int32_t count : {1, 0}) {
-            px_event_t e(px_event_mouse_button, native);
-            e.button.position = {40, 40};
-            e.button.contact_size = size;
-            e.button.button = px_button_left;
-            e.button.click_count = count;
-            e.button.modifiers = count ? 0 : px_mod_shift;
+            px_event_t e =
+                mouse_button_event(native, {40, 40}, px_button_left, count, size, count ? 0 : px_mod_shift);
             w->handle_event(&e);
         }
     }
@@ -155,12 +151,7 @@ TEST_F(button_window_test, touch_and_mouse_clicks_carry_their_source_and_modifie
 }
 
 TEST_F(button_window_test, secondary_presses_are_taken_only_with_a_callback) {
-    px_event_t e(px_event_mouse_button, native);
-    e.button.position = {40, 40};
-    e.button.contact_size = 1;
-    e.button.button = px_button_right;
-    e.button.click_count = 1;
-    EXPECT_FALSE(button->handle_event(e));
+    EXPECT_FALSE(button->handle_event(mouse_button_event(native, {40, 40}, px_button_right, 1)));
     EXPECT_FALSE(w->is_dragging());
     EXPECT_FALSE(has(attr::pressed));
 
@@ -184,12 +175,7 @@ TEST_F(button_window_test, a_disabled_button_takes_the_press_but_runs_nothing) {
     button->add_attributes(attr::disabled, false);
     std::vector<vec2> secondary;
     button->on_secondary_click = [&](vec2 p) { secondary.push_back(p); };
-    px_event_t e(px_event_mouse_button, native);
-    e.button.position = {40, 40};
-    e.button.contact_size = 1;
-    e.button.button = px_button_left;
-    e.button.click_count = 1;
-    EXPECT_TRUE(button->handle_event(e));
+    EXPECT_TRUE(button->handle_event(mouse_button_event(native, {40, 40}, px_button_left, 1)));
     EXPECT_FALSE(w->is_dragging());
     press({40, 40});
     release({40, 40});

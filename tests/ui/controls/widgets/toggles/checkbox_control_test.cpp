@@ -16,12 +16,7 @@
 namespace {
 
 px_event_t button_event(int32_t button, int32_t click_count) {
-    px_event_t e(px_event_mouse_button, nullptr);
-    e.button.position = {5, 5};
-    e.button.contact_size = 1;
-    e.button.button = button;
-    e.button.click_count = click_count;
-    return e;
+    return mouse_button_event(nullptr, {5, 5}, button, click_count);
 }
 
 void run_toggle_command(checkbox_control& c) {

@@ -63,12 +63,7 @@ TEST(radio_button_list_control, a_managed_box_added_later_takes_the_next_index) 
     list->add_managed_child(extra.get());
     std::vector<uint64_t> selected;
     list->on_select = [&](uint64_t i) { selected.push_back(i); };
-    extra->handle_event([] {
-        px_event_t e(px_event_mouse_button, nullptr);
-        e.button.button = px_button_left;
-        e.button.click_count = 1;
-        return e;
-    }());
+    extra->handle_event(mouse_button_event(nullptr, {5, 5}, px_button_left, 1));
     EXPECT_EQ(selected, (std::vector<uint64_t>{1}));
     EXPECT_EQ(checks(*list), (std::vector<bool>{false, true}));
 }
