@@ -8,6 +8,9 @@
 struct vec2 {
     double x = 0;
     double y = 0;
+
+    // Exact, as rect's.
+    bool operator==(const vec2& other) const { return x == other.x && y == other.y; }
 };
 
 // Min corner (x0, y0) and max corner (x1, y1); nothing keeps it normalised.

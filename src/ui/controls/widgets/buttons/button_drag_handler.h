@@ -1,0 +1,36 @@
+// The tracker of one press on a button: hover follows the pointer, a release over the button is a
+// click, Escape cancels, and animation ticks run the hold callback.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/controls/tree/drag_handler.h"
+
+class button_control;
+
+// Main thread. Made by the button at a press and handed to its window; the window releases it when
+// the press ends.
+class button_drag_handler : public drag_handler {
+public:
+    // mouse_button: 1 primary, 2 secondary. Adds "pressed" to the button.
+    button_drag_handler(button_control& button, int32_t mouse_button);
+
+    drag_answer pointer_event(const px_event_t& event) override;
+    void tick(double time) override;
+
+protected:
+    // Removes "pressed" unless a click asked to keep it.
+    ~button_drag_handler() override;
+
+private:
+    // The point (window coordinates) is over the button and its hit test takes it.
+    bool over_button(vec2 point) const;
+    void release(const px_mouse_button_event_t& event);
+
+    SP<button_control> button_;
+    int32_t mouse_button_;
+    bool inside_ = true;
+    bool held_ = false;
+    bool clear_pressed_ = true;
+    double last_tick_;
+};
