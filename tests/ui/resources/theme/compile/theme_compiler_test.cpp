@@ -464,6 +464,14 @@ TEST(theme_compiler, a_file_that_could_not_be_read_reports_the_rules_error_witho
     EXPECT_EQ(dump_theme(*out.theme), "rule a\nindex: a#0\n");
 }
 
+TEST(theme_compiler, an_error_far_along_one_long_line_keeps_its_column) {
+    // Themes written on one line put errors past column 32767.
+    const std::string text = R"([{"class": "a",)" + std::string(40000, ' ') + R"("attributes": 1}])";
+    compiled out = compile_one(text.c_str());
+    EXPECT_EQ(dump_errors(out.errors), "\"attributes\" must be a vector in t.velvane-theme:1:" +
+                                           std::to_string(text.find("1}]") + 1) + "\n");
+}
+
 TEST(theme_compiler, logs_loading_and_compile_errors_under_one_heading) {
     std::vector<load_error> errors(1);
     errors[0].action = "parse file";
