@@ -199,11 +199,15 @@ TEST(theme_compiler, compiles_each_value_form) {
          "variable --accent = #3366cc\n"
          "variable --background = #202020\n",
          ""},
-        {"live palette colours by reference",
-         R"~([{"class": "a", "fg": "var(--accent)", "unset": "var(--redish)"}])~",
+        {"live palette colours by reference; an unset entry is 0 however it is adjusted",
+         R"~([{"class": "a", "fg": "var(--accent)", "unset": "var(--redish)", "unset_alpha": ["redish", 0.5],
+              "unset_blend": ["redish", 255, 255, 255, 0.5], "unset_gray": ["redish", "grayscale", 50]}])~",
          "rule a\n"
          "  computed fg palette \"var(--accent)\" = [51, 102, 204, 255]\n"
          "  computed unset palette \"var(--redish)\" = [0, 0, 0, 0]\n"
+         "  computed unset_alpha palette [\"redish\", 0.5] = [0, 0, 0, 0]\n"
+         "  computed unset_blend palette [\"redish\", 255, 255, 255, 0.5] = [0, 0, 0, 0]\n"
+         "  computed unset_gray palette [\"redish\", \"grayscale\", 50] = [0, 0, 0, 0]\n"
          "index: a#0\n"
          "variable --accent = #3366cc\n"
          "variable --background = #202020\n",
