@@ -2,7 +2,6 @@
 #include "ui/resources/theme/compiled_theme.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "render/texture/texture_cache.h"
 #include "ui/controls/theme/theme_values.h"
@@ -76,13 +75,7 @@ void compiled_theme::define_palette_variables() {
         const std::string name = std::string("--") + palette_entry_name(entry);
         if (color.value == 0 || has_color_variable(name))
             continue;
-        char text[16];
-        if (color.alpha() == 255)
-            std::snprintf(text, sizeof text, "#%02x%02x%02x", color.red(), color.green(), color.blue());
-        else
-            std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", color.red(), color.green(), color.blue(),
-                          color.alpha());
-        define_color_variable(name, substring(text));
+        define_color_variable(name, substring(palette_color_text(color)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/base/color.h"
 #include "core/text/substring.h"
@@ -20,3 +21,6 @@ const char* palette_entry_name(std::int32_t entry);
 std::int32_t palette_entry_of_name(substring name);
 // 1 to 11 for "--" + a palette name, else 0.
 std::int32_t palette_entry_of_variable(substring variable_name);
+// "#rrggbb", with "aa" appended unless the colour is opaque: how palette entries and colour arrays
+// become colour variables.
+std::string palette_color_text(rgba8 color);

@@ -78,7 +78,9 @@ value live_palette_color(const compiled_theme& owner, const theme_computed_prope
         return color_to_value(owner.palette_color(palette_entry_of_variable(name)));
     }
     const value::array& a = written.elements();
-    return color_to_value(adjusted(owner.palette_color(palette_entry_of(a[0])), a));
+    // An unset entry stays 0 whatever the adjustment: half of nothing is not half-transparent black.
+    const rgba8 base = owner.palette_color(palette_entry_of(a[0]));
+    return color_to_value(base.value == 0 ? base : adjusted(base, a));
 }
 
 value live_color_expression(const compiled_theme& owner, const theme_computed_property& entry) {

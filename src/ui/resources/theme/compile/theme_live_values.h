@@ -6,7 +6,7 @@
 
 // Argument: the property's value as written, "var(--accent)" or a palette-name array ([name, alpha],
 // [name, "grayscale", percent], [name, r, g, b, weight], [name, "hsl", h, s, l, weight]). Gives the
-// palette colour with the array's adjustment as [r, g, b, a].
+// palette colour with the array's adjustment as [r, g, b, a]; an unset entry gives [0, 0, 0, 0].
 value live_palette_color(const compiled_theme& owner, const theme_computed_property& entry);
 
 // Argument: [expression text, palette entries it names...]; data: the parsed expression. Reads the

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace {
@@ -109,11 +108,6 @@ bool theme_variable_color_text(const value& v, std::string& out) {
     rgba8 c;
     if (!value_to_color(v, c))
         return false;
-    char hex[10];
-    if (c.alpha() == 255)
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.red(), c.green(), c.blue());
-    else
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x%02x", c.red(), c.green(), c.blue(), c.alpha());
-    out = hex;
+    out = palette_color_text(c);
     return true;
 }

@@ -199,11 +199,15 @@ TEST(theme_compiler, compiles_each_value_form) {
          "variable --accent = #3366cc\n"
          "variable --background = #202020\n",
          ""},
-        {"live palette colours by reference",
-         R"~([{"class": "a", "fg": "var(--accent)", "unset": "var(--redish)"}])~",
+        {"live palette colours by reference; an unset entry is 0 however it is adjusted",
+         R"~([{"class": "a", "fg": "var(--accent)", "unset": "var(--redish)", "unset_alpha": ["redish", 0.5],
+              "unset_blend": ["redish", 255, 255, 255, 0.5], "unset_gray": ["redish", "grayscale", 50]}])~",
          "rule a\n"
          "  computed fg palette \"var(--accent)\" = [51, 102, 204, 255]\n"
          "  computed unset palette \"var(--redish)\" = [0, 0, 0, 0]\n"
+         "  computed unset_alpha palette [\"redish\", 0.5] = [0, 0, 0, 0]\n"
+         "  computed unset_blend palette [\"redish\", 255, 255, 255, 0.5] = [0, 0, 0, 0]\n"
+         "  computed unset_gray palette [\"redish\", \"grayscale\", 50] = [0, 0, 0, 0]\n"
          "index: a#0\n"
          "variable --accent = #3366cc\n"
          "variable --background = #202020\n",
@@ -462,6 +466,69 @@ TEST(theme_compiler, a_file_that_could_not_be_read_reports_the_rules_error_witho
     EXPECT_EQ(dump_errors(out.errors),
               "must be an array or an object with a \"rules\" key in Packages/Default/T.velvane-theme\n");
     EXPECT_EQ(dump_theme(*out.theme), "rule a\nindex: a#0\n");
+}
+
+TEST(theme_compiler, an_error_far_along_one_long_line_keeps_its_column) {
+    // Themes written on one line put errors past column 32767.
+    const std::string text = R"([{"class": "a",)" + std::string(40000, ' ') + R"("attributes": 1}])";
+    compiled out = compile_one(text.c_str());
+    EXPECT_EQ(dump_errors(out.errors), "\"attributes\" must be a vector in t.velvane-theme:1:" +
+                                           std::to_string(text.find("1}]") + 1) + "\n");
+}
+
+TEST(theme_compiler, hostile_files_compile_without_crashing_and_keep_the_sound_rules) {
+    std::string deep;
+    for (int i = 0; i < 480; ++i)
+        deep += "[";
+    deep += "\"accent\"";
+    for (int i = 0; i < 480; ++i)
+        deep += "]";
+    std::string nested_css = "\"";
+    for (int i = 0; i < 3000; ++i)
+        nested_css += "color(";
+    nested_css += "red";
+    for (int i = 0; i < 3000; ++i)
+        nested_css += ")";
+    nested_css += "\"";
+    std::string many_attributes = "[";
+    for (int i = 0; i < 5000; ++i)
+        many_attributes += i ? ", 7" : "7";
+    many_attributes += "]";
+    const std::string text = R"~({"variables": {"--a": "color(var(--b) a(50%))", "--b": "color(var(--a))",
+                                                "d": )~" +
+                             deep + R"~(},
+        "rules": [
+        {"class": "deep", "x": )~" +
+                             deep + R"~(, "layer0.texture": {"keyframes": )~" + deep + R"~(},
+         "y": {"target": )~" +
+                             deep + R"~(, "speed": )~" + deep + R"~(}, "settings": )~" + deep + R"~(,
+         "parents": )~" + deep +
+                             R"~(, "attributes": )~" + deep + R"~(, "z": "var(d)"},
+        {"class": "types", "attributes": [null, {}, []], "parents": [null, 1, {"class": 5, "attributes": {}}],
+         "settings": {"a": null, "b": {}, "c": 1.5}, "platforms": [null, {}, "linux"],
+         "layer0.texture": {"keyframes": [null, 1, {}, []], "frame_time": "x", "loop": 1},
+         "layer1.texture": 5, "background_modifier": [1], "font.size": {"target": null, "speed": null}},
+        {"class": "cycle", "c": "color(var(--a) a(50%))", "background_modifier": "blend(var(--a) 50%)",
+         "n": )~" + nested_css +
+                             R"~(},
+        {"class": "many", "attributes": )~" +
+                             many_attributes + R"~(},
+        {"class": "sound", "p": 1}
+    ]})~";
+    compiled out = compile_one(text.c_str());
+    out.theme->set_palette(test_palette());
+    std::vector<std::string> classes;
+    for (const theme_rule& rule : out.theme->rules) {
+        classes.push_back(rule.selector.class_text);
+        for (const theme_computed_property& c : rule.computed)
+            c.evaluate(*out.theme);
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"deep", "types", "cycle", "many", "sound"}));
+    std::size_t attribute_errors = 0;
+    for (const load_error& error : out.errors)
+        attribute_errors += error.message == "attribute values must be strings";
+    EXPECT_EQ(attribute_errors, 5000u + 3u + 1u) << "every bad element, each once";
+    EXPECT_NE(dump_theme(*out.theme).find("rule sound\n  plain p = 1\n"), std::string::npos);
 }
 
 TEST(theme_compiler, logs_loading_and_compile_errors_under_one_heading) {
