@@ -3,6 +3,7 @@
 #include "core/codec/byte_stream.h"
 #include "text/buffer/regions/region_ops.h"
 
+#include <algorithm>
 #include <bit>
 
 value region_to_value(const text_region& r) {
@@ -68,17 +69,16 @@ void region_vector_write(binary_output_stream& stream, const std::vector<text_re
 void region_vector_read(binary_input_stream& stream, std::vector<text_region>& v) {
     uint32_t count = 0;
     stream.read_u32(count);
-    // The count comes from saved state: never more regions than the bytes left can hold.
-    size_t n = std::min<size_t>(count, stream.remaining() / region_record_size);
-    region_set_resize(v, n);
-    for (text_region& r : v) {
+    // The count comes from saved state: reserve only what the bytes left can back, and stop at the
+    // end of the data. A region cut short still reads, its missing fields as zeros.
+    v.clear();
+    v.reserve(std::min<size_t>(count, stream.remaining() / region_record_size));
+    for (uint32_t i = 0; i < count && stream.remaining() > 0; ++i) {
         uint64_t a = 0, b = 0, x = 0;
         stream.read_u64(a);
         stream.read_u64(b);
         stream.read_u64(x);
-        r.a = static_cast<int64_t>(a);
-        r.b = static_cast<int64_t>(b);
-        r.xpos = std::bit_cast<double>(x);
+        v.push_back({static_cast<int64_t>(a), static_cast<int64_t>(b), std::bit_cast<double>(x)});
     }
 }
 

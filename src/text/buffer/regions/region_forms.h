@@ -18,6 +18,7 @@ bool region_from_value(const value& v, text_region& out);
 bool region_set_from_value(region_set& s, const value& v);
 
 void region_vector_write(binary_output_stream& stream, const std::vector<text_region>& v);
-// Missing bytes read as zeros. The count is trusted only as far as the bytes left can hold regions.
+// Missing bytes read as zeros; reading stops at the end of the data, so a damaged count allocates
+// no more than the bytes left can hold.
 void region_vector_read(binary_input_stream& stream, std::vector<text_region>& v);
 void region_set_read(region_set& s, binary_input_stream& stream);

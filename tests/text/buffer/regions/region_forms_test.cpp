@@ -88,12 +88,14 @@ TEST(region_forms, a_cut_or_damaged_binary_form_reads_only_what_is_there) {
         binary_input_stream in(bytes.data(), bytes.data() + cut);
         std::vector<text_region> back;
         region_vector_read(in, back);
-        size_t whole = cut < 4 ? 0 : (cut - 4) / 24;
-        ASSERT_EQ(back.size(), whole);
-        for (size_t i = 0; i < whole; ++i) {
-            EXPECT_EQ(back[i].a, regions[i].a);
-            EXPECT_EQ(back[i].b, regions[i].b);
-            EXPECT_EQ(back[i].xpos, regions[i].xpos);
+        // Every region with at least one byte present reads; its missing fields are zeros.
+        size_t present = cut <= 4 ? 0 : (cut - 4 + 23) / 24;
+        ASSERT_EQ(back.size(), present);
+        for (size_t i = 0; i < present; ++i) {
+            size_t at = 4 + 24 * i;
+            EXPECT_EQ(back[i].a, at + 8 <= cut ? regions[i].a : 0);
+            EXPECT_EQ(back[i].b, at + 16 <= cut ? regions[i].b : 0);
+            EXPECT_EQ(back[i].xpos, at + 24 <= cut ? regions[i].xpos : 0.0);
         }
     }
 
@@ -101,8 +103,10 @@ TEST(region_forms, a_cut_or_damaged_binary_form_reads_only_what_is_there) {
     binary_input_stream in(damaged.data(), damaged.data() + damaged.size());
     std::vector<text_region> back;
     region_vector_read(in, back);
-    EXPECT_TRUE(back.empty());
-    EXPECT_EQ(back.capacity(), 0u);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(regions_text(back), "(0,0)");
+    EXPECT_EQ(back[0].xpos, 0.0);
+    EXPECT_LE(back.capacity(), 1u);
 
     // A large count over a few honest regions reads those regions.
     std::string inflated = binary_form(regions);

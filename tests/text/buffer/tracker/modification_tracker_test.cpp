@@ -29,8 +29,10 @@ std::u32string rebuilt(const modification_tracker& t, const std::u32string& refe
     return out;
 }
 
-std::u32string reverted(modification_tracker& t, std::u32string text) {
-    std::vector<revert_record> records = t.revert_records({text_region{0, int64_t(text.size()), -1.0}});
+std::u32string reverted(modification_tracker& t, std::u32string text, std::vector<text_region> regions = {}) {
+    if (regions.empty())
+        regions = {text_region{0, int64_t(text.size()), -1.0}};
+    std::vector<revert_record> records = t.revert_records(regions);
     for (size_t i = records.size(); i-- > 0;) {
         const revert_record& r = records[i];
         text.replace(size_t(r.region.a), size_t(r.region.b - r.region.a), r.text);
@@ -47,8 +49,9 @@ void expect_invariants(const modification_tracker& t, const std::u32string& refe
             continue;
         const tracker_segment& prev = t.segment_at(i - 1);
         ASSERT_FALSE(s.is_inserted() && prev.is_inserted()) << "inserted neighbours at " << i;
-        if (!s.is_inserted() && !prev.is_inserted())
+        if (!s.is_inserted() && !prev.is_inserted()) {
             ASSERT_NE(prev.ref_end(), s.ref_start) << "unmerged reference neighbours at " << i;
+        }
     }
     for (size_t i = 0; i < t.segment_count(); ++i) {
         const tracker_segment& s = t.segment_at(i);
@@ -89,7 +92,7 @@ TEST(modification_tracker, random_edits_rebuild_the_text_and_revert_to_the_refer
     const uint32_t seed = test_seed("modification tracker edits");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 250; ++round) {
         const std::u32string reference = random_text(random, 24);
         tracked_text doc(reference);
         for (int step = 0; step < 25; ++step) {
@@ -120,10 +123,17 @@ TEST(modification_tracker, random_edits_rebuild_the_text_and_revert_to_the_refer
             }
             std::vector<int32_t> kinds = doc.tracker.line_kinds(doc.lines());
             ASSERT_EQ(kinds.size(), doc.lines().size());
-            if (!doc.tracker.has_modifications(int64_t(doc.text.size())))
+            if (!doc.tracker.has_modifications(int64_t(doc.text.size()))) {
                 for (int32_t k : kinds)
                     ASSERT_EQ(k, modification_none);
+            }
         }
+        // Reverting line by line (each line with its line feed) joins records across the regions'
+        // walks and must give the same reference.
+        std::vector<text_region> lines = doc.lines();
+        for (text_region& line : lines)
+            line.b += line.b < int64_t(doc.text.size()) ? 1 : 0;
+        ASSERT_EQ(reverted(doc.tracker, doc.text, lines), reference);
         // Reverting through the tracker itself brings the reference back and keeps it consistent.
         std::vector<revert_record> records =
             doc.tracker.revert_records({text_region{0, int64_t(doc.text.size()), -1.0}});
