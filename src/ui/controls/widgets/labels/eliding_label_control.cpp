@@ -2,11 +2,15 @@
 #include "ui/controls/widgets/labels/eliding_label_control.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/text/grapheme.h"
+#include "core/text/unicode.h"
 #include "platform/font/font_lookup.h"
 #include "platform/window/pixel_snap.h"
 #include "render/text/font_glyph_cache.h"
+#include "ui/controls/match/filter_entry.h"
+#include "ui/controls/match/priority_elide.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/controls/widgets/labels/label_control.h"
@@ -68,6 +72,15 @@ std::string elide_text_end(font_glyph_cache& glyphs, const std::string& text, do
     if (sum <= available)
         return text;
     return std::string(begin, cut) + ellipsis;
+}
+
+std::u32string elide_text_priority(font_glyph_cache& glyphs, const std::string& text, double available,
+                                   bool* elided) {
+    const std::u32string points = utf8_to_utf32(substring(text));
+    std::vector<int8_t> costs;
+    compute_path_position_costs(points, costs);
+    match_position_set no_matches;
+    return priority_elide(points, costs.data(), glyphs, glyphs, float(available), no_matches, elided);
 }
 
 eliding_label_control::eliding_label_control(std::string text) : text_(std::move(text)) {
@@ -142,18 +155,22 @@ measure_result eliding_label_control::measure(vec2) {
 void eliding_label_control::draw(px_render_context& context, rect) {
     font_glyph_cache& cache = glyphs();
     const double available = width();
-    // Shortening by character priority arrives with the filter rows' elision; until then both modes
-    // cut at the end, and elided follows the shortened text.
-    const std::string shown = elide_text_end(cache, text_, available);
-    if (!elide_at_end)
-        elided_ = shown != text_;
-    text_run_style style;
-    if (shadow_offset_.x != 0 || shadow_offset_.y != 0) {
-        style.color = shadow_color_;
-        cache.draw_run(context, shadow_offset_, substring(shown), style);
+    const auto draw_shown = [&](auto run) {
+        text_run_style style;
+        if (shadow_offset_.x != 0 || shadow_offset_.y != 0) {
+            style.color = shadow_color_;
+            cache.draw_run(context, shadow_offset_, run, style);
+        }
+        style.color = color_;
+        cache.draw_run(context, {0, 0}, run, style);
+    };
+    if (elide_at_end) {
+        const std::string shown = elide_text_end(cache, text_, available);
+        draw_shown(substring(shown));
+        return;
     }
-    style.color = color_;
-    cache.draw_run(context, {0, 0}, substring(shown), style);
+    const std::u32string shown = elide_text_priority(cache, text_, available, &elided_);
+    draw_shown(u32_range(shown));
 }
 
 void eliding_label_control::on_theme_properties_applied() {

@@ -15,6 +15,11 @@ class font_glyph_cache;
 // of whole grapheme clusters that leaves room for "…", then "…" ("…" alone when no cluster fits).
 std::string elide_text_end(font_glyph_cache& glyphs, const std::string& text, double available);
 
+// The text shortened by character priority: paths lose the middles of directory names first,
+// slashes, word starts and the file name last. elided, when given, tells whether it was too wide.
+std::u32string elide_text_priority(font_glyph_cache& glyphs, const std::string& text, double available,
+                                   bool* elided = nullptr);
+
 // Main thread. Not a label_control: it draws through the font's shared glyph cache.
 class eliding_label_control : public control {
 public:
@@ -41,11 +46,11 @@ public:
     void set_base_font_size(float size) { base_font_size_ = size; }
 
     std::string tool_tip;
-    // Elide at the end rather than by priority (which cuts at the end too for now).
+    // Elide at the end rather than by character priority.
     bool elide_at_end = false;
     // The tool tip is offered only while the last draw shortened the text.
     bool tool_tip_only_when_elided = false;
-    // The last draw shortened the text.
+    // The last priority-elision draw shortened the text.
     bool elided() const { return elided_; }
 
     bool handle_event(const px_event_t&) override { return false; }

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "core/text/grapheme.h"
+#include "core/text/unicode.h"
 #include "platform/font/font_lookup.h"
 #include "render/support/recording_render_context.h"
 #include "render/text/font_glyph_cache.h"
@@ -117,6 +119,28 @@ TEST_F(eliding_label_control_test, measures_the_whole_text_and_draws_the_shorten
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front().arguments.substr(0, runs.front().arguments.find(' ')), "(2,3)");
     EXPECT_NE(runs.back().arguments.find("color=ffff0000"), std::string::npos) << runs.back().arguments;
+}
+
+TEST_F(eliding_label_control_test, a_path_at_half_width_loses_directory_middles_first) {
+    const SP<eliding_label_control> l(new eliding_label_control(""));
+    font_glyph_cache& glyphs = glyphs_of(*l);
+    const std::string path = "source/operations/history/graph/commit_graph.cpp";
+    const std::u32string text = utf8_to_utf32(substring(path));
+    const double available = std::floor(glyphs.text_width(substring(path)) / 2);
+    bool elided = false;
+    const std::u32string shown = elide_text_priority(glyphs, path, available, &elided);
+    EXPECT_TRUE(elided);
+    EXPECT_LE(glyphs.text_width(u32_range(shown)), available);
+    // The first letter and the file name survive; the directories' middles make way.
+    EXPECT_EQ(shown.front(), U's');
+    EXPECT_NE(shown.find(U"/commit_graph.cpp"), std::u32string::npos) << path;
+    for (const char32_t* lost : {U"source", U"operations", U"history"})
+        EXPECT_EQ(shown.find(lost), std::u32string::npos);
+    EXPECT_NE(shown.find(U'\u2026'), std::u32string::npos);
+
+    bool fits = true;
+    EXPECT_EQ(elide_text_priority(glyphs, path, glyphs.text_width(substring(path)), &fits), text);
+    EXPECT_FALSE(fits);
 }
 
 TEST_F(eliding_label_control_test, the_tool_tip_can_wait_for_an_elided_text) {
