@@ -13,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace resources_test {
@@ -22,9 +24,11 @@ namespace {
 
 using test_support::temp_dir;
 
+std::mutex opens_mutex;
 std::map<std::string, int> opens;
 
 void count_open(const char* path) {
+    std::lock_guard<std::mutex> locked(opens_mutex);
     ++opens[path];
 }
 
@@ -151,6 +155,39 @@ TEST_F(zip_catalogue_test, a_cached_index_opens_the_archive_only_at_the_first_re
     EXPECT_EQ(opens[archive], 1);
 }
 
+TEST_F(zip_catalogue_test, readers_on_several_threads_share_one_lazily_opened_archive) {
+    std::vector<zip_fixture_member> members;
+    for (int i = 0; i < 8; ++i)
+        members.push_back(
+            {"d/" + std::to_string(i) + ".txt", std::string(3000 + i, static_cast<char>('a' + i))});
+    SP<zip_catalogue> built = index(members);
+    binary_output_stream bytes;
+    built->write_index(bytes);
+    built = nullptr;
+    opens.clear();
+
+    SP<zip_catalogue> cached(
+        new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
+    std::vector<std::string> failures(members.size());
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < members.size(); ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const zip_fixture_member& member = members[(t + round) % members.size()];
+                std::unique_ptr<char[]> data;
+                uint64_t size = 0;
+                if (!cached->read_entry(member.name, 1 << 16, data, size) ||
+                    std::string(data.get(), size) != member.content)
+                    failures[t] = member.name;
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(failures, std::vector<std::string>(members.size()));
+    EXPECT_EQ(opens[archive], 1);
+}
+
 TEST_F(zip_catalogue_test, a_damaged_cached_index_gives_zero_fields_where_its_data_ends) {
     SP<zip_catalogue> built = index({{"one.txt", "one"}, {"two.txt", "two"}});
     binary_output_stream bytes;
@@ -173,6 +210,36 @@ TEST_F(zip_catalogue_test, a_damaged_cached_index_gives_zero_fields_where_its_da
 
     SP<zip_catalogue> tiny(new zip_catalogue(archive, package_order("").compare, "\x05\x00", 2));
     EXPECT_TRUE(tiny->entries().empty());
+}
+
+TEST_F(zip_catalogue_test, random_cached_index_bytes_never_crash) {
+    SP<zip_catalogue> built =
+        index({{"a/one.txt", "one"}, {"a/two.txt", "two"}, {"b/three.txt", "three"}, {"top.txt", "top"}});
+    binary_output_stream bytes;
+    built->write_index(bytes);
+    const std::string original(bytes.data(), bytes.size());
+
+    const uint32_t seed = 20261215;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 200; ++round) {
+        std::string damaged = original;
+        const int flips = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < flips; ++i)
+            damaged[random() % damaged.size()] = static_cast<char>(random());
+        if (round % 4 == 0)
+            damaged.resize(random() % damaged.size());
+        SP<zip_catalogue> catalogue(
+            new zip_catalogue(archive, package_order("").compare, damaged.data(), damaged.size()));
+        // Every entry costs at least its fixed fields, so damage cannot multiply them.
+        EXPECT_LE(catalogue->entries().size(), damaged.size() / 4) << "seed " << seed << " round " << round;
+        for (const zip_entry& entry : catalogue->entries()) {
+            inline_buffer out;
+            const bool read = catalogue->read_entry(entry.name, out, 1 << 16);
+            EXPECT_TRUE(read || out.empty()) << "seed " << seed << " round " << round;
+        }
+        std::vector<const zip_entry*> listed;
+        catalogue->list_files(make_file_pattern("t*"), listed);
+    }
 }
 
 TEST_F(zip_catalogue_test, corrupted_archives_never_crash) {
