@@ -32,6 +32,26 @@ void count_open(const char* path) {
     ++opens[path];
 }
 
+// Up to max_flips random bytes overwritten, and the tail cut off at a random point when asked.
+std::string damaged_copy(const std::string& original, std::mt19937& random, int max_flips, bool cut) {
+    std::string damaged = original;
+    const int flips = 1 + static_cast<int>(random() % max_flips);
+    for (int i = 0; i < flips; ++i)
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+    if (cut)
+        damaged.resize(random() % damaged.size());
+    return damaged;
+}
+
+// A failed read leaves nothing behind.
+void read_every_entry(zip_catalogue& catalogue, uint32_t seed, int round) {
+    for (const zip_entry& entry : catalogue.entries()) {
+        inline_buffer out;
+        const bool read = catalogue.read_entry(entry.name, out, 1 << 16);
+        EXPECT_TRUE(read || out.empty()) << "seed " << seed << " round " << round;
+    }
+}
+
 class zip_catalogue_test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,21 +242,12 @@ TEST_F(zip_catalogue_test, random_cached_index_bytes_never_crash) {
     const uint32_t seed = 20261215;
     std::mt19937 random(seed);
     for (int round = 0; round < 200; ++round) {
-        std::string damaged = original;
-        const int flips = 1 + static_cast<int>(random() % 6);
-        for (int i = 0; i < flips; ++i)
-            damaged[random() % damaged.size()] = static_cast<char>(random());
-        if (round % 4 == 0)
-            damaged.resize(random() % damaged.size());
+        const std::string damaged = damaged_copy(original, random, 6, round % 4 == 0);
         SP<zip_catalogue> catalogue(
             new zip_catalogue(archive, package_order("").compare, damaged.data(), damaged.size()));
         // Every entry costs at least its fixed fields, so damage cannot multiply them.
         EXPECT_LE(catalogue->entries().size(), damaged.size() / 4) << "seed " << seed << " round " << round;
-        for (const zip_entry& entry : catalogue->entries()) {
-            inline_buffer out;
-            const bool read = catalogue->read_entry(entry.name, out, 1 << 16);
-            EXPECT_TRUE(read || out.empty()) << "seed " << seed << " round " << round;
-        }
+        read_every_entry(*catalogue, seed, round);
         std::vector<const zip_entry*> listed;
         catalogue->list_files(make_file_pattern("t*"), listed);
     }
@@ -256,20 +267,11 @@ TEST_F(zip_catalogue_test, corrupted_archives_never_crash) {
     const uint32_t seed = 20261214;
     std::mt19937 random(seed);
     for (int round = 0; round < 100; ++round) {
-        std::string damaged = original;
-        const int flips = 1 + static_cast<int>(random() % 8);
-        for (int i = 0; i < flips; ++i)
-            damaged[random() % damaged.size()] = static_cast<char>(random());
-        if (round % 5 == 0)
-            damaged.resize(random() % damaged.size());
+        const std::string damaged = damaged_copy(original, random, 8, round % 5 == 0);
         std::ofstream(archive, std::ios::binary | std::ios::trunc) << damaged;
 
         SP<zip_catalogue> catalogue(new zip_catalogue(archive, package_order("").compare, nullptr, 0));
-        for (const zip_entry& entry : catalogue->entries()) {
-            inline_buffer out;
-            const bool read = catalogue->read_entry(entry.name, out, 1 << 16);
-            EXPECT_TRUE(read || out.empty()) << "seed " << seed << " round " << round;
-        }
+        read_every_entry(*catalogue, seed, round);
     }
 }
 
