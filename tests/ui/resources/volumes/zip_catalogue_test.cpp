@@ -65,6 +65,15 @@ protected:
         return SP<zip_catalogue>(new zip_catalogue(archive, package_order("").compare, nullptr, 0));
     }
 
+    // Indexed from the archive, then again from that index's bytes with the open count reset.
+    SP<zip_catalogue> index_through_cache(const std::vector<zip_fixture_member>& members) {
+        binary_output_stream bytes;
+        index(members)->write_index(bytes);
+        opens.clear();
+        return SP<zip_catalogue>(
+            new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
+    }
+
     static std::string read(zip_catalogue& catalogue, substring path, uint64_t limit = 1 << 20) {
         inline_buffer out;
         out.append(substring("kept:"));
@@ -159,14 +168,8 @@ TEST_F(zip_catalogue_test, the_first_file_filter_drops_entries_before_any_lookup
 }
 
 TEST_F(zip_catalogue_test, a_cached_index_opens_the_archive_only_at_the_first_read) {
-    SP<zip_catalogue> built = index({{"b/two.txt", "two"}, {"a/one.txt", "one"}, {"top.txt", "top"}});
-    binary_output_stream bytes;
-    built->write_index(bytes);
-    built = nullptr;
-    opens.clear();
-
-    SP<zip_catalogue> cached(
-        new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
+    SP<zip_catalogue> cached =
+        index_through_cache({{"b/two.txt", "two"}, {"a/one.txt", "one"}, {"top.txt", "top"}});
     EXPECT_EQ(names(*cached), (std::vector<std::string>{"top.txt", "a/one.txt", "b/two.txt"}));
     EXPECT_EQ(cached->find_entry("A/ONE.TXT")->size, 3u);
     EXPECT_TRUE(opens.empty());
@@ -180,14 +183,7 @@ TEST_F(zip_catalogue_test, readers_on_several_threads_share_one_lazily_opened_ar
     for (int i = 0; i < 8; ++i)
         members.push_back(
             {"d/" + std::to_string(i) + ".txt", std::string(3000 + i, static_cast<char>('a' + i))});
-    SP<zip_catalogue> built = index(members);
-    binary_output_stream bytes;
-    built->write_index(bytes);
-    built = nullptr;
-    opens.clear();
-
-    SP<zip_catalogue> cached(
-        new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
+    SP<zip_catalogue> cached = index_through_cache(members);
     std::vector<std::string> failures(members.size());
     std::vector<std::thread> readers;
     for (size_t t = 0; t < members.size(); ++t) {
