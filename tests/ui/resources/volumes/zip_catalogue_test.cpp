@@ -13,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace resources_test {
@@ -22,10 +24,32 @@ namespace {
 
 using test_support::temp_dir;
 
+std::mutex opens_mutex;
 std::map<std::string, int> opens;
 
 void count_open(const char* path) {
+    std::lock_guard<std::mutex> locked(opens_mutex);
     ++opens[path];
+}
+
+// Up to max_flips random bytes overwritten, and the tail cut off at a random point when asked.
+std::string damaged_copy(const std::string& original, std::mt19937& random, int max_flips, bool cut) {
+    std::string damaged = original;
+    const int flips = 1 + static_cast<int>(random() % max_flips);
+    for (int i = 0; i < flips; ++i)
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+    if (cut)
+        damaged.resize(random() % damaged.size());
+    return damaged;
+}
+
+// A failed read leaves nothing behind.
+void read_every_entry(zip_catalogue& catalogue, uint32_t seed, int round) {
+    for (const zip_entry& entry : catalogue.entries()) {
+        inline_buffer out;
+        const bool read = catalogue.read_entry(entry.name, out, 1 << 16);
+        EXPECT_TRUE(read || out.empty()) << "seed " << seed << " round " << round;
+    }
 }
 
 class zip_catalogue_test : public ::testing::Test {
@@ -39,6 +63,15 @@ protected:
     SP<zip_catalogue> index(const std::vector<zip_fixture_member>& members) {
         write_zip(archive, members);
         return SP<zip_catalogue>(new zip_catalogue(archive, package_order("").compare, nullptr, 0));
+    }
+
+    // Indexed from the archive, then again from that index's bytes with the open count reset.
+    SP<zip_catalogue> index_through_cache(const std::vector<zip_fixture_member>& members) {
+        binary_output_stream bytes;
+        index(members)->write_index(bytes);
+        opens.clear();
+        return SP<zip_catalogue>(
+            new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
     }
 
     static std::string read(zip_catalogue& catalogue, substring path, uint64_t limit = 1 << 20) {
@@ -135,19 +168,39 @@ TEST_F(zip_catalogue_test, the_first_file_filter_drops_entries_before_any_lookup
 }
 
 TEST_F(zip_catalogue_test, a_cached_index_opens_the_archive_only_at_the_first_read) {
-    SP<zip_catalogue> built = index({{"b/two.txt", "two"}, {"a/one.txt", "one"}, {"top.txt", "top"}});
-    binary_output_stream bytes;
-    built->write_index(bytes);
-    built = nullptr;
-    opens.clear();
-
-    SP<zip_catalogue> cached(
-        new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
+    SP<zip_catalogue> cached =
+        index_through_cache({{"b/two.txt", "two"}, {"a/one.txt", "one"}, {"top.txt", "top"}});
     EXPECT_EQ(names(*cached), (std::vector<std::string>{"top.txt", "a/one.txt", "b/two.txt"}));
     EXPECT_EQ(cached->find_entry("A/ONE.TXT")->size, 3u);
     EXPECT_TRUE(opens.empty());
     EXPECT_EQ(read(*cached, "b/two.txt"), "kept:two");
     EXPECT_EQ(read(*cached, "top.txt"), "kept:top");
+    EXPECT_EQ(opens[archive], 1);
+}
+
+TEST_F(zip_catalogue_test, readers_on_several_threads_share_one_lazily_opened_archive) {
+    std::vector<zip_fixture_member> members;
+    for (int i = 0; i < 8; ++i)
+        members.push_back(
+            {"d/" + std::to_string(i) + ".txt", std::string(3000 + i, static_cast<char>('a' + i))});
+    SP<zip_catalogue> cached = index_through_cache(members);
+    std::vector<std::string> failures(members.size());
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < members.size(); ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const zip_fixture_member& member = members[(t + round) % members.size()];
+                std::unique_ptr<char[]> data;
+                uint64_t size = 0;
+                if (!cached->read_entry(member.name, 1 << 16, data, size) ||
+                    std::string(data.get(), size) != member.content)
+                    failures[t] = member.name;
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(failures, std::vector<std::string>(members.size()));
     EXPECT_EQ(opens[archive], 1);
 }
 
@@ -175,6 +228,27 @@ TEST_F(zip_catalogue_test, a_damaged_cached_index_gives_zero_fields_where_its_da
     EXPECT_TRUE(tiny->entries().empty());
 }
 
+TEST_F(zip_catalogue_test, random_cached_index_bytes_never_crash) {
+    SP<zip_catalogue> built =
+        index({{"a/one.txt", "one"}, {"a/two.txt", "two"}, {"b/three.txt", "three"}, {"top.txt", "top"}});
+    binary_output_stream bytes;
+    built->write_index(bytes);
+    const std::string original(bytes.data(), bytes.size());
+
+    const uint32_t seed = 20261215;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 200; ++round) {
+        const std::string damaged = damaged_copy(original, random, 6, round % 4 == 0);
+        SP<zip_catalogue> catalogue(
+            new zip_catalogue(archive, package_order("").compare, damaged.data(), damaged.size()));
+        // Every entry costs at least its fixed fields, so damage cannot multiply them.
+        EXPECT_LE(catalogue->entries().size(), damaged.size() / 4) << "seed " << seed << " round " << round;
+        read_every_entry(*catalogue, seed, round);
+        std::vector<const zip_entry*> listed;
+        catalogue->list_files(make_file_pattern("t*"), listed);
+    }
+}
+
 TEST_F(zip_catalogue_test, corrupted_archives_never_crash) {
     std::vector<zip_fixture_member> members;
     for (int i = 0; i < 6; ++i) {
@@ -189,20 +263,11 @@ TEST_F(zip_catalogue_test, corrupted_archives_never_crash) {
     const uint32_t seed = 20261214;
     std::mt19937 random(seed);
     for (int round = 0; round < 100; ++round) {
-        std::string damaged = original;
-        const int flips = 1 + static_cast<int>(random() % 8);
-        for (int i = 0; i < flips; ++i)
-            damaged[random() % damaged.size()] = static_cast<char>(random());
-        if (round % 5 == 0)
-            damaged.resize(random() % damaged.size());
+        const std::string damaged = damaged_copy(original, random, 8, round % 5 == 0);
         std::ofstream(archive, std::ios::binary | std::ios::trunc) << damaged;
 
         SP<zip_catalogue> catalogue(new zip_catalogue(archive, package_order("").compare, nullptr, 0));
-        for (const zip_entry& entry : catalogue->entries()) {
-            inline_buffer out;
-            const bool read = catalogue->read_entry(entry.name, out, 1 << 16);
-            EXPECT_TRUE(read || out.empty()) << "seed " << seed << " round " << round;
-        }
+        read_every_entry(*catalogue, seed, round);
     }
 }
 
