@@ -15,11 +15,13 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -38,6 +40,8 @@ constexpr size_t writer_stack_size = 512 * 1024;
 constexpr size_t writer_stack_size = 64 * 1024;
 #endif
 constexpr size_t alternate_stack_size = 128 * 1024;
+// A report takes milliseconds; a writer still busy after this is stuck.
+constexpr int64_t writer_time_limit_ms = 3000;
 
 // Where reports go, fixed once the data folders are settled.
 struct report_destination {
@@ -101,11 +105,24 @@ void write_all(int fd, const char* text) {
     }
 }
 
-// Started, never waited for: this process is about to end.
+// Started, never waited for: this process is about to end. The writer thread blocks every signal
+// and the program ignores SIGPIPE; the reporter starts with neither.
 void start_reporter(const crash_handler_state& state, const report_destination& destination) {
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    posix_spawn(&child, state.reporter.c_str(), nullptr, nullptr,
+    posix_spawn(&child, state.reporter.c_str(), nullptr, &attributes,
                 const_cast<char* const*>(destination.reporter_arguments), environ);
+    posix_spawnattr_destroy(&attributes);
 }
 
 // On the writer thread: the report, then the reporter. True when the report was written.
@@ -150,6 +167,32 @@ void* writer_main(void* argument) {
     }
 }
 
+// The writer's answer, or 0 when it gives none in time. The writer can block for good on a lock
+// that the crashed thread holds (the dynamic loader's, when the crash comes from a library's
+// constructor during loading); the process must still end.
+char wait_for_writer(const crash_handler_state& state) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t deadline = now.tv_sec * 1000 + now.tv_nsec / 1'000'000 + writer_time_limit_ms;
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const int64_t left = deadline - (now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
+        if (left <= 0)
+            return 0;
+        pollfd done{state.done_pipe[0], POLLIN, 0};
+        const int ready = ::poll(&done, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return 0;
+        char answer = 0;
+        const ssize_t n = ::read(state.done_pipe[0], &answer, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 1 ? answer : 0;
+    }
+}
+
 void restore_previous_actions(const crash_handler_state& state) {
     for (int i = 0; i < signal_count; ++i)
         sigaction(crash_signals[i], &state.previous[i], nullptr);
@@ -188,14 +231,7 @@ bool report_crash(crash_handler_state& state, int signal, int code, uintptr_t ad
     const char wake = 1;
     while (::write(state.start_pipe[1], &wake, 1) < 0 && errno == EINTR) {
     }
-    char answer = 0;
-    for (;;) {
-        const ssize_t n = ::read(state.done_pipe[0], &answer, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
-    return answer == 1;
+    return wait_for_writer(state) == 1;
 }
 
 // The default action of the signal, now.

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -192,6 +193,28 @@ TEST_F(crash_handler, fault_writes_a_private_report_starts_the_reporter_and_ends
     EXPECT_EQ(reporter_arguments(), expected);
 }
 
+TEST_F(crash_handler, reporter_starts_with_no_signal_blocked_or_ignored) {
+    // A reporter that writes down its own signal mask and ignored signals.
+    const std::string reporter = dir_ / "faultpost";
+    unlink(reporter.c_str());
+    test_support::write_file(
+        reporter, "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign):' /proc/self/status >\"$CORVANE_ARGV_RECORD\"\n");
+    chmod(reporter.c_str(), 0700);
+    const int status = wait_bounded(crash_child(
+        +[] {
+            std::signal(SIGPIPE, SIG_IGN);
+            fault();
+        },
+        true, false));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::vector<std::string> lines = reporter_arguments();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "SigBlk:\t0000000000000000");
+    const unsigned long long ignored = std::stoull(lines[1].substr(lines[1].find('\t') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << lines[1];
+}
+
 TEST_F(crash_handler, pure_virtual_call_reports_kind_2_and_ends_by_abort) {
     const int status = wait_bounded(crash_child(
         +[] { pure_derived object; }, true, false));
@@ -235,6 +258,16 @@ TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread)
     EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
     EXPECT_EQ(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
     EXPECT_EQ(reporter_arguments().size(), 4u);
+}
+
+TEST_F(crash_handler, crash_while_the_loader_holds_its_lock_still_ends_the_process) {
+    // The writer cannot name the frames then; the crashed thread stops waiting for it.
+    const int status = wait_bounded(crash_child(
+        +[] { dlopen(test_support::test_binary("crash_in_constructor.so").c_str(), RTLD_NOW); }, true,
+        false));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(files_in(folder()).size(), 1u);
 }
 
 TEST_F(crash_handler, development_build_writes_the_report_but_starts_no_reporter) {
