@@ -18,7 +18,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -108,10 +110,34 @@ private:
     int32_t exit_code_ = -1;
 };
 
+// The process ids whose parent is this process.
+inline std::vector<pid_t> own_children() {
+    std::vector<pid_t> children;
+    const std::string parent = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+        const std::string stat = read_text(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state, ppid;
+        if (fields >> state >> ppid && ppid == parent)
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
 class launcher : public testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
+        // Programs the launcher starts run in a session of their own and outlive it; as their
+        // subreaper this process gets them back and can end them, whatever the test left running.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
         root_ = real(folder_.path());
         for (const char* name : {"bin", "home", "config", "cache", "run", "work"})
             fs::create_directory(root_ + "/" + name);
@@ -121,7 +147,14 @@ protected:
         // A copy outside the build tree is an installed program: its data folder is "Corvane".
         name_ = single_instance_name_for(root_ + "/config/Corvane");
     }
-    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+    void TearDown() override {
+        for (const pid_t child : own_children()) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
 
     // The program beside the launcher: the stand-in that records its arguments, or the real one.
     void install_stand_in() const {

@@ -3,9 +3,12 @@
 
 #include "core/base/log.h"
 #include "core/codec/byte_stream.h"
+#include "core/json/json_writer.h"
+#include "core/memory/inline_buffer.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -25,8 +28,11 @@ const char* action_name(command_line_action_kind kind) {
     return "?";
 }
 
+// Escaped, so that a text holding a line break or a quote cannot break or forge log lines.
 void write_quoted(std::ostream& out, const std::string& text) {
-    out << " \"" << text << '"';
+    inline_buffer quoted;
+    write_json_string(text, quoted);
+    out << ' ' << std::string_view(quoted.data(), quoted.size());
 }
 
 } // namespace

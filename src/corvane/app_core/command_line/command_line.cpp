@@ -158,7 +158,8 @@ path_outcome parse_path(const std::string& working_directory, const char* argume
     std::string path = apply_working_drive(substring(working_directory), substring(argument));
     if (path.empty())
         return path_outcome::ignored;
-    if (path.back() == '/')
+    // The root keeps its '/': without it the path would name the working folder.
+    if (path.size() > 1 && path.back() == '/')
         path.pop_back();
     path = path_join(substring(working_directory), substring(path));
     std::string repository = ostrel::find_repository(substring(path), true);

@@ -96,6 +96,17 @@ TEST_F(instance_server, a_forwarded_command_line_is_logged_and_answered_zero) {
                              "new_window wait"));
 }
 
+TEST(forwarded_command_line, stays_on_one_line_whatever_its_texts_hold) {
+    command_line line;
+    command_line_action command;
+    command.kind = command_line_action_kind::command;
+    command.repository = "/r\"q\\";
+    command.text = "go\nERROR: forged\t\x01";
+    line.actions.push_back(command);
+    EXPECT_EQ(describe_command_line(line),
+              "command line: command \"/r\\\"q\\\\\" \"go\\nERROR: forged\\t\\u0001\"; flags:");
+}
+
 TEST_F(instance_server, an_unreadable_message_ends_the_connection_unanswered) {
     test_support::log_capture log;
     EXPECT_EQ(exchange(std::string("\x19\x00\x00\x00\x00\x00\x00\x00", 8)),
