@@ -29,20 +29,23 @@ void TextBuffer::end_edit(TextBufferView* view, bool may_merge_next, bool keep_u
     const bool had_edits = group->has_edits();
     bool history_changed = true;
     bool selection_changed = true;
+    bool dropped = false;
     if (!had_edits) {
         const buffer_state after = capture_state();
         selection_changed = !same_selection_regions(group->initial_state, after);
         if (group->initial_state == after) {
-            if (!keep_unchanged) {
-                may_merge_ = false;
-                edit_batch_.reset();
-                return;
-            }
-            history_changed = false;
+            // A dropped group still tells the history listeners; a kept one changed nothing.
+            if (keep_unchanged)
+                history_changed = false;
+            else
+                dropped = true;
         }
     }
-    push_group(std::move(group));
-    may_merge_ = may_merge_next;
+    if (dropped)
+        group.reset();
+    else
+        push_group(std::move(group));
+    may_merge_ = dropped ? false : may_merge_next;
     edit_batch_.reset();
 
     if (had_edits && tracking_active())

@@ -113,7 +113,7 @@ TEST(buffer_notifications, a_group_that_changed_nothing) {
         size_t groups_after;
         std::vector<std::string> events;
     };
-    for (const row& r : {row{false, 1, {}}, row{true, 2, {}}}) {
+    for (const row& r : {row{false, 1, {"history"}}, row{true, 2, {}}}) {
         SCOPED_TRACE(r.keep_unchanged);
         buffer_fixture f(U"text");
         SP<TextBufferSelection> selection = f.buffer->add_selection();
