@@ -93,8 +93,10 @@ bool read_command_line(binary_input_stream& in, command_line& out) {
         return false;
     uint32_t count = 0;
     in.read_u32(count);
-    // The count comes from outside: room only for what the bytes left can hold.
-    out.actions.reserve(std::min<std::size_t>(count, in.remaining() / smallest_action));
+    // The count comes from outside: room only for what the bytes left can hold, and no more than
+    // a real command line needs up front, since an action is far larger in memory than on the wire.
+    constexpr std::size_t reserve_limit = 256;
+    out.actions.reserve(std::min({std::size_t{count}, in.remaining() / smallest_action, reserve_limit}));
     for (uint32_t i = 0; i < count; ++i) {
         // An action that starts past the end reads as an empty one; every later one would be the
         // same, so the first such action is the last.
