@@ -89,6 +89,12 @@ TEST(priority_elide_test, matched_word_start_survives) {
     EXPECT_EQ(e.text, std::u32string(U"ab c") + ellipsis);
     EXPECT_TRUE(e.matches.test(3));
     EXPECT_FALSE(e.matches.test(4));
+
+    // Cost -82, bold width 8, matched -55: -129 is below the score range and must not wrap around
+    // to the most expendable score; the space goes instead.
+    const elision low = elide(U"a b", 19, {2});
+    EXPECT_EQ(low.text, U"a\u2026b");
+    EXPECT_TRUE(low.matches.test(2));
 }
 
 TEST(priority_elide_test, what_cannot_shrink_comes_back) {
