@@ -58,7 +58,7 @@ substring last_path_component(substring text) {
 }
 
 size_t count_char(substring text, char value) {
-    return static_cast<size_t>(std::count(text.begin, text.end, value));
+    return text.count(value);
 }
 
 size_t count_char(u32_range text, char32_t value) {

@@ -3,11 +3,10 @@
 
 #include "core/json/json_value.h"
 #include "core/system/platform_name.h"
+#include "core/text/substring.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/theme/compile/theme_attribute_table.h"
 #include "ui/resources/theme/compile/theme_compile_error.h"
-
-#include <cctype>
 
 namespace {
 
@@ -101,8 +100,7 @@ bool settings_object_condition(const value& expected, const settings& current, t
 
 std::string lower_platform_name() {
     std::string name(platform_name);
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ascii_lower_in_place(name);
     return name;
 }
 
