@@ -36,8 +36,9 @@ protected:
         mount_packages();
         SP<compiled_theme> theme = make_sp<compiled_theme>();
         int ready = 0;
-        load_theme(theme, request, loader, current, [](SP<compiled_theme>, void* count) { ++*static_cast<int*>(count); },
-                   &ready);
+        load_theme(
+            theme, request, loader, current,
+            [](SP<compiled_theme>, void* count) { ++*static_cast<int*>(count); }, &ready);
         EXPECT_TRUE(resources_test::pump_until([&] { return ready != 0; }));
         EXPECT_EQ(ready, 1);
         EXPECT_EQ(theme->pending(), 0);
@@ -66,7 +67,8 @@ TEST_F(load_theme_test, an_extends_chain_compiles_from_the_base_up_with_the_user
     put("shipped/Default/C.velvane-theme", R"([{"class": "t_c"}])");
     put("shipped/Default/Other.velvane-theme", R"([{"class": "t_other"}])");
 
-    const SP<compiled_theme> theme = load(theme_load_request{"A.velvane-theme", "", R"([{"class": "t_override"}])"});
+    const SP<compiled_theme> theme =
+        load(theme_load_request{"A.velvane-theme", "", R"([{"class": "t_override"}])"});
     EXPECT_EQ(theme->source_paths,
               (strings{"{memory}/Base.velvane-theme", "Packages/Default/C.velvane-theme",
                        "Packages/Default/B.velvane-theme", "Packages/User/B.velvane-theme",
@@ -96,7 +98,8 @@ TEST_F(load_theme_test, a_cycle_further_up_the_chain_ends_it_where_a_file_comes_
 }
 
 TEST_F(load_theme_test, a_missing_parent_ends_the_chain_with_one_log_line_and_the_theme_still_becomes_ready) {
-    put("shipped/Default/A.velvane-theme", R"({"extends": "Gone.velvane-theme", "rules": [{"class": "t_a"}]})");
+    put("shipped/Default/A.velvane-theme",
+        R"({"extends": "Gone.velvane-theme", "rules": [{"class": "t_a"}]})");
     test_support::log_capture log;
     const SP<compiled_theme> theme = load("A.velvane-theme");
     EXPECT_EQ(own_rules(*theme), strings{"t_a"});
