@@ -138,12 +138,12 @@ def file_shape():
 
 
 def shadow(x, y):
-    # A soft shadow around a 32x32 box whose inner 12-pixel margins fall off to nothing; darker below.
-    inset = 12.0
-    ox = max(inset - x, 0.0, x - (32 - inset))
-    oy = max(inset - 2 - y, 0.0, y - (32 - inset + 2))
-    d = math.hypot(ox, oy)
-    strength = max(0.0, 1.0 - d / 11.0) ** 2 * 0.45
+    # A soft shadow around a box that leaves 12 pixels at the sides, 10 above and 14 below (the
+    # nine-patch margins), so that it falls a little lower than the popup over its centre.
+    ox = max(12 - x, 0.0, x - 20) / 12
+    oy = max((10 - y) / 10, 0.0, (y - 18) / 14)
+    t = math.hypot(ox, oy)
+    strength = max(0.0, 1.0 - t) ** 2 * 0.4
     return (0, 0, 0, strength)
 
 

@@ -105,17 +105,17 @@ constexpr char base_theme[] = R"theme([
     // Popups draw their shadow from one texture per platform, when the setting asks for shadows.
     {
         "class": "popup_shadow", "platforms": ["linux"], "settings": ["popup_shadows"],
-        "layer0.texture": "Duduz - Uvozuzu/common/linux_shadow.png", "layer0.inner_margin": 12, "layer0.draw_center": false,
+        "layer0.texture": "Duduz - Uvozuzu/common/linux_shadow.png", "layer0.inner_margin": [12, 10, 12, 14], "layer0.draw_center": false,
         "layer0.opacity": 1.0, "content_margin": [12, 10, 12, 14]
     },
     {
         "class": "popup_shadow", "platforms": ["osx"], "settings": ["popup_shadows"],
-        "layer0.texture": "Duduz - Uvozuzu/common/mac_shadow.png", "layer0.inner_margin": 12, "layer0.draw_center": false,
+        "layer0.texture": "Duduz - Uvozuzu/common/mac_shadow.png", "layer0.inner_margin": [12, 10, 12, 14], "layer0.draw_center": false,
         "layer0.opacity": 1.0, "content_margin": [12, 10, 12, 14]
     },
     {
         "class": "popup_shadow", "platforms": ["windows"], "settings": ["popup_shadows"],
-        "layer0.texture": "Duduz - Uvozuzu/common/windows_shadow.png", "layer0.inner_margin": 12, "layer0.draw_center": false,
+        "layer0.texture": "Duduz - Uvozuzu/common/windows_shadow.png", "layer0.inner_margin": [12, 10, 12, 14], "layer0.draw_center": false,
         "layer0.opacity": 1.0, "content_margin": [12, 10, 12, 14]
     },
 

@@ -95,11 +95,13 @@ TEST(compiled_theme_match, a_value_for_a_property_the_class_lacks_is_logged_unle
     const SP<label_control> label(new label_control("x"));
     test_support::log_capture log;
     EXPECT_EQ(matched(*theme, *label), strings{"opacity = 0.4"});
-    EXPECT_EQ(log.lines(), strings{"no such prop layer0.opacity when matching label_control against label_control"});
+    EXPECT_EQ(log.lines(),
+              strings{"no such prop layer0.opacity when matching label_control against label_control"});
 }
 
 TEST(compiled_theme_match, palette_colours_are_read_when_matched) {
-    const SP<compiled_theme> theme = compile(R"theme([{"class": "themed_control", "layer0.tint": "var(--accent)"}])theme");
+    const SP<compiled_theme> theme =
+        compile(R"theme([{"class": "themed_control", "layer0.tint": "var(--accent)"}])theme");
     theme_palette palette{};
     palette[2] = rgba8{0xFFCC6633};
     theme->set_palette(palette);
