@@ -57,8 +57,9 @@ TEST(texture_box_golden, nine_patches_of_real_textures_match_their_reviewed_imag
         const ui_scale_guard guard(scale);
         const int width = 220 * scale, height = 60 * scale;
         std::vector<uint32_t> pixels(size_t(width) * height, 0xFFDDE4EEu);
-        skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
-                                    {0, 0, width, height}, 0, 1.0);
+        skia_render_context context(&global_texture_cache(),
+                                    pixel_access{pixels.data(), width, height, width}, {0, 0, width, height},
+                                    0, 1.0);
         auto at = [scale](double x0, double y0, double x1, double y1) {
             return rect{x0 * scale, y0 * scale, x1 * scale, y1 * scale};
         };
