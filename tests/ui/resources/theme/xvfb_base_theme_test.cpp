@@ -8,9 +8,9 @@
 #include "render/raster/glyph_cache.h"
 #include "render/raster/skia_render_context.h"
 #include "render/support/golden_image.h"
+#include "render/texture/texture_cache.h"
 #include "support/loop_pump.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "render/texture/texture_cache.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/window.h"
 #include "ui/controls/widgets/buttons/button_control.h"
@@ -103,19 +103,19 @@ TEST(xvfb_base_theme, the_base_theme_alone_styles_a_window_of_widgets_like_its_r
     loader.setup_volumes({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}},
                          std::make_unique<resources_test::scanned_flag>(&mounted));
     ASSERT_TRUE(pump_until([&] { return mounted; }));
-    register_url_protocol(std::make_unique<resource_protocol>(loader));
+    register_resource_url_protocols(files, loader);
     struct protocols_guard {
         ~protocols_guard() {
             clear_url_protocols();
             global_texture_cache().set_url_reader({});
         }
     } protocols;
-    read_textures_through_urls();
 
     const SP<compiled_theme> theme = make_sp<compiled_theme>();
     bool ready = false;
-    load_theme(theme, theme_load_request{"Default.velvane-theme", "", ""}, loader, make_sp<settings>(),
-               [](SP<compiled_theme>, void* flag) { *static_cast<bool*>(flag) = true; }, &ready);
+    load_theme(
+        theme, theme_load_request{"Default.velvane-theme", "", ""}, loader, make_sp<settings>(),
+        [](SP<compiled_theme>, void* flag) { *static_cast<bool*>(flag) = true; }, &ready);
     ASSERT_TRUE(pump_until([&] { return ready; }));
     ASSERT_EQ(theme->source_paths, std::vector<std::string>{"{memory}/Base.velvane-theme"});
     ASSERT_TRUE(theme->load_errors.empty());
@@ -150,7 +150,8 @@ TEST(xvfb_base_theme, the_base_theme_alone_styles_a_window_of_widgets_like_its_r
     px_pump_message_loop(0);
 
     std::string error;
-    const std::optional<test_support::window_dump> shot = test_support::take_screenshot(session.display_name, &error);
+    const std::optional<test_support::window_dump> shot =
+        test_support::take_screenshot(session.display_name, &error);
     ASSERT_TRUE(shot) << error;
     int x0 = -1, y0 = -1;
     for (uint32_t y = 0; y < shot->height() && x0 < 0; ++y)

@@ -1,5 +1,6 @@
 #include "ui/resources/theme/load/load_theme.h"
 
+#include "render/texture/texture_cache.h"
 #include "support/log_capture.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -20,11 +21,11 @@ using test_support::write_file;
 // Packages "Default" and "User" under shipped/ and user/; textures read through res:// from them.
 class load_theme_test : public resource_fixture {
 protected:
-    load_theme_test() {
-        register_url_protocol(std::make_unique<resource_protocol>(loader));
-        read_textures_through_urls();
+    load_theme_test() { register_resource_url_protocols(files, loader); }
+    ~load_theme_test() override {
+        clear_url_protocols();
+        global_texture_cache().set_url_reader({});
     }
-    ~load_theme_test() override { clear_url_protocols(); }
 
     void put(const std::string& package_path, const std::string& text) {
         write_file(dir / package_path, text);
