@@ -9,6 +9,7 @@
 #include "render/raster/skia_render_context.h"
 #include "render/support/golden_image.h"
 #include "render/texture/texture_cache.h"
+#include "support/log_capture.h"
 #include "support/loop_pump.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -139,7 +140,10 @@ TEST(xvfb_base_theme, the_base_theme_alone_styles_a_window_of_widgets_like_its_r
     };
     for (size_t i = 0; i < children.size(); ++i)
         root->insert_child(children[i].get(), int32_t(i));
+    test_support::log_capture log;
     root->set_theme(theme.get());
+    // Every value the base theme gives these controls is one of their properties.
+    EXPECT_EQ(log.count_starting_with("no such prop"), 0);
 
     default_window_factory factory(nullptr, nullptr, nullptr);
     window* w = factory.create_window(nullptr, window_width, window_height, "base theme", 0, root.get());
