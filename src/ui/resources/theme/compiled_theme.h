@@ -13,6 +13,7 @@
 #include "core/memory/memory_arena.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/html/css/css_variable_table.h"
+#include "ui/resources/errors/load_error.h"
 #include "ui/resources/theme/theme_palette.h"
 #include "ui/resources/theme/theme_rule.h"
 
@@ -30,7 +31,8 @@ public:
     compiled_theme();
     ~compiled_theme() override;
 
-    // Until rule matching lands, nothing matches.
+    // Single-class controls meet the rules of exactly their class through the class index;
+    // others are tested against every rule. Properties the control lacks are logged by name.
     void match(const control& target, theme_match_result& result) const override;
     void apply(control& target, const theme_match_result& result, bool animate) const override;
 
@@ -88,8 +90,12 @@ public:
     std::vector<std::string> source_paths;
     // What each setting was (a boolean or a string) when a rule condition read it.
     std::map<std::string, value> settings_used;
+    // What went wrong while the theme was read and compiled (also logged).
+    std::vector<load_error> load_errors;
 
 private:
+    // Adds the rule's values when its selector and parent selectors match.
+    void match_rule(const theme_rule& rule, const control& target, theme_match_result& result) const;
     static void texture_loaded(std::uint32_t id, void* user_data);
     void define_palette_variables();
 
