@@ -29,7 +29,8 @@ rect caption_button_margins(const control& c, caption_button_kind kind) {
     const double s = c.dpi_scale();
     if (flat_caption_generation(generation))
         return flat_caption_button_margins(kind, s, window_is_resizable(c));
-    return classic_caption_button_margins(generation, kind, s, window_is_maximized(c), window_is_resizable(c));
+    return classic_caption_button_margins(generation, kind, s, window_is_maximized(c),
+                                          window_is_resizable(c));
 }
 
 } // namespace

@@ -92,8 +92,10 @@ public:
 
 property_table make_title_bar_properties() {
     property_table table;
-    table.add(std::make_unique<title_bar_color_property>("fg", &title_bar_control::fg, &title_bar_control::set_fg));
-    table.add(std::make_unique<title_bar_color_property>("bg", &title_bar_control::bg, &title_bar_control::set_bg));
+    table.add(
+        std::make_unique<title_bar_color_property>("fg", &title_bar_control::fg, &title_bar_control::set_fg));
+    table.add(
+        std::make_unique<title_bar_color_property>("bg", &title_bar_control::bg, &title_bar_control::set_bg));
     table.add(std::make_unique<title_bar_style_property>());
     return table;
 }
@@ -204,6 +206,8 @@ bool title_bar_control::handle_event(const px_event_t& event) {
 
 void title_bar_control::on_window_changed() {
     update_colors();
+    // The colours may not change on attaching (a window shown inactive), and the title must show.
+    update_caption_text();
 }
 
 void title_bar_control::on_theme_properties_applied() {

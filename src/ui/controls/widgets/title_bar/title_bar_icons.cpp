@@ -23,7 +23,8 @@ vec2 pick(int variant, const vec2 (&sizes)[3]) {
 
 } // namespace
 
-void push_match_value(control& c, theme_match_result& result, const char* name, value v, theme_value_kind kind) {
+void push_match_value(control& c, theme_match_result& result, const char* name, value v,
+                      theme_value_kind kind) {
     const property* p = find_property(c.get_class_record(), name);
     if (p && c.accepts_theme_property(p->property_name()))
         result.set(*p, std::move(v), kind);

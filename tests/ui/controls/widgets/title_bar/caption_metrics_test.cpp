@@ -16,9 +16,9 @@ struct variant_case {
 
 TEST(caption_metrics, each_scale_draws_the_image_its_generation_picks) {
     const variant_case cases[] = {
-        {10, 1, 0},   {10, 1.25, 1}, {10, 1.5, 2},   {10, 2, 0},  {10, 3, 0},  {11, 1.25, 1}, {11, 2, 0},
-        {10, 1.005, 1}, {8, 1, 0},   {8, 1.005, 0},  {8, 1.25, 1}, {8, 1.5, 2}, {8, 2, 2},     {7, 1.25, 1},
-        {7, 1.5, 2},  {7, 2, 2},
+        {10, 1, 0}, {10, 1.25, 1},  {10, 1.5, 2}, {10, 2, 0},    {10, 3, 0},   {11, 1.25, 1},
+        {11, 2, 0}, {10, 1.005, 1}, {8, 1, 0},    {8, 1.005, 0}, {8, 1.25, 1}, {8, 1.5, 2},
+        {8, 2, 2},  {7, 1.25, 1},   {7, 1.5, 2},  {7, 2, 2},
     };
     for (const variant_case& c : cases)
         EXPECT_EQ(adaptive_texture_variant(c.generation, c.scale), c.variant)
@@ -36,7 +36,8 @@ TEST(caption_metrics, icon_sizes_turn_device_pixels_into_layout_units) {
     const vec2 flat[3] = {{10, 10}, {12, 12}, {15, 15}};
     const vec2 eight[3] = {{8, 7}, {11, 10}, {14, 12}};
     const metrics_case flat_cases[] = {
-        {10, 1, {10, 10}}, {10, 1.25, {9.6, 9.6}}, {10, 1.5, {10, 10}}, {10, 2, {10, 10}}, {11, 3, {20.0 / 3, 20.0 / 3}},
+        {10, 1, {10, 10}}, {10, 1.25, {9.6, 9.6}},        {10, 1.5, {10, 10}},
+        {10, 2, {10, 10}}, {11, 3, {20.0 / 3, 20.0 / 3}},
     };
     for (const metrics_case& c : flat_cases) {
         const vec2 m = adaptive_icon_metrics(c.generation, c.scale, flat);
@@ -44,7 +45,10 @@ TEST(caption_metrics, icon_sizes_turn_device_pixels_into_layout_units) {
         EXPECT_DOUBLE_EQ(m.y, c.expected.y) << c.scale;
     }
     const metrics_case eight_cases[] = {
-        {8, 1, {8, 7}}, {8, 1.25, {8.8, 8}}, {8, 1.5, {14 / 1.5, 8}}, {8, 2, {7, 6}},
+        {8, 1, {8, 7}},
+        {8, 1.25, {8.8, 8}},
+        {8, 1.5, {14 / 1.5, 8}},
+        {8, 2, {7, 6}},
     };
     for (const metrics_case& c : eight_cases) {
         const vec2 m = adaptive_icon_metrics(c.generation, c.scale, eight);
@@ -98,7 +102,8 @@ TEST(caption_metrics, older_generations_take_margins_by_scale_band_and_state) {
         {7, k::close, 1.5, true, true, {28, 6, 28, 7}},
     };
     for (const margin_case& c : cases) {
-        const rect m = classic_caption_button_margins(c.generation, c.kind, c.scale, c.maximized, c.resizable);
+        const rect m =
+            classic_caption_button_margins(c.generation, c.kind, c.scale, c.maximized, c.resizable);
         EXPECT_EQ(m, c.expected) << c;
     }
 }
