@@ -129,8 +129,13 @@ faux_menu_button::faux_menu_button() {
     add_child(child.get());
     set_background(load_adaptive_texture("menu-bg", this, "menu-bg.png"), {6, 6, 6, 6});
     set_on_click([this] {
-        if (px_window_t* native = native_window_of(*this))
-            px_show_main_menu_popup(native);
+        px_window_t* native = native_window_of(*this);
+        if (!native)
+            return;
+        // The menu opens below the button's left edge.
+        const rect r = bounds_in_window();
+        px_set_menu_button_anchor(native, {r.x0, r.y1});
+        px_show_main_menu_popup(native);
     });
 }
 

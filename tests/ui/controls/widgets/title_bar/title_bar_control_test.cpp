@@ -250,11 +250,11 @@ TEST_F(title_bar_test, a_resizable_window_with_a_menu_lays_out_every_part_and_re
         vec2 point;
         px_hit_test_t hit;
     } hits[] = {
-        {{10, 15}, px_hit_system_menu},  {{30, 15}, px_hit_client},      {{120, 15}, px_hit_caption},
-        {{380, 15}, px_hit_client},      {{270, 15}, px_hit_client},     {{258, 15}, px_hit_caption},
-        {{120, 3}, px_hit_top},          {{2, 3}, px_hit_top_left},      {{398, 3}, px_hit_top_right},
-        {{2, 100}, px_hit_left},         {{398, 100}, px_hit_right},     {{2, 198}, px_hit_bottom_left},
-        {{200, 198}, px_hit_bottom},     {{398, 198}, px_hit_bottom_right}, {{200, 100}, px_hit_client},
+        {{10, 15}, px_hit_system_menu}, {{30, 15}, px_hit_client},         {{120, 15}, px_hit_caption},
+        {{380, 15}, px_hit_client},     {{270, 15}, px_hit_client},        {{258, 15}, px_hit_caption},
+        {{120, 3}, px_hit_top},         {{2, 3}, px_hit_top_left},         {{398, 3}, px_hit_top_right},
+        {{2, 100}, px_hit_left},        {{398, 100}, px_hit_right},        {{2, 198}, px_hit_bottom_left},
+        {{200, 198}, px_hit_bottom},    {{398, 198}, px_hit_bottom_right}, {{200, 100}, px_hit_client},
     };
     for (const auto& c : hits)
         EXPECT_EQ(px_title_bar_hit_test(native, c.point), c.hit) << c.point.x << ", " << c.point.y;
@@ -330,7 +330,8 @@ struct button_height_case {
 
 TEST_F(title_bar_test, older_generations_give_every_caption_button_the_same_height) {
     const button_height_case cases[] = {
-        {8, 1, 20}, {7, 1, 18}, {8, 1.25, 27}, {7, 1.25, 23}, {8, 1.5, 31}, {7, 1.5, 28}, {8, 2, 41}, {7, 2, 28},
+        {8, 1, 20},   {7, 1, 18},   {8, 1.25, 27}, {7, 1.25, 23},
+        {8, 1.5, 31}, {7, 1.5, 28}, {8, 2, 41},    {7, 2, 28},
     };
     for (const button_height_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "generation " << c.generation << " at scale " << c.scale);
@@ -378,7 +379,8 @@ TEST_F(title_bar_test, icons_draw_the_image_and_size_of_their_scale) {
         EXPECT_NEAR(icon.height() * c.scale, c.device_side, 1e-9);
         EXPECT_NEAR(background().close()->width() * c.scale, c.device_button_width, 1e-9);
         // The button leaves the bar's last round(scale) device pixels free.
-        EXPECT_NEAR((bar->caption_height() - background().close()->height()) * c.scale, std::round(c.scale), 1e-9);
+        EXPECT_NEAR((bar->caption_height() - background().close()->height()) * c.scale, std::round(c.scale),
+                    1e-9);
         bar.reset();
         content.reset();
     }
