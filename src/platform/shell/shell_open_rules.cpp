@@ -142,7 +142,8 @@ std::string refusal_log_line(std::string_view text) {
         // A UTF-8 sequence stays whole or goes whole.
         size_t sequence_end = i + 1;
         if (c >= 0xC0)
-            while (sequence_end < text.size() && (static_cast<unsigned char>(text[sequence_end]) & 0xC0) == 0x80)
+            while (sequence_end < text.size() &&
+                   (static_cast<unsigned char>(text[sequence_end]) & 0xC0) == 0x80)
                 piece += text[sequence_end++];
         // The last piece may use the room the ellipsis would take.
         const size_t room = sequence_end == text.size() ? log_line_limit : log_line_limit - 3;
