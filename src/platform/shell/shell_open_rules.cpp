@@ -109,7 +109,8 @@ std::optional<std::string> shell_open_argument(std::string_view text) {
         return std::nullopt;
     const std::string scheme = url_scheme(text);
     if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        if (text.find(' ') != std::string_view::npos)
+        // Inner blanks stay (the text is one argument); a blank at either end is no URL.
+        if (text.front() == ' ' || text.back() == ' ')
             return std::nullopt;
         const std::string_view rest = text.substr(scheme.size() + 1);
         if (scheme != "mailto" && (rest.substr(0, 2) != "//" || rest.size() == 2))

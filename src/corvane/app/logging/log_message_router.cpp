@@ -32,8 +32,9 @@ void log_message_router::on_log(const source_location& location, const char* tex
         return;
     }
     // One block per line, freed also when the queue drops it unrun.
-    auto block = std::make_unique<posted_line>(posted_line{alive_, this, location.function ? location.function : "",
-                                                           location.file ? location.file : "", location.line, text});
+    auto block =
+        std::make_unique<posted_line>(posted_line{alive_, this, location.function ? location.function : "",
+                                                  location.file ? location.file : "", location.line, text});
     main_queue_.post([block = std::move(block)] { deliver_posted(*block); });
 }
 

@@ -10,7 +10,8 @@ void secondary_window_list::add(window& w) {
 }
 
 void secondary_window_list::window_destroyed(window& w) {
-    auto it = std::find_if(controls_.begin(), controls_.end(), [&](control* c) { return c && c->window() == &w; });
+    auto it =
+        std::find_if(controls_.begin(), controls_.end(), [&](control* c) { return c && c->window() == &w; });
     if (it != controls_.end())
         controls_.erase(it);
 }
