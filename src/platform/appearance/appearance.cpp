@@ -129,9 +129,11 @@ px_font* px_caption_font(px_window_t* window) {
     px_font* font = nullptr;
     if (px_state.backend) {
         const auto settings = px_state.backend->desktop_settings();
-        if (auto name = settings.find("Gtk/FontName"); name != settings.end() && name->second.kind == xsettings_value::text)
+        if (auto name = settings.find("Gtk/FontName");
+            name != settings.end() && name->second.kind == xsettings_value::text)
             if (auto parsed = parse_font_name_setting(name->second.string))
-                font = px_get_font(parsed->face.c_str(), float(parsed->pixels), parsed->options | font_option::directwrite);
+                font = px_get_font(parsed->face.c_str(), float(parsed->pixels),
+                                   parsed->options | font_option::directwrite);
     }
     window->caption_font = font ? font : px_default_ui_font();
     return window->caption_font;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/appearance/appearance_state.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_appearance.h"
 #include "platform/window/window_record.h"
-#include "platform/appearance/appearance_state.h"
 #include "platform/window/window_registry.h"
 
 namespace {

@@ -44,7 +44,8 @@ bool start_helper(const std::vector<std::string>& arguments, std::function<void(
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = -1;
     const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -108,10 +109,15 @@ void px_reveal_in_folder(std::string_view folder, std::string_view file) {
     if (!folder_path.ends_with('/'))
         folder_path += '/';
     if (!file.empty() && file.find('/') == std::string_view::npos) {
-        const std::vector<std::string> show_items = {
-            "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
-            "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-            "array:string:" + file_url(folder_path + std::string(file)), "string:"};
+        const std::vector<std::string> show_items = {"dbus-send",
+                                                     "--session",
+                                                     "--print-reply",
+                                                     "--dest=org.freedesktop.FileManager1",
+                                                     "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1.ShowItems",
+                                                     "array:string:" +
+                                                         file_url(folder_path + std::string(file)),
+                                                     "string:"};
         // Without a file manager answering on the session bus, the folder opens instead.
         if (start_helper(show_items, [folder_path] { start_helper({"xdg-open", folder_path}); }))
             return;

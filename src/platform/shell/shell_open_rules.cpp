@@ -109,7 +109,8 @@ std::optional<std::string> shell_open_argument(std::string_view text) {
         return std::nullopt;
     const std::string scheme = url_scheme(text);
     if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        if (text.find(' ') != std::string_view::npos)
+        // Inner blanks stay (the text is one argument); a blank at either end is no URL.
+        if (text.front() == ' ' || text.back() == ' ')
             return std::nullopt;
         const std::string_view rest = text.substr(scheme.size() + 1);
         if (scheme != "mailto" && (rest.substr(0, 2) != "//" || rest.size() == 2))
@@ -142,7 +143,8 @@ std::string refusal_log_line(std::string_view text) {
         // A UTF-8 sequence stays whole or goes whole.
         size_t sequence_end = i + 1;
         if (c >= 0xC0)
-            while (sequence_end < text.size() && (static_cast<unsigned char>(text[sequence_end]) & 0xC0) == 0x80)
+            while (sequence_end < text.size() &&
+                   (static_cast<unsigned char>(text[sequence_end]) & 0xC0) == 0x80)
                 piece += text[sequence_end++];
         // The last piece may use the room the ellipsis would take.
         const size_t room = sequence_end == text.size() ? log_line_limit : log_line_limit - 3;
