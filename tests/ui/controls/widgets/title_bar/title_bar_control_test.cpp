@@ -275,6 +275,54 @@ TEST_F(title_bar_test, a_maximised_window_uses_the_maximised_height_and_its_scre
     EXPECT_EQ(px_title_bar_hit_test(native, {200, h + 2}), px_hit_client);
 }
 
+struct generation_inset_case {
+    int generation;
+    bool maximized;
+    double icon_left;
+    double right_inset;
+};
+
+TEST_F(title_bar_test, every_generation_places_its_parts_and_the_window_hit_tests_them) {
+    const generation_inset_case cases[] = {
+        {7, false, 8, 8},  {7, true, 1, 2},  {8, false, 6, 6},  {8, true, 1, 1},
+        {10, false, 6, 1}, {10, true, 1, 1}, {11, false, 6, 1}, {11, true, 1, 1},
+    };
+    for (const generation_inset_case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "generation " << c.generation << (c.maximized ? " maximised" : ""));
+        clear_adaptive_textures();
+        px_set_windows_generation(c.generation);
+        ASSERT_NE(open_bar(), nullptr);
+        px_set_window_maximized(native, c.maximized);
+        relayout();
+        const title_bar_background_control& b = background();
+        EXPECT_EQ(b.icon()->bounds().x0, c.icon_left);
+        EXPECT_EQ(b.close()->bounds().x1, 400 - c.right_inset);
+        // Buttons one device pixel apart, right to left, the caption up to the strip.
+        EXPECT_EQ(b.maximize()->bounds().x1, b.close()->bounds().x0 - 1);
+        EXPECT_EQ(b.minimize()->bounds().x1, b.maximize()->bounds().x0 - 1);
+        EXPECT_EQ(b.caption()->bounds().x1, b.minimize()->bounds().x0 - 1);
+
+        const auto centre = [](const control* part) {
+            const rect r = part->bounds();
+            return vec2{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+        };
+        EXPECT_EQ(px_title_bar_hit_test(native, centre(b.icon())), px_hit_system_menu);
+        EXPECT_EQ(px_title_bar_hit_test(native, centre(b.menu_button())), px_hit_client);
+        EXPECT_EQ(px_title_bar_hit_test(native, centre(b.caption())), px_hit_caption);
+        for (const control* button :
+             {static_cast<const control*>(b.minimize()), static_cast<const control*>(b.maximize()),
+              static_cast<const control*>(b.close())})
+            EXPECT_EQ(px_title_bar_hit_test(native, centre(button)), px_hit_client);
+        // The strip starts where the caption ends, the pixel gaps between buttons included.
+        const double y = centre(b.minimize()).y;
+        EXPECT_EQ(px_title_bar_hit_test(native, {b.caption()->bounds().x1 - 0.5, y}), px_hit_caption);
+        EXPECT_EQ(px_title_bar_hit_test(native, {b.minimize()->bounds().x0 - 0.5, y}), px_hit_client);
+        bar.reset();
+        content.reset();
+    }
+}
+
 TEST_F(title_bar_test, a_fixed_size_window_has_a_narrower_close_button_and_no_minimise_or_maximise) {
     ASSERT_NE(open_bar(400, 200, px_window_fixed_size), nullptr);
     const double h = bar->caption_height();
