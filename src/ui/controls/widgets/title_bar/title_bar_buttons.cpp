@@ -47,26 +47,22 @@ void title_bar_button::set_transition_speed(double speed) {
 }
 
 void title_bar_button::set_normal(rgba8 color, double opacity) {
-    if (color == normal_color_ && opacity == normal_opacity_)
-        return;
-    normal_color_ = color;
-    normal_opacity_ = opacity;
-    rematch_and_invalidate();
+    set_look(normal_color_, normal_opacity_, color, opacity);
 }
 
 void title_bar_button::set_hover(rgba8 color, double opacity) {
-    if (color == hover_color_ && opacity == hover_opacity_)
-        return;
-    hover_color_ = color;
-    hover_opacity_ = opacity;
-    rematch_and_invalidate();
+    set_look(hover_color_, hover_opacity_, color, opacity);
 }
 
 void title_bar_button::set_pressed(rgba8 color, double opacity) {
-    if (color == pressed_color_ && opacity == pressed_opacity_)
+    set_look(pressed_color_, pressed_opacity_, color, opacity);
+}
+
+void title_bar_button::set_look(rgba8& color, double& opacity, rgba8 new_color, double new_opacity) {
+    if (new_color == color && new_opacity == opacity)
         return;
-    pressed_color_ = color;
-    pressed_opacity_ = opacity;
+    color = new_color;
+    opacity = new_opacity;
     rematch_and_invalidate();
 }
 

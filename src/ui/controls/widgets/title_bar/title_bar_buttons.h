@@ -54,6 +54,9 @@ protected:
     void set_background(uint32_t texture, const rect& inner_margin);
 
 private:
+    // One state's colour and opacity: stored, re-matched and repainted when either changed.
+    void set_look(rgba8& color, double& opacity, rgba8 new_color, double new_opacity);
+
     uint32_t background_texture_ = 0;
     rect background_inner_margin_;
     rgba8 normal_color_{0xFF000000};

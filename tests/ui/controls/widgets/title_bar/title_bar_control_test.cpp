@@ -5,15 +5,13 @@
 #include "ui/controls/widgets/title_bar/title_bar_control.h"
 
 #include <cmath>
-#include <deque>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/px_appearance.h"
 #include "platform/px_placement.h"
+#include "render/support/texture_files.h"
 #include "render/texture/texture_cache.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/controls/support/widget_test_support.h"
@@ -29,38 +27,15 @@ namespace {
 
 constexpr char res_prefix[] = "res://Packages/";
 
-// Serves "res://Packages/..." from the source tree's res folder when the test says so, and records
+// Serves "res://Packages/..." from the source tree's res folder when the test runs it, and records
 // every request.
-struct res_reader {
-    struct pending {
-        std::string url;
-        std::unique_ptr<texture_read_callback> callback;
-    };
-    std::deque<pending> queue;
-    std::vector<std::string> requested;
-
-    texture_url_reader function() {
-        return [this](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t) {
-            requested.push_back(url);
-            queue.push_back({url, std::move(callback)});
+struct res_reader : test_support::stepping_reader {
+    res_reader() {
+        file_of = [](const std::string& url) {
+            if (url.rfind(res_prefix, 0) != 0)
+                return url;
+            return std::string(CORVANE_SOURCE_DIR) + "/res/" + url.substr(sizeof(res_prefix) - 1);
         };
-    }
-
-    void run() {
-        while (!queue.empty()) {
-            pending read = std::move(queue.front());
-            queue.pop_front();
-            std::string path = read.url;
-            if (path.rfind(res_prefix, 0) == 0)
-                path = std::string(CORVANE_SOURCE_DIR) + "/res/" + path.substr(sizeof(res_prefix) - 1);
-            std::ifstream file(path, std::ios::binary);
-            std::ostringstream data;
-            if (file)
-                data << file.rdbuf();
-            const std::string bytes = data.str();
-            read.callback->data_read(read.url, file ? bytes.data() : nullptr, file ? bytes.size() : 0);
-            read.callback->finished();
-        }
     }
 
     // Requests of images (the texture cache also asks for @2x and @3x variants).
