@@ -45,6 +45,12 @@ void px_activate_window(px_window_t* window);
 // event and is deleted. Destroying the last window ends the loop.
 void px_destroy_window(px_window_t* window);
 bool px_is_window_maximized(px_window_t* window);
+// The window flags a title bar drawn by the window itself reads; false without a window.
+bool px_window_is_full_screen(const px_window_t* window);
+// The window offers the main menu: a menu bar is allowed for it.
+bool px_window_has_menu_bar(const px_window_t* window);
+// The user can resize it: neither fixed-size nor modal.
+bool px_window_is_resizable(const px_window_t* window);
 // Asks the window to close, as the window system's close button does; nothing without a window.
 void px_close_window(px_window_t* window);
 

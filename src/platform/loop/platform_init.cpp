@@ -10,6 +10,7 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/work_queue.h"
+#include "platform/appearance/appearance_state.h"
 #include "platform/loop/frame_pacing.h"
 #include "platform/loop/main_loop.h"
 #include "platform/loop/main_queue_runner.h"
@@ -115,6 +116,7 @@ void px_shutdown() {
     watch_hub_close();
     loop_close();
     px_main_queue.clear();
+    px_forget_appearance();
     px_state = platform_state{};
 }
 

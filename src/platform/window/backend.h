@@ -106,6 +106,16 @@ public:
     // Full screen and the maximised state, through the window manager where one runs.
     virtual void set_full_screen(px_window_t*, bool) {}
     virtual void set_maximized(px_window_t*, bool) {}
+    // Drops the window manager's frame (or gives it back) while the client area stays where it is
+    // on the screen.
+    virtual void set_undecorated(px_window_t*, bool) {}
+    // Asks the window manager to draw the frame dark or light.
+    virtual void set_dark_frame(px_window_t*, bool) {}
+    // Hands a press on the caption or a resize band to the window manager: directions 0 to 7 size
+    // from an edge or corner, 8 moves; the pointer is at screen_pointer (pixels).
+    virtual void begin_move_resize(px_window_t*, int, vec2) {}
+    // The window's icon for the window manager: premultiplied BGRA words, width x height.
+    virtual void set_icon(px_window_t*, const uint32_t*, int, int) {}
     // Runs an outgoing drag of the data to its end: the effect the drop took (px_drop_effect_), within
     // allowed; none when it was cancelled or refused.
     virtual uint32_t run_drag(px_drag_drop_data&, uint32_t) { return 0; }

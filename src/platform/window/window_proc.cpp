@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/system/clock.h"
+#include "platform/appearance/appearance_state.h"
 #include "platform/loop/platform_state.h"
 #include "platform/menu/menu_bar.h"
 #include "platform/px_event.h"
@@ -302,8 +303,8 @@ void color_set_message(px_window_t* window) {
     window->last_color_set_ms = now;
     if (!quiet)
         return;
-    px_state.system_dark = px_system_uses_dark_theme();
-    if (!window->custom_title_bar)
+    px_system_dark_setting_changed(window, px_system_uses_dark_theme());
+    if (!px_window_alive(window) || !window->custom_title_bar)
         return;
     px_event_t event(px_event_frame_appearance_changed, window);
     send(window, event);

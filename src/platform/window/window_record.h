@@ -10,6 +10,7 @@
 
 #include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
+#include "platform/px_appearance.h"
 #include "platform/px_input.h"
 #include "platform/window/backend.h"
 
@@ -72,6 +73,16 @@ struct px_window_t {
     std::string title;
     // The window draws its own title bar: it redraws it when the desktop's colours change.
     bool custom_title_bar = false;
+    // While the custom title bar is on: the resize bands left, right and bottom and the caption
+    // with its top band (DIP), and where the title bar control put its icon and buttons.
+    double frame_left = 0;
+    double frame_top = 0;
+    double frame_right = 0;
+    double frame_bottom = 0;
+    px_title_bar_areas title_bar_areas;
+    px_title_bar_style_t title_bar_style = px_title_bar_style_system;
+    px_font* caption_font = nullptr;
+    uint32_t icon_texture = 0;
     // When the window last heard of a colour-set change (main queue clock, ms); none yet.
     std::optional<int64_t> last_color_set_ms;
 

@@ -54,7 +54,7 @@ void stepping_reader::run() {
     while (!queue.empty()) {
         pending read = std::move(queue.front());
         queue.pop_front();
-        std::ifstream file(read.url, std::ios::binary);
+        std::ifstream file(file_of ? file_of(read.url) : read.url, std::ios::binary);
         std::ostringstream data;
         if (file)
             data << file.rdbuf();

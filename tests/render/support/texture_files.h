@@ -26,6 +26,8 @@ struct stepping_reader {
     std::deque<pending> queue;
     std::vector<std::string> requested;
     std::vector<std::size_t> limits;
+    // The file a URL is read from; unset, the URL itself.
+    std::function<std::string(const std::string& url)> file_of;
 
     texture_url_reader function();
     void run();

@@ -8,6 +8,7 @@
 #include "core/system/process.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_handler.h"
+#include "corvane/app/logging/log_message_router.h"
 #include "corvane/app/pipe/stand_in_application.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"
@@ -139,6 +140,8 @@ int app_main(int argc, char** argv) {
     }
     install_crash_handler("corvane");
     ignore_broken_pipe_signal();
+    // Every line from here on reaches the console panels, however late they open.
+    log_message_router router(px_main_queue);
     static command_line line;
     const startup_outcome outcome = start_client(argc, argv, line);
     if (outcome.finished)

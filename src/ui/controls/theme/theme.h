@@ -9,6 +9,7 @@
 #include "ui/controls/theme/theme_match_result.h"
 
 class control;
+enum px_title_bar_style_t : std::int32_t;
 
 // Main thread. Rules test the control's class text and attribute bits, and parent selectors test its
 // ancestors.
@@ -30,10 +31,14 @@ public:
     bool font_size_read() const { return font_size_read_; }
     // The monospace face.
     const std::string& font_face() const { return font_face_; }
+    // The frame style windows take, as the title bar's "style" property last wrote it.
+    px_title_bar_style_t title_bar_style() const { return title_bar_style_; }
+    void set_title_bar_style(px_title_bar_style_t style) { title_bar_style_ = style; }
 
 protected:
     std::int32_t font_options_ = -1;
     float font_size_ = 11.0f;
     mutable bool font_size_read_ = false;
     std::string font_face_ = "Consolas";
+    px_title_bar_style_t title_bar_style_{};
 };

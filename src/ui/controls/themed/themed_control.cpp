@@ -111,7 +111,10 @@ void themed_control::update_layer_tints() {
 }
 
 void themed_control::set_content_margin(const rect& margin) {
-    const rect device = rect_to_device_pixels(margin);
+    store_content_margin(rect_to_device_pixels(margin));
+}
+
+void themed_control::store_content_margin(const rect& device) {
     if (device == content_margin_)
         return;
     content_margin_ = device;

@@ -69,6 +69,8 @@ public:
 
 protected:
     ~themed_control() override = default;
+    // Stores a margin already in device pixels; a change relayouts and tells the parent.
+    void store_content_margin(const rect& device);
 
 private:
     // Draws the layers offscreen at the control's size and keeps their alpha; false when the
