@@ -13,6 +13,7 @@
 #include "core/memory/memory_arena.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/html/css/css_variable_table.h"
+#include "ui/resources/errors/load_error.h"
 #include "ui/resources/theme/theme_palette.h"
 #include "ui/resources/theme/theme_rule.h"
 
@@ -88,6 +89,8 @@ public:
     std::vector<std::string> source_paths;
     // What each setting was (a boolean or a string) when a rule condition read it.
     std::map<std::string, value> settings_used;
+    // What went wrong while the theme was read and compiled (also logged).
+    std::vector<load_error> load_errors;
 
 private:
     static void texture_loaded(std::uint32_t id, void* user_data);
