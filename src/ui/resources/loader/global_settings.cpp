@@ -33,7 +33,8 @@ std::vector<std::string> ignored_packages_setting(const settings& preferences) {
     std::vector<std::string> names;
     preferences.get_string_array("ignored_packages", names);
     std::erase_if(names, [](const std::string& name) {
-        return name.empty() || substring(name).equals_nocase("Default") || substring(name).equals_nocase("User");
+        return name.empty() || substring(name).equals_nocase("Default") ||
+               substring(name).equals_nocase("User");
     });
     return names;
 }
@@ -44,8 +45,9 @@ void apply_package_compatibility(resource_loader& resources, std::vector<std::st
     if (resources.exists("Packages/BracketHighlighter/bh_search.py")) {
         if (resources.exists("Packages/BracketHighlighter/.compat_flag_3067") || listed)
             return;
-        log_stream() << "ignoring incompatible BracketHighlighter package, please update to a newer version of "
-                        "BracketHighlighter";
+        log_stream()
+            << "ignoring incompatible BracketHighlighter package, please update to a newer version of "
+               "BracketHighlighter";
         names.push_back(package);
         global_settings.bracket_highlighter_forced = true;
         return;
