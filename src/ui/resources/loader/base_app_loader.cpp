@@ -16,7 +16,7 @@
 #include "ui/resources/loader/appearance_hook.h"
 #include "ui/resources/loader/package_order.h"
 #include "ui/resources/loader/resource_loader.h"
-#include "ui/resources/loader/url_protocols.h"
+#include "ui/resources/url/resource_protocol.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/theme/compiled_theme.h"
