@@ -15,8 +15,6 @@ compiled_theme::~compiled_theme() {
         px_release_texture(id);
 }
 
-void compiled_theme::match(const control&, theme_match_result&) const {}
-
 void compiled_theme::apply(control& target, const theme_match_result& result, bool animate) const {
     apply_theme_values(target, result, animate);
 }

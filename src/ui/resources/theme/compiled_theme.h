@@ -31,7 +31,8 @@ public:
     compiled_theme();
     ~compiled_theme() override;
 
-    // Until rule matching lands, nothing matches.
+    // Single-class controls meet the rules of their class and of no class through the class index;
+    // others are tested against every rule. Properties the control lacks are logged by name.
     void match(const control& target, theme_match_result& result) const override;
     void apply(control& target, const theme_match_result& result, bool animate) const override;
 
@@ -93,6 +94,8 @@ public:
     std::vector<load_error> load_errors;
 
 private:
+    // Adds the rule's values when its selector and parent selectors match.
+    void match_rule(const theme_rule& rule, const control& target, theme_match_result& result) const;
     static void texture_loaded(std::uint32_t id, void* user_data);
     void define_palette_variables();
 
