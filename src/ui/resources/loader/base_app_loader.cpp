@@ -16,11 +16,11 @@
 #include "ui/resources/loader/appearance_hook.h"
 #include "ui/resources/loader/package_order.h"
 #include "ui/resources/loader/resource_loader.h"
-#include "ui/resources/url/resource_protocol.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/resources/theme/load/load_theme.h"
+#include "ui/resources/url/resource_protocol.h"
 #include "ui/resources/url/url_registry.h"
 #include "ui/resources/values/load_value_operation.h"
 
@@ -49,8 +49,8 @@ public:
                                     bool reload) {
         loader.key_bindings_loaded(bindings, errors, reload);
     }
-    static void pointer_bindings_loaded(base_app_loader& loader, pointer_binding_table& table, value& bindings,
-                                        std::vector<load_error>& errors, bool start_step) {
+    static void pointer_bindings_loaded(base_app_loader& loader, pointer_binding_table& table,
+                                        value& bindings, std::vector<load_error>& errors, bool start_step) {
         loader.pointer_bindings_loaded(table, bindings, errors, start_step);
     }
     static void menu_loaded(base_app_loader& loader, value& menu, std::vector<load_error>& errors,
@@ -117,7 +117,9 @@ private:
 class global_settings_callback final : public load_settings_callback {
 public:
     explicit global_settings_callback(base_app_loader& loader) : loader_(loader) {}
-    void settings_loaded(SP<settings> top) override { loader_steps::settings_loaded(loader_, std::move(top)); }
+    void settings_loaded(SP<settings> top) override {
+        loader_steps::settings_loaded(loader_, std::move(top));
+    }
 
 private:
     base_app_loader& loader_;
@@ -193,7 +195,8 @@ public:
     bool start_step;
 };
 
-base_app_loader::base_app_loader(loader_config config) : base_app_loader(std::move(config), system_tick_clock()) {}
+base_app_loader::base_app_loader(loader_config config)
+    : base_app_loader(std::move(config), system_tick_clock()) {}
 
 base_app_loader::base_app_loader(loader_config config, tick_clock& clock)
     : config_(std::move(config)), clock_(clock), loop_guard_(clock) {
@@ -285,7 +288,8 @@ void base_app_loader::scan_packages(bool announce_ready) {
         const std::string path = real.view().to_string();
         archives.push_back(path);
         const bool from_sibling = has_sibling && substring(path).starts_with(config_.sibling_data_path);
-        specs.push_back({"Packages/" + name + "/", path, from_sibling ? sibling_package_filter() : file_pattern_filter{}});
+        specs.push_back({"Packages/" + name + "/", path,
+                         from_sibling ? sibling_package_filter() : file_pattern_filter{}});
     }
     if (has_sibling)
         specs.push_back({"Packages/", config_.sibling_data_path + "/Packages", sibling_package_filter()});
@@ -325,7 +329,8 @@ void base_app_loader::resources_ready() {
     ++pending_steps_;
     notifications_ = make_notification_target();
     settings_loader_ = std::make_unique<settings_loader>(*resources_, notifications_.get());
-    settings_loader_->load_async("Preferences.velvane-settings", std::make_unique<global_settings_callback>(*this));
+    settings_loader_->load_async("Preferences.velvane-settings",
+                                 std::make_unique<global_settings_callback>(*this));
 
     add_named_listener("reload_file_settings", [this](const value&) {
         if (settings_loader_)
@@ -388,7 +393,8 @@ void base_app_loader::settings_loaded(SP<settings> loaded) {
     if (preferences_->get_double("ui_scale", scale))
         apply_ui_scale_setting(scale);
     substring rendering_debug;
-    if (preferences_->get_substring("rendering_debug", rendering_debug) && rendering_debug.equals_nocase("log"))
+    if (preferences_->get_substring("rendering_debug", rendering_debug) &&
+        rendering_debug.equals_nocase("log"))
         gl_debug_logging = true;
 
     on_settings_loaded();

@@ -101,8 +101,8 @@ private:
     void resources_ready();
     void settings_loaded(SP<settings> loaded);
     void key_bindings_loaded(value& bindings, std::vector<load_error>& errors, bool reload);
-    void pointer_bindings_loaded(pointer_binding_table& table, value& bindings, std::vector<load_error>& errors,
-                                 bool start_step);
+    void pointer_bindings_loaded(pointer_binding_table& table, value& bindings,
+                                 std::vector<load_error>& errors, bool start_step);
     void menu_loaded(value& menu, std::vector<load_error>& errors, bool start_step);
     void start_value_loads(bool keymap, bool mousemap, bool menu, bool start_step);
     std::string resolve_theme_name() const;

@@ -1,7 +1,7 @@
 // What the live loader does when the preferences or a resource file change.
 #include "core/base/log.h"
-#include "platform/px_dialog.h"
 #include "platform/geometry.h"
+#include "platform/px_dialog.h"
 #include "platform/px_window.h"
 #include "render/texture/texture_cache.h"
 #include "ui/resources/loader/base_app_loader.h"

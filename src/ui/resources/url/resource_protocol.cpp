@@ -38,7 +38,8 @@ bool resource_protocol::read(substring url, inline_buffer& out, uint64_t limit) 
     return loader_.read_file(after_scheme(url, scheme()), out, limit);
 }
 
-void resource_protocol::read_async(substring url, std::unique_ptr<read_file_callback> callback, uint64_t limit) {
+void resource_protocol::read_async(substring url, std::unique_ptr<read_file_callback> callback,
+                                   uint64_t limit) {
     loader_.read_file_async(after_scheme(url, scheme()), std::move(callback), limit);
 }
 

@@ -56,7 +56,8 @@ private:
 // Parses on the reading thread into its own file's slot; reports a parse failure on the main thread.
 class read_theme_callback : public read_file_callback {
 public:
-    read_theme_callback(load_theme_operation& operation, theme_file& file) : operation_(operation), file_(file) {}
+    read_theme_callback(load_theme_operation& operation, theme_file& file)
+        : operation_(operation), file_(file) {}
 
     void file_read(substring, const char* data, uint64_t size) override {
         json_parse_result parsed = parse_json(data ? substring(data, size) : substring());

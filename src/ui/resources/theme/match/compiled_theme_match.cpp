@@ -73,7 +73,8 @@ value keyframes_value(const theme_keyframed_property& entry) {
 
 } // namespace
 
-void compiled_theme::match_rule(const theme_rule& rule, const control& target, theme_match_result& result) const {
+void compiled_theme::match_rule(const theme_rule& rule, const control& target,
+                                theme_match_result& result) const {
     if (!rule.selector.matches(target) || !parents_match(rule, target))
         return;
     for (const theme_plain_property& entry : rule.plain) {
