@@ -2,7 +2,6 @@
 // every kind of file loaded, errors shown one box each, and the application made ready once, only
 // after the theme and its textures.
 #include "core/memory/inline_buffer.h"
-#include "ui/resources/url/url_registry.h"
 #include "platform/px_platform.h"
 #include "platform/window/pixel_snap.h"
 #include "support/log_capture.h"
@@ -12,6 +11,7 @@
 #include "ui/resources/support/app_loader_fixture.h"
 #include "ui/resources/support/zip_writer.h"
 #include "ui/resources/theme/compiled_theme.h"
+#include "ui/resources/url/url_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,8 @@ TEST_F(base_app_loader_test, a_start_loads_every_kind_and_is_ready_once_after_th
 
     EXPECT_EQ(key_commands(), std::vector<std::string>{"default_a"});
     EXPECT_EQ(pointer_commands(loader->pointer_bindings()), std::vector<std::string>{"default_click"});
-    EXPECT_EQ(pointer_commands(loader->scroll_bar_pointer_bindings()), std::vector<std::string>{"scroll_click"});
+    EXPECT_EQ(pointer_commands(loader->scroll_bar_pointer_bindings()),
+              std::vector<std::string>{"scroll_click"});
     EXPECT_EQ(menu_captions(), (std::vector<std::string>{"File", "Edit"}));
     ASSERT_TRUE(loader->current_theme());
     EXPECT_EQ(loader->theme_name(), "Default.velvane-theme");
@@ -153,10 +154,12 @@ TEST_F(base_app_loader_test, ignored_packages_and_archives_mount_by_precedence) 
     EXPECT_EQ(read_resource(*loader, "Packages/Sib/b.velvane-settings"), "{}");
     EXPECT_EQ(read_resource(*loader, "Packages/Loose/c.velvane-settings"), "{}");
     EXPECT_EQ(read_resource(*loader, "Packages/Loose/c.txt"), "<none>");
-    EXPECT_EQ(read_resource(*loader, "Packages/Default/Main.velvane-menu"), R"([{"id": "file", "caption": "File"}])");
-    EXPECT_EQ(loader->archives, (std::vector<std::string>{dir / "data/Installed Packages/Both.velvane-package",
-                                                          dir / "data/Installed Packages/Cased.velvane-package",
-                                                          dir / "sibling/Installed Packages/Sib.velvane-package"}));
+    EXPECT_EQ(read_resource(*loader, "Packages/Default/Main.velvane-menu"),
+              R"([{"id": "file", "caption": "File"}])");
+    EXPECT_EQ(loader->archives,
+              (std::vector<std::string>{dir / "data/Installed Packages/Both.velvane-package",
+                                        dir / "data/Installed Packages/Cased.velvane-package",
+                                        dir / "sibling/Installed Packages/Sib.velvane-package"}));
 }
 
 TEST_F(base_app_loader_test, the_cached_list_hides_packages_until_the_settings_replace_it) {
@@ -181,13 +184,17 @@ TEST_F(base_app_loader_test, the_cached_list_hides_packages_until_the_settings_r
     EXPECT_TRUE(log.contains("ignored packages updated to: [\"Tarnwick\"]"));
     EXPECT_EQ(loader->ignored_packages(), std::vector<std::string>{"Tarnwick"});
     EXPECT_EQ(test_support::read_file(dir / "cache/Default/Ignored Packages.cache"), R"(["Tarnwick"])");
-    ASSERT_TRUE(pump_until([&] { return read_resource(*loader, "Packages/Tarnwick/Preferences.velvane-settings") == "<none>"; }));
+    ASSERT_TRUE(pump_until([&] {
+        return read_resource(*loader, "Packages/Tarnwick/Preferences.velvane-settings") == "<none>";
+    }));
 }
 
 TEST_F(base_app_loader_test, each_load_error_gets_one_box_and_start_up_goes_on_with_what_parsed) {
     write_default_packages();
-    write_file(dir / "shipped/Other/Default.velvane-keymap", R"([{"keys": ["ctrl+b"], "command": "other_b"},,])");
-    write_file(dir / "data/Packages/User/Default.velvane-keymap", R"([{"keys": ["ctrl+c"], "command": "user_c"}])");
+    write_file(dir / "shipped/Other/Default.velvane-keymap",
+               R"([{"keys": ["ctrl+b"], "command": "other_b"},,])");
+    write_file(dir / "data/Packages/User/Default.velvane-keymap",
+               R"([{"keys": ["ctrl+c"], "command": "user_c"}])");
     write_file(dir / "data/Packages/User/Main.velvane-menu", "[{\n  \"id\": }]");
     ASSERT_TRUE(start());
     ASSERT_TRUE(wait_ready());

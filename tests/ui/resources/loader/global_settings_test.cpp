@@ -21,7 +21,8 @@ SP<settings> layer(const char* json) {
 TEST(global_settings, absent_keys_keep_the_last_value) {
     ui_control_settings = {};
     global_settings = {};
-    read_global_setting_values(*layer(R"({"smooth_scroll": false, "scroll_speed": 2, "tree_animation_enabled": 0,
+    read_global_setting_values(
+        *layer(R"({"smooth_scroll": false, "scroll_speed": 2, "tree_animation_enabled": 0,
                                           "enable_hexadecimal_encoding": false})"));
     EXPECT_FALSE(ui_control_settings.smooth_scroll);
     EXPECT_EQ(ui_control_settings.scroll_speed, 2.0);
@@ -37,8 +38,9 @@ TEST(global_settings, absent_keys_keep_the_last_value) {
 }
 
 TEST(global_settings, ignored_packages_drop_empty_names_and_the_two_fixed_packages) {
-    EXPECT_EQ(ignored_packages_setting(*layer(R"({"ignored_packages": ["default", "", "User", "Foo", "USER"]})")),
-              std::vector<std::string>{"Foo"});
+    EXPECT_EQ(
+        ignored_packages_setting(*layer(R"({"ignored_packages": ["default", "", "User", "Foo", "USER"]})")),
+        std::vector<std::string>{"Foo"});
     EXPECT_TRUE(ignored_packages_setting(*layer(R"({"ignored_packages": "Foo"})")).empty());
     EXPECT_TRUE(ignored_packages_setting(*layer("{}")).empty());
     // The names before the first one that is not text.

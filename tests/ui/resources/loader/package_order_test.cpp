@@ -16,9 +16,9 @@ TEST(package_order, default_first_user_last_the_rest_by_name_without_case) {
         int expected;
     };
     const row rows[] = {
-        {"Default", "Alpha", -1}, {"Alpha", "Default", 1},  {"Default", "Default", 0}, {"User", "Zulu", 1},
-        {"Zulu", "User", -1},     {"User", "User", 0},      {"alpha", "Alpha", 0},     {"Alp", "alpha", -1},
-        {"default", "Alpha", 1},  {"Default", "User", -1},  {"User", "Default", 1},    {"user", "Zulu", -1},
+        {"Default", "Alpha", -1}, {"Alpha", "Default", 1}, {"Default", "Default", 0}, {"User", "Zulu", 1},
+        {"Zulu", "User", -1},     {"User", "User", 0},     {"alpha", "Alpha", 0},     {"Alp", "alpha", -1},
+        {"default", "Alpha", 1},  {"Default", "User", -1}, {"User", "Default", 1},    {"user", "Zulu", -1},
     };
     for (const row& r : rows)
         EXPECT_EQ(sign(compare_package_names(r.a, r.b)), r.expected) << r.a << " vs " << r.b;

@@ -8,9 +8,9 @@
 #include "ui/controls/theme/control_settings.h"
 #include "ui/resources/catalogue/catalogue.h"
 #include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/theme/compiled_theme.h"
 #include "ui/resources/url/resource_protocol.h"
 #include "ui/resources/url/url_registry.h"
-#include "ui/resources/theme/compiled_theme.h"
 #include "ui/resources/volumes/catalogue_resource_volume.h"
 
 #include <png.h>
@@ -38,7 +38,8 @@ private:
     std::unique_ptr<texture_read_callback> texture_;
 };
 
-void read_texture_url(const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t limit) {
+void read_texture_url(const std::string& url, std::unique_ptr<texture_read_callback> callback,
+                      std::size_t limit) {
     url_read_file_async(url, std::make_unique<url_texture_read>(url, std::move(callback)), limit);
 }
 
@@ -120,7 +121,8 @@ loader_config app_loader_fixture::config() const {
 }
 
 void app_loader_fixture::write_default_packages() {
-    write_file(dir / "shipped/Default/Default.velvane-keymap", R"([{"keys": ["ctrl+a"], "command": "default_a"}])");
+    write_file(dir / "shipped/Default/Default.velvane-keymap",
+               R"([{"keys": ["ctrl+a"], "command": "default_a"}])");
     write_file(dir / "shipped/Default/Default.velvane-mousemap",
                R"([{"button": "button1", "count": 1, "command": "default_click"}])");
     write_file(dir / "shipped/Default/Scroll Bar.velvane-mousemap",
