@@ -211,6 +211,7 @@ base_app_loader::base_app_loader(loader_config config, tick_clock& clock)
 }
 
 base_app_loader::~base_app_loader() {
+    *self_ = nullptr;
     for (theme_load_token* token : theme_loads_)
         token->loader = nullptr;
     set_appearance_changed_callback(nullptr);
@@ -332,9 +333,9 @@ void base_app_loader::resources_ready() {
     settings_loader_->load_async("Preferences.velvane-settings",
                                  std::make_unique<global_settings_callback>(*this));
 
-    add_named_listener("reload_file_settings", [this](const value&) {
-        if (settings_loader_)
-            settings_loader_->load("Preferences.velvane-settings")->notify_changed();
+    add_named_listener("reload_file_settings", [self = self_](const value&) {
+        if (base_app_loader* loader = *self)
+            loader->settings_loader_->load("Preferences.velvane-settings")->notify_changed();
     });
 
     for (const char* name : {"Widget.velvane-settings", "Widget - Theme.velvane-settings"}) {
@@ -347,12 +348,13 @@ void base_app_loader::resources_ready() {
 }
 
 void base_app_loader::key_bindings_loaded(value& bindings, std::vector<load_error>& errors, bool reload) {
-    show_load_errors(errors);
     if (!reload) {
         parse_key_bindings(key_bindings_, bindings);
+        show_load_errors(errors);
         callback_finished();
         return;
     }
+    show_load_errors(errors);
     // A keymap that does not read keeps the bindings in force.
     if (!errors.empty())
         return;

@@ -140,4 +140,7 @@ private:
     bool ready_ = false;
     // Theme loads still running; told when the loader goes first.
     std::vector<theme_load_token*> theme_loads_;
+    // What the process-wide named listener reaches; emptied when the loader goes, since that
+    // listener stays registered.
+    std::shared_ptr<base_app_loader*> self_ = std::make_shared<base_app_loader*>(this);
 };

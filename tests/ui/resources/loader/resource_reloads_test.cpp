@@ -4,6 +4,7 @@
 #include "core/json/json_value.h"
 #include "platform/px_dialog.h"
 #include "render/texture/texture_cache.h"
+#include "ui/resources/appearance/named_listeners.h"
 #include "ui/resources/loader/appearance_hook.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -29,7 +30,8 @@ protected:
         write_default_packages();
         write_file(dir / "shipped/Default/Widget - Default.velvane-settings", R"({"look": "default"})");
         write_file(dir / "shipped/Default/Widget - Other.velvane-settings", R"({"look": "other"})");
-        write_file(dir / "shipped/Default/Preferences.velvane-settings", R"({"ignored_packages": ["Tarnwick"]})");
+        write_file(dir / "shipped/Default/Preferences.velvane-settings",
+                   R"({"ignored_packages": ["Tarnwick"]})");
         ASSERT_TRUE(start());
         ASSERT_TRUE(wait_ready());
     }
@@ -69,10 +71,12 @@ TEST_F(resource_reloads_test, bindings_and_menu_reload_from_their_own_files_only
                      [&] { return loader->pointer_bindings().bindings.size() == 2; }));
     EXPECT_EQ(pointer_commands(loader->pointer_bindings()),
               (std::vector<std::string>{"default_click", "user_two"}));
-    ASSERT_TRUE(edit(user + "Default.velvane-mousemap", R"([{"button": "button3", "command": "user_three"},,])",
+    ASSERT_TRUE(edit(user + "Default.velvane-mousemap",
+                     R"([{"button": "button3", "command": "user_three"},,])",
                      [&] { return loader->pointer_bindings().bindings.size() == 1; }));
     EXPECT_EQ(pointer_commands(loader->pointer_bindings()), std::vector<std::string>{"default_click"});
-    EXPECT_EQ(pointer_commands(loader->scroll_bar_pointer_bindings()), std::vector<std::string>{"scroll_click"});
+    EXPECT_EQ(pointer_commands(loader->scroll_bar_pointer_bindings()),
+              std::vector<std::string>{"scroll_click"});
     EXPECT_EQ(take_boxes().size(), 1u);
 
     ASSERT_TRUE(edit(user + "Main.velvane-menu", R"([{"id": "view", "caption": "View"}])",
@@ -88,9 +92,8 @@ TEST_F(resource_reloads_test, the_theme_reloads_for_its_sources_and_an_image_rep
     const SP<compiled_theme> first = loader->current_theme();
     // Another theme's file is none of this theme's business.
     write_file(dir / "shipped/Default/Other.velvane-theme", "[]");
-    ASSERT_TRUE(edit(user + "Other.velvane-theme", R"([{"class": "other_control"}])", [&] {
-        return loader->resources().exists("Packages/User/Other.velvane-theme");
-    }));
+    ASSERT_TRUE(edit(user + "Other.velvane-theme", R"([{"class": "other_control"}])",
+                     [&] { return loader->resources().exists("Packages/User/Other.velvane-theme"); }));
     for (int i = 0; i < 5; ++i)
         settle();
     EXPECT_EQ(loader->theme_reloads, 0);
@@ -139,7 +142,12 @@ TEST_F(resource_reloads_test, widget_settings_follow_the_theme_and_appearance_re
         px_pump_message_loop(1);
     EXPECT_EQ(loader->theme_reloads, 1);
 
-    for (const auto& [setting, expected] : {std::pair{"Enabled", false}, {"system", false}, {"enabled", true}}) {
+    // Whoever changed the preferences' files behind the loader's back can ask for them again.
+    notify_named_listeners("reload_file_settings", value());
+    EXPECT_EQ(loader->settings_applied, applied + 2);
+
+    for (const auto& [setting, expected] :
+         {std::pair{"Enabled", false}, {"system", false}, {"enabled", true}}) {
         loader->preferences()->set("overlay_scroll_bars", value(setting));
         loader->preferences()->notify_changed();
         bool overlay = !expected;
