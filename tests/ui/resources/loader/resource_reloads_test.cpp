@@ -120,31 +120,38 @@ TEST_F(resource_reloads_test, the_theme_reloads_for_its_sources_and_an_image_rep
     EXPECT_EQ(counts(), (std::vector<int>{0, 1}));
 }
 
-TEST_F(resource_reloads_test, widget_settings_follow_the_theme_and_appearance_reruns_the_settings) {
+TEST_F(resource_reloads_test, widget_settings_follow_the_theme_named_in_the_preferences_file) {
+    if (!watching())
+        GTEST_SKIP() << "needs the inotify watcher";
     SP<settings> widget = loader->settings_files()->load("Widget - Theme.velvane-settings");
     EXPECT_EQ(text_of(widget, "look"), "default");
-    int heard = 0;
-    widget->add_on_change(this, [&] { ++heard; });
+    ASSERT_TRUE(edit(dir / "shipped/Default/Widget - Default.velvane-settings", R"({"look": "edited"})",
+                     [&] { return text_of(widget, "look") == "edited"; }));
 
-    loader->preferences()->set("theme", value("Other.velvane-theme"));
-    loader->preferences()->notify_changed();
+    ASSERT_TRUE(edit(user + "Preferences.velvane-settings", R"({"theme": "Other.velvane-theme"})",
+                     [&] { return loader->theme_reloads == 1; }));
     EXPECT_EQ(text_of(widget, "look"), "other");
-    EXPECT_EQ(heard, 1);
-    ASSERT_TRUE(pump_until([&] { return loader->theme_reloads == 1; }));
     EXPECT_EQ(loader->theme_name(), "Other.velvane-theme");
+    EXPECT_EQ(counts(), (std::vector<int>{0, 1}));
 
-    // Nothing changed: the settings run again, the theme stays.
+    // The old theme's file no longer reaches the widgets.
+    ASSERT_TRUE(edit(dir / "shipped/Default/Widget - Default.velvane-settings", R"({"look": "again"})", [&] {
+        return text_of(loader->settings_files()->load("Widget - Default.velvane-settings"), "look") ==
+               "again";
+    }));
+    EXPECT_EQ(text_of(widget, "look"), "other");
+}
+
+TEST_F(resource_reloads_test, appearance_and_named_reloads_rerun_the_settings_without_a_needless_theme_load) {
     const int applied = loader->settings_applied;
     run_appearance_changed_callback();
     EXPECT_EQ(loader->settings_applied, applied + 1);
-    EXPECT_EQ(heard, 1);
-    for (int i = 0; i < 10; ++i)
-        px_pump_message_loop(1);
-    EXPECT_EQ(loader->theme_reloads, 1);
-
     // Whoever changed the preferences' files behind the loader's back can ask for them again.
     notify_named_listeners("reload_file_settings", value());
     EXPECT_EQ(loader->settings_applied, applied + 2);
+    for (int i = 0; i < 10; ++i)
+        px_pump_message_loop(1);
+    EXPECT_EQ(loader->theme_reloads, 0);
 
     for (const auto& [setting, expected] :
          {std::pair{"Enabled", false}, {"system", false}, {"enabled", true}}) {
@@ -154,7 +161,6 @@ TEST_F(resource_reloads_test, widget_settings_follow_the_theme_and_appearance_re
         EXPECT_TRUE(loader->theme_settings()->get_bool("overlay_scroll_bars", overlay));
         EXPECT_EQ(overlay, expected) << setting;
     }
-    widget->clear_on_change(this);
 }
 
 TEST_F(resource_reloads_test, a_package_list_that_keeps_changing_is_refused_and_the_old_one_kept) {
