@@ -96,22 +96,16 @@ private:
     bool parsed_ = false;
 };
 
-class zip_files_scanned_callback final : public resources_scanned_callback {
+// A finished scan moves the start-up on by one step of the loader.
+class scanned_step final : public resources_scanned_callback {
 public:
-    explicit zip_files_scanned_callback(base_app_loader& loader) : loader_(loader) {}
-    void resources_scanned(resource_loader&) override { loader_steps::zip_files_scanned(loader_); }
+    using step_function = void (*)(base_app_loader& loader);
+    scanned_step(base_app_loader& loader, step_function step) : loader_(loader), step_(step) {}
+    void resources_scanned(resource_loader&) override { step_(loader_); }
 
 private:
     base_app_loader& loader_;
-};
-
-class resources_scanned_helper final : public resources_scanned_callback {
-public:
-    explicit resources_scanned_helper(base_app_loader& loader) : loader_(loader) {}
-    void resources_scanned(resource_loader&) override { loader_steps::resources_ready(loader_); }
-
-private:
-    base_app_loader& loader_;
+    step_function step_;
 };
 
 class global_settings_callback final : public load_settings_callback {
@@ -244,7 +238,7 @@ bool base_app_loader::start() {
     archive_folders.push_back({"/", config_.data_path + "/Installed Packages", {}});
     for (const volume_spec& folder : archive_folders)
         log_stream() << "zip path: " << folder.path;
-    archive_scanner_->setup_volumes(archive_folders, std::make_unique<zip_files_scanned_callback>(*this));
+    archive_scanner_->setup_volumes(archive_folders, std::make_unique<scanned_step>(*this, loader_steps::zip_files_scanned));
 
     load_state();
     prescan_step_done();
@@ -301,7 +295,7 @@ void base_app_loader::scan_packages(bool announce_ready) {
 
     std::unique_ptr<resources_scanned_callback> scanned;
     if (announce_ready)
-        scanned = std::make_unique<resources_scanned_helper>(*this);
+        scanned = std::make_unique<scanned_step>(*this, loader_steps::resources_ready);
     resources_->setup_volumes(specs, std::move(scanned));
     std::sort(archives.begin(), archives.end());
     on_package_archives(archives);

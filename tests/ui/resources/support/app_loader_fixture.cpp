@@ -1,9 +1,7 @@
 #include "ui/resources/support/app_loader_fixture.h"
 
-#include "core/fs/default_file_system.h"
 #include "core/fs/file.h"
 #include "platform/px_dialog.h"
-#include "platform/px_watch.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/theme/control_settings.h"
 #include "ui/resources/catalogue/catalogue.h"
@@ -153,13 +151,7 @@ void app_loader_fixture::settle() {
 }
 
 bool app_loader_fixture::watching() {
-    default_file_system files{px_main_queue, 1};
-    px_watch_t* probe = px_watch_directory(
-        dir.path().c_str(), false, &files, [](const char*, int, void*) {}, nullptr);
-    if (!probe)
-        return false;
-    px_watch_stop(probe);
-    return true;
+    return directory_watch_available(dir.path());
 }
 
 void app_loader_fixture::replace_file(const std::string& path, const std::string& text) {
