@@ -31,7 +31,7 @@ public:
     compiled_theme();
     ~compiled_theme() override;
 
-    // Single-class controls meet the rules of their class and of no class through the class index;
+    // Single-class controls meet the rules of exactly their class through the class index;
     // others are tested against every rule. Properties the control lacks are logged by name.
     void match(const control& target, theme_match_result& result) const override;
     void apply(control& target, const theme_match_result& result, bool animate) const override;

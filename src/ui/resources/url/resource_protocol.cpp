@@ -67,3 +67,9 @@ void read_textures_through_urls() {
             url_read_file_async(url, std::make_unique<texture_read_adapter>(url, std::move(callback)), limit);
         });
 }
+
+void register_resource_url_protocols(async_file_system& files, resource_loader& loader) {
+    register_url_protocol(std::make_unique<file_protocol>(files));
+    register_url_protocol(std::make_unique<resource_protocol>(loader));
+    read_textures_through_urls();
+}

@@ -37,3 +37,6 @@ private:
 // Points the global texture cache's reads at the URL registry, so that "res://" textures come from
 // the packages.
 void read_textures_through_urls();
+// What the application's resource loader sets up once: "file://" over the file system, "res://"
+// over the loader (the registry owns both from then on), and textures read through them.
+void register_resource_url_protocols(async_file_system& files, resource_loader& loader);

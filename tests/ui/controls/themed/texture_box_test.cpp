@@ -137,6 +137,8 @@ TEST(texture_box, margins_that_do_not_fit_draw_nothing) {
         {2, 48, false, ""},
         {2, 96, true, "(48,0,48,10)"},
         {1.5, 72, true, "(36,0,36,10)"},
+        // The texture's own margins (48) would fit; the 72 drawn would not.
+        {1.5, 60, false, ""},
     };
     sample_texture texture;
     for (const row& r : rows) {

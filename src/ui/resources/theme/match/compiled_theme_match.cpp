@@ -102,15 +102,9 @@ void compiled_theme::match(const control& target, theme_match_result& result) co
             match_rule(rule, target, result);
         return;
     }
-    // A one-word class meets the rules of exactly that class and the rules of no class, which
-    // select every control; both runs are in application order and merge by position.
-    auto run = [this](const char* text) {
-        return std::equal_range(class_index.begin(), class_index.end(), std::string_view(text), class_less{});
-    };
-    auto [own, own_end] = run(class_text);
-    auto [any, any_end] = run("");
-    while (own != own_end || any != any_end) {
-        const bool take_own = any == any_end || (own != own_end && *own < *any);
-        match_rule(take_own ? **own++ : **any++, target, result);
-    }
+    // A rule of one class word meets only controls of exactly that class text.
+    auto [first, last] =
+        std::equal_range(class_index.begin(), class_index.end(), std::string_view(class_text), class_less{});
+    for (; first != last; ++first)
+        match_rule(**first, target, result);
 }
