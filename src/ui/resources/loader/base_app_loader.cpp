@@ -193,15 +193,13 @@ base_app_loader::base_app_loader(loader_config config)
     : base_app_loader(std::move(config), system_tick_clock()) {}
 
 base_app_loader::base_app_loader(loader_config config, tick_clock& clock)
-    : config_(std::move(config)), clock_(clock), loop_guard_(clock) {
+    : config_(std::move(config)), loop_guard_(clock) {
     const int32_t threads = std::clamp(config_.io_threads, 1, 256);
     files_ = std::make_unique<default_file_system>(px_main_queue, threads);
     resources_ = std::make_unique<resource_loader>(*files_, package_order, ".velvane-package");
     archive_scanner_ = std::make_unique<resource_loader>(*files_, archive_order, ".zip");
     ignored_packages_ = config_.default_ignored_packages;
-    register_url_protocol(std::make_unique<file_protocol>(*files_));
-    register_url_protocol(std::make_unique<resource_protocol>(*resources_));
-    read_textures_through_urls();
+    register_resource_url_protocols(*files_, *resources_);
 }
 
 base_app_loader::~base_app_loader() {
@@ -238,7 +236,8 @@ bool base_app_loader::start() {
     archive_folders.push_back({"/", config_.data_path + "/Installed Packages", {}});
     for (const volume_spec& folder : archive_folders)
         log_stream() << "zip path: " << folder.path;
-    archive_scanner_->setup_volumes(archive_folders, std::make_unique<scanned_step>(*this, loader_steps::zip_files_scanned));
+    archive_scanner_->setup_volumes(archive_folders,
+                                    std::make_unique<scanned_step>(*this, loader_steps::zip_files_scanned));
 
     load_state();
     prescan_step_done();

@@ -113,7 +113,6 @@ private:
     void theme_ready(const SP<compiled_theme>& theme, bool start_step);
 
     loader_config config_;
-    tick_clock& clock_;
     int32_t pending_steps_ = 0;
     int32_t pending_prescan_ = 0;
     std::unique_ptr<async_file_system> files_;
