@@ -84,5 +84,8 @@ const char* px_backend_name();
 // The Alt key reveals the menu bar; set from the "reveal_menu" setting. Starts true.
 void px_set_reveal_menu(bool reveal);
 
+// The OpenGL renderer logs its driver's debug messages for windows created from now on. Main thread.
+extern bool gl_debug_logging;
+
 // The exit handler of px_init: destroys what px_init made. Tests call it to start over.
 void px_shutdown();

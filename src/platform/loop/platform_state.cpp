@@ -66,6 +66,8 @@ int64_t px_now_ms() {
     return platform_clock.now_ms();
 }
 
+bool gl_debug_logging = false;
+
 void px_set_reveal_menu(bool reveal) {
     px_state.reveal_menu = reveal;
 }

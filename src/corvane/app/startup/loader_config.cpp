@@ -21,14 +21,14 @@ std::string sibling_data_folder(const data_folder_environment& environment) {
 loader_config make_loader_config(const data_folders& folders, const data_folder_environment& environment,
                                  bool safe_mode) {
     loader_config config;
-    config.resource_path = folders.shipped_packages_directory;
+    config.shipped_packages_path = folders.shipped_packages_directory;
     config.data_path = folders.data_directory;
-    config.packages_path = folders.packages_directory;
+    config.user_packages_path = folders.packages_directory;
     if (folders.development_build)
-        config.development_resource_path = path_join(folders.shipped_packages_directory, "../corvane");
+        config.development_packages_path = path_join(folders.shipped_packages_directory, "../corvane");
     if (!safe_mode)
         config.sibling_data_path = sibling_data_folder(environment);
     config.cache_path = folders.cache_directory;
-    config.ignored_packages = {"Antiqua"};
+    config.default_ignored_packages = {"Antiqua"};
     return config;
 }

@@ -24,17 +24,17 @@ TEST(loader_config, takes_the_folders_and_looks_for_the_sibling_editor) {
     folders.cache_directory = "/c/Cache";
 
     loader_config config = make_loader_config(folders, environment, false);
-    EXPECT_EQ(config.io_worker_count, 2);
-    EXPECT_EQ(config.resource_path, "/opt/corvane/Packages");
+    EXPECT_EQ(config.io_threads, 2);
+    EXPECT_EQ(config.shipped_packages_path, "/opt/corvane/Packages");
     EXPECT_EQ(config.data_path, "/d");
-    EXPECT_EQ(config.packages_path, "/d/Packages");
+    EXPECT_EQ(config.user_packages_path, "/d/Packages");
     EXPECT_EQ(config.cache_path, "/c/Cache");
-    EXPECT_EQ(config.development_resource_path, "");
+    EXPECT_EQ(config.development_packages_path, "");
     EXPECT_EQ(config.sibling_data_path, "");
-    EXPECT_EQ(config.ignored_packages, std::vector<std::string>{"Antiqua"});
+    EXPECT_EQ(config.default_ignored_packages, std::vector<std::string>{"Antiqua"});
 
     folders.development_build = true;
-    EXPECT_EQ(make_loader_config(folders, environment, false).development_resource_path,
+    EXPECT_EQ(make_loader_config(folders, environment, false).development_packages_path,
               "/opt/corvane/corvane");
 
     const std::string older = environment.config_home + "/Quillon 3";

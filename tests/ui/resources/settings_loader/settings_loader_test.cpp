@@ -3,7 +3,6 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
-#include "platform/px_watch.h"
 #include "support/log_capture.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -84,14 +83,7 @@ protected:
         pump_until_idle();
     }
 
-    bool watching() {
-        px_watch_t* probe = px_watch_directory(
-            dir.path().c_str(), false, &files, [](const char*, int, void*) {}, nullptr);
-        if (!probe)
-            return false;
-        px_watch_stop(probe);
-        return true;
-    }
+    bool watching() { return directory_watch_available(dir.path()); }
 
     std::string user_file = dir / "user/User/Preferences.velvane-settings";
     recording_target target;

@@ -4,6 +4,7 @@
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
 #include "platform/px_headless.h"
+#include "platform/px_watch.h"
 #include "ui/resources/catalogue/catalogue.h"
 #include "ui/resources/volumes/catalogue_resource_volume.h"
 
@@ -43,6 +44,16 @@ headless_session::headless_session(manual_tick_clock& clock) {
 headless_session::~headless_session() {
     px_shutdown();
     px_set_tick_clock(nullptr);
+}
+
+bool directory_watch_available(const std::string& directory) {
+    default_file_system files{px_main_queue, 1};
+    px_watch_t* probe = px_watch_directory(
+        directory.c_str(), false, &files, [](const char*, int, void*) {}, nullptr);
+    if (!probe)
+        return false;
+    px_watch_stop(probe);
+    return true;
 }
 
 name_order package_order(substring) {

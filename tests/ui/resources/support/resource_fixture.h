@@ -75,6 +75,9 @@ public:
 
 using test_support::pump_until;
 
+// Whether the directory watch runs here (it needs inotify).
+bool directory_watch_available(const std::string& directory);
+
 class resource_fixture : public ::testing::Test {
 protected:
     resource_fixture();
