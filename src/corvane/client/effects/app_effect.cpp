@@ -22,4 +22,6 @@ static_assert(std::size(kinds_by_index) == std::variant_size_v<app_effect_payloa
 
 } // namespace
 
-app_effect_kind app_effect::kind() const { return kinds_by_index[payload.index()]; }
+app_effect_kind app_effect::kind() const {
+    return kinds_by_index[payload.index()];
+}

@@ -17,6 +17,6 @@ enum class control_effect_kind : int32_t {
 
 struct control_effect {
     control_effect_kind kind = control_effect_kind::focus;
-    control_selector selector;  // unused by show_focus_highlight
-    region_set selection;       // focus_and_select only
+    control_selector selector; // unused by show_focus_highlight
+    region_set selection;      // focus_and_select only
 };

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The next blank-separated word of text at or after pos; empty at the end.
 std::string_view next_word(std::string_view text, size_t& pos) {

@@ -2,15 +2,14 @@
 // so a function that outlives the tab drops its message.
 #pragma once
 
+#include "corvane/browse/page/browse_page_message.h"
 #include "corvane/client/pages/page_messages.h"
 
 #include <functional>
 
-struct browse_page_message;
-
 struct page_posts {
     std::function<void(welcome_page_message&&)> welcome;
     std::function<void(preferences_page_message&&)> preferences;
-    std::function<void(browse_page_message&&)> browse;
+    browse_page_post browse;
     std::function<void(merge_page_message&&)> merge;
 };

@@ -24,7 +24,8 @@ public:
     // Empty without a page; the loop stamps page_number.
     repository_subscription subscriptions(const page_posts& posts);
     // Null without a page.
-    std::unique_ptr<control_builder> render(const repo_client_context& context, const repo_client_changes& changes,
+    std::unique_ptr<control_builder> render(const repo_client_context& context,
+                                            const repo_client_changes& changes,
                                             const page_posts& posts) const;
 
     tab_title title() const;

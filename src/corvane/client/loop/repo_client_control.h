@@ -20,7 +20,8 @@ public:
 
 class repo_client_control : public message_control {
 public:
-    repo_client_control(repo_client_context context, app_service_setup service, std::unique_ptr<tab_page> page,
+    repo_client_control(repo_client_context context, app_service_setup service,
+                        std::unique_ptr<tab_page> page,
                         std::function<command*(substring)> find_command_fallback);
 
     void set_listener(tab_listener* l) { listener_ = l; }

@@ -2,14 +2,12 @@
 // browse page. Moved from the poster to the update, never copied.
 #pragma once
 
+#include "corvane/browse/page/browse_page_message.h"
 #include "corvane/client/pages/page_messages.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <variant>
-
-struct browse_page_message;
 
 enum class repo_client_message_kind : int32_t {
     welcome = 0,
@@ -19,23 +17,12 @@ enum class repo_client_message_kind : int32_t {
     repository_path = 4,
 };
 
-// Browse messages can carry a whole snapshot: held on the heap so moving one is a pointer move.
-struct browse_message_box {
-    browse_message_box();
-    explicit browse_message_box(browse_page_message&& message);
-    browse_message_box(browse_message_box&&) noexcept;
-    browse_message_box& operator=(browse_message_box&&) noexcept;
-    ~browse_message_box();
-
-    std::unique_ptr<browse_page_message> message;
-};
-
 struct repo_client_repository_path {
     std::string path;
 };
 
 struct repo_client_message {
-    std::variant<welcome_page_message, preferences_page_message, browse_message_box, merge_page_message,
+    std::variant<welcome_page_message, preferences_page_message, browse_page_message, merge_page_message,
                  repo_client_repository_path>
         payload;
 

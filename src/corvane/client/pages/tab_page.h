@@ -2,6 +2,7 @@
 // The loop routes by message kind: a message for another kind of page is dropped.
 #pragma once
 
+#include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/loop/repo_client_message.h"
 
 #include <cstdint>
@@ -14,7 +15,6 @@ struct app_effect;
 struct page_posts;
 struct repo_client_changes;
 struct repo_client_context;
-struct repository_subscription;
 
 // The tab's title: two texts, the working directory and flags (32: safe mode).
 struct tab_title {

@@ -2,9 +2,8 @@
 // subscription; pages reach it through repository effects.
 #pragma once
 
+#include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/effects/repository_effect.h"
-
-struct repository_subscription;
 
 class repository_service {
 public:
