@@ -82,9 +82,10 @@ struct file_collapse_payload {
 using browse_page_payload =
     std::variant<std::monostate, std::string, snapshot_payload, graph_loaded_payload, filtered_graph_payload,
                  std::vector<commit_handle>, std::vector<signature_result>, std::vector<tree_diff_delivery>,
-                 std::vector<file_diff_delivery>, std::vector<file_merge_delivery>, std::vector<blame_delivery>,
-                 std::vector<blob_delivery>, std::vector<tree_delivery>, command_started_payload,
-                 command_output_payload, command_finished_payload, visible_rows_payload, file_collapse_payload>;
+                 std::vector<file_diff_delivery>, std::vector<file_merge_delivery>,
+                 std::vector<blame_delivery>, std::vector<blob_delivery>, std::vector<tree_delivery>,
+                 command_started_payload, command_output_payload, command_finished_payload,
+                 visible_rows_payload, file_collapse_payload>;
 
 struct browse_page_message {
     browse_page_message_kind kind{};

@@ -39,10 +39,13 @@ struct file_key_sets {
     const std::set<std::string>* load_anyway = nullptr;
 };
 
-file_diff_key commit_file_diff_key(const file_key_sets& sets, substring key, const ostrel::diff_summary_entry& entry);
-file_diff_key unmerged_file_diff_key(const file_key_sets& sets, substring key, const ostrel::unmerged_file& entry);
+file_diff_key commit_file_diff_key(const file_key_sets& sets, substring key,
+                                   const ostrel::diff_summary_entry& entry);
+file_diff_key unmerged_file_diff_key(const file_key_sets& sets, substring key,
+                                     const ostrel::unmerged_file& entry);
 file_diff_key modified_file_diff_key(const file_key_sets& sets, substring key,
                                      const ostrel::working_diff_entry& entry);
 file_diff_key untracked_file_diff_key(const file_key_sets& sets, substring key,
                                       const ostrel::working_diff_entry& entry);
-file_diff_key staged_file_diff_key(const file_key_sets& sets, substring key, const ostrel::diff_summary_entry& entry);
+file_diff_key staged_file_diff_key(const file_key_sets& sets, substring key,
+                                   const ostrel::diff_summary_entry& entry);
