@@ -11,14 +11,10 @@
 #include "ui/controls/theme/theme.h"
 
 app_service::app_service(app_service_setup setup)
-    : application_(setup.application),
-      repository_service_(std::move(setup.repository_service)),
-      clone_service_(std::move(setup.clone_service)),
-      window_factory_(setup.window_factory),
-      text_control_environment_(setup.text_control_environment),
-      timer_scheduler_(setup.timer_scheduler),
-      main_queue_(setup.main_queue),
-      dialog_windows_(std::move(setup.dialog_windows)),
+    : application_(setup.application), repository_service_(std::move(setup.repository_service)),
+      clone_service_(std::move(setup.clone_service)), window_factory_(setup.window_factory),
+      text_control_environment_(setup.text_control_environment), timer_scheduler_(setup.timer_scheduler),
+      main_queue_(setup.main_queue), dialog_windows_(std::move(setup.dialog_windows)),
       alive_(new service_alive) {}
 
 app_service::~app_service() {
@@ -62,7 +58,9 @@ void app_service::set_window(::window* w, px_window_t* native) {
     dialog_service_.native_window = native;
 }
 
-void app_service::set_theme(::theme* t) { theme_ = t; }
+void app_service::set_theme(::theme* t) {
+    theme_ = t;
+}
 
 void app_service::apply(control& tab, app_effect&& effect) {
     switch (effect.kind()) {
@@ -158,8 +156,9 @@ void app_service::open_git_user_dialog(std::function<void(std::string, std::stri
     });
 }
 
-void app_service::open_gitflow_config_dialog(std::function<void(gitflow::config)> on_done, const browse_page* page,
-                                             const gitflow::config& config, bool initialise) {
+void app_service::open_gitflow_config_dialog(std::function<void(gitflow::config)> on_done,
+                                             const browse_page* page, const gitflow::config& config,
+                                             bool initialise) {
     if (!dialog_service_.native_window)
         return;
     gitflow_dialog_request request;

@@ -3,7 +3,9 @@
 
 namespace {
 
-void run(px_window_t* owner, dialog_error& d) { px_show_error_message(owner, d.text); }
+void run(px_window_t* owner, dialog_error& d) {
+    px_show_error_message(owner, d.text);
+}
 
 void run(px_window_t* owner, dialog_confirm& d) {
     if (px_confirm(owner, d.message.c_str(), d.title.c_str(), d.button_caption.c_str()) && d.on_confirm)
@@ -11,8 +13,8 @@ void run(px_window_t* owner, dialog_confirm& d) {
 }
 
 void run(px_window_t* owner, dialog_question& d) {
-    const px_dialog_action_t answer =
-        px_yes_no_cancel(owner, d.message.c_str(), d.title.c_str(), d.yes_caption.c_str(), d.no_caption.c_str());
+    const px_dialog_action_t answer = px_yes_no_cancel(owner, d.message.c_str(), d.title.c_str(),
+                                                       d.yes_caption.c_str(), d.no_caption.c_str());
     if (answer != px_dialog_cancel && d.on_answer)
         d.on_answer(answer == px_dialog_yes);
 }

@@ -19,7 +19,9 @@ message_control::message_control(repo_client_context context, app_service_setup 
     mark_state_dirty();
 }
 
-message_control::~message_control() { alive_token_->target = nullptr; }
+message_control::~message_control() {
+    alive_token_->target = nullptr;
+}
 
 void message_control::post(repo_client_message&& message) {
     queue_.push_back(std::move(message));
@@ -136,7 +138,9 @@ void message_control::on_window_changed() {
     service_.set_window(w, w ? w->native_window() : nullptr);
 }
 
-void message_control::on_theme_changed() { service_.set_theme(theme()); }
+void message_control::on_theme_changed() {
+    service_.set_theme(theme());
+}
 
 void message_control::add_context_variables(context_variable_map& map, const vec2* point) {
     if (!queue_.empty() && update_depth_ == 0)

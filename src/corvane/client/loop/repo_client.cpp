@@ -16,7 +16,8 @@ void repo_client::set_page(std::unique_ptr<tab_page> page) {
 }
 
 void repo_client::update(const repo_client_context& context, repo_client_changes& changes,
-                         std::vector<app_effect>* effects, const page_posts& posts, repo_client_message&& message) {
+                         std::vector<app_effect>* effects, const page_posts& posts,
+                         repo_client_message&& message) {
     if (message.kind() == repo_client_message_kind::repository_path) {
         auto& path = std::get<repo_client_repository_path>(message.payload).path;
         if (!context.make_browse_page) {
@@ -46,8 +47,14 @@ std::unique_ptr<control_builder> repo_client::render(const repo_client_context& 
     return page_ ? page_->render(context, changes, posts) : nullptr;
 }
 
-tab_title repo_client::title() const { return page_ ? page_->title() : tab_title{}; }
+tab_title repo_client::title() const {
+    return page_ ? page_->title() : tab_title{};
+}
 
-bool repo_client::has_local_changes() const { return page_ && page_->has_local_changes(); }
+bool repo_client::has_local_changes() const {
+    return page_ && page_->has_local_changes();
+}
 
-bool repo_client::is_ready() const { return page_ && page_->is_ready(); }
+bool repo_client::is_ready() const {
+    return page_ && page_->is_ready();
+}

@@ -7,7 +7,7 @@ repository_subscription browse_tab_page::subscriptions(const page_posts& posts) 
     return page_->subscriptions(posts.browse);
 }
 
-std::unique_ptr<control_builder> browse_tab_page::render(const repo_client_context&, const repo_client_changes&,
-                                                         const page_posts&) const {
+std::unique_ptr<control_builder>
+browse_tab_page::render(const repo_client_context&, const repo_client_changes&, const page_posts&) const {
     return std::make_unique<empty_builder>();
 }

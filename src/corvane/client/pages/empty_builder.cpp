@@ -4,6 +4,10 @@
 
 #include <typeinfo>
 
-control* empty_builder::create() { return new control; }
+control* empty_builder::create() {
+    return new control;
+}
 
-bool empty_builder::can_update(control* existing) { return existing && typeid(*existing) == typeid(control); }
+bool empty_builder::can_update(control* existing) {
+    return existing && typeid(*existing) == typeid(control);
+}
