@@ -3,8 +3,8 @@
 #include "corvane/client/loop/message_control.h"
 
 #include "corvane/client/support/effect_makers.h"
-#include "support/log_capture.h"
 #include "corvane/client/support/tab_fixture.h"
+#include "support/log_capture.h"
 #include "ui/controls/tree/dispatch.h"
 
 #include <gmock/gmock.h>
@@ -46,15 +46,15 @@ TEST_F(loop_test, effects_run_in_emission_order_batch_after_batch) {
     update();
 
     // A batch's effects follow all of its updates; the batch its update posted comes after.
-    EXPECT_THAT(log, ElementsAre("update first", "update first-b", "repository run one", "repository run one-b",
-                                 "update second", "repository run two"));
+    EXPECT_THAT(log, ElementsAre("update first", "update first-b", "repository run one",
+                                 "repository run one-b", "update second", "repository run two"));
     EXPECT_STREQ(focused_leaf()->class_name(), counter_button_class);
     // Without a window the two dialog windows and the close open nothing.
     log.clear();
     run_queue();
     EXPECT_THAT(log, ElementsAre("dialog box", "prompt_open_repository", "quick_open_repository true",
-                                 "clone_completed /c", "open_repository_at /r select", "prompt_new_repository",
-                                 "timeout", "open_repository_at /s select"));
+                                 "clone_completed /c", "open_repository_at /r select",
+                                 "prompt_new_repository", "timeout", "open_repository_at /s select"));
     EXPECT_EQ(app.auto_saves, 1);
     EXPECT_EQ(repository->updates, 1);
     EXPECT_EQ(repository->last_page_number, 1); // the welcome page's
@@ -83,7 +83,9 @@ TEST_F(loop_test, control_effects_wait_for_the_render_that_makes_their_control) 
 TEST_F(loop_test, a_delivery_during_the_subscription_step_is_applied_before_render_without_its_effects) {
     test_support::log_capture captured;
     page->on_subscribe = [](repository_subscription& s, const page_posts& posts) {
-        s.on_commit_template = [post = posts.welcome](const std::string& text) { post(text_message("template " + text)); };
+        s.on_commit_template = [post = posts.welcome](const std::string& text) {
+            post(text_message("template " + text));
+        };
     };
     repository->deliver = [](repository_subscription& s) { s.on_commit_template("kept"); };
     page->on_update = [](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
@@ -159,9 +161,8 @@ TEST_F(loop_test, a_hidden_tab_keeps_its_content_detached_and_reattaches_it_focu
 }
 
 TEST_F(loop_test, context_variables_see_the_pending_updates) {
-    page->on_update = [](counter_page& p, const welcome_page_message&, std::vector<app_effect>*, const page_posts&) {
-        p.count += 10;
-    };
+    page->on_update = [](counter_page& p, const welcome_page_message&, std::vector<app_effect>*,
+                         const page_posts&) { p.count += 10; };
     post("x");
     context_variable_map map;
     tab->add_context_variables(map, nullptr);

@@ -78,8 +78,9 @@ welcome_page_message text_message(std::string text) {
     return message;
 }
 
-void counter_page::update(const repo_client_context&, repo_client_changes& changes, std::vector<app_effect>* effects,
-                          const page_posts& posts, repo_client_message&& message) {
+void counter_page::update(const repo_client_context&, repo_client_changes& changes,
+                          std::vector<app_effect>* effects, const page_posts& posts,
+                          repo_client_message&& message) {
     const auto& m = std::get<welcome_page_message>(message.payload);
     ++count;
     seen.push_back(m.text);

@@ -12,7 +12,7 @@
 class counter_page : public tab_page {
 public:
     using update_script = std::function<void(counter_page& page, const welcome_page_message& message,
-                                              std::vector<app_effect>* effects, const page_posts& posts)>;
+                                             std::vector<app_effect>* effects, const page_posts& posts)>;
 
     int count = 0;
     std::vector<std::string> seen;                 // message texts, in update order
@@ -22,10 +22,12 @@ public:
     std::function<void(repository_subscription&, const page_posts&)> on_subscribe;
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::welcome; }
-    void update(const repo_client_context& context, repo_client_changes& changes, std::vector<app_effect>* effects,
-                const page_posts& posts, repo_client_message&& message) override;
+    void update(const repo_client_context& context, repo_client_changes& changes,
+                std::vector<app_effect>* effects, const page_posts& posts,
+                repo_client_message&& message) override;
     repository_subscription subscriptions(const page_posts& posts) override;
-    std::unique_ptr<control_builder> render(const repo_client_context& context, const repo_client_changes& changes,
+    std::unique_ptr<control_builder> render(const repo_client_context& context,
+                                            const repo_client_changes& changes,
                                             const page_posts& posts) const override;
 };
 

@@ -15,7 +15,9 @@ public:
     void quick_open_repository(bool flag) override {
         log_.push_back(std::string("quick_open_repository ") + (flag ? "true" : "false"));
     }
-    void clone_completed(clone_page*, const std::string& path) override { log_.push_back("clone_completed " + path); }
+    void clone_completed(clone_page*, const std::string& path) override {
+        log_.push_back("clone_completed " + path);
+    }
     void open_repository_at(const std::string& path, bool select) override {
         log_.push_back("open_repository_at " + path + (select ? " select" : ""));
     }

@@ -54,7 +54,9 @@ void tab_fixture::TearDown() {
     box_log = nullptr;
 }
 
-void tab_fixture::queue_box_answer(int button) { box_answers.push_back(button); }
+void tab_fixture::queue_box_answer(int button) {
+    box_answers.push_back(button);
+}
 
 control* tab_fixture::focused_leaf() const {
     control* c = tab.get();
