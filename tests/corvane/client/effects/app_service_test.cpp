@@ -17,8 +17,8 @@ protected:
     // The next update of message text emits what make returns.
     void on(std::string text, std::function<void(std::vector<app_effect>&)> make) {
         scripts.emplace_back(std::move(text), std::move(make));
-        page->on_update = [this](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
-                                 const page_posts&) {
+        page->on_update = [this](counter_page&, const welcome_page_message& m,
+                                 std::vector<app_effect>* effects, const page_posts&) {
             for (auto& [text, make] : scripts)
                 if (text == m.text && effects)
                     make(*effects);
@@ -206,13 +206,13 @@ TEST(control_selector_test, words_match_whole_in_order_and_attribute_bits_filter
         uint64_t required, excluded;
         control* expected;
     } rows[] = {
-        {"alpha gamma", 0, 0, a.get()},   // pre-order: a before b
-        {"gamma alpha", 0, 0, nullptr},   // order matters
-        {"alph", 0, 0, nullptr},          // whole words only
-        {"beta", 0, 0, a.get()},          // others may stand around it
+        {"alpha gamma", 0, 0, a.get()}, // pre-order: a before b
+        {"gamma alpha", 0, 0, nullptr}, // order matters
+        {"alph", 0, 0, nullptr},        // whole words only
+        {"beta", 0, 0, a.get()},        // others may stand around it
         {"  alpha   gamma ", 0, 0, a.get()},
-        {"alpha gamma", 0, 8, b.get()},   // excluded bit skips a
-        {"", 1, 0, c.get()},              // every required bit
+        {"alpha gamma", 0, 8, b.get()}, // excluded bit skips a
+        {"", 1, 0, c.get()},            // every required bit
         {"", 1 | 8, 0, c.get()},
         {"", 2, 0, nullptr},
         {"delta", 0, 1, nullptr},

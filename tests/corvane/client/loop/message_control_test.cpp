@@ -174,3 +174,66 @@ TEST_F(loop_test, context_variables_see_the_pending_updates) {
 }
 
 } // namespace
+
+namespace {
+
+class tab_notices_test : public tab_fixture {
+protected:
+    struct recording_listener : tab_listener {
+        std::vector<std::string> heard;
+        void title_changed(repo_client_control& t) override {
+            heard.push_back("title " + t.title().subtitle);
+        }
+        void local_changes_changed(repo_client_control& t) override {
+            heard.push_back(t.has_local_changes() ? "changes" : "no changes");
+        }
+        void ready() override { heard.push_back("ready"); }
+    };
+};
+
+TEST_F(tab_notices_test, a_repository_path_turns_the_tab_into_a_browse_page_restored_before_it_renders) {
+    post("welcome");
+    update();
+    tab->post({repo_client_repository_path{"/work/repo/sub"}});
+    update();
+
+    ASSERT_EQ(browse_pages.size(), 1u);
+    EXPECT_THAT(browse_paths, ElementsAre("/work/repo/sub"));
+    counter_page* browse = browse_pages[0];
+    EXPECT_THAT(browse->seen, ElementsAre("browse 2"));
+    EXPECT_THAT(browse->rendered_seen_counts, ElementsAre(1));
+    EXPECT_EQ(repository->last_page_number, 3);
+    // Welcome messages no longer have a page.
+    post("stale");
+    update();
+    EXPECT_THAT(browse->seen, ElementsAre("browse 2"));
+}
+
+TEST_F(tab_notices_test, the_tab_strip_hears_changes_only_and_readiness_once) {
+    recording_listener listener;
+    tab->set_listener(&listener);
+    page->ready = false;
+    update();
+    EXPECT_THAT(listener.heard, ElementsAre("title 0"));
+
+    page->ready = true;
+    page->on_update = [](counter_page& p, const welcome_page_message& m, std::vector<app_effect>*,
+                         const page_posts&) { p.count += std::stoi(m.text); };
+    post("1"); // same title
+    update();
+    post("100");
+    update();
+    safe_mode = true;
+    post("0");
+    update();
+    EXPECT_THAT(listener.heard, ElementsAre("title 0", "ready", "title 10", "changes", "title 10"));
+    EXPECT_EQ(tab->title().flags, 32);
+
+    std::vector<repo_client_control*> activated;
+    tab->set_on_activated([&](repo_client_control& t) { activated.push_back(&t); });
+    tab->on_focus_gained();
+    EXPECT_THAT(activated, ElementsAre(tab.get()));
+    tab->set_listener(nullptr);
+}
+
+} // namespace

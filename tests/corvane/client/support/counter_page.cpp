@@ -81,6 +81,11 @@ welcome_page_message text_message(std::string text) {
 void counter_page::update(const repo_client_context&, repo_client_changes& changes,
                           std::vector<app_effect>* effects, const page_posts& posts,
                           repo_client_message&& message) {
+    if (const auto* browse = std::get_if<browse_page_message>(&message.payload)) {
+        ++count;
+        seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind)));
+        return;
+    }
     const auto& m = std::get<welcome_page_message>(message.payload);
     ++count;
     seen.push_back(m.text);

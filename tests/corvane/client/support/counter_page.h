@@ -21,7 +21,20 @@ public:
     update_script on_update;
     std::function<void(repository_subscription&, const page_posts&)> on_subscribe;
 
-    repo_client_message_kind message_kind() const override { return repo_client_message_kind::welcome; }
+    // Browse-kind pages record browse messages as "browse <kind>".
+    repo_client_message_kind kind = repo_client_message_kind::welcome;
+    // Posted through post_initial_state when set.
+    std::function<void(const page_posts&)> initial_state;
+    bool ready = true;
+
+    repo_client_message_kind message_kind() const override { return kind; }
+    void post_initial_state(const page_posts& posts) override {
+        if (initial_state)
+            initial_state(posts);
+    }
+    tab_title title() const override { return {"Counter", std::to_string(count / 10), {}, 0}; }
+    bool has_local_changes() const override { return count >= 100; }
+    bool is_ready() const override { return ready; }
     void update(const repo_client_context& context, repo_client_changes& changes,
                 std::vector<app_effect>* effects, const page_posts& posts,
                 repo_client_message&& message) override;

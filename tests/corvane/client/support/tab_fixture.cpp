@@ -38,6 +38,17 @@ void tab_fixture::SetUp() {
     repo_client_context context;
     context.timers = &timers.timers;
     context.packages_path = "/opt/packages";
+    context.safe_mode = &safe_mode;
+    context.make_browse_page = [this](const std::string& path) -> std::unique_ptr<tab_page> {
+        auto made = std::make_unique<counter_page>();
+        made->kind = repo_client_message_kind::browse;
+        made->initial_state = [](const page_posts& p) {
+            p.browse(browse_page_message{browse_page_message_kind::show_error, {}});
+        };
+        browse_pages.push_back(made.get());
+        browse_paths.push_back(path);
+        return made;
+    };
     app_service_setup setup;
     setup.application = &app;
     setup.repository_service = std::move(service);

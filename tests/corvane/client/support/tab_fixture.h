@@ -33,6 +33,10 @@ protected:
     recording_repository_service* repository = nullptr;
     counter_page* page = nullptr;
     dialog_windows dialog_hooks;
+    // Pages the tab made for repository paths, and the paths.
+    std::vector<counter_page*> browse_pages;
+    std::vector<std::string> browse_paths;
+    bool safe_mode = false;
     SP<repo_client_control> tab;
     page_posts posts;
 };
