@@ -2,6 +2,8 @@
 
 #include "platform/px_dialog.h"
 
+#include <deque>
+
 namespace {
 
 event_log* box_log = nullptr;
@@ -19,7 +21,7 @@ int scripted_box(px_window_t*, px_dialog_box& box) {
 
 } // namespace
 
-void tab_fixture::SetUp() {
+tab_harness::tab_harness() {
     box_log = &log;
     box_answers.clear();
     px_set_dialog_box_hook(scripted_box);
@@ -59,17 +61,17 @@ void tab_fixture::SetUp() {
     posts = tab->make_posts();
 }
 
-void tab_fixture::TearDown() {
+tab_harness::~tab_harness() {
     tab = nullptr;
     px_set_dialog_box_hook(nullptr);
     box_log = nullptr;
 }
 
-void tab_fixture::queue_box_answer(int button) {
+void tab_harness::queue_box_answer(int button) {
     box_answers.push_back(button);
 }
 
-control* tab_fixture::focused_leaf() const {
+control* tab_harness::focused_leaf() const {
     control* c = tab.get();
     while (c->focused_child())
         c = c->focused_child();

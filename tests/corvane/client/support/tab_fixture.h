@@ -9,14 +9,15 @@
 #include "corvane/client/support/recording_repository_service.h"
 #include "ui/builders/support/manual_timers.h"
 
-#include <deque>
-
 #include <gtest/gtest.h>
 
-class tab_fixture : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+// Builds the tab at construction; the tab goes first at destruction.
+class tab_harness {
+public:
+    tab_harness();
+    ~tab_harness();
+    tab_harness(const tab_harness&) = delete;
+    tab_harness& operator=(const tab_harness&) = delete;
 
     // Answers for the next dialog boxes, oldest first: the pressed button, -1 for the close box.
     static void queue_box_answer(int button);
@@ -40,3 +41,5 @@ protected:
     SP<repo_client_control> tab;
     page_posts posts;
 };
+
+class tab_fixture : public ::testing::Test, public tab_harness {};
