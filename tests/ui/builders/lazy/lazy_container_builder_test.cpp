@@ -20,7 +20,8 @@ struct lazy_container_test : testing::Test {
     }
 
     lazy_container_builder<uint64_t> builder(uint64_t key, const char* label, bool immediate = false) {
-        return lazy_container_builder<uint64_t>(immediate, 300, &t.timers, new alpha_builder(counts, label), key);
+        return lazy_container_builder<uint64_t>(immediate, 300, &t.timers, new alpha_builder(counts, label),
+                                                key);
     }
     void render(uint64_t key, const char* label, bool immediate = false) {
         auto b = builder(key, label, immediate);

@@ -54,7 +54,7 @@ TEST(control_builder_test, visibility_values) {
         bool visible_after;
     };
     const row rows[] = {
-        {false, 0, false}, {true, 0, true}, {false, 1, true}, {true, 1, true},
+        {false, 0, false}, {true, 0, true},   {false, 1, true}, {true, 1, true},
         {true, 2, false},  {false, 2, false}, {true, 7, false}, {true, -1, false},
     };
     for (const row& r : rows) {

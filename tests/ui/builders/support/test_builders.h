@@ -37,7 +37,8 @@ class beta_control final : public counted_control {
 template <class Control>
 class counted_builder final : public basic_control_builder {
 public:
-    counted_builder(build_counts& counts, std::string label = "") : label(std::move(label)), counts_(counts) {}
+    counted_builder(build_counts& counts, std::string label = "")
+        : label(std::move(label)), counts_(counts) {}
 
     std::string label;
 
