@@ -132,28 +132,35 @@ void app_service::apply(control& tab, app_effect&& effect) {
     }
 }
 
+namespace {
+
+// Opens the window through its hook when the work runs; an unset hook opens nothing.
+template <class Request>
+std::function<void()> open_through(const std::function<void(Request)>& hook, Request request, SP<theme> theme,
+                                   const char* what) {
+    return [&hook, request = std::move(request), theme = std::move(theme), what]() mutable {
+        if (!hook) {
+            log_stream(__builtin_FUNCTION(), __FILE__, __LINE__) << "no " << what << " to open";
+            return;
+        }
+        hook(std::move(request));
+    };
+}
+
+} // namespace
+
+dialog_window_owner app_service::dialog_owner() const {
+    return {text_control_environment_, dialog_service_.window, window_factory_, theme_.get()};
+}
+
 void app_service::open_git_user_dialog(std::function<void(std::string, std::string, bool)> on_done,
                                        const std::string& name, const std::string& email, bool global,
                                        bool before_commit) {
     if (!dialog_service_.native_window)
         return;
-    git_user_dialog_request request;
-    request.environment = text_control_environment_;
-    request.parent = dialog_service_.window;
-    request.factory = window_factory_;
-    request.theme_object = theme_.get();
-    request.name = name;
-    request.email = email;
-    request.global = global;
-    request.before_commit = before_commit;
-    request.on_done = std::move(on_done);
-    post_to_main_queue([this, request = std::move(request), theme = theme_]() mutable {
-        if (!dialog_windows_.show_git_user_window) {
-            log_stream(__builtin_FUNCTION(), __FILE__, __LINE__) << "no Git user dialog to open";
-            return;
-        }
-        dialog_windows_.show_git_user_window(std::move(request));
-    });
+    git_user_dialog_request request{dialog_owner(), name, email, global, before_commit, std::move(on_done)};
+    post_to_main_queue(
+        open_through(dialog_windows_.show_git_user_window, std::move(request), theme_, "Git user dialog"));
 }
 
 void app_service::open_gitflow_config_dialog(std::function<void(gitflow::config)> on_done,
@@ -161,20 +168,7 @@ void app_service::open_gitflow_config_dialog(std::function<void(gitflow::config)
                                              bool initialise) {
     if (!dialog_service_.native_window)
         return;
-    gitflow_dialog_request request;
-    request.environment = text_control_environment_;
-    request.parent = dialog_service_.window;
-    request.factory = window_factory_;
-    request.theme_object = theme_.get();
-    request.page = page;
-    request.config = config;
-    request.initialise = initialise;
-    request.on_done = std::move(on_done);
-    post_to_main_queue([this, request = std::move(request), theme = theme_]() mutable {
-        if (!dialog_windows_.show_gitflow_config_window) {
-            log_stream(__builtin_FUNCTION(), __FILE__, __LINE__) << "no Git Flow dialog to open";
-            return;
-        }
-        dialog_windows_.show_gitflow_config_window(std::move(request));
-    });
+    gitflow_dialog_request request{dialog_owner(), page, config, initialise, std::move(on_done)};
+    post_to_main_queue(open_through(dialog_windows_.show_gitflow_config_window, std::move(request), theme_,
+                                    "Git Flow dialog"));
 }

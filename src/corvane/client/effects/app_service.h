@@ -82,6 +82,7 @@ public:
 private:
     // Posts f to run on the main queue while the service lives.
     void post_to_main_queue(std::function<void()> f);
+    dialog_window_owner dialog_owner() const;
     // Runs f through a 0 ms timeout while the service lives.
     void defer(std::function<void(app_service&)> f);
 

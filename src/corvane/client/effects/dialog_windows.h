@@ -14,11 +14,15 @@ class theme;
 class window;
 class window_factory;
 
-struct git_user_dialog_request {
+// What every dialog window of a tab is made with.
+struct dialog_window_owner {
     text_control_environment* environment = nullptr;
     window* parent = nullptr;
     window_factory* factory = nullptr;
     theme* theme_object = nullptr;
+};
+
+struct git_user_dialog_request : dialog_window_owner {
     std::string name;
     std::string email;
     bool global = false;
@@ -26,11 +30,7 @@ struct git_user_dialog_request {
     std::function<void(std::string, std::string, bool)> on_done;
 };
 
-struct gitflow_dialog_request {
-    text_control_environment* environment = nullptr;
-    window* parent = nullptr;
-    window_factory* factory = nullptr;
-    theme* theme_object = nullptr;
+struct gitflow_dialog_request : dialog_window_owner {
     const browse_page* page = nullptr;
     gitflow::config config;
     bool initialise = false;
