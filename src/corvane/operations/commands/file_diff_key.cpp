@@ -1,4 +1,4 @@
-// The working-directory id.
+// The working-directory id, mode kinds and key equality.
 #include "corvane/operations/commands/file_diff_key.h"
 
 ostrel::object_id working_directory_id() {
@@ -9,4 +9,25 @@ ostrel::object_id working_directory_id() {
 
 bool is_working_directory_id(const ostrel::object_id& id) {
     return id == working_directory_id();
+}
+
+uint32_t file_mode_kind(uint32_t git_mode) {
+    switch (git_mode) {
+    case 0100755:
+        return file_mode_kind_executable;
+    case 0160000:
+        return file_mode_kind_submodule;
+    case 0120000:
+        return file_mode_kind_symlink;
+    default:
+        return file_mode_kind_regular;
+    }
+}
+
+bool operator==(const file_diff_key& a, const file_diff_key& b) {
+    return a.old_path == b.old_path && a.new_path == b.new_path && a.old_id == b.old_id &&
+           a.new_id == b.new_id && a.stamp == b.stamp && a.old_mode_kind == b.old_mode_kind &&
+           a.new_mode_kind == b.new_mode_kind && a.old_encoding == b.old_encoding &&
+           a.new_encoding == b.new_encoding && a.newline == b.newline && a.range_start == b.range_start &&
+           a.range_end == b.range_end && a.limit == b.limit;
 }

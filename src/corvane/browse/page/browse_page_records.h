@@ -1,0 +1,68 @@
+// The small records of the browse page model that its views and its subscriptions read.
+#pragma once
+
+#include "corvane/operations/reads/load_commit_operation.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The engine's lexed texts and diffs, delivered shared.
+class lexed_file;
+class lexed_merge;
+struct file_diff;
+using shared_file_diff = std::shared_ptr<const file_diff>;
+
+// A loaded commit, shared between the service's table and the page.
+using commit_handle = std::shared_ptr<const commit>;
+
+enum class ui_mode : int32_t {
+    history = 0,
+    search = 1,
+    blame = 2,
+    merge = 3,
+};
+
+// Which file the details show: sections 1 unmerged, 2 modified, 3 untracked, 4 staged, 5 a file of
+// the selected commit's changes, 6 a file of its tree; (0, -1) is none.
+struct file_selection_target {
+    int32_t section = 0;
+    int32_t index = -1;
+
+    bool operator==(const file_selection_target&) const = default;
+};
+
+enum : int32_t {
+    section_none = 0,
+    section_unmerged = 1,
+    section_modified = 2,
+    section_untracked = 3,
+    section_staged = 4,
+    section_commit_changes = 5,
+    section_commit_tree = 6,
+};
+
+// Half-open, ascending; row -1 is the working-directory row.
+struct row_range {
+    int64_t first = 0;
+    int64_t end = 0;
+};
+
+// What a history search found in one matched commit.
+struct filter_commit_data {
+    std::string path;        // a file term's path in this commit, else empty
+    uint32_t first_line = 0; // a file term's tracked line range here, else 0 and 0
+    uint32_t end_line = 0;
+    uint64_t matched_entries = 0; // a contents term's changed entries below 64
+    std::vector<bool> more_matched_entries;
+};
+
+// The file the blame view follows.
+struct blame_target {
+    ostrel::object_id commit_id; // the commit the blame starts from
+    std::string path;
+    int64_t line = 0;
+    uint32_t value = 0;
+};

@@ -1,0 +1,300 @@
+// What the browse page asks its repository service to load, rebuilt after every update pass.
+#include "core/fs/path.h"
+#include "core/memory/inline_buffer.h"
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/subscriptions/escape_query_string.h"
+#include "corvane/browse/subscriptions/file_keys.h"
+
+#include <algorithm>
+
+namespace {
+
+// Wide diffs are subscribed only in part: the selected file, its neighbours and what the user
+// touched.
+constexpr size_t commit_diff_whole_limit = 400;
+constexpr size_t working_section_whole_limit = 1000;
+
+bool holds(const std::vector<ostrel::object_id>& ids, const ostrel::object_id& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The selected index, then the next and the previous, those that exist.
+template <class F>
+void for_selected_and_neighbours(int32_t index, size_t count, F&& f) {
+    if (index < 0)
+        return;
+    for (int64_t i : {int64_t{index}, int64_t{index} + 1, int64_t{index} - 1}) {
+        if (i >= 0 && i < static_cast<int64_t>(count))
+            f(static_cast<size_t>(i));
+    }
+}
+
+// A leading "~/" stands for HOME, as git reads it.
+std::string commit_template_path(const browse_page& page) {
+    std::string value;
+    if (page.config)
+        page.config->get_string_copy("commit.template", &value);
+    if (value.size() >= 2 && value[0] == '~' && value[1] == '/')
+        value = home_directory_from_environment() + value.substr(1);
+    return path_join(page.working_dir, value);
+}
+
+std::optional<history_filter> filter_of(const browse_page& page) {
+    if (page.mode == ui_mode::search)
+        return history_filter{page.search_text, page.head_id};
+    if (page.mode == ui_mode::blame) {
+        std::string query = "file:\"";
+        query += escape_query_string(page.blame.path);
+        query += "\" from:";
+        query += ostrel::to_hex(page.blame.commit_id);
+        return history_filter{std::move(query), page.head_id};
+    }
+    return std::nullopt;
+}
+
+const commit* find_handle(const browse_page& page, const ostrel::object_id& id) {
+    for (const commit_handle& h : page.commits) {
+        if (h && h->id == id)
+            return h.get();
+    }
+    return nullptr;
+}
+
+void add_commits(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
+    if (page.commit_row_selected())
+        s.commits.push_back(selected);
+    const auto& rows = page.rows();
+    for (int64_t i = 0; i <= page.visible_row_extent; ++i) {
+        const int64_t row = int64_t{page.first_visible_row} + i;
+        if (row < 0 || row >= static_cast<int64_t>(rows.size()))
+            continue;
+        if (rows[static_cast<size_t>(row)]->id != selected)
+            s.commits.push_back(rows[static_cast<size_t>(row)]->id);
+    }
+    if (const commit* c = find_handle(page, selected)) {
+        for (const ostrel::object_id& parent : c->parents) {
+            if (!holds(s.commits, parent))
+                s.commits.push_back(parent);
+        }
+        if (c->is_signed)
+            s.signatures.push_back(selected);
+    }
+}
+
+void add_tree_diffs(const browse_page& page, const ostrel::object_id& selected, const ostrel::object_id& base,
+                    repository_subscription& s) {
+    if (!ostrel::object_id_is_zero(selected))
+        s.tree_diffs.push_back({base, selected});
+    for (const commit_handle& h : page.commits) {
+        if (!h)
+            continue;
+        tree_diff_key key{h->parents.empty() ? ostrel::object_id{} : h->parents.front(), h->id};
+        if (key.old_id == base && key.new_id == selected)
+            continue;
+        s.tree_diffs.push_back(key);
+    }
+}
+
+const filter_commit_data* search_match_of(const browse_page& page, const ostrel::object_id& id) {
+    mutex_lock hold(page.graph->lock);
+    for (size_t i = 0; i < page.search_matches.size() && i < page.search_match_data.size(); ++i) {
+        if (page.search_matches[i] && page.search_matches[i]->id == id)
+            return &page.search_match_data[i];
+    }
+    return nullptr;
+}
+
+void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& selected,
+                           const ostrel::object_id& base, const file_key_sets& sets,
+                           repository_subscription& s) {
+    const loaded_tree_diff* diff = nullptr;
+    for (const loaded_tree_diff& d : page.tree_diffs) {
+        if (d.key.old_id == base && d.key.new_id == selected) {
+            diff = &d;
+            break;
+        }
+    }
+    if (!diff)
+        return;
+    const bool searching = page.mode == ui_mode::search || page.mode == ui_mode::blame;
+    if (page.mode == ui_mode::blame &&
+        (page.selected_file == file_selection_target{} || page.selected_file.section == section_commit_tree))
+        return;
+    const std::string prefix = commit_file_key_prefix(selected, base);
+    auto add = [&](const ostrel::diff_summary_entry& entry, const std::string& key) {
+        s.file_diffs.push_back(commit_file_diff_key(sets, key, entry));
+    };
+    const auto& entries = diff->entries;
+    if (entries.size() <= commit_diff_whole_limit) {
+        for (const auto& entry : entries)
+            add(entry, commit_file_key(prefix, entry));
+    } else {
+        for_selected_and_neighbours(page.selected_file.index, entries.size(),
+                                    [&](size_t i) { add(entries[i], commit_file_key(prefix, entries[i])); });
+        for (const auto& entry : entries) {
+            std::string key = commit_file_key(prefix, entry);
+            if (page.collapsed_files.count(key))
+                add(entry, key);
+        }
+        if (searching && diff->matched_entries.size() <= commit_diff_whole_limit) {
+            for (const auto& entry : diff->matched_entries) {
+                std::string key = commit_file_key(prefix, entry);
+                if (!page.collapsed_files.count(key))
+                    add(entry, key);
+            }
+        }
+    }
+    if (page.mode != ui_mode::search)
+        return;
+    // The file the search matched leads, with its matched lines.
+    const filter_commit_data* match = search_match_of(page, selected);
+    if (!match || !(match->first_line < match->end_line))
+        return;
+    for (file_diff_key& key : s.file_diffs) {
+        if (key.new_path == match->path) {
+            key.range_start = match->first_line;
+            key.range_end = match->end_line;
+            std::swap(key, s.file_diffs.front());
+            break;
+        }
+    }
+}
+
+// Every entry of a section up to the limit; beyond it only around the selected file, when the
+// selection lies in this section.
+template <class Entry, class Make>
+void add_section(const browse_page& page, int32_t section, const std::vector<Entry>& entries, Make&& make) {
+    if (entries.size() <= working_section_whole_limit) {
+        for (const Entry& entry : entries)
+            make(entry);
+    } else if (page.selected_file.section == section) {
+        for_selected_and_neighbours(page.selected_file.index, entries.size(),
+                                    [&](size_t i) { make(entries[i]); });
+    }
+}
+
+void add_working_file_diffs(const browse_page& page, const file_key_sets& sets, repository_subscription& s) {
+    add_section(page, section_unmerged, page.unmerged_files, [&](const ostrel::unmerged_file& entry) {
+        s.file_diffs.push_back(unmerged_file_diff_key(sets, unmerged_file_key(entry.path), entry));
+    });
+    add_section(page, section_modified, page.modified_files, [&](const ostrel::working_diff_entry& entry) {
+        if (!ostrel::object_id_is_zero(entry.old_id))
+            s.file_diffs.push_back(modified_file_diff_key(sets, modified_file_key(entry.path), entry));
+    });
+    add_section(page, section_staged, page.staged_files, [&](const ostrel::diff_summary_entry& entry) {
+        s.file_diffs.push_back(staged_file_diff_key(sets, staged_file_key(entry), entry));
+    });
+    // Any selection in the untracked section counts, so its rows never wait for a diff nobody
+    // asked for.
+    const bool untracked_selected = page.selected_file.section == section_untracked;
+    add_section(page, section_untracked, page.untracked_files, [&](const ostrel::working_diff_entry& entry) {
+        if (!ostrel::object_id_is_zero(entry.old_id))
+            return;
+        std::string key = untracked_file_key(entry.path);
+        if (!untracked_selected) {
+            auto found = page.collapsed_files.find(key);
+            if (found == page.collapsed_files.end() || found->second)
+                return;
+        }
+        s.file_diffs.push_back(untracked_file_diff_key(sets, key, entry));
+    });
+}
+
+void add_blame(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
+    blame_key key{page.blame.commit_id, selected, page.blame.path};
+    std::string blob_path = page.blame.path;
+    if (page.blames.size() == 1 && page.blames.front().first == key)
+        blob_path = page.blames.front().second.path;
+    s.blames.push_back(std::move(key));
+    s.blobs.push_back({std::move(blob_path), selected});
+}
+
+void add_trees(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
+    if (page.tree_mode || page.selected_file.section == section_commit_tree) {
+        s.trees.push_back(selected);
+        const int32_t index = page.selected_file.index;
+        auto found = page.trees.find(selected);
+        if (index >= 0 && found != page.trees.end() && found->second &&
+            static_cast<size_t>(index) < found->second->nodes.size()) {
+            inline_buffer buffer;
+            ostrel::file_tree_path(found->second->nodes, index, buffer);
+            std::string path = buffer.view().to_string();
+            s.blames.push_back({selected, selected, path});
+            s.blobs.push_back({std::move(path), selected});
+        }
+    }
+    if (!ostrel::object_id_is_zero(page.head_id) && !holds(s.trees, page.head_id))
+        s.trees.push_back(page.head_id);
+}
+
+template <class T>
+auto poster(const browse_page_post& post, browse_page_message_kind kind) {
+    return [post, kind](T&& payload) {
+        post(browse_page_message{kind, browse_page_payload(std::move(payload))});
+    };
+}
+
+void add_callbacks(const browse_page_post& post, repository_subscription& s) {
+    using k = browse_page_message_kind;
+    s.on_commits = poster<std::vector<commit_handle>>(post, k::deliver_commits);
+    s.on_signatures = poster<std::vector<signature_result>>(post, k::deliver_signatures);
+    s.on_tree_diffs = poster<std::vector<tree_diff_delivery>>(post, k::deliver_tree_diffs);
+    s.on_file_diffs = poster<std::vector<file_diff_delivery>>(post, k::deliver_file_diffs);
+    s.on_file_merges = poster<std::vector<file_merge_delivery>>(post, k::deliver_merges);
+    s.on_blames = poster<std::vector<blame_delivery>>(post, k::deliver_blames);
+    s.on_blobs = poster<std::vector<blob_delivery>>(post, k::deliver_blobs);
+    s.on_trees = poster<std::vector<tree_delivery>>(post, k::deliver_trees);
+    s.on_snapshot = [post](ostrel::repository_snapshot snapshot, uint32_t changes) {
+        post({k::repository_snapshot, snapshot_payload{std::move(snapshot), changes}});
+    };
+    s.on_graph_loaded = [post](bool rebuilt, bool streamed, std::vector<commit_summary*> commits) {
+        post({k::commit_graph_loaded, graph_loaded_payload{rebuilt, streamed, std::move(commits)}});
+    };
+    s.on_graph_idle = [post] { post({k::refresh_upstream_status, {}}); };
+    s.on_filtered = [post](std::string query, bool first, bool complete, std::vector<commit_summary*> commits,
+                           std::vector<filter_commit_data> matches) {
+        post({k::filtered_graph, filtered_graph_payload{std::move(query), first, complete, std::move(commits),
+                                                        std::move(matches)}});
+    };
+    s.on_command_started = [post](uint64_t id, const git_command& command) {
+        post({k::command_started, command_started_payload{id, command}});
+    };
+    s.on_command_output = [post](uint64_t id, const std::string& text) {
+        post({k::command_output, command_output_payload{id, text}});
+    };
+    s.on_command_finished = [post](uint64_t id, const operation_result& result) {
+        post({k::command_finished, command_finished_payload{id, result}});
+    };
+    s.on_rescan_error = [post](const std::string& text) { post({k::show_error, text}); };
+    s.on_commit_template = [post](const std::string& text) { post({k::commit_template, text}); };
+}
+
+} // namespace
+
+repository_subscription browse_page::subscriptions(const browse_page_post& post) const {
+    repository_subscription s;
+    s.location = {git_dir, working_dir, location_flag};
+    s.graph = graph.get();
+    s.commit_template_path = commit_template_path(*this);
+    s.filter = filter_of(*this);
+
+    const ostrel::object_id selected = selected_commit();
+    const ostrel::object_id base = diff_base();
+    add_commits(*this, selected, s);
+    add_tree_diffs(*this, selected, base, s);
+    s.ignore_whitespace = ignore_whitespace;
+
+    const file_key_sets sets{&full_context_files, &load_anyway_files};
+    add_commit_file_diffs(*this, selected, base, sets, s);
+    if (!commit_row_selected() && mode != ui_mode::search && mode != ui_mode::blame)
+        add_working_file_diffs(*this, sets, s);
+    if (mode == ui_mode::blame && selected_file == file_selection_target{})
+        add_blame(*this, selected, s);
+    add_trees(*this, selected, s);
+    if (mode == ui_mode::merge) {
+        s.file_merges.push_back(
+            {merge_target.path, merge_target.base.id, merge_target.ours.id, merge_target.theirs.id});
+    }
+    add_callbacks(post, s);
+    return s;
+}

@@ -1,0 +1,88 @@
+// What a page update asks the world to do, as data: the tab's app_service carries each effect out
+// after the update batch. Effects copy deeply and move cheaply; continuations usually post a page
+// message back into the tab.
+#pragma once
+
+#include "corvane/browse/clone/clone_service.h"
+#include "corvane/client/effects/control_effect.h"
+#include "corvane/client/effects/dialog_effect.h"
+#include "corvane/client/effects/gitflow_config.h"
+#include "corvane/client/effects/repository_effect.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+
+class browse_page;
+class clone_page;
+
+enum class app_effect_kind : int32_t {
+    show_dialog = 0,
+    repository = 1,
+    clone = 2,
+    prompt_open_repository = 3,
+    quick_open_repository = 4,
+    clone_completed = 5,
+    open_repository_at = 6,
+    prompt_new_repository = 7,
+    timeout = 8,
+    control = 9,
+    git_user_dialog = 10,
+    gitflow_dialog = 11,
+    close_window = 13,
+};
+
+struct prompt_open_repository_effect {};
+
+struct quick_open_repository_effect {
+    bool flag = false;
+};
+
+struct clone_completed_effect {
+    clone_page* page = nullptr;
+    std::string path;
+};
+
+// The repository that holds path, in a tab that is selected.
+struct open_repository_at_effect {
+    std::string path;
+};
+
+struct prompt_new_repository_effect {};
+
+struct timeout_effect {
+    std::function<void()> callback;
+    int32_t delay_ms = 0;
+};
+
+struct git_user_dialog_effect {
+    // name, email, apply to the global configuration
+    std::function<void(std::string, std::string, bool)> on_done;
+    std::string name;
+    std::string email;
+    bool global = false;        // the preselected target
+    bool before_commit = false; // say that both must be set before committing
+};
+
+struct gitflow_dialog_effect {
+    std::function<void(gitflow::config)> on_done;
+    const browse_page* page = nullptr;
+    gitflow::config config;
+    bool initialise = false;
+};
+
+// Closes the tab's window as its title-bar close button does.
+struct close_window_effect {};
+
+using app_effect_payload =
+    std::variant<dialog_effect, repository_effect, clone_effect, prompt_open_repository_effect,
+                 quick_open_repository_effect, clone_completed_effect, open_repository_at_effect,
+                 prompt_new_repository_effect, timeout_effect, control_effect, git_user_dialog_effect,
+                 gitflow_dialog_effect, close_window_effect>;
+
+struct app_effect {
+    app_effect_payload payload;
+
+    app_effect_kind kind() const;
+};

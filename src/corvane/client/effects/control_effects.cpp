@@ -1,0 +1,29 @@
+// Focus, select and press by selector, and the focus highlight through its hook.
+#include "corvane/client/effects/control_effects.h"
+
+#include "ui/controls/tree/control.h"
+#include "ui/controls/tree/focus.h"
+#include "ui/controls/widgets/buttons/button_control.h"
+
+void control_effects::apply(control& tab, control_effect&& effect) {
+    switch (effect.kind) {
+    case control_effect_kind::focus:
+    case control_effect_kind::focus_and_select:
+        // The selection half belongs to the text control, which takes it when it lands.
+        if (control* found = find_first_match(tab, effect.selector))
+            focus(*found);
+        break;
+    case control_effect_kind::press:
+        if (auto* button = dynamic_cast<button_control*>(find_first_match(tab, effect.selector)))
+            button->click();
+        break;
+    case control_effect_kind::show_focus_highlight: {
+        control* leaf = &tab;
+        while (control* next = leaf->focused_child())
+            leaf = next;
+        if (focus_highlight_)
+            focus_highlight_(*leaf, *this);
+        break;
+    }
+    }
+}

@@ -1,0 +1,149 @@
+// The loop: drain in batches applying each batch's effects, subscribe, drain again without
+// effects, render, reconcile, attach, then the held-back control effects; again while messages
+// wait.
+#include "corvane/client/loop/message_control.h"
+
+#include "core/base/log.h"
+#include "corvane/client/pages/empty_builder.h"
+#include "corvane/client/service/repository_service.h"
+#include "corvane/client/shell/application.h"
+#include "ui/builders/containers/top_level_builder.h"
+#include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/window.h"
+
+message_control::message_control(repo_client_context context, app_service_setup service,
+                                 std::unique_ptr<tab_page> page)
+    : alive_token_(new alive_token), context_(std::move(context)), service_(std::move(service)) {
+    model_.set_page(std::move(page));
+    alive_token_->target = this;
+    mark_state_dirty();
+}
+
+message_control::~message_control() {
+    alive_token_->target = nullptr;
+}
+
+void message_control::post(repo_client_message&& message) {
+    queue_.push_back(std::move(message));
+    // A running pass drains the queue before it ends.
+    if (update_depth_ == 0)
+        mark_state_dirty();
+}
+
+page_posts message_control::make_posts() {
+    page_posts posts;
+    const SP<alive_token> token = alive_token_;
+    posts.welcome = [token](welcome_page_message&& m) {
+        if (token->target)
+            token->target->post({std::move(m)});
+    };
+    posts.preferences = [token](preferences_page_message&& m) {
+        if (token->target)
+            token->target->post({std::move(m)});
+    };
+    posts.browse = [token](browse_page_message&& m) {
+        if (token->target)
+            token->target->post({std::move(m)});
+    };
+    posts.merge = [token](merge_page_message&& m) {
+        if (token->target)
+            token->target->post({std::move(m)});
+    };
+    return posts;
+}
+
+void message_control::apply_batch_effects(std::vector<app_effect>& effects) {
+    for (app_effect& effect : effects) {
+        if (effect.kind() == app_effect_kind::control)
+            held_control_effects_.push_back(std::move(std::get<control_effect>(effect.payload)));
+        else
+            service_.apply(*this, std::move(effect));
+    }
+}
+
+void message_control::on_update_state() {
+    ++update_depth_;
+    const SP<alive_token> token = alive_token_;
+    const page_posts posts = make_posts();
+    do {
+        held_control_effects_.clear();
+        while (!queue_.empty()) {
+            std::vector<repo_client_message> batch;
+            batch.swap(queue_);
+            std::vector<app_effect> effects;
+            for (repo_client_message& message : batch)
+                model_.update(context_, changes_, &effects, posts, std::move(message));
+            apply_batch_effects(effects);
+        }
+
+        repository_subscription subscription = model_.subscriptions(posts);
+        subscription.page_number = static_cast<int32_t>(model_.page_number());
+        if (repository_service* repository = service_.repository_service())
+            repository->update(std::move(subscription));
+        if (::application* app = service_.application())
+            app->schedule_auto_save();
+
+        // Synchronous deliveries of the subscription step land here, before render. They cannot run
+        // effects now; what they ask for is logged rather than lost without a trace.
+        while (!queue_.empty()) {
+            std::vector<repo_client_message> batch;
+            batch.swap(queue_);
+            std::vector<app_effect> scratch;
+            for (repo_client_message& message : batch)
+                model_.update(context_, changes_, &scratch, posts, std::move(message));
+            for (const app_effect& effect : scratch)
+                log_stream(__builtin_FUNCTION(), __FILE__, __LINE__)
+                    << "effect of kind " << static_cast<int32_t>(effect.kind())
+                    << " dropped: emitted while the tab delivered repository data";
+        }
+
+        if (tab_page* page = model_.page())
+            page->before_render();
+        render_and_reconcile(posts);
+
+        std::vector<control_effect> held;
+        held.swap(held_control_effects_);
+        for (control_effect& effect : held)
+            service_.apply(*this, {std::move(effect)});
+    } while (!queue_.empty());
+    --update_depth_;
+}
+
+void message_control::render_and_reconcile(const page_posts& posts) {
+    std::unique_ptr<control_builder> rendered = model_.render(context_, changes_, posts);
+    top_level_builder builder(rendered ? rendered.release() : new empty_builder);
+    changes_.reset();
+
+    if (content_ && !builder.can_update(content_.get())) {
+        if (content_->parent() == this)
+            remove_child(content_.get());
+        content_ = nullptr;
+    }
+    if (content_)
+        builder.update(*content_);
+    else
+        content_ = builder.create();
+
+    // A hidden tab keeps its content built but detached.
+    if (visible() && !content_->parent()) {
+        add_child(content_.get());
+        focus(*content_);
+    } else if (!visible() && content_->parent() == this) {
+        remove_child(content_.get());
+    }
+}
+
+void message_control::on_window_changed() {
+    ::window* w = window();
+    service_.set_window(w, w ? w->native_window() : nullptr);
+}
+
+void message_control::on_theme_changed() {
+    service_.set_theme(theme());
+}
+
+void message_control::add_context_variables(context_variable_map& map, const vec2* point) {
+    if (!queue_.empty() && update_depth_ == 0)
+        on_update_state();
+    basic_container_control::add_context_variables(map, point);
+}

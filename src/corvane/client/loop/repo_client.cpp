@@ -1,0 +1,60 @@
+// Routing by message and page kind.
+#include "corvane/client/loop/repo_client.h"
+
+#include "core/base/log.h"
+#include "corvane/client/loop/page_posts.h"
+#include "corvane/client/loop/repo_client_context.h"
+#include "ui/builders/protocol/control_builder.h"
+
+uint32_t repo_client::page_number() const {
+    return page_ ? static_cast<uint32_t>(page_->message_kind()) + 1 : 0;
+}
+
+void repo_client::set_page(std::unique_ptr<tab_page> page) {
+    page_.reset();
+    page_ = std::move(page);
+}
+
+void repo_client::update(const repo_client_context& context, repo_client_changes& changes,
+                         std::vector<app_effect>* effects, const page_posts& posts,
+                         repo_client_message&& message) {
+    if (message.kind() == repo_client_message_kind::repository_path) {
+        auto& path = std::get<repo_client_repository_path>(message.payload).path;
+        if (!context.make_browse_page) {
+            log_stream(__builtin_FUNCTION(), __FILE__, __LINE__) << "no browse page for " << path;
+            return;
+        }
+        page_.reset();
+        page_ = context.make_browse_page(path);
+        // The new page restores its state in this same pass, before it first renders.
+        if (page_)
+            page_->post_initial_state(posts);
+        return;
+    }
+    // A message for a page the tab does not show is dropped.
+    if (!page_ || page_->message_kind() != message.kind())
+        return;
+    page_->update(context, changes, effects, posts, std::move(message));
+}
+
+repository_subscription repo_client::subscriptions(const page_posts& posts) {
+    return page_ ? page_->subscriptions(posts) : repository_subscription{};
+}
+
+std::unique_ptr<control_builder> repo_client::render(const repo_client_context& context,
+                                                     const repo_client_changes& changes,
+                                                     const page_posts& posts) const {
+    return page_ ? page_->render(context, changes, posts) : nullptr;
+}
+
+tab_title repo_client::title() const {
+    return page_ ? page_->title() : tab_title{};
+}
+
+bool repo_client::has_local_changes() const {
+    return page_ && page_->has_local_changes();
+}
+
+bool repo_client::is_ready() const {
+    return page_ && page_->is_ready();
+}

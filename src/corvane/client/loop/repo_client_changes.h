@@ -1,0 +1,15 @@
+// What the updates since the last render changed, one record per page; each page's update and
+// render see only their own member. Reset after every render. The browse page's record joins
+// with its update.
+#pragma once
+
+#include "corvane/client/pages/page_messages.h"
+
+struct repo_client_changes {
+    welcome_page_changes welcome;
+    preferences_page_changes preferences;
+    merge_page_changes merge;
+
+    // Back to the empty state.
+    void reset() { *this = repo_client_changes{}; }
+};

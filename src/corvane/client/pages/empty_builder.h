@@ -1,0 +1,12 @@
+// What a page that shows nothing renders: one plain control, kept across renders.
+#pragma once
+
+#include "ui/builders/protocol/control_builder.h"
+
+class empty_builder : public control_builder {
+public:
+    control* create() override;
+    void update(control&) override {}
+    // Only the plain control this builder makes.
+    bool can_update(control* existing) override;
+};

@@ -1,0 +1,20 @@
+// The plain single-child container builder, and the base of the builders whose control is a
+// single-child container.
+#pragma once
+
+#include "ui/builders/protocol/control_builder.h"
+
+#include <memory>
+
+class basic_container_builder : public control_builder {
+public:
+    // Owns the child builder, which must not be null.
+    explicit basic_container_builder(control_builder* child) : child(child) {}
+
+    std::unique_ptr<control_builder> child;
+
+    control* create() override;
+    void update(control& existing) override;
+    // True for any basic_container_control, subclasses included.
+    bool can_update(control* existing) override;
+};

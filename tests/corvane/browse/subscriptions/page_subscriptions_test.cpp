@@ -1,0 +1,369 @@
+// The browse page's subscription over page fixtures: which commits, comparisons, file diffs,
+// blames, blobs and trees it asks for, and the keys it names them by.
+#include "corvane/browse/page/browse_page.h"
+
+#include "corvane/browse/subscriptions/file_keys.h"
+#include "corvane/browse/support/page_fixture.h"
+#include "ostrel/config/config.h"
+#include "ostrel/io/posix_file_system.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace browse_test;
+
+namespace {
+
+std::vector<std::string> paths_of(const std::vector<file_diff_key>& keys) {
+    std::vector<std::string> paths;
+    for (const auto& k : keys)
+        paths.push_back(k.path());
+    return paths;
+}
+
+std::vector<ostrel::diff_summary_entry> numbered_files(int count) {
+    std::vector<ostrel::diff_summary_entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(changed_file("f" + std::to_string(i)));
+    return entries;
+}
+
+struct subscription_test : testing::Test, page_fixture {};
+
+TEST_F(subscription_test, selected_root_commit_compares_with_forty_zeros) {
+    make_history(3);
+    page.working_dir = "/repo";
+    page.git_dir = "/repo/.git";
+    select_rows(2, 3);
+    const ostrel::object_id root = row_id(2);
+    ASSERT_EQ(page.diff_base(), ostrel::object_id{});
+    deliver_tree_diff({changed_file("dir/a.txt")});
+    // The key text reaches the page's sets: a file in both reads full context and the hard limit.
+    std::string hex;
+    for (int i = 0; i < 20; ++i)
+        hex += "12";
+    const std::string file_key = hex + "-" + std::string(40, '0') + "-dir/a.txt";
+    page.full_context_files = {file_key};
+    page.load_anyway_files = {file_key};
+
+    repository_subscription s = subscribe();
+    EXPECT_EQ(s.location, (repository_location{"/repo/.git", "/repo", false}));
+    EXPECT_EQ(s.graph, page.graph.get());
+    ASSERT_FALSE(s.tree_diffs.empty());
+    EXPECT_EQ(s.tree_diffs.front(), (tree_diff_key{ostrel::object_id{}, root}));
+    ASSERT_EQ(s.file_diffs.size(), 1u);
+    EXPECT_TRUE(s.file_diffs[0].full_context);
+    EXPECT_EQ(s.file_diffs[0].limit, ostrel::size_limit::diff);
+    EXPECT_TRUE(s.filter == std::nullopt);
+}
+
+TEST_F(subscription_test, diff_base_of_one_and_of_several_selected_rows) {
+    make_history(5);
+    struct row {
+        int64_t first, end;
+        int selected_row;
+        int base_row; // -1: zero
+    };
+    const row rows[] = {
+        {1, 2, 1, 2},  // one row: its first parent
+        {1, 4, 1, 3},  // several rows: the last selected row, not a parent
+        {0, 2, 0, 1},  // two adjacent rows
+        {4, 5, 4, -1}, // the root
+    };
+    for (const row& r : rows) {
+        select_rows(r.first, r.end);
+        const ostrel::object_id selected = row_id(r.selected_row);
+        const ostrel::object_id base = r.base_row < 0 ? ostrel::object_id{} : row_id(r.base_row);
+        EXPECT_EQ(page.selected_commit(), selected) << r.first << "," << r.end;
+        EXPECT_EQ(page.diff_base(), base) << r.first << "," << r.end;
+        repository_subscription s = subscribe();
+        ASSERT_FALSE(s.commits.empty());
+        EXPECT_EQ(s.commits.front(), selected);
+        EXPECT_EQ(s.tree_diffs.front(), (tree_diff_key{base, selected}));
+    }
+}
+
+TEST_F(subscription_test, nothing_selected_wants_visible_rows_working_files_and_head_tree) {
+    make_history(6);
+    page.first_visible_row = 2;
+    page.visible_row_extent = 10; // past the end: rows 2 to 5
+    page.head_id = row_id(0);
+    page.modified_files = {working_file("m.txt", true)};
+    page.staged_files = {changed_file("s.txt")};
+
+    repository_subscription s = subscribe();
+    EXPECT_EQ(s.commits, (std::vector<ostrel::object_id>{row_id(2), row_id(3), row_id(4), row_id(5)}));
+    EXPECT_TRUE(s.tree_diffs.empty());
+    EXPECT_EQ(paths_of(s.file_diffs), (std::vector<std::string>{"m.txt", "s.txt"}));
+    EXPECT_EQ(s.trees, std::vector<ostrel::object_id>{row_id(0)});
+    EXPECT_TRUE(s.blames.empty());
+}
+
+TEST_F(subscription_test, visible_rows_skip_the_selected_commit_and_delivered_handles_add_parents) {
+    make_history(4);
+    select_rows(1, 2);
+    page.first_visible_row = -1;
+    page.visible_row_extent = 2; // rows -1, 0 and 1
+    auto selected = std::make_shared<commit>();
+    selected->id = row_id(1);
+    selected->parents = {row_id(2), row_id(0), id_of(0x77)};
+    selected->is_signed = true;
+    auto other = std::make_shared<commit>();
+    other->id = row_id(0);
+    other->parents = {row_id(1)};
+    page.commits = {other, selected};
+
+    repository_subscription s = subscribe();
+    EXPECT_EQ(s.commits, (std::vector<ostrel::object_id>{row_id(1), row_id(0), row_id(2), id_of(0x77)}));
+    EXPECT_EQ(s.signatures, std::vector<ostrel::object_id>{row_id(1)});
+    // The selected pair once, then every delivered handle against its first parent.
+    EXPECT_EQ(s.tree_diffs, (std::vector<tree_diff_key>{{row_id(2), row_id(1)}, {row_id(1), row_id(0)}}));
+}
+
+TEST_F(subscription_test, commit_diffs_over_four_hundred_files_keep_the_selection_and_touched_files) {
+    make_history(2);
+    select_rows(0, 1);
+    const std::string prefix = commit_file_key_prefix(row_id(0), row_id(1));
+    struct row {
+        int count;
+        size_t expected_keys;
+    };
+    for (const row& r : {row{400, 400}, row{401, 6}}) {
+        page.tree_diffs.clear();
+        deliver_tree_diff(numbered_files(r.count));
+        page.selected_file = {section_commit_changes, 9};
+        page.collapsed_files = {{prefix + "f200", true}, {prefix + "f300", false}, {prefix + "f9", true}};
+        repository_subscription s = subscribe();
+        ASSERT_EQ(s.file_diffs.size(), r.expected_keys) << r.count;
+        if (r.count == 401) {
+            // The selection and its neighbours, then every file with a record, whatever its flag
+            // (the selected one again: the service treats the list as a set).
+            EXPECT_EQ(paths_of(s.file_diffs),
+                      (std::vector<std::string>{"f9", "f10", "f8", "f9", "f200", "f300"}));
+        }
+    }
+}
+
+TEST_F(subscription_test, search_mode_adds_matched_files_and_moves_the_match_first) {
+    make_history(2);
+    page.mode = ui_mode::search;
+    page.filtered_history = page.history;
+    page.search_text = "file:f3";
+    page.head_id = row_id(0);
+    select_rows(0, 1);
+    loaded_tree_diff& diff = deliver_tree_diff(numbered_files(3));
+    page.search_matches = {page.history[0]};
+    page.search_match_data = {filter_commit_data{"f2", 4, 9, 0, {}}};
+
+    repository_subscription s = subscribe();
+    ASSERT_TRUE(s.filter.has_value());
+    EXPECT_EQ(s.filter->query, "file:f3");
+    EXPECT_EQ(s.filter->root, row_id(0));
+    EXPECT_EQ(paths_of(s.file_diffs), (std::vector<std::string>{"f2", "f1", "f0"}));
+    EXPECT_EQ(s.file_diffs[0].range_start, 4u);
+    EXPECT_EQ(s.file_diffs[0].range_end, 9u);
+    EXPECT_EQ(s.file_diffs[2].range_end, 0u);
+
+    // An empty match range moves nothing.
+    page.search_match_data[0].first_line = 9;
+    s = subscribe();
+    EXPECT_EQ(paths_of(s.file_diffs), (std::vector<std::string>{"f0", "f1", "f2"}));
+    EXPECT_EQ(s.file_diffs[2].range_start, 0u);
+
+    // Over 400 files, up to 400 matched files without a collapse record join the selection.
+    diff.entries = numbered_files(500);
+    diff.matched_entries = {changed_file("f450"), changed_file("f460")};
+    page.search_match_data[0] = filter_commit_data{"f460", 1, 2, 0, {}};
+    page.selected_file = {section_commit_changes, 0};
+    page.collapsed_files = {{commit_file_key_prefix(row_id(0), row_id(1)) + "f450", false}};
+    s = subscribe();
+    EXPECT_EQ(paths_of(s.file_diffs), (std::vector<std::string>{"f460", "f1", "f450", "f0"}));
+}
+
+TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_selection) {
+    struct row {
+        int count;
+        file_selection_target selected;
+        size_t expected_keys;
+    };
+    const row rows[] = {
+        {1000, {}, 1000},
+        {1001, {}, 0},
+        {1001, {section_modified, 5}, 3},
+        {1001, {section_modified, 0}, 2},
+        {1001, {section_staged, 5}, 0},
+    };
+    for (const row& r : rows) {
+        page.modified_files.clear();
+        for (int i = 0; i < r.count; ++i)
+            page.modified_files.push_back(working_file("m" + std::to_string(i), true));
+        page.selected_file = r.selected;
+        repository_subscription s = subscribe();
+        EXPECT_EQ(s.file_diffs.size(), r.expected_keys) << r.count << " " << r.selected.section;
+    }
+    page.selected_file = {section_modified, 5};
+    EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"m5", "m6", "m4"}));
+}
+
+TEST_F(subscription_test, working_sections_in_order_with_their_filters) {
+    ostrel::unmerged_file conflict;
+    conflict.path = "u.txt";
+    page.unmerged_files = {conflict};
+    auto deleted_from_index = working_file("gone.txt", false); // modified list, zero index id
+    page.modified_files = {working_file("m.txt", true), deleted_from_index};
+    page.staged_files = {changed_file("s.txt")};
+    page.untracked_files = {working_file("n1.txt", false), working_file("n2.txt", false)};
+    EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"u.txt", "m.txt", "s.txt"}))
+        << "untracked files without a record count as collapsed";
+
+    page.collapsed_files = {{untracked_file_key("n2.txt"), false}, {untracked_file_key("n1.txt"), true}};
+    EXPECT_EQ(paths_of(subscribe().file_diffs),
+              (std::vector<std::string>{"u.txt", "m.txt", "s.txt", "n2.txt"}));
+
+    // The untracked section's own view, (3, -1): every untracked file is wanted.
+    page.selected_file = {section_untracked, -1};
+    EXPECT_EQ(paths_of(subscribe().file_diffs),
+              (std::vector<std::string>{"u.txt", "m.txt", "s.txt", "n1.txt", "n2.txt"}));
+
+    // A selected commit row hides the working directory.
+    make_history(2);
+    select_rows(0, 1);
+    EXPECT_TRUE(subscribe().file_diffs.empty());
+}
+
+TEST_F(subscription_test, blame_mode_escapes_the_path_and_wants_blame_and_blob) {
+    make_history(3);
+    page.mode = ui_mode::blame;
+    page.filtered_history = page.history;
+    page.head_id = row_id(0);
+    page.blame.commit_id = row_id(0);
+    page.blame.path = "dir/a \"b\"\\c.txt";
+    select_rows(1, 2);
+
+    repository_subscription s = subscribe();
+    ASSERT_TRUE(s.filter.has_value());
+    std::string hex;
+    for (int i = 0; i < 20; ++i)
+        hex += "10";
+    EXPECT_EQ(s.filter->query, "file:\"dir/a \\\"b\\\"\\\\c.txt\" from:" + hex);
+    EXPECT_EQ(s.filter->root, row_id(0));
+    const blame_key expected{row_id(0), row_id(1), page.blame.path};
+    EXPECT_EQ(s.blames, std::vector<blame_key>{expected});
+    ASSERT_EQ(s.blobs.size(), 1u);
+    EXPECT_EQ(s.blobs[0], (blob_key{page.blame.path, row_id(1)}));
+
+    // Once that blame is loaded, the blob follows the path the blame found (a rename).
+    blame_data loaded;
+    loaded.path = "old/name.txt";
+    page.blames = {{expected, loaded}};
+    EXPECT_EQ(subscribe().blobs[0].path, "old/name.txt");
+
+    // A selected file in blame mode shows its diff instead.
+    page.selected_file = {section_commit_changes, 0};
+    deliver_tree_diff({changed_file("x")});
+    s = subscribe();
+    EXPECT_TRUE(s.blames.empty());
+    EXPECT_EQ(s.file_diffs.size(), 1u);
+}
+
+TEST_F(subscription_test, tree_mode_wants_the_tree_and_the_selected_file) {
+    make_history(2);
+    page.head_id = row_id(1);
+    select_rows(0, 1);
+    page.tree_mode = true;
+    EXPECT_EQ(subscribe().trees, (std::vector<ostrel::object_id>{row_id(0), row_id(1)}));
+
+    auto tree = std::make_shared<tree_data>();
+    tree->nodes.push_back({-1, 1, "src"});
+    tree->nodes.push_back({0, 0, "main.c"});
+    page.trees[row_id(0)] = tree;
+    page.selected_file = {section_commit_tree, 1};
+    repository_subscription s = subscribe();
+    EXPECT_EQ(s.blames, (std::vector<blame_key>{{row_id(0), row_id(0), "src/main.c"}}));
+    EXPECT_EQ(s.blobs, (std::vector<blob_key>{{"src/main.c", row_id(0)}}));
+
+    // HEAD's tree is listed once.
+    page.head_id = row_id(0);
+    EXPECT_EQ(subscribe().trees, std::vector<ostrel::object_id>{row_id(0)});
+}
+
+TEST_F(subscription_test, merge_mode_wants_the_three_sides) {
+    page.mode = ui_mode::merge;
+    page.merge_target.path = "c.txt";
+    page.merge_target.base.id = id_of(1);
+    page.merge_target.theirs.id = id_of(3);
+    page.merge_target.ours.id = id_of(2);
+    EXPECT_EQ(subscribe().file_merges,
+              (std::vector<file_merge_key>{{"c.txt", id_of(1), id_of(2), id_of(3)}}));
+}
+
+TEST_F(subscription_test, commit_template_path) {
+    test_support::temp_dir dir;
+    ostrel::posix_file_system fs;
+    page.working_dir = "/work/repo";
+    struct row {
+        const char* config_text;
+        std::string expected;
+    };
+    const char* saved_home = std::getenv("HOME");
+    const std::string home = saved_home ? saved_home : "";
+    setenv("HOME", "/home/tester", 1);
+    const row rows[] = {
+        {"", "/work/repo/"},
+        {"[commit]\n\ttemplate = msg/../template.txt\n", "/work/repo/template.txt"},
+        {"[commit]\n\ttemplate = /etc/template\n", "/etc/template"},
+        {"[commit]\n\ttemplate = ~/.gitmessage\n", "/home/tester/.gitmessage"},
+    };
+    for (const row& r : rows) {
+        test_support::write_file(dir / "config", r.config_text);
+        auto loaded = ostrel::config::load_single_file(fs, dir / ".git", dir / "config");
+        ASSERT_TRUE(loaded.ok());
+        page.config = loaded.release_value();
+        EXPECT_EQ(subscribe().commit_template_path, r.expected) << r.config_text;
+    }
+    if (saved_home)
+        setenv("HOME", home.c_str(), 1);
+    page.config = nullptr;
+    EXPECT_EQ(subscribe().commit_template_path, "/work/repo/") << "no configuration reads as unset";
+}
+
+TEST_F(subscription_test, callbacks_post_their_messages) {
+    repository_subscription s = subscribe();
+    using k = browse_page_message_kind;
+    s.on_rescan_error("failed");
+    s.on_snapshot(ostrel::repository_snapshot{}, 3);
+    s.on_commit_template("tmpl");
+    s.on_graph_loaded(true, false, {});
+    s.on_filtered("q", true, false, {}, {});
+    s.on_graph_idle();
+    s.on_commits({});
+    s.on_signatures({});
+    s.on_tree_diffs({});
+    s.on_file_diffs({{file_diff_key{}, nullptr}});
+    s.on_file_merges({});
+    s.on_blames({});
+    s.on_blobs({});
+    s.on_trees({});
+    s.on_command_started(7, git_command{});
+    s.on_command_output(7, "out");
+    s.on_command_finished(7, operation_result{});
+    std::vector<k> kinds;
+    for (const auto& m : posted)
+        kinds.push_back(m.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<k>{k::show_error, k::repository_snapshot, k::commit_template,
+                              k::commit_graph_loaded, k::filtered_graph, k::refresh_upstream_status,
+                              k::deliver_commits, k::deliver_signatures, k::deliver_tree_diffs,
+                              k::deliver_file_diffs, k::deliver_merges, k::deliver_blames, k::deliver_blobs,
+                              k::deliver_trees, k::command_started, k::command_output, k::command_finished}));
+    EXPECT_EQ(std::get<std::string>(posted[0].payload), "failed");
+    EXPECT_EQ(std::get<snapshot_payload>(posted[1].payload).changes, 3u);
+    EXPECT_EQ(std::get<std::vector<file_diff_delivery>>(posted[9].payload).size(), 1u);
+    EXPECT_EQ(std::get<command_output_payload>(posted[15].payload).text, "out");
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "corvane/client/support/counter_page.h"
+
+#include "corvane/client/effects/app_effect.h"
+#include "corvane/client/loop/repo_client_changes.h"
+#include "ui/builders/protocol/control_builder.h"
+#include "ui/controls/tree/basic_container_control.h"
+#include "ui/controls/widgets/buttons/button_control.h"
+#include "ui/controls/widgets/labels/label_control.h"
+
+#include <typeinfo>
+
+namespace {
+
+// A plain container of a fixed list of children, reconciled position by position.
+class row_builder : public control_builder {
+public:
+    std::vector<std::unique_ptr<control_builder>> children;
+
+    control* create() override {
+        auto* row = new basic_container_control;
+        for (auto& child : children)
+            row->add_child(child->create());
+        return row;
+    }
+    void update(control& existing) override {
+        control* current = existing.first_child();
+        for (auto& child : children) {
+            control* next = current ? current->next_sibling() : nullptr;
+            if (current && child->can_update(current)) {
+                child->update(*current);
+            } else {
+                if (current)
+                    existing.remove_child(current);
+                existing.add_child(child->create());
+            }
+            current = next;
+        }
+    }
+    bool can_update(control* existing) override {
+        return existing && typeid(*existing) == typeid(basic_container_control);
+    }
+};
+
+class label_builder : public basic_control_builder {
+public:
+    std::string text;
+
+    control* create() override {
+        auto* label = new label_control(text);
+        update_basic(*label);
+        return label;
+    }
+    void update(control& existing) override { update_basic(existing); }
+    bool can_update(control* existing) override { return dynamic_cast<label_control*>(existing) != nullptr; }
+};
+
+class button_builder : public basic_control_builder {
+public:
+    std::function<void()> on_click;
+
+    control* create() override {
+        auto* button = new button_control;
+        update(*button);
+        return button;
+    }
+    void update(control& existing) override {
+        update_basic(existing);
+        static_cast<button_control&>(existing).set_on_click(on_click);
+    }
+    bool can_update(control* existing) override { return dynamic_cast<button_control*>(existing) != nullptr; }
+};
+
+} // namespace
+
+welcome_page_message text_message(std::string text) {
+    welcome_page_message message;
+    message.text = std::move(text);
+    return message;
+}
+
+void counter_page::update(const repo_client_context&, repo_client_changes& changes,
+                          std::vector<app_effect>* effects, const page_posts& posts,
+                          repo_client_message&& message) {
+    if (const auto* browse = std::get_if<browse_page_message>(&message.payload)) {
+        ++count;
+        seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind)));
+        return;
+    }
+    const auto& m = std::get<welcome_page_message>(message.payload);
+    ++count;
+    seen.push_back(m.text);
+    changes.welcome.changed = true;
+    if (on_update)
+        on_update(*this, m, effects, posts);
+}
+
+repository_subscription counter_page::subscriptions(const page_posts& posts) {
+    repository_subscription subscription;
+    if (on_subscribe)
+        on_subscribe(subscription, posts);
+    return subscription;
+}
+
+std::unique_ptr<control_builder> counter_page::render(const repo_client_context&, const repo_client_changes&,
+                                                      const page_posts& posts) const {
+    rendered_counts.push_back(count);
+    rendered_seen_counts.push_back(static_cast<int>(seen.size()));
+    auto row = std::make_unique<row_builder>();
+    auto label = std::make_unique<label_builder>();
+    label->theme_class = counter_label_class;
+    label->text = std::to_string(count);
+    row->children.push_back(std::move(label));
+    auto button = std::make_unique<button_builder>();
+    button->theme_class = counter_button_class;
+    button->on_click = [post = posts.welcome] { post(text_message("clicked")); };
+    row->children.push_back(std::move(button));
+    return row;
+}
