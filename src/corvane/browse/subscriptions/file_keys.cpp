@@ -101,7 +101,8 @@ ostrel::size_limit file_size_limit(const std::set<std::string>& load_anyway, sub
     return load_anyway.count(key.to_string()) ? ostrel::size_limit::diff : ostrel::size_limit::automatic_diff;
 }
 
-file_diff_key commit_file_diff_key(const file_key_sets& sets, substring key, const ostrel::diff_summary_entry& entry) {
+file_diff_key commit_file_diff_key(const file_key_sets& sets, substring key,
+                                   const ostrel::diff_summary_entry& entry) {
     file_diff_key k = base_key(sets, key, entry.old_path, entry.new_path);
     k.old_id = entry.old_id;
     k.new_id = entry.new_id;
@@ -112,11 +113,13 @@ file_diff_key commit_file_diff_key(const file_key_sets& sets, substring key, con
     return k;
 }
 
-file_diff_key staged_file_diff_key(const file_key_sets& sets, substring key, const ostrel::diff_summary_entry& entry) {
+file_diff_key staged_file_diff_key(const file_key_sets& sets, substring key,
+                                   const ostrel::diff_summary_entry& entry) {
     return commit_file_diff_key(sets, key, entry);
 }
 
-file_diff_key unmerged_file_diff_key(const file_key_sets& sets, substring key, const ostrel::unmerged_file& entry) {
+file_diff_key unmerged_file_diff_key(const file_key_sets& sets, substring key,
+                                     const ostrel::unmerged_file& entry) {
     file_diff_key k = base_key(sets, key, entry.path, entry.path);
     // Our side against what the work tree holds now; images compare the two sides' pictures.
     k.old_id = entry.ours.id;

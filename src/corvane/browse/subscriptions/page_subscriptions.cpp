@@ -1,9 +1,9 @@
 // What the browse page asks its repository service to load, rebuilt after every update pass.
+#include "core/fs/path.h"
+#include "core/memory/inline_buffer.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
-#include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
 
 #include <algorithm>
 
@@ -104,8 +104,9 @@ const filter_commit_data* search_match_of(const browse_page& page, const ostrel:
     return nullptr;
 }
 
-void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& selected, const ostrel::object_id& base,
-                           const file_key_sets& sets, repository_subscription& s) {
+void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& selected,
+                           const ostrel::object_id& base, const file_key_sets& sets,
+                           repository_subscription& s) {
     const loaded_tree_diff* diff = nullptr;
     for (const loaded_tree_diff& d : page.tree_diffs) {
         if (d.key.old_id == base && d.key.new_id == selected) {
@@ -128,9 +129,8 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
         for (const auto& entry : entries)
             add(entry, commit_file_key(prefix, entry));
     } else {
-        for_selected_and_neighbours(page.selected_file.index, entries.size(), [&](size_t i) {
-            add(entries[i], commit_file_key(prefix, entries[i]));
-        });
+        for_selected_and_neighbours(page.selected_file.index, entries.size(),
+                                    [&](size_t i) { add(entries[i], commit_file_key(prefix, entries[i])); });
         for (const auto& entry : entries) {
             std::string key = commit_file_key(prefix, entry);
             if (page.collapsed_files.count(key))
@@ -168,7 +168,8 @@ void add_section(const browse_page& page, int32_t section, const std::vector<Ent
         for (const Entry& entry : entries)
             make(entry);
     } else if (page.selected_file.section == section) {
-        for_selected_and_neighbours(page.selected_file.index, entries.size(), [&](size_t i) { make(entries[i]); });
+        for_selected_and_neighbours(page.selected_file.index, entries.size(),
+                                    [&](size_t i) { make(entries[i]); });
     }
 }
 
@@ -228,7 +229,9 @@ void add_trees(const browse_page& page, const ostrel::object_id& selected, repos
 
 template <class T>
 auto poster(const browse_page_post& post, browse_page_message_kind kind) {
-    return [post, kind](T&& payload) { post(browse_page_message{kind, browse_page_payload(std::move(payload))}); };
+    return [post, kind](T&& payload) {
+        post(browse_page_message{kind, browse_page_payload(std::move(payload))});
+    };
 }
 
 void add_callbacks(const browse_page_post& post, repository_subscription& s) {
@@ -250,8 +253,8 @@ void add_callbacks(const browse_page_post& post, repository_subscription& s) {
     s.on_graph_idle = [post] { post({k::refresh_upstream_status, {}}); };
     s.on_filtered = [post](std::string query, bool first, bool complete, std::vector<commit_summary*> commits,
                            std::vector<filter_commit_data> matches) {
-        post({k::filtered_graph,
-              filtered_graph_payload{std::move(query), first, complete, std::move(commits), std::move(matches)}});
+        post({k::filtered_graph, filtered_graph_payload{std::move(query), first, complete, std::move(commits),
+                                                        std::move(matches)}});
     };
     s.on_command_started = [post](uint64_t id, const git_command& command) {
         post({k::command_started, command_started_payload{id, command}});

@@ -1,8 +1,8 @@
 // File keys and the diff keys each source fills: a wrong member leaves a diff loading for ever.
 #include "corvane/browse/subscriptions/file_keys.h"
 
-#include "corvane/browse/support/page_fixture.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
+#include "corvane/browse/support/page_fixture.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
@@ -33,10 +33,10 @@ void expect_key(const file_diff_key& actual, const file_diff_key& expected, cons
     EXPECT_EQ(actual.limit, expected.limit);
 }
 
-file_diff_key key(std::string old_path, std::string new_path, ostrel::object_id old_id, ostrel::object_id new_id,
-                  uint64_t stamp, uint32_t old_kind, uint32_t new_kind, character_encoding old_encoding,
-                  character_encoding new_encoding, ostrel::newline_normalisation newline, bool full_context,
-                  ostrel::size_limit limit) {
+file_diff_key key(std::string old_path, std::string new_path, ostrel::object_id old_id,
+                  ostrel::object_id new_id, uint64_t stamp, uint32_t old_kind, uint32_t new_kind,
+                  character_encoding old_encoding, character_encoding new_encoding,
+                  ostrel::newline_normalisation newline, bool full_context, ostrel::size_limit limit) {
     file_diff_key k;
     k.old_path = std::move(old_path);
     k.new_path = std::move(new_path);
@@ -126,8 +126,8 @@ TEST(file_keys_test, every_member_per_source) {
     conflict.encoding = static_cast<uint32_t>(latin);
     conflict.newline_normalisation = 3;
     expect_key(unmerged_file_diff_key(sets, "k", conflict),
-               key("c.txt", "c.txt", id_of(2), working_directory_id(), 42, 0, 4, latin, latin, nl::text_auto, false,
-                   ostrel::size_limit::automatic_diff),
+               key("c.txt", "c.txt", id_of(2), working_directory_id(), 42, 0, 4, latin, latin, nl::text_auto,
+                   false, ostrel::size_limit::automatic_diff),
                "unmerged");
     conflict.path = "c.gif";
     conflict.ours.mode = 0160000;
@@ -143,8 +143,8 @@ TEST(file_keys_test, every_member_per_source) {
     modified.new_encoding = utf8;
     modified.newline_normalisation = 4;
     expect_key(modified_file_diff_key(sets, "k", modified),
-               key("m.txt", "m.txt", id_of(7), working_directory_id(), 99, 4, 2, latin, utf8, nl::autocrlf_true,
-                   false, ostrel::size_limit::automatic_diff),
+               key("m.txt", "m.txt", id_of(7), working_directory_id(), 99, 4, 2, latin, utf8,
+                   nl::autocrlf_true, false, ostrel::size_limit::automatic_diff),
                "modified");
     modified.new_id = id_of(9); // a submodule's moved commit
     EXPECT_EQ(modified_file_diff_key(sets, "k", modified).new_id, id_of(9));

@@ -2,8 +2,8 @@
 // blames, blobs and trees it asks for, and the keys it names them by.
 #include "corvane/browse/page/browse_page.h"
 
-#include "corvane/browse/support/page_fixture.h"
 #include "corvane/browse/subscriptions/file_keys.h"
+#include "corvane/browse/support/page_fixture.h"
 #include "ostrel/config/config.h"
 #include "ostrel/io/posix_file_system.h"
 #include "support/temp_dir.h"
@@ -142,7 +142,8 @@ TEST_F(subscription_test, commit_diffs_over_four_hundred_files_keep_the_selectio
         if (r.count == 401) {
             // The selection and its neighbours, then every file with a record, whatever its flag
             // (the selected one again: the service treats the list as a set).
-            EXPECT_EQ(paths_of(s.file_diffs), (std::vector<std::string>{"f9", "f10", "f8", "f9", "f200", "f300"}));
+            EXPECT_EQ(paths_of(s.file_diffs),
+                      (std::vector<std::string>{"f9", "f10", "f8", "f9", "f200", "f300"}));
         }
     }
 }
@@ -220,7 +221,8 @@ TEST_F(subscription_test, working_sections_in_order_with_their_filters) {
         << "untracked files without a record count as collapsed";
 
     page.collapsed_files = {{untracked_file_key("n2.txt"), false}, {untracked_file_key("n1.txt"), true}};
-    EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"u.txt", "m.txt", "s.txt", "n2.txt"}));
+    EXPECT_EQ(paths_of(subscribe().file_diffs),
+              (std::vector<std::string>{"u.txt", "m.txt", "s.txt", "n2.txt"}));
 
     // The untracked section's own view, (3, -1): every untracked file is wanted.
     page.selected_file = {section_untracked, -1};
@@ -295,7 +297,8 @@ TEST_F(subscription_test, merge_mode_wants_the_three_sides) {
     page.merge_target.base.id = id_of(1);
     page.merge_target.theirs.id = id_of(3);
     page.merge_target.ours.id = id_of(2);
-    EXPECT_EQ(subscribe().file_merges, (std::vector<file_merge_key>{{"c.txt", id_of(1), id_of(2), id_of(3)}}));
+    EXPECT_EQ(subscribe().file_merges,
+              (std::vector<file_merge_key>{{"c.txt", id_of(1), id_of(2), id_of(3)}}));
 }
 
 TEST_F(subscription_test, commit_template_path) {
@@ -351,12 +354,12 @@ TEST_F(subscription_test, callbacks_post_their_messages) {
     std::vector<k> kinds;
     for (const auto& m : posted)
         kinds.push_back(m.kind);
-    EXPECT_EQ(kinds, (std::vector<k>{k::show_error, k::repository_snapshot, k::commit_template,
-                                     k::commit_graph_loaded, k::filtered_graph, k::refresh_upstream_status,
-                                     k::deliver_commits, k::deliver_signatures, k::deliver_tree_diffs,
-                                     k::deliver_file_diffs, k::deliver_merges, k::deliver_blames, k::deliver_blobs,
-                                     k::deliver_trees, k::command_started, k::command_output,
-                                     k::command_finished}));
+    EXPECT_EQ(kinds,
+              (std::vector<k>{k::show_error, k::repository_snapshot, k::commit_template,
+                              k::commit_graph_loaded, k::filtered_graph, k::refresh_upstream_status,
+                              k::deliver_commits, k::deliver_signatures, k::deliver_tree_diffs,
+                              k::deliver_file_diffs, k::deliver_merges, k::deliver_blames, k::deliver_blobs,
+                              k::deliver_trees, k::command_started, k::command_output, k::command_finished}));
     EXPECT_EQ(std::get<std::string>(posted[0].payload), "failed");
     EXPECT_EQ(std::get<snapshot_payload>(posted[1].payload).changes, 3u);
     EXPECT_EQ(std::get<std::vector<file_diff_delivery>>(posted[9].payload).size(), 1u);

@@ -16,7 +16,8 @@ inline ostrel::object_id id_of(uint8_t n) {
     return id;
 }
 
-inline ostrel::diff_summary_entry changed_file(const std::string& path, uint8_t old_byte = 1, uint8_t new_byte = 2) {
+inline ostrel::diff_summary_entry changed_file(const std::string& path, uint8_t old_byte = 1,
+                                               uint8_t new_byte = 2) {
     ostrel::diff_summary_entry e;
     e.old_path = path;
     e.new_path = path;
