@@ -6,6 +6,7 @@
 #include "ui/controls/tree/basic_container_control.h"
 
 #include <cstdint>
+#include <utility>
 
 class control_builder;
 class timer_scheduler;
