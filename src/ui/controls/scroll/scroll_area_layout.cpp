@@ -147,7 +147,7 @@ void scroll_area_control::layout_pass() {
         const double bar_s = horizontal_bar_->measure({0, 0}).minimum.y;
         for (scroll_bar_control* bar : made)
             if (bar)
-                remove_child(bar);
+                detach(bar);
         for (scroll_bar_control* bar : {vertical_bar_.get(), horizontal_bar_.get()})
             bar->set_layer(std::numeric_limits<int32_t>::min());
         refresh_bar_style();

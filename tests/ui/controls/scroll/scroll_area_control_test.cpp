@@ -12,6 +12,7 @@
 #include "ui/controls/scroll/scroll_placement.h"
 #include "ui/controls/support/fake_scroll_target.h"
 #include "ui/controls/support/fake_theme.h"
+#include "ui/controls/support/scaled_layout.h"
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/support/widget_test_support.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -102,10 +103,11 @@ TEST_F(scroll_area_test, content_that_fits_exactly_shows_no_bar_until_the_offset
     EXPECT_EQ(viewport(), (rect{0, 0, 190, 100}));
     EXPECT_NE(area->attributes() & attr::scrollable, 0u);
 
-    // Back at 0 the bar goes again.
+    // Back at 0 the bar goes again, staying on the window.
     area->apply_offset({0, 0}, true);
     layout();
     EXPECT_FALSE(vertical_attached());
+    EXPECT_EQ(area->vertical_bar()->window(), area->window());
     EXPECT_EQ(viewport(), (rect{0, 0, 200, 100}));
 }
 
@@ -555,6 +557,31 @@ TEST_F(scroll_area_test, measure_adds_bars_and_parts_within_the_limits) {
     m = area->measure({200, 0});
     EXPECT_EQ(m.preferred, (vec2{160, 120}));
     EXPECT_EQ(m.minimum.y, 50);
+}
+
+} // namespace
+
+namespace {
+
+class scroll_area_scaled_test : public scaled_layout {};
+
+TEST_F(scroll_area_scaled_test, sizes_round_up_and_offsets_snap_to_device_pixels) {
+    for (double scale : layout_scales) {
+        SCOPED_TRACE(scale);
+        use_scale(scale);
+        const SP<fake_scroll_target> target(new fake_scroll_target({100.2, 300.1}));
+        target->horizontal = false;
+        const SP<scroll_area_control> a(new scroll_area_control(target.get(), target.get()));
+        a->set_bounds({0, 0, 100.3, 50.2});
+        a->update_layout();
+        EXPECT_EQ(to_device({0, 0, a->target_size().x, a->target_size().y}, scale),
+                  (device_rect{0, 0, std::ceil(100.2 * scale), std::ceil(300.1 * scale)}));
+        EXPECT_EQ(to_device(a->viewport().bounds(), scale),
+                  (device_rect{0, 0, std::ceil(100.3 * scale), std::ceil(50.2 * scale)}));
+        a->apply_offset({0, 10.3}, true);
+        EXPECT_EQ(target->position.y * scale, std::round(10.3 * scale));
+        EXPECT_EQ(to_device(target->bounds(), scale).y0, -std::round(10.3 * scale));
+    }
 }
 
 } // namespace
