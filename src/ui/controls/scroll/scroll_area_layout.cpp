@@ -103,7 +103,8 @@ void scroll_area_control::layout_pass() {
             target_size_ = ceil_to_pixels(measure_content(max_of(offered, {0, 0})).preferred, s);
 
         // A bar that takes room narrows what the other axis must fit in: a content that only
-        // overflows sideways once the vertical bar is shown gets the horizontal bar as well.
+        // overflows sideways once the vertical bar is shown gets the horizontal bar as well. Any
+        // change of the bars measures the content again in the space it now has.
         double room_w = box_w;
         double room_h = box_h;
         if (!overlay_) {
@@ -115,8 +116,7 @@ void scroll_area_control::layout_pass() {
         const vec2 o = scroll_offset(true);
         const bool need_v = wants_v && !(target_size_.y <= room_h && !forced_v && o.y == 0);
         const bool need_h = wants_h && !(target_size_.x <= room_w && !forced_h && o.x == 0);
-        if (round + 1 < max_bar_rounds &&
-            ((need_h && !horizontal_bar_shown_) || (need_v && !vertical_bar_shown_)))
+        if (round + 1 < max_bar_rounds && (need_h != horizontal_bar_shown_ || need_v != vertical_bar_shown_))
             target_size_ = forced_target_size_;
         vertical_bar_shown_ = need_v;
         horizontal_bar_shown_ = need_h;

@@ -585,3 +585,22 @@ TEST_F(scroll_area_scaled_test, sizes_round_up_and_offsets_snap_to_device_pixels
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(scroll_area_test, bars_that_are_no_longer_needed_give_their_room_back) {
+    std::vector<vec2> offers;
+    content->size_for = wrapping_text{24000, 195, &offers};
+    layout();
+    ASSERT_TRUE(area->horizontal_bar_shown());
+    // The text shrinks: at the full width it fits both ways, so neither bar stays.
+    content->size_for = wrapping_text{9000, 195, &offers};
+    content->resize({});
+    layout();
+    EXPECT_FALSE(area->vertical_bar_shown());
+    EXPECT_FALSE(area->horizontal_bar_shown());
+    EXPECT_EQ(offers.back(), (vec2{200, 100}));
+    EXPECT_EQ(viewport(), (rect{0, 0, 200, 100}));
+}
+
+} // namespace
