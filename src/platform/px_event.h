@@ -160,6 +160,8 @@ struct px_scroll_event_t {
     double pages_y;
     uint32_t modifiers;
     bool small_step;
+    // Touchpad gestures: 1 when one begins, 4 when it ends, 0 otherwise (wheels and mid-gesture).
+    int32_t phase;
 };
 
 struct px_file_drop_event_t {

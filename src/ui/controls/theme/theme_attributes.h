@@ -10,12 +10,16 @@ inline constexpr uint64_t hover = 0x1;
 inline constexpr uint64_t pressed = 0x2;
 inline constexpr uint64_t clicked = 0x4;
 inline constexpr uint64_t selected = 0x8;
+inline constexpr uint64_t horizontal = 0x20;
+inline constexpr uint64_t dark = 0x100;
 inline constexpr uint64_t file_dark = 0x400;
 inline constexpr uint64_t file_medium_dark = 0x800;
 inline constexpr uint64_t file_medium = 0x1000;
 inline constexpr uint64_t file_light = 0x2000;
 inline constexpr uint64_t checked = 0x80000;
 inline constexpr uint64_t disabled = 0x20000000;
+inline constexpr uint64_t scrollable = 0x40000000;
+inline constexpr uint64_t hscrollable = 0x80000000;
 
 // At most one of the four is set: how light a tint colour is.
 inline constexpr uint64_t lightness_mask = file_dark | file_medium_dark | file_medium | file_light;
