@@ -7,8 +7,6 @@
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/scroll/scroll_bar_control.h"
-#include "ui/controls/scroll/scroll_clamp.h"
-#include "ui/controls/scroll/scroll_placement.h"
 #include "ui/controls/tree/window.h"
 
 namespace {
@@ -261,7 +259,8 @@ vec2 scroll_area_control::line_step() {
 
 void scroll_area_control::subscribe(subscriber* s) {
     subscribers_.push_back(s);
-    if (!(visible_rect_.x0 == std::numeric_limits<double>::max() && visible_rect_.x1 == -std::numeric_limits<double>::max()))
+    if (!(visible_rect_.x0 == std::numeric_limits<double>::max() &&
+          visible_rect_.x1 == -std::numeric_limits<double>::max()))
         s->visible_rect_changed(visible_rect_);
 }
 
@@ -271,94 +270,16 @@ void scroll_area_control::unsubscribe(subscriber* s) {
         subscribers_.erase(found);
 }
 
-vec2 scroll_area_control::clamp_offset(vec2 p, clamp_mode mode) {
-    scroll_limits limits;
-    limits.current = scroll_offset(true);
-    limits.viewport = viewport_size();
-    limits.content = content_size_;
-    limits.target = target_size_;
-    const vec2 step = line_step();
-    limits.margin = target_->overscroll_margin();
-    if (limits.margin.x < 0)
-        limits.margin.x = step.x;
-    if (limits.margin.y < 0)
-        limits.margin.y = step.y;
-    limits.before = target_->overscroll_before();
-    limits.after = target_->overscroll_after();
-    limits.keeps_overscroll = target_->keeps_overscroll();
-    limits.horizontal = target_->scrolls_horizontally();
-    limits.vertical = target_->scrolls_vertically();
-    return clamp_scroll_offset(limits, p, mode == clamp_mode::elastic);
-}
-
-void scroll_area_control::place_content(rect r) {
-    r.x1 = std::max(r.x1, viewport_->width());
-    r.y1 = std::max(r.y1, viewport_->height());
-    content_->set_bounds(r);
-}
-
-measure_result scroll_area_control::measure_content(vec2 offered) {
-    measure_result m = content_->measure(offered);
-    m.preferred.x += content_margin_.x0 + content_margin_.x1;
-    m.preferred.y += content_margin_.y0 + content_margin_.y1;
-    return m;
-}
-
-void scroll_area_control::content_measure_changed() {
-    const vec2 v = viewport_size();
-    const vec2 o = scroll_offset(true);
-    if (keep_top && o.y == 0)
-        pinned_top_ = true;
-    else if (keep_bottom && !(target_size_.y - v.y - 1 > o.y + 1e-10))
-        pinned_bottom_ = true;
-    if (keep_right && o.x != 0 && !(target_size_.x - v.x > o.x + 1e-10))
-        pinned_right_ = true;
-    if (layout_pass_state_ != 0) {
-        layout_pass_state_ = 2;
-        return;
+void scroll_area_control::refresh_bar_style() {
+    rgba8 color{0xFFFFFFFF};
+    target_->background_color(color);
+    const bool dark = !target_->has_light_background();
+    for (scroll_bar_control* bar : {vertical_bar_.get(), horizontal_bar_.get()}) {
+        if (!bar)
+            continue;
+        bar->set_tint_color(color);
+        bar->set_dark(dark);
     }
-    mark_layout_dirty();
-    if (parent())
-        parent()->child_measure_changed(this);
+    if (corner_)
+        corner_->set_tint_color(color);
 }
-
-void scroll_area_control::apply_offset(vec2 p, bool clamp) {
-    (void)p;
-    (void)clamp;
-}
-
-void scroll_area_control::publish_visible_rect(vec2) {}
-
-void scroll_area_control::refresh_bar_style() {}
-
-void scroll_area_control::scroll_rect_into_view(rect r, int32_t mode, bool animate, bool clamp) {
-    if (layout_pass_state_ == 0 && (layout_dirty() || descendant_layout_dirty()))
-        update_layout();
-    r.x0 += content_margin_.x0;
-    r.x1 += content_margin_.x0;
-    r.y0 += content_margin_.y0;
-    r.y1 += content_margin_.y0;
-    const vec2 o = scroll_offset(false);
-    const vec2 vp = viewport_size();
-    const vec2 cs = content_size_;
-    const vec2 step = line_step();
-    const vec2 placed{place_on_axis(o.x, o.x + vp.x, r.x0, r.x1, step.x, cs.x, mode, clamp),
-                      place_on_axis(o.y, o.y + vp.y, r.y0, r.y1, step.y, cs.y, mode, clamp)};
-    scroll_to(placed, animate, clamp);
-}
-
-void scroll_area_control::scroll_point_into_view(vec2 p, int32_t mode, bool animate, bool clamp) {
-    scroll_rect_into_view({p.x, p.y, p.x, p.y}, mode, animate, clamp);
-}
-
-// --- layout (stubs until the layout lands) ---
-
-void scroll_area_control::on_layout() {}
-
-measure_result scroll_area_control::measure(vec2) {
-    return {};
-}
-
-void scroll_area_control::layout_pass() {}
-
-void scroll_area_control::draw_over(px_render_context&, rect) {}

@@ -24,10 +24,10 @@ double clamp_axis(double p, double cur, double vp, double cs, double target, dou
 } // namespace
 
 vec2 clamp_scroll_offset(const scroll_limits& l, vec2 p, bool elastic) {
-    vec2 r{clamp_axis(p.x, l.current.x, l.viewport.x, l.content.x, l.target.x, l.margin.x, l.before.x, l.after.x,
-                      l.keeps_overscroll, elastic),
-           clamp_axis(p.y, l.current.y, l.viewport.y, l.content.y, l.target.y, l.margin.y, l.before.y, l.after.y,
-                      l.keeps_overscroll, elastic)};
+    vec2 r{clamp_axis(p.x, l.current.x, l.viewport.x, l.content.x, l.target.x, l.margin.x, l.before.x,
+                      l.after.x, l.keeps_overscroll, elastic),
+           clamp_axis(p.y, l.current.y, l.viewport.y, l.content.y, l.target.y, l.margin.y, l.before.y,
+                      l.after.y, l.keeps_overscroll, elastic)};
     if (!l.horizontal)
         r.x = 0;
     if (!l.vertical)

@@ -6,12 +6,12 @@
 
 // What clamping an offset depends on, read from the area and its target.
 struct scroll_limits {
-    vec2 current;          // the offset shown now
-    vec2 viewport;         // the viewport's size
-    vec2 content;          // the content's size (at least the viewport's)
-    vec2 target;           // the content's own scrollable size
-    vec2 margin;           // what stays covered when overscrolled, negative components already replaced
-    vec2 before{1, 1};     // overscroll factors
+    vec2 current;      // the offset shown now
+    vec2 viewport;     // the viewport's size
+    vec2 content;      // the content's size (at least the viewport's)
+    vec2 target;       // the content's own scrollable size
+    vec2 margin;       // what stays covered when overscrolled, negative components already replaced
+    vec2 before{1, 1}; // overscroll factors
     vec2 after{1, 1};
     bool keeps_overscroll = true;
     bool horizontal = true;

@@ -24,7 +24,8 @@ double margin_fraction(double a, double b, double c, double d, double step, int3
 
 } // namespace
 
-double place_on_axis(double a, double b, double c, double d, double step, double size, int32_t mode, bool clamp) {
+double place_on_axis(double a, double b, double c, double d, double step, double size, int32_t mode,
+                     bool clamp) {
     const double view = b - a;
     const double length = d - c;
     const double f = margin_fraction(a, b, c, d, step, mode);
