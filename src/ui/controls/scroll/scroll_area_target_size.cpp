@@ -34,7 +34,8 @@ void scroll_area_control::clear_forced_target_size() {
 }
 
 void scroll_area_control::release_target_size_animation() {
-    if (auto* running = static_cast<scroll_target_size_animation*>(find_animation(scroll_target_size_animation::name)))
+    if (auto* running =
+            static_cast<scroll_target_size_animation*>(find_animation(scroll_target_size_animation::name)))
         running->release_area();
 }
 
@@ -44,8 +45,9 @@ scroll_target_size_animation::~scroll_target_size_animation() {
 }
 
 void scroll_target_size_animation::insert(const target_size_keyframe& keyframe) {
-    const auto at = std::lower_bound(keyframes_.begin(), keyframes_.end(), keyframe.time,
-                                     [](const target_size_keyframe& k, double time) { return k.time < time; });
+    const auto at =
+        std::lower_bound(keyframes_.begin(), keyframes_.end(), keyframe.time,
+                         [](const target_size_keyframe& k, double time) { return k.time < time; });
     if (at != keyframes_.end() && at->time == keyframe.time)
         at->size = keyframe.size;
     else
@@ -65,8 +67,9 @@ bool scroll_target_size_animation::advance(double now) {
     }
     if (now < keyframes_.front().time)
         return true;
-    const auto next = std::upper_bound(keyframes_.begin(), keyframes_.end(), now,
-                                       [](double time, const target_size_keyframe& k) { return time < k.time; });
+    const auto next =
+        std::upper_bound(keyframes_.begin(), keyframes_.end(), now,
+                         [](double time, const target_size_keyframe& k) { return time < k.time; });
     const target_size_keyframe& b = *next;
     const target_size_keyframe& a = *(next - 1);
     double f = b.time == a.time ? 1 : (now - a.time) / (b.time - a.time);

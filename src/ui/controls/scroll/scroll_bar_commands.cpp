@@ -142,7 +142,8 @@ void run_bound_command(scroll_bar_control& bar, const px_event_t& event) {
     const pointer_binding* binding = find_pointer_binding(*table, b.button, 1, b.modifiers);
     if (!binding)
         return;
-    const std::optional<std::string>& text = b.click_count > 0 ? binding->press_command_text : binding->command_text;
+    const std::optional<std::string>& text =
+        b.click_count > 0 ? binding->press_command_text : binding->command_text;
     if (!text)
         return;
     std::string name;
@@ -192,4 +193,3 @@ bool scroll_bar_control::handle_event(const px_event_t& event) {
     run_bound_command(*this, event);
     return b.button == px_button_left;
 }
-

@@ -73,9 +73,11 @@ drag_answer scroll_drag_handler::pointer_event(const px_event_t& event) {
 
 // --- Puck ---
 
-puck_drag_handler::puck_drag_handler(scroll_bar_control& bar, vec2 start_point, vec2 start_offset, double scale)
+puck_drag_handler::puck_drag_handler(scroll_bar_control& bar, vec2 start_point, vec2 start_offset,
+                                     double scale)
     : scroll_drag_handler(bar, start_point,
-                          start_offset == current_offset ? bar.data_source()->scroll_offset(true) : start_offset),
+                          start_offset == current_offset ? bar.data_source()->scroll_offset(true)
+                                                         : start_offset),
       scale_(scale) {
     bar.puck().add_attributes(theme_attribute::pressed, true);
 }
@@ -111,7 +113,8 @@ void scroll_step_drag_handler::step(int32_t ms) {
     const vec2 offset = source().scroll_offset(true);
     const double o = along(follow_mouse_ ? offset : start_offset_);
     const vec2 p = follow_mouse_ ? current_point_ : start_point_;
-    const double track_start = along(bar_origin()) + along({bar_->content_margin().x0, bar_->content_margin().y0});
+    const double track_start =
+        along(bar_origin()) + along({bar_->content_margin().x0, bar_->content_margin().y0});
     const double ratio = bar_->puck_travel_ratio();
     const double u = ratio * (along(p) - track_start);
     const rect puck = bar_->puck().bounds();
@@ -163,8 +166,8 @@ scroll_adjust_drag_handler::scroll_adjust_drag_handler(scroll_bar_control& bar, 
     : scroll_drag_handler(bar, point, bar.data_source()->scroll_offset(true)), settings_(settings) {
     const double pointer_offset = (along(point) - along(bar_origin())) * bar.puck_travel_ratio();
     direction_ = along(start_offset_) > pointer_offset ? -1 : 1;
-    bar.add_animation(std::make_unique<scroll_adjust_animation>(
-        source(), orientation_, animation_time(), along(start_offset_), speed_at(point)));
+    bar.add_animation(std::make_unique<scroll_adjust_animation>(source(), orientation_, animation_time(),
+                                                                along(start_offset_), speed_at(point)));
 }
 
 scroll_adjust_drag_handler::~scroll_adjust_drag_handler() {
@@ -173,12 +176,15 @@ scroll_adjust_drag_handler::~scroll_adjust_drag_handler() {
 
 double scroll_adjust_drag_handler::speed_at(vec2 point) const {
     // Across the bar: sideways for a vertical bar, up and down for a horizontal one.
-    const double across = orientation_ == 0 ? std::fabs(start_point_.x - point.x) : std::fabs(start_point_.y - point.y);
-    const double x = std::clamp((across - settings_.acceleration_dead_zone) / settings_.acceleration_area, 0.0, 1.0);
+    const double across =
+        orientation_ == 0 ? std::fabs(start_point_.x - point.x) : std::fabs(start_point_.y - point.y);
+    const double x =
+        std::clamp((across - settings_.acceleration_dead_zone) / settings_.acceleration_area, 0.0, 1.0);
     return ((1 - x) * settings_.min_speed + x * settings_.max_speed) * direction_;
 }
 
 void scroll_adjust_drag_handler::pointer_moved(vec2 point) {
-    if (auto* running = static_cast<scroll_adjust_animation*>(bar_->find_animation(scroll_adjust_animation::name)))
+    if (auto* running =
+            static_cast<scroll_adjust_animation*>(bar_->find_animation(scroll_adjust_animation::name)))
         running->change_speed(animation_time(), speed_at(point));
 }

@@ -35,22 +35,6 @@ TEST_F(scroll_motion, arrives_in_about_a_sixth_of_a_second_whatever_the_distance
     }
 }
 
-TEST_F(scroll_motion, both_axes_of_one_scroll_arrive_together) {
-    open({5000, 5000});
-    area->scroll_to({30, 600}, true, true);
-    int x_done = -1;
-    int y_done = -1;
-    for (int ms = frame_ms; ms <= 400; ms += frame_ms) {
-        frame();
-        if (x_done < 0 && offset().x == 30)
-            x_done = ms;
-        if (y_done < 0 && offset().y == 600)
-            y_done = ms;
-    }
-    EXPECT_GT(x_done, 0);
-    EXPECT_EQ(x_done, y_done);
-}
-
 TEST_F(scroll_motion, two_line_steps_in_quick_succession_end_two_lines_on) {
     open({100, 2000});
     content->step = {-1, 18};

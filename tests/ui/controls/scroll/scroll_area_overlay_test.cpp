@@ -10,8 +10,12 @@ protected:
     void SetUp() override {
         scroll_area_fixture::SetUp();
         ui_control_settings.smooth_scroll = false;
-        // Content larger both ways: both bars show.
+        // Content larger both ways: both bars show, 10 thick.
         open({1000, 1000});
+        area->vertical_bar_thickness();
+        area->horizontal_bar_thickness();
+        area->vertical_bar()->puck().set_content_margin({5, 5, 5, 5});
+        area->horizontal_bar()->puck().set_content_margin({5, 5, 5, 5});
         area->set_overlay(true);
         area->update_layout();
         ASSERT_NE(area->vertical_bar(), nullptr);

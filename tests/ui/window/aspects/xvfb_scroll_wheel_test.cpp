@@ -21,6 +21,14 @@ using test_support::xvfb_session;
 constexpr unsigned wheel_up = 4;
 constexpr unsigned wheel_down = 5;
 
+// Counts its paints: the window is on the screen once it drew.
+class painted_target : public fake_scroll_target {
+public:
+    using fake_scroll_target::fake_scroll_target;
+    int draws = 0;
+    void draw(px_render_context&, rect) override { ++draws; }
+};
+
 void wheel_click(Display* peer, unsigned button, bool shift = false) {
     const KeyCode shift_key = XKeysymToKeycode(peer, XK_Shift_L);
     if (shift)
@@ -42,18 +50,21 @@ TEST(xvfb_scroll_wheel, wheel_clicks_scroll_down_and_back_and_shift_scrolls_side
     ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
     install_raster_renderer();
 
-    SP<fake_scroll_target> content(new fake_scroll_target({2000, 2000}));
+    SP<painted_target> content(new painted_target({2000, 2000}));
     content->step = {10, 12};
     SP<scroll_area_control> area(new scroll_area_control(content.get(), content.get()));
     window* w = factory.create_window(nullptr, 300, 200, "Corvane wheel", 0, area.get());
     ASSERT_NE(w, nullptr);
     w->set_handler(&owner);
     w->show();
-    ASSERT_TRUE(pump_until([&] { return area->visible_rect().x1 > area->visible_rect().x0; }));
+    ASSERT_TRUE(pump_until([&] { return content->draws > 0; }));
+    px_activate_window(w->native_window());
+    ASSERT_TRUE(pump_until([&] { return px_window_has_focus(w->native_window()); }));
 
     Display* peer = session.peer;
     const vec2 origin = px_client_to_screen(w->native_window());
-    XTestFakeMotionEvent(peer, -1, static_cast<int>(origin.x) + 150, static_cast<int>(origin.y) + 100, CurrentTime);
+    XTestFakeMotionEvent(peer, -1, static_cast<int>(origin.x) + 150, static_cast<int>(origin.y) + 100,
+                         CurrentTime);
     XSync(peer, False);
 
     // Each click is three lines; wait until the motion has settled there.
