@@ -9,6 +9,29 @@
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/window.h"
 
+namespace {
+
+// The arrow over a bar or puck; a faded-out overlay bar leaves the cursor to what lies under it.
+bool arrow_unless_invisible(const themed_control& c, int32_t& cursor) {
+    if (c.opacity() <= 0)
+        return false;
+    cursor = 0;
+    return true;
+}
+
+// Hover on the bar and its puck both count with the area, which shows the hovered bar's track.
+bool hover_changed(themed_control& c, scroll_bar_control* bar, bool entered) {
+    if (entered)
+        c.themed_control::mouse_enter();
+    else
+        c.themed_control::mouse_exit();
+    if (bar)
+        bar->data_source()->bar_hover_changed(bar, entered);
+    return true;
+}
+
+} // namespace
+
 const control_class_info& scroll_track_control::class_record() {
     static const control_class_info record =
         make_class_record("scroll_track_control", property_table(), &themed_control::class_record());
@@ -59,25 +82,15 @@ bool puck_control::handle_event(const px_event_t& event) {
 }
 
 bool puck_control::mouse_enter() {
-    themed_control::mouse_enter();
-    if (scroll_bar_control* owner = bar())
-        owner->data_source()->bar_hover_changed(owner, true);
-    return true;
+    return hover_changed(*this, bar(), true);
 }
 
 bool puck_control::mouse_exit() {
-    themed_control::mouse_exit();
-    if (scroll_bar_control* owner = bar())
-        owner->data_source()->bar_hover_changed(owner, false);
-    return true;
+    return hover_changed(*this, bar(), false);
 }
 
 bool puck_control::cursor_at(vec2, int32_t& cursor) {
-    // An overlay puck faded out leaves the cursor to what lies under it.
-    if (opacity() <= 0)
-        return false;
-    cursor = 0;
-    return true;
+    return arrow_unless_invisible(*this, cursor);
 }
 
 scroll_bar_control* puck_control::bar() const {
@@ -127,22 +140,15 @@ void scroll_bar_control::visible_rect_changed(const rect&) {
 }
 
 bool scroll_bar_control::mouse_enter() {
-    themed_control::mouse_enter();
-    data_source_->bar_hover_changed(this, true);
-    return true;
+    return hover_changed(*this, this, true);
 }
 
 bool scroll_bar_control::mouse_exit() {
-    themed_control::mouse_exit();
-    data_source_->bar_hover_changed(this, false);
-    return true;
+    return hover_changed(*this, this, false);
 }
 
 bool scroll_bar_control::cursor_at(vec2, int32_t& cursor) {
-    if (opacity() <= 0)
-        return false;
-    cursor = 0;
-    return true;
+    return arrow_unless_invisible(*this, cursor);
 }
 
 measure_result scroll_bar_control::measure(vec2 offered) {

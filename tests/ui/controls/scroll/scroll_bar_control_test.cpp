@@ -368,4 +368,14 @@ TEST_F(scroll_bar_window_test, an_invisible_overlay_bar_lets_clicks_and_the_curs
     EXPECT_EQ(cursor, 0);
 }
 
+TEST_F(scroll_bar_window_test, hovering_the_bar_and_its_puck_is_reported_to_the_area) {
+    move({395, 60});
+    EXPECT_EQ(area->bar_hover_count(), 1);
+    EXPECT_TRUE(area->last_hovered_vertical());
+    move({395, 10});
+    EXPECT_EQ(area->bar_hover_count(), 2);
+    move({200, 10});
+    EXPECT_EQ(area->bar_hover_count(), 0);
+}
+
 } // namespace
