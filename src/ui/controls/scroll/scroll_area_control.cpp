@@ -181,35 +181,38 @@ void scroll_area_control::show_child(control* child, bool wanted) {
     if (wanted && !attached)
         add_child(child);
     else if (!wanted && attached)
-        remove_child(child);
+        detach(child);
+}
+
+void scroll_area_control::detach(control* child) {
+    remove_child(child);
+    // Hidden bars stay on the area's window, so their animations and drags keep working.
+    child->set_window(window());
 }
 
 double scroll_area_control::horizontal_bar_height() {
     return horizontal_bar_ && horizontal_bar_->parent() == this ? horizontal_bar_->height() : 0;
 }
 
-namespace {
-
-// A bar made on a thickness query is sized once, inside the area so that it takes the theme.
-void size_new_bar(scroll_area_control& area, scroll_bar_control& bar) {
-    area.add_child(&bar);
-    if (!area.window() && area.theme())
-        bar.set_theme(area.theme());
-    bar.set_bounds({0, 0, bar.measure({0, 0}).minimum.x, bar.measure({0, 0}).minimum.y});
-    area.remove_child(&bar);
+void scroll_area_control::size_new_bar(scroll_bar_control& bar) {
+    // Inside the area for a moment, so that it takes the area's window and theme.
+    add_child(&bar);
+    if (!window() && theme())
+        bar.set_theme(theme());
+    const vec2 size = bar.measure({0, 0}).minimum;
+    bar.set_bounds({0, 0, size.x, size.y});
+    detach(&bar);
 }
-
-} // namespace
 
 double scroll_area_control::vertical_bar_thickness() {
     if (!vertical_bar_)
-        size_new_bar(*this, ensure_bar(0));
+        size_new_bar(ensure_bar(0));
     return vertical_bar_->width();
 }
 
 double scroll_area_control::horizontal_bar_thickness() {
     if (!horizontal_bar_)
-        size_new_bar(*this, ensure_bar(1));
+        size_new_bar(ensure_bar(1));
     return horizontal_bar_->height();
 }
 

@@ -229,6 +229,10 @@ private:
     scroll_bar_control& ensure_bar(int32_t orientation);
     // Attaches or detaches a child to match wanted.
     void show_child(control* child, bool wanted);
+    // Takes the child out of the tree, keeping it on the area's window.
+    void detach(control* child);
+    // A bar made on a thickness query gets its minimum size once.
+    void size_new_bar(scroll_bar_control& bar);
     // One pass of the layout; see scroll_area_layout.cpp.
     void layout_pass();
     // visible_rect from the content's offset, told to the target and the subscribers.

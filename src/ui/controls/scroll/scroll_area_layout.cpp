@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int max_bar_rounds = 8;
+
 double ceil_to_pixels(double v, double s) {
     return std::ceil(v * s) / s;
 }
@@ -63,7 +65,9 @@ void scroll_area_control::layout_pass() {
     rect box;
     double box_w = 0;
     double box_h = 0;
-    do {
+    // Bars that come and go with each measure could alternate for ever; after a few rounds the
+    // last measure stands.
+    for (int round = 0; round < max_bar_rounds && target_size_ == unset_size; ++round) {
         vec2 offered{area_w, area_h};
         if (!overlay_) {
             if (vertical_bar_shown_)
@@ -98,14 +102,25 @@ void scroll_area_control::layout_pass() {
         if (target_size_ == unset_size)
             target_size_ = ceil_to_pixels(measure_content(max_of(offered, {0, 0})).preferred, s);
 
+        // A bar that takes room narrows what the other axis must fit in: a content that only
+        // overflows sideways once the vertical bar is shown gets the horizontal bar as well. Any
+        // change of the bars measures the content again in the space it now has.
+        double room_w = box_w;
+        double room_h = box_h;
+        if (!overlay_) {
+            if (vertical_bar_shown_)
+                room_w = ceil_to_pixels(box_w - vertical_bar_thickness(), s);
+            if (horizontal_bar_shown_)
+                room_h = ceil_to_pixels(box_h - horizontal_bar_thickness(), s);
+        }
         const vec2 o = scroll_offset(true);
-        const bool need_v = wants_v && !(target_size_.y <= box_h && !forced_v && o.y == 0);
-        const bool need_h = wants_h && !(target_size_.x <= box_w && !forced_h && o.x == 0);
-        if ((need_h && !horizontal_bar_shown_) || (need_v && !vertical_bar_shown_))
+        const bool need_v = wants_v && !(target_size_.y <= room_h && !forced_v && o.y == 0);
+        const bool need_h = wants_h && !(target_size_.x <= room_w && !forced_h && o.x == 0);
+        if (round + 1 < max_bar_rounds && (need_h != horizontal_bar_shown_ || need_v != vertical_bar_shown_))
             target_size_ = forced_target_size_;
         vertical_bar_shown_ = need_v;
         horizontal_bar_shown_ = need_h;
-    } while (target_size_ == unset_size);
+    }
 
     const double content_w0 = box_w;
     const double content_h0 = box_h;
@@ -132,7 +147,7 @@ void scroll_area_control::layout_pass() {
         const double bar_s = horizontal_bar_->measure({0, 0}).minimum.y;
         for (scroll_bar_control* bar : made)
             if (bar)
-                remove_child(bar);
+                detach(bar);
         for (scroll_bar_control* bar : {vertical_bar_.get(), horizontal_bar_.get()})
             bar->set_layer(std::numeric_limits<int32_t>::min());
         refresh_bar_style();
@@ -176,8 +191,7 @@ void scroll_area_control::layout_pass() {
     for (int edge = 0; edge < 4; ++edge)
         if (parts_[edge])
             parts_[edge]->set_bounds(part_rects[edge]);
-    viewport_->set_bounds(
-        snap_rect_outward(s, {box.x0, box.y0, box.x0 + content_w, box.y0 + content_h}));
+    viewport_->set_bounds(snap_rect_outward(s, {box.x0, box.y0, box.x0 + content_w, box.y0 + content_h}));
 
     const vec2 margins{content_margin_.x0 + content_margin_.x1, content_margin_.y0 + content_margin_.y1};
     if (pinned_top_ || pinned_bottom_ || pinned_right_) {
@@ -192,7 +206,8 @@ void scroll_area_control::layout_pass() {
         pinned_top_ = pinned_bottom_ = pinned_right_ = false;
         content_size_ = max_of(v, target_size_);
         const rect& r = content_->bounds();
-        content_->set_bounds({r.x0, r.y0, r.x0 + content_size_.x - margins.x, r.y0 + content_size_.y - margins.y});
+        content_->set_bounds(
+            {r.x0, r.y0, r.x0 + content_size_.x - margins.x, r.y0 + content_size_.y - margins.y});
         apply_offset(p, true);
         layout_pass_state_ = 2;
     } else {
@@ -211,7 +226,8 @@ void scroll_area_control::layout_pass() {
             place_at(o1);
         }
         const vec2 c3 = ceil_to_pixels(clamp_offset(target_->scroll_position(), clamp_mode::strict), s);
-        const bool empty_visible = visible_rect_.x1 - visible_rect_.x0 == 0 && visible_rect_.y1 - visible_rect_.y0 == 0;
+        const bool empty_visible =
+            visible_rect_.x1 - visible_rect_.x0 == 0 && visible_rect_.y1 - visible_rect_.y0 == 0;
         if (!(c3 == target_->scroll_position()) && !empty_visible)
             target_->set_scroll_position(c3);
         publish_visible_rect(o1);
@@ -291,8 +307,8 @@ measure_result scroll_area_control::measure(vec2 offered) {
             *r = {r->x + bars.x, r->y + bars.y};
     }
     result.minimum = max_of(min_size, result.minimum);
-    result.preferred = max_of(result.minimum, {std::min(max_size.x, result.preferred.x),
-                                               std::min(max_size.y, result.preferred.y)});
+    result.preferred = max_of(
+        result.minimum, {std::min(max_size.x, result.preferred.x), std::min(max_size.y, result.preferred.y)});
     result.maximum = measure_result().maximum;
     return result;
 }

@@ -72,11 +72,15 @@ void scroll_area_control::apply_offset(vec2 p, bool clamp) {
     p = clamp_offset(p, clamp ? clamp_mode::strict : clamp_mode::elastic);
     target_->set_scroll_position(p);
 
-    // Whether a bar is needed depends on the offset being 0; a bar being dragged stays as it is.
+    // Whether a bar is needed depends on the offset being 0 (an area whose content fits shows its
+    // bars only while pulled away from 0); a bar being dragged stays as it is.
     const vec2 old = scroll_offset(true);
-    const bool crosses = (old.x < 0 && p.x >= 0) || (old.y < 0 && p.y >= 0) || (old.x > 0 && p.x <= 0) ||
-                         (old.y > 0 && p.y <= 0);
-    const bool dragging = (vertical_bar_ && vertical_bar_->dragging) || (horizontal_bar_ && horizontal_bar_->dragging);
+    const auto crosses_axis = [](double from, double to) {
+        return (from < 0 && to >= 0) || (from > 0 && to <= 0) || (from == 0 && to != 0);
+    };
+    const bool crosses = crosses_axis(old.x, p.x) || crosses_axis(old.y, p.y);
+    const bool dragging =
+        (vertical_bar_ && vertical_bar_->dragging) || (horizontal_bar_ && horizontal_bar_->dragging);
     if (crosses && !dragging)
         mark_layout_dirty();
     if (p == old)
@@ -116,7 +120,8 @@ void scroll_area_control::publish_visible_rect(vec2 o1) {
     const double s = dpi_scale();
     const vec2 vs = viewport_size();
     const vec2 origin{o1.x - content_margin_.x0, o1.y - content_margin_.y0};
-    const vec2 size{vs.x + content_margin_.x0 + content_margin_.x1, vs.y + content_margin_.y0 + content_margin_.y1};
+    const vec2 size{vs.x + content_margin_.x0 + content_margin_.x1,
+                    vs.y + content_margin_.y0 + content_margin_.y1};
     visible_rect_ = {origin.x, origin.y, origin.x + size.x, origin.y + size.y};
     vec2 destination = origin;
     double t = 0;

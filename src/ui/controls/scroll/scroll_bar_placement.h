@@ -4,10 +4,10 @@
 #include "platform/geometry.h"
 
 struct bar_placement_input {
-    vec2 area;                   // the area's own width and height
-    double vertical_width = 0;   // the vertical bar's thickness
+    vec2 area;                    // the area's own width and height
+    double vertical_width = 0;    // the vertical bar's thickness
     double horizontal_height = 0; // the horizontal bar's thickness
-    bool vertical = false;       // which bars are shown
+    bool vertical = false;        // which bars are shown
     bool horizontal = false;
     // Overlay bars start one unit in along their length and take no room.
     bool overlay = false;
