@@ -5,7 +5,32 @@
 
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/scroll/scroll_area_control.h"
+#include "ui/controls/scroll/scroll_bar_drag.h"
 #include "ui/controls/theme/theme_attributes.h"
+#include "ui/controls/tree/window.h"
+
+namespace {
+
+// The arrow over a bar or puck; a faded-out overlay bar leaves the cursor to what lies under it.
+bool arrow_unless_invisible(const themed_control& c, int32_t& cursor) {
+    if (c.opacity() <= 0)
+        return false;
+    cursor = 0;
+    return true;
+}
+
+// Hover on the bar and its puck both count with the area, which shows the hovered bar's track.
+bool hover_changed(themed_control& c, scroll_bar_control* bar, bool entered) {
+    if (entered)
+        c.themed_control::mouse_enter();
+    else
+        c.themed_control::mouse_exit();
+    if (bar)
+        bar->data_source()->bar_hover_changed(bar, entered);
+    return true;
+}
+
+} // namespace
 
 const control_class_info& scroll_track_control::class_record() {
     static const control_class_info record =
@@ -21,10 +46,6 @@ void scroll_track_control::set_marks(std::vector<scroll_mark> marks, double cont
     marks_ = std::move(marks);
     content_length_ = content_length;
     invalidate();
-}
-
-void scroll_track_control::draw(px_render_context& context, rect clip) {
-    themed_control::draw(context, clip);
 }
 
 puck_control::puck_control(int32_t orientation) : orientation_(orientation) {
@@ -48,19 +69,28 @@ double puck_control::min_length() const {
 }
 
 bool puck_control::handle_event(const px_event_t& event) {
-    return button_control::handle_event(event);
+    if (event.kind != px_event_mouse_button)
+        return button_control::handle_event(event);
+    scroll_bar_control* owner = bar();
+    if (event.button.click_count == 1 && owner && window()) {
+        owner->dragging = true;
+        const SP<drag_handler> handler(new puck_drag_handler(*owner, event.button.position,
+                                                             owner->data_source()->scroll_offset(true), 1));
+        window()->begin_drag(handler.get());
+    }
+    return true;
 }
 
 bool puck_control::mouse_enter() {
-    return button_control::mouse_enter();
+    return hover_changed(*this, bar(), true);
 }
 
 bool puck_control::mouse_exit() {
-    return button_control::mouse_exit();
+    return hover_changed(*this, bar(), false);
 }
 
-bool puck_control::cursor_at(vec2 point, int32_t& cursor) {
-    return button_control::cursor_at(point, cursor);
+bool puck_control::cursor_at(vec2, int32_t& cursor) {
+    return arrow_unless_invisible(*this, cursor);
 }
 
 scroll_bar_control* puck_control::bar() const {
@@ -91,12 +121,6 @@ const control_class_info& scroll_bar_control::get_class_record() const {
     return class_record();
 }
 
-void scroll_bar_control::update_puck() {}
-
-double scroll_bar_control::puck_travel_ratio() {
-    return 0;
-}
-
 void scroll_bar_control::set_dark(bool dark) {
     set_attributes(theme_attribute::dark, dark, false);
     track_->set_attributes(theme_attribute::dark, dark, false);
@@ -115,24 +139,16 @@ void scroll_bar_control::visible_rect_changed(const rect&) {
     track_->invalidate();
 }
 
-bool scroll_bar_control::handle_event(const px_event_t& event) {
-    return themed_control::handle_event(event);
-}
-
 bool scroll_bar_control::mouse_enter() {
-    return themed_control::mouse_enter();
+    return hover_changed(*this, this, true);
 }
 
 bool scroll_bar_control::mouse_exit() {
-    return themed_control::mouse_exit();
+    return hover_changed(*this, this, false);
 }
 
-bool scroll_bar_control::cursor_at(vec2 point, int32_t& cursor) {
-    return themed_control::cursor_at(point, cursor);
-}
-
-void scroll_bar_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
-    themed_control::create_commands(list);
+bool scroll_bar_control::cursor_at(vec2, int32_t& cursor) {
+    return arrow_unless_invisible(*this, cursor);
 }
 
 measure_result scroll_bar_control::measure(vec2 offered) {
