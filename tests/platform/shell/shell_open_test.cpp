@@ -30,10 +30,9 @@ class shell_open : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        write_file(dir / "bin/xdg-open",
-                   "#!/bin/sh\n"
-                   "open=no; [ -e /proc/$$/fd/$PROBE_FD ] && open=yes\n"
-                   "printf '%s|%s|%s\\n' \"$#\" \"$1\" \"$open\" >> \"$RECORD\"\n");
+        write_file(dir / "bin/xdg-open", "#!/bin/sh\n"
+                                         "open=no; [ -e /proc/$$/fd/$PROBE_FD ] && open=yes\n"
+                                         "printf '%s|%s|%s\\n' \"$#\" \"$1\" \"$open\" >> \"$RECORD\"\n");
         chmod((dir / "bin/xdg-open").c_str(), 0755);
         setenv("PATH", (dir.path() + "/bin:" + saved_path_).c_str(), 1);
         setenv("RECORD", record().c_str(), 1);
