@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace resources_test {
 namespace {
 
@@ -198,13 +201,62 @@ TEST_F(base_app_loader_test, each_load_error_gets_one_box_and_start_up_goes_on_w
     write_file(dir / "data/Packages/User/Main.velvane-menu", "[{\n  \"id\": }]");
     ASSERT_TRUE(start());
     ASSERT_TRUE(wait_ready());
-    const std::vector<std::string> boxes = take_boxes();
+    // The keymap and the menu load side by side: their boxes come in either order.
+    std::vector<std::string> boxes = take_boxes();
     ASSERT_EQ(boxes.size(), 2u);
+    std::sort(boxes.begin(), boxes.end(), [](const std::string& a, const std::string& b) {
+        return a.find("keymap") != std::string::npos && b.find("keymap") == std::string::npos;
+    });
     EXPECT_NE(boxes[0].find("Packages/Other/Default.velvane-keymap"), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[1].find("Packages/User/Main.velvane-menu:2:"), std::string::npos) << boxes[1];
     EXPECT_EQ(key_commands(), (std::vector<std::string>{"default_a", "user_c"}));
     EXPECT_EQ(menu_captions(), std::vector<std::string>{"File"});
     EXPECT_EQ(loader->app_ready_calls, 1);
+}
+
+TEST_F(base_app_loader_test, missing_or_broken_files_still_make_the_application_ready_once) {
+    struct row {
+        const char* what;
+        void (*spoil)(const std::string& dir);
+    };
+    const row rows[] = {
+        {"no packages at all", [](const std::string& d) { std::filesystem::remove_all(d + "/shipped"); }},
+        {"unparsable theme",
+         [](const std::string& d) { write_file(d + "/shipped/Default/Default.velvane-theme", "[{,"); }},
+        {"theme texture missing",
+         [](const std::string& d) { std::filesystem::remove(d + "/shipped/Default/pic.png"); }},
+        {"theme names a missing parent",
+         [](const std::string& d) {
+             write_file(d + "/shipped/Default/Default.velvane-theme", R"({"extends": "Gone.velvane-theme"})");
+         }},
+        {"unparsable preferences",
+         [](const std::string& d) { write_file(d + "/shipped/Default/Preferences.velvane-settings", "{"); }},
+        {"unreadable ignored-packages cache",
+         [](const std::string& d) { write_file(d + "/cache/Default/Ignored Packages.cache", "[\"a\","); }},
+    };
+    for (const row& r : rows) {
+        write_default_packages();
+        r.spoil(dir.path());
+        ASSERT_TRUE(start()) << r.what;
+        ASSERT_TRUE(wait_ready()) << r.what;
+        for (int i = 0; i < 10; ++i)
+            px_pump_message_loop(1);
+        EXPECT_EQ(loader->app_ready_calls, 1) << r.what;
+        EXPECT_TRUE(loader->current_theme()) << r.what;
+        stop();
+        take_boxes();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+    }
+}
+
+TEST_F(base_app_loader_test, a_cached_list_cut_short_keeps_the_names_before_it_without_empty_ones) {
+    write_default_packages();
+    write_file(dir / "cache/Default/Ignored Packages.cache", R"(["Gone", "", 3, "Kept"])");
+    test_support::log_capture log;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(wait_ready());
+    EXPECT_TRUE(log.contains("ignored_packages: [\"Gone\"]"));
 }
 
 TEST_F(base_app_loader_test, later_pointer_bindings_win) {
