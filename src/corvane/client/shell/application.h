@@ -2,13 +2,23 @@
 // tests record the calls.
 #pragma once
 
+#include "core/memory/ref_counted.h"
+
 #include <string>
 
 class clone_page;
+class repo_client_control;
+class value;
+struct repo_client_arguments;
 
 class application {
 public:
     virtual ~application() = default;
+
+    // Makes a tab on the page the arguments select: the page first, then the loop marked for its
+    // first pass with the application's theme; posts the page's settings and, when state is not
+    // null, the saved state to restore.
+    virtual SP<repo_client_control> build_tab(const repo_client_arguments& arguments, const value* state) = 0;
 
     // Folder pickers that open, or create, a repository in a tab.
     virtual void prompt_open_repository() = 0;

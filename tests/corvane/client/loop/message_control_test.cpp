@@ -87,16 +87,26 @@ TEST_F(loop_test, a_delivery_during_the_subscription_step_is_applied_before_rend
             post(text_message("template " + text));
         };
     };
-    repository->deliver = [](repository_subscription& s) { s.on_commit_template("kept"); };
-    page->on_update = [](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
-                         const page_posts&) {
-        if (m.text == "template kept")
+    // The auto-save is asked for between the repository update and the second drain.
+    int saves_at_delivery = -1;
+    int saves_at_second_drain = -1;
+    repository->deliver = [&](repository_subscription& s) {
+        saves_at_delivery = app.auto_saves;
+        s.on_commit_template("kept");
+    };
+    page->on_update = [&](counter_page&, const welcome_page_message& m, std::vector<app_effect>* effects,
+                          const page_posts&) {
+        if (m.text == "template kept") {
+            saves_at_second_drain = app.auto_saves;
             effects->push_back({prompt_open_repository_effect{}});
+        }
     };
     post("go");
     update();
     run_queue();
 
+    EXPECT_EQ(saves_at_delivery, 0);
+    EXPECT_EQ(saves_at_second_drain, 1);
     EXPECT_THAT(page->seen, ElementsAre("go", "template kept"));
     EXPECT_THAT(page->rendered_seen_counts, ElementsAre(2));
     EXPECT_TRUE(log.empty());

@@ -1,14 +1,23 @@
-// The application as a tab sees it, writing each call into the shared log.
+// The application as a tab sees it, writing each call into the shared log. Tabs it builds show a
+// counter page and send their effects back to it.
 #pragma once
 
 #include "corvane/client/shell/application.h"
 #include "corvane/client/support/event_log.h"
+
+#include <vector>
+
+class counter_page;
 
 class recording_application : public application {
 public:
     explicit recording_application(event_log& log) : log_(log) {}
 
     int auto_saves = 0;
+    // The pages of the tabs build_tab made, in order.
+    std::vector<counter_page*> built_pages;
+
+    SP<repo_client_control> build_tab(const repo_client_arguments& arguments, const value* state) override;
 
     void prompt_open_repository() override { log_.push_back("prompt_open_repository"); }
     void prompt_new_repository() override { log_.push_back("prompt_new_repository"); }
