@@ -17,6 +17,7 @@
 #include "ui/controls/support/widget_test_support.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/animation_clock.h"
+#include "ui/controls/tree/control_listener.h"
 #include "ui/controls/widgets/title_bar/adaptive_textures.h"
 #include "ui/controls/widgets/title_bar/title_bar_background_control.h"
 #include "ui/controls/widgets/title_bar/title_bar_buttons.h"
@@ -457,6 +458,41 @@ TEST_F(title_bar_test, a_button_waiting_for_its_image_is_repainted_when_it_arriv
     EXPECT_GT(px_headless_present_count(native), presents);
     const uint32_t after = px_headless_pixel(native, x, y);
     EXPECT_NE(after, before) << std::hex << after;
+}
+
+// Counts the destruction of the control it listens to.
+struct destruction_counter : control_listener {
+    int destroyed = 0;
+    void control_destroyed(control&) override { ++destroyed; }
+};
+
+TEST_F(title_bar_test, a_window_closed_before_its_images_arrive_keeps_its_icons_until_they_do) {
+    // A second window keeps the loop running after the first closes.
+    const SP<control> other(new control);
+    ASSERT_NE(open(other.get()), nullptr);
+    content = new control;
+    bar = new title_bar_control(content.get());
+    bar->set_theme(theme.get());
+    window* w = factory->create_window(nullptr, 400, 200, "Caption", 0, bar.get());
+    ASSERT_NE(w, nullptr);
+    w->set_handler(&owner);
+    w->show();
+    pump();
+    ASSERT_FALSE(reader.queue.empty());
+    destruction_counter icon_gone;
+    background().close()->icon()->add_listener(&icon_gone);
+
+    w->close();
+    pump();
+    ASSERT_EQ(owner.destroyed, 1);
+    bar.reset();
+    content.reset();
+    EXPECT_EQ(icon_gone.destroyed, 0);
+
+    // The arrival repaints a control without a window and lets it go.
+    reader.run();
+    pump();
+    EXPECT_EQ(icon_gone.destroyed, 1);
 }
 
 TEST_F(title_bar_test, hovering_a_button_fades_in_the_overlay_that_contrasts_with_the_bar) {
