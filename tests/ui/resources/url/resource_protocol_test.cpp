@@ -50,6 +50,12 @@ TEST_F(resource_protocol_test, res_urls_read_resource_paths_and_file_urls_read_t
     EXPECT_EQ(read("res://Packages/Default/missing.txt"), "<none>");
     EXPECT_EQ(read_async("res://Packages/Default/missing.txt"), "<none>");
     EXPECT_EQ(real_path("res://Packages/Default/a.txt"), dir / "shipped/Default/a.txt");
+    // Resource paths name packaged files only: climbing out of the packages reaches nothing on disk.
+    for (const char* outside : {"res://Packages/../plain.txt", "res://Packages/Default/../../plain.txt"}) {
+        EXPECT_EQ(read(outside), "<none>") << outside;
+        EXPECT_EQ(read_async(outside), "<none>") << outside;
+        EXPECT_EQ(real_path(outside), "<none>") << outside;
+    }
 
     EXPECT_EQ(read("file://" + dir / "plain.txt"), "from the disk");
     EXPECT_EQ(read_async("file://" + dir / "plain.txt"), "from the disk");

@@ -138,6 +138,15 @@ TEST_F(load_theme_test, a_file_that_does_not_parse_is_reported_where_the_reader_
               "must be an array or an object with a \"rules\" key in Packages/Default/A.velvane-theme\n");
 }
 
+TEST_F(load_theme_test, an_empty_file_is_no_parse_error_and_only_the_compiler_reports_it) {
+    put("shipped/Default/A.velvane-theme", "");
+    put("user/User/A.velvane-theme", R"([{"class": "t_user"}])");
+    const SP<compiled_theme> theme = load("A.velvane-theme");
+    EXPECT_EQ(own_rules(*theme), strings{"t_user"});
+    EXPECT_EQ(test_support::dump_errors(theme->load_errors),
+              "must be an array or an object with a \"rules\" key in Packages/Default/A.velvane-theme\n");
+}
+
 TEST_F(load_theme_test, the_base_theme_compiles_cleanly_and_its_shadow_follows_the_setting) {
     const SP<settings> shadows = make_sp<settings>();
     shadows->set("popup_shadows", value(true));
