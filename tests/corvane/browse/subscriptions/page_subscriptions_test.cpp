@@ -209,6 +209,34 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
     EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"m5", "m6", "m4"}));
 }
 
+TEST_F(subscription_test, every_working_section_over_a_thousand_files_keeps_its_own_selection) {
+    // A large section answers to a selection in that section only, whichever section it is.
+    const int32_t sections[] = {section_unmerged, section_modified, section_staged, section_untracked};
+    for (int32_t section : sections) {
+        page.unmerged_files.clear();
+        page.modified_files.clear();
+        page.staged_files.clear();
+        page.untracked_files.clear();
+        for (int i = 0; i < 1001; ++i) {
+            const std::string n = std::to_string(i);
+            ostrel::unmerged_file conflict;
+            conflict.path = "u" + n;
+            page.unmerged_files.push_back(conflict);
+            page.modified_files.push_back(working_file("m" + n, true));
+            page.staged_files.push_back(changed_file("s" + n));
+            page.untracked_files.push_back(working_file("n" + n, false));
+        }
+        page.selected_file = {section, 5};
+        const char letter = section == section_unmerged   ? 'u'
+                            : section == section_modified ? 'm'
+                            : section == section_staged   ? 's'
+                                                          : 'n';
+        const std::string l(1, letter);
+        EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{l + "5", l + "6", l + "4"}))
+            << section;
+    }
+}
+
 TEST_F(subscription_test, working_sections_in_order_with_their_filters) {
     ostrel::unmerged_file conflict;
     conflict.path = "u.txt";
