@@ -14,8 +14,8 @@ Every shape is a signed-distance function sampled 4 x 4 times per pixel; the PNG
 """
 import math
 import pathlib
-import struct
-import zlib
+
+from png_writer import write_png
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 ADAPTIVE = ROOT / "res" / "Duduz - Uvozuzu" / "adaptive"
@@ -47,26 +47,6 @@ CLASSIC_SIZES = {
     },
 }
 SUFFIXES = ["", "@1.25x", "@1.5x"]
-
-
-def write_png(path, width, height, pixels):
-    """pixels: rows of (r, g, b, a) tuples, straight alpha."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(png)
 
 
 def coverage(width, height, inside):
