@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/log.h"
+#include "core/fs/path.h"
 #include "core/system/process.h"
 #include "platform/shell/shell_open_rules.h"
 
@@ -129,8 +130,7 @@ void px_reveal_in_folder(std::string_view folder, std::string_view file) {
 std::string px_desktop_directory() {
     if (!cached_desktop.empty())
         return cached_desktop;
-    const char* home = std::getenv("HOME");
-    const std::string home_dir = home ? home : "";
+    const std::string home_dir = home_directory_from_environment();
     std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     if (config.empty() && !home_dir.empty())
         config = home_dir + "/.config";

@@ -6,7 +6,6 @@
 #include "ostrel/status/working_changes.h"
 
 #include <array>
-#include <cctype>
 
 namespace {
 
@@ -71,23 +70,13 @@ std::string staged_file_key(const ostrel::diff_summary_entry& entry) {
 bool is_image_path(substring path) {
     static constexpr std::array<const char*, 10> extensions = {"jpeg", "jpg", "gif", "png", "ico",
                                                                "bmp",  "tga", "psd", "ppm", "pgm"};
-    substring file = path;
-    for (const char* p = path.end; p != path.begin; --p) {
-        if (p[-1] == '/') {
-            file = substring(p, path.end);
-            break;
-        }
-    }
-    const char* dot = nullptr;
-    for (const char* p = file.begin; p != file.end; ++p) {
-        if (*p == '.')
-            dot = p;
-    }
+    const char* slash = path.rfind('/');
+    const substring file(slash ? slash + 1 : path.begin, path.end);
+    const char* dot = file.rfind('.');
     if (!dot)
         return false;
     std::string extension(dot + 1, file.end);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ascii_lower_in_place(extension);
     for (const char* e : extensions) {
         if (extension == e)
             return true;
