@@ -321,8 +321,8 @@ result<process_output> spawn_process(substring program, const char* const* argum
     return output;
 }
 
-pid_t start_process(substring path, int32_t count, const char* const* arguments,
-                    substring working_directory) {
+pid_t start_process(substring path, int32_t count, const char* const* arguments, substring working_directory,
+                    std::function<void()> on_failure) {
     if (count <= 0)
         return 0;
     std::vector<std::string> argument_texts;
@@ -333,6 +333,8 @@ pid_t start_process(substring path, int32_t count, const char* const* arguments,
     spawn_setup setup(POSIX_SPAWN_SETSID);
     for (int fd = 0; fd <= 2; ++fd)
         posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    // A descriptor opened without close-on-exec must not leak into a program that outlives us.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     std::string directory;
     if (!working_directory.empty()) {
         directory = working_directory.to_string();
@@ -343,9 +345,10 @@ pid_t start_process(substring path, int32_t count, const char* const* arguments,
     if (posix_spawn(&child, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
         return 0;
     // Nobody waits for a detached program; reap it when it ends so that it leaves no zombie.
-    std::thread([child] {
+    std::thread([child, on_failure = std::move(on_failure)] {
         process_handle handle(child);
-        handle.wait();
+        if (!handle.wait() && on_failure)
+            on_failure();
     }).detach();
     return child;
 }

@@ -67,9 +67,11 @@ result<process_output> spawn_process(substring program, const char* const* argum
                                      substring working_directory, uint32_t flags);
 
 // Starts the program at path with arguments[0 .. count - 1] (argument 0 included) in a session of
-// its own, its standard streams on /dev/null, and returns at once. The child is reaped when it
-// ends. Returns its process id, 0 when count is 0 or less or the start failed.
-pid_t start_process(substring path, int32_t count, const char* const* arguments, substring working_directory);
+// its own, its standard streams on /dev/null and no other descriptor of ours, and returns at once.
+// The child is reaped when it ends; on_failure, when given, then runs on the reaping thread unless
+// it exited with 0. Returns its process id, 0 when count is 0 or less or the start failed.
+pid_t start_process(substring path, int32_t count, const char* const* arguments, substring working_directory,
+                    std::function<void()> on_failure = {});
 
 // A child whose standard output and standard error share one pipe that the caller reads while
 // it runs. It starts in a session and process group of its own (no controlling terminal, so it

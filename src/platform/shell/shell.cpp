@@ -1,23 +1,17 @@
 // Opening links and files with the desktop's handler, revealing files, the desktop folder.
 #include "platform/px_shell.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "core/base/log.h"
 #include "core/fs/path.h"
 #include "core/system/process.h"
 #include "platform/shell/shell_open_rules.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,39 +22,11 @@ bool start_helper(const std::vector<std::string>& arguments, std::function<void(
     const std::string program = find_program_on_path(arguments[0]);
     if (program.empty())
         return false;
-    std::vector<char*> argv;
+    std::vector<const char*> argv;
     for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t child = -1;
-    const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed)
-        return false;
-    std::thread([child, on_failure = std::move(on_failure)] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (on_failure && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            on_failure();
-    }).detach();
-    return true;
+        argv.push_back(argument.c_str());
+    return start_process(substring(program), static_cast<int32_t>(argv.size()), argv.data(), substring(),
+                         std::move(on_failure)) != 0;
 }
 
 void open_with_desktop(const std::string& argument) {
