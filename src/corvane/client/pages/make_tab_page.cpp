@@ -17,17 +17,18 @@ std::unique_ptr<tab_page> make_browse_tab_page(const repo_client_context& contex
 
 } // namespace
 
-std::unique_ptr<tab_page> make_tab_page(const repo_client_context& context, const repo_client_arguments& arguments) {
+std::unique_ptr<tab_page> make_tab_page(const repo_client_context& context,
+                                        const repo_client_arguments& arguments) {
     switch (arguments.kind()) {
     case repo_client_page_kind::welcome:
-        return std::make_unique<welcome_page>(context.saved_state,
-                                              context.last_clone_folder ? *context.last_clone_folder : std::string());
+        return std::make_unique<welcome_page>(
+            context.saved_state, context.last_clone_folder ? *context.last_clone_folder : std::string());
     case repo_client_page_kind::browse:
         return make_browse_tab_page(context, std::get<browse_page_arguments>(arguments.payload).path);
     case repo_client_page_kind::merge: {
         const auto& given = std::get<merge_page_arguments>(arguments.payload).paths;
-        return std::make_unique<merge_page>(std::array<std::string, 4>{given[0], given[1], given[2], given[3]},
-                                            context.text_environment);
+        return std::make_unique<merge_page>(
+            std::array<std::string, 4>{given[0], given[1], given[2], given[3]}, context.text_environment);
     }
     case repo_client_page_kind::preferences:
         return std::make_unique<preferences_page>(context.text_environment);
