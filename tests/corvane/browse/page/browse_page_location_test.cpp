@@ -21,7 +21,8 @@ struct git_answer {
 
 // What git prints for the folder.
 git_answer ask_git(const std::string& folder) {
-    const std::string out = test_support::git_ok(folder, {"rev-parse", "--absolute-git-dir", "--show-toplevel"});
+    const std::string out =
+        test_support::git_ok(folder, {"rev-parse", "--absolute-git-dir", "--show-toplevel"});
     const size_t line_end = out.find('\n');
     git_answer answer;
     answer.git_dir = out.substr(0, line_end);

@@ -33,9 +33,10 @@ ostrel::owning_parsed_ref ref(ostrel::ref_kind kind, std::string name) {
 }
 
 // Keys come out in byte order.
-constexpr const char* default_layout = "{\"locations_tab_selected\": false, \"show_untracked_files\": false,"
-                                       " \"side_bar_visible\": true, \"table_of_contents_tab_selected\": false,"
-                                       " \"table_of_contents_tree_mode\": false}";
+constexpr const char* default_layout =
+    "{\"locations_tab_selected\": false, \"show_untracked_files\": false,"
+    " \"side_bar_visible\": true, \"table_of_contents_tab_selected\": false,"
+    " \"table_of_contents_tree_mode\": false}";
 
 TEST(browse_page_save_test, a_new_page_saves_its_defaults) {
     browse_page page;
@@ -130,6 +131,8 @@ TEST(browse_page_save_test, the_full_state_golden) {
     merge.bytes.fill(0xab);
     page.history_merges.expanded_commits.insert(merge, true);
     page.search_input.entries = {"author:me", std::string(65536, 'x'), "file:a.c"};
+    page.table_of_contents.filter_visible = true;
+    page.table_of_contents.filter = "src";
     // Prefix entries keep their trailing '/'; a whole kind is its bare prefix.
     EXPECT_EQ(saved(page),
               "{\"commit_message\": \"WIP\","
@@ -140,6 +143,7 @@ TEST(browse_page_save_test, the_full_state_golden) {
               " \"previous_commit_messages\": [\"one\", \"two\"], \"refs_filter\": \"feat\","
               " \"refs_filter_visible\": true, \"search\": {\"history\": [\"author:me\", \"file:a.c\"]},"
               " \"show_untracked_files\": false, \"side_bar_visible\": true,"
+              " \"table_of_contents_filter\": \"src\", \"table_of_contents_filter_visible\": true,"
               " \"table_of_contents_tab_selected\": false, \"table_of_contents_tree_mode\": false}");
 }
 

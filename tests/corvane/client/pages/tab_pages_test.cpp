@@ -120,8 +120,8 @@ TEST(tab_pages_test, the_old_page_is_freed_before_the_new_one_is_built) {
     client.set_page(context, {browse_page_arguments{"/a"}});
     deliver(client, context, {repo_client_repository_path{"/b"}});
     client.set_page(context, {preferences_page_arguments{}});
-    EXPECT_THAT(live.events, ElementsAre("built welcome beside 0", "freed welcome", "built /a beside 0", "freed /a",
-                                         "built /b beside 0", "freed /b"));
+    EXPECT_THAT(live.events, ElementsAre("built welcome beside 0", "freed welcome", "built /a beside 0",
+                                         "freed /a", "built /b beside 0", "freed /b"));
     EXPECT_EQ(client.arguments().kind(), repo_client_page_kind::preferences);
 }
 
@@ -207,9 +207,9 @@ class tab_pages_in_a_tab_test : public tab_fixture {};
 
 TEST_F(tab_pages_in_a_tab_test, the_tab_flags_its_title_in_safe_mode) {
     test_support::git_repository repo;
-    tab->model().set_page(
-        std::make_unique<browse_tab_page>(std::make_unique<browse_page>(repo.path(), std::vector<std::string>{})),
-        {browse_page_arguments{repo.path()}});
+    tab->model().set_page(std::make_unique<browse_tab_page>(
+                              std::make_unique<browse_page>(repo.path(), std::vector<std::string>{})),
+                          {browse_page_arguments{repo.path()}});
     tab->post({browse_page_message{browse_page_message_kind::show_error, {}}});
     update();
     EXPECT_EQ(tab->title(), (tab_title{"repo", repo.path(), repo.path(), 0}));
