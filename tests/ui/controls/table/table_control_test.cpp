@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "ui/controls/table/table_fixture.h"
 #include "ui/controls/registry/property_value.h"
-#include "ui/controls/tree/focus.h"
 #include "ui/controls/support/widget_test_support.h"
+#include "ui/controls/table/table_fixture.h"
+#include "ui/controls/tree/focus.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ TEST_F(table_control_test, dark_content_follows_a_dark_tint) {
         int32_t index;
         bool dark;
     } cases[] = {
-        {0xFF202020, 0, true},  {0xFF202080, 0, false}, {0x00202020, 0, false},
+        {0xFF202020, 0, true},   {0xFF202080, 0, false}, {0x00202020, 0, false},
         {0xFF202020, -1, false}, {0xFF7F7F7F, 1, true},
     };
     for (const auto& c : cases) {

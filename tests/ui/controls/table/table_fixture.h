@@ -25,7 +25,9 @@ public:
     std::vector<std::pair<int32_t, int32_t>> visible_rows;
     std::vector<int32_t> hovered;
     void selection_changed() override { ++selection_notices; }
-    void visible_rows_changed(int32_t first, int32_t last_slot) override { visible_rows.emplace_back(first, last_slot); }
+    void visible_rows_changed(int32_t first, int32_t last_slot) override {
+        visible_rows.emplace_back(first, last_slot);
+    }
     void row_hovered(int32_t index) override { hovered.push_back(index); }
 };
 
