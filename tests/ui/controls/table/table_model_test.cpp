@@ -35,7 +35,9 @@ protected:
     std::mt19937 random;
     int64_t next_item = 0;
 
-    int32_t uniform(int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random); }
+    int32_t uniform(int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    }
 
     std::vector<int64_t> fresh_items(int32_t n) {
         std::vector<int64_t> items;
@@ -90,7 +92,8 @@ protected:
             return;
         const rect& v = table->viewport();
         EXPECT_EQ(table->first_slot_row(), std::max(0, int32_t(std::trunc(v.y0 / h))))
-            << v.y0 << " " << v.y1 << " rows " << source->row_count() << " fvr " << table->first_visible_row();
+            << v.y0 << " " << v.y1 << " rows " << source->row_count() << " fvr "
+            << table->first_visible_row();
         EXPECT_EQ(table->slot_count(), int32_t(std::ceil((v.y1 - v.y0) / h)) + 1)
             << v.y0 << " " << v.y1 << " rows " << source->row_count() << " h " << h;
     }
@@ -100,11 +103,13 @@ protected:
         const int kind = uniform(0, 9);
         if (kind < 4 || count == 0) {
             // Insert, often near the view.
-            const int32_t at = kind < 2 ? std::clamp(index_hint + uniform(-3, 8), 0, count) : uniform(0, count);
+            const int32_t at =
+                kind < 2 ? std::clamp(index_hint + uniform(-3, 8), 0, count) : uniform(0, count);
             const int32_t n = uniform(1, 8);
             source->insert_rows_in_batch(at, n, uniform(0, 3) != 0, fresh_items(n));
         } else if (kind < 8) {
-            const int32_t at = kind < 6 ? std::clamp(index_hint + uniform(-3, 8), 0, count - 1) : uniform(0, count - 1);
+            const int32_t at =
+                kind < 6 ? std::clamp(index_hint + uniform(-3, 8), 0, count - 1) : uniform(0, count - 1);
             const int32_t n = uniform(1, std::min(8, count - at));
             source->remove_rows_in_batch(at, n, uniform(0, 3) != 0);
         } else if (kind == 8) {
@@ -146,7 +151,8 @@ TEST_F(table_model_test, random_batches_keep_every_row_in_its_slot) {
 
             int32_t hint = table->first_slot_row();
             source->begin();
-            table->change_style = uniform(0, 1) ? table_control::expand_collapse : table_control::slide_sideways;
+            table->change_style =
+                uniform(0, 1) ? table_control::expand_collapse : table_control::slide_sideways;
             const int changes = uniform(1, 4);
             for (int i = 0; i < changes; ++i)
                 random_change(hint);
