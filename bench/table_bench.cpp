@@ -87,6 +87,18 @@ struct table_window {
         px_pump_message_loop(0);
     }
     double y() { return area->scroll_offset(true).y; }
+
+    // Pixels of the first rows that differ from the top-left corner: the labels' text was drawn.
+    double ink() {
+        int pw = 0;
+        int ph = 0;
+        const std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pw, &ph);
+        int count = 0;
+        for (int yy = 0; yy < 60 && yy < ph; ++yy)
+            for (int xx = 0; xx < 400 && xx < pw; ++xx)
+                count += pixels[size_t(yy) * size_t(pw) + size_t(xx)] != pixels[0];
+        return count;
+    }
 };
 
 void smooth_scroll(benchmark::State& state) {
@@ -102,6 +114,7 @@ void smooth_scroll(benchmark::State& state) {
         t.scroll_to(y);
     }
     state.counters["rows"] = t.table->slot_count();
+    state.counters["ink"] = t.ink();
     state.counters["presents"] = px_headless_present_count(t.w->native_window());
 }
 BENCHMARK(smooth_scroll)->Iterations(1000)->Unit(benchmark::kMillisecond);
