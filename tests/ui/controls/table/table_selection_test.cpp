@@ -80,6 +80,7 @@ constexpr uint32_t alt = px_mod_alt;
 
 TEST(table_selection, click_rules) {
     using change = selection_change;
+    // clang-format off
     const std::vector<click_case> cases = {
         {"plain on another row", {{2, 4}}, 2, false, 5, left, 0, change::single_row, {{5, 6}}, 5, "-[2,4) +[5,6)"},
         {"plain inside a range", {{2, 4}}, 2, false, 3, left, 0, change::single_row, {{3, 4}}, 3, "-[2,4) +[3,4)"},
@@ -111,6 +112,7 @@ TEST(table_selection, click_rules) {
         {"alt shift is not a swap", {{2, 3}}, 2, true, 4, left, alt | shift, change::range_selected, {{2, 5}}, 2,
          "-[2,3) +[2,5)"},
     };
+    // clang-format on
     for (const click_case& c : cases) {
         SCOPED_TRACE(c.name);
         selection_fixture f(c.before, c.anchor_before, c.swap_mode);
@@ -151,8 +153,8 @@ TEST(table_selection, move_selects_the_row_it_reaches_within_the_table) {
         int32_t delta;
         const char* after;
     };
-    for (const move_case& c : std::vector<move_case>{{2, 1, "[3,4)"}, {2, -5, "[0,1)"}, {9, 1, "[9,10)"},
-                                                     {4, 100, "[9,10)"}}) {
+    for (const move_case& c :
+         std::vector<move_case>{{2, 1, "[3,4)"}, {2, -5, "[0,1)"}, {9, 1, "[9,10)"}, {4, 100, "[9,10)"}}) {
         SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.delta));
         selection_fixture f({{c.from, c.from + 1}}, c.from);
         f.selection.move(c.delta, false);
@@ -204,7 +206,8 @@ TEST(table_selection, anchor_and_rows_follow_removals) {
         int32_t anchor;
         int32_t expected_anchor;
     };
-    for (const removal_case& c : std::vector<removal_case>{{4, -1}, {3, -1}, {5, -1}, {9, 6}, {6, 3}, {2, 2}}) {
+    for (const removal_case& c :
+         std::vector<removal_case>{{4, -1}, {3, -1}, {5, -1}, {9, 6}, {6, 3}, {2, 2}}) {
         SCOPED_TRACE("anchor " + std::to_string(c.anchor));
         selection_fixture f({{2, 10}}, c.anchor);
         f.selection.rows_removed(3, 3);
@@ -233,4 +236,4 @@ TEST(table_selection, anchor_and_rows_follow_insertions) {
     EXPECT_EQ(at_anchor.handler.calls, "");
 }
 
-}  // namespace
+} // namespace
