@@ -25,7 +25,7 @@ std::string joined(const std::vector<std::string>& calls) {
     return out;
 }
 
-constexpr double row = 22; // 20 px cells with a pixel of padding above and below
+constexpr double row = 20; // the fixture's 18 px cells with a pixel of padding above and below
 
 class table_move_command_test : public table_fixture {
 protected:

@@ -291,7 +291,22 @@ TEST_F(table_row_drag_test, a_resting_pointer_at_the_edge_keeps_scrolling) {
     // The dragged row stays under the pointer as the table moves.
     const double pointer_in_table = 5 * row - 2 + area->scroll_offset(true).y;
     EXPECT_NEAR(table->drag_control()->bounds().y0, pointer_in_table - row / 2, 1e-9);
-    release({column, 5 * row - 2});
+
+    // Rows realised on the way are placed as if the dragged row already stood at the target.
+    move({column, 2 * row + row / 2});
+    run_for(300);
+    const int32_t from = table->drag_row();
+    const int32_t to = table->drag_target();
+    ASSERT_GT(to, from);
+    for (int32_t i = 0; i < table->slot_count(); ++i) {
+        const int32_t r = table->first_slot_row() + i;
+        const double expected = r > from && r <= to ? (r - 1) * row : r * row;
+        if (table_row* control = table->row_control(r))
+            EXPECT_EQ(control->bounds().y0, expected) << "row " << r;
+    }
+    EXPECT_EQ(table->row_control(from), nullptr);
+
+    release({column, 2 * row + row / 2});
     const std::vector<std::string> asked = source_calls();
     ASSERT_GE(asked.size(), 3u);
     EXPECT_EQ(asked[1], "remove_row 1");
