@@ -13,6 +13,7 @@
 #include "ui/controls/table/table_control.h"
 #include "ui/controls/table/table_row.h"
 #include "ui/controls/tree/animation_clock.h"
+#include "ui/controls/tree/focus.h"
 #include "ui/window/support/window_test_support.h"
 
 namespace {
@@ -150,6 +151,24 @@ TEST_F(table_row_drag_test, a_handled_press_starts_no_tracking) {
     source->click_answer = true;
     press(middle_of(2));
     EXPECT_FALSE(w->is_dragging());
+}
+
+// A press the source takes never reaches the table; row_click_focus still focuses it.
+TEST_F(table_row_drag_test, a_handled_press_focuses_the_table_only_with_row_click_focus) {
+    for (bool row_click_focus : {false, true}) {
+        SCOPED_TRACE(row_click_focus ? "row_click_focus" : "plain");
+        open_table(10);
+        px_headless_focus(native, true);
+        pump();
+        source->click_answer = true;
+        table->row_click_focus = row_click_focus;
+        press(middle_of(2));
+        EXPECT_EQ(is_focused(*table), row_click_focus);
+        release(middle_of(2));
+        w->close();
+        w = nullptr;
+        pump();
+    }
 }
 
 TEST_F(table_row_drag_test, two_pixels_start_nothing_and_three_start_a_drag) {
