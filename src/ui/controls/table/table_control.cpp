@@ -8,6 +8,8 @@
 
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
+#include "ui/controls/table/table_move_command.h"
+#include "ui/controls/table/table_move_to_command.h"
 #include "ui/controls/table/table_row.h"
 #include "ui/controls/tree/focus.h"
 
@@ -384,7 +386,8 @@ void table_control::clear_drag_state() {
 
 // --- Commands ---
 
-// STUB (interface commit): the "move" and "move_to" commands are appended here once they exist.
 void table_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
     themed_control::create_commands(list);
+    list.push_back(std::make_unique<table_move_command>(*this));
+    list.push_back(std::make_unique<table_move_to_command>(*this));
 }

@@ -156,9 +156,3 @@ bool table_row::mouse_exit() {
         table_->handler()->row_hovered(-1);
     return themed_control::mouse_exit();
 }
-
-// STUB (interface commit): the press that clicks the row or starts a row drag comes with the row
-// drag handler.
-bool table_row::handle_event(const px_event_t& event) {
-    return themed_control::handle_event(event);
-}
