@@ -7,7 +7,8 @@
 #include "platform/support/xvfb_session.h"
 #include "support/loop_pump.h"
 #include "ui/controls/scroll/scroll_area_control.h"
-#include "ui/controls/support/fake_scroll_target.h"
+#include "ui/controls/support/fake_table_source.h"
+#include "ui/controls/table/table_control.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -26,37 +27,41 @@ using test_support::xvfb_session;
 constexpr int window_width = 300;
 constexpr int window_height = 200;
 constexpr int row_count = 100000;
-constexpr double row_height = 20;
+// The fake source's cells and the table's one-pixel row padding.
+constexpr double row_height = 22;
 // X numbers the wheel's directions as buttons.
 constexpr unsigned wheel_down = 5;
 // Every channel may differ by this many levels between the two renderings.
 constexpr int channel_tolerance = 3;
 
-// Rows of a colour of their own, painted only where the viewport shows them.
-class striped_rows : public fake_scroll_target {
+// A table that counts its paints: the window is on the screen once it drew.
+class painted_table : public table_control {
 public:
-    striped_rows() : fake_scroll_target({window_width, row_count * row_height}) { step = {-1, row_height}; }
+    explicit painted_table(SP<table_data_source> source)
+        : table_control(std::move(source), "table_control", "table_row") {}
     int draws = 0;
     void draw(px_render_context& context, rect clip) override {
         ++draws;
-        const int first = std::max(0, int(clip.y0 / row_height));
-        const int last = std::min(row_count, int(clip.y1 / row_height) + 1);
-        for (int row = first; row < last; ++row) {
-            rect r{0, row * row_height, width(), (row + 1) * row_height};
-            rect_style fill;
-            fill.color = rgba8{0xFF000000u | uint32_t(row * 2654435761u) >> 8};
-            context.draw_rect(&r, fill);
-        }
+        table_control::draw(context, clip);
     }
 };
 
-// What both windows show: the list in a scroll area filling the window.
+int child_count(const control& c) {
+    int count = 0;
+    for (control* child = c.first_child(); child; child = child->next_sibling())
+        ++count;
+    return count;
+}
+
+// What both windows show: a table of labels "row i", made on demand, in a scroll area filling the
+// window.
 struct scene {
-    SP<striped_rows> content{new striped_rows};
-    SP<scroll_area_control> area{new scroll_area_control(content.get(), content.get())};
+    SP<fake_table_source> source{new fake_table_source(row_count)};
+    SP<painted_table> table{new painted_table(source)};
+    SP<scroll_area_control> area{new scroll_area_control(table.get(), table.get())};
 
     control* root() const { return area.get(); }
-    bool painted() const { return content->draws > 0; }
+    bool painted() const { return table->draws > 0; }
 };
 
 // A client area's pixels as 0xRRGGBB, row by row.
@@ -102,7 +107,8 @@ client_pixels headless_rendering(vec2 offset) {
             s.area->scroll_to(offset, false, true);
             if (pump_until([&] { return px_headless_present_count(native) > presents; }) &&
                 s.area->scroll_offset(true) == offset) {
-                const std::vector<uint32_t> argb = px_headless_pixels(w->native_window(), &out.width, &out.height);
+                const std::vector<uint32_t> argb =
+                    px_headless_pixels(w->native_window(), &out.width, &out.height);
                 for (uint32_t p : argb)
                     out.rgb.push_back(p & 0xFFFFFF);
             }
@@ -130,8 +136,8 @@ difference compare(const client_pixels& screen, const client_pixels& headless) {
             differs |= std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > channel_tolerance;
         if (differs && d.count++ == 0) {
             std::ostringstream where;
-            where << "(" << i % size_t(screen.width) << ", " << i / size_t(screen.width) << "): screen " << std::hex
-                  << a << ", headless " << b;
+            where << "(" << i % size_t(screen.width) << ", " << i / size_t(screen.width) << "): screen "
+                  << std::hex << a << ", headless " << b;
             d.first = where.str();
         }
     }
@@ -148,6 +154,9 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
     if (!on_path("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
+    // The same DejaVu faces for both renderings, whatever the machine has installed.
+    environment_guard fonts({"FONTCONFIG_FILE"});
+    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
     std::optional<window_dump> shot;
     vec2 origin, offset;
     {
@@ -181,6 +190,9 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
             })) << s.area->scroll_offset(true).y;
         }
         offset = s.area->scroll_offset(true);
+        // Twelve rows down, the table still holds a row control per slot only.
+        EXPECT_EQ(s.table->first_visible_row(), 12);
+        EXPECT_EQ(child_count(*s.table), s.table->slot_count());
         // The last frame of the motion is on the screen once the loop has nothing left to do.
         px_pump_message_loop(0);
         std::string error;
@@ -200,7 +212,7 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
     const difference d = compare(screen, headless);
     EXPECT_EQ(d.count, 0) << d.first;
     // One row off shows: the comparison sees the rows.
-    EXPECT_GT(compare(screen, headless_rendering({offset.x, offset.y - row_height})).count, window_width * 100);
+    EXPECT_GT(compare(screen, headless_rendering({offset.x, offset.y - row_height})).count, 200);
 }
 
 } // namespace
