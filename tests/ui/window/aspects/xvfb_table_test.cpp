@@ -27,8 +27,6 @@ using test_support::xvfb_session;
 constexpr int window_width = 300;
 constexpr int window_height = 200;
 constexpr int row_count = 100000;
-// The fake source's cells and the table's one-pixel row padding.
-constexpr double row_height = 22;
 // X numbers the wheel's directions as buttons.
 constexpr unsigned wheel_down = 5;
 // Every channel may differ by this many levels between the two renderings.
@@ -159,6 +157,7 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
     setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
     std::optional<window_dump> shot;
     vec2 origin, offset;
+    double row_height = 0;
     {
         recording_owner owner;
         default_window_factory factory(nullptr, nullptr, nullptr);
@@ -176,6 +175,8 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
         px_activate_window(w->native_window());
         ASSERT_TRUE(pump_until([&] { return px_window_has_focus(w->native_window()); }));
 
+        row_height = s.table->row_height();
+        ASSERT_GT(row_height, 0);
         Display* peer = session.peer;
         origin = px_client_to_screen(w->native_window());
         XTestFakeMotionEvent(peer, -1, int(origin.x) + window_width / 2, int(origin.y) + window_height / 2,
@@ -193,7 +194,10 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
         // Twelve rows down, the table still holds a row control per slot only.
         EXPECT_EQ(s.table->first_visible_row(), 12);
         EXPECT_EQ(child_count(*s.table), s.table->slot_count());
-        // The last frame of the motion is on the screen once the loop has nothing left to do.
+        // One more paint of the settled table, so that the screen is not caught before its last frame.
+        const int draws = s.table->draws;
+        s.table->invalidate();
+        ASSERT_TRUE(pump_until([&] { return s.table->draws > draws; }));
         px_pump_message_loop(0);
         std::string error;
         shot = test_support::take_screenshot(session.display_name, &error);
