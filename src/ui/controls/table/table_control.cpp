@@ -31,8 +31,8 @@ constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 } // namespace
 
-table_control::table_control(SP<table_data_source> data_source, const char* table_class, std::string row_class,
-                             bool defer)
+table_control::table_control(SP<table_data_source> data_source, const char* table_class,
+                             std::string row_class, bool defer)
     : data_source_(std::move(data_source)), row_class_(std::move(row_class)) {
     set_class(table_class);
     if (!defer) {
@@ -67,7 +67,8 @@ void table_control::set_auto_rows(double n) {
 }
 
 void table_control::set_row_padding(const rect& padding) {
-    const rect scaled{ui_scaled(padding.x0), ui_scaled(padding.y0), ui_scaled(padding.x1), ui_scaled(padding.y1)};
+    const rect scaled{ui_scaled(padding.x0), ui_scaled(padding.y0), ui_scaled(padding.x1),
+                      ui_scaled(padding.y1)};
     if (scaled == row_padding_)
         return;
     row_padding_ = scaled;
@@ -284,8 +285,8 @@ void table_control::scroll_to_row(int32_t row, int32_t mode, bool animate) {
         return;
     }
     if (scroll_host_)
-        scroll_host_->scroll_rect_into_view({viewport_.x0, row * row_height_, viewport_.x0, (row + 1) * row_height_},
-                                            mode, animate, false);
+        scroll_host_->scroll_rect_into_view(
+            {viewport_.x0, row * row_height_, viewport_.x0, (row + 1) * row_height_}, mode, animate, false);
 }
 
 void table_control::show_row(int32_t row, bool flag, bool animate) {

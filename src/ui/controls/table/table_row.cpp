@@ -7,7 +7,8 @@
 #include "ui/controls/registry/property_table.h"
 #include "ui/controls/table/table_control.h"
 
-table_row::table_row(table_control* table, control* cell, const char* class_text) : table_(table), cell_(cell) {
+table_row::table_row(table_control* table, control* cell, const char* class_text)
+    : table_(table), cell_(cell) {
     set_class(class_text);
     if (cell_)
         add_child(cell_.get());

@@ -135,7 +135,8 @@ public:
         if (subscriber_)
             subscriber_->rows_changed(index, count);
     }
-    void insert_rows(int32_t index, int32_t count, bool animate = true, const std::vector<int64_t>& new_items = {}) {
+    void insert_rows(int32_t index, int32_t count, bool animate = true,
+                     const std::vector<int64_t>& new_items = {}) {
         begin();
         insert_rows_in_batch(index, count, animate, new_items);
         end();
@@ -202,12 +203,17 @@ public:
     bool is_selected(int32_t row) override { return selected.count(row) != 0; }
     bool is_highlighted(int32_t row) override { return highlighted.count(row) != 0; }
     void move_selection(int32_t delta, bool extend, bool show) override {
-        calls.push_back("move_selection " + std::to_string(delta) + (extend ? " extend" : "") + (show ? " show" : ""));
+        calls.push_back("move_selection " + std::to_string(delta) + (extend ? " extend" : "") +
+                        (show ? " show" : ""));
     }
     void select_first() override { calls.push_back("select_first"); }
     void select_last() override { calls.push_back("select_last"); }
-    void move_left(bool by_words) override { calls.push_back(by_words ? "move_left words" : "move_left chars"); }
-    void move_right(bool by_words) override { calls.push_back(by_words ? "move_right words" : "move_right chars"); }
+    void move_left(bool by_words) override {
+        calls.push_back(by_words ? "move_left words" : "move_left chars");
+    }
+    void move_right(bool by_words) override {
+        calls.push_back(by_words ? "move_right words" : "move_right chars");
+    }
 
 private:
     void shift_sets_inserted(int32_t index, int32_t count) {

@@ -25,9 +25,17 @@ public:
     std::vector<std::pair<int32_t, int32_t>> visible_rows;
     std::vector<int32_t> hovered;
     void selection_changed() override { ++selection_notices; }
-    void visible_rows_changed(int32_t first, int32_t last_slot) override { visible_rows.emplace_back(first, last_slot); }
+    void visible_rows_changed(int32_t first, int32_t last_slot) override {
+        visible_rows.emplace_back(first, last_slot);
+    }
     void row_hovered(int32_t index) override { hovered.push_back(index); }
 };
+
+// The text of a row's label cell; empty without a row or cell.
+inline std::string shown_text(const table_row* row) {
+    auto* label = row && row->cell() ? static_cast<label_control*>(row->cell()) : nullptr;
+    return label ? label->text() : std::string();
+}
 
 class table_fixture : public testing::Test {
 protected:
@@ -44,9 +52,13 @@ protected:
         ui_control_settings = saved_settings_;
     }
 
-    // A table of rows in an area of the size as the window's root, laid out.
-    void open(int32_t rows, vec2 area_size = {200, 100}) {
+    // A table of rows 20 px high (18 px cells and the default padding) in an area of the size as the
+    // window's root, laid out. prepare may set up the source before the table exists.
+    template <class F>
+    void open(int32_t rows, vec2 area_size, F&& prepare) {
         source = new fake_table_source(rows);
+        source->cell_size = {100, 18};
+        prepare(*source);
         table = new table_control(source, "table_control", "table_row");
         table->set_handler(&handler);
         area = new scroll_area_control(table.get(), table.get());
@@ -56,7 +68,15 @@ protected:
         area->update_layout();
     }
 
+    void open(int32_t rows, vec2 area_size = {200, 100}) {
+        open(rows, area_size, [](fake_table_source&) {});
+    }
+
     void layout() { area->update_layout(); }
+    void scroll_to(double y) {
+        area->apply_offset({0, y}, true);
+        layout();
+    }
 
     // Runs what removal animations posted to the main queue.
     void run_posted() {
@@ -97,10 +117,6 @@ protected:
         for (control* c = table->first_child(); c; c = c->next_sibling())
             rows.push_back(static_cast<table_row*>(c));
         return rows;
-    }
-    static std::string text_of(table_row* row) {
-        auto* label = row && row->cell() ? static_cast<label_control*>(row->cell()) : nullptr;
-        return label ? label->text() : std::string();
     }
 
     manual_tick_clock clock{100000};
