@@ -95,7 +95,8 @@ TEST_F(table_batch_test, three_rows_into_a_full_viewport_push_the_last_three_out
             EXPECT_EQ(remove_time(pushed[i], t0), seconds);
             // They slide down below the realised rows: 60 px, the room between the first of them
             // and the end of the slots.
-            EXPECT_EQ(keys_of(pushed[i], "position.y", t0), (keys{{0, 60 + 20 * i}, {seconds, 120 + 20 * i}}));
+            EXPECT_EQ(keys_of(pushed[i], "position.y", t0),
+                      (keys{{0, 60 + 20 * i}, {seconds, 120 + 20 * i}}));
         }
         run_for(c.departure_ms - frame_ms);
         EXPECT_EQ(child_count(), 9);
