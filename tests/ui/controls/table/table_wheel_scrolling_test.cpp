@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "render/support/text_font_support.h"
 #include "ui/controls/scroll/scroll_area_control.h"
 #include "ui/controls/support/fake_table_source.h"
 #include "ui/controls/table/table_row.h"
@@ -21,6 +22,8 @@ constexpr int frame_ms = 8;
 
 class table_wheel_scrolling_test : public window_test {
 protected:
+    // The rows' labels are painted: with the DejaVu faces only, as the other painting tests.
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
     void SetUp() override {
         window_test::SetUp();
         set_animation_clock(&clock);

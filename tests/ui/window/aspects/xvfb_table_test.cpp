@@ -1,5 +1,6 @@
-// A long list in a real window: wheel clicks sent through XTest to a private Xvfb server scroll it,
-// and the screen then shows what the headless backend paints for the same list at the same offset.
+// A 100,000-row table in a real window: wheel clicks sent through XTest to a private Xvfb server
+// scroll it, and the screen then shows what the headless backend paints for the same table at the
+// same offset.
 #include "ui/window/support/window_test_support.h"
 
 #include "platform/px_headless.h"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,7 +98,8 @@ client_pixels headless_rendering(vec2 offset) {
         recording_owner owner;
         default_window_factory factory(nullptr, nullptr, nullptr);
         scene s;
-        window* w = factory.create_window(nullptr, window_width, window_height, "headless list", 0, s.root());
+        window* w =
+            factory.create_window(nullptr, window_width, window_height, "headless table", 0, s.root());
         if (w) {
             w->set_handler(&owner);
             w->show();
@@ -148,7 +152,7 @@ void wheel_click(Display* peer, unsigned button) {
     XSync(peer, False);
 }
 
-TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headless_rendering) {
+TEST(xvfb_table, wheel_clicks_scroll_a_long_table_and_the_screen_equals_the_headless_rendering) {
     if (!on_path("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
@@ -167,7 +171,7 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_list_and_the_screen_equals_the_headl
         install_raster_renderer();
 
         scene s;
-        window* w = factory.create_window(nullptr, window_width, window_height, "Corvane list", 0, s.root());
+        window* w = factory.create_window(nullptr, window_width, window_height, "Corvane table", 0, s.root());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner);
         w->show();
