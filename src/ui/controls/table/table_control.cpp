@@ -177,6 +177,13 @@ void table_control::set_visible_rect(const rect& visible, const rect&) {
     realise_rows();
     fit_row_widths();
     update_widest_row();
+    // A row wider than the table that came into view outside a batch: no batch end will tell the
+    // area, and the rest of the row could never be scrolled to.
+    if (change_depth_ == 0 && measure_changed_ && content_size().x > width() + 1e-10) {
+        measure_changed_ = false;
+        if (parent())
+            parent()->child_measure_changed(this);
+    }
     if (handler_ && (first_visible_row_ != old_first || slot_count() != old_slots))
         handler_->visible_rows_changed(first_visible_row_, slot_count() - 1);
 }

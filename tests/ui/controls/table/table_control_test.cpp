@@ -183,6 +183,20 @@ TEST_F(table_control_test, fill_viewport_width_makes_rows_as_wide_as_the_viewpor
     }
 }
 
+TEST_F(table_control_test, a_wider_row_coming_into_view_widens_the_content) {
+    open(1000, {200, 100},
+         [](fake_table_source& s) { s.cell_width = [](int32_t r) { return r == 8 ? 900.0 : 100.0; }; });
+    EXPECT_EQ(table->width(), 200);
+    // The area grows: row 8 comes into view while the area lays itself out.
+    area->set_bounds({0, 0, 200, 200});
+    layout();
+    EXPECT_EQ(table->widest_row(), 8);
+    EXPECT_EQ(table->content_size().x, 902);
+    EXPECT_EQ(area->content_size().x, 902);
+    EXPECT_EQ(table->width(), 902);
+    EXPECT_EQ(table->row_control(8)->width(), 902);
+}
+
 TEST_F(table_control_test, a_left_press_focuses_the_table_unless_focus_on_click_is_off) {
     for (bool focus_on_click : {true, false}) {
         open(10);

@@ -55,11 +55,11 @@ TEST(keyframe_track, samples_before_inside_and_after_the_keys) {
         double value;
         bool running;
     } cases[] = {
-        {0.5, 1, false, 0, true},                       // before the first key: nothing applied
-        {1.5, 1, true, 100, true},                      // equal neighbours hold
+        {0.5, 1, false, 0, true},  // before the first key: nothing applied
+        {1.5, 1, true, 100, true}, // equal neighbours hold
         {2.25, 1, true, 100 + 100 * smoothstep(0.25), true},
-        {2.25, 0, true, 125, true},                     // linear
-        {3, 1, true, 200, false},                       // the last key ends it
+        {2.25, 0, true, 125, true}, // linear
+        {3, 1, true, 200, false},   // the last key ends it
         {9, 1, true, 200, false},
     };
     for (const auto& c : cases) {
