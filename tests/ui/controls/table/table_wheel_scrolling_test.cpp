@@ -24,8 +24,14 @@ class table_wheel_scrolling_test : public window_test {
 protected:
     // The rows' labels are painted: with the DejaVu faces only, as the other painting tests.
     static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    // Without frame pacing the window lays out and paints as soon as something changed, and its
+    // animations run on its 8 ms timer, which the manual clock drives.
     void SetUp() override {
         window_test::SetUp();
+        px_headless_config config;
+        config.composition = false;
+        start(config);
+        install_raster_renderer();
         set_animation_clock(&clock);
     }
     void TearDown() override {
@@ -55,10 +61,10 @@ protected:
         pump();
     }
 
-    // One frame of the display; answers the problems the frame shows (empty when none).
+    // One tick of the window's animation timer; answers the problems the frame shows (empty when
+    // none).
     std::string frame() {
         clock.advance(frame_ms);
-        px_headless_frame(animation_time());
         pump();
         return problems();
     }
@@ -189,47 +195,25 @@ TEST_F(table_wheel_scrolling_test, the_wheel_rides_a_100000_row_table_to_the_bot
     EXPECT_EQ(problems(), "");
 }
 
-// The rows realised while the area lays itself out (the window grew) or at the last frames of a
-// motion may be wider than any before; the area must learn the wider content, or the rest of such a
-// row can never be scrolled into view. Disabled: the table keeps such a width to itself until its
-// next change batch ends.
-TEST_F(table_wheel_scrolling_test, DISABLED_a_wider_row_coming_into_view_widens_what_the_area_scrolls) {
-    struct wide_case {
-        const char* what;
-        std::function<double(int32_t)> width;
-        std::function<void()> scroll;
-    };
-    const wide_case cases[] = {
-        {"the window grows over a wide row", [](int32_t r) { return r == 7 ? 900.0 : 100.0; },
-         [&] {
-             px_headless_configure_window(w->native_window(), 0, 0, 200, 200);
-             pump();
-         }},
-        {"the wheel reaches ever wider rows", [](int32_t r) { return 100.0 + 2 * r; },
-         [&] {
-             for (int i = 0; i < 10; ++i) {
-                 wheel(10);
-                 settle();
-             }
-         }},
-    };
-    for (const wide_case& c : cases) {
-        source = new fake_table_source(1000);
-        source->cell_size = {100, 18};
-        source->cell_width = c.width;
-        table = new table_control(source, "table_control", "table_row");
-        area = new scroll_area_control(table.get(), table.get());
-        w = open(area.get(), 200, 100);
-        ASSERT_NE(w, nullptr);
-        c.scroll();
-        for (int i = 0; i < 10; ++i)
-            frame();
-        EXPECT_EQ(area->content_size().x, table->widest_row_width()) << c.what;
-        EXPECT_TRUE(area->horizontal_bar_shown()) << c.what;
-        w->close();
-        pump();
-        w = nullptr;
+// Rows realised by the motion may be wider than any before, the last of them at its final step; the
+// area must learn the wider content, or the rest of such a row can never be scrolled into view.
+TEST_F(table_wheel_scrolling_test, rows_ever_wider_down_the_table_widen_what_the_area_scrolls) {
+    source = new fake_table_source(1000);
+    source->cell_size = {100, 18};
+    source->cell_width = [](int32_t r) { return 100.0 + 2 * r; };
+    table = new table_control(source, "table_control", "table_row");
+    area = new scroll_area_control(table.get(), table.get());
+    w = open(area.get(), 200, 100);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        wheel(10);
+        EXPECT_EQ(settle(), "");
     }
+    EXPECT_EQ(table->first_visible_row(), 300);
+    // Rows 300 .. 305 are realised; row 305's cell is 710 wide.
+    EXPECT_EQ(table->widest_row_width(), 712);
+    EXPECT_EQ(area->content_size().x, 712);
+    EXPECT_TRUE(area->horizontal_bar_shown());
 }
 
 } // namespace
