@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
 
 class table_control;
 
 // Theme attribute bits of a row's looks.
-inline constexpr uint64_t row_selected_attribute = 8;
+inline constexpr uint64_t row_selected_attribute = theme_attribute::selected;
 inline constexpr uint64_t row_highlighted_attribute = 0x100000;
 
 // Main thread. Class record "table_row" (parent "themed_control"), no properties of its own.
