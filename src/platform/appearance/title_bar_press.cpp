@@ -43,7 +43,7 @@ title_bar_press with_action(title_bar_action action) {
 }
 
 title_bar_press left_press(px_window_t* window, click_state& clicks, px_hit_test_t hit, uint32_t time,
-                           vec2 position) {
+                           vec2 screen_position) {
     if (hit == px_hit_system_menu) {
         title_bar_press press = with_action(title_bar_action::window_menu);
         const rect& icon = window->title_bar_areas.icon;
@@ -52,8 +52,8 @@ title_bar_press left_press(px_window_t* window, click_state& clicks, px_hit_test
         return press;
     }
     if (hit == px_hit_caption) {
-        const int32_t count = count_click(clicks, px_button_left, time, position, px_state.double_click_time,
-                                          px_state.double_click_distance);
+        const int32_t count = count_click(clicks, px_button_left, time, screen_position,
+                                          px_state.double_click_time, px_state.double_click_distance);
         if (count == 2)
             return with_action(title_bar_action::toggle_maximize);
         return with_action(title_bar_action::move_resize);
@@ -69,14 +69,14 @@ title_bar_press left_press(px_window_t* window, click_state& clicks, px_hit_test
 } // namespace
 
 title_bar_press px_title_bar_button(px_window_t* window, click_state& caption_clicks, int32_t button,
-                                    bool down, uint32_t time, vec2 position) {
+                                    bool down, uint32_t time, vec2 position, vec2 screen_position) {
     if (!px_window_alive(window) || !window->custom_title_bar || window->full_screen)
         return {};
     const px_hit_test_t hit = px_title_bar_hit_test(window, position);
     if (hit == px_hit_client || hit == px_hit_nowhere)
         return {};
     if (button == px_button_left && down)
-        return left_press(window, caption_clicks, hit, time, position);
+        return left_press(window, caption_clicks, hit, time, screen_position);
     // The window menu opens when the right button comes up, as on the frame of the window manager.
     if (button == px_button_right && !down && (hit == px_hit_caption || hit == px_hit_system_menu)) {
         title_bar_press press = with_action(title_bar_action::window_menu);

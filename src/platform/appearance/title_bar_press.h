@@ -45,9 +45,10 @@ struct title_bar_press {
 
 // What a button press or release at a client position (DIP) does on the window. Only a window
 // with the custom title bar, not full screen, keeps presses from its controls. caption_clicks
-// counts double clicks on the caption (time in ms of the window system's clock).
+// counts double clicks on the caption by time (ms of the window system's clock) and screen position
+// (DIP), so that a click after a move is not the double of the press that moved the window.
 title_bar_press px_title_bar_button(px_window_t* window, click_state& caption_clicks, int32_t button,
-                                    bool down, uint32_t time, vec2 position);
+                                    bool down, uint32_t time, vec2 position, vec2 screen_position);
 
 // Runs a press's action (not pass or swallow); the pointer is at screen_pointer (pixels).
 void px_run_title_bar_action(px_window_t* window, const title_bar_press& press, vec2 screen_pointer);

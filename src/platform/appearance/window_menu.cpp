@@ -66,7 +66,9 @@ void px_show_window_menu(px_window_t* window, vec2 position, bool from_icon) {
         return;
     const bool maximized = px_is_window_maximized(window);
     // A maximised window can only be restored; another cannot.
-    const window_command default_id = from_icon ? command_close : maximized ? command_restore : command_maximize;
+    const window_command default_id = from_icon   ? command_close
+                                      : maximized ? command_restore
+                                                  : command_maximize;
     native_menu menu;
     menu.append(entry(command_restore, "&Restore", maximized, default_id));
     menu.append(entry(command_move, "&Move", !maximized, default_id));

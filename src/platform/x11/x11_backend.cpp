@@ -738,8 +738,10 @@ private:
             return false;
         const double scale = px_client_scale(window);
         const vec2 position{button.x / scale, button.y / scale};
-        const title_bar_press press = px_title_bar_button(
-            window, native->caption_clicks, buttons[button.button], down, uint32_t(button.time), position);
+        const vec2 screen{button.x_root / scale, button.y_root / scale};
+        const title_bar_press press =
+            px_title_bar_button(window, native->caption_clicks, buttons[button.button], down,
+                                uint32_t(button.time), position, screen);
         if (press.action == title_bar_action::pass)
             return !down;
         if (down)

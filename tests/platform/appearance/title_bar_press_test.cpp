@@ -75,7 +75,7 @@ protected:
 
     title_bar_press press(int32_t button, bool down, vec2 position, px_window_t* on = nullptr) {
         click_state clicks;
-        return px_title_bar_button(on ? on : window, clicks, button, down, 1000, position);
+        return px_title_bar_button(on ? on : window, clicks, button, down, 1000, position, position);
     }
 
     handler_log* log = nullptr;
@@ -87,10 +87,10 @@ TEST_F(title_bar_press_test, the_caption_and_each_band_hand_their_direction_to_t
         vec2 point;
         int direction;
     } cases[] = {
-        {{120, 15}, move_resize_move},         {{120, 1}, move_resize_top},
-        {{2, 1}, move_resize_top_left},        {{398, 3}, move_resize_top_right},
-        {{398, 100}, move_resize_right},       {{398, 198}, move_resize_bottom_right},
-        {{200, 198}, move_resize_bottom},      {{2, 198}, move_resize_bottom_left},
+        {{120, 15}, move_resize_move},    {{120, 1}, move_resize_top},
+        {{2, 1}, move_resize_top_left},   {{398, 3}, move_resize_top_right},
+        {{398, 100}, move_resize_right},  {{398, 198}, move_resize_bottom_right},
+        {{200, 198}, move_resize_bottom}, {{2, 198}, move_resize_bottom_left},
         {{2, 100}, move_resize_left},
     };
     for (const auto& c : cases) {
@@ -126,12 +126,17 @@ TEST_F(title_bar_press_test, the_icon_and_a_right_click_on_the_caption_open_the_
 
 TEST_F(title_bar_press_test, a_double_click_on_the_caption_toggles_maximise_and_a_late_one_moves) {
     click_state clicks;
-    const auto left = [&](uint32_t time, vec2 at) {
-        return px_title_bar_button(window, clicks, px_button_left, true, time, at).action;
+    const auto left = [&](uint32_t time, vec2 at, vec2 screen) {
+        return px_title_bar_button(window, clicks, px_button_left, true, time, at, screen).action;
     };
-    EXPECT_EQ(left(1000, {120, 15}), title_bar_action::move_resize);
-    EXPECT_EQ(left(1100, {121, 15}), title_bar_action::toggle_maximize);
-    EXPECT_EQ(left(1100 + px_state.double_click_time + 400, {121, 15}), title_bar_action::move_resize);
+    EXPECT_EQ(left(1000, {120, 15}, {320, 215}), title_bar_action::move_resize);
+    EXPECT_EQ(left(1100, {121, 15}, {321, 215}), title_bar_action::toggle_maximize);
+    EXPECT_EQ(left(1100 + px_state.double_click_time + 400, {121, 15}, {321, 215}),
+              title_bar_action::move_resize);
+    // The press moved the window: the next one lands on the same caption point but elsewhere on the
+    // screen, and is no double click.
+    EXPECT_EQ(left(8000, {120, 15}, {320, 215}), title_bar_action::move_resize);
+    EXPECT_EQ(left(8100, {120, 15}, {420, 315}), title_bar_action::move_resize);
 
     px_run_title_bar_action(window, {title_bar_action::toggle_maximize}, {0, 0});
     pump();
@@ -177,8 +182,8 @@ TEST_F(title_bar_press_test, the_window_menu_greys_by_placement_and_defaults_by_
         {true, true, {true, false, false, true, false, true}, "&Close"},
     };
     for (const menu_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.maximized ? "maximised" : "restored")
-                                        << (c.from_icon ? ", icon" : ", caption"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.maximized ? "maximised" : "restored") << (c.from_icon ? ", icon" : ", caption"));
         px_set_window_maximized(window, c.maximized);
         pump();
         px_show_window_menu(window, {50, 20}, c.from_icon);
