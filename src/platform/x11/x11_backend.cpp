@@ -17,6 +17,7 @@
 #include "platform/appearance/title_bar_press.h"
 #include "platform/loop/platform_state.h"
 #include "platform/pixel_access.h"
+#include "platform/px_appearance.h"
 #include "platform/px_event.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
@@ -83,8 +84,10 @@ struct x11_window {
     bool maximized = false;
     // The window manager's frame is dropped: the window draws its own title bar.
     bool undecorated = false;
-    // The window manager's frame around this window, as it last published it.
+    // The window manager's frame around this window, as it last published it, and the window it
+    // reparented ours into (0 while ours is a child of the root).
     frame_extents extents;
+    Window manager_frame = 0;
     // Double clicks on the caption of the title bar the window draws, and the buttons (bit per X
     // button) whose press went to that title bar: their releases go there too.
     click_state caption_clicks;
@@ -332,6 +335,7 @@ public:
         }
         set_window_properties(window, params);
         set_program_icon(native->frame);
+        set_dark_frame(window, px_window_is_dark(window));
         xdnd_->make_aware(native->frame);
         if (input_method_) {
             native->input_context =
@@ -348,6 +352,8 @@ public:
             return;
         windows_.erase(native->frame);
         windows_.erase(native->client);
+        if (native->manager_frame)
+            manager_frames_.erase(native->manager_frame);
     }
 
     void show_window(px_window_t* window, px_show_command command) override {
@@ -1177,6 +1183,40 @@ private:
         deliver(window, message);
     }
 
+    // A window manager moves its frame, and ours with it, without telling us (it sends its own
+    // notice only when it moves our window for us): the frame's moves are followed instead.
+    void reparented(px_window_t* window, Window parent) {
+        x11_window* native = data(window);
+        if (native->manager_frame) {
+            XSelectInput(display(), native->manager_frame, NoEventMask);
+            manager_frames_.erase(native->manager_frame);
+            native->manager_frame = 0;
+        }
+        if (parent == root_)
+            return;
+        native->manager_frame = parent;
+        manager_frames_[parent] = window;
+        XSelectInput(display(), parent, StructureNotifyMask);
+        follow_manager_frame(window);
+    }
+
+    void follow_manager_frame(px_window_t* window) {
+        x11_window* native = data(window);
+        int x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(display(), native->frame, root_, 0, 0, &x, &y, &child))
+            return;
+        if (x == window->client_x && y + native->menu_bar == window->client_y)
+            return;
+        native_message message;
+        message.kind = native_message_kind::configure;
+        message.x = x;
+        message.y = y + native->menu_bar;
+        message.width = native->width;
+        message.height = native->height;
+        deliver(window, message);
+    }
+
     void handle_property(px_window_t* window, XPropertyEvent& property) {
         x11_window* native = data(window);
         if (property.atom == atom_net_frame_extents_) {
@@ -1215,12 +1255,23 @@ private:
             return;
         if (clipboard_ && clipboard_->handle_event(event))
             return;
+        if (event.type == ConfigureNotify) {
+            if (const auto framed = manager_frames_.find(event.xconfigure.window);
+                framed != manager_frames_.end()) {
+                follow_manager_frame(framed->second);
+                return;
+            }
+        }
         px_window_t* window = find(event.xany.window);
         if (!window)
             return;
         x11_window* native = data(window);
         native_message message;
         switch (event.type) {
+        case ReparentNotify:
+            if (event.xreparent.window == native->frame)
+                reparented(window, event.xreparent.parent);
+            return;
         case KeyPress:
         case KeyRelease:
             handle_key(window, event.xkey, event.type == KeyPress);
@@ -1337,6 +1388,8 @@ private:
     bool direct_pixels_ = false;
     frame_extents extents_;
     std::unordered_map<Window, px_window_t*> windows_;
+    // The window manager's frames around our windows, whose moves we follow.
+    std::unordered_map<Window, px_window_t*> manager_frames_;
     std::unordered_set<unsigned int> pressed_keys_;
     uint32_t extra_buttons_ = 0;
     bool has_xfixes_ = false;

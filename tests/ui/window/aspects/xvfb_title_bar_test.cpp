@@ -275,13 +275,17 @@ TEST_F(xvfb_title_bar, our_title_bar_replaces_the_managers_frame_and_its_caption
         const std::vector<long> e = extents();
         return native->painted_once && e.size() == 4 && e == std::vector<long>{0, 0, 0, 0};
     })) << "the manager kept a frame";
-    ASSERT_TRUE(pump_until([&] { return client_position() == vec2{200, 150}; }))
-        << native->client_x << ", " << native->client_y;
+    ASSERT_TRUE(pump_until([&] {
+        return client_position() == vec2{200, 150};
+    })) << native->client_x
+        << ", " << native->client_y << " on screen " << on_screen().x << ", " << on_screen().y
+        << " maximised " << px_is_window_maximized(native);
     const double caption = bar->caption_height();
     ASSERT_GT(caption, 20);
 
     std::string error;
-    const std::optional<test_support::window_dump> shot = test_support::take_screenshot(session->display_name, &error);
+    const std::optional<test_support::window_dump> shot =
+        test_support::take_screenshot(session->display_name, &error);
     ASSERT_TRUE(shot) << error;
     // Our red caption fills the top of the client area; the client's grey is below it.
     EXPECT_EQ(shot->rgb(200 + 150, 150 + 10), 0xC02020u);
@@ -295,11 +299,15 @@ TEST_F(xvfb_title_bar, our_title_bar_replaces_the_managers_frame_and_its_caption
     ASSERT_TRUE(press_and_wait_for_manager(grip)) << "the manager did not take the pointer";
     const vec2 target{grip.x + 60, grip.y + 40};
     move_pointer(target);
-    ASSERT_TRUE(pump_until([&] { return on_screen() == vec2{260, 190}; }))
-        << on_screen().x << ", " << on_screen().y;
+    ASSERT_TRUE(pump_until([&] {
+        return on_screen() == vec2{260, 190};
+    })) << on_screen().x
+        << ", " << on_screen().y;
     button(false);
-    ASSERT_TRUE(pump_until([&] { return client_position() == vec2{260, 190} && pointer_free(); }))
-        << native->client_x << ", " << native->client_y;
+    ASSERT_TRUE(pump_until([&] {
+        return client_position() == vec2{260, 190} && pointer_free();
+    })) << native->client_x
+        << ", " << native->client_y;
     EXPECT_FALSE(px_is_window_maximized(native));
 
     // A double click on the caption maximises the window: the first press starts a move that ends
@@ -330,7 +338,8 @@ TEST_F(xvfb_title_bar, turning_the_title_bar_off_and_on_keeps_the_client_area_in
     ASSERT_TRUE(pump_until([&] {
         const std::vector<long> e = extents();
         return e.size() == 4 && e[2] > 0 && client_position() == vec2{300, 200};
-    })) << native->client_x << ", " << native->client_y;
+    })) << native->client_x
+        << ", " << native->client_y;
     const std::vector<long> framed = extents();
 
     const color opaque{0.5, 0.5, 0.5, 1};
@@ -338,12 +347,16 @@ TEST_F(xvfb_title_bar, turning_the_title_bar_off_and_on_keeps_the_client_area_in
         SCOPED_TRACE(round);
         px_set_custom_title_bar(window, opaque, opaque);
         ASSERT_TRUE(pump_until([&] { return extents() == std::vector<long>{0, 0, 0, 0}; }));
-        ASSERT_TRUE(pump_until([&] { return client_position() == vec2{300, 200}; }))
-            << native->client_x << ", " << native->client_y;
+        ASSERT_TRUE(pump_until([&] {
+            return client_position() == vec2{300, 200};
+        })) << native->client_x
+            << ", " << native->client_y;
         px_set_custom_title_bar(window, color{}, color{});
         ASSERT_TRUE(pump_until([&] { return extents() == framed; }));
-        ASSERT_TRUE(pump_until([&] { return client_position() == vec2{300, 200}; }))
-            << native->client_x << ", " << native->client_y;
+        ASSERT_TRUE(pump_until([&] {
+            return client_position() == vec2{300, 200};
+        })) << native->client_x
+            << ", " << native->client_y;
     }
     // Nothing moved the client area in between: a second look after the manager settled.
     px_pump_message_loop(50);
