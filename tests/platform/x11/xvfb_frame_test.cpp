@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/px_appearance.h"
+#include "platform/px_placement.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/support/xvfb_session.h"
+#include "platform/window/window_record.h"
 #include "support/loop_pump.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -42,8 +45,8 @@ std::string text_property(Display* display, Window window, const char* name) {
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
         data && format == 8)
         text.assign(reinterpret_cast<char*>(data), count);
     if (data)
@@ -97,8 +100,8 @@ TEST_F(xvfb_frame, a_window_names_its_icon_its_variant_and_whether_the_manager_d
 
     EXPECT_EQ(text_property(peer, x_window, "_GTK_THEME_VARIANT"), "dark");
     px_set_title_bar_style(window, px_title_bar_style_light);
-    EXPECT_TRUE(
-        test_support::pump_until([&] { return text_property(peer, x_window, "_GTK_THEME_VARIANT") == "light"; }));
+    EXPECT_TRUE(test_support::pump_until(
+        [&] { return text_property(peer, x_window, "_GTK_THEME_VARIANT") == "light"; }));
 
     // Motif hints: decorations given, none while the window draws its own title bar, all after.
     const color opaque{0.5, 0.5, 0.5, 1};
@@ -124,6 +127,32 @@ TEST_F(xvfb_frame, a_display_that_goes_away_ends_the_loop_with_a_log_line) {
         ended = !px_pump_message_loop(5);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(logged.contains("Lost the connection to the X server"));
+}
+
+// Without a window manager to hand it to, a drag on the caption moves the window by our own grab.
+TEST_F(xvfb_frame, without_a_window_manager_the_caption_moves_the_window_itself) {
+    px_window_t* window = open("Corvane own move");
+    ASSERT_NE(window, nullptr);
+    const color opaque{0.5, 0.5, 0.5, 1};
+    px_set_custom_title_bar(window, opaque, opaque);
+    px_set_title_bar_areas(window, {{6, 8, 22, 24}, {}, {150, 0, 199, 31}});
+    px_set_window_position(window, {100, 100}, false);
+    ASSERT_TRUE(test_support::pump_until([&] { return window->client_x == 100 && window->client_y == 100; }));
+    Display* peer = session.peer;
+    XTestFakeMotionEvent(peer, -1, 150, 115, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XSync(peer, False);
+    // The press reaches the window before the move, which its grab then follows.
+    XTestFakeMotionEvent(peer, -1, 230, 175, CurrentTime);
+    XSync(peer, False);
+    ASSERT_TRUE(test_support::pump_until([&] { return window->client_x == 180 && window->client_y == 160; }))
+        << window->client_x << ", " << window->client_y;
+    XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+    XTestFakeMotionEvent(peer, -1, 300, 300, CurrentTime);
+    XSync(peer, False);
+    px_pump_message_loop(50);
+    EXPECT_EQ(window->client_x, 180);
+    EXPECT_EQ(window->client_y, 160);
 }
 
 } // namespace
