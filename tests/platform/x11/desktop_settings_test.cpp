@@ -1,6 +1,7 @@
 // The desktop's settings: the XSETTINGS block, the dark setting and double-click metrics.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -293,13 +294,18 @@ TEST(xvfb_desktop_settings, a_dark_change_turns_every_frame_dark_then_calls_the_
     };
     EXPECT_EQ(variant_of(x_windows[0]), "light");
 
-    // What the frames said when the function ran.
+    // What the frames say while the function runs: the requests it sees were sent before it, since
+    // nothing else of ours runs meanwhile (the server may take a moment to read them).
     int calls = 0;
     std::vector<std::string> seen;
     px_set_appearance_changed_callback([&] {
         ++calls;
         px_state.backend->flush();
-        seen = {variant_of(x_windows[0]), variant_of(x_windows[1])};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            seen = {variant_of(x_windows[0]), variant_of(x_windows[1])};
+        while (seen != std::vector<std::string>{"dark", "dark"} &&
+               std::chrono::steady_clock::now() < deadline);
     });
     publish(daemon, "Adwaita-dark");
     ASSERT_TRUE(test_support::pump_until([&] {

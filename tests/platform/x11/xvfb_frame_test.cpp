@@ -71,7 +71,11 @@ protected:
         if (!window)
             return nullptr;
         px_show_window(window);
-        test_support::pump_until([&] { return (x_window = find_window(session.peer, title)) != 0; });
+        // The variant is the last of the properties a new window sets that these tests read.
+        test_support::pump_until([&] {
+            x_window = find_window(session.peer, title);
+            return x_window && !text_property(session.peer, x_window, "_GTK_THEME_VARIANT").empty();
+        });
         return x_window ? window : nullptr;
     }
 
