@@ -4,7 +4,6 @@
 
 #include "platform/loop/platform_state.h"
 #include "platform/menu/menu_tracking.h"
-#include "platform/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_window.h"
 #include "platform/window/window_record.h"
