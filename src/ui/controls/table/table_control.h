@@ -138,6 +138,10 @@ public:
     void start_row_drag(int32_t row, vec2 offset, SP<ref_counted> payload);
     // drag_row and drag_target -1, no control, no payload.
     void clear_drag_state();
+    // The source inserted or removed rows while a row is dragged: the drag follows its row and its
+    // target, and ends when the dragged row itself went.
+    void drag_rows_inserted(int32_t index, int32_t count);
+    void drag_rows_removed(int32_t index, int32_t count);
 
     // --- table_data_source::subscriber ---
 

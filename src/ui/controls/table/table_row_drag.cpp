@@ -121,3 +121,28 @@ void table_control::cancel_row_drag() {
     slide_rows_to_places();
     data_source_->row_drag_cancelled(payload.get());
 }
+
+void table_control::drag_rows_inserted(int32_t index, int32_t count) {
+    if (drag_row_ < 0)
+        return;
+    if (drag_row_ >= index)
+        drag_row_ += count;
+    if (drag_target_ >= index)
+        drag_target_ += count;
+}
+
+void table_control::drag_rows_removed(int32_t index, int32_t count) {
+    if (drag_row_ < 0)
+        return;
+    if (drag_row_ >= index && drag_row_ - index < count) {
+        // The dragged row is gone: there is nothing left to drop. Its control goes back into its
+        // slot, which the removal then takes away with the row.
+        cancel_row_drag();
+        return;
+    }
+    if (drag_row_ - index >= count)
+        drag_row_ -= count;
+    if (drag_target_ >= index)
+        drag_target_ = drag_target_ - index >= count ? drag_target_ - count : index;
+    drag_target_ = std::min(drag_target_, data_source_->row_count() - 1);
+}

@@ -299,6 +299,91 @@ TEST_F(table_row_drag_test, escape_puts_the_row_back) {
     EXPECT_EQ(source->items(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The source changes its rows while one is dragged: the drop still moves the dragged item, to the
+// place it was dropped at among its neighbours.
+TEST_F(table_row_drag_test, rows_inserted_and_removed_mid_drag_keep_the_dragged_row) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    run_for(200);
+    ASSERT_EQ(table->drag_target(), 3);
+    source->insert_rows(0, 2, false, {100, 101});
+    EXPECT_EQ(table->drag_row(), 3);
+    EXPECT_EQ(table->drag_target(), 5);
+    source->remove_rows(7, 1, false);
+    EXPECT_EQ(table->drag_row(), 3);
+    EXPECT_EQ(table->drag_target(), 5);
+    // Rows above the dragged one go: both move up.
+    source->remove_rows(0, 1, false);
+    EXPECT_EQ(table->drag_row(), 2);
+    EXPECT_EQ(table->drag_target(), 4);
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{101, 0, 1, 2, 3, 4, 6, 7, 8, 9}));
+    // The next ticks aim the drop at the row under the pointer again.
+    run_for(200);
+    const int32_t to = table->drag_target();
+    source->clear_records();
+    release(middle_of(3));
+    EXPECT_EQ(source_calls(), (calls{"remove_row 2", "insert_row " + std::to_string(to), "row_moved"}));
+    std::vector<int64_t> expected{101, 0, 2, 3, 4, 6, 7, 8, 9};
+    expected.insert(expected.begin() + to, 1);
+    EXPECT_EQ(source->items(), expected);
+    run_for(200);
+    expect_rows_in_place();
+}
+
+TEST_F(table_row_drag_test, removing_the_dragged_row_mid_drag_cancels_the_drag) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    run_for(200);
+    source->remove_rows(0, 2, false);
+    EXPECT_EQ(table->drag_row(), -1);
+    EXPECT_EQ(table->drag_control(), nullptr);
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    move(middle_of(4));
+    release(middle_of(4));
+    EXPECT_FALSE(w->is_dragging());
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{2, 3, 4, 5, 6, 7, 8, 9}));
+    run_for(200);
+    expect_rows_in_place();
+}
+
+TEST_F(table_row_drag_test, closing_the_window_mid_drag_puts_the_row_back) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    ASSERT_EQ(table->drag_row(), 1);
+    w->close();
+    w = nullptr;
+    pump();
+    EXPECT_EQ(table->drag_row(), -1);
+    EXPECT_EQ(table->drag_control(), nullptr);
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The tracker keeps the table alive: a table taken out of the window and let go by its owners while
+// its row is dragged is freed only once the drag has ended.
+TEST_F(table_row_drag_test, a_table_taken_out_of_the_window_mid_drag_ends_the_drag) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    ASSERT_EQ(table->drag_row(), 1);
+    w->set_root_control(nullptr);
+    const SP<fake_table_source> kept = source;
+    table = nullptr;
+    area = nullptr;
+    // Ticks go on while the table is out of the window and its scroll area is gone.
+    run_for(100);
+    EXPECT_TRUE(w->is_dragging());
+    move(middle_of(4));
+    EXPECT_FALSE(w->is_dragging());
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    release(middle_of(4));
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+}
+
 TEST_F(table_row_drag_test, a_resting_pointer_at_the_edge_keeps_scrolling) {
     open_table(100);
     press(middle_of(1));
