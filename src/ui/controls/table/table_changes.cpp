@@ -265,7 +265,8 @@ void table_control::finish_batch() {
             table_row* row = row_slots_[size_t(i)].row.get();
             if (!row)
                 continue;
-            const double target = (first_slot_row_ + i) * h;
+            // A running row drag keeps its room among the rows.
+            const double target = drag_place_of(first_slot_row_ + i);
             if (!animate) {
                 row->cancel_animation("position.y");
                 move_to_y(*row, target);

@@ -128,6 +128,8 @@ public:
     ref_counted* dragged_payload() const { return dragged_payload_.get(); }
     // Moves the dragged row to p (table coordinates), retargets the drop and scrolls along.
     void move_row_drag(vec2 p);
+    // The top of a row with the dragged row at drag_target; row × row height when no drag runs.
+    double drag_place_of(int32_t row) const;
     // Slides every realised row to where it stands with the dragged row at drag_target.
     void slide_rows_to_places();
     // The dragged control back into its slot, or out of the table when its row is not realised.

@@ -71,20 +71,24 @@ void table_control::move_row_drag(vec2 p) {
         scroll_host_->scroll_rect_into_view(place, 0, true, true);
 }
 
-void table_control::slide_rows_to_places() {
+double table_control::drag_place_of(int32_t row) const {
     const double h = row_height_;
+    double y = row * h;
+    if (row > drag_row_)
+        y -= h;
+    if ((drag_row_ >= drag_target_ && row >= drag_target_) ||
+        (drag_row_ < drag_target_ && row > drag_target_))
+        y += h;
+    return y;
+}
+
+void table_control::slide_rows_to_places() {
     const double now = animation_time();
     for (int32_t i = 0; i < slot_count(); ++i) {
         table_row* row = row_slots_[size_t(i)].row.get();
         if (!row)
             continue;
-        const int32_t d = first_slot_row_ + i;
-        double target = d * h;
-        if (d > drag_row_)
-            target -= h;
-        if ((drag_row_ >= drag_target_ && d >= drag_target_) ||
-            (drag_row_ < drag_target_ && d > drag_target_))
-            target += h;
+        const double target = drag_place_of(first_slot_row_ + i);
         auto* running = dynamic_cast<position_animation*>(row->find_animation("position.y"));
         if (running) {
             if (running->track().end_value() != target)

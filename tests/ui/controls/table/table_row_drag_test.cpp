@@ -117,6 +117,24 @@ protected:
             EXPECT_EQ(static_cast<label_control*>(control->cell())->text(), source->row_text(r));
         }
     }
+    // Every realised row stands where it does with the dragged row at the drop target.
+    void expect_rows_around_the_drag() const {
+        const int32_t from = table->drag_row();
+        const int32_t to = table->drag_target();
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(table->row_control(from), nullptr);
+        for (int32_t i = 0; i < table->slot_count(); ++i) {
+            const int32_t r = table->first_slot_row() + i;
+            double expected = r * row;
+            if (r > from && r <= to)
+                expected -= row;
+            else if (r >= to && r < from)
+                expected += row;
+            if (table_row* control = table->row_control(r)) {
+                EXPECT_EQ(control->bounds().y0, expected) << "row " << r;
+            }
+        }
+    }
     double top_of(int32_t r) const { return table->row_control(r)->bounds().y0; }
 
     SP<fake_table_source> source;
@@ -320,6 +338,7 @@ TEST_F(table_row_drag_test, rows_inserted_and_removed_mid_drag_keep_the_dragged_
     EXPECT_EQ(source->items(), (std::vector<int64_t>{101, 0, 1, 2, 3, 4, 6, 7, 8, 9}));
     // The next ticks aim the drop at the row under the pointer again.
     run_for(200);
+    expect_rows_around_the_drag();
     const int32_t to = table->drag_target();
     source->clear_records();
     release(middle_of(3));
@@ -329,6 +348,24 @@ TEST_F(table_row_drag_test, rows_inserted_and_removed_mid_drag_keep_the_dragged_
     EXPECT_EQ(source->items(), expected);
     run_for(200);
     expect_rows_in_place();
+}
+
+// A batch that re-places the rows while the drop target stays keeps the room made for the row.
+TEST_F(table_row_drag_test, a_batch_mid_drag_keeps_the_rows_around_the_drag) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    run_for(200);
+    ASSERT_EQ(table->drag_target(), 3);
+    source->insert_rows(4, 1, true, {100});
+    run_for(200);
+    EXPECT_EQ(table->drag_target(), 3);
+    expect_rows_around_the_drag();
+    source->remove_rows(4, 1, false);
+    run_for(200);
+    expect_rows_around_the_drag();
+    release(middle_of(3));
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{0, 2, 3, 1, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_F(table_row_drag_test, removing_the_dragged_row_mid_drag_cancels_the_drag) {
@@ -405,8 +442,9 @@ TEST_F(table_row_drag_test, a_resting_pointer_at_the_edge_keeps_scrolling) {
     for (int32_t i = 0; i < table->slot_count(); ++i) {
         const int32_t r = table->first_slot_row() + i;
         const double expected = r > from && r <= to ? (r - 1) * row : r * row;
-        if (table_row* control = table->row_control(r))
+        if (table_row* control = table->row_control(r)) {
             EXPECT_EQ(control->bounds().y0, expected) << "row " << r;
+        }
     }
     EXPECT_EQ(table->row_control(from), nullptr);
 
