@@ -22,6 +22,16 @@ constexpr double row = 22; // 20 px cells with a pixel of padding above and belo
 constexpr double column = 50;
 constexpr int frame_ms = 8;
 
+// Counts how often the table asks for a row's payload.
+class counting_table_source : public fake_table_source {
+public:
+    int32_t payload_requests = 0;
+    SP<ref_counted> drag_payload(int32_t r) override {
+        ++payload_requests;
+        return fake_table_source::drag_payload(r);
+    }
+};
+
 class table_row_drag_test : public window_test {
 protected:
     // The row labels paint with the DejaVu faces, as the widget tests do.
@@ -41,7 +51,7 @@ protected:
 
     // Rows showing items 0 .. rows - 1 in a window of visible_rows rows.
     void open_table(int32_t rows, int32_t visible_rows = 5) {
-        source = new fake_table_source;
+        source = new counting_table_source;
         std::vector<int64_t> items;
         for (int64_t i = 0; i < rows; ++i)
             items.push_back(i);
@@ -137,7 +147,7 @@ protected:
     }
     double top_of(int32_t r) const { return table->row_control(r)->bounds().y0; }
 
-    SP<fake_table_source> source;
+    SP<counting_table_source> source;
     SP<table_control> table;
     SP<scroll_area_control> area;
     window_impl* w = nullptr;
@@ -212,8 +222,12 @@ TEST_F(table_row_drag_test, a_row_without_payload_is_not_dragged) {
     source->draggable = false;
     press(middle_of(2));
     move({column, 2 * row + 20});
+    move({column, 2 * row + 30});
+    move({column, 2 * row + 40});
     EXPECT_EQ(table->drag_row(), -1);
     EXPECT_NE(table->row_control(2), nullptr);
+    // Once per press: the moves after the refusal ask nothing more.
+    EXPECT_EQ(source->payload_requests, 1);
     release({column, 2 * row + 20});
     EXPECT_EQ(source_calls(), (calls{"row_clicked 2 press", "row_clicked 2 release"}));
 }
