@@ -60,9 +60,9 @@ private:
 };
 
 // Old and new rows of a working-directory list are matched by path.
-void update_entry_rows(const std::vector<file_tree_entry>& old_entries,
-                       const std::vector<file_tree_entry>& new_entries, visible_rows& rows,
-                       const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
+void update_rows(const std::vector<file_tree_entry>& old_entries,
+                 const std::vector<file_tree_entry>& new_entries, visible_rows& rows,
+                 const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
     entries_filter_source source(new_entries, filter.text);
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(
@@ -100,7 +100,7 @@ void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows,
                      const std::vector<record_type>& records, const row_filter& filter,
                      std::vector<list_change>& steps, int32_t animate) {
     std::vector<file_tree_entry> new_entries = build_file_tree_entries(records, true);
-    update_entry_rows(entries, new_entries, rows, filter, steps, animate);
+    update_rows(entries, new_entries, rows, filter, steps, animate);
     entries = std::move(new_entries);
 }
 
@@ -184,14 +184,14 @@ void table_of_contents_model::refilter(const ostrel::object_id& commit, const os
         return;
     refining = true;
     const row_filter filter_now = current_filter(true);
-    update_entry_rows(unmerged_entries, unmerged_entries, unmerged_rows, filter_now,
-                      changes.contents_section(contents_unmerged), 0);
-    update_entry_rows(modified_entries, modified_entries, modified_rows, filter_now,
-                      changes.contents_section(contents_modified), 0);
-    update_entry_rows(untracked_entries, untracked_entries, untracked_rows, filter_now,
-                      changes.contents_section(contents_untracked), 0);
-    update_entry_rows(staged_entries, staged_entries, staged_rows, filter_now,
-                      changes.contents_section(contents_staged), 0);
+    update_rows(unmerged_entries, unmerged_entries, unmerged_rows, filter_now,
+                changes.contents_section(contents_unmerged), 0);
+    update_rows(modified_entries, modified_entries, modified_rows, filter_now,
+                changes.contents_section(contents_modified), 0);
+    update_rows(untracked_entries, untracked_entries, untracked_rows, filter_now,
+                changes.contents_section(contents_untracked), 0);
+    update_rows(staged_entries, staged_entries, staged_rows, filter_now,
+                changes.contents_section(contents_staged), 0);
     set_commit_changes(commit, base, records, changes, 0, true);
     set_commit_tree(commit, tree, changes, 0, true);
     filter_dirty = false;

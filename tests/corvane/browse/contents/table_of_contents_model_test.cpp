@@ -182,6 +182,37 @@ TEST(table_of_contents_commit, same_key_without_force_is_left_alone_and_a_new_co
     EXPECT_EQ(model.changes_rows.filter, "");
 }
 
+TEST(table_of_contents_commit, a_list_cleared_or_newly_keyed_is_matched_afresh_when_refiltered) {
+    // Clearing forgets the rows and their filter text; narrowing those empty rows would hide every
+    // file of the list that arrives next.
+    const auto records = changes_of({"main", "docs", "make"});
+    const auto tree = tree_of({"src/main.c", "docs/readme", "make"});
+    table_of_contents_model model;
+    browse_page_changes changes;
+    model.filter_visible = true;
+    model.set_commit_changes(id_of(1), id_of(2), nullptr, changes, 1, false);
+    model.set_commit_tree(id_of(1), nullptr, changes, 1, false);
+    model.set_filter("ma");
+    model.refilter(id_of(1), id_of(2), &records, nullptr, changes);
+    EXPECT_EQ(members(model.changes_rows.rows), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(changes.contents_section(contents_changes),
+              (std::vector<list_change>{{0, 0, 1, 0}, {1, 0, 1, 0}}));
+
+    // A new commit during refilter: its list starts from nothing as well.
+    changes.clear();
+    model.set_filter("mai");
+    model.refilter(id_of(3), id_of(1), &records, nullptr, changes);
+    EXPECT_EQ(members(model.changes_rows.rows), (std::vector<int32_t>{0}));
+    EXPECT_EQ(model.changes_key, (commit_list_key{id_of(3), id_of(1)}));
+
+    // The same for the tree, shown after the changes list was in use.
+    changes.clear();
+    model.set_filter("main");
+    model.refilter(id_of(3), id_of(1), nullptr, tree.get(), changes);
+    EXPECT_EQ(visible_tree_paths(model, *tree), (std::vector<std::string>{"src", "src/main.c"}));
+    EXPECT_EQ(changes.contents_section(contents_tree).size(), 2u);
+}
+
 TEST(table_of_contents_commit, a_tree_in_git_order_steps_its_folders_once) {
     // git orders "b-x" before the folder "b": the folder row must stay put while the filter
     // changes, or its view would lose the folder's expansion.
