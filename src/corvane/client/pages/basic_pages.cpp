@@ -1,6 +1,6 @@
 #include "corvane/client/pages/basic_pages.h"
 
-#include "corvane/client/effects/app_effect.h"
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/pages/empty_builder.h"
 
 std::unique_ptr<control_builder> welcome_page::render(const repo_client_context&, const repo_client_changes&,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvane/browse/subscriptions/repository_subscription.h"
-#include "corvane/client/effects/repository_effect.h"
+#include "corvane/browse/effects/repository_effect.h"
 
 class repository_service {
 public:
