@@ -55,8 +55,8 @@ struct browse_page_changes {
     }
     // The vector of contents section 1 to 6.
     std::vector<list_change>& contents_section(int32_t section) {
-        return lists[static_cast<size_t>(static_cast<int32_t>(change_list::contents_section_1) +
-                                          section - 1)];
+        return lists[static_cast<size_t>(static_cast<int32_t>(change_list::contents_section_1) + section -
+                                         1)];
     }
     bool empty() const {
         for (const auto& each : lists)
