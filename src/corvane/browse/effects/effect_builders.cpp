@@ -17,7 +17,8 @@ repository_effect make_repository_effect(std::string text, git_command command) 
 
 dialog_effect make_confirmation_dialog(std::string message, std::string title, std::string button_caption,
                                        std::function<void()> on_confirm) {
-    return {dialog_confirm{std::move(message), std::move(title), std::move(button_caption), std::move(on_confirm)}};
+    return {dialog_confirm{std::move(message), std::move(title), std::move(button_caption),
+                           std::move(on_confirm)}};
 }
 
 app_effect make_timeout_app_effect(std::function<void()> callback, int32_t milliseconds) {

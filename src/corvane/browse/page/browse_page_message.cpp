@@ -36,7 +36,7 @@ constexpr std::array<kind_row, browse_page_message_kind_count> kind_rows = {{
     {"restore_state", json},
     {"load_settings", payload_of<settings_reference>},
     {"show_error", text},
-    {"set_history_selection", none}, // INDEX_SET_PENDING
+    {"set_history_selection", payload_of<index_set>},
     {"set_details_view", payload_of<file_selection_target>},
     {"repository_snapshot", payload_of<snapshot_payload>},
     {"commit_template", text},

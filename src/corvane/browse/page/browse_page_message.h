@@ -9,6 +9,7 @@
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "ostrel/index/index.h"
 #include "ostrel/refs/refs.h"
+#include "ui/controls/table/index_set.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +29,11 @@ struct settings_reference {
 // and 98 carry one text). Kinds without a payload hold std::monostate.
 using browse_page_payload = std::variant<
     std::monostate, std::string, value, bool, int32_t, int64_t, uint64_t, uint8_t, ostrel::object_id,
-    settings_reference, file_selection_target, snapshot_payload, graph_loaded_payload, filtered_graph_payload,
-    std::vector<commit_handle>, std::vector<signature_result>, std::vector<tree_diff_delivery>,
-    std::vector<file_diff_delivery>, std::vector<file_merge_delivery>, std::vector<blame_delivery>,
-    std::vector<blob_delivery>, std::vector<tree_delivery>, visible_rows_payload, git_command,
-    confirm_git_command_payload, set_commit_message_payload, commit_options_payload,
+    settings_reference, index_set, file_selection_target, snapshot_payload, graph_loaded_payload,
+    filtered_graph_payload, std::vector<commit_handle>, std::vector<signature_result>,
+    std::vector<tree_diff_delivery>, std::vector<file_diff_delivery>, std::vector<file_merge_delivery>,
+    std::vector<blame_delivery>, std::vector<blob_delivery>, std::vector<tree_delivery>, visible_rows_payload,
+    git_command, confirm_git_command_payload, set_commit_message_payload, commit_options_payload,
     edit_commit_message_payload, command_palette_payload, command_started_payload, command_output_payload,
     command_finished_payload, file_collapse_payload, section_files_payload, search_payload,
     blame_file_payload, blame_file_at_payload, image_diff_state_payload, full_context_payload,

@@ -9,7 +9,8 @@ git_command git_command::commit(int32_t mode, std::string message, bool no_verif
 
 git_command git_command::edit_commit(ostrel::object_id commit, commit_graph* graph, std::string message,
                                      std::string committer_name, std::string committer_email,
-                                     ostrel::packed_time committer_date, std::vector<ostrel::object_id> parents) {
+                                     ostrel::packed_time committer_date,
+                                     std::vector<ostrel::object_id> parents) {
     return {git_command_kind::edit_commit,
             edit_commit_payload{commit, graph, std::move(message), std::move(committer_name),
                                 std::move(committer_email), committer_date, std::move(parents)}};

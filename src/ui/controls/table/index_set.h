@@ -12,7 +12,7 @@ class index_set {
 public:
     struct range {
         int32_t begin = 0;
-        int32_t end = 0;  // one past the last index
+        int32_t end = 0; // one past the last index
         bool operator==(const range&) const = default;
     };
 

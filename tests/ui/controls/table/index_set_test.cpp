@@ -167,8 +167,8 @@ void expect_matches_model(const index_set& s, const std::set<int>& model) {
         ASSERT_EQ(s.contains(i), model.count(i) == 1) << "index " << i << " in " << describe(s);
     for (int b = 0; b < 80; b += 7) {
         const int e = b + 11;
-        const uint64_t expected = static_cast<uint64_t>(
-            std::distance(model.lower_bound(b), model.lower_bound(e)));
+        const uint64_t expected =
+            static_cast<uint64_t>(std::distance(model.lower_bound(b), model.lower_bound(e)));
         ASSERT_EQ(s.count_in(b, e), expected) << "[" << b << "," << e << ") in " << describe(s);
     }
     ASSERT_TRUE(s.equals(normal_form(model))) << describe(s);
@@ -219,4 +219,4 @@ TEST(index_set, agrees_with_a_set_model_under_seeded_random_operations) {
     }
 }
 
-}  // namespace
+} // namespace
