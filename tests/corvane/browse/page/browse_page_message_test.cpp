@@ -118,18 +118,23 @@ std::vector<kind_case> every_kind() {
         filtered_graph_payload{long_text("query"), true, false, {node}, {match}});
     add(k::refresh_upstream_status, "refresh_upstream_status");
     add(k::deliver_commits, "deliver_commits",
-        std::vector<commit_handle>{std::make_shared<const commit>(commit{id_of(6), {}, long_text("message")})});
+        std::vector<commit_handle>{
+            std::make_shared<const commit>(commit{id_of(6), {}, long_text("message")})});
     add(k::deliver_signatures, "deliver_signatures",
         std::vector<signature_result>{{ostrel::signature_verify_status{}, long_text("signature")}});
     add(k::deliver_tree_diffs, "deliver_tree_diffs",
         std::vector<tree_diff_delivery>{{tree_diff_key{id_of(1), id_of(2)}, {summary_entry("tree")}}});
-    add(k::deliver_file_diffs, "deliver_file_diffs", std::vector<file_diff_delivery>{{diff_key("file"), nullptr}});
+    add(k::deliver_file_diffs, "deliver_file_diffs",
+        std::vector<file_diff_delivery>{{diff_key("file"), nullptr}});
     add(k::deliver_merges, "deliver_merges",
-        std::vector<file_merge_delivery>{{file_merge_key{long_text("merged"), id_of(1), id_of(2), id_of(3)}, nullptr}});
+        std::vector<file_merge_delivery>{
+            {file_merge_key{long_text("merged"), id_of(1), id_of(2), id_of(3)}, nullptr}});
     add(k::deliver_blames, "deliver_blames",
         std::vector<blame_delivery>{{blame_key{id_of(1), id_of(2), long_text("blame")}, blame}});
-    add(k::deliver_blobs, "deliver_blobs", std::vector<blob_delivery>{{blob_key{long_text("blob"), id_of(1)}, nullptr}});
-    add(k::deliver_trees, "deliver_trees", std::vector<tree_delivery>{{id_of(1), std::make_shared<tree_data>()}});
+    add(k::deliver_blobs, "deliver_blobs",
+        std::vector<blob_delivery>{{blob_key{long_text("blob"), id_of(1)}, nullptr}});
+    add(k::deliver_trees, "deliver_trees",
+        std::vector<tree_delivery>{{id_of(1), std::make_shared<tree_data>()}});
     add(k::set_visible_history_rows, "set_visible_history_rows", visible_rows_payload{10, 40});
     add(k::run_git_command, "run_git_command", stage_command("run"));
     add(k::confirm_git_command, "confirm_git_command",
@@ -141,7 +146,8 @@ std::vector<kind_case> every_kind() {
     add(k::set_commit_message_status, "set_commit_message_status", long_text("status"));
     add(k::commit, "commit", commit_options_payload{1, true});
     add(k::toggle_untracked_files, "toggle_untracked_files");
-    add(k::edit_commit_message, "edit_commit_message", edit_commit_message_payload{long_text("edited"), id_of(8)});
+    add(k::edit_commit_message, "edit_commit_message",
+        edit_commit_message_payload{long_text("edited"), id_of(8)});
     add(k::cancel_edit_commit_message, "cancel_edit_commit_message", id_of(8));
     add(k::save_commit_message, "save_commit_message", id_of(8));
     add(k::show_commit_message_history, "show_commit_message_history");
@@ -192,10 +198,12 @@ std::vector<kind_case> every_kind() {
     add(k::exit_tree_mode, "exit_tree_mode");
     add(k::set_automatic_diff_style, "set_automatic_diff_style", int32_t{1});
     add(k::toggle_image_diff_style, "toggle_image_diff_style");
-    add(k::set_image_diff_state, "set_image_diff_state", image_diff_state_payload{long_text("image"), {1, 2, 3}});
+    add(k::set_image_diff_state, "set_image_diff_state",
+        image_diff_state_payload{long_text("image"), {1, 2, 3}});
     add(k::set_ignore_whitespace, "set_ignore_whitespace", true);
     add(k::set_resize_commit_sections, "set_resize_commit_sections", true);
-    add(k::toggle_full_context, "toggle_full_context", full_context_payload{long_text("full"), id_of(1), id_of(2)});
+    add(k::toggle_full_context, "toggle_full_context",
+        full_context_payload{long_text("full"), id_of(1), id_of(2)});
     add(k::expand_hunk_context, "expand_hunk_context", hunk_context_payload{diff_key("hunk"), 2, 10, true});
     add(k::focus_highlight, "focus_highlight");
     add(k::edit_git_user, "edit_git_user", true);
@@ -277,8 +285,9 @@ TEST(browse_page_message_test, a_copy_survives_changes_to_the_original) {
     std::get<value>(saved.payload).members().clear();
     EXPECT_EQ(std::get<value>(saved_copy.payload).members().size(), 2u);
 
-    browse_page_message palette(k::show_command_palette,
-                                command_palette_payload{"cmd", json_object("argument"), {{"a", long_text("b")}}});
+    browse_page_message palette(
+        k::show_command_palette,
+        command_palette_payload{"cmd", json_object("argument"), {{"a", long_text("b")}}});
     browse_page_message palette_copy = copy_browse_page_message(palette);
     std::get<command_palette_payload>(palette.payload).context.clear();
     std::get<command_palette_payload>(palette.payload).arguments = value();
