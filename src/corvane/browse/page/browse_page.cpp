@@ -1,9 +1,33 @@
-// The page model's queries over its history selection.
+// Making the page for a repository path, and the page model's queries over its history selection
+// and working directory.
 #include "corvane/browse/page/browse_page.h"
 
-browse_page::browse_page() : graph(std::make_unique<commit_graph>()) {}
+#include "ostrel/layout/discovery.h"
+
+browse_page::browse_page() : config(new ostrel::config), graph(std::make_unique<commit_graph>()) {}
+
+browse_page::browse_page(std::string path, std::vector<std::string> previous_messages) : browse_page() {
+    previous_commit_messages = std::move(previous_messages);
+    // Walk up to the folder that holds the repository, then read how it is laid out there.
+    const std::string holder = ostrel::find_repository(substring(path), false);
+    optional<ostrel::repository_location> found;
+    if (!holder.empty())
+        found = ostrel::open_repository(holder);
+    if (found) {
+        git_dir = std::move(found->git_dir);
+        working_dir = std::move(found->work_tree);
+        worktree_from_config = found->work_tree_from_config;
+        return;
+    }
+    git_dir = path + "/.git";
+    working_dir = std::move(path);
+}
 
 browse_page::~browse_page() = default;
+
+bool browse_page::has_local_changes() const {
+    return !unmerged_files.empty() || !modified_files.empty() || !staged_files.empty();
+}
 
 const std::vector<commit_summary*>& browse_page::rows() const {
     return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;

@@ -1,18 +1,29 @@
 // The model of a repository tab's browse page: where the repository is, what the page shows and
-// which repository data it has been delivered. Only the page's update changes it.
+// which repository data it has been delivered. Only the page's update changes it; it knows no
+// controls.
 #pragma once
 
+#include "core/json/json_value.h"
+#include "core/memory/atom_table.h"
+#include "core/memory/open_hash_table.h"
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
+#include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/page/page_tables.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
+#include "ostrel/layout/repository_files.h"
+#include "ostrel/repository/repository_records.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "ostrel/status/working_changes.h"
+#include "ui/controls/commands/command.h"
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,9 +38,17 @@ struct loaded_tree_diff {
     std::vector<ostrel::diff_summary_entry> matched_entries;
 };
 
+enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
+enum class side_bar_tab_kind : int32_t { locations = 0, history = 1, table_of_contents = 2 };
+enum class page_overlay : int32_t { none = 0, command_palette = 1, command_history = 2, merge_helper = 3 };
+
 class browse_page {
 public:
+    // A page that shows no repository yet: nothing is discovered.
     browse_page();
+    // Discovers the repository holding path (any folder inside it); outside every repository the
+    // page still shows path, with path + "/.git" as its git directory.
+    browse_page(std::string path, std::vector<std::string> previous_commit_messages);
     ~browse_page();
     browse_page(const browse_page&) = delete;
     browse_page& operator=(const browse_page&) = delete;
@@ -38,50 +57,184 @@ public:
     // page only.
     repository_subscription subscriptions(const browse_page_post& post) const;
 
+    // The saved page state: the layout keys alone, or the layout and everything else.
+    void save_layout_state(value::object& state) const;
+    void save_state(value::object& state) const;
+    // Adds a used message at the end, once; the oldest goes beyond ten.
+    void remember_commit_message(std::string message);
+
     // --- Location and identity ---
-    std::string working_dir;
     std::string git_dir;
-    bool location_flag = false;
+    std::string working_dir;
+    // The working directory came from the repository's "core.worktree".
+    bool worktree_from_config = false;
+    int32_t time_format = 0; // 0 default, 1 "12h", 2 "24h"
+    bool display_author_date = false;
     SP<ostrel::config> config; // the repository configuration of the last snapshot
+    std::string user_name;
+    int32_t user_name_level = static_cast<int32_t>(ostrel::config_level::global);
+    std::optional<std::string> user_email;
+    int32_t user_email_level = static_cast<int32_t>(ostrel::config_level::global);
+
+    // --- Repository state from snapshots ---
+    bool in_rebase = false;
+    // Set by the first completely scanned snapshot; never cleared.
+    bool repository_loaded = false;
+    // 1 predicted change, 2 predicted staging, 4 predicted unstaging; 0 for a plain rescan.
+    uint32_t snapshot_change_bits = 0;
     ostrel::object_id head_id; // HEAD's commit in the last snapshot; zero when none
+    ostrel::ref_target head_ref;
+    commit_summary* head_commit = nullptr;
+    std::vector<ostrel::object_id> merge_heads;
+    std::vector<commit_summary*> merge_head_commits;
+    ostrel::object_id cherry_pick_head;
+    ostrel::ref_target cherry_pick_ref;
+    ostrel::object_id revert_head;
+    ostrel::ref_target revert_ref;
+    ostrel::object_id rebase_head;
+    ostrel::ref_target rebase_ref;
+    bool rebase_paused = false;
 
-    // --- Modes ---
-    ui_mode mode = ui_mode::history;
-    // The table of contents' tab shows the commit's tree and the table of contents is visible.
-    bool tree_mode = false;
-    bool ignore_whitespace = false;
-
-    // --- History ---
-    std::unique_ptr<commit_graph> graph;
-    std::vector<commit_summary*> history;          // every row
-    std::vector<commit_summary*> filtered_history; // the rows in search and blame modes
-    std::vector<row_range> selection;
-    int32_t first_visible_row = 0;
-    int32_t visible_row_extent = 0;
-    std::string search_text;
-    blame_target blame;
-
-    // --- Files ---
-    file_selection_target selected_file;
-    std::vector<ostrel::unmerged_file> unmerged_files;
+    // --- Working directory ---
+    std::vector<ostrel::working_diff_entry> working_directory;
     std::vector<ostrel::working_diff_entry> modified_files;
     std::vector<ostrel::working_diff_entry> untracked_files;
     std::vector<ostrel::diff_summary_entry> staged_files;
-    // By file key: a recorded collapse flag, full context, loaded despite the size limit.
-    std::unordered_map<std::string, bool> collapsed_files;
-    std::set<std::string> full_context_files;
-    std::set<std::string> load_anyway_files;
-    // The conflicted file the merge tool shows, as merge mode was entered with it.
-    ostrel::unmerged_file merge_target;
+    std::vector<ostrel::unmerged_file> unmerged_files;
+    // TABLE OF CONTENTS: the file lists beside the diff join here with their model.
 
-    // --- Delivered data ---
-    std::vector<commit_handle> commits;
-    std::vector<loaded_tree_diff> tree_diffs;
-    std::map<ostrel::object_id, std::shared_ptr<tree_data>> trees;
-    std::vector<blame_delivery> blames;
+    // --- Refs ---
+    std::vector<std::string> remotes;
+    std::vector<page_ref> local_branches;
+    std::vector<page_ref> remote_branches;
+    std::vector<page_ref> tags;
+    bool refs_filter_visible = false;
+    std::string refs_filter;
+    std::vector<page_ref> visible_local_branches;
+    std::vector<page_ref> visible_remote_tree;
+    std::vector<page_ref> visible_tags;
+    location_bar_model local_branch_rows;
+    location_bar_model remote_rows;
+    location_bar_model tag_rows;
+    // Remote-name prefixes ("origin/") the remote tree shows, kept stable across snapshots.
+    atom_table ref_name_atoms;
+    // Full ref → hidden, and the same for prefixes (names ending in '/'; an empty name is the
+    // whole kind).
+    ref_hash_set excluded_refs;
+    ref_hash_set excluded_ref_prefixes;
+    std::vector<page_ref> shown_local_branches;
+    std::vector<page_ref> shown_remote_branches;
+    // The one ref left visible when every kind is hidden and exactly one ref is shown.
+    std::optional<ostrel::owning_parsed_ref> solo_ref;
+    // Location-bar key → expanded.
+    string_hash_map<bool> expanded_refs;
+    std::vector<ostrel::reflog_entry> head_reflog;
+    std::vector<ostrel::reflog_entry> undo_entries;
+    std::vector<ostrel::reflog_entry> redo_entries;
+    std::vector<ostrel::reflog_entry> stashes;
+    std::vector<uint32_t> visible_stashes;
+    std::vector<ostrel::submodule_state> submodules;
+    branch_upstream_counts upstream_status;
+
+    // --- History ---
+    std::vector<commit_summary*> history;          // every row
+    std::vector<commit_summary*> filtered_history; // the rows in search and blame modes
+    merge_expansion history_merges;
     // The current search's matches, parallel; read under the graph's lock.
     std::vector<commit_summary*> search_matches;
     std::vector<filter_commit_data> search_match_data;
+    commit_id_map<uint32_t> search_match_index; // commit → index in search_matches
+    uint64_t unstage_generation = 0;
+    std::vector<row_range> selection;
+    file_selection_target selected_file;
+    history_layout_kind history_layout = history_layout_kind::twin;
+    int32_t first_visible_row = 0;
+    int32_t visible_row_extent = 0;
+
+    // --- Commit message ---
+    std::string commit_message;
+    std::string commit_message_status;
+    std::string message_before_commit;
+    std::string commit_template;
+    // The draft set aside while a rebase shows a commit's own message.
+    std::optional<std::string> saved_commit_message;
+    std::vector<std::string> previous_commit_messages; // oldest first, at most ten
+    bool empty_message_warning = false;
+
+    // --- Side bar and layout ---
+    side_bar_tab_kind side_bar_tab = side_bar_tab_kind::history;
+    // The table of contents shows the commit's tree rather than its list of files.
+    bool tree_mode = false;
+    bool commit_graph_as_column = false;
+    bool locations_as_column = true;
+    bool side_bar_visible = true;
+    value side_bar_state;
+    bool console_visible = false;
+    bool show_untracked_files = false;
+    bool resize_commit_sections = true;
+
+    // --- Delivered data ---
+    std::vector<commit_handle> commits;
+    std::vector<signature_result> signatures;
+    std::vector<loaded_tree_diff> tree_diffs;
+    std::vector<loaded_file_diff> file_diffs;
+    std::vector<file_merge_delivery> file_merges;
+    std::vector<blame_delivery> blames;
+    std::vector<blob_delivery> blobs;
+    std::map<ostrel::object_id, std::shared_ptr<tree_data>> trees;
+
+    // --- File views ---
+    int32_t automatic_diff_style = 0; // 0 inline, 1 side by side
+    string_hash_map<image_diff_record> image_diff_state;
+    bool settings_loaded = false;
+    // The setting's value, and the page's own (the user may toggle it).
+    bool ignore_whitespace_default = false;
+    bool ignore_whitespace = false;
+    bool highlight_missing_key = false;
+    bool highlight_unsigned = false;
+    // By file key: a recorded collapse flag, with the keys in the order they were recorded.
+    std::unordered_map<std::string, bool> collapsed_files;
+    std::deque<std::string> collapsed_file_order;
+    static constexpr size_t max_collapsed_files = 50000;
+    // By file key: loaded despite the size limit (and tree folders opened the same way), shown
+    // with full context. Both are cleared with the per-selection state.
+    std::set<std::string> load_anyway_files;
+    std::set<std::string> full_context_files;
+    history_lane_state lane_state;
+
+    // --- Modes ---
+    std::unique_ptr<commit_graph> graph;
+    ui_mode mode = ui_mode::history;
+    bool filter_complete = false;
+    history_input search_input;
+    std::string search_text; // the query the history search runs
+    std::vector<ostrel::diff_summary_entry> search_file_matches;
+    blame_target blame;
+    // The conflicted file the merge tool shows, as merge mode was entered with it.
+    ostrel::unmerged_file merge_target;
+    merge_tool_view_record merge_tool_view;
+    page_overlay overlay = page_overlay::none;
+    std::string palette_command;
+    value palette_args;
+    context_variable_map palette_context;
+    std::map<ostrel::object_id, std::string> edited_commit_messages;
+    std::string merge_message; // the last merge message a snapshot carried
+
+    // --- Command history ---
+    command_history_ring command_history;
+    bool command_status_visible = false;
+    bool always_show_command_status = false;
+    int32_t command_history_row = -1;
+    value command_history_state;
+
+    // --- Banners, merge helper, navigation ---
+    bool diverged_banner_visible = false;
+    bool ignoring_symlinks = false;
+    merge_target_record merge_helper_target;
+    ostrel::object_id merge_base_result;
+    uint8_t merge_options = 0;
+    std::vector<location_record> back_locations;
+    std::vector<location_record> forward_locations;
 
     // --- Queries the subscriptions and views share ---
     // The rows of the current mode.
@@ -90,4 +243,6 @@ public:
     // Zero when no commit row is selected.
     ostrel::object_id selected_commit() const;
     ostrel::object_id diff_base() const;
+    // Unmerged, modified or staged files; untracked files do not count.
+    bool has_local_changes() const;
 };

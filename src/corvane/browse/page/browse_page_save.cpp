@@ -1,0 +1,108 @@
+// The saved page state the application keeps per tab, and the list of used commit messages.
+#include "corvane/browse/page/browse_page.h"
+
+#include "ostrel/objects/object_id.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t remembered_commit_messages = 10;
+
+// Each ref of the table as its full name (a prefix keeps its trailing '/') with its hidden flag.
+void write_refs(const ref_hash_set& refs, value::object& out) {
+    for (const auto& entry : refs)
+        out[entry.key.full_name()] = value(entry.value);
+}
+
+void write_expanded_rows(const location_bar_model& model, const string_hash_map<bool>& expanded,
+                         value::object& out) {
+    for (const location_row& row : model.rows) {
+        substring key(row.key);
+        if (!key.empty() && key.end[-1] == '/')
+            key = substring(key.begin, key.end - 1);
+        if (const auto* entry = expanded.find(key))
+            out[key.to_string()] = value(entry->value);
+    }
+}
+
+} // namespace
+
+void history_input::save_state(value::object& state) const {
+    value::array saved;
+    for (const std::string& entry : entries)
+        if (entry.size() <= longest_saved_entry)
+            saved.emplace_back(entry);
+    state["history"] = value(std::move(saved));
+}
+
+void browse_page::save_layout_state(value::object& state) const {
+    state["side_bar_visible"] = value(side_bar_visible);
+    state["table_of_contents_tab_selected"] = value(side_bar_tab == side_bar_tab_kind::table_of_contents);
+    state["locations_tab_selected"] = value(side_bar_tab == side_bar_tab_kind::locations);
+    state["show_untracked_files"] = value(show_untracked_files);
+    state["table_of_contents_tree_mode"] = value(tree_mode);
+    if (!side_bar_state.is_null())
+        state["sidebar"] = side_bar_state;
+    // Only a choice that departs from the setting is the page's own.
+    if (ignore_whitespace != ignore_whitespace_default)
+        state["ignore_diff_white_space"] = value(ignore_whitespace);
+    if (!command_history_state.is_null())
+        state["command_history"] = command_history_state;
+}
+
+void browse_page::save_state(value::object& state) const {
+    save_layout_state(state);
+    if (refs_filter_visible)
+        state["refs_filter_visible"] = value(true);
+    if (!refs_filter.empty())
+        state["refs_filter"] = value(refs_filter);
+    // TABLE OF CONTENTS: the table of contents writes its own keys here.
+    if (!commit_message.empty() && commit_message != merge_message && commit_message != commit_template)
+        state["commit_message"] = value(commit_message);
+
+    value::array messages;
+    for (const std::string& message : previous_commit_messages)
+        messages.emplace_back(message);
+    state["previous_commit_messages"] = value(std::move(messages));
+
+    if (excluded_refs.size() + excluded_ref_prefixes.size() > 0) {
+        value::object refs;
+        write_refs(excluded_ref_prefixes, refs);
+        write_refs(excluded_refs, refs);
+        state["excluded_refs"] = value(std::move(refs));
+    }
+
+    // Once the repository is loaded, entries of rows that no longer exist are dropped.
+    value::object expanded;
+    if (repository_loaded) {
+        write_expanded_rows(local_branch_rows, expanded_refs, expanded);
+        write_expanded_rows(remote_rows, expanded_refs, expanded);
+        write_expanded_rows(tag_rows, expanded_refs, expanded);
+    } else {
+        for (const auto& entry : expanded_refs)
+            expanded[entry.key] = value(entry.value);
+    }
+    if (!expanded.empty())
+        state["expanded_refs"] = value(std::move(expanded));
+
+    if (history_merges.expanded_commits.size() > 0) {
+        value::object commits;
+        for (const auto& entry : history_merges.expanded_commits)
+            commits[ostrel::to_hex(entry.key)] = value(entry.value);
+        state["expanded_commits"] = value(std::move(commits));
+    }
+
+    value::object search;
+    search_input.save_state(search);
+    state["search"] = value(std::move(search));
+}
+
+void browse_page::remember_commit_message(std::string message) {
+    if (message.empty())
+        return;
+    std::erase(previous_commit_messages, message);
+    previous_commit_messages.push_back(std::move(message));
+    if (previous_commit_messages.size() > remembered_commit_messages)
+        previous_commit_messages.erase(previous_commit_messages.begin());
+}

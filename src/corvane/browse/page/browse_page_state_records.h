@@ -1,0 +1,136 @@
+// The records the browse page keeps beside its history and files: refs as the page owns them,
+// the rows of its location bar, navigation and command history entries, and the state of the
+// views that the page's later steps fill in. Records whose owners are not built yet are named
+// stand-ins: they hold what the page model itself reads and writes, no more.
+#pragma once
+
+#include "core/json/json_value.h"
+#include "corvane/browse/page/browse_page_records.h"
+#include "corvane/browse/subscriptions/repository_subscription.h"
+#include "corvane/operations/commands/file_diff_key.h"
+#include "corvane/operations/commands/git_command.h"
+#include "corvane/operations/operations/operation_result.h"
+#include "ostrel/objects/object_id.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct commit_summary;
+
+// A ref as the page keeps it: the name is the page's own copy, so it outlives the snapshot.
+struct page_ref {
+    std::string name;
+    ostrel::object_id id;
+
+    bool operator==(const page_ref&) const = default;
+};
+
+// One row of a location-bar tree: a folder (its key ends in '/') or a ref, `depth` levels in.
+struct location_row {
+    std::string key;
+    int32_t depth = 0;
+    bool folder = false;
+};
+
+// The rows of one location-bar tree in display order; rebuilt whenever the visible refs change.
+struct location_bar_model {
+    std::vector<location_row> rows;
+};
+
+// Where the user was: a history selection and the details shown with it.
+// Stand-in until navigation lands; it holds what the navigation stacks need to restore a place.
+struct location_record {
+    ui_mode mode = ui_mode::history;
+    std::vector<row_range> selection;
+    file_selection_target details;
+};
+
+// One git command run from the page and its outcome.
+// Stand-in until the command history lands.
+struct command_record {
+    uint64_t id = 0;
+    git_command command;
+    std::string output;
+    bool finished = false;
+    operation_result result;
+};
+
+// The page's command history: the newest 500 commands, oldest first. Adding to a full history
+// drops the oldest entry.
+class command_history_ring {
+public:
+    static constexpr size_t capacity = 500;
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const command_record& operator[](size_t i) const { return entries_[i]; }
+    command_record& operator[](size_t i) { return entries_[i]; }
+    void push_back(command_record record) {
+        if (entries_.size() == capacity)
+            entries_.pop_front();
+        entries_.push_back(std::move(record));
+    }
+    void clear() { entries_.clear(); }
+
+private:
+    std::deque<command_record> entries_;
+};
+
+// A file diff the page was delivered, with the flag its display lines were built with.
+// Stand-in until the diff views land: `revision` counts the rebuilds the views must re-read.
+struct loaded_file_diff {
+    enum class load_state : int32_t { waiting = 0, loaded = 1, failed = 2 };
+
+    file_diff_key key;
+    load_state state = load_state::waiting;
+    shared_file_diff diff;
+    bool ignore_whitespace = false;
+    uint64_t revision = 0;
+};
+
+// The graph lanes of the history rows: the commit each of the 64 lanes waits for.
+// Stand-in until the history rows land.
+struct history_lane_state {
+    std::array<commit_summary*, 64> lanes{};
+};
+
+// A text input that remembers its entries, newest first; the page's search input.
+// Stand-in until the history input lands: it keeps the entries and saves them.
+struct history_input {
+    static constexpr size_t capacity = 128;
+    // Entries longer than this are not saved.
+    static constexpr size_t longest_saved_entry = 65535;
+
+    std::string text;
+    std::vector<std::string> entries; // newest first
+
+    // Writes the entries under "history".
+    void save_state(value::object& state) const;
+};
+
+// How one image file's diff is shown.
+// Stand-in until the image diff views land.
+struct image_diff_record {
+    int32_t style = 0;
+    int32_t split = 0;
+    int64_t position = 0;
+};
+
+// The merge tool's view state as it reports it back.
+// Stand-in until the merge tool lands.
+struct merge_tool_view_record {
+    int64_t first = 0;
+    int64_t second = 0;
+    int64_t third = 0;
+};
+
+// What the merge helper merges.
+// Stand-in until the merge helper lands.
+struct merge_target_record {
+    bool has_ref = false;
+    std::string ref_name;
+    ostrel::object_id id;
+};
