@@ -4,6 +4,7 @@
 
 #include "core/json/json_value.h"
 #include "corvane/browse/page/browse_page_records.h"
+#include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/operations/operations/operation_result.h"
@@ -11,7 +12,6 @@
 #include "ostrel/repository/repository_snapshot.h"
 #include "ui/controls/commands/command.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -127,17 +127,10 @@ struct blame_file_at_payload {
     int64_t line = 0;
 };
 
-// How one file's image diff is viewed: the style and the file's own two numbers.
-struct image_diff_setting {
-    int32_t style = 0;
-    int32_t integer = 0;
-    int64_t wide_value = 0;
-};
-
 // kind 78
 struct image_diff_state_payload {
     std::string path;
-    image_diff_setting setting;
+    image_diff_record record;
 };
 
 // kind 81
@@ -162,12 +155,6 @@ struct set_git_user_payload {
     bool global = false;
 };
 
-// kind 87: the merge tool's scroll and caret state. Stand-in until the merge tool defines its
-// layout; the page keeps it and hands it back unread.
-struct merge_tool_view_record {
-    std::array<uint64_t, 3> words{};
-};
-
 // kind 89: the node belongs to the page's commit graph.
 struct merge_expanded_payload {
     commit_summary* commit = nullptr;
@@ -185,14 +172,6 @@ struct ref_expanded_payload {
     std::string name;
     bool erase = false;
     bool expanded = false;
-};
-
-// kind 99: the branch (or commit) the merge helper opens on. Stand-in with the fields known so far;
-// the merge command that builds it adds the rest.
-struct merge_target_record {
-    bool has_ref = false;
-    std::string ref_name;
-    ostrel::object_id commit;
 };
 
 // kind 101: what the search input's controls send. Stand-in until the input exists: kind 0 the
