@@ -6,6 +6,7 @@
 #include "core/json/json_value.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
+#include "corvane/browse/contents/table_of_contents_model.h"
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
@@ -101,7 +102,8 @@ public:
     std::vector<ostrel::working_diff_entry> untracked_files;
     std::vector<ostrel::diff_summary_entry> staged_files;
     std::vector<ostrel::unmerged_file> unmerged_files;
-    // TABLE OF CONTENTS: the file lists beside the diff join here with their model.
+    // The file lists beside the diff.
+    table_of_contents_model table_of_contents;
 
     // --- Refs ---
     std::vector<std::string> remotes;

@@ -57,7 +57,7 @@ void browse_page::save_state(value::object& state) const {
         state["refs_filter_visible"] = value(true);
     if (!refs_filter.empty())
         state["refs_filter"] = value(refs_filter);
-    // TABLE OF CONTENTS: the table of contents writes its own keys here.
+    table_of_contents.save_state(state);
     if (!commit_message.empty() && commit_message != merge_message && commit_message != commit_template)
         state["commit_message"] = value(commit_message);
 

@@ -1,17 +1,24 @@
 // Routing by message and page kind.
 #include "corvane/client/loop/repo_client.h"
 
-#include "core/base/log.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/pages/make_tab_page.h"
 #include "ui/builders/protocol/control_builder.h"
 
 uint32_t repo_client::page_number() const {
     return page_ ? static_cast<uint32_t>(page_->message_kind()) + 1 : 0;
 }
 
-void repo_client::set_page(std::unique_ptr<tab_page> page) {
+void repo_client::set_page(const repo_client_context& context, const repo_client_arguments& arguments) {
     page_.reset();
+    arguments_ = arguments;
+    page_ = make_tab_page(context, arguments_);
+}
+
+void repo_client::set_page(std::unique_ptr<tab_page> page, repo_client_arguments arguments) {
+    page_.reset();
+    arguments_ = std::move(arguments);
     page_ = std::move(page);
 }
 
@@ -20,12 +27,7 @@ void repo_client::update(const repo_client_context& context, repo_client_changes
                          repo_client_message&& message) {
     if (message.kind() == repo_client_message_kind::repository_path) {
         auto& path = std::get<repo_client_repository_path>(message.payload).path;
-        if (!context.make_browse_page) {
-            log_stream(__builtin_FUNCTION(), __FILE__, __LINE__) << "no browse page for " << path;
-            return;
-        }
-        page_.reset();
-        page_ = context.make_browse_page(path);
+        set_page(context, repo_client_arguments{browse_page_arguments{std::move(path)}});
         // The new page restores its state in this same pass, before it first renders.
         if (page_)
             page_->post_initial_state(posts);

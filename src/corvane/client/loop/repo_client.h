@@ -2,6 +2,7 @@
 // to that page.
 #pragma once
 
+#include "corvane/client/loop/repo_client_arguments.h"
 #include "corvane/client/loop/repo_client_message.h"
 #include "corvane/client/pages/tab_page.h"
 
@@ -13,9 +14,14 @@ public:
     // The page's number in its subscription: its message kind plus one; 0 without a page.
     uint32_t page_number() const;
 
-    // Releases the old page first.
-    void set_page(std::unique_ptr<tab_page> page);
+    // Releases the old page first, then builds the page the arguments select, so that a tab never
+    // holds two pages.
+    void set_page(const repo_client_context& context, const repo_client_arguments& arguments);
+    // The same with a page made by the caller for those arguments.
+    void set_page(std::unique_ptr<tab_page> page, repo_client_arguments arguments = {});
     tab_page* page() const { return page_.get(); }
+    // The selector of the page shown.
+    const repo_client_arguments& arguments() const { return arguments_; }
 
     // Routes one message: a page message to the page of its kind (else dropped), a repository path
     // to a new browse page whose saved state is posted for restoring in the same pass.
@@ -34,4 +40,5 @@ public:
 
 private:
     std::unique_ptr<tab_page> page_;
+    repo_client_arguments arguments_;
 };

@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class tab_page;
+class value;
 class text_control_environment;
 class theme;
 class timer_scheduler;
@@ -20,6 +22,13 @@ struct repo_client_context {
     std::string packages_path;
     // Read for the tab title's safe-mode flag; may be null.
     const bool* safe_mode = nullptr;
-    // Makes the browse page for a repository path (any folder inside the repository).
+    // The application's saved state, where the recent repositories are kept; given to welcome pages.
+    value* saved_state = nullptr;
+    // The folder the last clone went into; a welcome page's clone form starts from it.
+    const std::string* last_clone_folder = nullptr;
+    // Commit messages used before, oldest first; every new browse page starts with a copy.
+    const std::vector<std::string>* previous_commit_messages = nullptr;
+    // Makes the browse page for a repository path (any folder inside the repository) in place of
+    // the page model; for tabs that drive a page of their own.
     std::function<std::unique_ptr<tab_page>(const std::string& path)> make_browse_page;
 };

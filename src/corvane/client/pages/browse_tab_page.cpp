@@ -1,5 +1,6 @@
 #include "corvane/client/pages/browse_tab_page.h"
 
+#include "core/fs/path.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/pages/empty_builder.h"
 
@@ -10,4 +11,15 @@ repository_subscription browse_tab_page::subscriptions(const page_posts& posts) 
 std::unique_ptr<control_builder>
 browse_tab_page::render(const repo_client_context&, const repo_client_changes&, const page_posts&) const {
     return std::make_unique<empty_builder>();
+}
+
+tab_title browse_tab_page::title() const {
+    const std::string& directory = page_->working_dir;
+    return {path_file_name(substring(directory)).to_string(), directory, directory, 0};
+}
+
+bool browse_tab_page::is_ready() const {
+    if (page_->repository_loaded)
+        return true;
+    return !ostrel::object_id_is_zero(page_->head_id) && !page_->history.empty();
 }

@@ -10,6 +10,7 @@ public:
     explicit browse_tab_page(std::unique_ptr<browse_page> page) : page_(std::move(page)) {}
 
     browse_page& page() { return *page_; }
+    const browse_page& page() const { return *page_; }
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::browse; }
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*, const page_posts&,
@@ -17,6 +18,14 @@ public:
     repository_subscription subscriptions(const page_posts& posts) override;
     std::unique_ptr<control_builder> render(const repo_client_context&, const repo_client_changes&,
                                             const page_posts&) const override;
+
+    // The working directory's last folder, the working directory, and the working directory.
+    tab_title title() const override;
+    // Unmerged, modified or staged files; untracked files are not local changes.
+    bool has_local_changes() const override { return page_->has_local_changes(); }
+    // Once HEAD's commit and at least one history row are known, or once the repository has been
+    // scanned completely: a repository without commits is ready too.
+    bool is_ready() const override;
 
 private:
     std::unique_ptr<browse_page> page_;

@@ -1,0 +1,191 @@
+// Replacing the table of contents' lists and filtering them, with the steps the views replay.
+#include "corvane/browse/contents/table_of_contents_model.h"
+
+#include "corvane/browse/contents/row_filter.h"
+#include "corvane/browse/contents/row_steps.h"
+#include "corvane/browse/contents/tree_node_paths.h"
+#include "corvane/operations/reads/load_tree_operation.h"
+#include "ostrel/diff/tree_diff.h"
+#include "ostrel/index/index.h"
+#include "ostrel/status/working_changes.h"
+
+namespace {
+
+class entries_filter_source final : public filter_source {
+public:
+    explicit entries_filter_source(const std::vector<file_tree_entry>& entries) : entries_(entries) {}
+    int32_t count() const override { return static_cast<int32_t>(entries_.size()); }
+    bool is_folder(int32_t entry) const override { return at(entry).descendant_count != 0; }
+    int32_t parent(int32_t entry) const override { return at(entry).parent; }
+    substring match_path(int32_t entry) override { return substring(at(entry).path); }
+
+private:
+    const file_tree_entry& at(int32_t entry) const { return entries_[static_cast<size_t>(entry)]; }
+    const std::vector<file_tree_entry>& entries_;
+};
+
+class changes_filter_source final : public filter_source {
+public:
+    explicit changes_filter_source(const std::vector<ostrel::diff_summary_entry>& records) : records_(records) {}
+    int32_t count() const override { return static_cast<int32_t>(records_.size()); }
+    bool is_folder(int32_t) const override { return false; }
+    int32_t parent(int32_t) const override { return -1; }
+    substring match_path(int32_t entry) override { return display_path(records_[static_cast<size_t>(entry)]); }
+
+private:
+    const std::vector<ostrel::diff_summary_entry>& records_;
+};
+
+class tree_filter_source final : public filter_source {
+public:
+    explicit tree_filter_source(const tree_data& tree) : nodes_(tree.nodes), paths_(tree.nodes) {}
+    int32_t count() const override { return static_cast<int32_t>(nodes_.size()); }
+    bool is_folder(int32_t node) const override { return nodes_[static_cast<size_t>(node)].descendants != 0; }
+    int32_t parent(int32_t node) const override { return nodes_[static_cast<size_t>(node)].parent; }
+    substring match_path(int32_t node) override { return paths_.path_of(node); }
+
+private:
+    const std::vector<ostrel::file_tree_node>& nodes_;
+    tree_node_paths paths_;
+};
+
+// Old and new rows of a working-directory list are matched by path.
+void update_entry_rows(const std::vector<file_tree_entry>& old_entries, const std::vector<file_tree_entry>& new_entries,
+                       visible_rows& rows, const row_filter& filter, std::vector<list_change>& steps,
+                       int32_t animate) {
+    entries_filter_source source(new_entries);
+    index_set new_rows = filtered_rows(source, rows, filter);
+    append_row_steps(
+        rows.rows, new_rows,
+        [&](int32_t old_entry, int32_t new_entry) {
+            return substring(old_entries[static_cast<size_t>(old_entry)].path)
+                .compare(substring(new_entries[static_cast<size_t>(new_entry)].path));
+        },
+        animate, steps);
+    rows.rows = std::move(new_rows);
+    rows.filter.assign(filter.text);
+}
+
+// A commit's list is compared with itself, so a row's position in it is its identity, and the
+// walk stays minimal also where the tree's own order differs from the byte order of its joined
+// paths (git puts "b-x" before the folder "b").
+void update_commit_rows(filter_source& source, visible_rows& rows, const row_filter& filter,
+                        std::vector<list_change>& steps, int32_t animate) {
+    index_set new_rows = filtered_rows(source, rows, filter);
+    append_row_steps(
+        rows.rows, new_rows, [](int32_t old_entry, int32_t new_entry) { return old_entry - new_entry; }, animate,
+        steps);
+    rows.rows = std::move(new_rows);
+    rows.filter.assign(filter.text);
+}
+
+// Clearing forgets the rows and their filter, so the next computation cannot narrow them.
+void clear_rows(visible_rows& rows) {
+    rows.rows = index_set();
+    rows.filter.clear();
+}
+
+template <typename record_type>
+void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows, const std::vector<record_type>& records,
+                     const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
+    std::vector<file_tree_entry> new_entries = build_file_tree_entries(records, true);
+    update_entry_rows(entries, new_entries, rows, filter, steps, animate);
+    entries = std::move(new_entries);
+}
+
+} // namespace
+
+void table_of_contents_model::set_unmerged_files(const std::vector<ostrel::unmerged_file>& records,
+                                                 browse_page_changes& changes, int32_t animate) {
+    replace_entries(unmerged_entries, unmerged_rows, records, current_filter(false),
+                    changes.contents_section(contents_unmerged), animate);
+}
+
+void table_of_contents_model::set_modified_files(const std::vector<ostrel::working_diff_entry>& records,
+                                                 browse_page_changes& changes, int32_t animate) {
+    replace_entries(modified_entries, modified_rows, records, current_filter(false),
+                    changes.contents_section(contents_modified), animate);
+}
+
+void table_of_contents_model::set_untracked_files(const std::vector<ostrel::working_diff_entry>& records,
+                                                  browse_page_changes& changes, int32_t animate) {
+    replace_entries(untracked_entries, untracked_rows, records, current_filter(false),
+                    changes.contents_section(contents_untracked), animate);
+}
+
+void table_of_contents_model::set_staged_files(const std::vector<ostrel::diff_summary_entry>& records,
+                                               browse_page_changes& changes, int32_t animate) {
+    replace_entries(staged_entries, staged_rows, records, current_filter(false),
+                    changes.contents_section(contents_staged), animate);
+}
+
+void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit, const ostrel::object_id& base,
+                                                 const std::vector<ostrel::diff_summary_entry>* records,
+                                                 browse_page_changes& changes, int32_t animate, bool force) {
+    const commit_list_key key{commit, base};
+    if (changes_key == key && !force)
+        return;
+    if (!records) {
+        clear_rows(changes_rows);
+        changes_key = {};
+        return;
+    }
+    const bool same_list = changes_key == key;
+    if (!same_list)
+        clear_rows(changes_rows);
+    changes_filter_source source(*records);
+    update_commit_rows(source, changes_rows, current_filter(same_list), changes.contents_section(contents_changes),
+                       animate);
+    changes_key = key;
+}
+
+void table_of_contents_model::set_commit_tree(const ostrel::object_id& commit, const tree_data* tree,
+                                              browse_page_changes& changes, int32_t animate, bool force) {
+    const commit_list_key key{commit, commit};
+    if (tree_key == key && !force)
+        return;
+    if (!tree) {
+        clear_rows(tree_rows);
+        tree_key = {};
+        return;
+    }
+    const bool same_list = tree_key == key;
+    if (!same_list)
+        clear_rows(tree_rows);
+    tree_filter_source source(*tree);
+    update_commit_rows(source, tree_rows, current_filter(same_list), changes.contents_section(contents_tree),
+                       animate);
+    tree_key = key;
+}
+
+void table_of_contents_model::set_filter(std::string_view text) {
+    if (filter == text)
+        return;
+    filter.assign(text);
+    filter_dirty = true;
+}
+
+void table_of_contents_model::refilter(const ostrel::object_id& commit, const ostrel::object_id& base,
+                                       const std::vector<ostrel::diff_summary_entry>* records, const tree_data* tree,
+                                       browse_page_changes& changes) {
+    if (!filter_dirty)
+        return;
+    refining = true;
+    const row_filter filter_now = current_filter(true);
+    update_entry_rows(unmerged_entries, unmerged_entries, unmerged_rows, filter_now,
+                      changes.contents_section(contents_unmerged), 0);
+    update_entry_rows(modified_entries, modified_entries, modified_rows, filter_now,
+                      changes.contents_section(contents_modified), 0);
+    update_entry_rows(untracked_entries, untracked_entries, untracked_rows, filter_now,
+                      changes.contents_section(contents_untracked), 0);
+    update_entry_rows(staged_entries, staged_entries, staged_rows, filter_now,
+                      changes.contents_section(contents_staged), 0);
+    set_commit_changes(commit, base, records, changes, 0, true);
+    set_commit_tree(commit, tree, changes, 0, true);
+    filter_dirty = false;
+    refining = false;
+}
+
+row_filter table_of_contents_model::current_filter(bool same_list) const {
+    return row_filter{filter, filter_visible, refining && same_list};
+}

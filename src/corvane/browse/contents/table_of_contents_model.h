@@ -1,0 +1,124 @@
+// The file lists beside the diff in display form: the working directory's four lists, the shown
+// commit's changes and its file tree, each with the rows the filter leaves visible. Every change of
+// the visible rows is recorded as single-row steps, so the views patch their trees in place.
+// Main thread only.
+#pragma once
+
+#include "core/json/json_value.h"
+#include "corvane/browse/contents/file_tree_entries.h"
+#include "corvane/browse/contents/visible_rows.h"
+#include "corvane/browse/page/browse_page_changes.h"
+#include "ostrel/objects/object_id.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+struct diff_summary_entry;
+struct unmerged_file;
+struct working_diff_entry;
+} // namespace ostrel
+struct row_filter;
+struct tree_data;
+
+// The lists, numbered as the page's selected file names them (0 is no list).
+enum contents_section : int32_t {
+    contents_unmerged = 1,
+    contents_modified = 2,
+    contents_untracked = 3,
+    contents_staged = 4,
+    contents_changes = 5,
+    contents_tree = 6,
+};
+
+// What a commit list was computed for: the shown commit and the base it is compared with (the
+// commit twice for its file tree). All zero when nothing is held.
+struct commit_list_key {
+    ostrel::object_id commit;
+    ostrel::object_id base;
+
+    bool operator==(const commit_list_key&) const = default;
+};
+
+class table_of_contents_model {
+public:
+    // Saved as "table_of_contents_filter_visible".
+    bool filter_visible = false;
+    // The filter text or its visibility changed since the last refilter.
+    bool filter_dirty = false;
+    // Only while refilter runs: a growing filter narrows the previous rows instead of matching all.
+    bool refining = false;
+    // Saved as "table_of_contents_filter".
+    std::string filter;
+
+    std::vector<file_tree_entry> unmerged_entries;
+    std::vector<file_tree_entry> modified_entries;
+    std::vector<file_tree_entry> untracked_entries;
+    std::vector<file_tree_entry> staged_entries;
+
+    visible_rows unmerged_rows;
+    visible_rows modified_rows;
+    visible_rows untracked_rows;
+    visible_rows staged_rows;
+
+    // Indices into the commit's change records themselves; no entries are built for them.
+    visible_rows changes_rows;
+    commit_list_key changes_key;
+    // Indices into the commit's tree nodes.
+    visible_rows tree_rows;
+    commit_list_key tree_key;
+
+    // Replacing a working-directory list. `animate` is copied into every step; the page passes 0
+    // for a repository's first snapshot.
+    void set_unmerged_files(const std::vector<ostrel::unmerged_file>& records, browse_page_changes& changes,
+                            int32_t animate);
+    void set_modified_files(const std::vector<ostrel::working_diff_entry>& records, browse_page_changes& changes,
+                            int32_t animate);
+    void set_untracked_files(const std::vector<ostrel::working_diff_entry>& records, browse_page_changes& changes,
+                             int32_t animate);
+    void set_staged_files(const std::vector<ostrel::diff_summary_entry>& records, browse_page_changes& changes,
+                          int32_t animate);
+
+    // The shown commit's lists; null records or tree while not loaded clear the list. Without
+    // `force` an unchanged key does nothing. The model only indexes the records and the tree: the
+    // page keeps them alive while they are shown.
+    void set_commit_changes(const ostrel::object_id& commit, const ostrel::object_id& base,
+                            const std::vector<ostrel::diff_summary_entry>* records, browse_page_changes& changes,
+                            int32_t animate, bool force);
+    void set_commit_tree(const ostrel::object_id& commit, const tree_data* tree, browse_page_changes& changes,
+                         int32_t animate, bool force);
+
+    // Stores a different text and marks the filter dirty.
+    void set_filter(std::string_view text);
+    // When the filter is dirty, recomputes all six lists without animation. The page passes no
+    // records in tree mode and no tree otherwise, so the list not in use is cleared.
+    void refilter(const ostrel::object_id& commit, const ostrel::object_id& base,
+                  const std::vector<ostrel::diff_summary_entry>* records, const tree_data* tree,
+                  browse_page_changes& changes);
+
+    // The per-repository page state: the filter's visibility and text.
+    void save_state(value::object& state) const;
+    // Fills only a field still at its default; a restored filter applies at the next replacement.
+    void restore_state(const value::object& state);
+
+    // The entry index of visible row `row`; -1 when there is no such row.
+    int32_t entry_of_row(int32_t section, int32_t row) const;
+    // The visible row of an entry; -1 when it is not visible.
+    int32_t row_of_entry(int32_t section, int32_t entry) const;
+    // The entry of a visible row of section 1 to 4 (2, 3 and 4 name their lists, anything else the
+    // unmerged list); null when the row is not visible.
+    const file_tree_entry* entry_at_row(int32_t section, int32_t row) const;
+    // The visible entries of section 1 to 4 in row order (what the "filtered" commands act on).
+    std::vector<const file_tree_entry*> visible_entries(int32_t section) const;
+
+    // The filter narrows the lists: shown and not empty.
+    bool filter_active() const { return filter_visible && !filter.empty(); }
+
+private:
+    // Narrowing is allowed only for a list that is still the one its rows were computed for.
+    row_filter current_filter(bool same_list) const;
+    const visible_rows* rows_of(int32_t section) const;
+    const std::vector<file_tree_entry>& entries_of(int32_t section) const;
+};
