@@ -122,7 +122,8 @@ std::vector<location_tree_entry> build_path_tree(const std::vector<path_tree_sou
     return entries;
 }
 
-std::vector<file_tree_entry> build_file_tree_entries(const std::vector<ostrel::unmerged_file>& items, bool flat) {
+std::vector<file_tree_entry> build_file_tree_entries(const std::vector<ostrel::unmerged_file>& items,
+                                                     bool flat) {
     return entries_in_input_order(items, flat);
 }
 
@@ -139,9 +140,9 @@ std::vector<file_tree_entry> build_file_tree_entries(const std::vector<ostrel::d
         sources.push_back({display_path(items[i]), static_cast<int32_t>(i)});
     // substring::compare orders unsigned bytes with a prefix first; a stable sort keeps equal paths
     // in input order.
-    std::stable_sort(sources.begin(), sources.end(), [](const path_tree_source& a, const path_tree_source& b) {
-        return a.name.compare(b.name) < 0;
-    });
+    std::stable_sort(
+        sources.begin(), sources.end(),
+        [](const path_tree_source& a, const path_tree_source& b) { return a.name.compare(b.name) < 0; });
     return owning_entries(sources, flat);
 }
 

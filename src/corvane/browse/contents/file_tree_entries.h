@@ -54,8 +54,8 @@ std::vector<location_tree_entry> build_path_tree(const std::vector<path_tree_sou
 
 // Items whose first member `name` is a view of their name; `item` is the position in `items`.
 template <typename item_type>
-    requires std::convertible_to<decltype(item_type::name), substring>
-std::vector<location_tree_entry> build_path_tree(const std::vector<item_type>& items, bool flat) {
+requires std::convertible_to<decltype(item_type::name), substring> std::vector<location_tree_entry>
+build_path_tree(const std::vector<item_type>& items, bool flat) {
     std::vector<path_tree_source> sources;
     sources.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
@@ -64,7 +64,8 @@ std::vector<location_tree_entry> build_path_tree(const std::vector<item_type>& i
 }
 
 // Conflicted and working files keep their input order.
-std::vector<file_tree_entry> build_file_tree_entries(const std::vector<ostrel::unmerged_file>& items, bool flat);
+std::vector<file_tree_entry> build_file_tree_entries(const std::vector<ostrel::unmerged_file>& items,
+                                                     bool flat);
 std::vector<file_tree_entry> build_file_tree_entries(const std::vector<ostrel::working_diff_entry>& items,
                                                      bool flat);
 // Sorted by display path (unsigned bytes, a prefix first), equal paths by input position.

@@ -44,7 +44,8 @@ index_set filtered_rows(filter_source& source, const visible_rows& previous, con
         if (!fuzzy_subsequence_match(filter.text, source.match_path(entry).view()))
             return;
         // Stops at the first ancestor already shown: its own ancestors are shown too.
-        for (int32_t at = entry; at >= 0 && at < count && !marks[static_cast<size_t>(at)]; at = source.parent(at))
+        for (int32_t at = entry; at >= 0 && at < count && !marks[static_cast<size_t>(at)];
+             at = source.parent(at))
             marks[static_cast<size_t>(at)] = 1;
     };
 

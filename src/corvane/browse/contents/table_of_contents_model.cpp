@@ -26,11 +26,14 @@ private:
 
 class changes_filter_source final : public filter_source {
 public:
-    explicit changes_filter_source(const std::vector<ostrel::diff_summary_entry>& records) : records_(records) {}
+    explicit changes_filter_source(const std::vector<ostrel::diff_summary_entry>& records)
+        : records_(records) {}
     int32_t count() const override { return static_cast<int32_t>(records_.size()); }
     bool is_folder(int32_t) const override { return false; }
     int32_t parent(int32_t) const override { return -1; }
-    substring match_path(int32_t entry) override { return display_path(records_[static_cast<size_t>(entry)]); }
+    substring match_path(int32_t entry) override {
+        return display_path(records_[static_cast<size_t>(entry)]);
+    }
 
 private:
     const std::vector<ostrel::diff_summary_entry>& records_;
@@ -50,9 +53,9 @@ private:
 };
 
 // Old and new rows of a working-directory list are matched by path.
-void update_entry_rows(const std::vector<file_tree_entry>& old_entries, const std::vector<file_tree_entry>& new_entries,
-                       visible_rows& rows, const row_filter& filter, std::vector<list_change>& steps,
-                       int32_t animate) {
+void update_entry_rows(const std::vector<file_tree_entry>& old_entries,
+                       const std::vector<file_tree_entry>& new_entries, visible_rows& rows,
+                       const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
     entries_filter_source source(new_entries);
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(
@@ -73,8 +76,8 @@ void update_commit_rows(filter_source& source, visible_rows& rows, const row_fil
                         std::vector<list_change>& steps, int32_t animate) {
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(
-        rows.rows, new_rows, [](int32_t old_entry, int32_t new_entry) { return old_entry - new_entry; }, animate,
-        steps);
+        rows.rows, new_rows, [](int32_t old_entry, int32_t new_entry) { return old_entry - new_entry; },
+        animate, steps);
     rows.rows = std::move(new_rows);
     rows.filter.assign(filter.text);
 }
@@ -86,8 +89,9 @@ void clear_rows(visible_rows& rows) {
 }
 
 template <typename record_type>
-void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows, const std::vector<record_type>& records,
-                     const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
+void replace_entries(std::vector<file_tree_entry>& entries, visible_rows& rows,
+                     const std::vector<record_type>& records, const row_filter& filter,
+                     std::vector<list_change>& steps, int32_t animate) {
     std::vector<file_tree_entry> new_entries = build_file_tree_entries(records, true);
     update_entry_rows(entries, new_entries, rows, filter, steps, animate);
     entries = std::move(new_entries);
@@ -119,7 +123,8 @@ void table_of_contents_model::set_staged_files(const std::vector<ostrel::diff_su
                     changes.contents_section(contents_staged), animate);
 }
 
-void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit, const ostrel::object_id& base,
+void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit,
+                                                 const ostrel::object_id& base,
                                                  const std::vector<ostrel::diff_summary_entry>* records,
                                                  browse_page_changes& changes, int32_t animate, bool force) {
     const commit_list_key key{commit, base};
@@ -134,8 +139,8 @@ void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit
     if (!same_list)
         clear_rows(changes_rows);
     changes_filter_source source(*records);
-    update_commit_rows(source, changes_rows, current_filter(same_list), changes.contents_section(contents_changes),
-                       animate);
+    update_commit_rows(source, changes_rows, current_filter(same_list),
+                       changes.contents_section(contents_changes), animate);
     changes_key = key;
 }
 
@@ -166,8 +171,8 @@ void table_of_contents_model::set_filter(std::string_view text) {
 }
 
 void table_of_contents_model::refilter(const ostrel::object_id& commit, const ostrel::object_id& base,
-                                       const std::vector<ostrel::diff_summary_entry>* records, const tree_data* tree,
-                                       browse_page_changes& changes) {
+                                       const std::vector<ostrel::diff_summary_entry>* records,
+                                       const tree_data* tree, browse_page_changes& changes) {
     if (!filter_dirty)
         return;
     refining = true;

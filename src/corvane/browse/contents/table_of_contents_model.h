@@ -74,19 +74,19 @@ public:
     // for a repository's first snapshot.
     void set_unmerged_files(const std::vector<ostrel::unmerged_file>& records, browse_page_changes& changes,
                             int32_t animate);
-    void set_modified_files(const std::vector<ostrel::working_diff_entry>& records, browse_page_changes& changes,
-                            int32_t animate);
-    void set_untracked_files(const std::vector<ostrel::working_diff_entry>& records, browse_page_changes& changes,
-                             int32_t animate);
-    void set_staged_files(const std::vector<ostrel::diff_summary_entry>& records, browse_page_changes& changes,
-                          int32_t animate);
+    void set_modified_files(const std::vector<ostrel::working_diff_entry>& records,
+                            browse_page_changes& changes, int32_t animate);
+    void set_untracked_files(const std::vector<ostrel::working_diff_entry>& records,
+                             browse_page_changes& changes, int32_t animate);
+    void set_staged_files(const std::vector<ostrel::diff_summary_entry>& records,
+                          browse_page_changes& changes, int32_t animate);
 
     // The shown commit's lists; null records or tree while not loaded clear the list. Without
     // `force` an unchanged key does nothing. The model only indexes the records and the tree: the
     // page keeps them alive while they are shown.
     void set_commit_changes(const ostrel::object_id& commit, const ostrel::object_id& base,
-                            const std::vector<ostrel::diff_summary_entry>* records, browse_page_changes& changes,
-                            int32_t animate, bool force);
+                            const std::vector<ostrel::diff_summary_entry>* records,
+                            browse_page_changes& changes, int32_t animate, bool force);
     void set_commit_tree(const ostrel::object_id& commit, const tree_data* tree, browse_page_changes& changes,
                          int32_t animate, bool force);
 

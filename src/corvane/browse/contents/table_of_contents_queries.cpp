@@ -91,9 +91,10 @@ int32_t table_of_contents_model::row_of_entry(int32_t section, int32_t entry) co
 }
 
 const file_tree_entry* table_of_contents_model::entry_at_row(int32_t section, int32_t row) const {
-    const int32_t list = section == contents_modified || section == contents_untracked || section == contents_staged
-                             ? section
-                             : static_cast<int32_t>(contents_unmerged);
+    const int32_t list =
+        section == contents_modified || section == contents_untracked || section == contents_staged
+            ? section
+            : static_cast<int32_t>(contents_unmerged);
     const std::vector<file_tree_entry>& entries = entries_of(list);
     const int32_t entry = entry_of_row(list, row);
     if (entry < 0 || static_cast<size_t>(entry) >= entries.size())
@@ -107,7 +108,8 @@ std::vector<const file_tree_entry*> table_of_contents_model::visible_entries(int
         return visible;
     const std::vector<file_tree_entry>& entries = entries_of(section);
     for (const index_set::range& range : rows_of(section)->rows.ranges())
-        for (int32_t entry = range.begin; entry < range.end && static_cast<size_t>(entry) < entries.size(); ++entry)
+        for (int32_t entry = range.begin; entry < range.end && static_cast<size_t>(entry) < entries.size();
+             ++entry)
             visible.push_back(&entries[static_cast<size_t>(entry)]);
     return visible;
 }

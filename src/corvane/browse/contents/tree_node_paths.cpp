@@ -16,7 +16,8 @@ substring tree_node_paths::path_of(int32_t node) {
 
 void tree_node_paths::open_ancestors_of(int32_t node) {
     std::vector<int32_t> chain;
-    for (int32_t at = nodes_[static_cast<size_t>(node)].parent; at >= 0; at = nodes_[static_cast<size_t>(at)].parent)
+    for (int32_t at = nodes_[static_cast<size_t>(node)].parent; at >= 0;
+         at = nodes_[static_cast<size_t>(at)].parent)
         chain.push_back(at);
     std::reverse(chain.begin(), chain.end());
     for (int32_t ancestor : chain)

@@ -112,7 +112,8 @@ inline std::vector<std::string> visible_paths(const table_of_contents_model& mod
     return out;
 }
 
-inline std::vector<std::string> visible_tree_paths(const table_of_contents_model& model, const tree_data& tree) {
+inline std::vector<std::string> visible_tree_paths(const table_of_contents_model& model,
+                                                   const tree_data& tree) {
     std::vector<std::string> out;
     for (int32_t node : members(model.tree_rows.rows)) {
         inline_buffer path;

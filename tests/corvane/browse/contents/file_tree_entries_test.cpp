@@ -44,8 +44,8 @@ std::vector<branch> branches(const std::vector<std::string>& names) {
 }
 
 TEST(build_path_tree, splits_branch_names_into_shared_folders) {
-    const std::vector<std::string> names = {"feature/login/form", "feature/login/api", "feature/search", "main",
-                                            "release/2.0"};
+    const std::vector<std::string> names = {"feature/login/form", "feature/login/api", "feature/search",
+                                            "main", "release/2.0"};
     const std::vector<location_tree_entry> rows = build_path_tree(branches(names), false);
     expect_rows(rows, {
                           {"feature/", "feature", -1, 4, -1},
@@ -99,8 +99,8 @@ TEST(build_path_tree, flat_keeps_whole_names) {
 
 TEST(build_file_tree_entries, staged_paths_sort_by_bytes_with_a_prefix_first) {
     // "é" is above every ASCII byte when bytes compare unsigned.
-    const std::vector<ostrel::diff_summary_entry> records = {change("b"),     change("a"),    change("a/b"),
-                                                             change("\xc3\xa9"), change("a-b", "A"), change("b")};
+    const std::vector<ostrel::diff_summary_entry> records = {
+        change("b"), change("a"), change("a/b"), change("\xc3\xa9"), change("a-b", "A"), change("b")};
     expect_rows(build_file_tree_entries(records, true), {
                                                             {"A", "A", -1, 0, 4},
                                                             {"a", "a", -1, 0, 1},

@@ -25,13 +25,15 @@ TEST(table_of_contents_filter, shown_empty_or_hidden_filter_leaves_every_row) {
     browse_page_changes changes;
     model.filter_visible = true;
     model.set_modified_files(working_files({"src/main.c", "docs/readme"}), changes, 1);
-    EXPECT_EQ(visible_paths(model, contents_modified), (std::vector<std::string>{"src/main.c", "docs/readme"}));
+    EXPECT_EQ(visible_paths(model, contents_modified),
+              (std::vector<std::string>{"src/main.c", "docs/readme"}));
 
     model.filter_visible = false;
     model.set_filter("mc");
     model.refilter({}, {}, nullptr, nullptr, changes);
     EXPECT_EQ(model.filter, "mc");
-    EXPECT_EQ(visible_paths(model, contents_modified), (std::vector<std::string>{"src/main.c", "docs/readme"}));
+    EXPECT_EQ(visible_paths(model, contents_modified),
+              (std::vector<std::string>{"src/main.c", "docs/readme"}));
     // The stored filter text follows even while hidden.
     EXPECT_EQ(model.modified_rows.filter, "mc");
 }
@@ -79,7 +81,8 @@ TEST(table_of_contents_steps, a_removal_counts_the_rows_earlier_removals_left) {
               (std::vector<list_change>{{0, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 0}}));
     changes.clear();
     model.set_untracked_files(working_files({"b"}), changes, 1);
-    EXPECT_EQ(changes.contents_section(contents_untracked), (std::vector<list_change>{{0, 1, 0, 1}, {1, 1, 0, 1}}));
+    EXPECT_EQ(changes.contents_section(contents_untracked),
+              (std::vector<list_change>{{0, 1, 0, 1}, {1, 1, 0, 1}}));
 }
 
 TEST(table_of_contents_steps, lists_land_in_their_numbered_change_lists) {

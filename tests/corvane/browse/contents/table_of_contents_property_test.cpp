@@ -16,8 +16,8 @@ using namespace contents_test;
 
 namespace {
 
-const std::vector<std::string> components = {"src", "ma", "Main.c", "lib", "a", "b-x", "b", "\xc3\x84rger", "docs",
-                                             "readme"};
+const std::vector<std::string> components = {"src", "ma", "Main.c",       "lib",  "a",
+                                             "b-x", "b",  "\xc3\x84rger", "docs", "readme"};
 const std::string filter_characters = "smaMc/b-x.\xc3\xa4";
 
 std::string random_path(std::mt19937& random) {
@@ -65,7 +65,8 @@ size_t symmetric_difference(std::vector<std::string> a, std::vector<std::string>
     return out.size();
 }
 
-std::vector<std::string> expected_modified(const table_of_contents_model& model, const std::vector<std::string>& paths) {
+std::vector<std::string> expected_modified(const table_of_contents_model& model,
+                                           const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     for (const std::string& path : paths)
         if (!model.filter_active() || fuzzy_subsequence_match(model.filter, path))
@@ -83,7 +84,8 @@ std::vector<int32_t> expected_tree_rows(const table_of_contents_model& model, co
         ostrel::file_tree_path(tree.nodes, static_cast<int32_t>(node), path);
         if (model.filter_active() && !fuzzy_subsequence_match(model.filter, path.view().view()))
             continue;
-        for (int32_t at = static_cast<int32_t>(node); at >= 0; at = tree.nodes[static_cast<size_t>(at)].parent)
+        for (int32_t at = static_cast<int32_t>(node); at >= 0;
+             at = tree.nodes[static_cast<size_t>(at)].parent)
             shown[static_cast<size_t>(at)] = 1;
     }
     if (!model.filter_active())
@@ -159,7 +161,8 @@ TEST(table_of_contents_property, tree_steps_replay_and_show_matches_with_exactly
             changes.clear();
             model.set_filter(typed(random, model.filter));
             model.refilter(id_of(1), {}, nullptr, tree.get(), changes);
-            ASSERT_EQ(members(model.tree_rows.rows), expected_tree_rows(model, *tree)) << "filter " << model.filter;
+            ASSERT_EQ(members(model.tree_rows.rows), expected_tree_rows(model, *tree))
+                << "filter " << model.filter;
             const std::vector<std::string> after = paths_of(model.tree_rows.rows);
             const std::vector<list_change>& steps = changes.contents_section(contents_tree);
             ASSERT_EQ(replay(before, steps, after), after) << "filter " << model.filter;
@@ -196,8 +199,8 @@ TEST(table_of_contents_property, narrowing_while_typing_equals_matching_from_scr
         load(typing, changes);
         for (int step = 0; step < 12; ++step) {
             typing.set_filter(typed(random, typing.filter));
-            typing.refilter(id_of(1), id_of(2), tree_mode ? nullptr : &commit_changes, tree_mode ? tree.get() : nullptr,
-                            changes);
+            typing.refilter(id_of(1), id_of(2), tree_mode ? nullptr : &commit_changes,
+                            tree_mode ? tree.get() : nullptr, changes);
 
             table_of_contents_model scratch;
             scratch.filter_visible = true;
