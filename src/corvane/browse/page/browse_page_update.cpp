@@ -17,7 +17,8 @@ using k = browse_page_message_kind;
 after_step dispatch(browse_page& page, const browse_page_update_call& call, browse_page_message& message) {
     switch (message.kind) {
     case k::show_error:
-        call.emit(make_dialog_app_effect(dialog_effect{dialog_error{std::move(std::get<std::string>(message.payload))}}));
+        call.emit(make_dialog_app_effect(
+            dialog_effect{dialog_error{std::move(std::get<std::string>(message.payload))}}));
         return after_step::run;
     case k::focus_highlight: {
         control_effect highlight;
@@ -162,7 +163,8 @@ after_step dispatch(browse_page& page, const browse_page_update_call& call, brow
 } // namespace
 
 void browse_page::update(const repo_client_context& context, browse_page_changes* changes,
-                         std::vector<app_effect>* effects, browse_page_post post, browse_page_message&& message) {
+                         std::vector<app_effect>* effects, browse_page_post post,
+                         browse_page_message&& message) {
     // A kind outside the table, or a payload another kind carries, is a poster's fault; the page
     // stays as it is rather than reading the wrong record.
     if (!browse_page_message_is_well_formed(message))

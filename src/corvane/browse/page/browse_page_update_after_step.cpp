@@ -8,7 +8,8 @@ namespace {
 
 void apply_whitespace_setting(browse_page& page) {
     for (loaded_file_diff& diff : page.file_diffs) {
-        if (diff.state != loaded_file_diff::load_state::loaded || diff.ignore_whitespace == page.ignore_whitespace)
+        if (diff.state != loaded_file_diff::load_state::loaded ||
+            diff.ignore_whitespace == page.ignore_whitespace)
             continue;
         diff.ignore_whitespace = page.ignore_whitespace;
         if (page.build_diff_lines)
@@ -20,8 +21,8 @@ void apply_whitespace_setting(browse_page& page) {
 // The changed files of the loaded comparison from base to commit, whatever a search matched; null
 // while it is not loaded.
 const std::vector<ostrel::diff_summary_entry>* unfiltered_tree_diff(const browse_page& page,
-                                                                   const ostrel::object_id& base,
-                                                                   const ostrel::object_id& commit) {
+                                                                    const ostrel::object_id& base,
+                                                                    const ostrel::object_id& commit) {
     for (const loaded_tree_diff& diff : page.tree_diffs)
         if (diff.key.old_id == base && diff.key.new_id == commit)
             return &diff.entries;

@@ -21,4 +21,5 @@ after_step handle_file_view_messages(browse_page&, const browse_page_update_call
     return after_step::run;
 }
 
-void handle_merge_and_submodule_messages(browse_page&, const browse_page_update_call&, browse_page_message&) {}
+void handle_merge_and_submodule_messages(browse_page&, const browse_page_update_call&, browse_page_message&) {
+}

@@ -13,9 +13,11 @@ class browse_page;
 enum class after_step : int32_t { run = 0, skip = 1 };
 
 // Kinds 0 and 1: restoring the saved page state and reading the settings.
-void handle_saved_state_messages(browse_page& page, const browse_page_update_call& call, browse_page_message& message);
+void handle_saved_state_messages(browse_page& page, const browse_page_update_call& call,
+                                 browse_page_message& message);
 // Kind 5: a new repository snapshot.
-void handle_snapshot_message(browse_page& page, const browse_page_update_call& call, browse_page_message& message);
+void handle_snapshot_message(browse_page& page, const browse_page_update_call& call,
+                             browse_page_message& message);
 // Kind 9: the current branch's upstream status.
 void handle_upstream_status_message(browse_page& page, const browse_page_update_call& call,
                                     browse_page_message& message);
@@ -23,7 +25,8 @@ void handle_upstream_status_message(browse_page& page, const browse_page_update_
 void handle_git_command_messages(browse_page& page, const browse_page_update_call& call,
                                  browse_page_message& message);
 // Kinds 6, 23 to 25, 27 to 31, 84 and 85: commits, commit messages and the git user.
-void handle_commit_messages(browse_page& page, const browse_page_update_call& call, browse_page_message& message);
+void handle_commit_messages(browse_page& page, const browse_page_update_call& call,
+                            browse_page_message& message);
 // Kinds 3, 4, 18, 32 to 42, 45 to 51, 62, 63, 70 to 75, 88 and 101: navigation, selection, page
 // modes and search.
 void handle_navigation_messages(browse_page& page, const browse_page_update_call& call,
