@@ -58,7 +58,8 @@ struct browse_page_message {
 };
 
 // A deep copy: the copy shares no payload memory with the original, except commit graph nodes and
-// loaded data, which the page's graph and the repository service own and never change.
+// loaded data, which the page's graph and the repository service own, and what a dialog's
+// continuations captured (the callables themselves are copied).
 browse_page_message copy_browse_page_message(const browse_page_message& message);
 
 // The index in browse_page_payload of the payload the kind carries; -1 outside the kinds.

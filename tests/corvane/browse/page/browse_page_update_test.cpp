@@ -28,8 +28,9 @@ struct update_fixture : browse_test::page_fixture {
     }
 
     void update(browse_page_message&& message, bool with_effects = true) {
-        page.update(context, &changes, with_effects ? &effects : nullptr,
-                    [this](browse_page_message&& m) { posted.push_back(std::move(m)); }, std::move(message));
+        page.update(
+            context, &changes, with_effects ? &effects : nullptr,
+            [this](browse_page_message&& m) { posted.push_back(std::move(m)); }, std::move(message));
     }
 
     loaded_file_diff& add_file_diff(loaded_file_diff::load_state state, bool ignore_whitespace) {
@@ -90,7 +91,8 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_2_83_102_e
         f.page.ignore_whitespace = true;
         f.update({row.kind, std::move(row.payload)});
         EXPECT_EQ(f.rebuilds, 1);
-        const bool emits = row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
+        const bool emits =
+            row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
         EXPECT_EQ(f.effects.size(), emits ? 1u : 0u);
         EXPECT_TRUE(f.posted.empty());
     }
@@ -133,7 +135,8 @@ TEST(browse_page_update_test, a_message_with_another_kinds_payload_changes_nothi
     EXPECT_EQ(f.rebuilds, 0);
 }
 
-TEST(browse_page_update_test, the_table_of_contents_follows_the_selection_and_an_unchanged_one_emits_no_steps) {
+TEST(browse_page_update_test,
+     the_table_of_contents_follows_the_selection_and_an_unchanged_one_emits_no_steps) {
     update_fixture f;
     f.make_history(3);
     f.page.head_id = f.row_id(0);
