@@ -1,7 +1,6 @@
 // Which entries of one list the filter leaves visible: every matching file and its folders.
 #pragma once
 
-#include "core/text/substring.h"
 #include "corvane/browse/contents/visible_rows.h"
 
 #include <cstdint>
@@ -12,13 +11,14 @@ class filter_source {
 public:
     virtual ~filter_source() = default;
     virtual int32_t count() const = 0;
-    // Folders never match themselves; they show when something below them does.
-    virtual bool is_folder(int32_t entry) const = 0;
+    // The entries below a folder follow it; 0 for a file. Folders never show for their own name,
+    // only when a file below them matches.
+    virtual int32_t descendant_count(int32_t entry) const = 0;
     // -1 at the top level.
     virtual int32_t parent(int32_t entry) const = 0;
-    // The full path matched against the filter. Asked in ascending entry order within one pass;
-    // the view lasts until the next call.
-    virtual substring match_path(int32_t entry) = 0;
+    // Whether the entry's full path holds the filter's characters in order, ignoring case (a
+    // folder's path too). Asked in ascending entry order within one pass.
+    virtual bool matches(int32_t entry) = 0;
 };
 
 // The filter text and how it stands.

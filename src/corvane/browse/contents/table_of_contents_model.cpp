@@ -3,60 +3,67 @@
 
 #include "corvane/browse/contents/row_filter.h"
 #include "corvane/browse/contents/row_steps.h"
-#include "corvane/browse/contents/tree_node_paths.h"
+#include "corvane/browse/contents/tree_path_matcher.h"
 #include "corvane/operations/reads/load_tree_operation.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
+#include "ui/controls/match/fuzzy_match.h"
 
 namespace {
 
 class entries_filter_source final : public filter_source {
 public:
-    explicit entries_filter_source(const std::vector<file_tree_entry>& entries) : entries_(entries) {}
+    entries_filter_source(const std::vector<file_tree_entry>& entries, std::string_view filter)
+        : entries_(entries), filter_(filter) {}
     int32_t count() const override { return static_cast<int32_t>(entries_.size()); }
-    bool is_folder(int32_t entry) const override { return at(entry).descendant_count != 0; }
+    int32_t descendant_count(int32_t entry) const override { return at(entry).descendant_count; }
     int32_t parent(int32_t entry) const override { return at(entry).parent; }
-    substring match_path(int32_t entry) override { return substring(at(entry).path); }
+    bool matches(int32_t entry) override { return fuzzy_subsequence_match(filter_, at(entry).path); }
 
 private:
     const file_tree_entry& at(int32_t entry) const { return entries_[static_cast<size_t>(entry)]; }
     const std::vector<file_tree_entry>& entries_;
+    std::string_view filter_;
 };
 
 class changes_filter_source final : public filter_source {
 public:
-    explicit changes_filter_source(const std::vector<ostrel::diff_summary_entry>& records)
-        : records_(records) {}
+    changes_filter_source(const std::vector<ostrel::diff_summary_entry>& records, std::string_view filter)
+        : records_(records), filter_(filter) {}
     int32_t count() const override { return static_cast<int32_t>(records_.size()); }
-    bool is_folder(int32_t) const override { return false; }
+    int32_t descendant_count(int32_t) const override { return 0; }
     int32_t parent(int32_t) const override { return -1; }
-    substring match_path(int32_t entry) override {
-        return display_path(records_[static_cast<size_t>(entry)]);
+    bool matches(int32_t entry) override {
+        return fuzzy_subsequence_match(filter_, display_path(records_[static_cast<size_t>(entry)]).view());
     }
 
 private:
     const std::vector<ostrel::diff_summary_entry>& records_;
+    std::string_view filter_;
 };
 
 class tree_filter_source final : public filter_source {
 public:
-    explicit tree_filter_source(const tree_data& tree) : nodes_(tree.nodes), paths_(tree.nodes) {}
+    tree_filter_source(const tree_data& tree, std::string_view filter)
+        : nodes_(tree.nodes), paths_(tree.nodes, filter) {}
     int32_t count() const override { return static_cast<int32_t>(nodes_.size()); }
-    bool is_folder(int32_t node) const override { return nodes_[static_cast<size_t>(node)].descendants != 0; }
+    int32_t descendant_count(int32_t node) const override {
+        return static_cast<int32_t>(nodes_[static_cast<size_t>(node)].descendants);
+    }
     int32_t parent(int32_t node) const override { return nodes_[static_cast<size_t>(node)].parent; }
-    substring match_path(int32_t node) override { return paths_.path_of(node); }
+    bool matches(int32_t node) override { return paths_.matches(node); }
 
 private:
     const std::vector<ostrel::file_tree_node>& nodes_;
-    tree_node_paths paths_;
+    tree_path_matcher paths_;
 };
 
 // Old and new rows of a working-directory list are matched by path.
 void update_entry_rows(const std::vector<file_tree_entry>& old_entries,
                        const std::vector<file_tree_entry>& new_entries, visible_rows& rows,
                        const row_filter& filter, std::vector<list_change>& steps, int32_t animate) {
-    entries_filter_source source(new_entries);
+    entries_filter_source source(new_entries, filter.text);
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(
         rows.rows, new_rows,
@@ -138,7 +145,7 @@ void table_of_contents_model::set_commit_changes(const ostrel::object_id& commit
     const bool same_list = changes_key == key;
     if (!same_list)
         clear_rows(changes_rows);
-    changes_filter_source source(*records);
+    changes_filter_source source(*records, filter);
     update_commit_rows(source, changes_rows, current_filter(same_list),
                        changes.contents_section(contents_changes), animate);
     changes_key = key;
@@ -157,7 +164,7 @@ void table_of_contents_model::set_commit_tree(const ostrel::object_id& commit, c
     const bool same_list = tree_key == key;
     if (!same_list)
         clear_rows(tree_rows);
-    tree_filter_source source(*tree);
+    tree_filter_source source(*tree, filter);
     update_commit_rows(source, tree_rows, current_filter(same_list), changes.contents_section(contents_tree),
                        animate);
     tree_key = key;

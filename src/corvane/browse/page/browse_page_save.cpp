@@ -103,6 +103,9 @@ void browse_page::remember_commit_message(std::string message) {
         return;
     std::erase(previous_commit_messages, message);
     previous_commit_messages.push_back(std::move(message));
+    // A restored list may be longer than ours ever grows: keep its newest ten.
     if (previous_commit_messages.size() > remembered_commit_messages)
-        previous_commit_messages.erase(previous_commit_messages.begin());
+        previous_commit_messages.erase(previous_commit_messages.begin(),
+                                       previous_commit_messages.end() -
+                                           static_cast<std::ptrdiff_t>(remembered_commit_messages));
 }

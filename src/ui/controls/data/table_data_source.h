@@ -10,12 +10,28 @@
 
 class control;
 
-class table_data_source {
+// Shared by the table that shows it and the owner that fills it.
+class table_data_source : public ref_counted {
 public:
-    // The one party told about changes to the rows (a table or a tab set).
-    class subscriber;
-
-    virtual ~table_data_source() = default;
+    // The one party told about changes to the rows (a table or a tab set). A source brackets each
+    // batch of changes with begin_changes and end_changes; batches may nest.
+    class subscriber {
+    public:
+        virtual ~subscriber() = default;
+        virtual void begin_changes() = 0;
+        virtual void end_changes() = 0;
+        // Rows index .. index + count - 1 are new; the rows from index on moved down by count.
+        virtual void rows_inserted(int32_t index, int32_t count, bool animate) = 0;
+        // Rows index .. index + count - 1 went; the rows after them moved up by count.
+        virtual void rows_removed(int32_t index, int32_t count, bool animate) = 0;
+        // The rows stay but their cells must be made again.
+        virtual void rows_changed(int32_t index, int32_t count) = 0;
+        virtual void all_rows_changed() = 0;
+        // flag: place the row just inside the nearer edge rather than with room around it.
+        virtual void show_row(int32_t row, bool flag, bool animate) = 0;
+        virtual void row_selected(int32_t row) = 0;
+        virtual void row_deselected(int32_t row) = 0;
+    };
 
     // Stores the one subscriber (or none).
     virtual void set_subscriber(subscriber* s) = 0;
@@ -46,6 +62,9 @@ public:
     // Sideways movement (trees collapse or expand).
     virtual void move_left(bool /*by_words*/) {}
     virtual void move_right(bool /*by_words*/) {}
+
+protected:
+    ~table_data_source() override = default;
 };
 
 // The data source of a tab set.
@@ -53,4 +72,7 @@ class tabset_data_source : public table_data_source {
 public:
     virtual bool front_layer(int32_t) { return false; }
     virtual bool has_multiple_selection() { return false; }
+
+protected:
+    ~tabset_data_source() override = default;
 };

@@ -66,8 +66,9 @@ void scroll_area_control::layout_pass() {
     double box_w = 0;
     double box_h = 0;
     // Bars that come and go with each measure could alternate for ever; after a few rounds the
-    // last measure stands.
-    for (int round = 0; round < max_bar_rounds && target_size_ == unset_size; ++round) {
+    // last measure stands. A forced target size still needs the one round that places the parts
+    // and the content box.
+    for (int round = 0; round < max_bar_rounds && (round == 0 || target_size_ == unset_size); ++round) {
         vec2 offered{area_w, area_h};
         if (!overlay_) {
             if (vertical_bar_shown_)

@@ -3,6 +3,7 @@
 #include "corvane/browse/contents/file_tree_entries.h"
 
 #include "contents_fixture.h"
+#include "support/git_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,24 @@ TEST(build_file_tree_entries, staged_paths_sort_by_bytes_with_a_prefix_first) {
                                                             {"b", "b", -1, 0, 5},
                                                             {"\xc3\xa9", "\xc3\xa9", -1, 0, 3},
                                                         });
+}
+
+TEST(build_file_tree_entries, staged_order_is_the_order_git_lists_the_index) {
+    test_support::git_repository repository;
+    const std::vector<std::string> paths = {"b", "a.c", "a/b", "a-b", "A", "a0", "\xc3\xa9", "a/b c/d"};
+    for (const std::string& path : paths)
+        repository.write(path, "x\n");
+    repository.git({"add", "-A"});
+    const std::string listed =
+        repository.git({"-c", "core.quotepath=false", "diff", "--cached", "--name-only"});
+
+    std::vector<ostrel::diff_summary_entry> records;
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path)
+        records.push_back(change(*path));
+    std::string built;
+    for (const file_tree_entry& entry : build_file_tree_entries(records, true))
+        built += entry.path + "\n";
+    EXPECT_EQ(built, listed);
 }
 
 TEST(build_file_tree_entries, working_lists_keep_input_order) {

@@ -67,6 +67,35 @@ TEST(browse_page_location_test, a_linked_worktree_finds_its_own_git_directory) {
     expect_as_git(repo.folder() / "linked/sub", false);
 }
 
+TEST(browse_page_location_test, a_git_folder_that_holds_no_repository_is_passed_over_as_git_does) {
+    git_repository repo;
+    std::filesystem::create_directories(repo / "sub/.git");
+    std::filesystem::create_directories(repo / "sub/inner");
+    expect_as_git(repo / "sub", false);
+    expect_as_git(repo / "sub/inner", false);
+}
+
+TEST(browse_page_location_test, a_missing_folder_inside_a_repository_lies_in_no_repository) {
+    // git cannot start from a folder that is not there; the page must not open the repository
+    // around it instead.
+    git_repository repo;
+    const std::string missing = repo / "gone/deeper";
+    const browse_page page(missing, {});
+    EXPECT_EQ(page.git_dir, missing + "/.git");
+    EXPECT_EQ(page.working_dir, missing);
+    EXPECT_FALSE(page.worktree_from_config);
+}
+
+TEST(browse_page_location_test, a_git_file_that_leads_nowhere_is_no_repository) {
+    git_repository repo;
+    std::filesystem::create_directories(repo / "broken");
+    repo.write("broken/.git", "gitdir: ../nowhere\n");
+    EXPECT_NE(test_support::git(repo / "broken", {"rev-parse", "--absolute-git-dir"}).exit_code, 0);
+    const browse_page page(repo / "broken", {});
+    EXPECT_EQ(page.git_dir, repo / "broken/.git");
+    EXPECT_EQ(page.working_dir, repo / "broken");
+}
+
 TEST(browse_page_location_test, a_folder_outside_every_repository_still_makes_a_page) {
     test_support::temp_dir folder;
     EXPECT_NE(test_support::git(folder.path(), {"rev-parse", "--absolute-git-dir"}).exit_code, 0);

@@ -189,6 +189,10 @@ TEST(browse_page_save_test, remembered_commit_messages) {
         {{"a", "b", "a"}, "a", {"b", "a"}},
         {ten, "10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
         {ten, "4", {"0", "1", "2", "3", "5", "6", "7", "8", "9", "4"}},
+        // A longer list restored from saved state keeps its newest ten.
+        {{"a", "b", "0", "1", "2", "3", "4", "5", "6", "7", "8"},
+         "9",
+         {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
     };
     for (const row& r : rows) {
         browse_page page;

@@ -159,6 +159,17 @@ TEST_F(scroll_motion, target_size_keyframes_ease_between_sizes_and_end_after_the
     EXPECT_EQ(area->target_size(), (vec2{100, 100}));
 }
 
+TEST_F(scroll_motion, a_forced_target_size_keeps_the_viewport_and_visible_rect) {
+    open({100, 300}, {100, 100});
+    const double start = animation_time();
+    const target_size_keyframe keyframes[] = {{start, {100, 300}}, {start + 0.2, {100, 400}}};
+    area->animate_target_size(keyframes, 2);
+    area->mark_layout_dirty();
+    area->update_layout();
+    EXPECT_EQ(area->viewport().bounds(), (rect{0, 0, 100, 100}));
+    EXPECT_EQ(area->visible_rect(), (rect{0, 0, 100, 100}));
+}
+
 TEST_F(scroll_motion, cancelling_or_replacing_a_target_size_animation) {
     open({100, 100});
     const double start = animation_time();

@@ -159,8 +159,9 @@ void expect_matches_model(const index_set& s, const std::set<int>& model) {
     const ranges& rs = s.ranges();
     for (size_t i = 0; i < rs.size(); ++i) {
         ASSERT_LT(rs[i].begin, rs[i].end) << describe(s);
-        if (i > 0)
+        if (i > 0) {
             ASSERT_LT(rs[i - 1].end, rs[i].begin) << describe(s);
+        }
     }
     ASSERT_EQ(s.count(), model.size()) << describe(s);
     for (int i = -2; i < 90; ++i)
