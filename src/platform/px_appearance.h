@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "core/base/color.h"
@@ -95,5 +96,8 @@ uint32_t px_window_icon(px_window_t* window);
 // The program's icon (premultiplied BGRA words, width × height) and the function that turns pixels
 // into a texture id; the render library installs the function.
 void px_set_program_icon(const uint32_t* pixels, int width, int height);
+// The same from an image file (the largest of the program's icons: smaller sides are scaled from
+// it); false when it cannot be read or decoded. Windows made afterwards show it.
+bool px_load_program_icon(const std::string& path);
 using px_icon_texture_maker = uint32_t (*)(const uint32_t* pixels, int width, int height);
 void px_set_icon_texture_maker(px_icon_texture_maker maker);

@@ -9,6 +9,8 @@
 #include "platform/appearance/font_name_setting.h"
 #include "platform/font/font_lookup.h"
 #include "platform/loop/platform_state.h"
+#include "platform/menu/main_menu.h"
+#include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/window/window_record.h"
 #include "platform/window/window_registry.h"
@@ -73,19 +75,30 @@ void px_set_title_bar_style(px_window_t* window, px_title_bar_style_t style) {
     px_apply_app_theme(window);
 }
 
+namespace {
+
+// The frame follows the mode, and so does a menu bar the window shows: it is built again.
+void set_dark_frame(px_window_t* window, bool dark) {
+    px_state.backend->set_dark_frame(window, dark);
+    if (px_window_alive(window) && window->menu_bar)
+        px_set_menu_bar(window, px_main_menu());
+}
+
+} // namespace
+
 void px_apply_app_theme(px_window_t* window) {
     if (!px_state.backend)
         return;
     const bool dark = px_window_is_dark(window);
     if (state().applied_dark == dark) {
         if (px_window_alive(window))
-            px_state.backend->set_dark_frame(window, dark);
+            set_dark_frame(window, dark);
         return;
     }
     state().applied_dark = dark;
     for (px_window_t* each : px_windows())
-        if (!each->popup && !(each->flags & px_window_menu_bar))
-            px_state.backend->set_dark_frame(each, px_window_is_dark(each));
+        if (px_window_alive(each) && !each->popup && !(each->flags & px_window_menu_bar))
+            set_dark_frame(each, px_window_is_dark(each));
 }
 
 void px_system_dark_setting_changed(px_window_t* window, bool dark) {

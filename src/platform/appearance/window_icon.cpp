@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/fs/file.h"
 #include "platform/appearance/appearance_state.h"
+#include "platform/image/image_decode.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_appearance.h"
 #include "platform/window/window_record.h"
@@ -62,6 +64,19 @@ void px_set_program_icon(const uint32_t* pixels, int width, int height) {
     i.pixels.assign(pixels, pixels + size_t(width) * size_t(height));
     i.width = width;
     i.height = height;
+}
+
+bool px_load_program_icon(const std::string& path) {
+    // Icon files are small; anything larger is not ours.
+    std::string bytes;
+    if (!read_file_to_string(path.c_str(), bytes, 1 << 20))
+        return false;
+    std::vector<uint32_t> pixels;
+    int32_t width = 0, height = 0;
+    if (!px_decode_image(bytes.data(), bytes.size(), pixels, width, height, nullptr))
+        return false;
+    px_set_program_icon(pixels.data(), width, height);
+    return true;
 }
 
 void px_set_icon_texture_maker(px_icon_texture_maker maker) {

@@ -19,6 +19,8 @@ struct native_menu_item {
     bool enabled = true;
     bool checked = false;
     bool owner_draw = false;
+    // The menu's default entry, drawn in bold.
+    bool is_default = false;
     std::unique_ptr<native_menu> submenu;
 };
 

@@ -13,9 +13,13 @@
 
 #include "core/base/log.h"
 #include "core/text/unicode.h"
+#include "platform/appearance/appearance_state.h"
+#include "platform/appearance/title_bar_press.h"
 #include "platform/loop/platform_state.h"
 #include "platform/pixel_access.h"
+#include "platform/px_appearance.h"
 #include "platform/px_event.h"
+#include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "platform/window/backend.h"
 #include "platform/window/native_message.h"
@@ -78,6 +82,23 @@ struct x11_window {
     bool is_menu_bar = false;
     bool mapped = false;
     bool maximized = false;
+    // The window manager's frame is dropped: the window draws its own title bar.
+    bool undecorated = false;
+    // The window manager's frame around this window, as it last published it, and the window it
+    // reparented ours into (0 while ours is a child of the root).
+    frame_extents extents;
+    Window manager_frame = 0;
+    // Double clicks on the caption of the title bar the window draws, and the buttons (bit per X
+    // button) whose press went to that title bar: their releases go there too.
+    click_state caption_clicks;
+    unsigned int frame_buttons = 0;
+    // A move or resize we run ourselves when the window manager cannot: the direction, and the
+    // pointer and the frame (root pixels) where it started.
+    struct own_move {
+        int direction = -1;
+        int pointer_x = 0, pointer_y = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    } move;
     // The cursor defined on the client window; none until the first is set.
     std::optional<cursor_shape> cursor;
     // Frames go through shared memory when the server offers it.
@@ -100,6 +121,13 @@ int on_x_error(Display* display, XErrorEvent* error) {
 int on_x_io_error(Display*) {
     log_stream() << "Lost the connection to the X server";
     return 0;
+}
+
+// Instead of Xlib's exit() from inside whatever call noticed the loss: the connection is marked
+// dead, every later Xlib call on it returns at once, and the loop ends as if it had been asked to.
+void on_x_io_error_exit(Display*, void* lost) {
+    *static_cast<bool*>(lost) = true;
+    px_quit();
 }
 
 // The window system's scale: CORVANE_SCALE, else the Xft.dpi resource / 96, else 1.
@@ -133,6 +161,7 @@ public:
         }
         XSetErrorHandler(on_x_error);
         XSetIOErrorHandler(on_x_io_error);
+        XSetIOErrorExitHandler(display(), on_x_io_error_exit, &lost_);
         screen_ = DefaultScreen(display());
         root_ = RootWindow(display(), screen_);
         visual_ = DefaultVisual(display(), screen_);
@@ -158,12 +187,15 @@ public:
         return true;
     }
 
-    int connection_fd() const override { return display() ? ConnectionNumber(display()) : -1; }
-    bool has_pending_events() override { return XPending(display()) > 0; }
-    void flush() override { XFlush(display()); }
+    int connection_fd() const override { return display() && !lost_ ? ConnectionNumber(display()) : -1; }
+    bool has_pending_events() override { return !lost_ && XPending(display()) > 0; }
+    void flush() override {
+        if (!lost_)
+            XFlush(display());
+    }
 
     bool dispatch_event() override {
-        if (XPending(display()) == 0)
+        if (lost_ || XPending(display()) == 0)
             return false;
         XEvent event;
         XNextEvent(display(), &event);
@@ -302,6 +334,8 @@ public:
             return true;
         }
         set_window_properties(window, params);
+        set_program_icon(native->frame);
+        set_dark_frame(window, px_window_is_dark(window));
         xdnd_->make_aware(native->frame);
         if (input_method_) {
             native->input_context =
@@ -318,6 +352,8 @@ public:
             return;
         windows_.erase(native->frame);
         windows_.erase(native->client);
+        if (native->manager_frame)
+            manager_frames_.erase(native->manager_frame);
     }
 
     void show_window(px_window_t* window, px_show_command command) override {
@@ -452,6 +488,83 @@ public:
         set_wm_state(window, atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_, maximized);
     }
 
+    void set_undecorated(px_window_t* window, bool undecorated) override {
+        x11_window* native = data(window);
+        if (native->is_menu_bar || window->popup || native->undecorated == undecorated)
+            return;
+        native->undecorated = undecorated;
+        // The Motif hints: flags (decorations given), functions, decorations (none, or all), input
+        // mode, status.
+        const long hints[5] = {motif_hints_decorations, 0, undecorated ? 0 : motif_decorate_all, 0, 0};
+        XChangeProperty(display(), native->frame, atom_motif_wm_hints_, atom_motif_wm_hints_, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
+        if (!native->mapped || native->maximized || window->full_screen)
+            return;
+        // The client area stays where it is: the window asks for its own position again, which the
+        // window manager (reading it with static gravity) turns into a frame moved by the extents
+        // the frame gained or lost.
+        XMoveWindow(display(), native->frame, window->client_x, window->client_y - native->menu_bar);
+    }
+
+    void set_dark_frame(px_window_t* window, bool dark) override {
+        x11_window* native = data(window);
+        if (native->is_menu_bar || window->popup)
+            return;
+        const std::string variant = dark ? "dark" : "light";
+        XChangeProperty(display(), native->frame, atom_gtk_theme_variant_, atom_utf8_string_, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(variant.data()),
+                        int(variant.size()));
+    }
+
+    void begin_move_resize(px_window_t* window, int direction, vec2 pointer) override {
+        x11_window* native = data(window);
+        if (direction < 0 || direction > move_resize_move_keyboard)
+            return;
+        const bool keyboard = direction >= move_resize_size_keyboard;
+        if (window_manager_supports(atom_net_wm_moveresize_)) {
+            // The window manager takes the pointer: our implicit grab from the press must go first.
+            XUngrabPointer(display(), CurrentTime);
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = native->frame;
+            event.xclient.message_type = atom_net_wm_moveresize_;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = long(pointer.x);
+            event.xclient.data.l[1] = long(pointer.y);
+            event.xclient.data.l[2] = direction;
+            event.xclient.data.l[3] = keyboard ? 0 : Button1;
+            event.xclient.data.l[4] = 1; // from an application
+            XSendEvent(display(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            XFlush(display());
+            return;
+        }
+        // No window manager that moves windows for us: the pointer moves or sizes the window until
+        // a button comes up (or, from the keyboard entries, until a click).
+        x11_window::own_move& move = native->move;
+        move.direction = direction == move_resize_move_keyboard   ? move_resize_move
+                         : direction == move_resize_size_keyboard ? move_resize_bottom_right
+                                                                  : direction;
+        move.pointer_x = int(pointer.x);
+        move.pointer_y = int(pointer.y);
+        move.x = window->client_x;
+        move.y = window->client_y - native->menu_bar;
+        move.width = native->width;
+        move.height = native->height + native->menu_bar;
+        const unsigned int events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        if (XGrabPointer(display(), native->client, False, events, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime) != GrabSuccess)
+            move.direction = -1;
+    }
+
+    void set_icon(px_window_t* window, const uint32_t* pixels, int width, int height) override {
+        x11_window* native = data(window);
+        if (native->is_menu_bar || window->popup)
+            return;
+        std::vector<long> icon;
+        append_icon(icon, pixels, width, height);
+        write_icon(native->frame, icon);
+    }
+
     uint32_t run_drag(px_drag_drop_data& data, uint32_t allowed) override {
         return xdnd_->run_source(data, allowed);
     }
@@ -514,6 +627,135 @@ public:
     }
 
 private:
+    static constexpr long motif_hints_decorations = 1L << 1;
+    static constexpr long motif_decorate_all = 1L << 0;
+
+    // Whether the running window manager lists the atom in _NET_SUPPORTED (asked each time: a
+    // manager may start or go while we run).
+    bool window_manager_supports(Atom atom) {
+        const x_property value = read_x_property(display(), root_, atom_net_supported_, 4096, XA_ATOM);
+        if (!value.data || value.format != 32)
+            return false;
+        const Atom* atoms = reinterpret_cast<const Atom*>(value.data.get());
+        return std::find(atoms, atoms + value.count, atom) != atoms + value.count;
+    }
+
+    // _NET_WM_ICON holds images one after another: width, height, then non-premultiplied ARGB
+    // words, each in a long as Xlib's 32-bit properties are.
+    static void append_icon(std::vector<long>& icon, const uint32_t* pixels, int width, int height) {
+        if (!pixels || width <= 0 || height <= 0)
+            return;
+        icon.push_back(width);
+        icon.push_back(height);
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+            const uint32_t p = pixels[i];
+            const uint32_t a = p >> 24;
+            const auto straight = [a](uint32_t channel) {
+                return a ? std::min(255u, (channel * 255 + a / 2) / a) : 0;
+            };
+            icon.push_back(long(a << 24 | straight((p >> 16) & 0xFF) << 16 | straight((p >> 8) & 0xFF) << 8 |
+                                straight(p & 0xFF)));
+        }
+    }
+
+    void write_icon(Window frame, const std::vector<long>& icon) {
+        if (icon.empty()) {
+            XDeleteProperty(display(), frame, atom_net_wm_icon_);
+            return;
+        }
+        XChangeProperty(display(), frame, atom_net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
+    }
+
+    // The program's icon at the small size of the current scale and the larger sizes window lists
+    // and switchers show.
+    void set_program_icon(Window frame) {
+        std::vector<long> icon;
+        std::vector<int> sides{px_small_icon_side(), 32, 48};
+        std::sort(sides.begin(), sides.end());
+        sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+        for (int side : sides) {
+            const std::vector<uint32_t> pixels = px_small_icon_pixels(side);
+            append_icon(icon, pixels.empty() ? nullptr : pixels.data(), side, side);
+        }
+        if (!icon.empty())
+            write_icon(frame, icon);
+    }
+
+    // Pointer input while we move or size the window ourselves; false when none runs.
+    bool own_move_event(px_window_t* window, const XEvent& event) {
+        x11_window* native = data(window);
+        x11_window::own_move& move = native->move;
+        if (move.direction < 0)
+            return false;
+        if (event.type == ButtonPress || event.type == ButtonRelease) {
+            move.direction = -1;
+            XUngrabPointer(display(), CurrentTime);
+            return true;
+        }
+        if (event.type != MotionNotify)
+            return false;
+        const int dx = event.xmotion.x_root - move.pointer_x;
+        const int dy = event.xmotion.y_root - move.pointer_y;
+        int x = move.x, y = move.y, width = move.width, height = move.height;
+        const int d = move.direction;
+        if (d == move_resize_move) {
+            x += dx;
+            y += dy;
+        } else {
+            // Corners take both edges next to them.
+            const bool left =
+                d == move_resize_top_left || d == move_resize_left || d == move_resize_bottom_left;
+            const bool right =
+                d == move_resize_top_right || d == move_resize_right || d == move_resize_bottom_right;
+            const bool top = d == move_resize_top_left || d == move_resize_top || d == move_resize_top_right;
+            const bool bottom =
+                d == move_resize_bottom_left || d == move_resize_bottom || d == move_resize_bottom_right;
+            if (left) {
+                const int w = std::max(1, width - dx);
+                x += width - w;
+                width = w;
+            }
+            if (right)
+                width = std::max(1, width + dx);
+            if (top) {
+                const int h = std::max(1, height - dy);
+                y += height - h;
+                height = h;
+            }
+            if (bottom)
+                height = std::max(1, height + dy);
+        }
+        XMoveResizeWindow(display(), native->frame, x, y, unsigned(width), unsigned(height));
+        return true;
+    }
+
+    // A press or release that the title bar the window draws takes instead of its controls.
+    bool title_bar_button(px_window_t* window, const XButtonEvent& button, bool down) {
+        x11_window* native = data(window);
+        if (native->is_menu_bar || window->popup || !window->custom_title_bar || !window->enabled ||
+            px_state.menu_tracking || button.button > 3)
+            return false;
+        static const int32_t buttons[] = {0, px_button_left, px_button_middle, px_button_right};
+        const unsigned int bit = 1u << button.button;
+        const bool frame_press = native->frame_buttons & bit;
+        native->frame_buttons &= ~bit;
+        if (!down && !frame_press)
+            return false;
+        const double scale = px_client_scale(window);
+        const vec2 position{button.x / scale, button.y / scale};
+        const vec2 screen{button.x_root / scale, button.y_root / scale};
+        const title_bar_press press =
+            px_title_bar_button(window, native->caption_clicks, buttons[button.button], down,
+                                uint32_t(button.time), position, screen);
+        if (press.action == title_bar_action::pass)
+            return !down;
+        if (down)
+            native->frame_buttons |= bit;
+        px_run_title_bar_action(window, press, {double(button.x_root), double(button.y_root)});
+        return true;
+    }
+
     // Pixels of this layout take the back buffer's words as they are.
     static bool standard_masks(const Visual* visual) {
         return visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
@@ -595,6 +837,11 @@ private:
         atom_net_wm_window_type_popup_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
         atom_net_wm_pid_ = XInternAtom(display(), "_NET_WM_PID", False);
         atom_net_active_window_ = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
+        atom_net_supported_ = XInternAtom(display(), "_NET_SUPPORTED", False);
+        atom_net_wm_moveresize_ = XInternAtom(display(), "_NET_WM_MOVERESIZE", False);
+        atom_net_wm_icon_ = XInternAtom(display(), "_NET_WM_ICON", False);
+        atom_motif_wm_hints_ = XInternAtom(display(), "_MOTIF_WM_HINTS", False);
+        atom_gtk_theme_variant_ = XInternAtom(display(), "_GTK_THEME_VARIANT", False);
     }
 
     // The work area the window manager publishes (desktop 0), else the whole screen.
@@ -875,6 +1122,8 @@ private:
     uint32_t pointer_modifiers(unsigned int state) const { return x11_modifiers(state) | extra_buttons_; }
 
     void handle_button(px_window_t* window, XButtonEvent& button, bool down) {
+        if (button.button <= 3 && title_bar_button(window, button, down))
+            return;
         native_message message;
         message.time = uint32_t(button.time);
         message.client = {double(button.x), double(button.y)};
@@ -934,6 +1183,40 @@ private:
         deliver(window, message);
     }
 
+    // A window manager moves its frame, and ours with it, without telling us (it sends its own
+    // notice only when it moves our window for us): the frame's moves are followed instead.
+    void reparented(px_window_t* window, Window parent) {
+        x11_window* native = data(window);
+        if (native->manager_frame) {
+            XSelectInput(display(), native->manager_frame, NoEventMask);
+            manager_frames_.erase(native->manager_frame);
+            native->manager_frame = 0;
+        }
+        if (parent == root_)
+            return;
+        native->manager_frame = parent;
+        manager_frames_[parent] = window;
+        XSelectInput(display(), parent, StructureNotifyMask);
+        follow_manager_frame(window);
+    }
+
+    void follow_manager_frame(px_window_t* window) {
+        x11_window* native = data(window);
+        int x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(display(), native->frame, root_, 0, 0, &x, &y, &child))
+            return;
+        if (x == window->client_x && y + native->menu_bar == window->client_y)
+            return;
+        native_message message;
+        message.kind = native_message_kind::configure;
+        message.x = x;
+        message.y = y + native->menu_bar;
+        message.width = native->width;
+        message.height = native->height;
+        deliver(window, message);
+    }
+
     void handle_property(px_window_t* window, XPropertyEvent& property) {
         x11_window* native = data(window);
         if (property.atom == atom_net_frame_extents_) {
@@ -941,7 +1224,10 @@ private:
                 read_x_property(display(), native->frame, atom_net_frame_extents_, 4, XA_CARDINAL);
             if (value.data && value.format == 32 && value.count == 4) {
                 const long* v = reinterpret_cast<const long*>(value.data.get());
-                extents_ = {int(v[0]), int(v[2]), int(v[1]), int(v[3])};
+                native->extents = {int(v[0]), int(v[2]), int(v[1]), int(v[3])};
+                // A frame we dropped says nothing about the frames of other windows.
+                if (!native->undecorated)
+                    extents_ = native->extents;
             }
             return;
         }
@@ -969,21 +1255,36 @@ private:
             return;
         if (clipboard_ && clipboard_->handle_event(event))
             return;
+        if (event.type == ConfigureNotify) {
+            if (const auto framed = manager_frames_.find(event.xconfigure.window);
+                framed != manager_frames_.end()) {
+                follow_manager_frame(framed->second);
+                return;
+            }
+        }
         px_window_t* window = find(event.xany.window);
         if (!window)
             return;
         x11_window* native = data(window);
         native_message message;
         switch (event.type) {
+        case ReparentNotify:
+            if (event.xreparent.window == native->frame)
+                reparented(window, event.xreparent.parent);
+            return;
         case KeyPress:
         case KeyRelease:
             handle_key(window, event.xkey, event.type == KeyPress);
             return;
         case ButtonPress:
         case ButtonRelease:
+            if (own_move_event(window, event))
+                return;
             handle_button(window, event.xbutton, event.type == ButtonPress);
             return;
         case MotionNotify:
+            if (own_move_event(window, event))
+                return;
             message.kind = native_message_kind::motion;
             message.time = uint32_t(event.xmotion.time);
             message.client = {double(event.xmotion.x), double(event.xmotion.y)};
@@ -1087,6 +1388,8 @@ private:
     bool direct_pixels_ = false;
     frame_extents extents_;
     std::unordered_map<Window, px_window_t*> windows_;
+    // The window manager's frames around our windows, whose moves we follow.
+    std::unordered_map<Window, px_window_t*> manager_frames_;
     std::unordered_set<unsigned int> pressed_keys_;
     uint32_t extra_buttons_ = 0;
     bool has_xfixes_ = false;
@@ -1116,6 +1419,13 @@ private:
     Atom atom_net_wm_window_type_popup_ = 0;
     Atom atom_net_wm_pid_ = 0;
     Atom atom_net_active_window_ = 0;
+    Atom atom_net_supported_ = 0;
+    Atom atom_net_wm_moveresize_ = 0;
+    Atom atom_net_wm_icon_ = 0;
+    Atom atom_motif_wm_hints_ = 0;
+    Atom atom_gtk_theme_variant_ = 0;
+    // Set by Xlib when the connection to the server is gone; nothing is asked of it afterwards.
+    bool lost_ = false;
 };
 
 } // namespace

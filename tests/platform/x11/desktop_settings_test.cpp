@@ -1,10 +1,12 @@
 // The desktop's settings: the XSETTINGS block, the dark setting and double-click metrics.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "platform/loop/platform_state.h"
+#include "platform/px_appearance.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/support/xvfb_session.h"
 #include "platform/window/window_record.h"
@@ -218,6 +220,103 @@ TEST(xvfb_desktop_settings, a_theme_change_of_the_settings_daemon_reaches_a_cust
     ASSERT_TRUE(
         test_support::pump_until([&] { return !log.of_kind(px_event_frame_appearance_changed).empty(); }));
     EXPECT_TRUE(px_state.system_dark);
+}
+
+// A dark theme from the settings daemon: every window's frame turns dark first, then the function
+// the resources gave runs, once for the change (not once per window); windows with their own title
+// bar hear of it.
+TEST(xvfb_desktop_settings, a_dark_change_turns_every_frame_dark_then_calls_the_appearance_function_once) {
+    if (!test_support::on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    test_support::environment_guard environment({"CORVANE_DARK", "GTK_THEME"});
+    unsetenv("CORVANE_DARK");
+    unsetenv("GTK_THEME");
+    handler_log first_log, second_log;
+    test_support::xvfb_session session;
+    ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
+    Display* peer = session.peer;
+    const Window root = DefaultRootWindow(peer);
+    const Atom selection = XInternAtom(peer, "_XSETTINGS_S0", False);
+    const Atom settings = XInternAtom(peer, "_XSETTINGS_SETTINGS", False);
+    const auto publish = [&](Window owner, const std::string& theme) {
+        const std::string block = xsettings_writer(false).text("Net/ThemeName", theme).bytes();
+        XChangeProperty(peer, owner, settings, settings, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(block.data()), int(block.size()));
+        XSync(peer, False);
+    };
+    const Window daemon = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    publish(daemon, "Adwaita");
+    XSetSelectionOwner(peer, selection, daemon, CurrentTime);
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = root;
+    manager.xclient.message_type = XInternAtom(peer, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[0] = CurrentTime;
+    manager.xclient.data.l[1] = long(selection);
+    manager.xclient.data.l[2] = long(daemon);
+    XSendEvent(peer, root, False, StructureNotifyMask, &manager);
+    XSync(peer, False);
+    px_pump_message_loop(50);
+    px_pump_message_loop(50);
+
+    const color opaque{0.5, 0.5, 0.5, 1};
+    std::vector<px_window_t*> windows;
+    for (handler_log* log : {&first_log, &second_log}) {
+        const std::string title = "Corvane dark " + std::to_string(windows.size());
+        px_window_t* window = px_create_window(new recording_handler(*log), nullptr, 200, 100, title.c_str(),
+                                               rgba8{0xFF808080u}, 0);
+        ASSERT_NE(window, nullptr);
+        px_set_custom_title_bar(window, opaque, opaque);
+        px_show_window(window);
+        windows.push_back(window);
+    }
+    std::vector<Window> x_windows;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        x_windows = {test_support::find_window(peer, "Corvane dark 0"),
+                     test_support::find_window(peer, "Corvane dark 1")};
+        return x_windows[0] && x_windows[1] && first_log.paints > 0 && second_log.paints > 0;
+    }));
+    const Atom variant = XInternAtom(peer, "_GTK_THEME_VARIANT", False);
+    const auto variant_of = [&](Window w) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(peer, w, variant, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                               &remaining, &data) == Success &&
+            data)
+            text.assign(reinterpret_cast<char*>(data), count);
+        if (data)
+            XFree(data);
+        return text;
+    };
+    EXPECT_EQ(variant_of(x_windows[0]), "light");
+
+    // What the frames say while the function runs: the requests it sees were sent before it, since
+    // nothing else of ours runs meanwhile (the server may take a moment to read them).
+    int calls = 0;
+    std::vector<std::string> seen;
+    px_set_appearance_changed_callback([&] {
+        ++calls;
+        px_state.backend->flush();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            seen = {variant_of(x_windows[0]), variant_of(x_windows[1])};
+        while (seen != std::vector<std::string>{"dark", "dark"} &&
+               std::chrono::steady_clock::now() < deadline);
+    });
+    publish(daemon, "Adwaita-dark");
+    ASSERT_TRUE(test_support::pump_until([&] {
+        return !first_log.of_kind(px_event_frame_appearance_changed).empty() &&
+               !second_log.of_kind(px_event_frame_appearance_changed).empty();
+    }));
+    px_pump_message_loop(50);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"dark", "dark"}));
+    EXPECT_EQ(first_log.of_kind(px_event_frame_appearance_changed).size(), 1u);
+    px_set_appearance_changed_callback(nullptr);
 }
 
 } // namespace

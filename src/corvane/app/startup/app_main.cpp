@@ -15,6 +15,7 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "corvane/folders/data_folders.h"
+#include "platform/px_appearance.h"
 #include "platform/px_input.h"
 #include "platform/px_ipc.h"
 #include "platform/px_platform.h"
@@ -117,6 +118,8 @@ startup_outcome start_client(int argc, char** argv, command_line& line) {
     }
     install_raster_renderer();
     px_set_application_event_handler(&application);
+    if (!px_load_program_icon(path_join(folders.shipped_packages_directory, "Default/Icons/corvane-48.png")))
+        log_stream() << "The program icon could not be read";
 
     log_startup(safe_mode);
     startup_cache_open(path_join(folders.cache_directory, "Default/Startup.cache"), startup_cache_exclusions,

@@ -2,6 +2,17 @@
 #include "ui/controls/table/index_set.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// Indexes past the largest one cannot exist, so shifted ends stop there.
+int32_t clamped_index(int64_t index) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(index, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
 
 void index_set::add_range(int32_t begin, int32_t end) {
     if (end <= begin)
@@ -66,6 +77,8 @@ uint64_t index_set::count() const {
 
 uint64_t index_set::count_in(int32_t begin, int32_t end) const {
     uint64_t total = 0;
+    if (end <= begin)
+        return total;
     for (const range& r : ranges_) {
         if (r.begin >= end)
             break;
@@ -82,23 +95,27 @@ void index_set::insert_indexes(int32_t at, int32_t n) {
     for (size_t i = 0; i < ranges_.size(); ++i) {
         range& r = ranges_[i];
         if (r.begin >= at) {
-            r.begin += n;
-            r.end += n;
+            r.begin = clamped_index(int64_t(r.begin) + n);
+            r.end = clamped_index(int64_t(r.end) + n);
         } else if (r.end > at) {
-            const range tail{at + n, r.end + n};
+            const range tail{clamped_index(int64_t(at) + n), clamped_index(int64_t(r.end) + n)};
             r.end = at;
             ranges_.insert(ranges_.begin() + static_cast<std::ptrdiff_t>(i + 1), tail);
             ++i;
         }
     }
+    // Ranges pushed past the largest index are gone; they are the last ones.
+    while (!ranges_.empty() && ranges_.back().begin >= ranges_.back().end)
+        ranges_.pop_back();
 }
 
 void index_set::remove_indexes(int32_t at, int32_t n) {
     if (n <= 0)
         return;
-    remove_range(at, at + n);
+    const int32_t after = clamped_index(int64_t(at) + n);
+    remove_range(at, after);
     for (range& r : ranges_) {
-        if (r.begin >= at + n) {
+        if (r.begin >= after) {
             r.begin -= n;
             r.end -= n;
         }

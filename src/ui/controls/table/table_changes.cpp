@@ -53,6 +53,7 @@ void table_control::ensure_batch_change(bool animate) {
 void table_control::rows_inserted(int32_t a, int32_t n, bool animate) {
     if (n < 1)
         return;
+    drag_rows_inserted(a, n);
     begin_changes();
     ensure_batch_change(animate);
     const int32_t count = slot_count();
@@ -92,6 +93,7 @@ void table_control::rows_inserted(int32_t a, int32_t n, bool animate) {
 void table_control::rows_removed(int32_t a, int32_t n, bool animate) {
     if (n < 1)
         return;
+    drag_rows_removed(a, n);
     begin_changes();
     ensure_batch_change(animate);
     const double h = row_height_;
@@ -263,7 +265,8 @@ void table_control::finish_batch() {
             table_row* row = row_slots_[size_t(i)].row.get();
             if (!row)
                 continue;
-            const double target = (first_slot_row_ + i) * h;
+            // A running row drag keeps its room among the rows.
+            const double target = drag_place_of(first_slot_row_ + i);
             if (!animate) {
                 row->cancel_animation("position.y");
                 move_to_y(*row, target);

@@ -128,6 +128,8 @@ public:
     ref_counted* dragged_payload() const { return dragged_payload_.get(); }
     // Moves the dragged row to p (table coordinates), retargets the drop and scrolls along.
     void move_row_drag(vec2 p);
+    // The top of a row with the dragged row at drag_target; row × row height when no drag runs.
+    double drag_place_of(int32_t row) const;
     // Slides every realised row to where it stands with the dragged row at drag_target.
     void slide_rows_to_places();
     // The dragged control back into its slot, or out of the table when its row is not realised.
@@ -138,6 +140,10 @@ public:
     void start_row_drag(int32_t row, vec2 offset, SP<ref_counted> payload);
     // drag_row and drag_target -1, no control, no payload.
     void clear_drag_state();
+    // The source inserted or removed rows while a row is dragged: the drag follows its row and its
+    // target, and ends when the dragged row itself went.
+    void drag_rows_inserted(int32_t index, int32_t count);
+    void drag_rows_removed(int32_t index, int32_t count);
 
     // --- table_data_source::subscriber ---
 

@@ -71,20 +71,24 @@ void table_control::move_row_drag(vec2 p) {
         scroll_host_->scroll_rect_into_view(place, 0, true, true);
 }
 
-void table_control::slide_rows_to_places() {
+double table_control::drag_place_of(int32_t row) const {
     const double h = row_height_;
+    double y = row * h;
+    if (row > drag_row_)
+        y -= h;
+    if ((drag_row_ >= drag_target_ && row >= drag_target_) ||
+        (drag_row_ < drag_target_ && row > drag_target_))
+        y += h;
+    return y;
+}
+
+void table_control::slide_rows_to_places() {
     const double now = animation_time();
     for (int32_t i = 0; i < slot_count(); ++i) {
         table_row* row = row_slots_[size_t(i)].row.get();
         if (!row)
             continue;
-        const int32_t d = first_slot_row_ + i;
-        double target = d * h;
-        if (d > drag_row_)
-            target -= h;
-        if ((drag_row_ >= drag_target_ && d >= drag_target_) ||
-            (drag_row_ < drag_target_ && d > drag_target_))
-            target += h;
+        const double target = drag_place_of(first_slot_row_ + i);
         auto* running = dynamic_cast<position_animation*>(row->find_animation("position.y"));
         if (running) {
             if (running->track().end_value() != target)
@@ -120,4 +124,29 @@ void table_control::cancel_row_drag() {
     clear_drag_state();
     slide_rows_to_places();
     data_source_->row_drag_cancelled(payload.get());
+}
+
+void table_control::drag_rows_inserted(int32_t index, int32_t count) {
+    if (drag_row_ < 0)
+        return;
+    if (drag_row_ >= index)
+        drag_row_ += count;
+    if (drag_target_ >= index)
+        drag_target_ += count;
+}
+
+void table_control::drag_rows_removed(int32_t index, int32_t count) {
+    if (drag_row_ < 0)
+        return;
+    if (drag_row_ >= index && drag_row_ - index < count) {
+        // The dragged row is gone: there is nothing left to drop. Its control goes back into its
+        // slot, which the removal then takes away with the row.
+        cancel_row_drag();
+        return;
+    }
+    if (drag_row_ - index >= count)
+        drag_row_ -= count;
+    if (drag_target_ >= index)
+        drag_target_ = drag_target_ - index >= count ? drag_target_ - count : index;
+    drag_target_ = std::min(drag_target_, data_source_->row_count() - 1);
 }

@@ -8,6 +8,13 @@
 
 menu_bar_control::menu_bar_control(px_window_t* owner, bool dark) : owner_(owner), dark_(dark) {}
 
+void menu_bar_control::set_dark(bool dark) {
+    if (dark == dark_)
+        return;
+    dark_ = dark;
+    invalidate();
+}
+
 void menu_bar_control::set_headings(const native_menu& menu) {
     texts_.clear();
     lefts_.clear();

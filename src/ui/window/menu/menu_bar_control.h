@@ -28,6 +28,7 @@ public:
         return index >= 0 && size_t(index) < menus_.size() && menus_[size_t(index)];
     }
     void set_open(int index);
+    void set_dark(bool dark);
     int open() const { return open_; }
     int hot() const { return hot_; }
 

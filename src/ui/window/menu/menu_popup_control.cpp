@@ -29,7 +29,8 @@ menu_popup_control::menu_popup_control(const native_menu& menu, bool dark) : men
             continue;
         }
         top += line;
-        captions = std::max(captions, menu_text_width(text.caption.data(), text.caption.size()));
+        captions =
+            std::max(captions, menu_text_width(text.caption.data(), text.caption.size(), item.is_default));
         shortcuts = std::max(shortcuts, menu_text_width(text.shortcut.data(), text.shortcut.size()));
     }
     tops_.push_back(top);
@@ -88,7 +89,7 @@ void menu_popup_control::draw(px_render_context& context, rect) {
             const double cx = band.x0 + menu_check_gutter / 2, cy = (band.y0 + band.y1) / 2;
             fill(context, {cx - 3, cy - 3, cx + 3, cy + 3}, ink);
         }
-        draw_menu_caption(context, text, band.x0 + menu_check_gutter, band.y0, ink);
+        draw_menu_caption(context, text, band.x0 + menu_check_gutter, band.y0, ink, item.is_default);
         if (!text.shortcut.empty()) {
             const double w = menu_text_width(text.shortcut.data(), text.shortcut.size());
             draw_menu_plain(context, text.shortcut.data(), text.shortcut.size(),

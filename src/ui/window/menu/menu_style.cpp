@@ -37,34 +37,35 @@ const menu_palette& menu_colors(bool dark) {
     return dark ? dark_colors : light_colors;
 }
 
-px_font* menu_font() {
+px_font* menu_font(bool bold) {
     // The platform's own font for menus and captions.
-    return px_get_font("system", 12, 0x20);
+    return px_get_font("system", 12, bold ? 0x21 : 0x20);
 }
 
 double menu_line_height() {
     return std::ceil(font_line_height(*menu_font())) + 2 * line_padding;
 }
 
-double menu_text_width(const char* text, size_t length) {
-    return font_text_width(*menu_font(), std::string_view(text, length));
+double menu_text_width(const char* text, size_t length, bool bold) {
+    return font_text_width(*menu_font(bold), std::string_view(text, length));
 }
 
 void draw_menu_plain(px_render_context& context, const char* text, size_t length, double x, double top,
-                     rgba8 color) {
-    px_font* font = menu_font();
+                     rgba8 color, bool bold) {
+    px_font* font = menu_font(bold);
     const double baseline = top + line_padding + std::round(font_ascent_descent(*font).ascent);
     context.draw_text(font, vec2{x, baseline}, color, substring(text, length), false);
 }
 
-void draw_menu_caption(px_render_context& context, const menu_text& text, double x, double top, rgba8 color) {
-    draw_menu_plain(context, text.caption.data(), text.caption.size(), x, top, color);
+void draw_menu_caption(px_render_context& context, const menu_text& text, double x, double top, rgba8 color,
+                       bool bold) {
+    draw_menu_plain(context, text.caption.data(), text.caption.size(), x, top, color, bold);
     if (text.mnemonic_at == std::string::npos)
         return;
-    px_font* font = menu_font();
+    px_font* font = menu_font(bold);
     const double baseline = top + line_padding + std::round(font_ascent_descent(*font).ascent);
-    const double left = x + menu_text_width(text.caption.data(), text.mnemonic_at);
-    const double width = menu_text_width(text.caption.data() + text.mnemonic_at, text.mnemonic_length);
+    const double left = x + menu_text_width(text.caption.data(), text.mnemonic_at, bold);
+    const double width = menu_text_width(text.caption.data() + text.mnemonic_at, text.mnemonic_length, bold);
     rect underline{left, baseline + 1, left + width, baseline + 2};
     rect_style style;
     style.color = color;

@@ -27,10 +27,11 @@ const menu_palette& menu_colors(bool dark);
 // An opaque colour from 0xRRGGBB.
 rgba8 menu_rgb(uint32_t rgb);
 
-px_font* menu_font();
+// Bold for a menu's default entry.
+px_font* menu_font(bool bold = false);
 // One line of menu text with its padding: the height of the bar and of a popup item.
 double menu_line_height();
-double menu_text_width(const char* text, size_t length);
+double menu_text_width(const char* text, size_t length, bool bold = false);
 
 constexpr double menu_separator_height = 7;
 // A popup's border and the room above its first and below its last item.
@@ -45,7 +46,8 @@ constexpr double menu_shortcut_gap = 28;
 constexpr double menu_heading_padding = 8;
 
 // Draws the caption with its top-left at (x, top) of a line, underlining the access key.
-void draw_menu_caption(px_render_context& context, const menu_text& text, double x, double top, rgba8 color);
+void draw_menu_caption(px_render_context& context, const menu_text& text, double x, double top, rgba8 color,
+                       bool bold = false);
 // Draws text (no access key) with its top-left at (x, top) of a line.
 void draw_menu_plain(px_render_context& context, const char* text, size_t length, double x, double top,
-                     rgba8 color);
+                     rgba8 color, bool bold = false);

@@ -1,5 +1,6 @@
 #include "ui/window/menu/menu_windows.h"
 
+#include "platform/px_appearance.h"
 #include "platform/px_event.h"
 #include "platform/px_menu.h"
 #include "platform/px_platform.h"
@@ -56,7 +57,7 @@ uint32_t track_popup(px_window_t* owner, vec2 position, native_menu& menu, const
     if (last_switch.owner == owner && last_switch.heading == heading && heading >= 0)
         by_key = last_switch.by_key;
     last_switch = {};
-    menu_tracker tracker(owner, px_system_uses_dark_theme());
+    menu_tracker tracker(owner, px_window_is_dark(owner));
     if (heading >= 0 && find_bar(owner)) {
         menu_bar_link link;
         link.heading = heading;
@@ -94,10 +95,12 @@ px_window_t* show_bar(px_window_t* owner, const px_menu_bar_model* model) {
         return nullptr;
     }
     if (bar) {
+        // A rebuilt bar follows the window's dark mode as it is now.
+        bar->view->set_dark(px_window_is_dark(owner));
         bar->view->set_headings(model->menu);
         return bar->native;
     }
-    SP<menu_bar_control> view(new menu_bar_control(owner, px_system_uses_dark_theme()));
+    SP<menu_bar_control> view(new menu_bar_control(owner, px_window_is_dark(owner)));
     view->set_headings(model->menu);
     menu_bar_control* target = view.get();
     window_impl* w = make_menu_window(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
@@ -63,6 +64,9 @@ TEST(index_set, find_count_and_count_in) {
     EXPECT_EQ(s.count_in(2, 6), 2u);
     EXPECT_EQ(s.count_in(3, 5), 0u);
     EXPECT_EQ(s.count_in(-5, 50), 8u);
+    // Reversed bounds hold no index (their difference is negative).
+    EXPECT_EQ(s.count_in(6, 2), 0u);
+    EXPECT_EQ(s.count_in(7, 7), 0u);
     ASSERT_TRUE(s.find(7).has_value());
     EXPECT_EQ(*s.find(7), (index_set::range{5, 10}));
     EXPECT_FALSE(s.find(3).has_value());
@@ -125,6 +129,32 @@ TEST(index_set, empty_removal_and_insertion_leave_the_set_alone) {
         s.remove_indexes(at, -3);
         EXPECT_TRUE(s.equals(original)) << describe(s);
     }
+}
+
+// Shifts that would carry an index past the largest one stop there instead of wrapping around to
+// negative rows.
+TEST(index_set, shifts_near_the_largest_index_keep_the_set_valid) {
+    constexpr int32_t top = std::numeric_limits<int32_t>::max();
+
+    index_set removed_to_the_end({{2, 8}, {10, 12}});
+    removed_to_the_end.remove_indexes(5, top);
+    expect_ranges(removed_to_the_end, {{2, 5}});
+
+    index_set removed_at_the_top({{top - 10, top - 5}, {top - 3, top}});
+    removed_at_the_top.remove_indexes(top - 4, 100);
+    expect_ranges(removed_at_the_top, {{top - 10, top - 5}});
+
+    index_set pushed_out({{1, 3}, {top - 20, top - 15}, {top - 5, top}});
+    pushed_out.insert_indexes(0, 10);
+    expect_ranges(pushed_out, {{11, 13}, {top - 10, top - 5}});
+    pushed_out.insert_indexes(5, top);
+    expect_ranges(pushed_out, {});
+
+    index_set split_at_the_top({{top - 4, top}});
+    split_at_the_top.insert_indexes(top - 2, 1);
+    expect_ranges(split_at_the_top, {{top - 4, top - 2}, {top - 1, top}});
+    split_at_the_top.insert_indexes(top - 3, 5);
+    expect_ranges(split_at_the_top, {{top - 4, top - 3}});
 }
 
 // The model: the rows a selection holds, moved by hand.

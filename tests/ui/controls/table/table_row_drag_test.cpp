@@ -22,6 +22,16 @@ constexpr double row = 22; // 20 px cells with a pixel of padding above and belo
 constexpr double column = 50;
 constexpr int frame_ms = 8;
 
+// Counts how often the table asks for a row's payload.
+class counting_table_source : public fake_table_source {
+public:
+    int32_t payload_requests = 0;
+    SP<ref_counted> drag_payload(int32_t r) override {
+        ++payload_requests;
+        return fake_table_source::drag_payload(r);
+    }
+};
+
 class table_row_drag_test : public window_test {
 protected:
     // The row labels paint with the DejaVu faces, as the widget tests do.
@@ -41,7 +51,7 @@ protected:
 
     // Rows showing items 0 .. rows - 1 in a window of visible_rows rows.
     void open_table(int32_t rows, int32_t visible_rows = 5) {
-        source = new fake_table_source;
+        source = new counting_table_source;
         std::vector<int64_t> items;
         for (int64_t i = 0; i < rows; ++i)
             items.push_back(i);
@@ -117,9 +127,27 @@ protected:
             EXPECT_EQ(static_cast<label_control*>(control->cell())->text(), source->row_text(r));
         }
     }
+    // Every realised row stands where it does with the dragged row at the drop target.
+    void expect_rows_around_the_drag() const {
+        const int32_t from = table->drag_row();
+        const int32_t to = table->drag_target();
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(table->row_control(from), nullptr);
+        for (int32_t i = 0; i < table->slot_count(); ++i) {
+            const int32_t r = table->first_slot_row() + i;
+            double expected = r * row;
+            if (r > from && r <= to)
+                expected -= row;
+            else if (r >= to && r < from)
+                expected += row;
+            if (table_row* control = table->row_control(r)) {
+                EXPECT_EQ(control->bounds().y0, expected) << "row " << r;
+            }
+        }
+    }
     double top_of(int32_t r) const { return table->row_control(r)->bounds().y0; }
 
-    SP<fake_table_source> source;
+    SP<counting_table_source> source;
     SP<table_control> table;
     SP<scroll_area_control> area;
     window_impl* w = nullptr;
@@ -194,8 +222,12 @@ TEST_F(table_row_drag_test, a_row_without_payload_is_not_dragged) {
     source->draggable = false;
     press(middle_of(2));
     move({column, 2 * row + 20});
+    move({column, 2 * row + 30});
+    move({column, 2 * row + 40});
     EXPECT_EQ(table->drag_row(), -1);
     EXPECT_NE(table->row_control(2), nullptr);
+    // Once per press: the moves after the refusal ask nothing more.
+    EXPECT_EQ(source->payload_requests, 1);
     release({column, 2 * row + 20});
     EXPECT_EQ(source_calls(), (calls{"row_clicked 2 press", "row_clicked 2 release"}));
 }
@@ -299,6 +331,110 @@ TEST_F(table_row_drag_test, escape_puts_the_row_back) {
     EXPECT_EQ(source->items(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The source changes its rows while one is dragged: the drop still moves the dragged item, to the
+// place it was dropped at among its neighbours.
+TEST_F(table_row_drag_test, rows_inserted_and_removed_mid_drag_keep_the_dragged_row) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    run_for(200);
+    ASSERT_EQ(table->drag_target(), 3);
+    source->insert_rows(0, 2, false, {100, 101});
+    EXPECT_EQ(table->drag_row(), 3);
+    EXPECT_EQ(table->drag_target(), 5);
+    source->remove_rows(7, 1, false);
+    EXPECT_EQ(table->drag_row(), 3);
+    EXPECT_EQ(table->drag_target(), 5);
+    // Rows above the dragged one go: both move up.
+    source->remove_rows(0, 1, false);
+    EXPECT_EQ(table->drag_row(), 2);
+    EXPECT_EQ(table->drag_target(), 4);
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{101, 0, 1, 2, 3, 4, 6, 7, 8, 9}));
+    // The next ticks aim the drop at the row under the pointer again.
+    run_for(200);
+    expect_rows_around_the_drag();
+    const int32_t to = table->drag_target();
+    source->clear_records();
+    release(middle_of(3));
+    EXPECT_EQ(source_calls(), (calls{"remove_row 2", "insert_row " + std::to_string(to), "row_moved"}));
+    std::vector<int64_t> expected{101, 0, 2, 3, 4, 6, 7, 8, 9};
+    expected.insert(expected.begin() + to, 1);
+    EXPECT_EQ(source->items(), expected);
+    run_for(200);
+    expect_rows_in_place();
+}
+
+// A batch that re-places the rows while the drop target stays keeps the room made for the row.
+TEST_F(table_row_drag_test, a_batch_mid_drag_keeps_the_rows_around_the_drag) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    run_for(200);
+    ASSERT_EQ(table->drag_target(), 3);
+    source->insert_rows(4, 1, true, {100});
+    run_for(200);
+    EXPECT_EQ(table->drag_target(), 3);
+    expect_rows_around_the_drag();
+    source->remove_rows(4, 1, false);
+    run_for(200);
+    expect_rows_around_the_drag();
+    release(middle_of(3));
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{0, 2, 3, 1, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(table_row_drag_test, removing_the_dragged_row_mid_drag_cancels_the_drag) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    run_for(200);
+    source->remove_rows(0, 2, false);
+    EXPECT_EQ(table->drag_row(), -1);
+    EXPECT_EQ(table->drag_control(), nullptr);
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    move(middle_of(4));
+    release(middle_of(4));
+    EXPECT_FALSE(w->is_dragging());
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{2, 3, 4, 5, 6, 7, 8, 9}));
+    run_for(200);
+    expect_rows_in_place();
+}
+
+TEST_F(table_row_drag_test, closing_the_window_mid_drag_puts_the_row_back) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    ASSERT_EQ(table->drag_row(), 1);
+    w->close();
+    w = nullptr;
+    pump();
+    EXPECT_EQ(table->drag_row(), -1);
+    EXPECT_EQ(table->drag_control(), nullptr);
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    EXPECT_EQ(source->items(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The tracker keeps the table alive: a table taken out of the window and let go by its owners while
+// its row is dragged is freed only once the drag has ended.
+TEST_F(table_row_drag_test, a_table_taken_out_of_the_window_mid_drag_ends_the_drag) {
+    open_table(10);
+    press(middle_of(1));
+    move(middle_of(3));
+    ASSERT_EQ(table->drag_row(), 1);
+    w->set_root_control(nullptr);
+    const SP<fake_table_source> kept = source;
+    table = nullptr;
+    area = nullptr;
+    // Ticks go on while the table is out of the window and its scroll area is gone.
+    run_for(100);
+    EXPECT_TRUE(w->is_dragging());
+    move(middle_of(4));
+    EXPECT_FALSE(w->is_dragging());
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+    release(middle_of(4));
+    EXPECT_EQ(source_calls(), (calls{"row_clicked 1 press", "row_drag_cancelled"}));
+}
+
 TEST_F(table_row_drag_test, a_resting_pointer_at_the_edge_keeps_scrolling) {
     open_table(100);
     press(middle_of(1));
@@ -320,8 +456,9 @@ TEST_F(table_row_drag_test, a_resting_pointer_at_the_edge_keeps_scrolling) {
     for (int32_t i = 0; i < table->slot_count(); ++i) {
         const int32_t r = table->first_slot_row() + i;
         const double expected = r > from && r <= to ? (r - 1) * row : r * row;
-        if (table_row* control = table->row_control(r))
+        if (table_row* control = table->row_control(r)) {
             EXPECT_EQ(control->bounds().y0, expected) << "row " << r;
+        }
     }
     EXPECT_EQ(table->row_control(from), nullptr);
 

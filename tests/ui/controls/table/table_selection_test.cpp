@@ -107,6 +107,8 @@ TEST(table_selection, click_rules) {
          8, "-[2,3) +[8,9)"},
         {"alt on a selected row", {{2, 3}, {5, 6}}, 2, true, 5, left, alt, change::none, {{2, 3}, {5, 6}}, 2, ""},
         {"alt without an anchor", {}, -1, true, 8, left, alt, change::swapped, {{8, 9}}, 8, "+[8,9)"},
+        {"alt with the anchor outside the selection", {{5, 6}}, 2, true, 8, left, alt, change::swapped,
+         {{5, 6}, {8, 9}}, 8, "+[8,9)"},
         {"alt without swap mode", {{2, 3}}, 2, false, 8, left, alt, change::single_row, {{8, 9}}, 8,
          "-[2,3) +[8,9)"},
         {"alt shift is not a swap", {{2, 3}}, 2, true, 4, left, alt | shift, change::range_selected, {{2, 5}}, 2,
