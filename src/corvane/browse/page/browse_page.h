@@ -7,6 +7,7 @@
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
 #include "corvane/browse/contents/table_of_contents_model.h"
+#include "corvane/browse/page/browse_page_changes.h"
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
@@ -22,6 +23,7 @@
 #include "ui/controls/commands/command.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +41,9 @@ struct loaded_tree_diff {
     std::vector<ostrel::diff_summary_entry> matched_entries;
 };
 
+struct app_effect;
+struct repo_client_context;
+
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
 enum class side_bar_tab_kind : int32_t { locations = 0, history = 1, table_of_contents = 2 };
 enum class page_overlay : int32_t { none = 0, command_palette = 1, command_history = 2, merge_helper = 3 };
@@ -53,6 +58,12 @@ public:
     ~browse_page();
     browse_page(const browse_page&) = delete;
     browse_page& operator=(const browse_page&) = delete;
+
+    // Handles one message: changes the page, records row changes, appends effects (none when
+    // effects is null) and may post further messages, which later calls handle. Then brings the
+    // loaded diffs and the table of contents in line with the page.
+    void update(const repo_client_context& context, browse_page_changes* changes,
+                std::vector<app_effect>* effects, browse_page_post post, browse_page_message&& message);
 
     // Everything the page wants loaded now, with callbacks that post through `post`. Reads the
     // page only.
@@ -202,6 +213,9 @@ public:
     // with full context. Both are cleared with the per-selection state.
     std::set<std::string> load_anyway_files;
     std::set<std::string> full_context_files;
+    // Hook: rebuilds a loaded diff's display lines after its whitespace flag changed. Empty until
+    // the diff line builder exists; the update then only records the new flag and revision.
+    std::function<void(loaded_file_diff&)> build_diff_lines;
     history_lane_state lane_state;
 
     // --- Modes ---

@@ -2,94 +2,70 @@
 // page passes through its update in message order.
 #pragma once
 
+#include "corvane/browse/effects/dialog_effect.h"
+#include "corvane/browse/effects/gitflow_config.h"
+#include "corvane/browse/page/browse_page_message_kind.h"
+#include "corvane/browse/page/browse_page_message_payloads.h"
 #include "corvane/browse/subscriptions/repository_subscription.h"
-#include "corvane/operations/commands/git_command.h"
-#include "corvane/operations/operations/operation_result.h"
-#include "ostrel/repository/repository_snapshot.h"
+#include "ostrel/index/index.h"
+#include "ostrel/refs/refs.h"
+#include "ui/controls/table/index_set.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
-enum class browse_page_message_kind : int32_t {
-    show_error = 2,
-    repository_snapshot = 5,
-    commit_template = 6,
-    commit_graph_loaded = 7,
-    filtered_graph = 8,
-    refresh_upstream_status = 9,
-    deliver_commits = 10,
-    deliver_signatures = 11,
-    deliver_tree_diffs = 12,
-    deliver_file_diffs = 13,
-    deliver_merges = 14,
-    deliver_blames = 15,
-    deliver_blobs = 16,
-    deliver_trees = 17,
-    set_visible_history_rows = 18,
-    command_started = 54,
-    command_output = 55,
-    command_finished = 56,
-    toggle_file_collapsed = 58,
-    load_anyway = 61,
+class settings;
+
+// The page's settings, read by kind 1; the page owns them.
+struct settings_reference {
+    const settings* page_settings = nullptr;
 };
 
-struct snapshot_payload {
-    ostrel::repository_snapshot snapshot;
-    uint32_t changes = 0;
-};
+// One alternative per payload shape; several kinds share a shape (kinds 2, 6, 24, 47, 61, 66, 69
+// and 98 carry one text). Kinds without a payload hold std::monostate.
+using browse_page_payload = std::variant<
+    std::monostate, std::string, value, bool, int32_t, int64_t, uint64_t, uint8_t, ostrel::object_id,
+    settings_reference, index_set, file_selection_target, snapshot_payload, graph_loaded_payload,
+    filtered_graph_payload, std::vector<commit_handle>, std::vector<signature_result>,
+    std::vector<tree_diff_delivery>, std::vector<file_diff_delivery>, std::vector<file_merge_delivery>,
+    std::vector<blame_delivery>, std::vector<blob_delivery>, std::vector<tree_delivery>, visible_rows_payload,
+    git_command, confirm_git_command_payload, set_commit_message_payload, commit_options_payload,
+    edit_commit_message_payload, command_palette_payload, command_started_payload, command_output_payload,
+    command_finished_payload, file_collapse_payload, section_files_payload, search_payload,
+    blame_file_payload, blame_file_at_payload, image_diff_state_payload, full_context_payload,
+    hunk_context_payload, set_git_user_payload, ostrel::unmerged_file, merge_tool_view_record,
+    merge_expanded_payload, ref_hidden_payload, ostrel::owning_parsed_ref, ref_expanded_payload,
+    gitflow::config, merge_target_record, history_input_message, dialog_effect>;
 
-struct graph_loaded_payload {
-    bool rebuilt = false;
-    bool streamed = false;
-    std::vector<commit_summary*> commits;
-};
-
-struct filtered_graph_payload {
-    std::string query;
-    bool first_chunk = false;
-    bool complete = false;
-    std::vector<commit_summary*> commits;
-    std::vector<filter_commit_data> matches; // parallel to commits
-};
-
-struct command_started_payload {
-    uint64_t id = 0;
-    git_command command;
-};
-
-struct command_output_payload {
-    uint64_t id = 0;
-    std::string text;
-};
-
-struct command_finished_payload {
-    uint64_t id = 0;
-    operation_result result;
-};
-
-struct visible_rows_payload {
-    int32_t first = 0;
-    int32_t extent = 0;
-};
-
-struct file_collapse_payload {
-    std::string key;
-    bool collapsed_by_default = false;
-};
-
-using browse_page_payload =
-    std::variant<std::monostate, std::string, snapshot_payload, graph_loaded_payload, filtered_graph_payload,
-                 std::vector<commit_handle>, std::vector<signature_result>, std::vector<tree_diff_delivery>,
-                 std::vector<file_diff_delivery>, std::vector<file_merge_delivery>,
-                 std::vector<blame_delivery>, std::vector<blob_delivery>, std::vector<tree_delivery>,
-                 command_started_payload, command_output_payload, command_finished_payload,
-                 visible_rows_payload, file_collapse_payload>;
-
+// Messages can be large (a whole repository snapshot), so they move from poster to update; a copy
+// is asked for by name.
 struct browse_page_message {
     browse_page_message_kind kind{};
     browse_page_payload payload;
+
+    browse_page_message() = default;
+    browse_page_message(browse_page_message_kind k, browse_page_payload p = {})
+        : kind(k), payload(std::move(p)) {}
+    browse_page_message(browse_page_message&&) noexcept = default;
+    browse_page_message& operator=(browse_page_message&&) noexcept = default;
+    browse_page_message(const browse_page_message&) = delete;
+    browse_page_message& operator=(const browse_page_message&) = delete;
+    ~browse_page_message() = default;
 };
+
+// A deep copy: the copy shares no payload memory with the original, except commit graph nodes and
+// loaded data, which the page's graph and the repository service own, and what a dialog's
+// continuations captured (the callables themselves are copied).
+browse_page_message copy_browse_page_message(const browse_page_message& message);
+
+// The index in browse_page_payload of the payload the kind carries; -1 outside the kinds.
+int32_t browse_page_payload_index(browse_page_message_kind kind);
+
+// Whether the payload has the shape the kind carries; the update drops a message that does not.
+bool browse_page_message_is_well_formed(const browse_page_message& message);
 
 using browse_page_post = std::function<void(browse_page_message&&)>;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
-#include "corvane/client/effects/app_effect.h"
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/effects/control_effects.h"
 #include "corvane/client/effects/dialog_windows.h"
 

@@ -2,7 +2,7 @@
 // highlight, which the highlight's own animation supplies.
 #pragma once
 
-#include "corvane/client/effects/control_effect.h"
+#include "corvane/browse/effects/control_effect.h"
 
 #include <functional>
 

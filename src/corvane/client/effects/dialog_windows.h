@@ -3,7 +3,7 @@
 // these hooks, and an unset hook opens nothing.
 #pragma once
 
-#include "corvane/client/effects/gitflow_config.h"
+#include "corvane/browse/effects/gitflow_config.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "corvane/client/pages/basic_pages.h"
 
-#include "corvane/client/effects/app_effect.h"
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/pages/empty_builder.h"
 
 welcome_page::welcome_page(value* saved_state, std::string last_clone_folder)

@@ -1,5 +1,5 @@
-// The browse page as the loop drives it. It subscribes through the page model; its update and
-// render join it with the page's message handling and views.
+// The browse page as the loop drives it. It updates and subscribes through the page model; its
+// render joins it with the page's views.
 #pragma once
 
 #include "corvane/browse/page/browse_page.h"
@@ -13,8 +13,9 @@ public:
     const browse_page& page() const { return *page_; }
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::browse; }
-    void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*, const page_posts&,
-                repo_client_message&&) override {}
+    void update(const repo_client_context& context, repo_client_changes& changes,
+                std::vector<app_effect>* effects, const page_posts& posts,
+                repo_client_message&& message) override;
     repository_subscription subscriptions(const page_posts& posts) override;
     std::unique_ptr<control_builder> render(const repo_client_context&, const repo_client_changes&,
                                             const page_posts&) const override;

@@ -2,8 +2,8 @@
 // subscription; pages reach it through repository effects.
 #pragma once
 
+#include "corvane/browse/effects/repository_effect.h"
 #include "corvane/browse/subscriptions/repository_subscription.h"
-#include "corvane/client/effects/repository_effect.h"
 
 class repository_service {
 public:

@@ -37,6 +37,18 @@ struct git_command {
         return held ? *held : empty;
     }
 
+    // The commands page updates build most often, each consuming its texts.
+    // mode: 0 plain, 1 amend, 2 allow empty.
+    static git_command commit(int32_t mode, std::string message, bool no_verify);
+    static git_command edit_commit(ostrel::object_id commit, commit_graph* graph, std::string message,
+                                   std::string committer_name, std::string committer_email,
+                                   ostrel::packed_time committer_date,
+                                   std::vector<ostrel::object_id> parents);
+    static git_command config_set(std::string key, std::string value, bool global);
+    static git_command config_unset(std::string key, bool global);
+    // A new branch at start_point (empty: HEAD), checked out.
+    static git_command checkout_new_branch(std::string name, std::string start_point);
+
     // Appends the kind's arguments to `arguments` (which holds "git") and its own variables to
     // `environment`. False when a dedicated operation runs the kind instead, or when the
     // repository source completes it (unstage_all). A kind above 64 adds nothing.

@@ -1,6 +1,6 @@
 #include "corvane/client/support/counter_page.h"
 
-#include "corvane/client/effects/app_effect.h"
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/loop/repo_client_changes.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/basic_container_control.h"

@@ -1,7 +1,7 @@
 // Short ways to write the effects a test page emits.
 #pragma once
 
-#include "corvane/client/effects/app_effect.h"
+#include "corvane/browse/effects/app_effect.h"
 
 inline app_effect repository_run_effect(std::string text) {
     return {repository_effect{repository_run{std::move(text), {}}}};

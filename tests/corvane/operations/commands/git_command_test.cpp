@@ -274,3 +274,57 @@ TEST(command_environment, editor_ssh_pager_and_git_dir_in_order) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(git_command, builders_make_the_kind_and_its_record) {
+    const git_command commit = git_command::commit(2, "Initial commit", true);
+    EXPECT_EQ(commit.kind, k::commit);
+    EXPECT_EQ(commit.get<commit_payload>().mode, 2);
+    EXPECT_EQ(commit.get<commit_payload>().message, "Initial commit");
+    EXPECT_TRUE(commit.get<commit_payload>().no_verify);
+
+    ostrel::object_id id;
+    id.bytes.fill(7);
+    const git_command edit = git_command::edit_commit(id, nullptr, "new text", "A U Thor", "a@x", 1234, {id});
+    EXPECT_EQ(edit.kind, k::edit_commit);
+    const auto& record = edit.get<edit_commit_payload>();
+    EXPECT_EQ(record.commit, id);
+    EXPECT_EQ(record.message, "new text");
+    EXPECT_EQ(record.committer_name, "A U Thor");
+    EXPECT_EQ(record.committer_email, "a@x");
+    EXPECT_EQ(record.committer_date, 1234);
+    EXPECT_EQ(record.parents, std::vector<ostrel::object_id>{id});
+
+    struct argument_case {
+        git_command command;
+        k kind;
+        strings arguments;
+    };
+    const std::vector<argument_case> cases = {
+        {git_command::config_set("user.name", "Ann", true), k::set_config, {}},
+        {git_command::config_unset("user.email", false), k::unset_config, {}},
+        {git_command::checkout_new_branch("develop", "master"),
+         k::create_branch,
+         {"git", "checkout", "-b", "develop", "master"}},
+        {git_command::checkout_new_branch("master", ""),
+         k::create_branch,
+         {"git", "checkout", "-b", "master"}},
+    };
+    for (const argument_case& c : cases) {
+        EXPECT_EQ(c.command.kind, c.kind);
+        if (c.arguments.empty())
+            continue;
+        strings arguments = {"git"};
+        std::vector<environment_variable> environment;
+        EXPECT_TRUE(c.command.build_arguments(arguments, environment));
+        EXPECT_EQ(arguments, c.arguments);
+    }
+    EXPECT_EQ(cases[0].command.get<set_config_payload>().key, "user.name");
+    EXPECT_EQ(cases[0].command.get<set_config_payload>().value, "Ann");
+    EXPECT_TRUE(cases[0].command.get<set_config_payload>().global);
+    EXPECT_EQ(cases[1].command.get<unset_config_payload>().key, "user.email");
+    EXPECT_FALSE(cases[1].command.get<unset_config_payload>().global);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // Effects on the tab's own controls, applied after the render that made them.
 #pragma once
 
-#include "corvane/client/effects/control_selector.h"
+#include "corvane/browse/effects/control_selector.h"
 #include "text/buffer/regions/region_set.h"
 
 #include <cstdint>

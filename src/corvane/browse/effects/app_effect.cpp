@@ -1,4 +1,4 @@
-#include "corvane/client/effects/app_effect.h"
+#include "corvane/browse/effects/app_effect.h"
 
 namespace {
 

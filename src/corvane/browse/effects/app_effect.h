@@ -4,10 +4,10 @@
 #pragma once
 
 #include "corvane/browse/clone/clone_service.h"
-#include "corvane/client/effects/control_effect.h"
-#include "corvane/client/effects/dialog_effect.h"
-#include "corvane/client/effects/gitflow_config.h"
-#include "corvane/client/effects/repository_effect.h"
+#include "corvane/browse/effects/control_effect.h"
+#include "corvane/browse/effects/dialog_effect.h"
+#include "corvane/browse/effects/gitflow_config.h"
+#include "corvane/browse/effects/repository_effect.h"
 
 #include <cstdint>
 #include <functional>

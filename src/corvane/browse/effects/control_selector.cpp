@@ -1,5 +1,5 @@
 // Selector matching: class words in order as whole words, then the attribute masks.
-#include "corvane/client/effects/control_selector.h"
+#include "corvane/browse/effects/control_selector.h"
 
 #include "core/text/substring.h"
 #include "ui/controls/tree/control.h"

@@ -1,0 +1,24 @@
+// What one call of the browse page's update hands the handlers of its message kinds.
+#pragma once
+
+#include "corvane/browse/effects/app_effect.h"
+#include "corvane/browse/page/browse_page_changes.h"
+#include "corvane/browse/page/browse_page_message.h"
+
+#include <utility>
+#include <vector>
+
+struct repo_client_context;
+
+struct browse_page_update_call {
+    const repo_client_context& context;
+    browse_page_changes& changes;
+    std::vector<app_effect>* effects; // null where effects cannot run
+    const browse_page_post& post;
+
+    // Appends the effect unless this call may emit none.
+    void emit(app_effect effect) const {
+        if (effects)
+            effects->push_back(std::move(effect));
+    }
+};

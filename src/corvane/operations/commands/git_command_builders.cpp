@@ -1,0 +1,29 @@
+// The git_command builders page updates use.
+#include "corvane/operations/commands/git_command.h"
+
+#include <utility>
+
+git_command git_command::commit(int32_t mode, std::string message, bool no_verify) {
+    return {git_command_kind::commit, commit_payload{mode, std::move(message), no_verify}};
+}
+
+git_command git_command::edit_commit(ostrel::object_id commit, commit_graph* graph, std::string message,
+                                     std::string committer_name, std::string committer_email,
+                                     ostrel::packed_time committer_date,
+                                     std::vector<ostrel::object_id> parents) {
+    return {git_command_kind::edit_commit,
+            edit_commit_payload{commit, graph, std::move(message), std::move(committer_name),
+                                std::move(committer_email), committer_date, std::move(parents)}};
+}
+
+git_command git_command::config_set(std::string key, std::string value, bool global) {
+    return {git_command_kind::set_config, set_config_payload{std::move(key), std::move(value), global}};
+}
+
+git_command git_command::config_unset(std::string key, bool global) {
+    return {git_command_kind::unset_config, unset_config_payload{std::move(key), global}};
+}
+
+git_command git_command::checkout_new_branch(std::string name, std::string start_point) {
+    return {git_command_kind::create_branch, create_branch_payload{std::move(name), std::move(start_point)}};
+}

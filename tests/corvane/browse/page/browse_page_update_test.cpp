@@ -1,0 +1,183 @@
+// The browse page's update: the kinds it handles itself, the after-step for every kind, and the
+// table of contents following the selection.
+#include "corvane/browse/effects/app_effect.h"
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/support/message_samples.h"
+#include "corvane/browse/support/page_fixture.h"
+#include "corvane/client/loop/repo_client_context.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using k = browse_page_message_kind;
+using browse_test::id_of;
+
+struct update_fixture : browse_test::page_fixture {
+    repo_client_context context;
+    browse_page_changes changes;
+    std::vector<app_effect> effects;
+    int rebuilds = 0;
+
+    update_fixture() {
+        page.build_diff_lines = [this](loaded_file_diff&) { ++rebuilds; };
+    }
+
+    void update(browse_page_message&& message, bool with_effects = true) {
+        page.update(
+            context, &changes, with_effects ? &effects : nullptr,
+            [this](browse_page_message&& m) { posted.push_back(std::move(m)); }, std::move(message));
+    }
+
+    loaded_file_diff& add_file_diff(loaded_file_diff::load_state state, bool ignore_whitespace) {
+        loaded_file_diff diff;
+        diff.key.new_path = "file" + std::to_string(page.file_diffs.size());
+        diff.state = state;
+        diff.ignore_whitespace = ignore_whitespace;
+        page.file_diffs.push_back(std::move(diff));
+        return page.file_diffs.back();
+    }
+};
+
+TEST(browse_page_update_test, kinds_2_83_and_102_append_just_their_effects) {
+    update_fixture f;
+    f.update({k::show_error, std::string("fatal: not a git repository")});
+    ASSERT_EQ(f.effects.size(), 1u);
+    ASSERT_EQ(f.effects[0].kind(), app_effect_kind::show_dialog);
+    const auto& error = std::get<dialog_effect>(f.effects[0].payload);
+    ASSERT_EQ(error.kind(), dialog_effect_kind::error);
+    EXPECT_EQ(std::get<dialog_error>(error.payload).text, "fatal: not a git repository");
+
+    f.effects.clear();
+    f.update({k::focus_highlight});
+    ASSERT_EQ(f.effects.size(), 1u);
+    ASSERT_EQ(f.effects[0].kind(), app_effect_kind::control);
+    EXPECT_EQ(std::get<control_effect>(f.effects[0].payload).kind, control_effect_kind::show_focus_highlight);
+
+    f.effects.clear();
+    std::vector<bool> answers;
+    dialog_question question{"Stash the changes?", "Checkout", "Stash", "Discard",
+                             [&answers](bool yes) { answers.push_back(yes); }};
+    f.update({k::show_dialog, dialog_effect{question}});
+    ASSERT_EQ(f.effects.size(), 1u);
+    ASSERT_EQ(f.effects[0].kind(), app_effect_kind::show_dialog);
+    const auto& shown = std::get<dialog_question>(std::get<dialog_effect>(f.effects[0].payload).payload);
+    EXPECT_EQ(shown.message, "Stash the changes?");
+    EXPECT_EQ(shown.no_caption, "Discard");
+    shown.on_answer(false);
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    EXPECT_TRUE(f.changes.empty());
+    EXPECT_TRUE(f.posted.empty());
+}
+
+TEST(browse_page_update_test, without_an_effect_list_nothing_is_emitted) {
+    update_fixture f;
+    f.update({k::show_error, std::string("lost")}, false);
+    f.update({k::focus_highlight}, false);
+    f.update({k::show_dialog, dialog_effect{dialog_error{"lost"}}}, false);
+    EXPECT_TRUE(f.effects.empty());
+}
+
+TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_2_83_102_emit) {
+    for (message_samples::kind_case& row : message_samples::every_kind()) {
+        SCOPED_TRACE(row.name);
+        update_fixture f;
+        f.add_file_diff(loaded_file_diff::load_state::loaded, false);
+        f.page.ignore_whitespace = true;
+        f.update({row.kind, std::move(row.payload)});
+        EXPECT_EQ(f.rebuilds, 1);
+        const bool emits =
+            row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
+        EXPECT_EQ(f.effects.size(), emits ? 1u : 0u);
+        EXPECT_TRUE(f.posted.empty());
+    }
+}
+
+TEST(browse_page_update_test, a_differing_whitespace_flag_rebuilds_each_loaded_diff_once) {
+    update_fixture f;
+    f.add_file_diff(loaded_file_diff::load_state::loaded, false);
+    f.add_file_diff(loaded_file_diff::load_state::loaded, true);
+    f.add_file_diff(loaded_file_diff::load_state::waiting, false);
+    f.add_file_diff(loaded_file_diff::load_state::failed, false);
+    const loaded_file_diff& stale = f.page.file_diffs[0];
+    f.page.ignore_whitespace = true;
+
+    f.update({k::focus_highlight});
+    EXPECT_EQ(f.rebuilds, 1);
+    EXPECT_TRUE(stale.ignore_whitespace);
+    EXPECT_EQ(stale.revision, 1u);
+
+    f.update({k::rescan});
+    f.update({k::toggle_console});
+    EXPECT_EQ(f.rebuilds, 1) << "the same setting again rebuilds nothing";
+    EXPECT_EQ(stale.revision, 1u);
+
+    f.page.ignore_whitespace = false;
+    f.update({k::show_history});
+    EXPECT_EQ(f.rebuilds, 3) << "both loaded diffs now differ";
+    EXPECT_FALSE(f.page.file_diffs[2].ignore_whitespace) << "a waiting diff is left alone";
+    EXPECT_EQ(f.page.file_diffs[3].revision, 0u) << "a failed diff is left alone";
+}
+
+TEST(browse_page_update_test, a_message_with_another_kinds_payload_changes_nothing) {
+    update_fixture f;
+    f.add_file_diff(loaded_file_diff::load_state::loaded, false);
+    f.page.ignore_whitespace = true;
+    f.update({k::show_error, true});
+    f.update({k::show_dialog, std::string("not a dialog")});
+    f.update({static_cast<k>(browse_page_message_kind_count)});
+    EXPECT_TRUE(f.effects.empty());
+    EXPECT_EQ(f.rebuilds, 0);
+}
+
+TEST(browse_page_update_test,
+     the_table_of_contents_follows_the_selection_and_an_unchanged_one_emits_no_steps) {
+    update_fixture f;
+    f.make_history(3);
+    f.page.head_id = f.row_id(0);
+    f.select_rows(0, 1);
+    f.deliver_tree_diff({browse_test::changed_file("a.txt"), browse_test::changed_file("src/b.cpp")});
+
+    f.update({k::toggle_side_bar});
+    const std::vector<list_change>& section = f.changes.contents_section(5);
+    ASSERT_FALSE(section.empty());
+    uint64_t inserted = 0;
+    for (const list_change& step : section) {
+        inserted += step.inserted;
+        EXPECT_EQ(step.kind, 1) << "rows animate once HEAD is known";
+    }
+    EXPECT_EQ(inserted, 2u);
+
+    f.changes.clear();
+    for (k kind : {k::toggle_side_bar, k::rescan, k::set_ignore_whitespace, k::focus_highlight}) {
+        browse_page_message message(kind);
+        if (kind == k::set_ignore_whitespace)
+            message.payload = false;
+        f.update(std::move(message));
+    }
+    EXPECT_TRUE(f.changes.empty()) << "the same selection gives the same lists";
+
+    f.select_rows(1, 2);
+    f.deliver_tree_diff({browse_test::changed_file("c.txt")});
+    f.update({k::toggle_side_bar});
+    EXPECT_FALSE(f.changes.contents_section(5).empty()) << "another commit's files replace the list";
+}
+
+TEST(browse_page_update_test, without_head_the_first_lists_appear_unanimated) {
+    update_fixture f;
+    f.make_history(2);
+    f.select_rows(0, 1);
+    f.deliver_tree_diff({browse_test::changed_file("a.txt")});
+    f.update({k::rescan});
+    const std::vector<list_change>& section = f.changes.contents_section(5);
+    ASSERT_FALSE(section.empty());
+    for (const list_change& step : section)
+        EXPECT_EQ(step.kind, 0);
+}
+
+} // namespace
