@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/controls/table/table_fixture.h"
@@ -304,6 +306,69 @@ TEST_F(table_batch_test, departing_and_removed_rows_keep_running_while_the_view_
     settle();
     EXPECT_EQ(child_count(), table->slot_count());
     EXPECT_EQ(shown_text(table->row_control(500)), "item 501");
+}
+
+TEST_F(table_batch_test, an_expand_above_the_view_keeps_the_anchored_rows_in_the_next_frame) {
+    open_items(1000);
+    scroll_to(100 * 20 + 7);
+    source->begin();
+    table->change_style = table_control::expand_collapse;
+    source->insert_rows_in_batch(10, 3, true, {5000, 5001, 5002});
+    source->end();
+    // The window's passes before it paints: the view already stands on the rows it is anchored to.
+    layout();
+    EXPECT_EQ(table->viewport().y0, 103 * 20 + 7);
+    EXPECT_EQ(table->first_visible_row(), 103);
+    EXPECT_EQ(shown_text(table->row_control(103)), "item 100");
+    settle();
+    EXPECT_EQ(table->viewport().y0, 103 * 20 + 7);
+    EXPECT_EQ(shown_text(table->row_control(103)), "item 100");
+    EXPECT_EQ(child_count(), table->slot_count());
+}
+
+TEST_F(table_batch_test, an_owner_told_of_the_selection_may_change_the_rows) {
+    struct changing_handler : recording_table_handler {
+        std::function<void()> act;
+        void selection_changed() override {
+            if (act)
+                std::exchange(act, nullptr)();
+        }
+    };
+    changing_handler h;
+    open_items(100);
+    table->set_handler(&h);
+    h.act = [&] { source->insert_rows(2, 1, true, {600}); };
+    source->begin();
+    source->select_row(1);
+    source->end();
+    EXPECT_EQ(table->change_depth(), 0);
+    settle();
+    EXPECT_EQ(child_count(), table->slot_count());
+    for (int32_t r = 0; r < table->slot_count(); ++r) {
+        table_row* row = table->row_control(r);
+        ASSERT_NE(row, nullptr) << r;
+        EXPECT_EQ(shown_text(row), source->row_text(r));
+        EXPECT_EQ(row->bounds().y0, r * 20);
+    }
+}
+
+TEST_F(table_batch_test, an_owner_told_of_the_selection_may_let_the_table_go) {
+    struct dropping_handler : recording_table_handler {
+        std::function<void()> drop;
+        void selection_changed() override { drop(); }
+    };
+    dropping_handler h;
+    open_items(100);
+    h.drop = [&] {
+        window.set_root_control(nullptr);
+        area = nullptr;
+        table = nullptr;
+    };
+    table->set_handler(&h);
+    source->begin();
+    source->select_row(1);
+    source->end();
+    EXPECT_EQ(source->current_subscriber(), nullptr);
 }
 
 } // namespace
