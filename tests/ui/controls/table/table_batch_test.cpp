@@ -153,6 +153,28 @@ TEST_F(table_batch_test, sideways_removal_slides_out_then_closes_the_gap) {
     EXPECT_EQ(below->bounds().y0, 40);
 }
 
+TEST_F(table_batch_test, sideways_insertion_opens_the_gap_then_slides_the_row_in) {
+    open_items(100);
+    table_row* item_2 = table->row_control(2);
+    table_row* item_5 = table->row_control(5);
+    begin_batch();
+    source->insert_rows(2, 1, true, {400});
+    table_row* added = table->row_control(2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(shown_text(added), "item 400");
+    EXPECT_EQ(keys_of(added, "position.x", t0), (keys{{0, 200}, {0.1, 200}, {0.2, 0}}));
+    EXPECT_EQ(keys_of(added, "position.y", t0), keys{});
+    EXPECT_EQ(added->bounds().x0, 200);
+    EXPECT_EQ(added->bounds().y0, 40);
+    EXPECT_EQ(keys_of(item_2, "position.y", t0), (keys{{0, 40}, {0.1, 60}}));
+    EXPECT_EQ(keys_of(item_5, "position.y", t0), (keys{{0, 100}, {0.1, 120}}));
+    EXPECT_EQ(remove_time(item_5, t0), 0.1);
+    settle();
+    EXPECT_EQ(added->bounds().x0, 0);
+    EXPECT_EQ(item_2->bounds().y0, 60);
+    EXPECT_EQ(child_count(), 6);
+}
+
 TEST_F(table_batch_test, expand_and_collapse_keyframes) {
     open_items(100);
     table_row* row_1 = table->row_control(1);
