@@ -330,6 +330,11 @@ void table_control::finish_batch() {
                 if (animate && change_style == expand_collapse) {
                     const target_size_keyframe keys[2] = {{t0, {width(), height()}}, {t0 + 0.15, size}};
                     scroll_host_->animate_target_size(keys, 2);
+                    // The area lays out now, at the first key's size: rows inserted or removed
+                    // above the view moved the scroll position, and until the area reads it again
+                    // the frame would show other rows than the ones the view is anchored to.
+                    if (parent())
+                        parent()->child_measure_changed(this);
                 } else {
                     scroll_host_->cancel_target_size_animation();
                     if (parent())
@@ -339,14 +344,18 @@ void table_control::finish_batch() {
         }
     }
 
-    if (selection_notice_pending_) {
-        selection_notice_pending_ = false;
-        if (handler_)
-            handler_->selection_changed();
-    }
-
     animate_batch_ = false;
     batch_changed_ = false;
     change_style = slide_sideways;
     change_depth_ = std::max(0, change_depth_ - 1);
+
+    // Told once the batch is over: an owner that changes the rows in answer starts a batch of its
+    // own, and one that lets the table go does not pull it away from under this call.
+    if (selection_notice_pending_) {
+        selection_notice_pending_ = false;
+        if (handler_) {
+            const SP<table_control> keep(this);
+            handler_->selection_changed();
+        }
+    }
 }
