@@ -194,12 +194,8 @@ void table_control::all_rows_changed() {
     reload_pending_ = true;
 }
 
-void table_control::row_selected(int32_t r) {
-    table_row* row = r == drag_row_ ? drag_control_.get() : row_control(r);
-    if (row) {
-        row->set_selected(true, true);
-        row->set_highlighted(data_source_->is_highlighted(r), true);
-    }
+// Outside a batch the owner hears of it at once; inside, once when the batch ends.
+void table_control::selection_changed_now_or_at_batch_end() {
     if (change_depth_ == 0) {
         if (handler_)
             handler_->selection_changed();
@@ -209,19 +205,22 @@ void table_control::row_selected(int32_t r) {
     selection_notice_pending_ = true;
 }
 
+void table_control::row_selected(int32_t r) {
+    table_row* row = r == drag_row_ ? drag_control_.get() : row_control(r);
+    if (row) {
+        row->set_selected(true, true);
+        row->set_highlighted(data_source_->is_highlighted(r), true);
+    }
+    selection_changed_now_or_at_batch_end();
+}
+
 void table_control::row_deselected(int32_t r) {
     table_row* row = r == drag_row_ ? drag_control_.get() : row_control(r);
     if (row) {
         row->set_highlighted(false, true);
         row->set_selected(false, true);
     }
-    if (change_depth_ == 0) {
-        if (handler_)
-            handler_->selection_changed();
-        return;
-    }
-    batch_changed_ = true;
-    selection_notice_pending_ = true;
+    selection_changed_now_or_at_batch_end();
 }
 
 void table_control::finish_batch() {
