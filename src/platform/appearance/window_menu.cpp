@@ -42,13 +42,15 @@ void run_window_command(px_window_t* window, uint32_t command) {
         px_state.backend->begin_move_resize(window, move_resize_move_keyboard, pointer);
         return;
     case command_size:
-        px_state.backend->begin_move_resize(window, move_resize_size_keyboard, pointer);
+        if (px_window_is_resizable(window))
+            px_state.backend->begin_move_resize(window, move_resize_size_keyboard, pointer);
         return;
     case command_minimize:
         px_minimize_window(window);
         return;
     case command_maximize:
-        px_set_window_maximized(window, true);
+        if (px_window_is_resizable(window))
+            px_set_window_maximized(window, true);
         return;
     case command_close:
         px_close_window(window);
@@ -64,6 +66,8 @@ void px_show_window_menu(px_window_t* window, vec2 position, bool from_icon) {
     if (!px_window_alive(window) || !px_state.backend || px_state.menu_tracking)
         return;
     const bool maximized = px_is_window_maximized(window);
+    // A window of fixed size is neither sized nor maximised, as on its caption and edges.
+    const bool resizable = px_window_is_resizable(window);
     // A maximised window can only be restored; another cannot.
     const window_command default_id = from_icon   ? command_close
                                       : maximized ? command_restore
@@ -71,9 +75,9 @@ void px_show_window_menu(px_window_t* window, vec2 position, bool from_icon) {
     native_menu menu;
     menu.append(entry(command_restore, "&Restore", maximized, default_id));
     menu.append(entry(command_move, "&Move", !maximized, default_id));
-    menu.append(entry(command_size, "&Size", !maximized, default_id));
+    menu.append(entry(command_size, "&Size", !maximized && resizable, default_id));
     menu.append(entry(command_minimize, "Mi&nimize", true, default_id));
-    menu.append(entry(command_maximize, "Ma&ximize", !maximized, default_id));
+    menu.append(entry(command_maximize, "Ma&ximize", !maximized && resizable, default_id));
     native_menu_item separator;
     separator.kind = native_item_kind::separator;
     menu.append(std::move(separator));

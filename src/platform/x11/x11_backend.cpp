@@ -689,8 +689,7 @@ private:
         if (move.direction < 0)
             return false;
         if (event.type == ButtonPress || event.type == ButtonRelease) {
-            move.direction = -1;
-            XUngrabPointer(display(), CurrentTime);
+            end_own_move(native, false);
             return true;
         }
         if (event.type != MotionNotify)
@@ -727,6 +726,30 @@ private:
                 height = std::max(1, height + dy);
         }
         XMoveResizeWindow(display(), native->frame, x, y, unsigned(width), unsigned(height));
+        return true;
+    }
+
+    // Ends a move or resize we run ourselves; cancelled, the window goes back to where it started.
+    void end_own_move(x11_window* native, bool cancel) {
+        x11_window::own_move& move = native->move;
+        if (move.direction < 0)
+            return;
+        move.direction = -1;
+        XUngrabPointer(display(), CurrentTime);
+        if (cancel)
+            XMoveResizeWindow(display(), native->frame, move.x, move.y, unsigned(move.width),
+                              unsigned(move.height));
+    }
+
+    // Keys while we move or size the window ourselves: Escape puts it back, Enter keeps it where it
+    // is, and no other key reaches the window meanwhile. False when no such move runs.
+    bool own_move_key(px_window_t* window, XKeyEvent& key) {
+        x11_window* native = data(window);
+        if (native->move.direction < 0)
+            return false;
+        const KeySym keysym = XLookupKeysym(&key, 0);
+        if (keysym == XK_Escape || keysym == XK_Return || keysym == XK_KP_Enter)
+            end_own_move(native, keysym == XK_Escape);
         return true;
     }
 
@@ -1273,6 +1296,9 @@ private:
                 reparented(window, event.xreparent.parent);
             return;
         case KeyPress:
+            if (own_move_key(window, event.xkey))
+                return;
+            [[fallthrough]];
         case KeyRelease:
             handle_key(window, event.xkey, event.type == KeyPress);
             return;
@@ -1348,8 +1374,11 @@ private:
                 native->mapped = true;
             return;
         case UnmapNotify:
-            if (event.xunmap.window == native->frame)
+            if (event.xunmap.window == native->frame) {
                 native->mapped = false;
+                // The server has dropped our grab with the window: a move we ran is over.
+                native->move.direction = -1;
+            }
             return;
         case PropertyNotify:
             handle_property(window, event.xproperty);

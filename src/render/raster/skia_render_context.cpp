@@ -4,11 +4,13 @@
 #include "core/base/log.h"
 #include "platform/font/font_lookup.h"
 #include "platform/loop/frame_stats.h"
+#include "platform/px_appearance.h"
 #include "platform/px_paint_hooks.h"
 #include "platform/window/pixel_snap.h"
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
 #include "render/texture/texture_cache.h"
+#include "render/texture/window_icon_texture.h"
 
 #include <cairo.h>
 
@@ -779,4 +781,6 @@ void install_raster_renderer() {
     hooks.frame_started = mark_frame_start;
     hooks.frame_finished = log_frame_time;
     px_set_paint_hooks(hooks);
+    // Title bars that windows draw themselves show the program's icon from these textures.
+    px_set_icon_texture_maker(make_window_icon_texture);
 }

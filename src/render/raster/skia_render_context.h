@@ -83,5 +83,5 @@ std::unique_ptr<px_render_context> create_offscreen_render_context(std::int32_t 
                                                                    double rendering_params_index);
 
 // Installs the raster context into window painting, the glyph-cache hooks into font records and the
-// frame statistics into the paint hooks.
+// frame statistics into the paint hooks, and the maker of the textures of windows' icons.
 void install_raster_renderer();

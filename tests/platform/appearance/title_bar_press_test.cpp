@@ -203,6 +203,20 @@ TEST_F(title_bar_press_test, the_window_menu_greys_by_placement_and_defaults_by_
     }
 }
 
+TEST_F(title_bar_press_test, a_window_of_fixed_size_greys_size_and_maximize_in_its_window_menu) {
+    px_window_t* fixed = open(px_window_fixed_size);
+    ASSERT_NE(fixed, nullptr);
+    script.pick = "Ma&ximize";
+    px_show_window_menu(fixed, {120, 15}, false);
+    pump();
+    std::vector<bool> enabled;
+    for (const auto& item : script.items)
+        enabled.push_back(item.enabled);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true, false, true}));
+    // Even picked, the greyed entry leaves the window as it is.
+    EXPECT_FALSE(px_is_window_maximized(fixed));
+}
+
 TEST_F(title_bar_press_test, window_menu_choices_act_on_the_window) {
     // Opened after the press's message, from the loop.
     script.pick = "Ma&ximize";

@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -157,6 +158,49 @@ TEST_F(xvfb_frame, without_a_window_manager_the_caption_moves_the_window_itself)
     px_pump_message_loop(50);
     EXPECT_EQ(window->client_x, 180);
     EXPECT_EQ(window->client_y, 160);
+}
+
+// Escape ends a move of our own where it started and frees the pointer; the button's release
+// afterwards moves nothing.
+TEST_F(xvfb_frame, escape_puts_a_window_moved_by_our_own_grab_back_and_frees_the_pointer) {
+    px_window_t* window = open("Corvane own move escape");
+    ASSERT_NE(window, nullptr);
+    const color opaque{0.5, 0.5, 0.5, 1};
+    px_set_custom_title_bar(window, opaque, opaque);
+    px_set_title_bar_areas(window, {{6, 8, 22, 24}, {}, {150, 0, 199, 31}});
+    px_set_window_position(window, {100, 100}, false);
+    ASSERT_TRUE(test_support::pump_until([&] { return window->client_x == 100 && window->client_y == 100; }));
+    Display* peer = session.peer;
+    const auto pointer_free = [&] {
+        const int result = XGrabPointer(peer, DefaultRootWindow(peer), False, ButtonPressMask, GrabModeAsync,
+                                        GrabModeAsync, None, None, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabPointer(peer, CurrentTime);
+        XSync(peer, False);
+        return result == GrabSuccess;
+    };
+    XTestFakeMotionEvent(peer, -1, 150, 115, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XTestFakeMotionEvent(peer, -1, 230, 175, CurrentTime);
+    XSync(peer, False);
+    ASSERT_TRUE(test_support::pump_until([&] { return window->client_x == 180 && window->client_y == 160; }))
+        << window->client_x << ", " << window->client_y;
+    EXPECT_FALSE(pointer_free());
+
+    // The keyboard follows the pointer into the window, which holds it.
+    const KeyCode escape = XKeysymToKeycode(peer, XK_Escape);
+    XTestFakeKeyEvent(peer, escape, True, CurrentTime);
+    XTestFakeKeyEvent(peer, escape, False, CurrentTime);
+    XSync(peer, False);
+    EXPECT_TRUE(test_support::pump_until([&] { return window->client_x == 100 && window->client_y == 100; }))
+        << window->client_x << ", " << window->client_y;
+    EXPECT_TRUE(test_support::pump_until(pointer_free));
+    XTestFakeMotionEvent(peer, -1, 300, 300, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+    XSync(peer, False);
+    px_pump_message_loop(50);
+    EXPECT_EQ(window->client_x, 100);
+    EXPECT_EQ(window->client_y, 100);
 }
 
 } // namespace

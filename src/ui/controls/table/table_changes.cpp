@@ -194,12 +194,8 @@ void table_control::all_rows_changed() {
     reload_pending_ = true;
 }
 
-void table_control::row_selected(int32_t r) {
-    table_row* row = r == drag_row_ ? drag_control_.get() : row_control(r);
-    if (row) {
-        row->set_selected(true, true);
-        row->set_highlighted(data_source_->is_highlighted(r), true);
-    }
+// Outside a batch the owner hears of it at once; inside, once when the batch ends.
+void table_control::selection_changed_now_or_at_batch_end() {
     if (change_depth_ == 0) {
         if (handler_)
             handler_->selection_changed();
@@ -209,19 +205,22 @@ void table_control::row_selected(int32_t r) {
     selection_notice_pending_ = true;
 }
 
+void table_control::row_selected(int32_t r) {
+    table_row* row = r == drag_row_ ? drag_control_.get() : row_control(r);
+    if (row) {
+        row->set_selected(true, true);
+        row->set_highlighted(data_source_->is_highlighted(r), true);
+    }
+    selection_changed_now_or_at_batch_end();
+}
+
 void table_control::row_deselected(int32_t r) {
     table_row* row = r == drag_row_ ? drag_control_.get() : row_control(r);
     if (row) {
         row->set_highlighted(false, true);
         row->set_selected(false, true);
     }
-    if (change_depth_ == 0) {
-        if (handler_)
-            handler_->selection_changed();
-        return;
-    }
-    batch_changed_ = true;
-    selection_notice_pending_ = true;
+    selection_changed_now_or_at_batch_end();
 }
 
 void table_control::finish_batch() {
@@ -330,6 +329,11 @@ void table_control::finish_batch() {
                 if (animate && change_style == expand_collapse) {
                     const target_size_keyframe keys[2] = {{t0, {width(), height()}}, {t0 + 0.15, size}};
                     scroll_host_->animate_target_size(keys, 2);
+                    // The area lays out now, at the first key's size: rows inserted or removed
+                    // above the view moved the scroll position, and until the area reads it again
+                    // the frame would show other rows than the ones the view is anchored to.
+                    if (parent())
+                        parent()->child_measure_changed(this);
                 } else {
                     scroll_host_->cancel_target_size_animation();
                     if (parent())
@@ -339,14 +343,18 @@ void table_control::finish_batch() {
         }
     }
 
-    if (selection_notice_pending_) {
-        selection_notice_pending_ = false;
-        if (handler_)
-            handler_->selection_changed();
-    }
-
     animate_batch_ = false;
     batch_changed_ = false;
     change_style = slide_sideways;
     change_depth_ = std::max(0, change_depth_ - 1);
+
+    // Told once the batch is over: an owner that changes the rows in answer starts a batch of its
+    // own, and one that lets the table go does not pull it away from under this call.
+    if (selection_notice_pending_) {
+        selection_notice_pending_ = false;
+        if (handler_) {
+            const SP<table_control> keep(this);
+            handler_->selection_changed();
+        }
+    }
 }

@@ -193,6 +193,7 @@ protected:
     void realise_row(int32_t row, control* cell);
     // The batch end of the outermost end_changes.
     void finish_batch();
+    void selection_changed_now_or_at_batch_end();
     // The batch is opened around a single change made outside one.
     void ensure_batch_change(bool animate);
     // The snapped preferred height of a row control.

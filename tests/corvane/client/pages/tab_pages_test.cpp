@@ -8,6 +8,7 @@
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/client/support/counter_page.h"
 #include "corvane/client/support/tab_fixture.h"
+#include "platform/px_dialog.h"
 #include "support/git_fixture.h"
 
 #include <gmock/gmock.h>
@@ -218,6 +219,33 @@ TEST_F(tab_pages_in_a_tab_test, the_tab_flags_its_title_in_safe_mode) {
     tab->post({browse_page_message{browse_page_message_kind::show_error, {}}});
     update();
     EXPECT_EQ(tab->title(), (tab_title{"repo", repo.path(), repo.path(), 32}));
+}
+
+std::vector<std::string>* shown_texts = nullptr;
+
+int record_box_text(px_window_t*, px_dialog_box& box) {
+    shown_texts->push_back(box.text);
+    return -1;
+}
+
+TEST_F(tab_pages_in_a_tab_test, a_browse_message_reaches_the_page_and_its_dialog_opens_after_the_pass) {
+    test_support::git_repository repo;
+    tab->model().set_page(std::make_unique<browse_tab_page>(
+                              std::make_unique<browse_page>(repo.path(), std::vector<std::string>{})),
+                          {browse_page_arguments{repo.path()}});
+    std::vector<std::string> texts;
+    shown_texts = &texts;
+    px_set_dialog_box_hook(record_box_text);
+
+    tab->post(
+        {browse_page_message{browse_page_message_kind::show_error, std::string("fatal: bad revision")}});
+    // A message whose payload another kind carries is dropped, not misread.
+    tab->post({browse_page_message{browse_page_message_kind::show_error, {}}});
+    update();
+    EXPECT_TRUE(texts.empty()) << "dialogs wait for the pass to end";
+    run_queue();
+    EXPECT_THAT(texts, ElementsAre("fatal: bad revision"));
+    shown_texts = nullptr;
 }
 
 } // namespace

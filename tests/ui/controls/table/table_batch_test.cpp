@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/controls/table/table_fixture.h"
@@ -149,6 +151,28 @@ TEST_F(table_batch_test, sideways_removal_slides_out_then_closes_the_gap) {
     EXPECT_NEAR(below->bounds().y0, 60 - 20 * (0.04 * 0.04 * (3 - 2 * 0.04)), 1e-9);
     settle();
     EXPECT_EQ(below->bounds().y0, 40);
+}
+
+TEST_F(table_batch_test, sideways_insertion_opens_the_gap_then_slides_the_row_in) {
+    open_items(100);
+    table_row* item_2 = table->row_control(2);
+    table_row* item_5 = table->row_control(5);
+    begin_batch();
+    source->insert_rows(2, 1, true, {400});
+    table_row* added = table->row_control(2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(shown_text(added), "item 400");
+    EXPECT_EQ(keys_of(added, "position.x", t0), (keys{{0, 200}, {0.1, 200}, {0.2, 0}}));
+    EXPECT_EQ(keys_of(added, "position.y", t0), keys{});
+    EXPECT_EQ(added->bounds().x0, 200);
+    EXPECT_EQ(added->bounds().y0, 40);
+    EXPECT_EQ(keys_of(item_2, "position.y", t0), (keys{{0, 40}, {0.1, 60}}));
+    EXPECT_EQ(keys_of(item_5, "position.y", t0), (keys{{0, 100}, {0.1, 120}}));
+    EXPECT_EQ(remove_time(item_5, t0), 0.1);
+    settle();
+    EXPECT_EQ(added->bounds().x0, 0);
+    EXPECT_EQ(item_2->bounds().y0, 60);
+    EXPECT_EQ(child_count(), 6);
 }
 
 TEST_F(table_batch_test, expand_and_collapse_keyframes) {
@@ -304,6 +328,69 @@ TEST_F(table_batch_test, departing_and_removed_rows_keep_running_while_the_view_
     settle();
     EXPECT_EQ(child_count(), table->slot_count());
     EXPECT_EQ(shown_text(table->row_control(500)), "item 501");
+}
+
+TEST_F(table_batch_test, an_expand_above_the_view_keeps_the_anchored_rows_in_the_next_frame) {
+    open_items(1000);
+    scroll_to(100 * 20 + 7);
+    source->begin();
+    table->change_style = table_control::expand_collapse;
+    source->insert_rows_in_batch(10, 3, true, {5000, 5001, 5002});
+    source->end();
+    // The window's passes before it paints: the view already stands on the rows it is anchored to.
+    layout();
+    EXPECT_EQ(table->viewport().y0, 103 * 20 + 7);
+    EXPECT_EQ(table->first_visible_row(), 103);
+    EXPECT_EQ(shown_text(table->row_control(103)), "item 100");
+    settle();
+    EXPECT_EQ(table->viewport().y0, 103 * 20 + 7);
+    EXPECT_EQ(shown_text(table->row_control(103)), "item 100");
+    EXPECT_EQ(child_count(), table->slot_count());
+}
+
+TEST_F(table_batch_test, an_owner_told_of_the_selection_may_change_the_rows) {
+    struct changing_handler : recording_table_handler {
+        std::function<void()> act;
+        void selection_changed() override {
+            if (act)
+                std::exchange(act, nullptr)();
+        }
+    };
+    changing_handler h;
+    open_items(100);
+    table->set_handler(&h);
+    h.act = [&] { source->insert_rows(2, 1, true, {600}); };
+    source->begin();
+    source->select_row(1);
+    source->end();
+    EXPECT_EQ(table->change_depth(), 0);
+    settle();
+    EXPECT_EQ(child_count(), table->slot_count());
+    for (int32_t r = 0; r < table->slot_count(); ++r) {
+        table_row* row = table->row_control(r);
+        ASSERT_NE(row, nullptr) << r;
+        EXPECT_EQ(shown_text(row), source->row_text(r));
+        EXPECT_EQ(row->bounds().y0, r * 20);
+    }
+}
+
+TEST_F(table_batch_test, an_owner_told_of_the_selection_may_let_the_table_go) {
+    struct dropping_handler : recording_table_handler {
+        std::function<void()> drop;
+        void selection_changed() override { drop(); }
+    };
+    dropping_handler h;
+    open_items(100);
+    h.drop = [&] {
+        window.set_root_control(nullptr);
+        area = nullptr;
+        table = nullptr;
+    };
+    table->set_handler(&h);
+    source->begin();
+    source->select_row(1);
+    source->end();
+    EXPECT_EQ(source->current_subscriber(), nullptr);
 }
 
 } // namespace

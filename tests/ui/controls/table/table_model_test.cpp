@@ -168,6 +168,8 @@ TEST_F(table_model_test, random_batches_keep_every_row_in_its_slot) {
 
             layout();
             check(false, "after the layout");
+            // The frame after the batch shows the rows the scroll position stands on.
+            EXPECT_NEAR(table->viewport().y0, table->scroll_position().y, 1) << "after the layout";
             // An expand or collapse batch hands the area a size animation, whose first frame lays
             // the area out again.
             frame();

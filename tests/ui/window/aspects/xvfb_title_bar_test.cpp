@@ -348,19 +348,21 @@ TEST_F(xvfb_title_bar, turning_the_title_bar_off_and_on_keeps_the_client_area_in
         px_set_custom_title_bar(window, opaque, opaque);
         ASSERT_TRUE(pump_until([&] { return extents() == std::vector<long>{0, 0, 0, 0}; }));
         ASSERT_TRUE(pump_until([&] {
-            return client_position() == vec2{300, 200};
+            return client_position() == vec2{300, 200} && on_screen() == vec2{300, 200};
         })) << native->client_x
-            << ", " << native->client_y;
+            << ", " << native->client_y << " on screen " << on_screen().x << ", " << on_screen().y;
         px_set_custom_title_bar(window, color{}, color{});
         ASSERT_TRUE(pump_until([&] { return extents() == framed; }));
         ASSERT_TRUE(pump_until([&] {
-            return client_position() == vec2{300, 200};
+            return client_position() == vec2{300, 200} && on_screen() == vec2{300, 200};
         })) << native->client_x
-            << ", " << native->client_y;
+            << ", " << native->client_y << " on screen " << on_screen().x << ", " << on_screen().y;
     }
-    // Nothing moved the client area in between: a second look after the manager settled.
+    // Nothing moved the client area in between: a second look after the manager settled, at where
+    // the server has the window as well as where the window thinks it is.
     px_pump_message_loop(50);
     EXPECT_EQ(client_position(), (vec2{300, 200}));
+    EXPECT_EQ(on_screen(), (vec2{300, 200}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appearance/appearance_state.h"
 #include "platform/px_appearance.h"
 #include "platform/px_placement.h"
 #include "render/support/texture_files.h"
@@ -74,6 +75,7 @@ protected:
         clear_adaptive_textures();
         global_texture_cache().set_url_reader(nullptr);
         px_set_windows_generation(10);
+        px_set_program_icon(nullptr, 0, 0);
         set_animation_clock(nullptr);
     }
 
@@ -187,6 +189,32 @@ TEST_F(title_bar_test, the_bar_paints_its_colour_and_the_caption_fades_when_inac
         const uint32_t alpha = background().caption()->caption_color().alpha();
         EXPECT_EQ(alpha, generation >= 10 ? 0x80u : 0xFFu) << "generation " << generation;
     }
+}
+
+TEST_F(title_bar_test, the_bar_shows_the_program_icon_and_every_window_shares_its_texture) {
+    // An opaque orange program icon, larger than the bar shows it.
+    const std::vector<uint32_t> orange(48 * 48, 0xFFCC6600u);
+    px_set_program_icon(orange.data(), 48, 48);
+    use_colors(rgb_value(0, 0, 0), rgb_value(0x33, 0x66, 0x99));
+    ASSERT_NE(open_bar(), nullptr);
+    paint();
+    const uint32_t texture = background().icon()->icon_texture();
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(px_window_icon(native), texture);
+    int32_t width = 0, height = 0;
+    px_texture_size(texture, width, height);
+    EXPECT_EQ(width, px_small_icon_side());
+    EXPECT_EQ(height, px_small_icon_side());
+    const rect icon = background().icon()->bounds();
+    const uint32_t middle =
+        px_headless_pixel(native, int((icon.x0 + icon.x1) / 2), int((icon.y0 + icon.y1) / 2));
+    EXPECT_EQ(middle, 0xFFCC6600u) << std::hex << middle;
+
+    // A second window borrows the same texture.
+    const SP<control> first_content = content;
+    const SP<title_bar_control> first_bar = bar;
+    ASSERT_NE(open_bar(), nullptr);
+    EXPECT_EQ(background().icon()->icon_texture(), texture);
 }
 
 TEST_F(title_bar_test, full_screen_collapses_the_bar_until_it_is_left) {
