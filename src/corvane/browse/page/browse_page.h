@@ -82,7 +82,7 @@ public:
     bool worktree_from_config = false;
     int32_t time_format = 0; // 0 default, 1 "12h", 2 "24h"
     bool display_author_date = false;
-    SP<ostrel::config> config; // the repository configuration of the last snapshot
+    SP<ostrel::config> repository_config; // the repository configuration of the last snapshot
     std::string user_name;
     int32_t user_name_level = static_cast<int32_t>(ostrel::config_level::global);
     std::optional<std::string> user_email;
@@ -94,7 +94,7 @@ public:
     bool repository_loaded = false;
     // 1 predicted change, 2 predicted staging, 4 predicted unstaging; 0 for a plain rescan.
     uint32_t snapshot_change_bits = 0;
-    ostrel::object_id head_id; // HEAD's commit in the last snapshot; zero when none
+    ostrel::object_id head; // HEAD's commit in the last snapshot; zero when none
     ostrel::ref_target head_ref;
     commit_summary* head_commit = nullptr;
     std::vector<ostrel::object_id> merge_heads;
@@ -158,8 +158,8 @@ public:
     std::vector<filter_commit_data> search_match_data;
     commit_id_map<uint32_t> search_match_index; // commit → index in search_matches
     uint64_t unstage_generation = 0;
-    std::vector<row_range> selection;
-    file_selection_target selected_file;
+    std::vector<row_range> history_selection;
+    file_selection_target details_view;
     history_layout_kind history_layout = history_layout_kind::twin;
     int32_t first_visible_row = 0;
     int32_t visible_row_extent = 0;
@@ -177,7 +177,7 @@ public:
     // --- Side bar and layout ---
     side_bar_tab_kind side_bar_tab = side_bar_tab_kind::history;
     // The table of contents shows the commit's tree rather than its list of files.
-    bool tree_mode = false;
+    bool toc_mode = false;
     bool commit_graph_as_column = false;
     bool locations_as_column = true;
     bool side_bar_visible = true;
@@ -201,13 +201,13 @@ public:
     string_hash_map<image_diff_record> image_diff_state;
     bool settings_loaded = false;
     // The setting's value, and the page's own (the user may toggle it).
-    bool ignore_whitespace_default = false;
-    bool ignore_whitespace = false;
+    bool ignore_diff_white_space_default = false;
+    bool ignore_diff_white_space = false;
     bool highlight_missing_key = false;
     bool highlight_unsigned = false;
     // By file key: a recorded collapse flag, with the keys in the order they were recorded.
-    std::unordered_map<std::string, bool> collapsed_files;
-    std::deque<std::string> collapsed_file_order;
+    std::unordered_map<std::string, bool> file_expansion;
+    std::deque<std::string> file_expansion_order;
     static constexpr size_t max_collapsed_files = 50000;
     // By file key: loaded despite the size limit (and tree folders opened the same way), shown
     // with full context. Both are cleared with the per-selection state.
@@ -223,11 +223,11 @@ public:
     ui_mode mode = ui_mode::history;
     bool filter_complete = false;
     history_input search_input;
-    std::string search_text; // the query the history search runs
+    std::string filter_query; // the query the history search runs
     std::vector<ostrel::diff_summary_entry> search_file_matches;
     blame_target blame;
     // The conflicted file the merge tool shows, as merge mode was entered with it.
-    ostrel::unmerged_file merge_target;
+    ostrel::unmerged_file merge_tool_file;
     merge_tool_view_record merge_tool_view;
     page_overlay overlay = page_overlay::none;
     std::string palette_command;

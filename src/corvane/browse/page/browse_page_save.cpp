@@ -41,12 +41,12 @@ void browse_page::save_layout_state(value::object& state) const {
     state["table_of_contents_tab_selected"] = value(side_bar_tab == side_bar_tab_kind::table_of_contents);
     state["locations_tab_selected"] = value(side_bar_tab == side_bar_tab_kind::locations);
     state["show_untracked_files"] = value(show_untracked_files);
-    state["table_of_contents_tree_mode"] = value(tree_mode);
+    state["table_of_contents_tree_mode"] = value(toc_mode);
     if (!side_bar_state.is_null())
         state["sidebar"] = side_bar_state;
     // Only a choice that departs from the setting is the page's own.
-    if (ignore_whitespace != ignore_whitespace_default)
-        state["ignore_diff_white_space"] = value(ignore_whitespace);
+    if (ignore_diff_white_space != ignore_diff_white_space_default)
+        state["ignore_diff_white_space"] = value(ignore_diff_white_space);
     if (!command_history_state.is_null())
         state["command_history"] = command_history_state;
 }

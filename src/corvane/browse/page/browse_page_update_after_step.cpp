@@ -9,9 +9,9 @@ namespace {
 void apply_whitespace_setting(browse_page& page) {
     for (loaded_file_diff& diff : page.file_diffs) {
         if (diff.state != loaded_file_diff::load_state::loaded ||
-            diff.ignore_whitespace == page.ignore_whitespace)
+            diff.ignore_whitespace == page.ignore_diff_white_space)
             continue;
-        diff.ignore_whitespace = page.ignore_whitespace;
+        diff.ignore_whitespace = page.ignore_diff_white_space;
         if (page.build_diff_lines)
             page.build_diff_lines(diff);
         ++diff.revision; // its views re-read it
@@ -32,8 +32,8 @@ const std::vector<ostrel::diff_summary_entry>* unfiltered_tree_diff(const browse
 void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) {
     const ostrel::object_id commit = page.selected_commit();
     // Rows animate once the page knows its HEAD; the first snapshot's lists just appear.
-    const int32_t animate = ostrel::object_id_is_zero(page.head_id) ? 0 : 1;
-    if (page.tree_mode) {
+    const int32_t animate = ostrel::object_id_is_zero(page.head) ? 0 : 1;
+    if (page.toc_mode) {
         const auto found = page.trees.find(commit);
         const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();
         page.table_of_contents.set_commit_tree(commit, tree, changes, animate, false);

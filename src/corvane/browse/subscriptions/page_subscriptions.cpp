@@ -32,8 +32,8 @@ void for_selected_and_neighbours(int32_t index, size_t count, F&& f) {
 // A leading "~/" stands for HOME, as git reads it.
 std::string commit_template_path(const browse_page& page) {
     std::string value;
-    if (page.config)
-        page.config->get_string_copy("commit.template", &value);
+    if (page.repository_config)
+        page.repository_config->get_string_copy("commit.template", &value);
     if (value.size() >= 2 && value[0] == '~' && value[1] == '/')
         value = home_directory_from_environment() + value.substr(1);
     return path_join(page.working_dir, value);
@@ -41,13 +41,13 @@ std::string commit_template_path(const browse_page& page) {
 
 std::optional<history_filter> filter_of(const browse_page& page) {
     if (page.mode == ui_mode::search)
-        return history_filter{page.search_text, page.head_id};
+        return history_filter{page.filter_query, page.head};
     if (page.mode == ui_mode::blame) {
         std::string query = "file:\"";
         query += escape_query_string(page.blame.path);
         query += "\" from:";
         query += ostrel::to_hex(page.blame.commit_id);
-        return history_filter{std::move(query), page.head_id};
+        return history_filter{std::move(query), page.head};
     }
     return std::nullopt;
 }
@@ -118,7 +118,7 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
         return;
     const bool searching = page.mode == ui_mode::search || page.mode == ui_mode::blame;
     if (page.mode == ui_mode::blame &&
-        (page.selected_file == file_selection_target{} || page.selected_file.section == section_commit_tree))
+        (page.details_view == file_selection_target{} || page.details_view.section == section_commit_tree))
         return;
     const std::string prefix = commit_file_key_prefix(selected, base);
     auto add = [&](const ostrel::diff_summary_entry& entry, const std::string& key) {
@@ -129,17 +129,17 @@ void add_commit_file_diffs(const browse_page& page, const ostrel::object_id& sel
         for (const auto& entry : entries)
             add(entry, commit_file_key(prefix, entry));
     } else {
-        for_selected_and_neighbours(page.selected_file.index, entries.size(),
+        for_selected_and_neighbours(page.details_view.index, entries.size(),
                                     [&](size_t i) { add(entries[i], commit_file_key(prefix, entries[i])); });
         for (const auto& entry : entries) {
             std::string key = commit_file_key(prefix, entry);
-            if (page.collapsed_files.count(key))
+            if (page.file_expansion.count(key))
                 add(entry, key);
         }
         if (searching && diff->matched_entries.size() <= commit_diff_whole_limit) {
             for (const auto& entry : diff->matched_entries) {
                 std::string key = commit_file_key(prefix, entry);
-                if (!page.collapsed_files.count(key))
+                if (!page.file_expansion.count(key))
                     add(entry, key);
             }
         }
@@ -167,8 +167,8 @@ void add_section(const browse_page& page, int32_t section, const std::vector<Ent
     if (entries.size() <= working_section_whole_limit) {
         for (const Entry& entry : entries)
             make(entry);
-    } else if (page.selected_file.section == section) {
-        for_selected_and_neighbours(page.selected_file.index, entries.size(),
+    } else if (page.details_view.section == section) {
+        for_selected_and_neighbours(page.details_view.index, entries.size(),
                                     [&](size_t i) { make(entries[i]); });
     }
 }
@@ -186,14 +186,14 @@ void add_working_file_diffs(const browse_page& page, const file_key_sets& sets, 
     });
     // Any selection in the untracked section counts, so its rows never wait for a diff nobody
     // asked for.
-    const bool untracked_selected = page.selected_file.section == section_untracked;
+    const bool untracked_selected = page.details_view.section == section_untracked;
     add_section(page, section_untracked, page.untracked_files, [&](const ostrel::working_diff_entry& entry) {
         if (!ostrel::object_id_is_zero(entry.old_id))
             return;
         std::string key = untracked_file_key(entry.path);
         if (!untracked_selected) {
-            auto found = page.collapsed_files.find(key);
-            if (found == page.collapsed_files.end() || found->second)
+            auto found = page.file_expansion.find(key);
+            if (found == page.file_expansion.end() || found->second)
                 return;
         }
         s.file_diffs.push_back(untracked_file_diff_key(sets, key, entry));
@@ -210,9 +210,9 @@ void add_blame(const browse_page& page, const ostrel::object_id& selected, repos
 }
 
 void add_trees(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
-    if (page.tree_mode || page.selected_file.section == section_commit_tree) {
+    if (page.toc_mode || page.details_view.section == section_commit_tree) {
         s.trees.push_back(selected);
-        const int32_t index = page.selected_file.index;
+        const int32_t index = page.details_view.index;
         auto found = page.trees.find(selected);
         if (index >= 0 && found != page.trees.end() && found->second &&
             static_cast<size_t>(index) < found->second->nodes.size()) {
@@ -223,8 +223,8 @@ void add_trees(const browse_page& page, const ostrel::object_id& selected, repos
             s.blobs.push_back({std::move(path), selected});
         }
     }
-    if (!ostrel::object_id_is_zero(page.head_id) && !holds(s.trees, page.head_id))
-        s.trees.push_back(page.head_id);
+    if (!ostrel::object_id_is_zero(page.head) && !holds(s.trees, page.head))
+        s.trees.push_back(page.head);
 }
 
 template <class T>
@@ -282,18 +282,18 @@ repository_subscription browse_page::subscriptions(const browse_page_post& post)
     const ostrel::object_id base = diff_base();
     add_commits(*this, selected, s);
     add_tree_diffs(*this, selected, base, s);
-    s.ignore_whitespace = ignore_whitespace;
+    s.ignore_whitespace = ignore_diff_white_space;
 
     const file_key_sets sets{&full_context_files, &load_anyway_files};
     add_commit_file_diffs(*this, selected, base, sets, s);
     if (!commit_row_selected() && mode != ui_mode::search && mode != ui_mode::blame)
         add_working_file_diffs(*this, sets, s);
-    if (mode == ui_mode::blame && selected_file == file_selection_target{})
+    if (mode == ui_mode::blame && details_view == file_selection_target{})
         add_blame(*this, selected, s);
     add_trees(*this, selected, s);
     if (mode == ui_mode::merge) {
-        s.file_merges.push_back(
-            {merge_target.path, merge_target.base.id, merge_target.ours.id, merge_target.theirs.id});
+        s.file_merges.push_back({merge_tool_file.path, merge_tool_file.base.id, merge_tool_file.ours.id,
+                                 merge_tool_file.theirs.id});
     }
     add_callbacks(post, s);
     return s;

@@ -52,7 +52,7 @@ TEST(browse_page_save_test, layout_keys_follow_the_side_bar_and_the_reported_sta
     page.side_bar_tab = side_bar_tab_kind::table_of_contents;
     page.side_bar_visible = false;
     page.show_untracked_files = true;
-    page.tree_mode = true;
+    page.toc_mode = true;
     page.side_bar_state = value(value::object{{"width", value(240)}});
     page.command_history_state = value(value::array{value(1), value(2)});
     EXPECT_EQ(saved_layout(page), "{\"command_history\": [1, 2], \"locations_tab_selected\": false,"
@@ -78,8 +78,8 @@ TEST(browse_page_save_test, white_space_is_saved_only_when_the_page_departs_from
     };
     for (const row& r : rows) {
         browse_page page;
-        page.ignore_whitespace_default = r.setting;
-        page.ignore_whitespace = r.page;
+        page.ignore_diff_white_space_default = r.setting;
+        page.ignore_diff_white_space = r.page;
         const std::string text = saved_layout(page);
         if (r.expected)
             EXPECT_NE(text.find(r.expected), std::string::npos) << text;

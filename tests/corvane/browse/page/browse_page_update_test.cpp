@@ -88,7 +88,7 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_2_83_102_e
         SCOPED_TRACE(row.name);
         update_fixture f;
         f.add_file_diff(loaded_file_diff::load_state::loaded, false);
-        f.page.ignore_whitespace = true;
+        f.page.ignore_diff_white_space = true;
         f.update({row.kind, std::move(row.payload)});
         EXPECT_EQ(f.rebuilds, 1);
         const bool emits =
@@ -105,7 +105,7 @@ TEST(browse_page_update_test, a_differing_whitespace_flag_rebuilds_each_loaded_d
     f.add_file_diff(loaded_file_diff::load_state::waiting, false);
     f.add_file_diff(loaded_file_diff::load_state::failed, false);
     const loaded_file_diff& stale = f.page.file_diffs[0];
-    f.page.ignore_whitespace = true;
+    f.page.ignore_diff_white_space = true;
 
     f.update({k::focus_highlight});
     EXPECT_EQ(f.rebuilds, 1);
@@ -117,7 +117,7 @@ TEST(browse_page_update_test, a_differing_whitespace_flag_rebuilds_each_loaded_d
     EXPECT_EQ(f.rebuilds, 1) << "the same setting again rebuilds nothing";
     EXPECT_EQ(stale.revision, 1u);
 
-    f.page.ignore_whitespace = false;
+    f.page.ignore_diff_white_space = false;
     f.update({k::show_history});
     EXPECT_EQ(f.rebuilds, 3) << "both loaded diffs now differ";
     EXPECT_FALSE(f.page.file_diffs[2].ignore_whitespace) << "a waiting diff is left alone";
@@ -127,7 +127,7 @@ TEST(browse_page_update_test, a_differing_whitespace_flag_rebuilds_each_loaded_d
 TEST(browse_page_update_test, a_message_with_another_kinds_payload_changes_nothing) {
     update_fixture f;
     f.add_file_diff(loaded_file_diff::load_state::loaded, false);
-    f.page.ignore_whitespace = true;
+    f.page.ignore_diff_white_space = true;
     f.update({k::show_error, true});
     f.update({k::show_dialog, std::string("not a dialog")});
     f.update({static_cast<k>(browse_page_message_kind_count)});
@@ -139,7 +139,7 @@ TEST(browse_page_update_test,
      the_table_of_contents_follows_the_selection_and_an_unchanged_one_emits_no_steps) {
     update_fixture f;
     f.make_history(3);
-    f.page.head_id = f.row_id(0);
+    f.page.head = f.row_id(0);
     f.select_rows(0, 1);
     f.deliver_tree_diff({browse_test::changed_file("a.txt"), browse_test::changed_file("src/b.cpp")});
 

@@ -91,7 +91,7 @@ TEST_F(subscription_test, nothing_selected_wants_visible_rows_working_files_and_
     make_history(6);
     page.first_visible_row = 2;
     page.visible_row_extent = 10; // past the end: rows 2 to 5
-    page.head_id = row_id(0);
+    page.head = row_id(0);
     page.modified_files = {working_file("m.txt", true)};
     page.staged_files = {changed_file("s.txt")};
 
@@ -135,8 +135,8 @@ TEST_F(subscription_test, commit_diffs_over_four_hundred_files_keep_the_selectio
     for (const row& r : {row{400, 400}, row{401, 6}}) {
         page.tree_diffs.clear();
         deliver_tree_diff(numbered_files(r.count));
-        page.selected_file = {section_commit_changes, 9};
-        page.collapsed_files = {{prefix + "f200", true}, {prefix + "f300", false}, {prefix + "f9", true}};
+        page.details_view = {section_commit_changes, 9};
+        page.file_expansion = {{prefix + "f200", true}, {prefix + "f300", false}, {prefix + "f9", true}};
         repository_subscription s = subscribe();
         ASSERT_EQ(s.file_diffs.size(), r.expected_keys) << r.count;
         if (r.count == 401) {
@@ -152,8 +152,8 @@ TEST_F(subscription_test, search_mode_adds_matched_files_and_moves_the_match_fir
     make_history(2);
     page.mode = ui_mode::search;
     page.filtered_history = page.history;
-    page.search_text = "file:f3";
-    page.head_id = row_id(0);
+    page.filter_query = "file:f3";
+    page.head = row_id(0);
     select_rows(0, 1);
     loaded_tree_diff& diff = deliver_tree_diff(numbered_files(3));
     page.search_matches = {page.history[0]};
@@ -178,8 +178,8 @@ TEST_F(subscription_test, search_mode_adds_matched_files_and_moves_the_match_fir
     diff.entries = numbered_files(500);
     diff.matched_entries = {changed_file("f450"), changed_file("f460")};
     page.search_match_data[0] = filter_commit_data{"f460", 1, 2, 0, {}};
-    page.selected_file = {section_commit_changes, 0};
-    page.collapsed_files = {{commit_file_key_prefix(row_id(0), row_id(1)) + "f450", false}};
+    page.details_view = {section_commit_changes, 0};
+    page.file_expansion = {{commit_file_key_prefix(row_id(0), row_id(1)) + "f450", false}};
     s = subscribe();
     EXPECT_EQ(paths_of(s.file_diffs), (std::vector<std::string>{"f460", "f1", "f450", "f0"}));
 }
@@ -201,11 +201,11 @@ TEST_F(subscription_test, working_sections_over_a_thousand_files_keep_only_the_s
         page.modified_files.clear();
         for (int i = 0; i < r.count; ++i)
             page.modified_files.push_back(working_file("m" + std::to_string(i), true));
-        page.selected_file = r.selected;
+        page.details_view = r.selected;
         repository_subscription s = subscribe();
         EXPECT_EQ(s.file_diffs.size(), r.expected_keys) << r.count << " " << r.selected.section;
     }
-    page.selected_file = {section_modified, 5};
+    page.details_view = {section_modified, 5};
     EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"m5", "m6", "m4"}));
 }
 
@@ -226,7 +226,7 @@ TEST_F(subscription_test, every_working_section_over_a_thousand_files_keeps_its_
             page.staged_files.push_back(changed_file("s" + n));
             page.untracked_files.push_back(working_file("n" + n, false));
         }
-        page.selected_file = {section, 5};
+        page.details_view = {section, 5};
         const char letter = section == section_unmerged   ? 'u'
                             : section == section_modified ? 'm'
                             : section == section_staged   ? 's'
@@ -248,12 +248,12 @@ TEST_F(subscription_test, working_sections_in_order_with_their_filters) {
     EXPECT_EQ(paths_of(subscribe().file_diffs), (std::vector<std::string>{"u.txt", "m.txt", "s.txt"}))
         << "untracked files without a record count as collapsed";
 
-    page.collapsed_files = {{untracked_file_key("n2.txt"), false}, {untracked_file_key("n1.txt"), true}};
+    page.file_expansion = {{untracked_file_key("n2.txt"), false}, {untracked_file_key("n1.txt"), true}};
     EXPECT_EQ(paths_of(subscribe().file_diffs),
               (std::vector<std::string>{"u.txt", "m.txt", "s.txt", "n2.txt"}));
 
     // The untracked section's own view, (3, -1): every untracked file is wanted.
-    page.selected_file = {section_untracked, -1};
+    page.details_view = {section_untracked, -1};
     EXPECT_EQ(paths_of(subscribe().file_diffs),
               (std::vector<std::string>{"u.txt", "m.txt", "s.txt", "n1.txt", "n2.txt"}));
 
@@ -267,7 +267,7 @@ TEST_F(subscription_test, blame_mode_escapes_the_path_and_wants_blame_and_blob) 
     make_history(3);
     page.mode = ui_mode::blame;
     page.filtered_history = page.history;
-    page.head_id = row_id(0);
+    page.head = row_id(0);
     page.blame.commit_id = row_id(0);
     page.blame.path = "dir/a \"b\"\\c.txt";
     select_rows(1, 2);
@@ -291,7 +291,7 @@ TEST_F(subscription_test, blame_mode_escapes_the_path_and_wants_blame_and_blob) 
     EXPECT_EQ(subscribe().blobs[0].path, "old/name.txt");
 
     // A selected file in blame mode shows its diff instead.
-    page.selected_file = {section_commit_changes, 0};
+    page.details_view = {section_commit_changes, 0};
     deliver_tree_diff({changed_file("x")});
     s = subscribe();
     EXPECT_TRUE(s.blames.empty());
@@ -300,31 +300,31 @@ TEST_F(subscription_test, blame_mode_escapes_the_path_and_wants_blame_and_blob) 
 
 TEST_F(subscription_test, tree_mode_wants_the_tree_and_the_selected_file) {
     make_history(2);
-    page.head_id = row_id(1);
+    page.head = row_id(1);
     select_rows(0, 1);
-    page.tree_mode = true;
+    page.toc_mode = true;
     EXPECT_EQ(subscribe().trees, (std::vector<ostrel::object_id>{row_id(0), row_id(1)}));
 
     auto tree = std::make_shared<tree_data>();
     tree->nodes.push_back({-1, 1, "src"});
     tree->nodes.push_back({0, 0, "main.c"});
     page.trees[row_id(0)] = tree;
-    page.selected_file = {section_commit_tree, 1};
+    page.details_view = {section_commit_tree, 1};
     repository_subscription s = subscribe();
     EXPECT_EQ(s.blames, (std::vector<blame_key>{{row_id(0), row_id(0), "src/main.c"}}));
     EXPECT_EQ(s.blobs, (std::vector<blob_key>{{"src/main.c", row_id(0)}}));
 
     // HEAD's tree is listed once.
-    page.head_id = row_id(0);
+    page.head = row_id(0);
     EXPECT_EQ(subscribe().trees, std::vector<ostrel::object_id>{row_id(0)});
 }
 
 TEST_F(subscription_test, merge_mode_wants_the_three_sides) {
     page.mode = ui_mode::merge;
-    page.merge_target.path = "c.txt";
-    page.merge_target.base.id = id_of(1);
-    page.merge_target.theirs.id = id_of(3);
-    page.merge_target.ours.id = id_of(2);
+    page.merge_tool_file.path = "c.txt";
+    page.merge_tool_file.base.id = id_of(1);
+    page.merge_tool_file.theirs.id = id_of(3);
+    page.merge_tool_file.ours.id = id_of(2);
     EXPECT_EQ(subscribe().file_merges,
               (std::vector<file_merge_key>{{"c.txt", id_of(1), id_of(2), id_of(3)}}));
 }
@@ -350,12 +350,12 @@ TEST_F(subscription_test, commit_template_path) {
         test_support::write_file(dir / "config", r.config_text);
         auto loaded = ostrel::config::load_single_file(fs, dir / ".git", dir / "config");
         ASSERT_TRUE(loaded.ok());
-        page.config = loaded.release_value();
+        page.repository_config = loaded.release_value();
         EXPECT_EQ(subscribe().commit_template_path, r.expected) << r.config_text;
     }
     if (saved_home)
         setenv("HOME", home.c_str(), 1);
-    page.config = nullptr;
+    page.repository_config = nullptr;
     EXPECT_EQ(subscribe().commit_template_path, "/work/repo/") << "no configuration reads as unset";
 }
 
