@@ -3,11 +3,11 @@
 // its rectangle repainted. Both frames run bare (passes and painting called directly) and through a
 // headless window (its passes, the paint hooks, the present to the window's pixels).
 #include "platform/font/font_lookup.h"
-#include "platform/px_headless.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
 #include "render/texture/texture_cache.h"
+#include "support/headless_raster.h"
 #include "ui/controls/paint/paint_tree.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
@@ -194,12 +194,7 @@ struct headless_window {
     window* w = nullptr;
 
     headless_window() {
-        setenv("CORVANE_PLATFORM", "headless", 1);
-        px_headless_config config;
-        config.composition = false;
-        px_headless_configure(config);
-        px_init("Corvane", "com.corvane.bench");
-        install_raster_renderer();
+        start_headless_raster_platform();
         factory = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
         fill_tree(*root, cells);
         w = factory->create_window(nullptr, width, height, "bench", 0, root.get());

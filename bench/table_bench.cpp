@@ -3,10 +3,10 @@
 // (a) smooth scrolling by 3 rows a frame, (b) page jumps, (c) a batch inserting 10 rows above the
 // viewport. The bytes the table and its rows allocate at 10,000 and 1,000,000 rows are reported as
 // counters, and must not grow with the row count.
-#include "platform/px_headless.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
+#include "support/headless_raster.h"
 #include "ui/controls/scroll/scroll_area_control.h"
 #include "ui/controls/support/fake_table_source.h"
 #include "ui/controls/table/table_control.h"
@@ -68,12 +68,7 @@ struct table_window {
 
     table_window() {
         use_dejavu();
-        setenv("CORVANE_PLATFORM", "headless", 1);
-        px_headless_config config;
-        config.composition = false;
-        px_headless_configure(config);
-        px_init("Corvane", "com.corvane.bench");
-        install_raster_renderer();
+        start_headless_raster_platform();
         factory = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
         area->smooth_scrolling = false;
         w = factory->create_window(nullptr, width, height, "bench", 0, area.get());
