@@ -51,15 +51,16 @@ private:
 
 } // namespace
 
-bool write_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a, uint64_t stamp_b,
-                      const void* payload, uint64_t payload_size) {
+bool write_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a,
+                      uint64_t stamp_b, const void* payload, uint64_t payload_size) {
     if (payload_size > cache_payload_limit)
         return false;
     inline_buffer buffer;
     buffer.resize(cache_file_header_size + payload_size + payload_size / 255 + 16);
     const int bound = LZ4_compressBound(static_cast<int>(payload_size));
-    const int n = LZ4_compress_default(static_cast<const char*>(payload), buffer.data() + cache_file_header_size,
-                                       static_cast<int>(payload_size), bound);
+    const int n =
+        LZ4_compress_default(static_cast<const char*>(payload), buffer.data() + cache_file_header_size,
+                             static_cast<int>(payload_size), bound);
     if (payload_size != 0 && n <= 0)
         return false;
     buffer.resize(cache_file_header_size + static_cast<size_t>(n));
@@ -74,8 +75,8 @@ bool write_cache_file(resource_loader& loader, substring path, uint32_t tag, uin
     return loader.write_file(path, buffer.data(), buffer.size(), write_file_atomic);
 }
 
-bool read_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a, uint64_t stamp_b,
-                     inline_buffer& out, uint64_t limit) {
+bool read_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a,
+                     uint64_t stamp_b, inline_buffer& out, uint64_t limit) {
     inline_buffer file;
     if (!loader.read_file(path, file, limit))
         return false;

@@ -32,9 +32,9 @@ struct cache_file_header {
 inline constexpr size_t cache_file_header_size = 32;
 
 // True when the file was written (atomically, its folder made first).
-bool write_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a, uint64_t stamp_b,
-                      const void* payload, uint64_t payload_size);
+bool write_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a,
+                      uint64_t stamp_b, const void* payload, uint64_t payload_size);
 // True when `out` holds the payload; on false `out` is left as it was. A foreign, damaged, cut or
 // stale file is simply no cache.
-bool read_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a, uint64_t stamp_b,
-                     inline_buffer& out, uint64_t limit);
+bool read_cache_file(resource_loader& loader, substring path, uint32_t tag, uint64_t stamp_a,
+                     uint64_t stamp_b, inline_buffer& out, uint64_t limit);

@@ -226,7 +226,8 @@ void read_one_rule(const std::string& default_source, const value& rule, ParsedC
         read_rule_captures(source, rule, *captures, parsed.captures);
     const value* with_prototype = member(rule, "with_prototype");
     if (with_prototype && with_prototype->is_array())
-        read_context_rules(default_source, *with_prototype, nullptr, parsed.with_prototype, branch_point_names);
+        read_context_rules(default_source, *with_prototype, nullptr, parsed.with_prototype,
+                           branch_point_names);
     out.push_back(std::move(parsed));
 }
 

@@ -125,7 +125,8 @@ void read_extends_chain(syntax_build_context& build, chain& c) {
                 path = folder_of(declaring_path) + "/" + entry.text;
             }
             // A chain that comes back to one of its own files would otherwise be read forever.
-            if (std::find(c.paths.begin(), c.paths.begin() + declaring + 1, path) != c.paths.begin() + declaring + 1)
+            if (std::find(c.paths.begin(), c.paths.begin() + declaring + 1, path) !=
+                c.paths.begin() + declaring + 1)
                 fail("extends chain returns to \"" + path + "\"", entry.position, declaring_path);
             bool readable = false;
             value document = read_document(build, path, readable);
@@ -137,11 +138,13 @@ void read_extends_chain(syntax_build_context& build, chain& c) {
         }
         const std::vector<LocatedString>& next = bases_extends.back();
         for (const auto& other : bases_extends) {
-            const bool same = other.size() == next.size() &&
-                              std::equal(other.begin(), other.end(), next.begin(),
-                                         [](const LocatedString& a, const LocatedString& b) { return a.text == b.text; });
+            const bool same =
+                other.size() == next.size() &&
+                std::equal(other.begin(), other.end(), next.begin(),
+                           [](const LocatedString& a, const LocatedString& b) { return a.text == b.text; });
             if (!same)
-                fail("all base syntaxes must have the same extends value", declaring_position, declaring_path);
+                fail("all base syntaxes must have the same extends value", declaring_position,
+                     declaring_path);
         }
         pending = next;
     }
@@ -431,7 +434,8 @@ void parse_syntax_definition(syntax_build_context& build, const std::string& tex
     read_extends_chain(build, c);
     for (size_t i = 1; i < c.documents.size(); ++i) {
         if (version_of(c.documents[i]) != version)
-            fail("syntax inheritance does not allow for mixed versions", c.documents[i].position(), c.paths[i]);
+            fail("syntax inheritance does not allow for mixed versions", c.documents[i].position(),
+                 c.paths[i]);
     }
     read_variables(c, out);
     if (out.scope.text.empty())

@@ -87,7 +87,8 @@ void regex::compile(regex& out, substring pattern, uint32_t flags) {
         options |= ONIG_OPTION_FIND_NOT_EMPTY;
     OnigRegex compiled = nullptr;
     OnigErrorInfo info{};
-    const int code = onig_new(&compiled, begin, end, options, ONIG_ENCODING_UTF32_LE, ONIG_SYNTAX_RUBY, &info);
+    const int code =
+        onig_new(&compiled, begin, end, options, ONIG_ENCODING_UTF32_LE, ONIG_SYNTAX_RUBY, &info);
     if (code != ONIG_NORMAL)
         throw regex_error(error_text(code, &info) + " in regex " + pattern.to_string(), code);
     out.pattern_ = pattern.to_string();

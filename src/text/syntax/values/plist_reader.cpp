@@ -159,7 +159,8 @@ void parse_plist_xml(substring path, char* text, plist_value& out, plist_documen
     try {
         xml.parse<rapidxml::parse_default>(text);
     } catch (const rapidxml::parse_error& error) {
-        std::string message = std::string("Error parsing plist xml: ") + error.what() + " in file " + path.to_string();
+        std::string message =
+            std::string("Error parsing plist xml: ") + error.what() + " in file " + path.to_string();
         if (const char* where = error.where<char>())
             message += " on line: " + std::to_string(1 + count_byte(text, where, '\n'));
         throw ParseException(message);

@@ -64,12 +64,12 @@ TEST_F(cache_file_test, writes_golden_bytes_and_reads_them_back) {
     ASSERT_TRUE(write("Cache/Pkg/deep/file.cache", payload.data(), payload.size()));
     std::ifstream in(dir / "cache/Pkg/deep/file.cache", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(hex(bytes), "c243fca7"           // tag
-                          "00000000"           // reserved
-                          "8877665544332211"   // stamp A
-                          "2a00000000000000"   // stamp B
-                          "1e000000"           // uncompressed size
-                          "10000000"           // compressed size
+    EXPECT_EQ(hex(bytes), "c243fca7"         // tag
+                          "00000000"         // reserved
+                          "8877665544332211" // stamp A
+                          "2a00000000000000" // stamp B
+                          "1e000000"         // uncompressed size
+                          "10000000"         // compressed size
                           "6f68656c6c6f2006000050656c6c6f21");
     EXPECT_EQ(read_back("Cache/Pkg/deep/file.cache"), std::make_pair(true, payload));
 }
@@ -115,7 +115,8 @@ TEST_F(cache_file_test, every_damage_is_no_cache_and_leaves_output_untouched) {
         cases.push_back({"cut to " + std::to_string(cut), good.substr(0, cut)});
     for (const case_& c : cases) {
         ASSERT_TRUE(write_raw("Cache/bad.cache", c.bytes)) << c.name;
-        EXPECT_EQ(read_back("Cache/bad.cache", 1 << 20), std::make_pair(false, std::string("keep"))) << c.name;
+        EXPECT_EQ(read_back("Cache/bad.cache", 1 << 20), std::make_pair(false, std::string("keep")))
+            << c.name;
     }
     EXPECT_EQ(read_back("Cache/missing.cache"), std::make_pair(false, std::string("keep")));
     EXPECT_EQ(read_back("Cache/huge.cache"), std::make_pair(false, std::string("keep")));

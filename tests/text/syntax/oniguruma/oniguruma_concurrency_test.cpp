@@ -21,13 +21,15 @@ TEST(oniguruma_concurrency, threads_compile_and_search_at_once) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 100; ++i) {
                 oniguruma::regex own;
-                const std::string pattern = "(x" + std::to_string(t) + "_" + std::to_string(i) + ")\\1|[a-z]+";
+                const std::string pattern =
+                    "(x" + std::to_string(t) + "_" + std::to_string(i) + ")\\1|[a-z]+";
                 oniguruma::regex::compile(own, pattern, i & 1);
                 oniguruma::regex copy = shared;
                 oniguruma::match_data match;
                 const char32_t* begin = subject.data();
                 const char32_t* end = begin + subject.size();
-                if (!oniguruma::regex::search(begin, end, begin, end, match, copy) || match.group_begin(0) != 2)
+                if (!oniguruma::regex::search(begin, end, begin, end, match, copy) ||
+                    match.group_begin(0) != 2)
                     ++failures;
                 if (!oniguruma::regex::search(begin, end, begin, end, match, own) || match.group_end(0) != 5)
                     ++failures;

@@ -123,8 +123,7 @@ TEST(oniguruma_regex, retry_limit_is_told_by_its_code) {
         FAIL() << "no error";
     } catch (const regex_error& error) {
         EXPECT_TRUE(error.is_retry_limit()) << error.what();
-        EXPECT_EQ(std::string(error.what()),
-                  "retry-limit-in-match over regex: (a|aa)+$");
+        EXPECT_EQ(std::string(error.what()), "retry-limit-in-match over regex: (a|aa)+$");
     }
 }
 

@@ -1,8 +1,8 @@
 // The property-list reader: conversion, its messages, interned keys and the nesting limit.
 #include "core/json/json_value.h"
 #include "core/memory/inline_buffer.h"
-#include "text/syntax/support/compact_json.h"
 #include "text/syntax/errors/parse_exception.h"
+#include "text/syntax/support/compact_json.h"
 #include "text/syntax/values/plist_reader.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,8 @@ TEST(plist_reader, converts_elements_and_reports_each_error) {
          R"({"a":["x","y"],"b":true,"f":false,"i":-7})"},
         {"string keeps its white space", wrap("<string>\n  abc\n</string>"), "\"\\n  abc\\n\""},
         {"entity reference", wrap("<string>a&lt;b</string>"), R"("a<b")"},
-        {"text and CDATA are joined", wrap("<string>one <![CDATA[<two>]]> three</string>"), R"("one <two> three")"},
+        {"text and CDATA are joined", wrap("<string>one <![CDATA[<two>]]> three</string>"),
+         R"("one <two> three")"},
         {"CDATA alone", wrap("<string><![CDATA[x]]></string>"), R"("x")"},
         {"empty string", wrap("<string></string>"), R"("")"},
         {"empty integer", wrap("<integer></integer>"), "0"},
@@ -63,8 +64,9 @@ TEST(plist_reader, converts_elements_and_reports_each_error) {
         {"real", wrap("<real>1.5</real>"), "error: Unrecognised plist element real"},
         {"only declaration and comment", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", "error: Bad XML"},
         {"root without child", "<plist></plist>", "error: Bad XML"},
-        {"not XML", "<plist>\n<dict>\n<key>a</key\n", "error: Error parsing plist xml: expected > in file "
-                                                       "Packages/T/t.tmLanguage on line: 4"},
+        {"not XML", "<plist>\n<dict>\n<key>a</key\n",
+         "error: Error parsing plist xml: expected > in file "
+         "Packages/T/t.tmLanguage on line: 4"},
     };
     for (const case_& c : cases) {
         plist_document document;
@@ -159,7 +161,9 @@ TEST(plist_reader, copies_are_deep_and_dicts_grow_from_eight_slots) {
     std::get<plist_dict>(copy.payload).insert(document.names.intern("extra"), added);
     EXPECT_EQ(dict.size(), 39u);
     EXPECT_EQ(std::get<plist_dict>(copy.payload).size(), 40u);
-    EXPECT_EQ(std::get<int32_t>(std::get<plist_dict>(copy.payload).find(document.names.intern("k39"))->payload), 39);
+    EXPECT_EQ(
+        std::get<int32_t>(std::get<plist_dict>(copy.payload).find(document.names.intern("k39"))->payload),
+        39);
 }
 
 TEST(plist_reader, counts_bytes) {

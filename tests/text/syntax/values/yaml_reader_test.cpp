@@ -35,12 +35,13 @@ TEST(yaml_reader, reads_documents_and_reports_errors) {
     };
     const case_ cases[] = {
         {"integer member", header + "a: 1\n", R"({"a":1})"},
-        {"quoted and block scalars stay strings",
-         header + "a: '1'\nb: \"1\"\nc: |\n  1\nd: 1\n", R"({"a":"1","b":"1","c":"1\n","d":1})"},
+        {"quoted and block scalars stay strings", header + "a: '1'\nb: \"1\"\nc: |\n  1\nd: 1\n",
+         R"({"a":"1","b":"1","c":"1\n","d":1})"},
         {"doubles", header + "[1.5, 1e3, -0.5, 1.]", "[1.5,1000.0,-0.5,1.0]"},
         {"not numbers", header + "[0x10, 1.2.3, +1, .5, 1_000, 12abc, -, -.5]",
          R"(["0x10","1.2.3","+1",".5","1_000","12abc","-","-.5"])"},
-        {"booleans lower case only", header + "[true, false, True, yes, on]", R"([true,false,"True","yes","on"])"},
+        {"booleans lower case only", header + "[true, false, True, yes, on]",
+         R"([true,false,"True","yes","on"])"},
         {"keys are strings whatever they look like", header + "1: a\ntrue: b\n", R"({"1":"a","true":"b"})"},
         {"explicit non-specific tag", header + "a: ! 12\n", R"({"a":"12"})"},
         {"standard string tag still types", header + "a: !!str 12\n", R"({"a":12})"},
