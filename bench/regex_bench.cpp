@@ -4,13 +4,16 @@
 // the winner, move past it. Oniguruma runs the same loop compiled as the syntax layer's fallback
 // does (UTF-32LE, Ruby syntax, capture groups), once with its pattern set (position lead) and once
 // searching every pattern for the leftmost-first winner. All loops must yield the same tokens.
-// Single patterns compare one search over UTF-8. Times are minima of repetitions, since the
-// machine may be shared; the summary gives MB/s and our time divided by Oniguruma's.
+// The syntax layer's own Oniguruma wrapper runs the same loop too, and back-reference patterns,
+// which only the wrapper takes, are timed through it alone. Single patterns compare one search
+// over UTF-8. Times are minima of repetitions, since the machine may be shared; the summary gives
+// MB/s and our time divided by Oniguruma's (and by the wrapper's), with compile times.
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/regex/api/fast_regex_set.h"
 #include "text/regex/match/match_scratch.h"
 #include "text/regex/program/fast_regex.h"
+#include "text/syntax/oniguruma/oniguruma_regex.h"
 
 #include "support/project_sources.h"
 
@@ -214,15 +217,50 @@ private:
     OnigRegion* region_ = nullptr;
 };
 
+// The patterns through the wrapper, compiled as the syntax layer compiles them (lock included).
+class wrapper_patterns {
+public:
+    void compile() {
+        regexes_.clear();
+        for (const char* pattern : c_family_patterns) {
+            regexes_.emplace_back();
+            oniguruma::regex::compile(regexes_.back(), pattern, 0);
+        }
+    }
+
+    int32_t each_search(const std::u32string& line, size_t pos, uint32_t& start, uint32_t& end) {
+        const char32_t* begin = line.data();
+        const char32_t* stop = begin + line.size();
+        int32_t winner = -1;
+        for (size_t i = 0; i < regexes_.size(); ++i) {
+            if (!oniguruma::regex::search(begin + pos, stop, begin, stop, match_, regexes_[i]))
+                continue;
+            const auto at = static_cast<uint32_t>(match_.group_begin(0));
+            if (winner < 0 || at < start) {
+                winner = static_cast<int32_t>(i);
+                start = at;
+                end = static_cast<uint32_t>(match_.group_end(0));
+            }
+        }
+        return winner;
+    }
+
+private:
+    std::vector<oniguruma::regex> regexes_;
+    oniguruma::match_data match_;
+};
+
 struct bench_data {
     std::string text = project_text();
     std::vector<std::u32string> lines = split_lines(text);
     fast_regex_set set;
     oniguruma_patterns oniguruma;
+    wrapper_patterns wrapper;
     match_scratch scratch;
     std::vector<regex_span32> groups;
 
     bench_data() {
+        wrapper.compile();
         std::vector<pattern_spec> specs;
         for (const char* pattern : c_family_patterns) {
             specs.push_back({pattern});
@@ -275,6 +313,11 @@ struct bench_data {
             return oniguruma.set_search(l, p, s, e);
         });
     }
+    std::vector<token> oniguruma_wrapper() {
+        return theirs([&](const std::u32string& l, size_t p, uint32_t& s, uint32_t& e) {
+            return wrapper.each_search(l, p, s, e);
+        });
+    }
     std::vector<token> oniguruma_each() {
         return theirs([&](const std::u32string& l, size_t p, uint32_t& s, uint32_t& e) {
             return oniguruma.each_search(l, p, s, e);
@@ -293,6 +336,13 @@ const char* const single_patterns[] = {
     R"([A-Z]{6}\d{3})",
     R"(\b(?:while|switch)\s*\(\s*true\s*\)\s*;)",
     R"((?:unsigned|signed)\s+__int128)",
+};
+
+// Only Oniguruma takes these; the syntax layer sends them through the wrapper.
+const char* const back_reference_patterns[] = {
+    R"((['"])(?:\\.|(?!\1).)*\1)",
+    R"(\b(\w+)\s+\1\b)",
+    R"(R"([^(\s]*)\(.*?\)\1")",
 };
 
 double seconds_of(const std::function<void()>& run, int repetitions) {
@@ -323,7 +373,14 @@ void bm_set_oniguruma_each(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data().text.size()));
 }
+void bm_set_oniguruma_wrapper(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(data().oniguruma_wrapper());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data().text.size()));
+}
 BENCHMARK(bm_set_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_set_oniguruma_wrapper)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_set_oniguruma_regset)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_set_oniguruma_each)->Unit(benchmark::kMillisecond);
 
@@ -333,6 +390,12 @@ int report(int repetitions) {
     const std::vector<token> ours = d.ours();
     const std::vector<token> set = d.oniguruma_set();
     const std::vector<token> each = d.oniguruma_each();
+    const std::vector<token> wrapped = d.oniguruma_wrapper();
+    if (ours != wrapped) {
+        std::fprintf(stderr, "the wrapper's tokens differ (ours %zu, wrapper %zu tokens)\n", ours.size(),
+                     wrapped.size());
+        return 1;
+    }
     if (ours != set || ours != each) {
         size_t i = 0;
         while (i < ours.size() && i < set.size() && i < each.size() && ours[i] == set[i] &&
@@ -353,6 +416,39 @@ int report(int repetitions) {
         "set loop: ours %.1f MB/s, Oniguruma regset %.1f MB/s (ratio %.2f), Oniguruma per pattern %.1f "
         "MB/s (ratio %.2f)\n",
         megabytes / t_ours, megabytes / t_set, t_ours / t_set, megabytes / t_each, t_ours / t_each);
+    const double t_wrapper = seconds_of([&] { benchmark::DoNotOptimize(d.oniguruma_wrapper()); }, repetitions);
+    std::printf("set loop: ours %.1f MB/s, wrapper %.1f MB/s (ratio %.2f)\n", megabytes / t_ours,
+                megabytes / t_wrapper, t_ours / t_wrapper);
+    const double compile_ours = seconds_of(
+        [&] {
+            fast_regex_set fresh;
+            std::vector<pattern_spec> specs;
+            for (const char* pattern : c_family_patterns)
+                specs.push_back({pattern});
+            fresh.compile(nullptr, specs);
+            benchmark::DoNotOptimize(fresh.slot_counts.data());
+        },
+        repetitions);
+    const double compile_wrapper = seconds_of([&] { wrapper_patterns().compile(); }, repetitions);
+    std::printf("compile %zu patterns: ours %.2f ms, wrapper %.2f ms (lock included)\n", std::size(c_family_patterns),
+                1e3 * compile_ours, 1e3 * compile_wrapper);
+    for (const char* pattern : back_reference_patterns) {
+        oniguruma::regex regex;
+        oniguruma::regex::compile(regex, pattern, 0);
+        oniguruma::match_data match;
+        size_t found = 0;
+        const double t = seconds_of(
+            [&] {
+                found = 0;
+                for (const std::u32string& line : d.lines) {
+                    const char32_t* begin = line.data();
+                    const char32_t* end = begin + line.size();
+                    found += oniguruma::regex::search(begin, end, begin, end, match, regex);
+                }
+            },
+            repetitions);
+        std::printf("wrapper back-reference %-28s %.1f MB/s, %zu lines match\n", pattern, megabytes / t, found);
+    }
 
     const substring text(d.text);
     for (const char* pattern : single_patterns) {
