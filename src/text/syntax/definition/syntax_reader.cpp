@@ -194,6 +194,9 @@ void merge_context(value& merged_list, value& list, const std::string& path) {
         merged_list = list;
         return;
     }
+    // A base whose list is not a list cannot be extended; it would fail later in any case.
+    if (!merged_list.is_array())
+        fail("patterns must be a vector", merged_list.position(), "");
     value::array combined;
     if (mode == prepend) {
         combined = std::move(new_meta);

@@ -16,14 +16,14 @@ const int regex_error::retry_limit_code = ONIGERR_RETRY_LIMIT_IN_MATCH_OVER;
 
 namespace {
 
-// Oniguruma's global settings are made once, before any compile or search can run.
+// Oniguruma's global settings are made once, before any compile or search can run. Oniguruma is
+// not ended at exit: expressions held by other static objects may still be freed after this.
 struct oniguruma_setup {
     oniguruma_setup() {
         OnigEncoding encodings[] = {ONIG_ENCODING_UTF32_LE};
         onig_initialize(encodings, 1);
         onig_set_retry_limit_in_match(retry_limit_in_match);
     }
-    ~oniguruma_setup() { onig_end(); }
 };
 const oniguruma_setup setup;
 

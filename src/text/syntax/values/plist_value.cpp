@@ -297,3 +297,7 @@ value plist_to_value(const plist_value& v) {
     log_stream(__func__, __FILE__, __LINE__) << "unknown plist value!";
     return value();
 }
+
+void plist_write_log(log_stream& log, const plist_value& v) {
+    plist_to_value(v).write_text(log.stream());
+}

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+class log_stream;
 class value;
 
 // The process-wide table every document starts from; created on first use.
@@ -134,3 +135,5 @@ substring plist_find_string(const plist_dict& dict, const interned_name* key);
 std::string plist_find_string_copy(const plist_dict& dict, const interned_name* key);
 
 value plist_to_value(const plist_value& v);
+// Writes the converted value as readable text into a log line.
+void plist_write_log(log_stream& log, const plist_value& v);

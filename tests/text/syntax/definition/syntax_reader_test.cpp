@@ -202,6 +202,10 @@ TEST_F(syntax_reader_test, rule_values_follow_their_rules) {
          {{t, syntax("contexts:\n  main:\n    - {match: a, escape: b, embed: [{match: c}]}\n")}},
          "error: unexpected action type, expected string or a list of strings at line 7 column 36 | " +
              t_file},
+        {"appending to a base list that is not a list",
+         {{t, syntax("extends: b.velvane-syntax\ncontexts:\n  main:\n    - meta_append: true\n")},
+          {"T/b.velvane-syntax", syntax("contexts:\n  main: 1\n")}},
+         "error: patterns must be a vector at line 6 column 9 | "},
         {"capture key of letters",
          {{t, syntax("contexts:\n  main:\n    - {match: a, captures: {x: s}}\n")}},
          "error: bad capture index at line 7 column 7 | " + t_file},
