@@ -416,7 +416,8 @@ int report(int repetitions) {
         "set loop: ours %.1f MB/s, Oniguruma regset %.1f MB/s (ratio %.2f), Oniguruma per pattern %.1f "
         "MB/s (ratio %.2f)\n",
         megabytes / t_ours, megabytes / t_set, t_ours / t_set, megabytes / t_each, t_ours / t_each);
-    const double t_wrapper = seconds_of([&] { benchmark::DoNotOptimize(d.oniguruma_wrapper()); }, repetitions);
+    const double t_wrapper =
+        seconds_of([&] { benchmark::DoNotOptimize(d.oniguruma_wrapper()); }, repetitions);
     std::printf("set loop: ours %.1f MB/s, wrapper %.1f MB/s (ratio %.2f)\n", megabytes / t_ours,
                 megabytes / t_wrapper, t_ours / t_wrapper);
     const double compile_ours = seconds_of(
@@ -430,8 +431,8 @@ int report(int repetitions) {
         },
         repetitions);
     const double compile_wrapper = seconds_of([&] { wrapper_patterns().compile(); }, repetitions);
-    std::printf("compile %zu patterns: ours %.2f ms, wrapper %.2f ms (lock included)\n", std::size(c_family_patterns),
-                1e3 * compile_ours, 1e3 * compile_wrapper);
+    std::printf("compile %zu patterns: ours %.2f ms, wrapper %.2f ms (lock included)\n",
+                std::size(c_family_patterns), 1e3 * compile_ours, 1e3 * compile_wrapper);
     for (const char* pattern : back_reference_patterns) {
         oniguruma::regex regex;
         oniguruma::regex::compile(regex, pattern, 0);
@@ -447,7 +448,8 @@ int report(int repetitions) {
                 }
             },
             repetitions);
-        std::printf("wrapper back-reference %-28s %.1f MB/s, %zu lines match\n", pattern, megabytes / t, found);
+        std::printf("wrapper back-reference %-28s %.1f MB/s, %zu lines match\n", pattern, megabytes / t,
+                    found);
     }
 
     const substring text(d.text);
