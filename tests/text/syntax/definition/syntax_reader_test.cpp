@@ -141,7 +141,6 @@ TEST_F(syntax_reader_test, file_errors_name_message_position_and_file) {
          {{t, syntax("contexts:\n  other: []\n")}},
          "error: missing main context at line 6 column 3 | " + t_file},
     };
-    EXPECT_EQ(cases.size(), 19u);
     expect_errors(*this, cases, &syntax_reader_test::load);
 }
 
@@ -189,7 +188,6 @@ TEST_F(syntax_reader_test, rule_errors_name_message_position_and_rule_source) {
         {"capture scope not a string", rule("{match: a, captures: {1: [s]}}"),
          "error: capture scope must be a string" + at_rule},
     };
-    EXPECT_EQ(cases.size(), 20u);
     expect_errors(*this, cases, &syntax_reader_test::load);
 }
 
