@@ -19,17 +19,30 @@ std::string trimmed_log(std::string log) {
 }
 
 // Logs (and on failure reports) a compile or link log; `prefix` is "GL Shader 'name' " or the program's.
+// A failure without a log (or with one of only blanks) is reported as an unknown error.
 void report_log(std::string log, bool succeeded, const std::string& prefix, const char* success_words,
                 const char* failure_words, std::string& error) {
     log = trimmed_log(std::move(log));
-    if (log.empty())
+    if (log.empty()) {
+        if (!succeeded)
+            log_stream() << prefix << failure_words << " due to unknown error.";
         return;
+    }
     if (succeeded) {
-        log_stream() << prefix << success_words << log;
+        log_stream() << prefix << success_words << ": " << log;
         return;
     }
     error = log;
-    log_stream() << prefix << failure_words << log;
+    log_stream() << prefix << failure_words << ": " << log;
+}
+
+// The driver's log of a shader or program, empty when it has none.
+std::string read_log(uint32_t object, GLint length, void (*read)(GLuint, GLsizei, GLsizei*, GLchar*)) {
+    if (length <= 0)
+        return {};
+    std::string log(static_cast<size_t>(length), '\0');
+    read(object, length, nullptr, log.data());
+    return log;
 }
 
 const char* debug_name(uint32_t value, uint32_t first, const char* const* names, uint32_t count) {
@@ -69,7 +82,10 @@ const char* gl_error_name(uint32_t code) {
 }
 
 bool check_gl_error(std::string* error) {
-    const GLenum code = glGetError();
+    return report_gl_error(glGetError(), error);
+}
+
+bool report_gl_error(uint32_t code, std::string* error) {
     if (code == GL_NO_ERROR)
         return false;
     const std::string name = gl_error_name(code);
@@ -97,14 +113,8 @@ bool compile_gl_shader(uint32_t shader, const std::vector<const char*>& sources,
     GLint log_length = 0;
     gl::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     gl::glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &log_length);
-    const std::string prefix = "GL Shader '" + name + "' ";
-    if (log_length > 0) {
-        std::string log(static_cast<size_t>(log_length), '\0');
-        gl::glGetShaderInfoLog(shader, log_length, nullptr, log.data());
-        report_log(std::move(log), status == GL_TRUE, prefix, "compilation log: ", "compilation failed: ", error);
-    } else if (status != GL_TRUE) {
-        log_stream() << prefix << "compilation failed due to unknown error.";
-    }
+    report_log(read_log(shader, log_length, gl::glGetShaderInfoLog), status == GL_TRUE, "GL Shader '" + name + "' ",
+               "compilation log", "compilation failed", error);
     return !check_gl_error(&error) && status == GL_TRUE;
 }
 
@@ -122,14 +132,8 @@ bool link_gl_program(uint32_t& program_id, const std::vector<uint32_t>& shaders,
     GLint log_length = 0;
     gl::glGetProgramiv(program_id, GL_LINK_STATUS, &status);
     gl::glGetProgramiv(program_id, GL_INFO_LOG_LENGTH, &log_length);
-    const std::string prefix = "GL Program '" + name + "' ";
-    if (log_length > 0) {
-        std::string log(static_cast<size_t>(log_length), '\0');
-        gl::glGetProgramInfoLog(program_id, log_length, nullptr, log.data());
-        report_log(std::move(log), status == GL_TRUE, prefix, "linking log: ", "linking failed: ", error);
-    } else if (status != GL_TRUE) {
-        log_stream() << prefix << "linking failed due to unknown error.";
-    }
+    report_log(read_log(program_id, log_length, gl::glGetProgramInfoLog), status == GL_TRUE,
+               "GL Program '" + name + "' ", "linking log", "linking failed", error);
     return !check_gl_error(&error) && status == GL_TRUE;
 }
 

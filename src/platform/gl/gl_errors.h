@@ -9,6 +9,8 @@
 // Reads one pending OpenGL error: false when there is none. Otherwise logs it and, with an error text
 // given, sets the text to its name ("Unknown Error (N)" for a code without one).
 bool check_gl_error(std::string* error = nullptr);
+// What check_gl_error does with the code it read: false for 0, else the log line and error text.
+bool report_gl_error(uint32_t code, std::string* error);
 // The name of an OpenGL error code; empty for a code without one.
 const char* gl_error_name(uint32_t code);
 
