@@ -8,9 +8,21 @@
 
 namespace {
 
+// The display in use. An X11 display is terminated with its last context, before its connection
+// closes; the surfaceless one stays for the process, so the driver is loaded once (and its memory
+// stays reachable to leak checkers).
 EGLDisplay display = EGL_NO_DISPLAY;
+EGLDisplay surfaceless_display = EGL_NO_DISPLAY;
+EGLDisplay x11_display = EGL_NO_DISPLAY;
 bool surfaceless = false;
 void* opened_for = nullptr;
+
+void terminate_x11_display() {
+    eglMakeCurrent(x11_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(x11_display);
+    x11_display = EGL_NO_DISPLAY;
+    opened_for = nullptr;
+}
 
 const char* egl_error_name(EGLint code) {
     switch (code) {
@@ -62,11 +74,17 @@ std::string egl_error_text() {
 }
 
 bool egl_open(const gl_native_display& native, std::string& error) {
-    if (display != EGL_NO_DISPLAY && opened_for == native.x11_display)
-        return true;
-    if (display != EGL_NO_DISPLAY)
-        egl_close();
     surfaceless = native.x11_display == nullptr;
+    if (surfaceless && surfaceless_display != EGL_NO_DISPLAY) {
+        display = surfaceless_display;
+        return true;
+    }
+    if (!surfaceless && x11_display != EGL_NO_DISPLAY && opened_for == native.x11_display) {
+        display = x11_display;
+        return true;
+    }
+    if (!surfaceless && x11_display != EGL_NO_DISPLAY)
+        terminate_x11_display();
     const EGLenum platform = surfaceless ? EGL_PLATFORM_SURFACELESS_MESA : EGL_PLATFORM_X11_KHR;
     void* native_display = surfaceless ? EGL_DEFAULT_DISPLAY : native.x11_display;
     EGLDisplay opened = eglGetPlatformDisplay(platform, native_display, nullptr);
@@ -76,7 +94,12 @@ bool egl_open(const gl_native_display& native, std::string& error) {
         return false;
     }
     display = opened;
-    opened_for = native.x11_display;
+    if (surfaceless) {
+        surfaceless_display = opened;
+    } else {
+        x11_display = opened;
+        opened_for = native.x11_display;
+    }
     return true;
 }
 
@@ -84,9 +107,9 @@ void egl_close() {
     if (display == EGL_NO_DISPLAY)
         return;
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglTerminate(display);
+    if (display == x11_display)
+        terminate_x11_display();
     display = EGL_NO_DISPLAY;
-    opened_for = nullptr;
 }
 
 bool egl_is_surfaceless() {

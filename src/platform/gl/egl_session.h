@@ -20,7 +20,7 @@ struct gl_native_display {
 
 // The display, initialised on first use; false (with EGL's error name in error) when EGL cannot be had.
 bool egl_open(const gl_native_display& native, std::string& error);
-// Terminates the display once no context uses it.
+// Once no context uses the display: an X11 display is terminated (its connection may close next).
 void egl_close();
 bool egl_is_surfaceless();
 
