@@ -165,7 +165,8 @@ void* egl_create_context(void* config, void* share_with) {
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
     eglBindAPI(EGL_OPENGL_API);
-    EGLContext context = eglCreateContext(display, config, share_with ? share_with : EGL_NO_CONTEXT, attributes);
+    EGLContext context =
+        eglCreateContext(display, config, share_with ? share_with : EGL_NO_CONTEXT, attributes);
     return context == EGL_NO_CONTEXT ? nullptr : context;
 }
 
@@ -176,7 +177,8 @@ void* egl_create_window_surface(void* config, unsigned long x_window) {
 }
 
 void* egl_create_pbuffer(void* config, int width, int height) {
-    const EGLint attributes[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1, EGL_NONE};
+    const EGLint attributes[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
+                                 EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, attributes);
     return surface == EGL_NO_SURFACE ? nullptr : surface;
 }

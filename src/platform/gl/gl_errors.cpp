@@ -113,8 +113,8 @@ bool compile_gl_shader(uint32_t shader, const std::vector<const char*>& sources,
     GLint log_length = 0;
     gl::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     gl::glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &log_length);
-    report_log(read_log(shader, log_length, gl::glGetShaderInfoLog), status == GL_TRUE, "GL Shader '" + name + "' ",
-               "compilation log", "compilation failed", error);
+    report_log(read_log(shader, log_length, gl::glGetShaderInfoLog), status == GL_TRUE,
+               "GL Shader '" + name + "' ", "compilation log", "compilation failed", error);
     return !check_gl_error(&error) && status == GL_TRUE;
 }
 
@@ -158,8 +158,9 @@ void gl_debug_message_callback(uint32_t source, uint32_t type, uint32_t id, uint
                                const char* message, const void*) {
     static const char* const sources[] = {"API",         "Window System", "Shader Compiler", "Third Party",
                                           "Application", "Other Source",  "Unknown Source"};
-    static const char* const types[] = {"Error",       "Deprecated Behavior", "Undefined Behavior", "Portability",
-                                        "Performance", "Other",               "Unknown"};
+    static const char* const types[] = {"Error",       "Deprecated Behavior", "Undefined Behavior",
+                                        "Portability", "Performance",         "Other",
+                                        "Unknown"};
     static const char* const severities[] = {"High", "Medium", "Low", "Unknown"};
     log_stream() << "OpenGL Debug " << debug_name(source, 0x8246, sources, 7) << ":";
     log_stream() << "  Severity: " << debug_name(severity, 0x9146, severities, 4);

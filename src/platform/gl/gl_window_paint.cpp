@@ -27,8 +27,8 @@ bool fit_pbuffer(px_window_gl& gl, int width, int height) {
 
 void clear_to_background(const px_window_t* window, const std::vector<pixel_rect>& areas, int height) {
     const uint32_t pixel = premultiplied_pixel(window->background).value;
-    glClearColor(float((pixel >> 16) & 0xFF) / 255, float((pixel >> 8) & 0xFF) / 255, float(pixel & 0xFF) / 255,
-                 float(pixel >> 24) / 255);
+    glClearColor(float((pixel >> 16) & 0xFF) / 255, float((pixel >> 8) & 0xFF) / 255,
+                 float(pixel & 0xFF) / 255, float(pixel >> 24) / 255);
     glEnable(GL_SCISSOR_TEST);
     for (const pixel_rect& area : areas) {
         glScissor(area.x0, height - area.y1, area.width(), area.height());
@@ -97,8 +97,8 @@ void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, 
         has_window_surface && !gl.preserved ? std::vector<pixel_rect>{{0, 0, width, height}} : rects;
     gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     for (const pixel_rect& r : blits)
-        gl::glBlitFramebuffer(r.x0, height - r.y1, r.x1, height - r.y0, r.x0, height - r.y1, r.x1, height - r.y0,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl::glBlitFramebuffer(r.x0, height - r.y1, r.x1, height - r.y0, r.x0, height - r.y1, r.x1,
+                              height - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     if (has_window_surface)
         egl_swap(gl.egl.surface);
     else

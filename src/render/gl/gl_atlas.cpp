@@ -45,7 +45,8 @@ bool gl_atlas::add(const uint32_t* pixels, int width, int height, int& x, int& y
 
 uint32_t gl_atlas_set::add(const uint32_t* pixels, int width, int height, int& x, int& y) {
     // No atlas could ever hold it: making one would only waste a texture.
-    if (width < 0 || height < 0 || static_cast<uint64_t>(width) > side_ || static_cast<uint64_t>(height) > side_)
+    if (width < 0 || height < 0 || static_cast<uint64_t>(width) > side_ ||
+        static_cast<uint64_t>(height) > side_)
         return 0;
     if (!atlases_.empty() && atlases_.back()->add(pixels, width, height, x, y))
         return atlases_.back()->texture;

@@ -24,7 +24,10 @@ const std::array<program_row, gl_program_count>& program_table() {
         {"rect_rounded_bordered", {"ROUNDED", "BORDERED"}, rect_vertex, rect_fragment},
         {"filled_rect", {}, instanced_rect_vertex, instanced_rect_fragment},
         {"filled_rect_textured", {"TEXTURED"}, instanced_rect_vertex, instanced_rect_fragment},
-        {"filled_rect_textured_repeated", {"TEXTURED", "REPEAT"}, instanced_rect_vertex, instanced_rect_fragment},
+        {"filled_rect_textured_repeated",
+         {"TEXTURED", "REPEAT"},
+         instanced_rect_vertex,
+         instanced_rect_fragment},
         {"checkerboard ", {}, checkerboard_vertex, checkerboard_fragment},
         {"glyph", {}, glyph_vertex, glyph_fragment},
         {"glyph_colored", {"COLORED"}, glyph_vertex, glyph_fragment},
@@ -87,8 +90,8 @@ bool load_gl_programs(gl_render_data_loader& loader, std::string& error) {
             defines.push_back("NO_THREE_CHANNEL_ALPHA");
         uint32_t vertex = 0;
         uint32_t fragment = 0;
-        if (!build_shader_source(loader, std::string(row.name) + ".vert", GL_VERTEX_SHADER, defines, row.vertex,
-                                 vertex, error))
+        if (!build_shader_source(loader, std::string(row.name) + ".vert", GL_VERTEX_SHADER, defines,
+                                 row.vertex, vertex, error))
             return false;
         if (!build_shader_source(loader, std::string(row.name) + ".frag", GL_FRAGMENT_SHADER, defines,
                                  row.fragment, fragment, error))
@@ -102,9 +105,11 @@ bool load_gl_programs(gl_render_data_loader& loader, std::string& error) {
 gl_program& glyph_program_for(gl_render_data_loader& loader, bool colored, int kind) {
     switch (kind) {
     case 1:
-        return program_at(loader, colored ? gl_program_slot::glyph_faded_colored : gl_program_slot::glyph_faded);
+        return program_at(loader,
+                          colored ? gl_program_slot::glyph_faded_colored : gl_program_slot::glyph_faded);
     case 2:
-        return program_at(loader, colored ? gl_program_slot::glyph_clipped_colored : gl_program_slot::glyph_clipped);
+        return program_at(loader,
+                          colored ? gl_program_slot::glyph_clipped_colored : gl_program_slot::glyph_clipped);
     default:
         return program_at(loader, colored ? gl_program_slot::glyph_colored : gl_program_slot::glyph);
     }

@@ -47,8 +47,8 @@ bool gl_render_data::init(std::string& error) {
         return false;
     if (!make_strip_vertex_array(error) || !make_polygon_vertex_array(error))
         return false;
-    for (const gl_instance_kind kind :
-         {gl_instance_kind::glyphs, gl_instance_kind::rects, gl_instance_kind::lines, gl_instance_kind::stencil_quads}) {
+    for (const gl_instance_kind kind : {gl_instance_kind::glyphs, gl_instance_kind::rects,
+                                        gl_instance_kind::lines, gl_instance_kind::stencil_quads}) {
         if (!make_instance_group(kind, error))
             return false;
     }
@@ -82,7 +82,8 @@ bool gl_render_data::make_polygon_vertex_array(std::string& error) {
     if (check_gl_error(&error))
         return false;
     // The element binding is recorded in the bound vertex array.
-    if (!bind_or_make_buffer(loader_->index_buffer, loader_->index_capacity, GL_ELEMENT_ARRAY_BUFFER, 256, error))
+    if (!bind_or_make_buffer(loader_->index_buffer, loader_->index_capacity, GL_ELEMENT_ARRAY_BUFFER, 256,
+                             error))
         return false;
     // From here GL_ARRAY_BUFFER stays the polygon buffer: the polygon uploads rely on it.
     return !check_gl_error(&error);

@@ -88,7 +88,8 @@ TEST_F(gl_errors, shader_logs_become_log_lines_or_the_error_text) {
     } cases[] = {
         {"0:3(1): error: syntax error\n", false, false, "0:3(1): error: syntax error",
          "GL Shader 'probe.frag' compilation failed: 0:3(1): error: syntax error"},
-        {"0:1(1): warning: unused\r\n\t ", true, true, "", "GL Shader 'probe.frag' compilation log: 0:1(1): warning: unused"},
+        {"0:1(1): warning: unused\r\n\t ", true, true, "",
+         "GL Shader 'probe.frag' compilation log: 0:1(1): warning: unused"},
         {" \n\t\r\n  ", true, true, "", ""},
         {"", false, false, "", "GL Shader 'probe.frag' compilation failed due to unknown error."},
     };
@@ -102,13 +103,15 @@ TEST_F(gl_errors, shader_logs_become_log_lines_or_the_error_text) {
         fake_log = c.log;
         fake_status = c.compiles ? GL_TRUE : GL_FALSE;
         std::string error;
-        const bool result = compile_gl_shader(shader, {"#version 410\n", "void main() {}\n"}, "probe.frag", error);
+        const bool result =
+            compile_gl_shader(shader, {"#version 410\n", "void main() {}\n"}, "probe.frag", error);
         EXPECT_EQ(result, c.result) << c.log;
         EXPECT_EQ(error, c.error) << c.log;
         if (c.line.empty())
             EXPECT_EQ(log.count_starting_with("GL Shader"), 0) << c.log;
         else
-            EXPECT_TRUE(log.contains(c.line)) << c.log << " logged: " << ::testing::PrintToString(log.lines());
+            EXPECT_TRUE(log.contains(c.line))
+                << c.log << " logged: " << ::testing::PrintToString(log.lines());
     }
     gl::glGetShaderiv = real_iv;
     gl::glGetShaderInfoLog = real_log;
@@ -119,17 +122,20 @@ TEST_F(gl_errors, the_driver_reports_real_compile_failures_and_warnings) {
     log_capture log;
     const GLuint broken = gl::glCreateShader(GL_FRAGMENT_SHADER);
     std::string error;
-    EXPECT_FALSE(compile_gl_shader(broken, {"#version 410\n", "void main() { nonsense }\n"}, "broken", error));
+    EXPECT_FALSE(
+        compile_gl_shader(broken, {"#version 410\n", "void main() { nonsense }\n"}, "broken", error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(log.contains("GL Shader 'broken' compilation failed: " + error));
 
     const GLuint warned = gl::glCreateShader(GL_FRAGMENT_SHADER);
     error.clear();
     EXPECT_TRUE(compile_gl_shader(
-        warned, {"#version 410\n", "#extension GL_NO_SUCH_THING : warn\nout vec4 c;\nvoid main() { c = vec4(1); }\n"},
+        warned,
+        {"#version 410\n", "#extension GL_NO_SUCH_THING : warn\nout vec4 c;\nvoid main() { c = vec4(1); }\n"},
         "warned", error));
     EXPECT_TRUE(error.empty());
-    EXPECT_EQ(log.count_starting_with("GL Shader 'warned' compilation log: "), 1) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count_starting_with("GL Shader 'warned' compilation log: "), 1)
+        << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(compile_gl_shader(0, {"x"}, "none", error)) << "no shader, no compilation";
     gl::glDeleteShader(broken);
     gl::glDeleteShader(warned);
@@ -141,7 +147,8 @@ TEST_F(gl_errors, a_failed_link_keeps_its_program_and_reports_its_log) {
     const GLuint a = gl::glCreateShader(GL_FRAGMENT_SHADER);
     const GLuint b = gl::glCreateShader(GL_FRAGMENT_SHADER);
     std::string error;
-    ASSERT_TRUE(compile_gl_shader(a, {"#version 410\n", "out vec4 c;\nvoid main() { c = vec4(1); }\n"}, "a", error));
+    ASSERT_TRUE(
+        compile_gl_shader(a, {"#version 410\n", "out vec4 c;\nvoid main() { c = vec4(1); }\n"}, "a", error));
     ASSERT_TRUE(compile_gl_shader(b, {"#version 410\n", "void main() {}\n"}, "b", error));
     uint32_t program = 0;
     EXPECT_FALSE(link_gl_program(program, {a, b}, "twice", error));
@@ -171,9 +178,20 @@ TEST_F(gl_errors, debug_output_is_registered_when_offered_and_logged_in_five_lin
         uint32_t source, type, severity;
         std::vector<std::string> lines;
     } cases[] = {
-        {0x8246, 0x824C, 0x9146, {"OpenGL Debug API:", "  Severity: High", "  Type: Error", "  Object ID: 7", "  Message: m"}},
-        {0x824B, 0x8251, 0x9148, {"OpenGL Debug Other Source:", "  Severity: Low", "  Type: Other", "  Object ID: 7", "  Message: m"}},
-        {0x1, 0x9999, 0x826B, {"OpenGL Debug Unknown Source:", "  Severity: Unknown", "  Type: Unknown", "  Object ID: 7", "  Message: m"}},
+        {0x8246,
+         0x824C,
+         0x9146,
+         {"OpenGL Debug API:", "  Severity: High", "  Type: Error", "  Object ID: 7", "  Message: m"}},
+        {0x824B,
+         0x8251,
+         0x9148,
+         {"OpenGL Debug Other Source:", "  Severity: Low", "  Type: Other", "  Object ID: 7",
+          "  Message: m"}},
+        {0x1,
+         0x9999,
+         0x826B,
+         {"OpenGL Debug Unknown Source:", "  Severity: Unknown", "  Type: Unknown", "  Object ID: 7",
+          "  Message: m"}},
     };
     for (const auto& c : cases) {
         log_capture log;

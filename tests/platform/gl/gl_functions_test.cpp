@@ -83,7 +83,9 @@ TEST_F(gl_entry_points, the_table_asks_for_every_name_once_in_order_and_a_second
     EXPECT_EQ(asked.front(), "glActiveTexture");
     EXPECT_EQ(asked.back(), "glVertexAttribPointer");
     // The two the renderer calls beside the original list, right after glGenQueries.
-    const auto at = [&](const char* name) { return std::find(asked.begin(), asked.end(), name) - asked.begin(); };
+    const auto at = [&](const char* name) {
+        return std::find(asked.begin(), asked.end(), name) - asked.begin();
+    };
     EXPECT_EQ(at("glGenRenderbuffers"), at("glGenQueries") + 1);
     EXPECT_EQ(at("glGenVertexArrays"), at("glGenQueries") + 2);
     EXPECT_NE(gl::glGenRenderbuffers, nullptr);

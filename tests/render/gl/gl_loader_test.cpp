@@ -68,7 +68,8 @@ TEST_F(gl_loader, the_shared_buffers_have_their_sizes) {
     EXPECT_EQ(loader.index_capacity, 256u);
     const std::vector<float> strip = gl_strip_vertices();
     ASSERT_EQ(strip.size() * sizeof(float), 2064u);
-    EXPECT_EQ(std::vector<float>(strip.begin(), strip.begin() + 8), (std::vector<float>{0, 1, 0, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(std::vector<float>(strip.begin(), strip.begin() + 8),
+              (std::vector<float>{0, 1, 0, 0, 1, 1, 1, 0}));
     for (size_t group = 0; group < 4; ++group) {
         for (int pair = 0; pair < 2; ++pair) {
             const uint32_t buffer = loader.instance_groups[group].buffers[pair];
@@ -94,7 +95,8 @@ TEST_F(gl_loader, instance_uploads_alternate_between_the_two_buffers_of_a_group)
     }
     EXPECT_EQ(bound, (std::vector<uint32_t>{rects.buffers[0], rects.buffers[1], rects.buffers[0]}));
     EXPECT_EQ(rects.next, 1);
-    EXPECT_EQ(data->loader()->instance_groups[size_t(gl_instance_kind::glyphs)].next, 0) << "groups turn apart";
+    EXPECT_EQ(data->loader()->instance_groups[size_t(gl_instance_kind::glyphs)].next, 0)
+        << "groups turn apart";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -134,7 +136,8 @@ TEST_F(gl_loader, atlases_pack_images_on_shelves_from_the_top_down) {
             EXPECT_EQ(y, c.y) << c.width << "x" << c.height;
         }
     }
-    EXPECT_EQ(texture_rows(atlas.texture, 8, 8)[6 * 8 + 2], 0xFF112233u) << "the first image's pixels are in place";
+    EXPECT_EQ(texture_rows(atlas.texture, 8, 8)[6 * 8 + 2], 0xFF112233u)
+        << "the first image's pixels are in place";
 }
 
 TEST_F(gl_loader, a_full_atlas_makes_the_set_open_another_and_oversized_images_are_refused) {
@@ -162,7 +165,8 @@ TEST_F(gl_loader, uploads_flip_rows_and_fall_back_to_the_1x_image) {
     EXPECT_EQ(variant, 0) << "only the 1x image exists";
     ASSERT_NE(record.name, 0u);
     EXPECT_EQ(record.width, 2);
-    EXPECT_EQ(texture_rows(record.name, 2, 2), (std::vector<uint32_t>{0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000}))
+    EXPECT_EQ(texture_rows(record.name, 2, 2),
+              (std::vector<uint32_t>{0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000}))
         << "OpenGL's first row is the image's bottom row";
     const uint32_t name = record.name;
     variant = 0;
@@ -183,7 +187,8 @@ TEST_F(gl_loader, a_freed_id_is_cleared_at_the_next_frame_and_a_reused_one_uploa
     const uint32_t reused = cache->create(2, 2, 2, true, green.data());
     ASSERT_EQ(reused, id);
     const gl_texture& record = data->texture_for(reused, variant);
-    EXPECT_EQ(texture_rows(record.name, 2, 2), green) << "a new pixel buffer is uploaded before the frame starts";
+    EXPECT_EQ(texture_rows(record.name, 2, 2), green)
+        << "a new pixel buffer is uploaded before the frame starts";
     data->begin_frame(16, 16);
     EXPECT_EQ(data->loader()->textures[id].name, 0u) << "the frame start clears the freed id's record";
     EXPECT_NE(data->texture_for(reused, variant).name, 0u) << "and the next draw uploads again";
@@ -205,14 +210,16 @@ TEST_F(gl_loader, a_reloading_texture_keeps_its_old_image_until_the_new_pixels_a
     test_support::stepping_reader reader;
     cache->set_url_reader(reader.function());
     const std::string path = dir / "image.png";
-    test_support::write_file(path, test_support::png_of(2, 2, [](unsigned, unsigned) { return 0xFFFF0000u; }));
+    test_support::write_file(path,
+                             test_support::png_of(2, 2, [](unsigned, unsigned) { return 0xFFFF0000u; }));
     const uint32_t id = cache->load(path, nullptr, nullptr);
     reader.run();
     int variant = 0;
     const uint32_t name = data->texture_for(id, variant).name;
     ASSERT_NE(name, 0u);
 
-    test_support::write_file(path, test_support::png_of(2, 2, [](unsigned, unsigned) { return 0xFF0000FFu; }));
+    test_support::write_file(path,
+                             test_support::png_of(2, 2, [](unsigned, unsigned) { return 0xFF0000FFu; }));
     cache->reload(path, nullptr, nullptr);
     variant = 1;
     EXPECT_EQ(data->texture_for(id, variant).name, name) << "no pixels while reading: the old image stays";

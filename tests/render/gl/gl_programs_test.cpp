@@ -42,7 +42,9 @@ struct call_counters {
 
 class gl_programs : public test_support::gl_render_suite {
 protected:
-    gl_program& program(gl_program_slot slot) { return all_programs(*data->loader())[static_cast<size_t>(slot)]; }
+    gl_program& program(gl_program_slot slot) {
+        return all_programs(*data->loader())[static_cast<size_t>(slot)];
+    }
 
     // Draws the program's quad over the whole frame buffer after `set` gave its uniforms.
     template <class Uniforms>
@@ -81,7 +83,8 @@ TEST_F(gl_programs, a_failed_shader_stays_cached_and_fails_the_later_link) {
     test_support::log_capture log;
     uint32_t shader = 0;
     std::string error;
-    EXPECT_FALSE(build_shader_source(loader, "rect.vert", GL_VERTEX_SHADER, {}, "void main() { broken", shader, error));
+    EXPECT_FALSE(build_shader_source(loader, "rect.vert", GL_VERTEX_SHADER, {}, "void main() { broken",
+                                     shader, error));
     EXPECT_TRUE(log.contains("GL Shader 'rect.vert' compilation failed: " + error));
     call_counters counters;
     error.clear();
@@ -117,7 +120,8 @@ TEST_F(gl_programs, uniform_locations_are_asked_once_and_unknown_names_stay_minu
     EXPECT_EQ(p.uniform_location("no_such_uniform"), -1);
     EXPECT_EQ(uniform_lookups, lookups) << "answers come from the cache, -1 included";
     // The table doubles before an insertion would fill more than three quarters of it.
-    static const char* const names[] = {"position", "size", "point1", "point2", "color1", "color2", "u7", "u8"};
+    static const char* const names[] = {"position", "size",   "point1", "point2",
+                                        "color1",   "color2", "u7",     "u8"};
     for (const char* name : names)
         p.uniform_location(name);
     EXPECT_EQ(p.cached_uniforms(), 10u);
@@ -160,7 +164,8 @@ TEST_F(gl_programs, bordered_rectangles_mitre_their_corners_and_count_samples_ou
         p.set_vec4("tint", 1, 0, 0, 1);
         p.set_vec4("borders", 0, 0, 0, 0);
         p.set_vec4("radii", 0, 0, 0, 0);
-        for (const char* side : {"border_color_left", "border_color_top", "border_color_right", "border_color_bottom"})
+        for (const char* side :
+             {"border_color_left", "border_color_top", "border_color_right", "border_color_bottom"})
             p.set_vec4(side, 0, 0, 1, 1);
     };
     gl_test_frame edge(16, 16);

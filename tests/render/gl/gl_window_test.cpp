@@ -65,7 +65,8 @@ TEST_F(gl_windows, a_headless_gl_window_presents_its_background_through_the_fram
     ASSERT_TRUE(window->uses_opengl);
     ASSERT_NE(window->gl, nullptr);
     EXPECT_TRUE(log_lines.contains("OpenGL Context Information:"));
-    EXPECT_EQ(log_lines.count_starting_with("  Renderer: llvmpipe"), 1) << "the context information names the renderer";
+    EXPECT_EQ(log_lines.count_starting_with("  Renderer: llvmpipe"), 1)
+        << "the context information names the renderer";
     EXPECT_FALSE(log_lines.contains("OpenGL: Failed to create a shared context"));
 
     // Paint something else into the snapshot first, so that only a present can restore it.

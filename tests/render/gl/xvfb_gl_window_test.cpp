@@ -47,12 +47,14 @@ TEST(xvfb_gl_window, a_gl_window_maps_clears_to_its_background_and_presents) {
         px_pump_message_loop(50);
 
     std::string error;
-    const std::optional<test_support::window_dump> shot = test_support::take_screenshot(session.display_name, &error);
+    const std::optional<test_support::window_dump> shot =
+        test_support::take_screenshot(session.display_name, &error);
     ASSERT_TRUE(shot) << error;
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
         std::ofstream(std::string(folder) + "/xvfb_gl_window.png", std::ios::binary)
-            << test_support::png_of(shot->width(), shot->height(),
-                                    [&](unsigned x, unsigned y) { return 0xFF000000u | shot->rgb(int(x), int(y)); });
+            << test_support::png_of(shot->width(), shot->height(), [&](unsigned x, unsigned y) {
+                   return 0xFF000000u | shot->rgb(int(x), int(y));
+               });
     }
     int found = 0;
     for (uint32_t y = 0; y < shot->height(); ++y)
