@@ -135,8 +135,12 @@ bool egl_choose_config(bool transparent, void*& config, uint32_t& visual_id, std
                                  transparent ? 8 : 0,
                                  EGL_NONE};
     EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, nullptr, 0, &count) || count == 0) {
+    if (!eglChooseConfig(display, attributes, nullptr, 0, &count)) {
         error = egl_error_text();
+        return false;
+    }
+    if (count == 0) {
+        error = "No EGL config offers OpenGL with 8-bit colour";
         return false;
     }
     std::vector<EGLConfig> configs(static_cast<size_t>(count));
