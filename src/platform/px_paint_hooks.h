@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/geometry.h"
 
@@ -33,6 +34,12 @@ struct px_paint_hooks {
     // scale the client scale. Null when no context can be made.
     px_render_context_ptr (*create_raster_context)(const px_raster_target& target, const rect& bounds,
                                                    double scale, int rendering_params_index) = nullptr;
+    // A window's OpenGL data: its share group's programs, buffers and textures, shared with the data
+    // of another window of the group when given. Called with the window's context current; null with
+    // the error text set when the data cannot be made. Without these hooks windows stay raster.
+    void* (*create_gl_data)(void* shared_with, std::string& error) = nullptr;
+    // Called with a context of the window's share group current.
+    void (*destroy_gl_data)(void* data) = nullptr;
     // Frame timing: called when a paint starts and when it has been copied to the window.
     void (*frame_started)() = nullptr;
     void (*frame_finished)() = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/gl/egl_session.h"
 #include "platform/px_dpi_mode.h"
 #include "platform/px_window.h"
 #include "platform/window/cursor_shape.h"
@@ -39,6 +40,8 @@ struct backend_window_params {
     rgba8 background{0};
     uint32_t flags = 0; // px_create_window flags
     px_window_t* parent = nullptr;
+    // The X visual an OpenGL window's config needs; 0: the usual one.
+    uint32_t visual_id = 0;
 };
 
 class px_backend {
@@ -86,6 +89,11 @@ public:
     virtual void set_title(px_window_t* window, const std::string& title) = 0;
     // The window has painted once: the window system need not clear it to its background any more.
     virtual void first_paint_done(px_window_t*) {}
+    // Where OpenGL windows get their surfaces: the X connection, or none for surfaceless pbuffers whose
+    // pixels are read back and presented.
+    virtual gl_native_display gl_display() { return {}; }
+    // The native window an OpenGL surface goes on; 0 when the window has none.
+    virtual unsigned long gl_native_window(px_window_t*) { return 0; }
     // Copies the rectangles (client pixels) of a frame to the window.
     virtual void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                          const std::vector<pixel_rect>& rects) = 0;

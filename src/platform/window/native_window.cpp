@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/concurrency/thread.h"
+#include "platform/gl/gl_window.h"
 #include "platform/loop/message_queue.h"
 #include "platform/loop/platform_state.h"
 #include "platform/menu/main_menu.h"
@@ -154,6 +155,9 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     params.background = background;
     params.flags = flags;
     params.parent = window->parent;
+    // The OpenGL config decides the visual, which the window system needs before the window exists.
+    void* gl_config = nullptr;
+    const bool wants_gl = gl_window_wanted(flags, gl_config, params.visual_id);
     // The caller keeps the handler of a window that was never made.
     if (!backend.create_window(window, params))
         return nullptr;
@@ -164,6 +168,8 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
         window->owner->enabled = false;
     }
     register_window(std::move(window_record));
+    if (wants_gl)
+        gl_window_setup(window, gl_config);
     if (menu_bar_shown(window) && !px_main_menu().children.empty()) {
         px_set_menu_bar(window, px_main_menu());
         // The client area keeps the size asked for: the frame grows by the bar.
@@ -329,6 +335,7 @@ void destroy_window_record(px_window_t* window, bool quit_when_last) {
     window->handler.reset();
     px_cancel_timeout(window->timeout);
     window->timeout.reset();
+    gl_window_teardown(window);
     px_state.backend->destroy_window(window);
     record.reset();
     if (quit_when_last && px_window_list.empty())

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gl/gl_window.h"
 #include "platform/loop/platform_state.h"
 #include "platform/pixel_access.h"
 #include "platform/px_paint_hooks.h"
@@ -117,6 +118,13 @@ void px_paint_window(px_window_t* window) {
     }
     const rect bounds_dip{bounds.x0 / scale, bounds.y0 / scale, bounds.x1 / scale, bounds.y1 / scale};
 
+    if (window->gl) {
+        gl_paint_window(window, areas, bounds_dip, dirty, scale);
+        if (paint_hooks.frame_finished)
+            paint_hooks.frame_finished();
+        px_start_frame_pacing();
+        return;
+    }
     raster_back_buffer& buffer = acquire_back_buffer(width, height);
     const uint32_t background = premultiplied_pixel(window->background).value;
     for (const pixel_rect& area : areas)

@@ -10,6 +10,7 @@
 
 #include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
+#include "platform/gl/gl_window.h"
 #include "platform/px_appearance.h"
 #include "platform/px_input.h"
 #include "platform/window/backend.h"
@@ -66,7 +67,9 @@ struct px_window_t {
     bool alt_pressed_alone = false;
     SP<ref_counted> timeout;
     bool painted_once = false;
+    // Created with the OpenGL flag and its set-up succeeded: the context, surface and frame buffer.
     bool uses_opengl = false;
+    std::unique_ptr<px_window_gl> gl;
     std::vector<rect> pending_invalid; // DIP, collected while frame pacing runs
     bool wants_frames = false;
     bool has_focus = false;

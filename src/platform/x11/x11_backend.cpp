@@ -296,6 +296,9 @@ public:
             native->direct_pixels = standard_masks(argb.visual) && bits_per_pixel(32) == 32;
         }
 
+        if (params.visual_id && params.visual_id != XVisualIDFromVisual(native->visual))
+            use_visual(*native, params.visual_id);
+
         XSetWindowAttributes attributes{};
         attributes.background_pixel = pixel_of(params.background, native->visual, native->depth);
         attributes.border_pixel = 0;
@@ -585,6 +588,9 @@ public:
                         reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
     }
 
+    gl_native_display gl_display() override { return {display()}; }
+    unsigned long gl_native_window(px_window_t* window) override { return data(window)->client; }
+
     void first_paint_done(px_window_t* window) override {
         // From now on the client is never cleared by the server, so a repaint does not flicker.
         XSetWindowBackgroundPixmap(display(), data(window)->client, None);
@@ -780,6 +786,23 @@ private:
     }
 
     // Pixels of this layout take the back buffer's words as they are.
+    // The visual an OpenGL config asks for, with a colormap of its own.
+    void use_visual(x11_window& native, uint32_t visual_id) {
+        XVisualInfo wanted{};
+        wanted.visualid = visual_id;
+        int count = 0;
+        XVisualInfo* found = XGetVisualInfo(display(), VisualIDMask, &wanted, &count);
+        if (!found)
+            return;
+        native.visual = found->visual;
+        native.depth = found->depth;
+        if (native.colormap)
+            XFreeColormap(display(), native.colormap);
+        native.colormap = XCreateColormap(display(), root_, found->visual, AllocNone);
+        native.direct_pixels = standard_masks(found->visual) && bits_per_pixel(found->depth) == 32;
+        XFree(found);
+    }
+
     static bool standard_masks(const Visual* visual) {
         return visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
                visual->blue_mask == 0xFF;

@@ -1,0 +1,108 @@
+// Painting an OpenGL window: the frame is drawn into the window's frame buffer and its dirty
+// rectangles are blitted to the window's surface, then swapped (or read back for headless windows).
+#include <algorithm>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/gl_window.h"
+#include "platform/loop/platform_state.h"
+#include "platform/pixel_access.h"
+#include "platform/px_timeouts.h"
+#include "platform/window/window_record.h"
+
+namespace {
+
+constexpr int framebuffer_release_ms = 2000;
+
+// Surfaceless displays stand a pbuffer of the client size in for the window.
+bool fit_pbuffer(px_window_gl& gl, int width, int height) {
+    if (gl.surface_width == width && gl.surface_height == height)
+        return true;
+    egl_release_current();
+    egl_destroy(gl.egl.surface, nullptr);
+    gl.egl.surface = egl_create_pbuffer(gl.egl.config, width, height);
+    gl.surface_width = width;
+    gl.surface_height = height;
+    return gl.egl.surface != nullptr;
+}
+
+void clear_to_background(const px_window_t* window, const std::vector<pixel_rect>& areas, int height) {
+    const uint32_t pixel = premultiplied_pixel(window->background).value;
+    glClearColor(float((pixel >> 16) & 0xFF) / 255, float((pixel >> 8) & 0xFF) / 255,
+                 float(pixel & 0xFF) / 255, float(pixel >> 24) / 255);
+    glEnable(GL_SCISSOR_TEST);
+    for (const pixel_rect& area : areas) {
+        glScissor(area.x0, height - area.y1, area.width(), area.height());
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// Copies the rectangles of the window's surface into its snapshot, top row first.
+void read_back(px_window_t* window, px_window_gl& gl, const std::vector<pixel_rect>& rects, int width,
+               int height) {
+    gl.read_back.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<uint32_t> rows;
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (const pixel_rect& r : rects) {
+        rows.resize(static_cast<size_t>(r.width()) * static_cast<size_t>(r.height()));
+        glReadPixels(r.x0, height - r.y1, r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < r.height(); ++y) {
+            const uint32_t* source = rows.data() + static_cast<size_t>(r.height() - 1 - y) * r.width();
+            std::copy(source, source + r.width(),
+                      gl.read_back.data() + static_cast<size_t>(r.y0 + y) * width + r.x0);
+        }
+    }
+    px_state.backend->present(window, gl.read_back.data(), width, height, width, rects);
+}
+
+} // namespace
+
+void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, const rect&,
+                     const std::vector<rect>&, double) {
+    px_window_gl& gl = *window->gl;
+    const int width = window->client_width;
+    const int height = window->client_height;
+    const bool has_window_surface = !gl.pbuffer;
+    if (!has_window_surface && !fit_pbuffer(gl, width, height))
+        return;
+    if (!egl_make_current(gl.egl.surface, gl.egl.context))
+        return;
+    if (!gl.framebuffer) {
+        gl.framebuffer_width = 0;
+        gl.framebuffer_height = 0;
+        gl::glGenFramebuffers(1, &gl.framebuffer);
+        gl::glGenRenderbuffers(1, &gl.renderbuffer);
+        gl.framebuffer_release =
+            px_set_cancellable_timeout([window] { gl_free_framebuffer(window); }, framebuffer_release_ms);
+    }
+    std::vector<pixel_rect> rects = areas;
+    if (gl.framebuffer_width != width || gl.framebuffer_height != height) {
+        gl.framebuffer_width = width;
+        gl.framebuffer_height = height;
+        gl::glBindRenderbuffer(GL_RENDERBUFFER, gl.renderbuffer);
+        gl::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        // The new storage holds nothing yet: the whole frame is painted.
+        rects = {{0, 0, width, height}};
+    }
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+    gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.renderbuffer);
+    gl.framebuffer_used = true;
+    glViewport(0, 0, width, height);
+    // No OpenGL render context draws into the frame yet: the dirty area shows the background.
+    clear_to_background(window, rects, height);
+
+    // A window surface that does not keep its contents across swaps gets the whole frame.
+    const std::vector<pixel_rect> blits =
+        has_window_surface && !gl.preserved ? std::vector<pixel_rect>{{0, 0, width, height}} : rects;
+    gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    for (const pixel_rect& r : blits)
+        gl::glBlitFramebuffer(r.x0, height - r.y1, r.x1, height - r.y0, r.x0, height - r.y1, r.x1,
+                              height - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (has_window_surface)
+        egl_swap(gl.egl.surface);
+    else
+        read_back(window, gl, rects, width, height);
+    glFlush();
+    egl_release_current();
+}
