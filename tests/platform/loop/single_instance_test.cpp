@@ -125,6 +125,30 @@ TEST_F(single_instance, a_connection_made_before_the_application_is_handed_over)
     px_set_application_event_handler(nullptr);
 }
 
+TEST_F(single_instance, clients_that_never_read_their_replies_are_dropped_without_holding_up_others) {
+    application app;
+    px_set_application_event_handler(&app);
+    const std::string name = pipe_name("deaf");
+    ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
+    // Each floods the pipe with messages and reads no reply: their replies soon fill the socket.
+    std::vector<ipc_connection> deaf;
+    for (int i = 0; i < 8; ++i) {
+        result<ipc_connection> connected = connect_to_named(substring(name));
+        ASSERT_TRUE(connected.ok());
+        deaf.push_back(connected.release_value());
+        for (int m = 0; m < 2000; ++m)
+            ASSERT_TRUE(deaf.back().send(substring("x", 1)));
+    }
+    ASSERT_TRUE(pump_until([] { return single_instance_connection_count() == 8; }));
+    // Waiting for room in each would hold the loop for seconds per client; dropped at once, they
+    // leave it free for a client that reads.
+    ASSERT_TRUE(pump_until([] { return single_instance_connection_count() == 0; }));
+    client sender(name, "after");
+    ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+    EXPECT_EQ(sender.reply(), 5);
+    px_set_application_event_handler(nullptr);
+}
+
 TEST_F(single_instance, a_second_server_of_the_same_name_is_refused) {
     const std::string name = pipe_name("twice");
     ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
