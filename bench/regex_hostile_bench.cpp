@@ -31,8 +31,9 @@ std::string repeat(const std::string& part, size_t times) {
     return out;
 }
 
+// Each body consumes before it looks further ahead, so the lookaheads nest while the search runs.
 std::string nested_lookaheads(size_t depth) {
-    return repeat("(?=", depth) + "a" + repeat(")", depth) + "a";
+    return repeat("(?=a", depth) + repeat(")", depth) + "a";
 }
 
 const std::vector<hostile_case>& cases() {
@@ -66,7 +67,9 @@ void bm_ours(benchmark::State& state, const hostile_case* c) {
         benchmark::DoNotOptimize(matched);
     }
     const char* failure = scratch.failure();
-    state.SetLabel(!compiled ? "refused: " + error.message : failure != nullptr ? std::string(failure) : "searched");
+    state.SetLabel(!compiled            ? "refused: " + error.message
+                   : failure != nullptr ? std::string(failure)
+                                        : "searched");
 }
 
 void bm_oniguruma(benchmark::State& state, const hostile_case* c) {
@@ -81,7 +84,8 @@ void bm_oniguruma(benchmark::State& state, const hostile_case* c) {
     const auto* text = reinterpret_cast<const OnigUChar*>(c->text.data());
     const auto* end = text + c->text.size();
     for (auto _ : state) {
-        const int at = made == ONIG_NORMAL ? onig_search(regex, text, end, text, end, region, ONIG_OPTION_NONE) : -1;
+        const int at =
+            made == ONIG_NORMAL ? onig_search(regex, text, end, text, end, region, ONIG_OPTION_NONE) : -1;
         benchmark::DoNotOptimize(at);
     }
     state.SetLabel(made == ONIG_NORMAL ? "compiled" : "refused");

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-bool compact_capture_log(capture_log& log, uint32_t* const* heads, size_t head_count, capture_compaction& work) {
+bool compact_capture_log(capture_log& log, uint32_t* const* heads, size_t head_count,
+                         capture_compaction& work) {
     capture_log fresh;
     work.moved.clear();
     std::vector<uint32_t> new_heads(head_count, no_capture);
@@ -38,7 +39,8 @@ bool compact_capture_log(capture_log& log, uint32_t* const* heads, size_t head_c
                 std::free(fresh.records);
                 return false;
             }
-            fresh.records[fresh.count] = capture_record{previous, log.records[*it].slot, log.records[*it].position};
+            fresh.records[fresh.count] =
+                capture_record{previous, log.records[*it].slot, log.records[*it].position};
             previous = fresh.count++;
         }
         new_heads[i] = previous;

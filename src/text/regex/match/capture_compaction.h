@@ -20,4 +20,5 @@ struct capture_compaction {
 // every slot (all a chain's reader looks at), and points the heads at the new chains. Threads with
 // the same head share their chain. False when the new log cannot be had (past
 // max_capture_records or out of memory); log and heads are then as they were.
-bool compact_capture_log(capture_log& log, uint32_t* const* heads, size_t head_count, capture_compaction& work);
+bool compact_capture_log(capture_log& log, uint32_t* const* heads, size_t head_count,
+                         capture_compaction& work);

@@ -135,15 +135,14 @@ TEST(command_line_codec, more_actions_or_text_than_a_command_line_holds_are_refu
         size_t text_size;
         bool accepted;
     } cases[] = {
-        {max_forwarded_actions, 0, true},
-        {max_forwarded_actions + 1, 0, false},
-        {1, max_forwarded_text, true},
-        {1, max_forwarded_text + 1, false},
+        {max_forwarded_actions, 0, true},       {max_forwarded_actions + 1, 0, false},
+        {1, max_forwarded_text, true},          {1, max_forwarded_text + 1, false},
         {4, max_forwarded_text / 4 + 1, false},
     };
     for (const auto& c : cases) {
         command_line line;
-        EXPECT_EQ(decode(message(c.actions, c.text_size), line), c.accepted) << c.actions << " " << c.text_size;
+        EXPECT_EQ(decode(message(c.actions, c.text_size), line), c.accepted)
+            << c.actions << " " << c.text_size;
         EXPECT_LE(line.actions.size(), size_t{max_forwarded_actions});
     }
 

@@ -172,7 +172,10 @@ TEST(fast_regex, an_invalid_utf8_byte_is_one_unit_nothing_matches) {
             {"foo", "x\xff foo", "3-6"},
             {"a", "ab\xff", "0-1"},
             {"a", "a\xff", "0-1"},
-            {"a+", "\xff\xfe" "aab\xff", "2-4"},
+            {"a+",
+             "\xff\xfe"
+             "aab\xff",
+             "2-4"},
             {"ab",
              "a\xff"
              "b",
@@ -182,7 +185,10 @@ TEST(fast_regex, an_invalid_utf8_byte_is_one_unit_nothing_matches) {
              "b",
              "2-3"},
             {".", "\xff", "none"},
-            {"[^a]", "\xff" "b", "1-2"},
+            {"[^a]",
+             "\xff"
+             "b",
+             "1-2"},
             // A truncated character at the end is never part of a match.
             {"a.", "a\xe2\x82", "none"},
             {"a.*", "ab\xe2\x82", "0-2"},
@@ -293,9 +299,18 @@ TEST(fast_regex, fixed_texts_are_found_as_bytes_and_other_programs_are_not) {
         const char* pattern;
         const char* literal;
     } cases[] = {
-        {"abc", "abc"}, {"\xe2\x82\xac" "1", "\xe2\x82\xac" "1"}, {"a\\.b", "a.b"},
-        {"ab?", ""},     {"(ab)", ""},                       {"^ab", ""},
-        {"a|b", ""},     {"(?i)ab", ""},                     {"", ""},
+        {"abc", "abc"},
+        {"\xe2\x82\xac"
+         "1",
+         "\xe2\x82\xac"
+         "1"},
+        {"a\\.b", "a.b"},
+        {"ab?", ""},
+        {"(ab)", ""},
+        {"^ab", ""},
+        {"a|b", ""},
+        {"(?i)ab", ""},
+        {"", ""},
     };
     for (const auto& c : cases) {
         for (uint32_t flags : both_paths) {

@@ -107,9 +107,11 @@ TEST(bounded_search, a_search_that_gave_up_says_so_until_the_next_search) {
     const std::string long_text(2'000, 'a');
     const std::string short_text = "aac";
     regex_span found{};
-    EXPECT_FALSE(regex.match_captures_in(substring(long_text), substring(long_text), &found, nullptr, scratch));
+    EXPECT_FALSE(
+        regex.match_captures_in(substring(long_text), substring(long_text), &found, nullptr, scratch));
     EXPECT_STREQ(scratch.failure(), match_too_complex);
-    EXPECT_TRUE(regex.match_captures_in(substring(short_text), substring(short_text), &found, nullptr, scratch));
+    EXPECT_TRUE(
+        regex.match_captures_in(substring(short_text), substring(short_text), &found, nullptr, scratch));
     EXPECT_EQ(scratch.failure(), nullptr);
 
     // The UTF-32 set search reports through its scratch alike.
@@ -118,8 +120,8 @@ TEST(bounded_search, a_search_that_gave_up_says_so_until_the_next_search) {
     set.compile(nullptr, {pattern_spec{substring(pattern)}});
     const std::u32string units(2'000, U'a');
     regex_span32 where{};
-    EXPECT_EQ(set.search(units.data(), units.data() + units.size(), units.data(), units.data() + units.size(), 0,
-                         &where, nullptr, scratch, {}),
+    EXPECT_EQ(set.search(units.data(), units.data() + units.size(), units.data(), units.data() + units.size(),
+                         0, &where, nullptr, scratch, {}),
               -1);
     EXPECT_STREQ(scratch.failure(), match_too_complex);
 }

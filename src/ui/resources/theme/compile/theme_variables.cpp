@@ -92,25 +92,27 @@ theme_resolved_value resolve_theme_variable(const theme_variable_map& variables,
             break;
         }
         const theme_variable& variable = found->second;
-        if (variable.resolution.known) {
+        if (variable.resolution.known && (!variable.resolution.on_cycle || walked.empty())) {
             at = variable.resolution.end;
             failed = variable.resolution.failed_name;
             break;
         }
         if (!passed.insert(name).second) {
             failed = name;
-            cycle_start = static_cast<size_t>(
-                std::find(walked.begin(), walked.end(), &variable) - walked.begin());
+            cycle_start =
+                static_cast<size_t>(std::find(walked.begin(), walked.end(), &variable) - walked.begin());
             break;
         }
         walked.push_back(&variable);
         at = {variable.definition, variable.path};
     }
-    // Every variable passed ends where this walk ended, except those inside a cycle other than its
-    // first: from them the cycle closes at another name.
-    const size_t cached = cycle_start == SIZE_MAX ? walked.size() : std::min(cycle_start + 1, walked.size());
-    for (size_t i = 0; i < cached; ++i)
-        walked[i]->resolution = theme_variable_resolution{true, at, failed};
+    // Every variable passed before a cycle ends where this walk ended, whatever led to it; of the
+    // cycle only its first member does, and only when a walk starts there.
+    const size_t before_cycle = std::min(cycle_start, walked.size());
+    for (size_t i = 0; i < before_cycle; ++i)
+        walked[i]->resolution = theme_variable_resolution{true, at, failed, false};
+    if (cycle_start < walked.size())
+        walked[cycle_start]->resolution = theme_variable_resolution{true, at, failed, true};
     if (!failed.empty())
         report_undefined(failed, *at.resolved, *at.path, errors);
     return at;
