@@ -7,8 +7,8 @@
 
 inline constexpr uint32_t no_capture = ~uint32_t{0};
 
-// A search that would need more capture records than this (32 MiB) gives up as too complex.
-inline constexpr uint32_t max_capture_records = uint32_t{1} << 21;
+// A search that would need more capture records than this (16 MiB) gives up as too complex.
+inline constexpr uint32_t max_capture_records = uint32_t{1} << 20;
 // Thread runs inside lookaheads one search may spend before it gives up as too complex: bodies
 // that scan to the text end at every position would otherwise cost the square of the text.
 inline constexpr uint64_t default_lookahead_work = 10'000'000;
