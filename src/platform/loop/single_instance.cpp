@@ -18,7 +18,11 @@ namespace {
 
 class pipe_connection final : public px_ipc_connection {
 public:
-    explicit pipe_connection(ipc_connection connection) : connection_(std::move(connection)) {}
+    explicit pipe_connection(ipc_connection connection) : connection_(std::move(connection)) {
+        // A reply is a few bytes: a client whose socket buffer is full has stopped reading, and
+        // waiting for it would hold up the main loop. Its send fails at once and drops it.
+        connection_.send_timeout_ms = 0;
+    }
 
     void set_handler(px_ipc_handler* handler) override {
         assert_main_thread();

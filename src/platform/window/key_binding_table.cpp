@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "platform/px_event.h"
 #include "platform/window/binding_json.h"
@@ -123,6 +125,51 @@ bool same_context(const key_binding& a, const key_binding& b) {
                       });
 }
 
+// What equal bindings share: their keys and the shape of their context (operands are compared,
+// not hashed).
+uint64_t binding_hash(const key_binding& binding) {
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&](uint64_t part) { hash = (hash ^ part) * 1099511628211ull; };
+    mix(static_cast<uint64_t>(binding.key_count));
+    for (int32_t i = 0; i < binding.key_count && i < max_binding_keys; ++i) {
+        const keystroke& key = binding.keys[i];
+        mix(static_cast<uint32_t>(key.key_code));
+        mix(static_cast<uint32_t>(key.modifiers));
+        mix(static_cast<uint32_t>(key.character));
+    }
+    for (const context_rule& rule : binding.context) {
+        mix(std::hash<std::string>{}(rule.key));
+        mix(static_cast<uint64_t>(rule.op) * 2 + (rule.match_all ? 1 : 0));
+    }
+    return hash;
+}
+
+// Keeps only the last of each group of bindings with the same keys and context, in the order of
+// those last ones: what adding them one by one gives, in time linear in their number.
+void drop_replaced_bindings(std::vector<key_binding>& bindings) {
+    std::unordered_map<uint64_t, std::vector<size_t>> kept_by_hash;
+    std::vector<bool> keep(bindings.size(), false);
+    for (size_t i = bindings.size(); i-- > 0;) {
+        std::vector<size_t>& same_hash = kept_by_hash[binding_hash(bindings[i])];
+        const bool replaced = std::any_of(same_hash.begin(), same_hash.end(), [&](size_t later) {
+            return same_keys(bindings[later], bindings[i]) && same_context(bindings[later], bindings[i]);
+        });
+        if (!replaced) {
+            keep[i] = true;
+            same_hash.push_back(i);
+        }
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        if (keep[i]) {
+            if (out != i)
+                bindings[out] = std::move(bindings[i]);
+            ++out;
+        }
+    }
+    bindings.resize(out);
+}
+
 } // namespace
 
 std::optional<keystroke> parse_keystroke(substring text) {
@@ -161,8 +208,10 @@ void parse_key_bindings(key_binding_table& table, const value& bindings) {
             log_refused_binding(binding_value);
             continue;
         }
-        add_key_binding(table, std::move(*binding));
+        table.bindings.push_back(std::move(*binding));
     }
+    drop_replaced_bindings(table.bindings);
+    table.command_index.clear();
 }
 
 void add_key_binding(key_binding_table& table, key_binding binding) {

@@ -270,12 +270,20 @@ TEST_F(ipc, a_socket_folder_that_is_not_our_own_directory_is_refused) {
     }
 }
 
-TEST_F(ipc, the_server_makes_the_folder_private) {
+TEST_F(ipc, the_server_makes_the_folder_and_its_socket_private) {
     ASSERT_EQ(mkdir((runtime_ / "corvane").c_str(), 0755), 0);
-    ASSERT_TRUE(create_named(pipe_name).ok());
+    result<ipc_listener> created = create_named(pipe_name);
+    ASSERT_TRUE(created.ok());
     struct stat info;
     ASSERT_EQ(stat((runtime_ / "corvane").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(lstat(ipc_socket_path(pipe_name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A socket made again after its file was removed is as private.
+    ASSERT_EQ(unlink(ipc_socket_path(pipe_name).c_str()), 0);
+    ASSERT_TRUE(created.value().accept().ok());
+    ASSERT_EQ(lstat(ipc_socket_path(pipe_name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ipc, frames_arrive_in_pieces_and_broken_frames_close_only_their_connection) {

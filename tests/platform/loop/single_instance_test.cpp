@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
@@ -120,6 +121,43 @@ TEST_F(single_instance, a_connection_made_before_the_application_is_handed_over)
     EXPECT_FALSE(sender.done());
     px_set_application_event_handler(&app);
     EXPECT_EQ(app.connections, 1);
+    ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+    EXPECT_EQ(sender.reply(), 5);
+    px_set_application_event_handler(nullptr);
+}
+
+TEST_F(single_instance, clients_that_never_read_their_replies_are_dropped_without_holding_up_others) {
+    application app;
+    px_set_application_event_handler(&app);
+    const std::string name = pipe_name("deaf");
+    ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
+    // Each floods the pipe with messages and reads no reply: their replies soon fill the socket.
+    // The flooding runs on threads of their own, since this thread is the loop that reads.
+    std::atomic<bool> release{false};
+    std::vector<std::thread> deaf;
+    for (int i = 0; i < 8; ++i) {
+        deaf.emplace_back([&name, &release] {
+            result<ipc_connection> connected = connect_to_named(substring(name));
+            if (!connected.ok())
+                return;
+            ipc_connection connection = connected.release_value();
+            for (int m = 0; m < 2000 && connection.send(substring("x", 1)); ++m) {
+            }
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    }
+    ASSERT_TRUE(pump_until([] { return single_instance_connection_count() == 8; }));
+    // Waiting for room in each would hold the loop for seconds per client; dropped at once, they
+    // leave it free for a client that reads.
+    const bool all_dropped = pump_until([] { return single_instance_connection_count() == 0; });
+    release = true;
+    if (!all_dropped) // a flooding thread may wait for room: closing the pipe ends its send
+        single_instance_close();
+    for (std::thread& thread : deaf)
+        thread.join();
+    ASSERT_TRUE(all_dropped);
+    client sender(name, "after");
     ASSERT_TRUE(pump_until([&] { return sender.done(); }));
     EXPECT_EQ(sender.reply(), 5);
     px_set_application_event_handler(nullptr);

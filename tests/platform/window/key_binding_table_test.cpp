@@ -2,6 +2,7 @@
 // of bindings with the same keys and context, and the shortcut shown for a command.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,37 @@ TEST(key_binding_table, same_keys_replace_only_under_the_same_context) {
     for (const key_binding& b : table.bindings)
         commands.push_back(b.command_text);
     EXPECT_EQ(commands, (std::vector<std::string>{"in_other_panel", "longer", "second", "in_panel_again"}));
+}
+
+TEST(key_binding_table, a_whole_file_replaces_bindings_as_adding_them_one_by_one_does) {
+    // Few keys and contexts, so that most bindings replace an earlier one.
+    std::mt19937 random(58);
+    const char* const keys[] = {R"(["ctrl+w"])", R"(["ctrl+w", "ctrl+w"])", R"(["f1"])", R"(["a"])"};
+    const char* const contexts[] = {"", R"(, "context": [{"key": "panel"}])",
+                                    R"(, "context": [{"key": "panel", "operand": 2}])",
+                                    R"(, "context": [{"key": "panel", "operand": true}])",
+                                    R"(, "context": [{"key": "tab", "match_all": true}])"};
+    std::string file = "[";
+    for (int i = 0; i < 400; ++i) {
+        file += std::string(i ? "," : "") + R"({"keys": )" + keys[random() % 4] + R"(, "command": "c)" +
+                std::to_string(i) + "\"" + contexts[random() % 5] + "}";
+    }
+    file += "]";
+    const value parsed = parse_value(file);
+    key_binding_table whole;
+    add_key_binding(whole, key_binding{1, {keystroke{0, 0, 'z'}}, "before", {}});
+    parse_key_bindings(whole, parsed);
+    key_binding_table one_by_one;
+    add_key_binding(one_by_one, key_binding{1, {keystroke{0, 0, 'z'}}, "before", {}});
+    key_binding_table single;
+    for (const value& element : parsed.elements()) {
+        clear_key_bindings(single);
+        parse_key_bindings(single, parse_value("[" + json_text(element) + "]"));
+        ASSERT_EQ(single.bindings.size(), 1u);
+        add_key_binding(one_by_one, single.bindings[0]);
+    }
+    EXPECT_EQ(describe(whole), describe(one_by_one));
+    EXPECT_LE(whole.bindings.size(), 21u);
 }
 
 TEST(key_binding_table, shortcut_prefers_no_context_then_the_last_binding) {

@@ -29,7 +29,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+// Every signal whose default action ends the process with a core: an illegal instruction, a trap
+// and a refused system call are crashes as much as a fault is.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
 constexpr int signal_count = sizeof crash_signals / sizeof crash_signals[0];
 constexpr int max_frames = 64;
 

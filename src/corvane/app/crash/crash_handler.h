@@ -1,7 +1,7 @@
-// Crash reporting: a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGABRT) or a pure virtual call writes a
-// report "<id>.dmp" into the crash folder, starts the crash reporter "faultpost" beside the program
-// and then ends the process by the signal. Everything a crash needs is made beforehand: the handler
-// thread that writes the report, the alternate signal stack, the id and the paths.
+// Crash reporting: a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS) or a pure
+// virtual call writes a report "<id>.dmp" into the crash folder, starts the crash reporter "faultpost" beside
+// the program and then ends the process by the signal. Everything a crash needs is made beforehand: the
+// handler thread that writes the report, the alternate signal stack, the id and the paths.
 #pragma once
 
 #include "core/base/result.h"

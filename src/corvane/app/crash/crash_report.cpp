@@ -94,6 +94,10 @@ const char* signal_name(int signal) {
         return "SIGABRT";
     case SIGILL:
         return "SIGILL";
+    case SIGTRAP:
+        return "SIGTRAP";
+    case SIGSYS:
+        return "SIGSYS";
     default:
         return "";
     }

@@ -1,6 +1,7 @@
 #include "corvane/app/logging/log_message_router.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
@@ -47,9 +48,12 @@ void log_message_router::deliver_posted(const posted_line& posted) {
 
 void log_message_router::deliver(const source_location& location, const char* text) {
     entries_.push_back(entry{location.function ? location.function : "", location.file ? location.file : "",
-                             location.line, text});
-    if (entries_.size() > kept_lines)
+                             location.line, std::string(text, strnlen(text, kept_bytes))});
+    kept_bytes_ += entries_.back().text.size();
+    while (entries_.size() > kept_lines || kept_bytes_ > kept_bytes) {
+        kept_bytes_ -= entries_.front().text.size();
         entries_.pop_front();
+    }
     // A listener may remove itself (or another) while it is called.
     const std::vector<log_listener*> listeners = listeners_;
     for (log_listener* listener : listeners)

@@ -14,8 +14,10 @@ class work_queue;
 
 class log_message_router : public log_listener {
 public:
-    // The lines kept for late listeners; older ones are dropped.
+    // The lines kept for late listeners, and the bytes of text they may take in all; older ones
+    // are dropped past either bound, and a single line longer than the byte bound is kept cut.
     static constexpr size_t kept_lines = 10'000;
+    static constexpr size_t kept_bytes = size_t{16} << 20;
 
     // Registers with the process's log listeners. Lines logged off the main thread reach the
     // listeners when main_queue runs.
@@ -35,6 +37,7 @@ public:
     // Hands the listener every kept line, oldest first.
     void replay(log_listener* listener);
     size_t kept_count() const { return entries_.size(); }
+    size_t kept_text_bytes() const { return kept_bytes_; }
 
 private:
     struct entry {
@@ -50,6 +53,7 @@ private:
     work_queue& main_queue_;
     std::vector<log_listener*> listeners_;
     std::deque<entry> entries_;
+    size_t kept_bytes_ = 0;
     // Shared with every line posted from another thread: false once the router is gone, so that a
     // line still queued never reaches it.
     std::shared_ptr<bool> alive_;

@@ -6,6 +6,8 @@
 #include "core/fs/path.h"
 #include "ostrel/layout/discovery.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,14 @@ const command_line_flag command_line_flags[8] = {{"debug", &command_line::debug}
                                                  {"safe_mode", &command_line::safe_mode}};
 
 namespace {
+
+// A decimal number read as atoi reads it (leading blanks, a sign, the digits up to the first
+// other character, 0 without any), except that a number past the 32-bit range is held at its
+// nearest end instead of being undefined.
+int32_t parse_line_number(const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
 
 // The long options that only set a flag.
 constexpr std::pair<const char*, uint8_t command_line::*> flag_options[] = {
@@ -209,7 +219,7 @@ bool parse_command_line(int argc, char** argv, command_line& out) {
             if (i + 1 < argc) {
                 action.text = relative_to_repository(repository, working_directory, argv[++i]);
                 if (i + 1 < argc)
-                    action.line = std::atoi(argv[++i]);
+                    action.line = parse_line_number(argv[++i]);
             }
             action.repository = std::move(repository);
             out.actions.push_back(std::move(action));

@@ -97,13 +97,21 @@ bool read_command_line(binary_input_stream& in, command_line& out) {
     // a real command line needs up front, since an action is far larger in memory than on the wire.
     constexpr std::size_t reserve_limit = 256;
     out.actions.reserve(std::min({std::size_t{count}, in.remaining() / smallest_action, reserve_limit}));
+    uint64_t text = 0;
     for (uint32_t i = 0; i < count; ++i) {
         // An action that starts past the end reads as an empty one; every later one would be the
         // same, so the first such action is the last.
         const bool past_end = in.remaining() == 0;
         command_line_action action;
-        if (read_action(in, action))
+        if (read_action(in, action)) {
+            if (out.actions.size() == max_forwarded_actions)
+                return false;
+            text += action.repository.size() + action.text.size() + action.base.size() + action.left.size() +
+                    action.right.size() + action.merged.size();
+            if (text > max_forwarded_text)
+                return false;
             out.actions.push_back(std::move(action));
+        }
         if (past_end)
             break;
     }

@@ -16,7 +16,13 @@ inline constexpr uint32_t command_line_message_version = 24;
 void write_command_line(const command_line& line, binary_output_stream& out);
 std::string write_command_line(const command_line& line);
 
-// False when the version is missing or not ours. Bytes missing at the end read as zeros and empty
+// A forwarded command line holds at most this many actions and this many bytes of text in all:
+// a real one names a few files, while a local process could send millions of empty actions.
+inline constexpr uint32_t max_forwarded_actions = 1024;
+inline constexpr uint64_t max_forwarded_text = 1u << 20;
+
+// False when the version is missing or not ours, or when the message holds more actions or text
+// than the bounds above (decoding stops there). Bytes missing at the end read as zeros and empty
 // strings; an unknown action kind is skipped with nothing read for it.
 bool read_command_line(binary_input_stream& in, command_line& out);
 

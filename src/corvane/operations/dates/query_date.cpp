@@ -13,6 +13,9 @@ namespace {
 
 // A packed time holds signed microseconds in 52 bits.
 constexpr int64_t packed_microseconds_limit = int64_t(1) << 51;
+// A packed time keeps the zone offset in 12 signed bits of minutes; a larger one would be stored
+// wrapped round to another zone.
+constexpr int64_t packed_offset_limit = int64_t(1) << 11;
 
 class date_reader {
 public:
@@ -200,6 +203,8 @@ bool parse_query_date(substring text, packed_time& out) {
             offset = int64_t(fields.zone_hours) * 60 + fields.zone_minutes;
         if (fields.zone == '-')
             offset = -offset;
+        if (offset < -packed_offset_limit || offset >= packed_offset_limit)
+            return false;
         instant = int64_t(as_utc) - offset * 60;
     }
     if (instant <= -packed_microseconds_limit / 1000000 || instant >= packed_microseconds_limit / 1000000)

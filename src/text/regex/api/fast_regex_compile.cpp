@@ -5,6 +5,14 @@
 #include "text/regex/parse/regex_parser.h"
 #include "text/regex/program/fast_regex.h"
 #include "text/regex/program/lower_to_program.h"
+#include "text/regex/program/program_literal.h"
+
+namespace {
+
+// What the graph build and emission say when their recursion goes too deep.
+const char* const graph_too_deep = "Pattern nested too deeply";
+
+} // namespace
 
 bool fast_regex::compile(substring pattern, uint32_t flags, regex_parse_error* error) {
     // The syntax code and the main thread may compile at once; the global context is shared.
@@ -32,6 +40,18 @@ bool fast_regex::compile(substring pattern, uint32_t flags, regex_parse_error* e
         }
     } else {
         built = compile_graph(parsed.tree, context.sets, context.arena, *this, &failure);
+        if (!built && failure == graph_too_deep) {
+            // The graph walks recurse once per item of a sequence, so long flat patterns (a long
+            // literal, thousands of groups in a row) go past their depth; the direct lowering
+            // does not recurse along sequences.
+            program.code.clear();
+            sets.resize(1);
+            failure.clear();
+            built = lower_to_program(parsed.tree, context.sets, *this, &failure);
+            if (built) {
+                program.emit_op(op_match, 0);
+            }
+        }
     }
     if (!built) {
         // No search may ever run partial code.
@@ -45,5 +65,6 @@ bool fast_regex::compile(substring pattern, uint32_t flags, regex_parse_error* e
     }
     slot_count = 2 * parsed.capture_count;
     start = compute_start_filter(program.code, sets);
+    literal = program_literal(program.code);
     return true;
 }

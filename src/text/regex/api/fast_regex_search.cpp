@@ -3,13 +3,29 @@
 #include "text/regex/match/run_program.h"
 #include "text/regex/program/fast_regex.h"
 
+#include <string_view>
+
 bool fast_regex::match_captures_in(substring scan, substring context, regex_span* out_match,
                                    std::vector<regex_span>* out_groups, match_scratch& scratch) const {
+    scratch.set_failure(nullptr);
     if (program.code.empty()) {
         return false;
     }
     if (out_groups != nullptr) {
         out_groups->clear();
+    }
+    if (!literal.empty()) {
+        // A fixed text has no groups; a byte search finds it where the threads would, since it
+        // is valid UTF-8 and an invalid byte of the text never starts or joins a character.
+        const std::string_view in(scan.begin, static_cast<size_t>(scan.end - scan.begin));
+        const size_t at = in.find(literal);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        if (out_match != nullptr) {
+            *out_match = regex_span{scan.begin + at, scan.begin + at + literal.size()};
+        }
+        return true;
     }
     capture_log log = scratch.take_log(slot_count != 0);
     run_program_args args;
@@ -45,7 +61,7 @@ int32_t fast_regex::match(substring text, regex_span* out_match) const {
     match_scratch scratch;
     regex_span found{nullptr, nullptr};
     if (!match_captures_in(text, text, &found, nullptr, scratch)) {
-        return -1;
+        return scratch.failure() != nullptr ? regex_search_gave_up : -1;
     }
     if (out_match != nullptr) {
         *out_match = found;

@@ -75,6 +75,7 @@ int32_t fast_regex_set::search(const char32_t* scan_begin, const char32_t* scan_
                                const char32_t* context_begin, const char32_t* context_end, uint32_t mode,
                                regex_span32* out_match, std::vector<regex_span32>* out_groups,
                                match_scratch& scratch, const std::vector<uint32_t>& excluded) const {
+    scratch.set_failure(nullptr);
     if (code.program.code.empty()) {
         return -1;
     }

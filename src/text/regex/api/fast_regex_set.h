@@ -35,7 +35,7 @@ struct fast_regex_set {
 
     // The winner's index, or -1. The match that starts leftmost wins; at one start the pattern
     // listed first. An excluded pattern cannot win with an empty match at the scan start. Groups
-    // not taking part are (null, null).
+    // not taking part are (null, null). A search that gave up returns -1 with scratch.failure() set.
     int32_t search(const char32_t* scan_begin, const char32_t* scan_end, const char32_t* context_begin,
                    const char32_t* context_end, uint32_t mode, regex_span32* out_match,
                    std::vector<regex_span32>* out_groups, match_scratch& scratch,

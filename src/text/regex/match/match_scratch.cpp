@@ -3,24 +3,19 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-namespace {
-
-void* checked_realloc(void* memory, size_t bytes) {
-    void* moved = std::realloc(memory, bytes);
-    if (moved == nullptr) {
-        throw std::bad_alloc();
+bool capture_log::grow() {
+    if (capacity >= max_capture_records) {
+        return false;
     }
-    return moved;
-}
-
-} // namespace
-
-void capture_log::grow() {
     const uint32_t doubled = capacity == 0 ? 1024 : capacity * 2;
-    records = static_cast<capture_record*>(checked_realloc(records, sizeof(capture_record) * doubled));
+    void* moved = std::realloc(records, sizeof(capture_record) * doubled);
+    if (moved == nullptr) {
+        return false;
+    }
+    records = static_cast<capture_record*>(moved);
     capacity = doubled;
+    return true;
 }
 
 match_scratch::~match_scratch() {
@@ -32,19 +27,15 @@ uint8_t* match_scratch::threads(size_t bytes) {
     if (bytes <= thread_capacity_) {
         return thread_buffer_;
     }
-    size_t size = bytes;
-    for (size_t step : {size_t{4064}, size_t{65504}, size_t{4194272}}) {
-        if (bytes <= step) {
-            size = step;
-            break;
-        }
-    }
+    // Small buffers take a common size; larger ones only what the program needs, since every
+    // lookahead nesting level holds its own.
+    size_t size = bytes <= 4064 ? 4064 : (bytes + 4095) / 4096 * 4096;
     std::free(thread_buffer_);
     // Nothing needs zeros but the visit stamps, which next_stamp clears.
     thread_buffer_ = static_cast<uint8_t*>(std::malloc(size));
     if (thread_buffer_ == nullptr) {
         thread_capacity_ = 0;
-        throw std::bad_alloc();
+        return nullptr;
     }
     thread_capacity_ = size;
     stamp_count_ = 0;
@@ -67,7 +58,8 @@ capture_log match_scratch::take_log(bool need_room) {
     captures_ = nullptr;
     capture_capacity_ = 0;
     if (need_room && log.capacity == 0) {
-        log.grow();
+        // Without room the first save fails the search cleanly.
+        (void)log.grow();
     }
     return log;
 }

@@ -7,6 +7,14 @@
 
 inline constexpr uint32_t no_capture = ~uint32_t{0};
 
+// A search that would need more capture records than this (16 MiB) gives up as too complex.
+inline constexpr uint32_t max_capture_records = uint32_t{1} << 20;
+// Thread runs inside lookaheads one search may spend before it gives up as too complex: bodies
+// that scan to the text end at every position would otherwise cost the square of the text.
+inline constexpr uint64_t default_lookahead_work = 10'000'000;
+// What a search that gave up reports.
+inline constexpr const char* match_too_complex = "match too complex";
+
 // Links are 32-bit, so a search may append more than 65535 records and its chains stay whole.
 struct capture_record {
     uint32_t previous; // no_capture: none
@@ -20,8 +28,9 @@ struct capture_log {
     uint32_t capacity = 0;
     uint32_t count = 0;
 
-    // Room for one more record, doubling the storage when full.
-    void grow();
+    // Room for one more record, doubling the storage when full; false when the storage cannot
+    // grow (past max_capture_records or out of memory), leaving the log as it was.
+    bool grow();
 };
 
 struct raw_match {
@@ -56,7 +65,7 @@ public:
     match_scratch& operator=(const match_scratch&) = delete;
     ~match_scratch();
 
-    // At least bytes of thread buffer.
+    // At least bytes of thread buffer, or null when that much cannot be had.
     uint8_t* threads(size_t bytes);
     // The capture storage as a log of count 0, with room for 1024 records when it has none.
     capture_log take_log(bool need_room);
@@ -66,6 +75,14 @@ public:
     // offset reached twice in one step runs once.
     uint32_t next_stamp(uint32_t* stamps, size_t count);
 
+    // Why the last search through this scratch gave up (match_too_complex), or null when it ran
+    // to its end; a search that gave up reports no match.
+    const char* failure() const { return failure_; }
+    void set_failure(const char* failure) { failure_ = failure; }
+    // Lookahead work each search may spend (default_lookahead_work).
+    uint64_t lookahead_work() const { return lookahead_work_; }
+    void set_lookahead_work(uint64_t work) { lookahead_work_ = work; }
+
 private:
     uint8_t* thread_buffer_ = nullptr;
     size_t thread_capacity_ = 0;
@@ -73,5 +90,7 @@ private:
     uint32_t capture_capacity_ = 0;
     uint32_t stamp_ = 0;
     size_t stamp_count_ = 0;
+    const char* failure_ = nullptr;
+    uint64_t lookahead_work_ = default_lookahead_work;
     std::unique_ptr<match_scratch> nested_;
 };

@@ -3,6 +3,7 @@
 
 #include "core/text/unicode_properties.h"
 #include "core/text/utf8_decode.h"
+#include "text/regex/match/capture_compaction.h"
 #include "text/regex/program/program_code.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ namespace {
 // Lookaheads nest no deeper than the parser lets groups nest; a damaged program that nests
 // further (a body that jumps back to its own lookahead) fails there instead of exhausting the stack.
 constexpr uint32_t max_lookahead_depth = 1024;
+
+// Capture records a run appends before it first drops those no thread holds any more.
+constexpr uint32_t first_compaction = uint32_t{1} << 16;
 
 inline bool set_has(const char_set& set, uint32_t c, uint32_t category) {
     if (c < 128) {
@@ -38,9 +42,16 @@ bool run_any(match_scratch& scratch, const run_program_args& args, capture_log& 
              const run_range<Unit>& range, raw_match& out);
 
 // Reading one character: UTF-8 decodes, UTF-32 takes the unit.
-enum class read_result { character, end, invalid };
+enum class read_result { character, end };
+
+// What a byte that starts no valid UTF-8 character reads as: a unit of its own that nothing
+// consumes, so a search goes on after it.
+constexpr uint32_t invalid_unit = ~uint32_t{0};
 
 inline read_result read_char(const uint8_t*& p, const uint8_t* end, uint32_t& c) {
+    if (p >= end) {
+        return read_result::end;
+    }
     uint32_t state = utf8_accept;
     const uint8_t* q = p;
     while (q < end) {
@@ -49,12 +60,13 @@ inline read_result read_char(const uint8_t*& p, const uint8_t* end, uint32_t& c)
             return read_result::character;
         }
         if (state == utf8_reject) {
-            return read_result::invalid;
+            break;
         }
     }
-    // Bytes cut short by the scan end form no character.
-    p = end;
-    return read_result::end;
+    // An invalid sequence, or one cut short by the scan end: its first byte alone is skipped.
+    ++p;
+    c = invalid_unit;
+    return read_result::character;
 }
 
 inline read_result read_char(const char32_t*& p, const char32_t* end, uint32_t& c) {
@@ -102,6 +114,10 @@ public:
         const size_t index_bytes =
             (words * sizeof(uint32_t) + alignof(thread) - 1) / alignof(thread) * alignof(thread);
         uint8_t* buffer = scratch_.threads(index_bytes + 3 * n * sizeof(thread));
+        if (buffer == nullptr) {
+            args_.budget->exhausted = true;
+            return false;
+        }
         stamps_ = reinterpret_cast<uint32_t*>(buffer);
         index_[0] = stamps_ + n;
         index_[1] = stamps_ + 2 * n;
@@ -134,9 +150,6 @@ public:
             const Unit* next = p;
             uint32_t c = 0;
             const read_result read = read_char(next, range_.scan_end, c);
-            if (read == read_result::invalid) {
-                return out_.matched;
-            }
             const bool at_end = read == read_result::end;
             if (at_end) {
                 p = range_.scan_end;
@@ -148,8 +161,9 @@ public:
             } else if (count_[current_] == 0) {
                 break;
             }
-            const uint32_t category = c < 128 ? 0u : static_cast<uint32_t>(unicode_category(c));
-            const bool word = !at_end && word_ok && set_has((*args_.sets)[0], c, category);
+            const bool invalid = c == invalid_unit;
+            const uint32_t category = c < 128 || invalid ? 0u : static_cast<uint32_t>(unicode_category(c));
+            const bool word = !at_end && !invalid && word_ok && set_has((*args_.sets)[0], c, category);
             uint32_t flags = 0;
             if (p == range_.context_begin) {
                 flags |= at_text_begin;
@@ -165,11 +179,18 @@ public:
             if (previous_word != word) {
                 flags |= at_word_boundary;
             }
+            invalid_ = invalid;
             step(p, at_end, c, category, flags);
             current_ ^= 1;
             count_[current_ ^ 1] = 0;
+            if (args_.budget->exhausted) {
+                return false;
+            }
             if (at_end || (out_.matched && count_[current_] == 0)) {
                 break;
+            }
+            if (args_.owns_log && log_.count >= compact_at_ && !compact()) {
+                return false;
             }
             previous = c;
             previous_word = word;
@@ -200,6 +221,9 @@ private:
         for (uint32_t i = 0; i < count_[current_]; ++i) {
             depth_ = 0;
             stack_[depth_++] = list_[current_][i];
+            if (args_.depth > 0 && !charge()) {
+                return;
+            }
             while (depth_ > 0) {
                 thread t = stack_[--depth_];
                 if (run_thread(t, p, at_end, c, category, flags)) {
@@ -208,6 +232,35 @@ private:
                 }
             }
         }
+    }
+
+    // One thread's step inside a lookahead, against the search's lookahead work.
+    bool charge() {
+        search_budget& budget = *args_.budget;
+        if (budget.lookahead_work == 0) {
+            budget.exhausted = true;
+            return false;
+        }
+        --budget.lookahead_work;
+        return true;
+    }
+
+    // Keeps only the capture chains of the threads alive and of the match found so far.
+    bool compact() {
+        heads_.clear();
+        for (uint32_t i = 0; i < count_[current_]; ++i) {
+            heads_.push_back(&list_[current_][i].capture_head);
+        }
+        if (out_.matched) {
+            heads_.push_back(&out_.capture_head);
+        }
+        if (!compact_capture_log(log_, heads_.data(), heads_.size(), compaction_)) {
+            args_.budget->exhausted = true;
+            return false;
+        }
+        // Twice what is live, so the work of compacting stays proportional to what was appended.
+        compact_at_ = std::max(first_compaction, 2 * log_.count);
+        return true;
     }
 
     bool excluded(uint32_t pattern) const {
@@ -222,6 +275,8 @@ private:
     // Runs t until it consumes, dies or matches; true on a match.
     bool run_thread(thread& t, const Unit* p, bool at_end, uint32_t c, uint32_t category, uint32_t flags) {
         const std::vector<char_set>& sets = *args_.sets;
+        // At the end and on an invalid byte nothing is consumed.
+        const bool no_char = at_end || invalid_;
         for (;;) {
             const uint32_t pc = t.pc;
             if (pc >= size_ || stamps_[pc] == stamp_) {
@@ -230,7 +285,7 @@ private:
             stamps_[pc] = stamp_;
             const uint8_t b = code_[pc];
             if ((b & 1) == 0) {
-                if (!at_end && c == b / 2u) {
+                if (!no_char && c == b / 2u) {
                     t.pc = pc + 1;
                     add(current_ ^ 1, t);
                 }
@@ -239,13 +294,13 @@ private:
             if (is_one_byte_opcode(b)) {
                 switch (b) {
                 case op_any:
-                    if (!at_end) {
+                    if (!no_char) {
                         t.pc = pc + 1;
                         add(current_ ^ 1, t);
                     }
                     return false;
                 case op_any_but_newline:
-                    if (!at_end && c != '\n') {
+                    if (!no_char && c != '\n') {
                         t.pc = pc + 1;
                         add(current_ ^ 1, t);
                     }
@@ -286,7 +341,7 @@ private:
                 return true;
             }
             case op_char:
-                if (!at_end && c == operand) {
+                if (!no_char && c == operand) {
                     t.pc = pc + 4;
                     add(current_ ^ 1, t);
                 }
@@ -305,7 +360,7 @@ private:
                 t.pc = pc + 4;
                 continue;
             case op_set:
-                if (!at_end && operand < sets.size() && set_has(sets[operand], c, category)) {
+                if (!no_char && operand < sets.size() && set_has(sets[operand], c, category)) {
                     t.pc = pc + 4;
                     add(current_ ^ 1, t);
                 }
@@ -317,7 +372,7 @@ private:
                 t.pc = pc + 4;
                 continue;
             case op_peek_set:
-                if (operand >= sets.size() || !set_has(sets[operand], c, category)) {
+                if (invalid_ || operand >= sets.size() || !set_has(sets[operand], c, category)) {
                     return false;
                 }
                 t.pc = pc + 4;
@@ -333,7 +388,7 @@ private:
                 if (i < count) {
                     t.pc = pc + 4 + 4 * i;
                     if (consuming) {
-                        if (!at_end) {
+                        if (!no_char) {
                             add(current_ ^ 1, t);
                         }
                         return false;
@@ -385,8 +440,9 @@ private:
                 continue;
             }
             case op_save:
-                if (log_.count == log_.capacity) {
-                    log_.grow();
+                if (log_.count == log_.capacity && !log_.grow()) {
+                    args_.budget->exhausted = true;
+                    return false;
                 }
                 log_.records[log_.count] = capture_record{t.capture_head, operand, p};
                 t.capture_head = log_.count++;
@@ -413,6 +469,7 @@ private:
         raw_match found;
         if (positive) {
             const uint32_t count = log_.count;
+            args.owns_log = false;
             args.initial_head = head;
             if (!run_any(nested, args, log_, range, found)) {
                 log_.count = count;
@@ -422,6 +479,7 @@ private:
             return true;
         }
         capture_log own = nested.take_log(args_.slot_count != 0);
+        args.owns_log = true;
         args.initial_head = no_capture;
         const bool matched = run_any(nested, args, own, range, found);
         nested.keep_log(own);
@@ -443,6 +501,10 @@ private:
     thread* stack_ = nullptr;
     uint32_t depth_ = 0;
     int current_ = 0;
+    bool invalid_ = false;
+    uint32_t compact_at_ = first_compaction;
+    std::vector<uint32_t*> heads_;
+    capture_compaction compaction_;
 };
 
 template <class Unit>
@@ -456,14 +518,30 @@ bool run_any(match_scratch& scratch, const run_program_args& args, capture_log& 
     return run.run();
 }
 
+template <class Unit>
+bool run_search(match_scratch& scratch, const run_program_args& args, capture_log& log,
+                const run_range<Unit>& range, raw_match& out) {
+    search_budget budget{scratch.lookahead_work(), false};
+    run_program_args top = args;
+    top.budget = &budget;
+    top.owns_log = true;
+    const bool matched = run_any(scratch, top, log, range, out);
+    scratch.set_failure(budget.exhausted ? match_too_complex : nullptr);
+    if (budget.exhausted) {
+        out.matched = false;
+        return false;
+    }
+    return matched;
+}
+
 } // namespace
 
 bool run_program_utf8(match_scratch& scratch, const run_program_args& args, capture_log& log,
                       const run_range<uint8_t>& range, raw_match& out) {
-    return run_any(scratch, args, log, range, out);
+    return run_search(scratch, args, log, range, out);
 }
 
 bool run_program_utf32(match_scratch& scratch, const run_program_args& args, capture_log& log,
                        const run_range<char32_t>& range, raw_match& out) {
-    return run_any(scratch, args, log, range, out);
+    return run_search(scratch, args, log, range, out);
 }

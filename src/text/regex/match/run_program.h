@@ -19,6 +19,12 @@ struct run_range {
     const Unit* context_end;
 };
 
+// What one search may still spend; shared by its nested lookahead runs.
+struct search_budget {
+    uint64_t lookahead_work = 0;
+    bool exhausted = false;
+};
+
 struct run_program_args {
     const std::vector<uint8_t>* program;
     const std::vector<char_set>* sets;
@@ -33,10 +39,16 @@ struct run_program_args {
     const start_filter* filter = nullptr;
     // Lookaheads this run is nested in.
     uint32_t depth = 0;
+    // Set by the search for its nested runs.
+    search_budget* budget = nullptr;
+    // Whether the run alone appends to its log (not a positive lookahead's, which extends its
+    // caller's chains), so it may compact it.
+    bool owns_log = true;
 };
 
-// The program must not be empty; with slots the log needs room for a record. Fills out and
-// returns whether a match was recorded.
+// The program must not be empty. Fills out and returns whether a match was recorded. A search
+// that runs past its capture storage or lookahead work (scratch.lookahead_work()) gives up:
+// no match, and scratch.failure() says match_too_complex; otherwise failure() is null.
 bool run_program_utf8(match_scratch& scratch, const run_program_args& args, capture_log& log,
                       const run_range<uint8_t>& range, raw_match& out);
 bool run_program_utf32(match_scratch& scratch, const run_program_args& args, capture_log& log,

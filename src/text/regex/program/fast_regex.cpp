@@ -2,6 +2,7 @@
 #include "text/regex/program/fast_regex.h"
 
 #include "core/codec/byte_stream.h"
+#include "text/regex/program/program_literal.h"
 #include "text/regex/sets/char_set_table.h"
 
 #include <algorithm>
@@ -54,4 +55,5 @@ void fast_regex::read(binary_input_stream& in) {
     }
     in.read_u32(slot_count);
     start = compute_start_filter(program.code, sets);
+    literal = program_literal(program.code);
 }

@@ -8,6 +8,7 @@
 #include "text/regex/sets/char_set.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr uint32_t regex_compile_direct = 4;
 
 using regex_span = std::pair<const char*, const char*>;
 
+// What match returns for a search that gave up as too complex (match_too_complex).
+inline constexpr int32_t regex_search_gave_up = -2;
+
 struct fast_regex {
     // Empty until something is compiled; an empty program never matches.
     regex_program program;
@@ -31,6 +35,9 @@ struct fast_regex {
     uint32_t slot_count = 0;
     // Derived from the program whenever it is made or read; searches skip what cannot start.
     start_filter start;
+    // Derived likewise: the UTF-8 text a program that matches one fixed text matches (searched
+    // as bytes, in time linear in the text), else empty.
+    std::string literal;
 
     fast_regex();
 
@@ -43,11 +50,12 @@ struct fast_regex {
     // the graph cannot be emitted; the program is then empty. Safe from any thread.
     bool compile(substring pattern, uint32_t flags, regex_parse_error* error = nullptr);
 
-    // The leftmost-first match in text: its start offset in bytes, or -1.
+    // The leftmost-first match in text: its start offset in bytes, -1, or regex_search_gave_up.
     int32_t match(substring text, regex_span* out_match = nullptr) const;
     bool match_captures(substring text, regex_span* out_match, std::vector<regex_span>* out_groups) const;
     // Matches start and end inside scan; context gives what lies around it (line starts, word
-    // boundaries, text ends). Groups that took no part are (null, null).
+    // boundaries, text ends). Groups that took no part are (null, null). A search that gave up
+    // returns false with scratch.failure() set.
     bool match_captures_in(substring scan, substring context, regex_span* out_match,
                            std::vector<regex_span>* out_groups, match_scratch& scratch) const;
 

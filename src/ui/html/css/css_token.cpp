@@ -41,7 +41,8 @@ bool starts_identifier(const char* p, const char* end) {
 }
 
 bool starts_comment(const char* p, const char* end) {
-    return p + 1 < end && p[0] == '/' && p[1] == '*';
+    // Compared as a length: an empty text may have no storage at all.
+    return end - p > 1 && p[0] == '/' && p[1] == '*';
 }
 
 // Past the comment at p; an unclosed one runs to the end.

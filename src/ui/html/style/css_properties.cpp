@@ -415,13 +415,10 @@ void apply_css_declaration(const css_declaration& declaration, const style_state
     if (starts_with(name, substring("--"))) {
         if (inherit)
             return;
-        bool recorded = false;
-        for (const auto& entry : restore)
-            recorded = recorded || entry.first == name;
-        if (!recorded) {
-            const css_declaration* const* before = variables.find(name);
-            restore.emplace_back(name, before ? *before : nullptr);
-        }
+        // Every binding is recorded, a name bound twice included: restoring newest first leaves
+        // each name with what it had before the element, without searching the list per binding.
+        const css_declaration* const* before = variables.find(name);
+        restore.emplace_back(name, before ? *before : nullptr);
         variables.insert(name, &declaration);
         return;
     }
@@ -432,8 +429,8 @@ void apply_css_declaration(const css_declaration& declaration, const style_state
 }
 
 void restore_css_variables(const css_variable_restore_list& restore, css_variable_table& variables) {
-    for (const auto& [name, before] : restore)
-        variables.insert(name, before);
+    for (auto entry = restore.rbegin(); entry != restore.rend(); ++entry)
+        variables.insert(entry->first, entry->second);
 }
 
 } // namespace zarirevu

@@ -19,7 +19,7 @@ using css_variable_restore_list = std::vector<std::pair<substring, const css_dec
 void apply_css_declaration(const css_declaration& declaration, const style_state& parent_state,
                            const computed_style& parent_style, style_state& state,
                            css_variable_table& variables, css_variable_restore_list& restore);
-// Puts back every binding the restore list holds.
+// Puts back every binding the restore list holds, newest first.
 void restore_css_variables(const css_variable_restore_list& restore, css_variable_table& variables);
 
 // One value per target, or 1 to 4 spread by the side rule when targets has four; a colour that

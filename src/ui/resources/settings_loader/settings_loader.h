@@ -8,6 +8,7 @@
 #include "core/text/substring.h"
 #include "ui/resources/loader/resource_change_listener.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/resources/volumes/resource_volume.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ public:
 };
 
 // Every settings file is read under this limit; a larger one counts as unreadable.
-inline constexpr uint64_t settings_file_limit = 0x40000000;
+inline constexpr uint64_t settings_file_limit = json_resource_limit;
 
 class settings_loader final : public resource_change_listener {
 public:

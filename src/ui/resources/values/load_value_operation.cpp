@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint64_t value_file_limit = 0x40000000;
+constexpr std::uint64_t value_file_limit = json_resource_limit;
 
 } // namespace
 

@@ -21,6 +21,10 @@ class read_file_callback;
 // Resource path to position in a listing, so that each path is listed once across volumes.
 using resource_index_map = std::unordered_map<std::string_view, size_t>;
 
+// The most a JSON resource (a theme, a settings or value file) may take once read: a package of a
+// few kilobytes can hold a member that inflates to a gigabyte, and every byte would be parsed.
+inline constexpr uint64_t json_resource_limit = uint64_t{64} << 20;
+
 class resource_volume : public ref_counted {
 public:
     virtual void set_folder_filter(const file_pattern_filter& filter) = 0;

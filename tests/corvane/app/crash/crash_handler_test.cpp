@@ -29,7 +29,7 @@ namespace {
 
 using test_support::temp_dir;
 
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
 
 // The sanitizers install handlers of their own; a child starts from the system's actions, as the
 // program does, and writes no core file.
@@ -240,6 +240,28 @@ TEST_F(crash_handler, abort_is_reported_once_and_ends_by_abort) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(test_support::read_file(folder() + "/" + reports[0]).find("signal: 6 SIGABRT\n"),
               std::string::npos);
+}
+
+TEST_F(crash_handler, illegal_instructions_traps_and_refused_calls_are_reported_and_end_by_their_signal) {
+    const struct {
+        void (*body)();
+        int signal;
+        const char* line;
+    } cases[] = {
+        {+[] { __builtin_trap(); }, SIGILL, "signal: 4 SIGILL\n"},
+        {+[] { raise(SIGTRAP); }, SIGTRAP, "signal: 5 SIGTRAP\n"},
+        {+[] { raise(SIGSYS); }, SIGSYS, "signal: 31 SIGSYS\n"},
+    };
+    for (const auto& c : cases) {
+        const int status = wait_bounded(crash_child(c.body, true, true));
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.line;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        const std::vector<std::string> reports = files_in(folder());
+        ASSERT_EQ(reports.size(), 1u) << c.line;
+        const std::string path = folder() + "/" + reports[0];
+        EXPECT_NE(test_support::read_file(path).find(c.line), std::string::npos) << c.line;
+        unlink(path.c_str());
+    }
 }
 
 TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread) {

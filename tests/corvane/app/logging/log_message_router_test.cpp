@@ -108,6 +108,29 @@ TEST(log_message_router, keeps_only_the_most_recent_lines) {
     EXPECT_EQ(late.lines.back(), std::to_string(total - 1));
 }
 
+TEST(log_message_router, keeps_lines_within_its_byte_bound) {
+    work_queue queue;
+    log_message_router router(queue);
+    recording_listener console;
+    router.add_listener(&console);
+    // Five lines of 6 MiB: only the newest that fit stay, and listeners still get each whole.
+    const std::string big(size_t{6} << 20, 'x');
+    for (char tag : std::string("abcde"))
+        log_line(tag + big);
+    EXPECT_LE(router.kept_text_bytes(), log_message_router::kept_bytes);
+    EXPECT_EQ(router.kept_count(), 2u);
+    ASSERT_EQ(console.lines.size(), 5u);
+    EXPECT_EQ(console.lines.back().size(), big.size() + 1);
+
+    // A line longer than the whole bound is kept cut to it.
+    log_line(std::string(log_message_router::kept_bytes + 10, 'y'));
+    recording_listener late;
+    router.replay(&late);
+    ASSERT_EQ(late.lines.size(), 1u);
+    EXPECT_EQ(late.lines[0].size(), log_message_router::kept_bytes);
+    EXPECT_EQ(router.kept_text_bytes(), log_message_router::kept_bytes);
+}
+
 TEST(log_message_router, lines_queued_before_it_is_destroyed_never_reach_it) {
     work_queue queue;
     recording_listener console;

@@ -122,6 +122,43 @@ TEST(command_line_codec, a_huge_action_count_in_a_short_message_stays_small) {
         EXPECT_EQ(action, action_of(command_line_action_kind::open));
 }
 
+TEST(command_line_codec, more_actions_or_text_than_a_command_line_holds_are_refused) {
+    const auto message = [](uint32_t actions, size_t text_size) {
+        command_line line;
+        command_line_action action = action_of(command_line_action_kind::search);
+        action.text = std::string(text_size, 'x');
+        line.actions.assign(actions, action);
+        return write_command_line(line);
+    };
+    const struct {
+        uint32_t actions;
+        size_t text_size;
+        bool accepted;
+    } cases[] = {
+        {max_forwarded_actions, 0, true},       {max_forwarded_actions + 1, 0, false},
+        {1, max_forwarded_text, true},          {1, max_forwarded_text + 1, false},
+        {4, max_forwarded_text / 4 + 1, false},
+    };
+    for (const auto& c : cases) {
+        command_line line;
+        EXPECT_EQ(decode(message(c.actions, c.text_size), line), c.accepted)
+            << c.actions << " " << c.text_size;
+        EXPECT_LE(line.actions.size(), size_t{max_forwarded_actions});
+    }
+
+    // Many empty open actions, as a hostile local process sends them: refused after the bound.
+    binary_output_stream flood;
+    flood.write_u32(command_line_message_version);
+    flood.write_u32(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        flood.write_u32(0);
+        flood.write_u32(0);
+    }
+    command_line line;
+    EXPECT_FALSE(decode(flood.view().to_string(), line));
+    EXPECT_LE(line.actions.size(), size_t{max_forwarded_actions});
+}
+
 TEST(command_line_codec, unknown_kinds_are_skipped) {
     command_line line;
     ASSERT_TRUE(decode(from_hex("18000000 02000000 09000000 00000000 02000000 2f72 0001"), line));

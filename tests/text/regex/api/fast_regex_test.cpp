@@ -166,15 +166,16 @@ TEST(fast_regex, groups_report_their_last_iteration) {
     });
 }
 
-TEST(fast_regex, invalid_utf8_ends_the_search_but_keeps_a_match) {
+TEST(fast_regex, an_invalid_utf8_byte_is_one_unit_nothing_matches) {
     check_cases(
         {
-            // The match is recorded at the step after it, which still reads a whole character.
+            {"foo", "x\xff foo", "3-6"},
             {"a", "ab\xff", "0-1"},
-            {"ab|a", "ac\xff", "0-1"},
-            {"a+", "aab\xff", "0-2"},
-            // A bad byte before the step that would record the match ends the search first.
-            {"a", "a\xff", "none"},
+            {"a", "a\xff", "0-1"},
+            {"a+",
+             "\xff\xfe"
+             "aab\xff",
+             "2-4"},
             {"ab",
              "a\xff"
              "b",
@@ -182,8 +183,17 @@ TEST(fast_regex, invalid_utf8_ends_the_search_but_keeps_a_match) {
             {"b",
              "a\xff"
              "b",
-             "none"},
+             "2-3"},
+            {".", "\xff", "none"},
+            {"[^a]",
+             "\xff"
+             "b",
+             "1-2"},
+            // A truncated character at the end is never part of a match.
             {"a.", "a\xe2\x82", "none"},
+            {"a.*", "ab\xe2\x82", "0-2"},
+            // Each byte of a broken sequence is skipped alone; what follows still decodes.
+            {"\u20ac", "\xf0\xe2\x82\xac", "1-4"},
         },
         false);
 }
@@ -248,21 +258,67 @@ TEST(fast_regex, match_reports_the_byte_offset_of_the_leftmost_match) {
     }
 }
 
-TEST(fast_regex, failed_graph_compiles_leave_the_program_empty_and_stay_parsed) {
-    const std::string deep(1024, 'a');
+TEST(fast_regex, failed_compiles_leave_the_program_empty_and_stay_parsed) {
+    const std::string huge = "(?:(?:a{999}){999}){999}";
     const size_t before = global_regex_context().parses.size();
     for (int i = 0; i < 2; ++i) {
         fast_regex regex;
         regex_parse_error error;
-        EXPECT_FALSE(regex.compile(deep, 0, &error));
-        EXPECT_EQ(error.message, "Pattern nested too deeply");
+        EXPECT_FALSE(regex.compile(huge, 0, &error));
+        EXPECT_EQ(error.message, "Pattern too large");
         EXPECT_TRUE(regex.program.code.empty());
-        EXPECT_EQ(regex.match(deep), -1);
+        EXPECT_EQ(regex.match("aaa"), -1);
     }
     EXPECT_EQ(global_regex_context().parses.size(), before + 1);
-    fast_regex direct;
-    ASSERT_TRUE(direct.compile(deep, regex_compile_direct));
-    EXPECT_EQ(direct.match("b" + deep), 1);
+}
+
+TEST(fast_regex, long_flat_patterns_compile_past_the_graph_depth) {
+    // A 100 KB fixed text and thousands of groups in a row nest no deeper than one level.
+    const std::string literal = std::string(100'000 - 1, 'a') + "b";
+    fast_regex fixed;
+    ASSERT_TRUE(fixed.compile(literal, 0));
+    EXPECT_EQ(fixed.literal, literal);
+    EXPECT_EQ(fixed.match(std::string(100'000, 'a') + "b"), 1);
+    EXPECT_EQ(fixed.match(std::string(100'000, 'a')), -1);
+
+    std::string groups;
+    for (int i = 0; i < 3000; ++i) {
+        groups += "(a)";
+    }
+    fast_regex many;
+    regex_parse_error error;
+    ASSERT_TRUE(many.compile("x" + groups + "b", 0, &error)) << error.message;
+    const std::string text = "xx" + std::string(3000, 'a') + "b";
+    const std::string found = search_text(many, text);
+    EXPECT_EQ(found.substr(0, found.find('|')), "1-3003");
+    EXPECT_EQ(found.substr(found.rfind('|')), "|3001-3002");
+}
+
+TEST(fast_regex, fixed_texts_are_found_as_bytes_and_other_programs_are_not) {
+    const struct {
+        const char* pattern;
+        const char* literal;
+    } cases[] = {
+        {"abc", "abc"},
+        {"\xe2\x82\xac"
+         "1",
+         "\xe2\x82\xac"
+         "1"},
+        {"a\\.b", "a.b"},
+        {"ab?", ""},
+        {"(ab)", ""},
+        {"^ab", ""},
+        {"a|b", ""},
+        {"(?i)ab", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t flags : both_paths) {
+            fast_regex regex;
+            ASSERT_TRUE(regex.compile(c.pattern, flags)) << c.pattern;
+            EXPECT_EQ(regex.literal, c.literal) << c.pattern << " flags " << flags;
+        }
+    }
 }
 
 TEST(fast_regex, the_parse_cache_finds_trees_after_growing) {

@@ -27,7 +27,7 @@ std::string search_text(const fast_regex& regex, std::string_view text, std::str
     regex_span found{};
     std::vector<regex_span> groups;
     if (!regex.match_captures_in(substring(text), around, &found, &groups, scratch)) {
-        return "none";
+        return scratch.failure() != nullptr ? std::string("error: ") + scratch.failure() : "none";
     }
     std::string out = span_text(found.first - text.data(), found.second - text.data());
     for (const regex_span& g : groups) {
@@ -68,7 +68,9 @@ std::string search_text_utf32(const fast_regex& regex, std::string_view text, st
                                     units.data() + units.size()};
     raw_match found;
     std::string out = "none";
-    if (run_program_utf32(scratch, args, log, range, found)) {
+    if (!run_program_utf32(scratch, args, log, range, found) && scratch.failure() != nullptr) {
+        out = std::string("error: ") + scratch.failure();
+    } else if (found.matched) {
         const auto at = [&](const void* p) { return bytes[static_cast<const char32_t*>(p) - units.data()]; };
         out = span_text(at(found.start), at(found.end));
         std::vector<std::pair<const char32_t*, const char32_t*>> groups;

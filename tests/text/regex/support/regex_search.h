@@ -9,7 +9,8 @@
 
 struct fast_regex;
 
-// "start-end" in bytes, then "|start-end" or "|-" per group; "none" without a match. When
+// "start-end" in bytes, then "|start-end" or "|-" per group; "none" without a match, and
+// "error: " and the reason when the search gave up. When
 // context is given, text lies inside it.
 std::string search_text(const fast_regex& regex, std::string_view text, std::string_view context = {});
 

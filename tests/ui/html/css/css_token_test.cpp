@@ -38,6 +38,13 @@ std::string describe(const std::vector<token_row>& rows) {
 
 using k = css_token_kind;
 
+TEST(css_token, an_empty_text_without_storage_is_just_the_end) {
+    // An attribute written without a value hands the tokenizer a null text.
+    css_token token;
+    EXPECT_EQ(css_next_token(nullptr, nullptr, token), nullptr);
+    EXPECT_EQ(token.kind, k::end);
+}
+
 TEST(css_token, token_table) {
     struct row {
         std::string input;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace {
@@ -78,20 +79,42 @@ theme_resolved_value resolve_theme_variable(const theme_variable_map& variables,
                                             const std::string& path, std::vector<load_error>& errors) {
     theme_resolved_value at{&v, &path};
     std::set<std::string_view> passed;
+    // The variables this walk went through, in order, and where a cycle began among them.
+    std::vector<const theme_variable*> walked;
+    size_t cycle_start = SIZE_MAX;
+    std::string_view failed;
     std::string_view name;
     while (theme_variable_reference(*at.resolved, name)) {
         const auto found = variables.find(name);
         if (found == variables.end()) {
             if (palette_entry_of_variable(name) == 0)
-                report_undefined(name, *at.resolved, *at.path, errors);
-            return at;
+                failed = name;
+            break;
+        }
+        const theme_variable& variable = found->second;
+        if (variable.resolution.known && (!variable.resolution.on_cycle || walked.empty())) {
+            at = variable.resolution.end;
+            failed = variable.resolution.failed_name;
+            break;
         }
         if (!passed.insert(name).second) {
-            report_undefined(name, *at.resolved, *at.path, errors);
-            return at;
+            failed = name;
+            cycle_start =
+                static_cast<size_t>(std::find(walked.begin(), walked.end(), &variable) - walked.begin());
+            break;
         }
-        at = {found->second.definition, found->second.path};
+        walked.push_back(&variable);
+        at = {variable.definition, variable.path};
     }
+    // Every variable passed before a cycle ends where this walk ended, whatever led to it; of the
+    // cycle only its first member does, and only when a walk starts there.
+    const size_t before_cycle = std::min(cycle_start, walked.size());
+    for (size_t i = 0; i < before_cycle; ++i)
+        walked[i]->resolution = theme_variable_resolution{true, at, failed, false};
+    if (cycle_start < walked.size())
+        walked[cycle_start]->resolution = theme_variable_resolution{true, at, failed, true};
+    if (!failed.empty())
+        report_undefined(failed, *at.resolved, *at.path, errors);
     return at;
 }
 

@@ -7,23 +7,37 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class value;
-
-// A definition views a value of the compiled files and the path of its file; both outlive the compile.
-struct theme_variable {
-    const value* definition = nullptr;
-    const std::string* path = nullptr;
-};
-
-using theme_variable_map = std::map<std::string, theme_variable, std::less<>>;
 
 // A value after substitution, with the file it came from.
 struct theme_resolved_value {
     const value* resolved = nullptr;
     const std::string* path = nullptr;
 };
+
+// Where the chain of references from a variable ends, worked out once per compile: a long chain
+// used many times is walked once.
+struct theme_variable_resolution {
+    bool known = false;
+    theme_resolved_value end;
+    // The name reported at the end, empty when the chain ends cleanly.
+    std::string_view failed_name;
+    // The variable lies on a cycle: its end holds only for a walk that starts at it, since one
+    // that came round the cycle from another member closes it at that member.
+    bool on_cycle = false;
+};
+
+// A definition views a value of the compiled files and the path of its file; both outlive the compile.
+struct theme_variable {
+    const value* definition = nullptr;
+    const std::string* path = nullptr;
+    mutable theme_variable_resolution resolution;
+};
+
+using theme_variable_map = std::map<std::string, theme_variable, std::less<>>;
 
 // A string "var(name)" of a defined name is replaced by that variable's value, again and again while
 // the result is such a reference. An undefined name that is not a palette variable is reported (at

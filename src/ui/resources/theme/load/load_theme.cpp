@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint64_t theme_file_limit = 0x40000000;
+constexpr uint64_t theme_file_limit = json_resource_limit;
 constexpr const char* override_theme_path = "{memory}/Override.velvane-theme";
 
 // One load, from the first level to the compile; it frees itself after the compile.

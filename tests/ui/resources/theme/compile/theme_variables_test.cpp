@@ -66,4 +66,43 @@ TEST(theme_variables, only_whole_var_texts_are_references) {
     }
 }
 
+TEST(theme_variables, chains_resolve_alike_however_often_and_wherever_they_are_entered) {
+    const value definitions = json(R"~({
+        "a": "var(b)", "b": "var(c)", "c": "var(d)", "d": "end",
+        "into_cycle": "var(p)", "p": "var(q)", "q": "var(r)", "r": "var(p)",
+        "to_missing": "var(gone)"
+    })~");
+    const std::string file = "A.theme";
+    theme_variable_map variables;
+    for (const auto& [name, definition] : definitions.members())
+        variables[name] = {&definition, &file};
+    // What resolving "var(start)" gives: the value's text, then the message reported, if any.
+    const auto resolve = [&](const std::string& start) {
+        const value use = json(("\"var(" + start + ")\"").c_str());
+        std::vector<load_error> errors;
+        const theme_resolved_value at = resolve_theme_variable(variables, use, file, errors);
+        std::string out = at.resolved->is_string() ? at.resolved->string_value() : "?";
+        for (const load_error& error : errors)
+            out += " | " + error.message;
+        return out;
+    };
+    const struct {
+        const char* start;
+        const char* expected;
+    } cases[] = {
+        {"b", "end"},
+        {"a", "end"},
+        {"q", "var(q) | the variable \"q\" is not defined"},
+        {"into_cycle", "var(p) | the variable \"p\" is not defined"},
+        {"p", "var(p) | the variable \"p\" is not defined"},
+        {"r", "var(r) | the variable \"r\" is not defined"},
+        {"to_missing", "var(gone) | the variable \"gone\" is not defined"},
+    };
+    // Twice, so that the second round meets every chain already walked.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases)
+            EXPECT_EQ(resolve(c.start), c.expected) << c.start << " round " << round;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/resources/support/theme_dump.h"
+#include "ui/resources/support/zip_writer.h"
 #include "ui/resources/url/resource_protocol.h"
 #include "ui/resources/url/url_registry.h"
 
@@ -31,7 +32,15 @@ protected:
         write_file(dir / package_path, text);
     }
 
-    void mount_packages() { mount({{"Packages/", dir / "shipped", {}}, {"Packages/", dir / "user", {}}}); }
+    void mount_packages() {
+        std::vector<volume_spec> specs = archives;
+        specs.push_back({"Packages/", dir / "shipped", {}});
+        specs.push_back({"Packages/", dir / "user", {}});
+        mount(specs);
+    }
+
+    // Mounted before the folders.
+    std::vector<volume_spec> archives;
 
     SP<compiled_theme> load(const theme_load_request& request, SP<settings> current = make_sp<settings>()) {
         mount_packages();
@@ -136,6 +145,19 @@ TEST_F(load_theme_test, a_file_that_does_not_parse_is_reported_where_the_reader_
     EXPECT_EQ(test_support::dump_errors(theme->load_errors),
               "Error trying to parse file: Expected ':' in Packages/Default/A.velvane-theme:3:12\n"
               "must be an array or an object with a \"rules\" key in Packages/Default/A.velvane-theme\n");
+}
+
+TEST_F(load_theme_test, a_member_that_inflates_past_the_json_limit_is_not_read_and_is_named) {
+    // A few hundred kilobytes in the package; the member itself just over the limit.
+    std::string big = R"([{"class": "t_big"}])";
+    big.resize(json_resource_limit + 1, ' ');
+    resources_test::write_zip(dir / "Big.velvane-package", {{"A.velvane-theme", big}});
+    archives.push_back({"Packages/Big/", dir / "Big.velvane-package", {}});
+    put("user/User/A.velvane-theme", R"([{"class": "t_user"}])");
+    const SP<compiled_theme> theme = load("A.velvane-theme");
+    EXPECT_EQ(own_rules(*theme), strings{"t_user"});
+    EXPECT_EQ(test_support::dump_errors(theme->load_errors),
+              "must be an array or an object with a \"rules\" key in Packages/Big/A.velvane-theme\n");
 }
 
 TEST_F(load_theme_test, an_empty_file_is_no_parse_error_and_only_the_compiler_reports_it) {

@@ -1,0 +1,111 @@
+// Inputs a package, a repository or a local process can hand the program, sized to find cost that
+// grows faster than the input: a key map of 100,000 bindings, 100,000 custom properties on one
+// element, a 100,000-deep chain of var() references and a 10,000-long theme variable chain used
+// 10,000 times. Each should take a fraction of a second.
+#include "core/json/json_reader.h"
+#include "platform/window/key_binding_table.h"
+#include "ui/html/dom/document.h"
+#include "ui/html/style/cascade.h"
+#include "ui/html/style/style_state.h"
+#include "ui/resources/theme/compile/theme_variables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct bench_face : zarirevu::font_face {
+    double ascent() override { return 12; }
+    double descent() override { return 4; }
+    double width(substring text) override { return double(text.size()) * 8; }
+};
+
+struct bench_fonts : zarirevu::font_factory {
+    bool font_exists(substring) override { return true; }
+    zarirevu::font_face* create_face(substring, float, std::int32_t) override { return new bench_face; }
+    void destroy_face(zarirevu::font_face* face) override { delete face; }
+};
+
+value parsed(const std::string& text) {
+    return parse_json(substring(text)).document;
+}
+
+void bm_key_map_of_100k_bindings(benchmark::State& state) {
+    std::string text = "[";
+    for (int i = 0; i < 100'000; ++i) {
+        text += std::string(i ? "," : "") + R"({"keys": ["ctrl+k", "f)" + std::to_string(1 + i % 12) +
+                R"("], "command": "c", "context": [{"key": "k)" + std::to_string(i) + R"("}]})";
+    }
+    text += "]";
+    const value bindings = parsed(text);
+    for (auto _ : state) {
+        key_binding_table table;
+        parse_key_bindings(table, bindings);
+        benchmark::DoNotOptimize(table.bindings.size());
+    }
+}
+
+void styled(const std::string& html, const std::string& sheet) {
+    bench_fonts fonts;
+    zarirevu::document doc(&fonts, nullptr);
+    doc.load_html(substring(html));
+    doc.apply_styles(substring(zarirevu::builtin_style_sheet), substring(sheet), zarirevu::style_state{});
+}
+
+void bm_custom_properties_100k_on_one_element(benchmark::State& state) {
+    std::string style;
+    for (int i = 0; i < 100'000; ++i)
+        style += "--p" + std::to_string(i) + ": red;";
+    const std::string html = "<div style='" + style + "'>x</div>";
+    for (auto _ : state)
+        styled(html, "");
+}
+
+void bm_custom_properties_100k_on_every_element(benchmark::State& state) {
+    std::string sheet = "* {";
+    for (int i = 0; i < 100'000; ++i)
+        sheet += "--p" + std::to_string(i) + ": red;";
+    sheet += "}";
+    for (auto _ : state)
+        styled("<div><p>x</p></div>", sheet);
+}
+
+void bm_var_chain_100k(benchmark::State& state) {
+    std::string style = "--v0: red;";
+    for (int i = 1; i < 100'000; ++i)
+        style += "--v" + std::to_string(i) + ": var(--v" + std::to_string(i - 1) + ");";
+    style += "color: var(--v99999)";
+    const std::string html = "<div style='" + style + "'>x</div>";
+    for (auto _ : state)
+        styled(html, "");
+}
+
+void bm_theme_variable_chain_10k_used_10k_times(benchmark::State& state) {
+    std::string text = R"({"v0": "end")";
+    for (int i = 1; i < 10'000; ++i)
+        text += ", \"v" + std::to_string(i) + "\": \"var(v" + std::to_string(i - 1) + ")\"";
+    text += "}";
+    const value definitions = parsed(text);
+    const value use = parsed("\"var(v9999)\"");
+    const std::string path = "A.theme";
+    for (auto _ : state) {
+        theme_variable_map variables;
+        for (const auto& [name, definition] : definitions.members())
+            variables[name] = {&definition, &path};
+        std::vector<load_error> errors;
+        for (int i = 0; i < 10'000; ++i)
+            benchmark::DoNotOptimize(resolve_theme_variable(variables, use, path, errors).resolved);
+    }
+}
+
+} // namespace
+
+BENCHMARK(bm_key_map_of_100k_bindings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_custom_properties_100k_on_one_element)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_custom_properties_100k_on_every_element)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_var_chain_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_theme_variable_chain_10k_used_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
