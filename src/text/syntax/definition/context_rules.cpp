@@ -6,21 +6,13 @@
 
 namespace {
 
-const value* member(const value& object, const char* key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto& members = object.members();
-    const auto found = members.find(key);
-    return found == members.end() ? nullptr : &found->second;
-}
-
 const value* string_member(const value& object, const char* key) {
-    const value* v = member(object, key);
+    const value* v = definition_member(object, key);
     return v && v->is_string() ? v : nullptr;
 }
 
 const value* boolean_member(const value& object, const char* key) {
-    const value* v = member(object, key);
+    const value* v = definition_member(object, key);
     return v && v->is_boolean() ? v : nullptr;
 }
 
@@ -60,7 +52,7 @@ bool read_meta_rule(const std::string& source, const value& rule, ParsedContext&
         context.meta_prototype = v->string_value();
         return true;
     }
-    if (const value* v = member(rule, "meta_prepend")) {
+    if (const value* v = definition_member(rule, "meta_prepend")) {
         if (v->is_boolean() && v->boolean_value()) {
             if (context.merge_mode == ParsedContext::merge_append)
                 fail("meta_prepend and meta_append are exclusive options", rule.position(), source);
@@ -68,7 +60,7 @@ bool read_meta_rule(const std::string& source, const value& rule, ParsedContext&
         }
         return true;
     }
-    if (const value* v = member(rule, "meta_append")) {
+    if (const value* v = definition_member(rule, "meta_append")) {
         if (v->is_boolean() && v->boolean_value()) {
             if (context.merge_mode == ParsedContext::merge_prepend)
                 fail("meta_prepend and meta_append are exclusive options", rule.position(), source);
@@ -76,7 +68,7 @@ bool read_meta_rule(const std::string& source, const value& rule, ParsedContext&
         }
         return true;
     }
-    if (const value* v = member(rule, "clear_scopes")) {
+    if (const value* v = definition_member(rule, "clear_scopes")) {
         if (v->is_boolean() && v->boolean_value()) {
             context.clear_scopes = -1;
         } else if (is_number(*v)) {
@@ -120,7 +112,7 @@ uint32_t pop_count_of(const std::string& source, const value& rule, const value&
 // Chooses the action by the first action key present and reads what that action needs.
 const value* read_action(const std::string& source, const value& rule, ParsedRule& parsed,
                          std::set<std::string>& branch_point_names) {
-    if (const value* branch = member(rule, "branch")) {
+    if (const value* branch = definition_member(rule, "branch")) {
         parsed.action = RuleAction::branch;
         read_rule_pop(source, rule, parsed);
         const value* name = string_member(rule, "branch_point");
@@ -136,11 +128,11 @@ const value* read_action(const std::string& source, const value& rule, ParsedRul
         parsed.branch_point = located(*fail_to);
         if (const value* scope = string_member(rule, "scope"))
             fail("may not specify scope with fail", scope->position(), source);
-        if (const value* captures = member(rule, "captures"))
+        if (const value* captures = definition_member(rule, "captures"))
             fail("may not specify captures with fail", captures->position(), source);
         return nullptr;
     }
-    if (const value* embed = member(rule, "embed")) {
+    if (const value* embed = definition_member(rule, "embed")) {
         parsed.action = RuleAction::embed;
         read_rule_pop(source, rule, parsed);
         if (const value* scope = string_member(rule, "embed_scope"))
@@ -149,24 +141,24 @@ const value* read_action(const std::string& source, const value& rule, ParsedRul
         if (!escape)
             fail("must specify escape with embed", rule.position(), source);
         parsed.escape = located(*escape);
-        const value* escape_captures = member(rule, "escape_captures");
+        const value* escape_captures = definition_member(rule, "escape_captures");
         if (escape_captures && escape_captures->is_object())
             read_rule_captures(source, rule, *escape_captures, parsed.escape_captures);
         return embed;
     }
-    if (const value* push = member(rule, "push")) {
+    if (const value* push = definition_member(rule, "push")) {
         parsed.action = RuleAction::push;
         read_rule_pop(source, rule, parsed);
         return push;
     }
-    if (const value* set = member(rule, "set")) {
+    if (const value* set = definition_member(rule, "set")) {
         parsed.action = RuleAction::set;
         read_rule_pop(source, rule, parsed);
         if (parsed.pop_count == 0)
             parsed.pop_count = 1;
         return set;
     }
-    if (const value* pop = member(rule, "pop")) {
+    if (const value* pop = definition_member(rule, "pop")) {
         if (pop->is_boolean() && pop->boolean_value()) {
             parsed.action = RuleAction::pop;
             parsed.pop_count = 1;
@@ -189,13 +181,13 @@ void read_one_rule(const std::string& default_source, const value& rule, ParsedC
         {"with-prototype", "expected with_prototype, not with-prototype"},
     };
     for (const auto& [key, message] : misspelt) {
-        if (member(rule, key))
+        if (definition_member(rule, key))
             fail(message, rule.position(), source);
     }
     if (context && read_meta_rule(source, rule, *context))
         return;
-    const value* match = member(rule, "match");
-    const value* include = member(rule, "include");
+    const value* match = definition_member(rule, "match");
+    const value* include = definition_member(rule, "include");
     if (match && include)
         fail("must specify match or include, not both", rule.position(), source);
     if (!match && !include)
@@ -221,10 +213,10 @@ void read_one_rule(const std::string& default_source, const value& rule, ParsedC
         read_targets(source, *targets, parsed);
     if (const value* scope = string_member(rule, "scope"))
         parsed.scope = located(*scope);
-    const value* captures = member(rule, "captures");
+    const value* captures = definition_member(rule, "captures");
     if (captures && captures->is_object())
         read_rule_captures(source, rule, *captures, parsed.captures);
-    const value* with_prototype = member(rule, "with_prototype");
+    const value* with_prototype = definition_member(rule, "with_prototype");
     if (with_prototype && with_prototype->is_array())
         read_context_rules(default_source, *with_prototype, nullptr, parsed.with_prototype,
                            branch_point_names);
@@ -248,8 +240,16 @@ int64_t leading_integer(const std::string& text) {
 
 } // namespace
 
+const value* definition_member(const value& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto& members = object.members();
+    const auto found = members.find(key);
+    return found == members.end() ? nullptr : &found->second;
+}
+
 void read_rule_pop(const std::string& source, const value& rule, ParsedRule& parsed) {
-    const value* pop = member(rule, "pop");
+    const value* pop = definition_member(rule, "pop");
     if (!pop)
         return;
     if (pop->is_boolean()) {

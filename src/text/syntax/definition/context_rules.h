@@ -9,6 +9,9 @@
 
 class value;
 
+// The member of an object value under key; null when the value is no object or has no such key.
+const value* definition_member(const value& object, const char* key);
+
 // context is null for a with_prototype list (meta rules then do not apply). Throws ParseException
 // at the first bad rule.
 void read_context_rules(const std::string& default_source, const value& rules, ParsedContext* context,

@@ -18,10 +18,7 @@
 namespace {
 
 const value* member(const value& object, const char* key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.members().find(key);
-    return found == object.members().end() ? nullptr : &found->second;
+    return definition_member(object, key);
 }
 
 value* member(value& object, const char* key) {

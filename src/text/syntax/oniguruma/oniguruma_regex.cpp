@@ -65,12 +65,22 @@ int32_t match_data::group_count() const {
     return region_->num_regs;
 }
 
+// Capture numbers come from definition files and may name groups the pattern does not have (or
+// ask before any search); such a group took no part rather than being read past the region.
+bool match_data::has_group(int32_t group) const {
+    return group >= 0 && group < region_->num_regs;
+}
+
 int64_t match_data::group_begin(int32_t group) const {
+    if (!has_group(group))
+        return -1;
     const int64_t offset = region_->beg[group];
     return offset < 0 ? -1 : offset / static_cast<int64_t>(sizeof(char32_t));
 }
 
 int64_t match_data::group_end(int32_t group) const {
+    if (!has_group(group))
+        return -1;
     const int64_t offset = region_->end[group];
     return offset < 0 ? -1 : offset / static_cast<int64_t>(sizeof(char32_t));
 }

@@ -69,13 +69,14 @@ public:
 
     const char32_t* subject() const { return subject_; }
     // Groups including group 0; offsets in code points from the subject start, -1 for a group
-    // that took no part.
+    // that took no part or that the last match does not have.
     int32_t group_count() const;
     int64_t group_begin(int32_t group) const;
     int64_t group_end(int32_t group) const;
 
 private:
     friend class regex;
+    bool has_group(int32_t group) const;
     const char32_t* subject_ = nullptr;
     re_registers* region_;
 };

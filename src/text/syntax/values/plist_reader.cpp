@@ -22,36 +22,105 @@ bool is_text_node(const xml_node* node) {
 // would refuse anyway.
 constexpr int element_depth_limit = plist_max_depth + 4;
 
-const char* skip_past(const char* at, const char* marker) {
-    const char* found = std::strstr(at, marker);
-    return found ? found + std::strlen(marker) : at + std::strlen(at);
+bool is_xml_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+bool is_element_name_char(char c) {
+    return c && !is_xml_space(c) && c != '/' && c != '>' && c != '?';
+}
+
+bool is_attribute_name_char(char c) {
+    return is_element_name_char(c) && c != '<' && c != '=' && c != '!';
+}
+
+const char* skip_spaces(const char* at) {
+    while (is_xml_space(*at))
+        ++at;
+    return at;
+}
+
+// Past the marker, or nullptr when the text ends first (rapidxml stops there with an error).
+const char* skip_past(const char* at, const char* marker) {
+    const char* found = std::strstr(at, marker);
+    return found ? found + std::strlen(marker) : nullptr;
+}
+
+// A document type's internal subset may hold '>' and anything tag-like between its brackets.
+const char* skip_doctype(const char* at) {
+    while (*at && *at != '>') {
+        if (*at++ != '[')
+            continue;
+        for (int depth = 1; depth > 0; ++at) {
+            if (!*at)
+                return nullptr;
+            depth += *at == '[' ? 1 : *at == ']' ? -1 : 0;
+        }
+    }
+    return *at ? at + 1 : nullptr;
+}
+
+// The end of a start tag's attributes, at its '>' or "/>"; nullptr where rapidxml refuses the tag.
+const char* skip_attributes(const char* at) {
+    for (at = skip_spaces(at); is_attribute_name_char(*at); at = skip_spaces(at)) {
+        while (is_attribute_name_char(*at))
+            ++at;
+        at = skip_spaces(at);
+        if (*at != '=')
+            return nullptr;
+        at = skip_spaces(at + 1);
+        const char quote = *at;
+        if (quote != '"' && quote != '\'')
+            return nullptr;
+        at = std::strchr(at + 1, quote);
+        if (!at)
+            return nullptr;
+        ++at;
+    }
+    return at;
+}
+
+// Follows the markup the way rapidxml reads it with its default flags: what it skips (declarations,
+// processing instructions, comments, CDATA, a document type with its internal subset) is skipped
+// here too, so nothing hidden in them can be taken for a closing tag. Where rapidxml would stop
+// with an error, so does the count: rapidxml never reaches the levels after it.
 bool nesting_within_limit(const char* text) {
     int depth = 0;
     const char* at = text;
-    while ((at = std::strchr(at, '<'))) {
-        if (std::strncmp(at, "<!--", 4) == 0) {
+    while (at && (at = std::strchr(at, '<'))) {
+        if (at[1] == '?') {
+            at = skip_past(at + 2, "?>");
+        } else if (std::strncmp(at, "<!--", 4) == 0) {
             at = skip_past(at + 4, "-->");
         } else if (std::strncmp(at, "<![CDATA[", 9) == 0) {
             at = skip_past(at + 9, "]]>");
-        } else if (at[1] == '?' || at[1] == '!') {
+        } else if (std::strncmp(at, "<!DOCTYPE", 9) == 0 && is_xml_space(at[9])) {
+            at = skip_doctype(at + 10);
+        } else if (at[1] == '!') {
             at = skip_past(at + 2, ">");
         } else if (at[1] == '/') {
+            if (depth == 0)
+                return true;
             --depth;
             at = skip_past(at + 2, ">");
         } else {
-            const char* close = at + 1;
-            char quote = 0;
-            for (; *close && (quote || *close != '>'); ++close) {
-                if (quote && *close == quote)
-                    quote = 0;
-                else if (!quote && (*close == '"' || *close == '\''))
-                    quote = *close;
+            const char* name_end = at + 1;
+            while (is_element_name_char(*name_end))
+                ++name_end;
+            if (name_end == at + 1)
+                return true;
+            at = skip_attributes(name_end);
+            if (!at)
+                return true;
+            if (at[0] == '/' && at[1] == '>') {
+                at += 2;
+            } else if (at[0] == '>') {
+                if (++depth > element_depth_limit)
+                    return false;
+                ++at;
+            } else {
+                return true;
             }
-            if (!(close > at + 1 && close[-1] == '/') && ++depth > element_depth_limit)
-                return false;
-            at = *close ? close + 1 : close;
         }
     }
     return true;

@@ -106,7 +106,8 @@ TEST_F(cache_file_test, every_damage_is_no_cache_and_leaves_output_untouched) {
         {"stamp B - 1", with(16, std::string("\x29", 1))},
         {"one extra byte", good + "x"},
         {"corrupt block", with(32, std::string("\xFF", 1))},
-        {"size above the limit", with(24, std::string("\x00\x00\x10\x00", 4))},
+        // One byte above the 1 MiB limit these reads pass.
+        {"size above the limit", with(24, std::string("\x01\x00\x10\x00", 4))},
         {"tiny block claiming 4 GiB", with(24, std::string("\xFF\xFF\xFF\xFF", 4))},
         {"size beyond what the block can give", with(24, std::string("\x00\x20\x00\x00", 4))},
         {"size larger than the block gives", with(24, std::string("\x1f", 1))},

@@ -65,6 +65,23 @@ TEST(oniguruma_regex, searches_utf32_with_groups_back_references_and_unicode) {
     EXPECT_EQ(find(r, U"no quotes"), std::make_pair(int64_t{-1}, int64_t{-1}));
 }
 
+TEST(oniguruma_regex, groups_the_match_does_not_have_took_no_part) {
+    match_data match;
+    EXPECT_EQ(match.group_count(), 0);
+    EXPECT_EQ(match.group_begin(0), -1);
+    EXPECT_EQ(match.group_end(0), -1);
+    const regex r = compiled("(a)(b)?");
+    const std::u32string subject = U"a";
+    ASSERT_TRUE(
+        regex::search(subject.data(), subject.data() + 1, subject.data(), subject.data() + 1, match, r));
+    EXPECT_EQ(match.group_end(1), 1);
+    EXPECT_EQ(match.group_begin(2), -1);
+    for (const int32_t group : {3, 40, 256, -1}) {
+        EXPECT_EQ(match.group_begin(group), -1) << group;
+        EXPECT_EQ(match.group_end(group), -1) << group;
+    }
+}
+
 TEST(oniguruma_regex, find_not_empty_follows_flag_bit_zero) {
     const regex plain = compiled("a*");
     const regex not_empty = compiled("a*", regex::find_not_empty_flag);

@@ -142,6 +142,30 @@ TEST(plist_reader, nesting_is_limited_before_the_stack_is) {
     EXPECT_EQ(read(unclosed, document), "error: nesting too deep");
 }
 
+TEST(plist_reader, nesting_cannot_hide_behind_markup_rapidxml_skips) {
+    std::string closes;
+    std::string opens;
+    for (int i = 0; i < 200000; ++i) {
+        closes += "</a>";
+        opens += "<a>";
+    }
+    // Closing tags inside skipped markup, or a quote that is part of an element name, must not
+    // cancel the levels that follow.
+    const std::string hidden[] = {
+        "<?pi " + closes + "?>" + opens,         "<!DOCTYPE plist [ " + closes + " ]>" + opens,
+        "<!-- " + closes + " -->" + opens,       "<plist><a\">" + opens + "<b\">",
+        "<plist><a x='" + closes + "'>" + opens,
+    };
+    plist_document document;
+    for (const std::string& xml : hidden)
+        EXPECT_EQ(read(xml, document), "error: nesting too deep") << xml.substr(0, 24);
+    // The skipped markup of an ordinary file still reads.
+    EXPECT_EQ(read("<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ENTITY e \"x\"> ]><plist><array a='>'>"
+                   "<!-- </array> --><string>x</string></array></plist>",
+                   document),
+              "[\"x\"]");
+}
+
 TEST(plist_reader, copies_are_deep_and_dicts_grow_from_eight_slots) {
     plist_document document;
     plist_value v;
