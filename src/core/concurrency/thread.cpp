@@ -29,14 +29,14 @@ class alternate_signal_stack {
 public:
     alternate_signal_stack() {
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        size_ = page + stack_size;
+        size_ = page + thread_signal_stack_size;
         void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             return;
         mprotect(memory, page, PROT_NONE);
         stack_t stack{};
         stack.ss_sp = static_cast<char*>(memory) + page;
-        stack.ss_size = stack_size;
+        stack.ss_size = thread_signal_stack_size;
         if (sigaltstack(&stack, &previous_) != 0) {
             munmap(memory, size_);
             return;
@@ -53,8 +53,6 @@ public:
     alternate_signal_stack& operator=(const alternate_signal_stack&) = delete;
 
 private:
-    // As much as the main thread's: room for a crash handler built with a sanitizer.
-    static constexpr size_t stack_size = 128 * 1024;
     void* memory_ = nullptr;
     size_t size_ = 0;
     stack_t previous_{};
