@@ -226,7 +226,8 @@ TEST(fast_regex_set, damaged_records_are_refused_or_read_within_bounds) {
             EXPECT_TRUE(damaged.code.program.code.empty());
             continue;
         }
-        ASSERT_LE(damaged.code.slot_count, fast_regex::max_stored_slots(damaged.code.program.size())) << round;
+        ASSERT_LE(damaged.code.slot_count, fast_regex::max_stored_slots(damaged.code.program.size()))
+            << round;
         ASSERT_FALSE(search(damaged, text, {0}, round % 5).empty()) << round;
     }
     EXPECT_GT(refused, 0);
