@@ -38,12 +38,15 @@ std::string shell_quote(const std::string& text) {
     return quoted + "'";
 }
 
-// The synthetic history: made on first use, kept for later runs.
+// The synthetic history: made on first use, kept for later runs. A repository already there,
+// bare or with a work tree, is used as it stands; the script makes one only in a folder that
+// does not exist or that it made itself, and refuses (with its message) anything else.
 std::string synthetic_repository() {
     std::string path = variable("CORVANE_BENCH_HISTORY_REPO");
     if (path.empty())
         path = std::filesystem::absolute("bench-history-100k").string();
-    if (std::filesystem::exists(path + "/HEAD"))
+    std::error_code error;
+    if (std::filesystem::exists(path + "/HEAD", error) || std::filesystem::exists(path + "/.git", error))
         return path;
     // fast-import grows its heap in small steps, each a slow system call on some machines.
     const std::string command = "MALLOC_TOP_PAD_=268435456 sh " CORVANE_SOURCE_DIR

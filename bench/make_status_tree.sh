@@ -4,17 +4,18 @@
 # changes of every kind the status shows. Usage:
 #   bench/make_status_tree.sh DIR [FILES]
 # The work tree is DIR/work (point CORVANE_BENCH_STATUS_TREE at it); DIR/origin.git is the
-# repository it was cloned from. Everything is a deterministic function of FILES.
+# repository it was cloned from. Everything is a deterministic function of FILES. DIR must not
+# exist, or be a folder this script made before: anything else is refused.
 set -eu
 dir=${1:?usage: make_status_tree.sh DIR [FILES]}
 files=${2:-100000}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/own_folder.sh"
 
 # Neither the machine's nor the user's settings take part, as in the benchmark itself.
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 
-rm -rf "$dir"
-mkdir -p "$dir"
+take_own_folder "$dir"
 "$here/make_synthetic_repo.sh" "$dir/origin.git" 20 "$files" 1
 git clone -q "$dir/origin.git" "$dir/work"
 cd "$dir/work"

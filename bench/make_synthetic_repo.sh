@@ -7,13 +7,15 @@
 # and every 50th commit on a side branch is merged. Then the repository is packed with git's
 # default settings. The content is a deterministic function of the parameters, so the figures
 # can be reproduced; a small one (for example 5000 commits, 2000 files) takes seconds.
+# DIR must not exist, or be a folder this script made before: anything else is refused.
 set -eu
+. "$(cd "$(dirname "$0")" && pwd)/own_folder.sh"
 dir=${1:?usage: make_synthetic_repo.sh DIR [COMMITS] [FILES] [BRANCHES]}
 commits=${2:-200000}
 files=${3:-20000}
 branches=${4:-8}
 
-rm -rf "$dir"
+take_own_folder "$dir"
 git init -q --bare "$dir"
 python3 - "$commits" "$files" "$branches" <<'PY' | git -C "$dir" fast-import --quiet
 import random, sys, zlib

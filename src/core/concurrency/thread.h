@@ -3,6 +3,7 @@
 
 #include "core/base/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <pthread.h>
 #include <source_location>
@@ -29,6 +30,11 @@ private:
     pthread_t thread_{};
     bool joinable_ = false;
 };
+
+// Every thread create_thread starts has a stack of its own this large for signal handlers, so that
+// a crash handler still runs after the thread overflowed its stack (a sanitizer's handler needs
+// that much room).
+inline constexpr size_t thread_signal_stack_size = 128 * 1024;
 
 // Starts the thread at once. A failure to start is an error, never an empty handle.
 result<thread_handle> create_thread(uint32_t (*start)(void*), void* parameter);

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/base/log.h"
@@ -88,6 +90,10 @@ struct x11_window {
     // reparented ours into (0 while ours is a child of the root).
     frame_extents extents;
     Window manager_frame = 0;
+    // Where the client area was last asked to be (root pixels), until the window manager has put
+    // it there. A manager that ignores static gravity puts its frame there instead, the client
+    // area then lies the frame's left and top extents further, and the window moves back by them.
+    std::optional<std::pair<int, int>> asked_position;
     // Double clicks on the caption of the title bar the window draws, and the buttons (bit per X
     // button) whose press went to that title bar: their releases go there too.
     click_state caption_clicks;
@@ -337,6 +343,8 @@ public:
             return true;
         }
         set_window_properties(window, params);
+        if (!popup)
+            native->asked_position = std::pair{params.client.x0, params.client.y0};
         set_program_icon(native->frame);
         set_dark_frame(window, px_window_is_dark(window));
         xdnd_->make_aware(native->frame);
@@ -395,6 +403,8 @@ public:
         } else {
             XMoveResizeWindow(display(), native->frame, x, y - native->menu_bar, width,
                               height + native->menu_bar);
+            if (origin && !window->popup)
+                native->asked_position = std::pair{x, y};
         }
         XMoveResizeWindow(display(), native->client, 0, native->menu_bar, width, height);
     }
@@ -488,6 +498,8 @@ public:
 
     void set_maximized(px_window_t* window, bool maximized) override {
         data(window)->maximized = maximized;
+        if (maximized)
+            data(window)->asked_position.reset();
         set_wm_state(window, atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_, maximized);
     }
 
@@ -507,6 +519,7 @@ public:
         // window manager (reading it with static gravity) turns into a frame moved by the extents
         // the frame gained or lost.
         XMoveWindow(display(), native->frame, window->client_x, window->client_y - native->menu_bar);
+        native->asked_position = std::pair{window->client_x, window->client_y};
     }
 
     void set_dark_frame(px_window_t* window, bool dark) override {
@@ -524,6 +537,8 @@ public:
         if (direction < 0 || direction > move_resize_move_keyboard)
             return;
         const bool keyboard = direction >= move_resize_size_keyboard;
+        // The user places the window from here.
+        native->asked_position.reset();
         if (window_manager_supports(atom_net_wm_moveresize_)) {
             // The window manager takes the pointer: our implicit grab from the press must go first.
             XUngrabPointer(display(), CurrentTime);
@@ -1207,6 +1222,7 @@ private:
         x11_window* native = data(window);
         if (configure.window != native->frame)
             return;
+        keep_asked_position(window);
         const int client_height = std::max(1, configure.height - native->menu_bar);
         if (configure.width != native->width || client_height != native->height) {
             native->width = configure.width;
@@ -1229,6 +1245,36 @@ private:
         deliver(window, message);
     }
 
+    // After a position we asked for, each time the window or its frame moves or the extents change:
+    // the client area at the asked place ends the watch; exactly the frame's left and top extents
+    // beyond it means the manager took the position for its frame's (it ignores static gravity),
+    // and the window asks again that much further up and left. Anywhere else the watch goes on,
+    // since the extents may still be on their way; a move by the user or a maximise ends it.
+    void keep_asked_position(px_window_t* window) {
+        x11_window* native = data(window);
+        if (!native->asked_position || !native->manager_frame || native->is_menu_bar)
+            return;
+        if (native->maximized || window->full_screen) {
+            native->asked_position.reset();
+            return;
+        }
+        int x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(display(), native->frame, root_, 0, 0, &x, &y, &child))
+            return;
+        y += native->menu_bar;
+        const auto [asked_x, asked_y] = *native->asked_position;
+        const frame_extents& frame = native->extents;
+        if (x == asked_x && y == asked_y) {
+            native->asked_position.reset();
+        } else if ((frame.left != 0 || frame.top != 0) && x == asked_x + frame.left &&
+                   y == asked_y + frame.top) {
+            native->asked_position.reset();
+            XMoveWindow(display(), native->frame, asked_x - frame.left,
+                        asked_y - frame.top - native->menu_bar);
+        }
+    }
+
     // A window manager moves its frame, and ours with it, without telling us (it sends its own
     // notice only when it moves our window for us): the frame's moves are followed instead.
     void reparented(px_window_t* window, Window parent) {
@@ -1248,6 +1294,7 @@ private:
 
     void follow_manager_frame(px_window_t* window) {
         x11_window* native = data(window);
+        keep_asked_position(window);
         int x = 0, y = 0;
         Window child;
         if (!XTranslateCoordinates(display(), native->frame, root_, 0, 0, &x, &y, &child))
@@ -1274,6 +1321,7 @@ private:
                 // A frame we dropped says nothing about the frames of other windows.
                 if (!native->undecorated)
                     extents_ = native->extents;
+                keep_asked_position(window);
             }
             return;
         }

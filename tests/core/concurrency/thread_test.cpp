@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,30 @@ uint32_t name_and_read_back(void* out) {
     set_thread_name("fetch_update_info");
     pthread_getname_np(pthread_self(), static_cast<char*>(out), 16);
     return 7;
+}
+
+uint32_t record_signal_stack(void* out) {
+    sigaltstack(nullptr, static_cast<stack_t*>(out));
+    return 0;
+}
+
+// A stack overflow leaves a thread no room to run a signal handler: each thread has a stack of
+// its own for them, large enough for the crash handler, whatever a sanitizer installed.
+TEST(thread, each_thread_has_an_alternate_signal_stack_of_its_own) {
+    stack_t stacks[2] = {};
+    for (stack_t& stack : stacks) {
+        result<thread_handle> started = create_thread(record_signal_stack, &stack);
+        ASSERT_TRUE(started.ok()) << started.error().message;
+        thread_handle thread = started.release_value();
+        ASSERT_TRUE(join_thread(thread));
+    }
+    stack_t main_stack{};
+    sigaltstack(nullptr, &main_stack);
+    for (const stack_t& stack : stacks) {
+        EXPECT_EQ(stack.ss_flags & SS_DISABLE, 0);
+        EXPECT_GE(stack.ss_size, thread_signal_stack_size);
+        EXPECT_NE(stack.ss_sp, main_stack.ss_sp);
+    }
 }
 
 TEST(thread, start_and_join) {

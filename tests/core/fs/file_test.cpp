@@ -5,6 +5,7 @@
 #include "core/fs/path.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +226,7 @@ TEST(write_file, a_short_write_is_a_failure) {
         _exit((atomic ? 1 : 0) | (plain ? 2 : 0));
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(test_support::wait_for_child(child, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the atomic write reported success";
     EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the plain write reported success";

@@ -374,7 +374,8 @@ TEST(http_request, https_refuses_a_certificate_it_cannot_verify) {
         pid_t pid;
         ~end_server() {
             kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+            int status = 0;
+            test_support::wait_for_child(pid, status);
         }
     } ending{server};
     std::string said;

@@ -3,6 +3,7 @@
 #include "core/memory/inline_buffer.h"
 #include "core/system/ipc.h"
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ std::string frame_header(std::uint64_t length) {
 
 int wait_for_exit(pid_t child) {
     int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_TRUE(test_support::wait_for_child(child, status)) << "the child did not end in time";
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

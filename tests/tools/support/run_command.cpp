@@ -1,7 +1,9 @@
 // Runs a program for a test and captures its output; independent of the code under test.
 #include "support/run_command.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -45,7 +48,8 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
 } // namespace
 
 command_output run_command(const std::vector<std::string>& argv, const std::string& directory,
-                           const std::string& input, const std::vector<std::string>& environment) {
+                           const std::string& input, const std::vector<std::string>& environment,
+                           int limit_ms) {
     std::signal(SIGPIPE, SIG_IGN);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
@@ -95,6 +99,8 @@ command_output run_command(const std::vector<std::string>& argv, const std::stri
     }
     int fds[2] = {out_pipe[0], err_pipe[0]};
     std::string* sinks[2] = {&output.out, &output.err};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    bool timed_out = false;
     while (fds[0] >= 0 || fds[1] >= 0 || stdin_fd >= 0) {
         pollfd p[3];
         int n = 0;
@@ -103,9 +109,17 @@ command_output run_command(const std::vector<std::string>& argv, const std::stri
                 p[n++] = {fds[i], POLLIN, 0};
         if (stdin_fd >= 0)
             p[n++] = {stdin_fd, POLLOUT, 0};
-        if (poll(p, n, -1) < 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        const int ready = left > 0 ? poll(p, n, int(left)) : 0;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
+            break;
+        }
+        if (ready == 0) {
+            timed_out = true;
             break;
         }
         for (int k = 0; k < n; ++k) {
@@ -138,11 +152,40 @@ command_output run_command(const std::vector<std::string>& argv, const std::stri
             }
         }
     }
+    for (int& fd : fds)
+        if (fd >= 0)
+            close(std::exchange(fd, -1));
+    if (stdin_fd >= 0)
+        close(stdin_fd);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!wait_for_child(pid, status, timed_out ? 0 : std::max(0, int(left.count())))) {
+        output.exit_code = -1;
+        output.err += std::string(output.err.empty() ? "" : "\n") + argv[0] +
+                      " was killed: it ran longer than " + std::to_string(limit_ms) + " ms";
+        return output;
     }
     output.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return output;
+}
+
+bool wait_for_child(pid_t child, int& status, int limit_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return true;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        usleep(2000);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
 }
 
 const std::vector<std::string>& git_environment() {

@@ -33,7 +33,7 @@ xvfb_server::~xvfb_server() {
         return;
     kill(pid_, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    wait_for_child(pid_, status);
 }
 
 std::optional<std::string> xvfb_server::start(const std::string& screen) {

@@ -58,8 +58,7 @@ void add_fetch_or_pull(arguments_list& arguments, const fetch_or_pull_payload& p
             if (!word.empty())
                 arguments.emplace_back(word);
     arguments.emplace_back("--progress");
-    const bool names_remote =
-        known && payload.mode != 3 && payload.mode != 4 && payload.mode != 5 && payload.mode != 6;
+    const bool names_remote = known && payload.mode != 3 && payload.mode != 4 && payload.mode != 5;
     if (names_remote && !payload.remote.empty()) {
         arguments.emplace_back("--end-of-options");
         arguments.push_back(payload.remote);
@@ -125,7 +124,8 @@ void add_file_mode(arguments_list& arguments, const file_mode_payload& payload) 
     arguments.emplace_back("--cacheinfo");
     arguments.emplace_back(payload.mode == 2 ? "0120000" : payload.mode == 4 ? "0100755" : "0100644");
     arguments.push_back(ostrel::to_hex(payload.id));
-    arguments.push_back(escape_leading_colon(payload.path));
+    // "--cacheinfo" takes the path literally, not as a pathspec: an escape would become part of it.
+    arguments.push_back(payload.path);
 }
 
 void add_cherry_pick(arguments_list& arguments, const cherry_pick_payload& payload) {
@@ -222,7 +222,7 @@ std::string git_command::refusal() const {
     switch (kind) {
     case git_command_kind::fetch_or_pull: {
         const fetch_or_pull_payload& payload = get<fetch_or_pull_payload>();
-        if (payload.mode >= 7 && payload.mode <= 9)
+        if (payload.mode >= 6 && payload.mode <= 9)
             named = payload.remote;
         break;
     }

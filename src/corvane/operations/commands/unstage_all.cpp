@@ -10,6 +10,12 @@ void add_unstage_all_arguments(std::vector<std::string>& arguments,
         return;
     arguments.emplace_back("-q");
     arguments.emplace_back("--");
-    for (const ostrel::diff_summary_entry& entry : staged_changes)
-        arguments.push_back(escape_leading_colon(entry.new_path.empty() ? entry.old_path : entry.new_path));
+    for (const ostrel::diff_summary_entry& entry : staged_changes) {
+        // A staged rename is a deletion and an addition to git: resetting only the new path would
+        // leave the deletion staged and the new file untracked.
+        if (!entry.old_path.empty() && entry.old_path != entry.new_path)
+            arguments.push_back(escape_leading_colon(entry.old_path));
+        if (!entry.new_path.empty())
+            arguments.push_back(escape_leading_colon(entry.new_path));
+    }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// With no working-tree changes, nothing: "reset" alone. Otherwise "-q", "--" and the path of
-// each staged change (its new path, else its old one), escaped as the path kinds escape theirs.
+// With no working-tree changes, nothing: "reset" alone. Otherwise "-q", "--" and the paths of
+// each staged change (both paths of a rename), escaped as the path kinds escape theirs.
 void add_unstage_all_arguments(std::vector<std::string>& arguments,
                                const std::vector<ostrel::working_diff_entry>& working_changes,
                                const std::vector<ostrel::diff_summary_entry>& staged_changes);

@@ -122,15 +122,36 @@ void fast_regex_set::write(binary_output_stream& out) const {
     out.write_u32(largest_capture_count);
 }
 
-void fast_regex_set::read(binary_input_stream& in) {
-    code.read(in);
+result<void> fast_regex_set::read(binary_input_stream& in) {
+    slot_counts.clear();
+    largest_capture_count = 0;
+    result<void> program = code.read(in);
+    if (!program.ok())
+        return program;
+    const auto refuse = [&](const std::string& what) -> result<void> {
+        code = fast_regex{};
+        slot_counts.clear();
+        largest_capture_count = 0;
+        return error(error_kind::malformed, "The stored pattern set is damaged: " + what);
+    };
     uint32_t count = 0;
+    if (in.remaining() < 4)
+        return refuse("the record ends before its pattern list");
     in.read_u32(count);
-    slot_counts.assign(std::min<size_t>(count, in.remaining() / 4), 0);
+    if (count > (in.remaining() - std::min<size_t>(in.remaining(), 4)) / 4)
+        return refuse("it lists " + std::to_string(count) + " patterns");
+    slot_counts.assign(count, 0);
     for (int32_t& slots : slot_counts) {
         uint32_t value = 0;
         in.read_u32(value);
         slots = static_cast<int32_t>(value);
+        // -1 marks a pattern left out; any other count is the pattern's own, within the program's.
+        if (slots != -1 && (slots < 0 || slots % 2 != 0 || static_cast<uint32_t>(slots) > code.slot_count))
+            return refuse("a pattern names " + std::to_string(value) + " capture slots");
     }
     in.read_u32(largest_capture_count);
+    if (2ull * largest_capture_count != code.slot_count)
+        return refuse("its largest capture count " + std::to_string(largest_capture_count) +
+                      " does not match the program's");
+    return {};
 }

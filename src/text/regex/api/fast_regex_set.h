@@ -42,5 +42,6 @@ struct fast_regex_set {
                    const std::vector<uint32_t>& excluded) const;
 
     void write(binary_output_stream& out) const;
-    void read(binary_input_stream& in);
+    // Refuses a damaged record as fast_regex::read does; the set then matches nothing.
+    result<void> read(binary_input_stream& in);
 };

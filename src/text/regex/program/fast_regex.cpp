@@ -35,25 +35,53 @@ void fast_regex::write(binary_output_stream& out) const {
     out.write_u32(slot_count);
 }
 
-void fast_regex::read(binary_input_stream& in) {
-    uint32_t length = 0;
-    in.read_u32(length);
+uint64_t fast_regex::max_stored_slots(size_t program_length) {
+    return program_length / 2 + 2048;
+}
+
+namespace {
+
+error damaged(const std::string& what) {
+    return error(error_kind::malformed, "The stored pattern is damaged: " + what);
+}
+
+} // namespace
+
+result<void> fast_regex::read(binary_input_stream& in) {
     program.code.clear();
-    if (length > in.remaining()) {
-        // Cut inside the program: no code rather than code that stops half-way.
-        in.cursor = in.end;
-    } else {
-        program.code.assign(in.cursor, in.cursor + length);
-        in.cursor += length;
-    }
-    uint32_t count = 0;
-    in.read_u32(count);
-    // Each set takes at least 24 bytes, so a count beyond that is a cut record.
-    sets.resize(std::min<size_t>(count, in.remaining() / 24));
-    for (char_set& set : sets) {
-        set.read(in);
-    }
-    in.read_u32(slot_count);
+    sets.clear();
+    slot_count = 0;
     start = compute_start_filter(program.code, sets);
     literal = program_literal(program.code);
+    uint32_t length = 0;
+    if (in.remaining() < 4)
+        return damaged("the record ends before its program");
+    in.read_u32(length);
+    if (length > in.remaining())
+        return damaged("its program of " + std::to_string(length) + " bytes runs past the record's end");
+    const char* code = in.cursor;
+    in.cursor += length;
+    uint32_t count = 0;
+    if (in.remaining() < 4)
+        return damaged("the record ends before its sets");
+    in.read_u32(count);
+    // Each set takes at least 24 bytes; set 0, the word set, is always there.
+    if (count == 0 || count > in.remaining() / 24)
+        return damaged("it names " + std::to_string(count) + " sets");
+    std::vector<char_set> read_sets(count);
+    for (char_set& set : read_sets)
+        if (!set.read(in))
+            return damaged("a set's ranges run past the record's end");
+    uint32_t slots = 0;
+    if (in.remaining() < 4)
+        return damaged("the record ends before its slot count");
+    in.read_u32(slots);
+    if (slots % 2 != 0 || slots > max_stored_slots(length))
+        return damaged("it names " + std::to_string(slots) + " capture slots");
+    program.code.assign(code, code + length);
+    sets = std::move(read_sets);
+    slot_count = slots;
+    start = compute_start_filter(program.code, sets);
+    literal = program_literal(program.code);
+    return {};
 }

@@ -2,6 +2,7 @@
 // process-wide parse cache and searched without backtracking.
 #pragma once
 
+#include "core/base/result.h"
 #include "core/text/substring.h"
 #include "text/regex/match/start_filter.h"
 #include "text/regex/program/program_code.h"
@@ -61,6 +62,11 @@ struct fast_regex {
 
     // Program, sets and slot count as little-endian fields.
     void write(binary_output_stream& out) const;
-    // Fields past the end of the input read as zero; nothing is validated.
-    void read(binary_input_stream& in);
+    // Refuses a record that is cut short or whose counts cannot fit in it, before allocating for
+    // them; the program is then empty. Instructions are not checked here: searches bound every
+    // jump, set and slot a program names.
+    result<void> read(binary_input_stream& in);
+    // The most slots a record whose program has the given length can name: two 4-byte saves per
+    // group that records anything, and room for groups that never do (such as "(a){0}").
+    static uint64_t max_stored_slots(size_t program_length);
 };

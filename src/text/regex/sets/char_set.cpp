@@ -277,7 +277,8 @@ void char_set::write(binary_output_stream& out) const {
     }
 }
 
-void char_set::read(binary_input_stream& in) {
+bool char_set::read(binary_input_stream& in) {
+    const bool whole_head = in.remaining() >= 24;
     for (uint32_t& word : ascii) {
         in.read_u32(word);
     }
@@ -285,6 +286,7 @@ void char_set::read(binary_input_stream& in) {
     uint32_t count = 0;
     in.read_u32(count);
     ranges.clear();
+    const bool whole = whole_head && count <= in.remaining() / 8;
     // A count larger than the words left is a cut stream: the missing pairs read as zeros, which
     // are empty ranges, so reading stops where the input does instead of trusting the count.
     for (uint32_t i = 0; i < count && in.remaining() > 0; ++i) {
@@ -293,4 +295,5 @@ void char_set::read(binary_input_stream& in) {
         in.read_u32(r.end);
         ranges.push_back(r);
     }
+    return whole;
 }

@@ -58,8 +58,9 @@ public:
     uint64_t hash() const;
 
     void write(binary_output_stream& out) const;
-    // Words past the end of the input read as 0.
-    void read(binary_input_stream& in);
+    // Words past the end of the input read as 0; false when the set was cut short or names more
+    // ranges than the input holds.
+    bool read(binary_input_stream& in);
 
 private:
     void set_ascii(uint32_t first, uint32_t end);

@@ -4,6 +4,7 @@
 #include "ui/html/parse/character_reference.h"
 
 #include <cstring>
+#include <string>
 
 namespace zarirevu {
 
@@ -283,27 +284,39 @@ private:
             mark_ = p;
             return p;
         }
-        if (c == ';' || is_space(c)) {
-            const char* replacement =
-                decode_character_reference(handler_.reference_arena(), substring(mark_, p + 1));
-            if (replacement)
-                report(substring(replacement, std::strlen(replacement)));
-            else
-                error(mark_, p + 1, html_error_kind::unknown_entity);
-            state_ = reference_return_;
-            mark_ = p + 1;
+        if (is_letter(c) || is_digit(c) || c == '#')
             return p + 1;
-        }
-        if (!is_letter(c) && !is_digit(c) && c != '#')
-            unexpected(p);
-        return p + 1;
+        // The name ends at any other character. A reference that does not decode stays as it was
+        // written, as browsers keep it; only a ';' belongs to the reference, and the blank after a
+        // decoded one goes with it. Anything else is read again in the surrounding state.
+        const char* replacement =
+            decode_character_reference(handler_.reference_arena(), substring(mark_, p + 1));
+        const bool consumed = c == ';' || (replacement && is_space(c));
+        if (replacement)
+            report(substring(replacement, std::strlen(replacement)));
+        else
+            report(substring(mark_ - 1, consumed ? p + 1 : p));
+        state_ = reference_return_;
+        mark_ = consumed ? p + 1 : p;
+        return mark_;
+    }
+
+    // A reference the text ends in, decoded as though a terminator followed, else as written.
+    void finish_reference() {
+        const std::string name = std::string(mark_, end_) + ";";
+        const char* replacement = decode_character_reference(handler_.reference_arena(), substring(name));
+        handler_.on_text(replacement ? substring(replacement, std::strlen(replacement))
+                                     : substring(mark_ - 1, end_));
     }
 
     void finish() {
         if (state_ == state::text) {
             text_until(end_);
-        } else if (state_ == state::reference && reference_return_ == state::text && mark_ == end_) {
-            handler_.on_text(ampersand);
+        } else if (state_ == state::reference && reference_return_ == state::text) {
+            if (mark_ == end_)
+                handler_.on_text(ampersand);
+            else
+                finish_reference();
         } else {
             error(end_, end_, html_error_kind::unexpected_eof);
         }

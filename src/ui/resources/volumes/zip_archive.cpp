@@ -91,12 +91,12 @@ void zip_archive::for_each_member(const std::function<void(const zip_entry&)>& v
     }
 }
 
-bool zip_archive::read_member(uint32_t position, uint32_t file_number, char* out, uint64_t size) {
+result<void> zip_archive::read_member(uint32_t position, uint32_t file_number, char* out, uint64_t size) {
     if (!handle_)
-        return false;
+        return error(error_kind::io, "the package cannot be opened");
     unz64_file_pos at{position, file_number};
     if (unzGoToFilePos64(handle_, &at) != UNZ_OK || unzOpenCurrentFile(handle_) != UNZ_OK)
-        return false;
+        return error(error_kind::malformed, "the member cannot be found in the package");
     uint64_t done = 0;
     while (done < size) {
         const uint64_t step = std::min<uint64_t>(size - done, 1u << 30);
@@ -105,7 +105,14 @@ bool zip_archive::read_member(uint32_t position, uint32_t file_number, char* out
             break;
         done += static_cast<uint64_t>(got);
     }
-    // The stored CRC-32 is not checked: a short read is the only failure.
-    unzCloseCurrentFile(handle_);
-    return done == size;
+    // Closing compares the CRC-32 of what was inflated with the stored one once all of it was read.
+    const int closed = unzCloseCurrentFile(handle_);
+    if (done != size)
+        return error(error_kind::malformed, "the member ends early or is damaged");
+    if (closed == UNZ_CRCERROR)
+        return error(error_kind::malformed,
+                     "the member's CRC-32 does not match its content: the package is damaged");
+    if (closed != UNZ_OK)
+        return error(error_kind::malformed, "the member cannot be read");
+    return {};
 }

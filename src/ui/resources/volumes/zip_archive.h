@@ -3,6 +3,7 @@
 // is not safe to use from two threads at once; its owner serialises every call.
 #pragma once
 
+#include "core/base/result.h"
 #include "core/text/substring.h"
 
 #include <cstdint>
@@ -48,8 +49,9 @@ public:
     // lives until the visit returns. Members whose name does not fit the name buffer are skipped:
     // cut, two of them could share a name.
     void for_each_member(const std::function<void(const zip_entry&)>& visit);
-    // Inflates exactly size bytes of the member at the position; false on anything short of that.
-    bool read_member(uint32_t position, uint32_t file_number, char* out, uint64_t size);
+    // Inflates exactly size bytes of the member at the position and, when that is the whole
+    // member, checks them against its stored CRC-32; an error on anything short of that.
+    result<void> read_member(uint32_t position, uint32_t file_number, char* out, uint64_t size);
 
 private:
     void* handle_ = nullptr;

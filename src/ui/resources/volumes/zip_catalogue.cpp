@@ -1,5 +1,6 @@
 #include "ui/resources/volumes/zip_catalogue.h"
 
+#include "core/base/log.h"
 #include "core/codec/byte_stream.h"
 #include "core/fs/path.h"
 #include "core/memory/inline_buffer.h"
@@ -124,7 +125,11 @@ bool zip_catalogue::inflate(const zip_entry& entry, char* out) {
         open_attempted_ = true;
         archive_.open(archive_path_);
     }
-    return archive_.read_member(entry.position, entry.file_number, out, entry.size);
+    const result<void> read = archive_.read_member(entry.position, entry.file_number, out, entry.size);
+    if (!read.ok())
+        log_stream() << "Unable to read " << entry.name << " from " << archive_path_ << ": "
+                     << read.error().message;
+    return read.ok();
 }
 
 bool zip_catalogue::read_entry(substring path, inline_buffer& out, uint64_t limit) {

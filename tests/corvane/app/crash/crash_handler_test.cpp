@@ -3,6 +3,7 @@
 // folders are settled.
 #include "corvane/app/crash/crash_handler.h"
 
+#include "core/concurrency/thread.h"
 #include "corvane/app/support/crash_id_form.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,13 @@ void prepare_child() {
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
     _exit(90);
+}
+
+// Calls itself until the thread's stack runs out; the buffer keeps every frame on the stack.
+__attribute__((noinline)) int overflow(int depth) {
+    volatile char frame[512];
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    return overflow(depth + 1) + frame[0];
 }
 
 struct pure_base {
@@ -279,6 +287,28 @@ TEST_F(crash_handler, fault_on_another_thread_is_reported_once_with_that_thread)
     const std::string report = test_support::read_file(folder() + "/" + reports[0]);
     EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
     EXPECT_EQ(report.find(", requesting " + std::to_string(child) + "\n"), std::string::npos) << report;
+    EXPECT_EQ(reporter_arguments().size(), 4u);
+}
+
+// With no stack left the handler can only run on a stack of the thread's own.
+TEST_F(crash_handler, stack_overflow_on_a_worker_thread_writes_a_report) {
+    const pid_t child = crash_child(
+        +[] {
+            auto worker = create_thread(
+                +[](void*) -> uint32_t { return static_cast<uint32_t>(overflow(0)); }, nullptr);
+            if (!worker.ok())
+                _exit(93);
+            thread_handle handle = worker.release_value();
+            join_thread(handle);
+        },
+        true, false);
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string report = test_support::read_file(folder() + "/" + reports[0]);
+    EXPECT_NE(report.find("signal: 11 SIGSEGV\n"), std::string::npos) << report;
     EXPECT_EQ(reporter_arguments().size(), 4u);
 }
 

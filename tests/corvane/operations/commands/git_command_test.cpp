@@ -91,7 +91,7 @@ std::vector<golden_case> golden_table() {
         make(k::fetch_or_pull, fetch_or_pull_payload{3, "o"}, true, {gc_c, gc, "fetch", "--all", "--progress"}, prompt),
         make(k::fetch_or_pull, fetch_or_pull_payload{4, "o"}, true, {gc_c, gc, "fetch", "--all", "--tags", "--progress"}, prompt),
         make(k::fetch_or_pull, fetch_or_pull_payload{5, "o"}, true, {gc_c, gc, "fetch", "--all", "--prune", "--progress"}, prompt),
-        make(k::fetch_or_pull, fetch_or_pull_payload{6, "o"}, true, {gc_c, gc, "pull", "--progress"}, prompt),
+        make(k::fetch_or_pull, fetch_or_pull_payload{6, "o"}, true, {gc_c, gc, "pull", "--progress", "--end-of-options", "o"}, prompt),
         make(k::fetch_or_pull, fetch_or_pull_payload{7, "o"}, true, {gc_c, gc, "pull", "--ff-only", "--progress", "--end-of-options", "o"}, prompt),
         make(k::fetch_or_pull, fetch_or_pull_payload{8, "o"}, true, {gc_c, gc, "pull", "--rebase", "--progress", "--end-of-options", "o"}, prompt),
         make(k::fetch_or_pull, fetch_or_pull_payload{9, "o"}, true, {gc_c, gc, "pull", "--rebase", "--autostash", "--progress", "--end-of-options", "o"}, prompt),
@@ -122,7 +122,7 @@ std::vector<golden_case> golden_table() {
         make(k::apply_stash, stash_index_payload{0}, true, {"stash", "apply", "stash@{0}"}),
         make(k::drop_stash, stash_index_payload{1}, true, {"stash", "drop", "-q", "stash@{1}"}),
         make(k::clear_stashes, std::monostate{}, true, {"stash", "clear"}),
-        make(k::update_file_mode, file_mode_payload{id(id_a), 4, ":x"}, true, {"update-index", "--cacheinfo", "0100755", id_a, "\\:x"}),
+        make(k::update_file_mode, file_mode_payload{id(id_a), 4, ":x"}, true, {"update-index", "--cacheinfo", "0100755", id_a, ":x"}),
         make(k::update_file_mode, file_mode_payload{id(id_a), 2, "l"}, true, {"update-index", "--cacheinfo", "0120000", id_a, "l"}),
         make(k::update_file_mode, file_mode_payload{ostrel::object_id{}, 0, "f"}, true, {"update-index", "--cacheinfo", "0100644", std::string(40, '0'), "f"}),
         make(k::update_file_mode, file_mode_payload{working_directory_id(), 4, "f"}, false, {}),
@@ -215,6 +215,7 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
         {k::gitflow_rebase, gitflow_branch_payload{2, "-f"}},
         {k::fetch_or_pull, fetch_or_pull_payload{7, "--upload-pack=touch pwned"}},
         {k::fetch_or_pull, fetch_or_pull_payload{9, "-x"}},
+        {k::fetch_or_pull, fetch_or_pull_payload{6, "-x"}},
     };
     for (const git_command& command : refused)
         EXPECT_NE(command.refusal(), "") << static_cast<uint32_t>(command.kind);
@@ -228,7 +229,6 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
         {k::rename_branch, rename_payload{"-a", "-b"}},
         {k::custom, custom_payload{{"-x"}}},
         {k::fetch_or_pull, fetch_or_pull_payload{0, "-x"}},
-        {k::fetch_or_pull, fetch_or_pull_payload{6, "-x"}},
     };
     for (const git_command& command : accepted)
         EXPECT_EQ(command.refusal(), "") << static_cast<uint32_t>(command.kind);

@@ -143,6 +143,36 @@ TEST_F(twin_commands, unstage_all_with_working_changes_resets_the_staged_paths) 
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
 }
 
+// git resets a staged rename as its deletion and its addition; with only the new path the
+// deletion would stay staged and the new file would turn untracked.
+TEST_F(twin_commands, unstage_all_resets_both_paths_of_a_staged_rename) {
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write(":s", "rename me\n");
+        repository.commit_all("second");
+        repository.git({"mv", "--", ":s", "s2"});
+        repository.write("g", "working\n");
+    });
+    expect_same(pair, {k::unstage_all}, {"reset", "-q"});
+    EXPECT_EQ(pair.ours.git({"status", "--porcelain=v2"}), pair.theirs.git({"status", "--porcelain=v2"}));
+    EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
+}
+
+// "--cacheinfo" reads its path literally, so a name starting with ':' goes as it stands.
+TEST_F(twin_commands, a_mode_change_of_a_stored_file_named_with_a_leading_colon) {
+    twin pair([](const git_repository& repository) {
+        committed_files(repository);
+        repository.write(":x", "colon\n");
+        repository.commit_all("second");
+    });
+    std::string hex = pair.ours.git({"rev-parse", "HEAD::x"});
+    hex.resize(40);
+    const ostrel::object_id blob = ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
+    expect_same(pair, {k::update_file_mode, file_mode_payload{blob, 4, ":x"}},
+                {"update-index", "--cacheinfo", "0100755", hex, ":x"});
+    EXPECT_EQ(pair.ours.git({"ls-files", "-s"}).substr(0, 7), "100755 ");
+}
+
 TEST_F(twin_commands, commit_with_an_empty_message_fails_and_amend_keeps_the_message) {
     twin pair([](const git_repository& repository) {
         committed_files(repository);
@@ -241,6 +271,30 @@ TEST_F(commands, fetch_pull_and_push_with_a_local_bare_remote) {
     same_step({k::push, push_payload{0, "origin", "main", true}},
               {"push", "-q", "--set-upstream", "origin", "main"});
     EXPECT_EQ(ours.work.git({"rev-parse", "main"}), ours.bare.git({"rev-parse", "main"}));
+}
+
+// The remote chosen for a plain pull is the one git pulls from, not the upstream's: with a
+// second remote that is not the branch's upstream, git asks for a branch and pulls nothing.
+TEST_F(commands, a_plain_pull_uses_the_chosen_remote) {
+    remote_world ours;
+    remote_world theirs;
+    git_repository our_other{{"--bare"}};
+    git_repository their_other{{"--bare"}};
+    for (auto [world, other] : {std::pair{&ours, &our_other}, std::pair{&theirs, &their_other}}) {
+        world->seed.write("o", "other\n");
+        world->seed.commit_all("other");
+        world->seed.git({"push", "-q", other->path(), "main:other"});
+        world->seed.git({"reset", "-q", "--hard", "HEAD~1"});
+        world->work.git({"remote", "add", "other", other->path()});
+    }
+    ours.seed_commit("upstream");
+    theirs.seed_commit("upstream");
+    auto harness = open(ours.work);
+    const auto log = run(*harness, {k::fetch_or_pull, fetch_or_pull_payload{6, "other"}});
+    const auto git = test_support::git(theirs.work.path(), {"pull", "--progress", "other"});
+    EXPECT_EQ(log->result.success, git.exit_code == 0) << log->result.message << "\n" << git.err;
+    EXPECT_EQ(state_of(ours.work), state_of(theirs.work));
+    EXPECT_EQ(ours.work.git({"log", "-1", "--format=%s"}), "seed one\n");
 }
 
 TEST_F(commands, git_env_reaches_git_but_the_programs_own_variables_win) {

@@ -25,7 +25,8 @@ struct paused_clock {
     double operator()() {
         if (readings.fetch_add(1) + 1 == pause_at) {
             reached.post();
-            go_on.wait();
+            // Bounded, so that a test that stops early still lets the walk end.
+            go_on.wait_for(10000);
         }
         return 0.0;
     }
@@ -39,7 +40,7 @@ TEST(load_commit_graph, cancel_mid_walk_delivers_nothing_more) {
     paused_clock clock{100};
     loader_harness harness([&clock] { return clock(); });
     harness.request(harness.request_of(repository));
-    clock.reached.wait();
+    ASSERT_TRUE(clock.reached.wait_for(10000)) << "the walk did not reach the pause";
     // The first-screen chunk is queued already; cancelled before it runs, it is dropped.
     harness.loader.operation->cancel();
     clock.go_on.post();
@@ -62,7 +63,7 @@ TEST(load_commit_graph, reachable_from_while_loading_and_after) {
     paused_clock clock{60};
     loader_harness harness([&clock] { return clock(); });
     harness.request(harness.request_of(repository));
-    clock.reached.wait();
+    ASSERT_TRUE(clock.reached.wait_for(10000)) << "the walk did not reach the pause";
     EXPECT_EQ(reachable_from({id("main")}, id("main~199"), harness.graph), reachability_unknown);
     EXPECT_EQ(reachable_from({id("main")}, id("main~2"), harness.graph), reachable);
     clock.go_on.post();

@@ -117,7 +117,7 @@ TEST(fast_regex_set, a_failed_join_leaves_nothing_to_run) {
     EXPECT_EQ(search(set, U"b"), "-1");
 }
 
-TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_read_as_zeros) {
+TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_are_refused) {
     fast_regex_set set;
     set.compile(nullptr, {{"\\bif\\b"}, {"(\\p{Lu})(\\w*)"}, {"[[:digit:]é-ü]+"}, {"(?<!x)"}});
     binary_output_stream out;
@@ -133,7 +133,7 @@ TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_read_as_zeros) 
 
     fast_regex_set copy;
     binary_input_stream in(out.data(), out.data() + out.size());
-    copy.read(in);
+    ASSERT_TRUE(copy.read(in).ok());
     EXPECT_EQ(in.remaining(), 0u);
     EXPECT_EQ(copy.code.program.code, set.code.program.code);
     ASSERT_EQ(copy.code.sets.size(), set.code.sets.size());
@@ -147,20 +147,90 @@ TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_read_as_zeros) 
     EXPECT_EQ(search(copy, U"x Ünder 5é"), search(set, U"x Ünder 5é"));
     EXPECT_EQ(search(copy, U"x Ünder 5é"), "1 2-7|2-3|3-7");
 
-    fast_regex_set cut;
-    binary_input_stream short_in(out.data(), out.data() + 4 + program);
-    cut.read(short_in);
-    EXPECT_EQ(cut.code.program.code, set.code.program.code);
-    EXPECT_TRUE(cut.code.sets.empty());
-    EXPECT_EQ(cut.code.slot_count, 0u);
-    EXPECT_TRUE(cut.slot_counts.empty());
-    EXPECT_EQ(cut.largest_capture_count, 0u);
+    // Cut anywhere, the record is refused and the set matches nothing.
+    for (size_t end = 0; end < out.size(); ++end) {
+        fast_regex_set cut;
+        binary_input_stream short_in(out.data(), out.data() + end);
+        const result<void> read = cut.read(short_in);
+        ASSERT_FALSE(read.ok()) << end;
+        EXPECT_EQ(read.error().message.rfind("The stored pattern", 0), 0u) << read.error().message;
+        EXPECT_TRUE(cut.code.program.code.empty()) << end;
+        EXPECT_TRUE(cut.slot_counts.empty()) << end;
+        EXPECT_EQ(search(cut, U"if"), "-1");
+    }
+}
 
-    fast_regex_set inside;
-    binary_input_stream inside_in(out.data(), out.data() + 4 + program / 2);
-    inside.read(inside_in);
-    EXPECT_TRUE(inside.code.program.code.empty());
-    EXPECT_EQ(search(inside, U"if"), "-1");
+// The counts of a record, each set far beyond what the record holds: refused before anything is
+// allocated for them, naming what is wrong.
+TEST(fast_regex_set, stored_counts_larger_than_the_record_are_refused) {
+    fast_regex_set set;
+    set.compile(nullptr, {{"(a)(b)"}, {"c"}});
+    binary_output_stream out;
+    set.write(out);
+    const size_t program = set.code.program.size();
+    size_t sets = 0;
+    for (const char_set& one : set.code.sets) {
+        sets += 24 + 8 * one.ranges.size();
+    }
+    const size_t slots_at = 4 + program + 4 + sets;
+    struct damage {
+        size_t offset;
+        uint32_t value;
+        const char* message;
+    };
+    const std::vector<damage> cases = {
+        {0, 0xFFFFFF00u, "its program of 4294967040 bytes runs past the record's end"},
+        {4 + program, 0x10000000u, "it names 268435456 sets"},
+        {4 + program, 0, "it names 0 sets"},
+        {4 + program + 4 + 20, 0x20000000u, "a set's ranges run past the record's end"},
+        {slots_at, 0xFFFFFFF0u, "it names 4294967280 capture slots"},
+        {slots_at, 3, "it names 3 capture slots"},
+        {slots_at + 4, 0x40000000u, "it lists 1073741824 patterns"},
+        {slots_at + 8, 0x7FFFFFF0u, "a pattern names 2147483632 capture slots"},
+        {slots_at + 16, 7, "its largest capture count 7 does not match the program's"},
+    };
+    for (const damage& entry : cases) {
+        std::vector<char> bytes(out.data(), out.data() + out.size());
+        for (int i = 0; i < 4; ++i) {
+            bytes[entry.offset + static_cast<size_t>(i)] = static_cast<char>(entry.value >> (8 * i));
+        }
+        fast_regex_set damaged;
+        binary_input_stream in(bytes.data(), bytes.data() + bytes.size());
+        const result<void> read = damaged.read(in);
+        ASSERT_FALSE(read.ok()) << entry.message;
+        EXPECT_NE(read.error().message.find(entry.message), std::string::npos) << read.error().message;
+        EXPECT_EQ(search(damaged, U"abc"), "-1");
+    }
+}
+
+// Random damage anywhere in a record: it is refused, or it reads with counts the record can
+// hold and searches within bounds.
+TEST(fast_regex_set, damaged_records_are_refused_or_read_within_bounds) {
+    fast_regex_set set;
+    set.compile(nullptr, {{"\\b(?:if|else)\\b"}, {"(\\w+)(?=\\()"}, {"[0-9é]+(x)?"}});
+    binary_output_stream out;
+    set.write(out);
+    const std::u32string text = U"if f(x) 12x é else";
+    std::mt19937 random(11);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<char> bytes(out.data(), out.data() + out.size());
+        for (int flips = 1 + round % 3; flips > 0; --flips) {
+            bytes[random() % bytes.size()] = static_cast<char>(random() % 3 == 0 ? 0xFF : random());
+        }
+        bytes.resize(bytes.size() - (round % 7 == 0 ? random() % bytes.size() : 0));
+        fast_regex_set damaged;
+        binary_input_stream in(bytes.data(), bytes.data() + bytes.size());
+        if (!damaged.read(in).ok()) {
+            ++refused;
+            EXPECT_TRUE(damaged.code.program.code.empty());
+            continue;
+        }
+        ASSERT_LE(damaged.code.slot_count, fast_regex::max_stored_slots(damaged.code.program.size()))
+            << round;
+        ASSERT_FALSE(search(damaged, text, {0}, round % 5).empty()) << round;
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // Little-endian program words for hand-made (damaged) stored programs.
@@ -203,7 +273,7 @@ TEST(fast_regex_set, corrupted_program_bytes_search_within_bounds) {
         }
         fast_regex_set damaged;
         binary_input_stream in(bytes.data(), bytes.data() + bytes.size());
-        damaged.read(in);
+        ASSERT_TRUE(damaged.read(in).ok()) << round;
         const std::string found = search(damaged, text, {0, 3}, round % 5);
         ASSERT_FALSE(found.empty()) << round;
     }

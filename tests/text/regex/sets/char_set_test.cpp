@@ -231,7 +231,7 @@ TEST(char_set, write_then_read_round_trips_and_truncation_reads_zeros) {
     {
         binary_input_stream in(out.data(), out.data() + out.size());
         char_set back;
-        back.read(in);
+        EXPECT_TRUE(back.read(in));
         EXPECT_TRUE(char_set::equals(back, original));
         EXPECT_EQ(back.hash(), original.hash());
         EXPECT_EQ(in.remaining(), 0u);
@@ -240,7 +240,7 @@ TEST(char_set, write_then_read_round_trips_and_truncation_reads_zeros) {
         binary_input_stream in(out.data(), out.data() + cut);
         char_set back;
         back.categories = 77;
-        back.read(in);
+        EXPECT_FALSE(back.read(in)) << "cut " << cut;
         const size_t words = cut / 4;
         for (size_t w = 0; w < 4; ++w) {
             EXPECT_EQ(back.ascii[w], w < words ? original.ascii[w] : 0u) << "cut " << cut;
@@ -261,7 +261,7 @@ TEST(char_set, read_of_a_huge_range_count_stops_at_the_input_end) {
     out.write_u32(0x200);
     binary_input_stream in(out.data(), out.data() + out.size());
     char_set back;
-    back.read(in);
+    EXPECT_FALSE(back.read(in));
     EXPECT_EQ(back.ranges, (std::vector<char_range>{{0x100, 0x200}}));
 }
 

@@ -283,11 +283,15 @@ TEST_F(table_batch_test, without_animation_every_change_is_placed_at_once) {
 TEST_F(table_batch_test, rebuilt_rows_get_new_cells_in_place) {
     open_items(100);
     source->clear_records();
-    table_row* old_row = table->row_control(1);
+    // The old row is freed, so its address may come back for the new one: the row is told apart
+    // by a class text that only the old one carries.
+    static const char old_row_class[] = "old row";
+    const char* const row_class = table->row_control(1)->class_text();
+    table->row_control(1)->set_class(old_row_class);
     source->begin();
     source->change_rows_in_batch(1, 2, {800, 801});
     source->end();
-    EXPECT_NE(table->row_control(1), old_row);
+    EXPECT_EQ(table->row_control(1)->class_text(), row_class);
     EXPECT_EQ(shown_text(table->row_control(1)), "item 800");
     EXPECT_EQ(shown_text(table->row_control(2)), "item 801");
     EXPECT_EQ(table->row_control(2)->bounds().y0, 40);

@@ -2,6 +2,7 @@
 
 #include "core/codec/byte_stream.h"
 #include "core/memory/inline_buffer.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/resources/support/zip_writer.h"
@@ -247,6 +248,35 @@ TEST_F(zip_catalogue_test, random_cached_index_bytes_never_crash) {
         std::vector<const zip_entry*> listed;
         catalogue->list_files(make_file_pattern("t*"), listed);
     }
+}
+
+// A member whose bytes changed after it was packed no longer matches its CRC-32: the read fails
+// and the log names the member, rather than handing on damaged text. Intact members, deflated or
+// stored, pass the check.
+TEST_F(zip_catalogue_test, a_member_that_does_not_match_its_crc_is_not_read) {
+    const std::string stored_text = "{\"colour\": \"stored member text\"}";
+    const std::string deflated_text(4000, 'x');
+    write_zip(archive, {{"themes/stored.json", stored_text, true},
+                        {"themes/deflated.json", deflated_text, false},
+                        {"themes/intact.json", "intact", true}});
+    std::string bytes;
+    {
+        std::ifstream in(archive, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t stored_at = bytes.find(stored_text);
+    ASSERT_NE(stored_at, std::string::npos);
+    bytes[stored_at + 12] = 'S';
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+    test_support::log_capture log;
+    SP<zip_catalogue> catalogue(new zip_catalogue(archive, package_order("").compare, nullptr, 0));
+    EXPECT_EQ(read(*catalogue, "themes/stored.json"), "<none> kept:");
+    EXPECT_EQ(read(*catalogue, "themes/intact.json"), "kept:intact");
+    EXPECT_EQ(read(*catalogue, "themes/deflated.json"), "kept:" + deflated_text);
+    EXPECT_TRUE(log.contains("Unable to read themes/stored.json from " + archive +
+                             ": the member's CRC-32 does not match its content: the package is damaged"))
+        << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(zip_catalogue_test, corrupted_archives_never_crash) {

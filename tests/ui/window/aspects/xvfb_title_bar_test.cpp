@@ -9,14 +9,17 @@
 #include "platform/support/xvfb_session.h"
 #include "platform/window/window_record.h"
 #include "support/loop_pump.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "ui/controls/widgets/title_bar/title_bar_control.h"
 
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -39,7 +42,7 @@ public:
             return;
         kill(pid_, SIGTERM);
         int status = 0;
-        waitpid(pid_, &status, 0);
+        test_support::wait_for_child(pid_, status);
     }
 
     bool start(const std::string& display) {
@@ -204,6 +207,77 @@ protected:
         });
     }
 
+    // Waits until a screenshot shows every colour at its point (screen pixels, 0xRRGGBB); the last
+    // screenshot's colours go to `seen` when it does not.
+    bool screen_shows(const std::vector<std::pair<vec2, uint32_t>>& expected, std::string& seen) {
+        return pump_until([&] {
+            std::string error;
+            const std::optional<test_support::window_dump> shot =
+                test_support::take_screenshot(session->display_name, &error);
+            if (!shot) {
+                seen = error;
+                return false;
+            }
+            seen.clear();
+            bool all = true;
+            for (const auto& [point, colour] : expected) {
+                const uint32_t found = shot->rgb(int(point.x), int(point.y));
+                char text[64];
+                std::snprintf(text, sizeof text, "(%g, %g) %06X; ", point.x, point.y, found);
+                seen += text;
+                all = all && found == colour;
+            }
+            return all;
+        });
+    }
+
+    // A plain grey window with its client area at (300, 200), framed by the manager; the frame's
+    // extents once it is there, empty when it does not get there.
+    std::vector<long> open_framed() {
+        SP<test_control> content(new test_control("content", nullptr, rgba8{0xFF808080u}));
+        window* w = factory->create_window(nullptr, 300, 200, "Corvane title bar", 0, content.get());
+        if (!w)
+            return {};
+        w->set_handler(&owner);
+        native = w->native_window();
+        px_set_window_position(native, {300, 200}, false);
+        w->show();
+        if (!find_x_windows())
+            return {};
+        const bool framed = pump_until([&] {
+            const std::vector<long> e = extents();
+            return e.size() == 4 && e[2] > 0 && client_position() == vec2{300, 200};
+        });
+        EXPECT_TRUE(framed) << native->client_x << ", " << native->client_y;
+        return framed ? extents() : std::vector<long>{};
+    }
+
+    // Our title bar on and off twice: whether the manager's frame goes or comes back, the client
+    // area stays at (300, 200), where the window thinks it is and where the server has it.
+    void toggle_title_bar_in_place(const std::vector<long>& framed) {
+        const auto in_place = [&] {
+            return pump_until([&] {
+                return client_position() == vec2{300, 200} && on_screen() == vec2{300, 200};
+            });
+        };
+        const color opaque{0.5, 0.5, 0.5, 1};
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            px_set_custom_title_bar(native, opaque, opaque);
+            ASSERT_TRUE(pump_until([&] { return extents() == std::vector<long>{0, 0, 0, 0}; }));
+            ASSERT_TRUE(in_place()) << native->client_x << ", " << native->client_y << " on screen "
+                                    << on_screen().x << ", " << on_screen().y;
+            px_set_custom_title_bar(native, color{}, color{});
+            ASSERT_TRUE(pump_until([&] { return extents() == framed; }));
+            ASSERT_TRUE(in_place()) << native->client_x << ", " << native->client_y << " on screen "
+                                    << on_screen().x << ", " << on_screen().y;
+        }
+        // Nothing moved the client area in between: a second look after the manager settled.
+        px_pump_message_loop(50);
+        EXPECT_EQ(client_position(), (vec2{300, 200}));
+        EXPECT_EQ(on_screen(), (vec2{300, 200}));
+    }
+
     // The frame the manager keeps around our window: left, right, top, bottom.
     std::vector<long> extents() { return cardinals(peer, frame, "_NET_FRAME_EXTENTS"); }
 
@@ -283,13 +357,17 @@ TEST_F(xvfb_title_bar, our_title_bar_replaces_the_managers_frame_and_its_caption
     const double caption = bar->caption_height();
     ASSERT_GT(caption, 20);
 
+    // Our red caption fills the top of the client area; the client's grey is below it. The manager
+    // maps, reframes and unmaps the window on its own time, each time the server may lose what it
+    // showed: the window must paint it again, so the screen shows it in the end.
+    std::string seen;
+    ASSERT_TRUE(screen_shows(
+        {{{200 + 150, 150 + 10}, 0xC02020u}, {{200 + 150, 150 + caption + 20}, 0x808080u}}, seen))
+        << seen;
     std::string error;
     const std::optional<test_support::window_dump> shot =
         test_support::take_screenshot(session->display_name, &error);
     ASSERT_TRUE(shot) << error;
-    // Our red caption fills the top of the client area; the client's grey is below it.
-    EXPECT_EQ(shot->rgb(200 + 150, 150 + 10), 0xC02020u);
-    EXPECT_EQ(shot->rgb(200 + 150, 150 + int(caption) + 20), 0x808080u);
     // Above the client there is no frame: the pixel is the screen's own, as far from any window.
     EXPECT_EQ(shot->rgb(200 + 150, 150 - 3), shot->rgb(200 + 150, 150 - 60));
     EXPECT_EQ(shot->rgb(200 - 3, 150 + 60), shot->rgb(200 - 60, 150 + 60));
@@ -325,44 +403,59 @@ TEST_F(xvfb_title_bar, our_title_bar_replaces_the_managers_frame_and_its_caption
 }
 
 TEST_F(xvfb_title_bar, turning_the_title_bar_off_and_on_keeps_the_client_area_in_place) {
-    SP<test_control> content(new test_control("content", nullptr, rgba8{0xFF808080u}));
-    window* w = factory->create_window(nullptr, 300, 200, "Corvane title bar", 0, content.get());
-    ASSERT_NE(w, nullptr);
-    w->set_handler(&owner);
-    native = w->native_window();
-    px_window_t* window = native;
-    px_set_window_position(window, {300, 200}, false);
-    w->show();
-    ASSERT_TRUE(find_x_windows());
-    // Framed by the manager first.
-    ASSERT_TRUE(pump_until([&] {
-        const std::vector<long> e = extents();
-        return e.size() == 4 && e[2] > 0 && client_position() == vec2{300, 200};
-    })) << native->client_x
-        << ", " << native->client_y;
-    const std::vector<long> framed = extents();
+    const std::vector<long> framed = open_framed();
+    ASSERT_FALSE(framed.empty());
+    ASSERT_NO_FATAL_FAILURE(toggle_title_bar_in_place(framed));
+}
 
-    const color opaque{0.5, 0.5, 0.5, 1};
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        px_set_custom_title_bar(window, opaque, opaque);
-        ASSERT_TRUE(pump_until([&] { return extents() == std::vector<long>{0, 0, 0, 0}; }));
-        ASSERT_TRUE(pump_until([&] {
-            return client_position() == vec2{300, 200} && on_screen() == vec2{300, 200};
-        })) << native->client_x
-            << ", " << native->client_y << " on screen " << on_screen().x << ", " << on_screen().y;
-        px_set_custom_title_bar(window, color{}, color{});
-        ASSERT_TRUE(pump_until([&] { return extents() == framed; }));
-        ASSERT_TRUE(pump_until([&] {
-            return client_position() == vec2{300, 200} && on_screen() == vec2{300, 200};
-        })) << native->client_x
-            << ", " << native->client_y << " on screen " << on_screen().x << ", " << on_screen().y;
-    }
-    // Nothing moved the client area in between: a second look after the manager settled, at where
-    // the server has the window as well as where the window thinks it is.
-    px_pump_message_loop(50);
-    EXPECT_EQ(client_position(), (vec2{300, 200}));
-    EXPECT_EQ(on_screen(), (vec2{300, 200}));
+// The server keeps nothing of what a window showed once it is unmapped: when the manager lets go of
+// the window and frames it anew (as a window that another program unmaps and maps again goes
+// through), the window paints again from the exposure alone.
+TEST_F(xvfb_title_bar, the_window_paints_again_when_the_manager_frames_it_anew) {
+    ASSERT_NE(open_bar(), nullptr);
+    ASSERT_TRUE(find_x_windows());
+    const double caption = bar->caption_height();
+    // The red caption and the grey client below it, for the client area at `origin`.
+    const auto painted_at = [&](vec2 origin) {
+        return std::vector<std::pair<vec2, uint32_t>>{{{origin.x + 150, origin.y + 10}, 0xC02020u},
+                                                      {{origin.x + 150, origin.y + caption + 20}, 0x808080u}};
+    };
+    std::string seen;
+    ASSERT_TRUE(screen_shows(painted_at({200, 150}), seen)) << seen;
+
+    const Window ours = frame;
+    XUnmapWindow(peer, ours);
+    XSync(peer, False);
+    ASSERT_TRUE(pump_until([&] {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(peer, ours, &root_return, &parent, &children, &count);
+        if (children)
+            XFree(children);
+        return parent == root_return;
+    })) << "the manager kept the window";
+    XMapWindow(peer, ours);
+    XSync(peer, False);
+    ASSERT_TRUE(find_x_windows());
+    EXPECT_TRUE(screen_shows(painted_at(on_screen()), seen)) << seen;
+}
+
+// A manager that ignores static gravity takes the position the window asks for as its frame's: the
+// window reads the frame's extents and moves itself back, so the client area stays where it was.
+// openbox stands in for such a manager once the window's hints name north-west gravity.
+TEST_F(xvfb_title_bar, a_manager_that_ignores_static_gravity_still_leaves_the_client_area_in_place) {
+    const std::vector<long> framed = open_framed();
+    ASSERT_FALSE(framed.empty());
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(peer, frame, hints, &supplied));
+    hints->flags |= PWinGravity;
+    hints->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(peer, frame, hints);
+    XFree(hints);
+    XSync(peer, False);
+    ASSERT_NO_FATAL_FAILURE(toggle_title_bar_in_place(framed));
 }
 
 } // namespace
