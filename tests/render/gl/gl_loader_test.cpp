@@ -70,17 +70,28 @@ TEST_F(gl_loader, the_shared_buffers_have_their_sizes) {
     ASSERT_EQ(strip.size() * sizeof(float), 2064u);
     EXPECT_EQ(std::vector<float>(strip.begin(), strip.begin() + 8),
               (std::vector<float>{0, 1, 0, 0, 1, 1, 1, 0}));
+    // The renderer never asks a buffer for its size, so the test looks the query up itself.
+    const auto buffer_parameter =
+        reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(egl_proc_lookup("glGetBufferParameteriv"));
+    ASSERT_NE(buffer_parameter, nullptr);
+    const GLint sizes[] = {8192 * 3 * 16, 1024 * 3 * 16, 1024 * 5 * 16, 128 * 16};
     for (size_t group = 0; group < 4; ++group) {
         for (int pair = 0; pair < 2; ++pair) {
             const uint32_t buffer = loader.instance_groups[group].buffers[pair];
             ASSERT_NE(buffer, 0u);
             gl::glBindBuffer(GL_TEXTURE_BUFFER, buffer);
             GLint size = 0;
-            glGetIntegerv(GL_TEXTURE_BUFFER, &size);
+            buffer_parameter(GL_TEXTURE_BUFFER, GL_BUFFER_SIZE, &size);
+            EXPECT_EQ(size, sizes[group]) << "group " << group << ", pair " << pair;
             EXPECT_NE(loader.instance_groups[group].textures[pair], 0u);
         }
     }
     gl::glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    GLint strip_size = 0;
+    gl::glBindBuffer(GL_ARRAY_BUFFER, loader.strip_buffer);
+    buffer_parameter(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &strip_size);
+    EXPECT_EQ(strip_size, 2064);
+    gl::glBindBuffer(GL_ARRAY_BUFFER, loader.polygon_buffer);
 }
 
 TEST_F(gl_loader, instance_uploads_alternate_between_the_two_buffers_of_a_group) {
