@@ -186,6 +186,28 @@ TEST_F(gl_loader, uploads_flip_rows_and_fall_back_to_the_1x_image) {
     data->begin_frame(16, 16);
 }
 
+TEST_F(gl_loader, uploads_refuse_descriptions_whose_rows_do_not_hold_the_image) {
+    // Row lengths shorter than a row would have OpenGL read past the pixels it was given.
+    const std::vector<uint32_t> pixels(8, 0xFF00FF00);
+    const texture_pixels cases[] = {
+        {pixels.data(), 4, 2, 0},
+        {pixels.data(), 4, 2, 3},
+        {pixels.data(), -1, 2, 4},
+        {pixels.data(), 4, -2, 4},
+    };
+    for (const texture_pixels& c : cases) {
+        gl_texture record;
+        glGenTextures(1, &record.name);
+        EXPECT_FALSE(upload_texture(record, c, GL_LINEAR))
+            << c.width << "x" << c.height << " by " << c.row_length;
+        EXPECT_EQ(record.width, 0);
+    }
+    gl_texture record;
+    glGenTextures(1, &record.name);
+    EXPECT_TRUE(upload_texture(record, {pixels.data(), 3, 2, 4}, GL_LINEAR)) << "longer rows are fine";
+    EXPECT_EQ(texture_rows(record.name, 3, 2), std::vector<uint32_t>(6, 0xFF00FF00));
+}
+
 TEST_F(gl_loader, a_freed_id_is_cleared_at_the_next_frame_and_a_reused_one_uploads_its_new_pixels) {
     const uint32_t id = cache->create(2, 2, 2, true, two_rows.data());
     int variant = 0;
