@@ -103,6 +103,10 @@ const gl_texture& gl_render_data_loader::texture_for(uint32_t id, int& variant) 
 bool upload_texture(gl_texture& record, const texture_pixels& pixels, int filter) {
     if (!record.name)
         return false;
+    // The copy holds height rows of the row length; shorter rows (or negative sizes) would have
+    // OpenGL read past it.
+    if (!pixels.pixels || pixels.width < 0 || pixels.height < 0 || pixels.row_length < pixels.width)
+        return false;
     glBindTexture(GL_TEXTURE_2D, record.name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

@@ -74,5 +74,5 @@ private:
 };
 
 // Copies the pixels into the record's texture (rows flipped: OpenGL's first row is the bottom one)
-// with the given filter; false on an OpenGL error.
+// with the given filter; false on an OpenGL error or when the rows cannot hold the image.
 bool upload_texture(gl_texture& record, const texture_pixels& pixels, int filter);

@@ -50,9 +50,10 @@ private:
     bool ready_ = false;
 };
 
-// Empties OpenGL's error flag so that a test starts clean.
+// Empties OpenGL's error flags so that a test starts clean. Bounded: a lost context may keep
+// answering with an error, and a test must not spin on it.
 inline void drain_gl_errors() {
-    while (glGetError() != GL_NO_ERROR) {
+    for (int read = 0; read < 64 && glGetError() != GL_NO_ERROR; ++read) {
     }
 }
 

@@ -70,17 +70,28 @@ TEST_F(gl_loader, the_shared_buffers_have_their_sizes) {
     ASSERT_EQ(strip.size() * sizeof(float), 2064u);
     EXPECT_EQ(std::vector<float>(strip.begin(), strip.begin() + 8),
               (std::vector<float>{0, 1, 0, 0, 1, 1, 1, 0}));
+    // The renderer never asks a buffer for its size, so the test looks the query up itself.
+    const auto buffer_parameter =
+        reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(egl_proc_lookup("glGetBufferParameteriv"));
+    ASSERT_NE(buffer_parameter, nullptr);
+    const GLint sizes[] = {8192 * 3 * 16, 1024 * 3 * 16, 1024 * 5 * 16, 128 * 16};
     for (size_t group = 0; group < 4; ++group) {
         for (int pair = 0; pair < 2; ++pair) {
             const uint32_t buffer = loader.instance_groups[group].buffers[pair];
             ASSERT_NE(buffer, 0u);
             gl::glBindBuffer(GL_TEXTURE_BUFFER, buffer);
             GLint size = 0;
-            glGetIntegerv(GL_TEXTURE_BUFFER, &size);
+            buffer_parameter(GL_TEXTURE_BUFFER, GL_BUFFER_SIZE, &size);
+            EXPECT_EQ(size, sizes[group]) << "group " << group << ", pair " << pair;
             EXPECT_NE(loader.instance_groups[group].textures[pair], 0u);
         }
     }
     gl::glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    GLint strip_size = 0;
+    gl::glBindBuffer(GL_ARRAY_BUFFER, loader.strip_buffer);
+    buffer_parameter(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &strip_size);
+    EXPECT_EQ(strip_size, 2064);
+    gl::glBindBuffer(GL_ARRAY_BUFFER, loader.polygon_buffer);
 }
 
 TEST_F(gl_loader, instance_uploads_alternate_between_the_two_buffers_of_a_group) {
@@ -173,6 +184,28 @@ TEST_F(gl_loader, uploads_flip_rows_and_fall_back_to_the_1x_image) {
     EXPECT_EQ(data->texture_for(id, variant).name, name) << "uploaded once per pixel buffer";
     cache->release(id);
     data->begin_frame(16, 16);
+}
+
+TEST_F(gl_loader, uploads_refuse_descriptions_whose_rows_do_not_hold_the_image) {
+    // Row lengths shorter than a row would have OpenGL read past the pixels it was given.
+    const std::vector<uint32_t> pixels(8, 0xFF00FF00);
+    const texture_pixels cases[] = {
+        {pixels.data(), 4, 2, 0},
+        {pixels.data(), 4, 2, 3},
+        {pixels.data(), -1, 2, 4},
+        {pixels.data(), 4, -2, 4},
+    };
+    for (const texture_pixels& c : cases) {
+        gl_texture record;
+        glGenTextures(1, &record.name);
+        EXPECT_FALSE(upload_texture(record, c, GL_LINEAR))
+            << c.width << "x" << c.height << " by " << c.row_length;
+        EXPECT_EQ(record.width, 0);
+    }
+    gl_texture record;
+    glGenTextures(1, &record.name);
+    EXPECT_TRUE(upload_texture(record, {pixels.data(), 3, 2, 4}, GL_LINEAR)) << "longer rows are fine";
+    EXPECT_EQ(texture_rows(record.name, 3, 2), std::vector<uint32_t>(6, 0xFF00FF00));
 }
 
 TEST_F(gl_loader, a_freed_id_is_cleared_at_the_next_frame_and_a_reused_one_uploads_its_new_pixels) {
