@@ -1,13 +1,16 @@
-// Matching selectors against elements, right to left.
+// Matching selectors against elements, right to left, and the index that picks candidate rules.
 #include "ui/html/css/css_rule_matching.h"
 
 #include "ui/html/dom/dom_node.h"
 #include "ui/html/dom/html_atoms.h"
 
+#include <algorithm>
+
 namespace {
 
 // Words of a class attribute: only spaces separate them, and a run counts as one.
-bool has_class_word(substring value, const std::string& name) {
+template <typename Visit>
+bool any_class_word(substring value, Visit visit) {
     const char* p = value.begin;
     while (p != value.end) {
         while (p != value.end && *p == ' ')
@@ -15,10 +18,21 @@ bool has_class_word(substring value, const std::string& name) {
         const char* word = p;
         while (p != value.end && *p != ' ')
             ++p;
-        if (p != word && substring(word, p) == substring(name))
+        if (p != word && visit(substring(word, p)))
             return true;
     }
     return false;
+}
+
+bool has_class_word(substring value, const std::string& name) {
+    return any_class_word(value, [&](substring word) { return word == substring(name); });
+}
+
+void append_bucket(const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& map,
+                   std::string_view key, std::vector<std::uint32_t>& out) {
+    const auto found = map.find(key);
+    if (found != map.end())
+        out.insert(out.end(), found->second.begin(), found->second.end());
 }
 
 } // namespace
@@ -62,6 +76,57 @@ bool rule_matches(const css_rule& rule, const zarirevu::element_node& element) {
 void apply_rules(const css_rule_list& rules, const zarirevu::element_node& element,
                  const css_declaration_sink& apply) {
     for (const css_rule& rule : rules) {
+        if (!rule_matches(rule, element))
+            continue;
+        for (const css_declaration& declaration : rule.declarations)
+            apply(declaration);
+    }
+}
+
+css_rule_index::css_rule_index(const css_rule_list& rules) : rules_(rules) {
+    for (std::uint32_t i = 0; i < rules.size(); ++i) {
+        const std::vector<compound_selector>& compounds = rules[i].selector.compounds;
+        // A rule without compounds matches nothing and needs no bucket.
+        if (compounds.empty())
+            continue;
+        const compound_selector& last = compounds.back();
+        if (last.has_id)
+            by_id_[last.id].push_back(i);
+        else if (!last.classes.empty())
+            by_class_[last.classes.front()].push_back(i);
+        else if (last.has_tag)
+            by_tag_[last.tag].push_back(i);
+        else
+            universal_.push_back(i);
+    }
+}
+
+void css_rule_index::candidates(const zarirevu::element_node& element, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    const zarirevu::html_atoms& names = zarirevu::predefined_atoms();
+    out.insert(out.end(), universal_.begin(), universal_.end());
+    if (!by_id_.empty())
+        if (const substring* id = element.attribute(names.id))
+            append_bucket(by_id_, id->view(), out);
+    if (!by_tag_.empty() && element.tag)
+        append_bucket(by_tag_, element.tag->text().view(), out);
+    if (!by_class_.empty())
+        if (const substring* value = element.attribute(names.class_name))
+            any_class_word(*value, [&](substring word) {
+                append_bucket(by_class_, word.view(), out);
+                return false;
+            });
+    // Each rule sits in one bucket, but a class word written twice brings its bucket twice.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void apply_rules(const css_rule_index& index, const zarirevu::element_node& element,
+                 const css_declaration_sink& apply) {
+    std::vector<std::uint32_t> candidates;
+    index.candidates(element, candidates);
+    for (const std::uint32_t position : candidates) {
+        const css_rule& rule = index.rules()[position];
         if (!rule_matches(rule, element))
             continue;
         for (const css_declaration& declaration : rule.declarations)

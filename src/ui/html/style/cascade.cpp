@@ -2,7 +2,6 @@
 #include "ui/html/style/cascade.h"
 
 #include "ui/html/css/css_parser.h"
-#include "ui/html/css/css_rule_matching.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/style/css_properties.h"
@@ -124,7 +123,11 @@ void document::apply_styles(substring builtin_sheet, substring host_sheet, const
     computed_style host_style;
     to_computed_style(host_state, host_style);
     css_variable_table variables;
-    cascade(*this, *root_, cascade_sheets{builtin, host, own}, host_state, host_style, variables);
+    const css_rule_index builtin_index(builtin);
+    const css_rule_index host_index(host);
+    const css_rule_index own_index(own);
+    cascade(*this, *root_, cascade_sheets{builtin_index, host_index, own_index}, host_state, host_style,
+            variables);
 }
 
 } // namespace zarirevu
