@@ -82,12 +82,14 @@ void bm_var_chain_100k(benchmark::State& state) {
         styled(html, "");
 }
 
-// 10,000 rules, each keyed on a class no element has or on a tag, against a 500-deep tree.
+// 10,000 rules against a 500-deep tree: keyed on classes or ids no element has, on a tag no element
+// has, or on the tag of every element under an ancestor class no element has (which walks every
+// ancestor unless ruled out up front).
 void bm_rules_10k_on_500_deep_tree(benchmark::State& state) {
     std::string sheet;
     for (int i = 0; i < 10'000; ++i) {
         if (i % 4 == 0)
-            sheet += "div .c" + std::to_string(i) + " span { color: red }";
+            sheet += ".c" + std::to_string(i) + " div { color: red }";
         else if (i % 4 == 1)
             sheet += "#n" + std::to_string(i) + " { color: blue }";
         else if (i % 4 == 2)

@@ -121,13 +121,54 @@ void css_rule_index::candidates(const zarirevu::element_node& element, std::vect
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+template <typename Change>
+void css_ancestor_filter::each_key(const zarirevu::element_node& element, Change change) {
+    const zarirevu::html_atoms& names = zarirevu::predefined_atoms();
+    if (const substring* id = element.attribute(names.id))
+        change(ids_, id->view());
+    if (element.tag)
+        change(tags_, element.tag->text().view());
+    if (const substring* value = element.attribute(names.class_name))
+        any_class_word(*value, [&](substring word) {
+            change(classes_, word.view());
+            return false;
+        });
+}
+
+void css_ancestor_filter::push(const zarirevu::element_node& element) {
+    each_key(element, [](count_map& map, std::string_view key) { ++map[key]; });
+}
+
+void css_ancestor_filter::pop(const zarirevu::element_node& element) {
+    each_key(element, [](count_map& map, std::string_view key) {
+        const auto found = map.find(key);
+        if (found != map.end() && --found->second == 0)
+            map.erase(found);
+    });
+}
+
+bool css_ancestor_filter::may_match(const css_rule& rule) const {
+    const std::vector<compound_selector>& compounds = rule.selector.compounds;
+    for (std::size_t i = 0; i + 1 < compounds.size(); ++i) {
+        const compound_selector& compound = compounds[i];
+        if (compound.has_id && !ids_.count(compound.id))
+            return false;
+        if (compound.has_tag && !tags_.count(compound.tag))
+            return false;
+        for (const std::string& name : compound.classes)
+            if (!classes_.count(name))
+                return false;
+    }
+    return true;
+}
+
 void apply_rules(const css_rule_index& index, const zarirevu::element_node& element,
-                 const css_declaration_sink& apply) {
+                 const css_declaration_sink& apply, const css_ancestor_filter* ancestors) {
     std::vector<std::uint32_t> candidates;
     index.candidates(element, candidates);
     for (const std::uint32_t position : candidates) {
         const css_rule& rule = index.rules()[position];
-        if (!rule_matches(rule, element))
+        if ((ancestors && !ancestors->may_match(rule)) || !rule_matches(rule, element))
             continue;
         for (const css_declaration& declaration : rule.declarations)
             apply(declaration);

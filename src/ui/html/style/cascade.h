@@ -20,6 +20,8 @@ struct cascade_sheets {
     const css_rule_index& builtin;
     const css_rule_index& host;
     const css_rule_index& document;
+    // The ancestors of the element being styled.
+    css_ancestor_filter& ancestors;
 };
 
 // Styles the element and its descendants.
