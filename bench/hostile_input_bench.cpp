@@ -4,6 +4,7 @@
 // 10,000 times. Each should take a fraction of a second.
 #include "core/json/json_reader.h"
 #include "platform/window/key_binding_table.h"
+#include "ui/html/css/css_selector.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/style/cascade.h"
 #include "ui/html/style/style_state.h"
@@ -108,6 +109,19 @@ void bm_rules_10k_on_500_deep_tree(benchmark::State& state) {
         styled(html, sheet);
 }
 
+// 3 MB of selectors: one list of short compounds with classes, and one descendant chain.
+void bm_selectors_3mb(benchmark::State& state, const char* unit, const char* joiner) {
+    std::string sheet;
+    while (sheet.size() < 3'000'000)
+        sheet += std::string(sheet.empty() ? "" : joiner) + unit;
+    sheet += " { color: red; margin: 1px }";
+    for (auto _ : state) {
+        css_rule_list rules;
+        parse_css_stylesheet(substring(sheet), rules);
+        benchmark::DoNotOptimize(rules.size());
+    }
+}
+
 void bm_theme_variable_chain_10k_used_10k_times(benchmark::State& state) {
     std::string text = R"({"v0": "end")";
     for (int i = 1; i < 10'000; ++i)
@@ -133,6 +147,8 @@ BENCHMARK(bm_custom_properties_100k_on_one_element)->Unit(benchmark::kMillisecon
 BENCHMARK(bm_custom_properties_100k_on_every_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_var_chain_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_rules_10k_on_500_deep_tree)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(bm_selectors_3mb, list, "p.a.b", ",")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(bm_selectors_3mb, chain, "div.a", " ")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_theme_variable_chain_10k_used_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

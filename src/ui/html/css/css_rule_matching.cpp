@@ -24,8 +24,8 @@ bool any_class_word(substring value, Visit visit) {
     return false;
 }
 
-bool has_class_word(substring value, const std::string& name) {
-    return any_class_word(value, [&](substring word) { return word == substring(name); });
+bool has_class_word(substring value, substring name) {
+    return any_class_word(value, [&](substring word) { return word == name; });
 }
 
 void append_bucket(const std::unordered_map<std::string_view, std::vector<std::uint32_t>>& map,
@@ -41,17 +41,17 @@ bool compound_selector::matches(const zarirevu::element_node& element) const {
     const zarirevu::html_atoms& names = zarirevu::predefined_atoms();
     if (has_id) {
         const substring* value = element.attribute(names.id);
-        if (!value || *value != substring(id))
+        if (!value || *value != id)
             return false;
     }
-    if (has_tag && (!element.tag || element.tag->text() != substring(tag)))
+    if (has_tag && (!element.tag || element.tag->text() != tag))
         return false;
     if (classes.empty())
         return true;
     const substring* value = element.attribute(names.class_name);
     if (!value)
         return false;
-    for (const std::string& name : classes)
+    for (const substring name : classes)
         if (!has_class_word(*value, name))
             return false;
     return true;
@@ -78,7 +78,7 @@ void apply_rules(const css_rule_list& rules, const zarirevu::element_node& eleme
     for (const css_rule& rule : rules) {
         if (!rule_matches(rule, element))
             continue;
-        for (const css_declaration& declaration : rule.declarations)
+        for (const css_declaration& declaration : *rule.declarations)
             apply(declaration);
     }
 }
@@ -91,11 +91,11 @@ css_rule_index::css_rule_index(const css_rule_list& rules) : rules_(rules) {
             continue;
         const compound_selector& last = compounds.back();
         if (last.has_id)
-            by_id_[last.id].push_back(i);
+            by_id_[last.id.view()].push_back(i);
         else if (!last.classes.empty())
-            by_class_[last.classes.front()].push_back(i);
+            by_class_[last.classes.front().view()].push_back(i);
         else if (last.has_tag)
-            by_tag_[last.tag].push_back(i);
+            by_tag_[last.tag.view()].push_back(i);
         else
             universal_.push_back(i);
     }
@@ -151,12 +151,12 @@ bool css_ancestor_filter::may_match(const css_rule& rule) const {
     const std::vector<compound_selector>& compounds = rule.selector.compounds;
     for (std::size_t i = 0; i + 1 < compounds.size(); ++i) {
         const compound_selector& compound = compounds[i];
-        if (compound.has_id && !ids_.count(compound.id))
+        if (compound.has_id && !ids_.count(compound.id.view()))
             return false;
-        if (compound.has_tag && !tags_.count(compound.tag))
+        if (compound.has_tag && !tags_.count(compound.tag.view()))
             return false;
-        for (const std::string& name : compound.classes)
-            if (!classes_.count(name))
+        for (const substring name : compound.classes)
+            if (!classes_.count(name.view()))
                 return false;
     }
     return true;
@@ -170,7 +170,7 @@ void apply_rules(const css_rule_index& index, const zarirevu::element_node& elem
         const css_rule& rule = index.rules()[position];
         if ((ancestors && !ancestors->may_match(rule)) || !rule_matches(rule, element))
             continue;
-        for (const css_declaration& declaration : rule.declarations)
+        for (const css_declaration& declaration : *rule.declarations)
             apply(declaration);
     }
 }

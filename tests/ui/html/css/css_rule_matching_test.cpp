@@ -69,7 +69,8 @@ TEST_F(tree_fixture, matching_table) {
     };
     for (const row& r : rows) {
         css_rule_list rules;
-        parse_css_stylesheet(substring(std::string(r.selector) + " { x: 1 }"), rules);
+        const std::string text = std::string(r.selector) + " { x: 1 }";
+        parse_css_stylesheet(substring(text), rules);
         ASSERT_EQ(rules.size(), 1u) << r.selector;
         EXPECT_EQ(rule_matches(rules[0], *r.element), r.want) << r.selector;
     }
