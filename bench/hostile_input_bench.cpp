@@ -1,7 +1,8 @@
 // Inputs a package, a repository or a local process can hand the program, sized to find cost that
 // grows faster than the input: a key map of 100,000 bindings, 100,000 custom properties on one
-// element, a 100,000-deep chain of var() references, 10,000 rules on a 500-deep tree and a 10,000-long theme variable chain used
-// 10,000 times. Each should take a fraction of a second.
+// element, a 100,000-deep chain of var() references, 10,000 rules on a 500-deep tree, 3 MB of
+// selectors and a 10,000-long theme variable chain used 10,000 times. Each should take a fraction
+// of a second.
 #include "core/json/json_reader.h"
 #include "platform/window/key_binding_table.h"
 #include "ui/html/css/css_selector.h"

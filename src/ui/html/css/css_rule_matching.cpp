@@ -101,7 +101,8 @@ css_rule_index::css_rule_index(const css_rule_list& rules) : rules_(rules) {
     }
 }
 
-void css_rule_index::candidates(const zarirevu::element_node& element, std::vector<std::uint32_t>& out) const {
+void css_rule_index::candidates(const zarirevu::element_node& element,
+                                std::vector<std::uint32_t>& out) const {
     out.clear();
     const zarirevu::html_atoms& names = zarirevu::predefined_atoms();
     out.insert(out.end(), universal_.begin(), universal_.end());
