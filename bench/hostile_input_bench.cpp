@@ -1,9 +1,11 @@
 // Inputs a package, a repository or a local process can hand the program, sized to find cost that
 // grows faster than the input: a key map of 100,000 bindings, 100,000 custom properties on one
-// element, a 100,000-deep chain of var() references and a 10,000-long theme variable chain used
-// 10,000 times. Each should take a fraction of a second.
+// element, a 100,000-deep chain of var() references, 10,000 rules on a 500-deep tree, 3 MB of
+// selectors and a 10,000-long theme variable chain used 10,000 times. Each should take a fraction
+// of a second.
 #include "core/json/json_reader.h"
 #include "platform/window/key_binding_table.h"
+#include "ui/html/css/css_selector.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/style/cascade.h"
 #include "ui/html/style/style_state.h"
@@ -82,6 +84,45 @@ void bm_var_chain_100k(benchmark::State& state) {
         styled(html, "");
 }
 
+// 10,000 rules against a 500-deep tree: keyed on classes or ids no element has, on a tag no element
+// has, or on the tag of every element under an ancestor class no element has (which walks every
+// ancestor unless ruled out up front).
+void bm_rules_10k_on_500_deep_tree(benchmark::State& state) {
+    std::string sheet;
+    for (int i = 0; i < 10'000; ++i) {
+        if (i % 4 == 0)
+            sheet += ".c" + std::to_string(i) + " div { color: red }";
+        else if (i % 4 == 1)
+            sheet += "#n" + std::to_string(i) + " { color: blue }";
+        else if (i % 4 == 2)
+            sheet += "p.k" + std::to_string(i) + " { margin: 1px }";
+        else
+            sheet += "body .deep em { color: green }";
+    }
+    std::string html = "<body>";
+    for (int i = 0; i < 500; ++i)
+        html += "<div class='deep k" + std::to_string(i * 4 + 2) + "'>";
+    html += "x";
+    for (int i = 0; i < 500; ++i)
+        html += "</div>";
+    html += "</body>";
+    for (auto _ : state)
+        styled(html, sheet);
+}
+
+// 3 MB of selectors: one list of short compounds with classes, and one descendant chain.
+void bm_selectors_3mb(benchmark::State& state, const char* unit, const char* joiner) {
+    std::string sheet;
+    while (sheet.size() < 3'000'000)
+        sheet += std::string(sheet.empty() ? "" : joiner) + unit;
+    sheet += " { color: red; margin: 1px }";
+    for (auto _ : state) {
+        css_rule_list rules;
+        parse_css_stylesheet(substring(sheet), rules);
+        benchmark::DoNotOptimize(rules.size());
+    }
+}
+
 void bm_theme_variable_chain_10k_used_10k_times(benchmark::State& state) {
     std::string text = R"({"v0": "end")";
     for (int i = 1; i < 10'000; ++i)
@@ -106,6 +147,9 @@ BENCHMARK(bm_key_map_of_100k_bindings)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(bm_custom_properties_100k_on_one_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_custom_properties_100k_on_every_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_var_chain_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_rules_10k_on_500_deep_tree)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(bm_selectors_3mb, list, "p.a.b", ",")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(bm_selectors_3mb, chain, "div.a", " ")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_theme_variable_chain_10k_used_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -7,10 +7,12 @@
 #include "ostrel/layout/discovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 const command_line_flag command_line_flags[8] = {{"debug", &command_line::debug},
@@ -25,11 +27,14 @@ const command_line_flag command_line_flags[8] = {{"debug", &command_line::debug}
 namespace {
 
 // A decimal number read as atoi reads it (leading blanks, a sign, the digits up to the first
-// other character, 0 without any), except that a number past the 32-bit range is held at its
-// nearest end instead of being undefined.
-int32_t parse_line_number(const char* text) {
+// other character, 0 without any); empty when the digits name a number past the 32-bit range,
+// which atoi leaves undefined and which no file has as a line.
+std::optional<int32_t> parse_line_number(const char* text) {
+    errno = 0;
     const long long value = std::strtoll(text, nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
 }
 
 // The long options that only set a flag.
@@ -218,8 +223,15 @@ bool parse_command_line(int argc, char** argv, command_line& out) {
             action.kind = command_line_action_kind::blame;
             if (i + 1 < argc) {
                 action.text = relative_to_repository(repository, working_directory, argv[++i]);
-                if (i + 1 < argc)
-                    action.line = parse_line_number(argv[++i]);
+                if (i + 1 < argc) {
+                    const char* line_text = argv[++i];
+                    const std::optional<int32_t> line = parse_line_number(line_text);
+                    if (!line) {
+                        std::printf("Invalid line number %s\n", line_text);
+                        return false;
+                    }
+                    action.line = *line;
+                }
             }
             action.repository = std::move(repository);
             out.actions.push_back(std::move(action));

@@ -70,6 +70,15 @@ void match_scratch::keep_log(const capture_log& log) {
     capture_capacity_ = log.capacity;
 }
 
+size_t match_scratch::reserved_bytes() const {
+    // A loop, not recursion: lookaheads may nest a thousand deep.
+    size_t total = 0;
+    for (const match_scratch* scratch = this; scratch != nullptr; scratch = scratch->nested_.get()) {
+        total += scratch->thread_capacity_ + size_t{scratch->capture_capacity_} * sizeof(capture_record);
+    }
+    return total;
+}
+
 match_scratch& match_scratch::nested() {
     if (nested_ == nullptr) {
         nested_ = std::make_unique<match_scratch>();

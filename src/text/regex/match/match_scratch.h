@@ -82,6 +82,8 @@ public:
     // Lookahead work each search may spend (default_lookahead_work).
     uint64_t lookahead_work() const { return lookahead_work_; }
     void set_lookahead_work(uint64_t work) { lookahead_work_ = work; }
+    // Bytes of thread buffers and capture storage this scratch and its nested ones hold.
+    size_t reserved_bytes() const;
 
 private:
     uint8_t* thread_buffer_ = nullptr;

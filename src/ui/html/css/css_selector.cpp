@@ -28,7 +28,7 @@ bool css_parser::parse_selector(css_selector& out) {
             consumed = true;
         } else if (current().kind == css_token_kind::ident) {
             compound.has_tag = true;
-            compound.tag = current().text.to_string();
+            compound.tag = current().text;
             advance();
             consumed = true;
         }
@@ -40,14 +40,14 @@ bool css_parser::parse_selector(css_selector& out) {
                     more = false;
                     break;
                 }
-                compound.classes.push_back(look_ahead().text.to_string());
+                compound.classes.push_back(look_ahead().text);
                 advance();
                 advance();
                 consumed = true;
                 break;
             case css_token_kind::hash_id:
                 compound.has_id = true;
-                compound.id = current().text.to_string();
+                compound.id = current().text;
                 advance();
                 consumed = true;
                 break;
@@ -87,11 +87,11 @@ void parse_css_stylesheet(substring text, css_rule_list& out) {
         parser.parse_selector_list(selectors);
         if (!parser.accept(css_token_kind::open_brace))
             return;
-        std::vector<css_declaration> declarations;
-        parser.parse_declarations(declarations);
+        auto declarations = std::make_shared<std::vector<css_declaration>>();
+        parser.parse_declarations(*declarations);
         parser.accept(css_token_kind::close_brace);
-        for (const css_selector& selector : selectors)
-            out.push_back(css_rule{selector, declarations});
+        for (css_selector& selector : selectors)
+            out.push_back(css_rule{std::move(selector), declarations});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/html/css/css_value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,11 @@ class element_node;
 struct compound_selector {
     bool has_id = false;
     bool has_tag = false;
-    // Without the "#".
-    std::string id;
+    // Without the "#". These view the sheet text, as the declarations do.
+    substring id;
     // As written: upper-case type selectors match nothing.
-    std::string tag;
-    std::vector<std::string> classes;
+    substring tag;
+    std::vector<substring> classes;
 
     // Byte-exact and case-sensitive.
     bool matches(const zarirevu::element_node& element) const;
@@ -31,10 +32,11 @@ struct css_selector {
     std::vector<compound_selector> compounds;
 };
 
-// The declarations view the sheet text, which must outlive the rule.
+// The selector and the declarations view the sheet text, which must outlive the rule. The selectors
+// of one group share their block.
 struct css_rule {
     css_selector selector;
-    std::vector<css_declaration> declarations;
+    std::shared_ptr<const std::vector<css_declaration>> declarations;
 };
 
 using css_rule_list = std::vector<css_rule>;

@@ -2,7 +2,6 @@
 #include "ui/html/style/cascade.h"
 
 #include "ui/html/css/css_parser.h"
-#include "ui/html/css/css_rule_matching.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/dom/html_atoms.h"
 #include "ui/html/style/css_properties.h"
@@ -65,9 +64,9 @@ void cascade(document& doc, element_node& element, const cascade_sheets& sheets,
     const css_declaration_sink apply = [&](const css_declaration& declaration) {
         apply_css_declaration(declaration, parent_state, parent_style, state, variables, restore);
     };
-    apply_rules(sheets.builtin, element, apply);
-    apply_rules(sheets.host, element, apply);
-    apply_rules(sheets.document, element, apply);
+    apply_rules(sheets.builtin, element, apply, &sheets.ancestors);
+    apply_rules(sheets.host, element, apply, &sheets.ancestors);
+    apply_rules(sheets.document, element, apply, &sheets.ancestors);
 
     const html_atoms& names = predefined_atoms();
     // Declarations of the attribute are bound as custom properties until the subtree is done.
@@ -96,9 +95,11 @@ void cascade(document& doc, element_node& element, const cascade_sheets& sheets,
     to_computed_style(state, computed);
     element.style = computed;
 
+    sheets.ancestors.push(element);
     for (const auto& child : element.children)
         if (child->is_element())
             cascade(doc, static_cast<element_node&>(*child), sheets, state, computed, variables);
+    sheets.ancestors.pop(element);
     restore_css_variables(restore, variables);
 }
 
@@ -124,7 +125,12 @@ void document::apply_styles(substring builtin_sheet, substring host_sheet, const
     computed_style host_style;
     to_computed_style(host_state, host_style);
     css_variable_table variables;
-    cascade(*this, *root_, cascade_sheets{builtin, host, own}, host_state, host_style, variables);
+    const css_rule_index builtin_index(builtin);
+    const css_rule_index host_index(host);
+    const css_rule_index own_index(own);
+    css_ancestor_filter ancestors;
+    cascade(*this, *root_, cascade_sheets{builtin_index, host_index, own_index, ancestors}, host_state,
+            host_style, variables);
 }
 
 } // namespace zarirevu

@@ -2,7 +2,7 @@
 // own style attribute, with inheritance, scoped custom properties and shared fonts.
 #pragma once
 
-#include "ui/html/css/css_selector.h"
+#include "ui/html/css/css_rule_matching.h"
 #include "ui/html/css/css_variable_table.h"
 #include "ui/html/style/style_state.h"
 
@@ -17,9 +17,11 @@ class element_node;
 extern const char* const builtin_style_sheet;
 
 struct cascade_sheets {
-    const css_rule_list& builtin;
-    const css_rule_list& host;
-    const css_rule_list& document;
+    const css_rule_index& builtin;
+    const css_rule_index& host;
+    const css_rule_index& document;
+    // The ancestors of the element being styled.
+    css_ancestor_filter& ancestors;
 };
 
 // Styles the element and its descendants.

@@ -99,6 +99,27 @@ TEST(bounded_search, lookahead_work_past_the_allowance_gives_up_cleanly) {
     }
 }
 
+// Each lookahead nesting level keeps a scratch of its own with buffers sized by the program, so a
+// thousand levels of a program this size hold several hundred MB; what must not come back is a fixed
+// large reservation per level, which took the whole address space a 4 GB limit allows.
+TEST(bounded_search, a_thousand_nested_lookaheads_reserve_what_they_need) {
+    const std::string pattern = repeat("(?=a", 1000) + repeat(")", 1000) + "a";
+    fast_regex regex;
+    regex_parse_error error;
+    ASSERT_TRUE(regex.compile(pattern, 0, &error)) << error.message;
+    match_scratch scratch;
+    regex_span found{};
+    std::vector<regex_span> groups;
+    const std::string text = "b" + std::string(1200, 'a');
+    const substring all(text);
+    ASSERT_TRUE(regex.match_captures_in(all, all, &found, &groups, scratch));
+    EXPECT_EQ(scratch.failure(), nullptr);
+    EXPECT_EQ(found.first - text.data(), 1);
+    EXPECT_EQ(found.second - text.data(), 2);
+    EXPECT_GT(scratch.reserved_bytes(), 0u);
+    EXPECT_LT(scratch.reserved_bytes(), size_t{1} << 30);
+}
+
 TEST(bounded_search, a_search_that_gave_up_says_so_until_the_next_search) {
     fast_regex regex;
     ASSERT_TRUE(regex.compile("(?:(?!a*b)a)*c", 0));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,7 +69,8 @@ TEST_F(tree_fixture, matching_table) {
     };
     for (const row& r : rows) {
         css_rule_list rules;
-        parse_css_stylesheet(substring(std::string(r.selector) + " { x: 1 }"), rules);
+        const std::string text = std::string(r.selector) + " { x: 1 }";
+        parse_css_stylesheet(substring(text), rules);
         ASSERT_EQ(rules.size(), 1u) << r.selector;
         EXPECT_EQ(rule_matches(rules[0], *r.element), r.want) << r.selector;
     }
@@ -98,6 +100,46 @@ TEST_F(tree_fixture, equal_specificity_keeps_source_order) {
     std::string out;
     apply_rules(rules, *note, [&](const css_declaration& d) { out += d.values[0].text.to_string() + " "; });
     EXPECT_EQ(out, "red blue ");
+}
+
+// The index, alone and with the ancestors' filter, must hand the cascade exactly what trying every
+// rule would, in the same order: ids, repeated and missing class words, the universal key, several
+// rules per key, equal specificity and left compounds that only some ancestors satisfy.
+TEST_F(tree_fixture, indexed_matching_equals_trying_every_rule) {
+    element_node* twice = add_element(doc, plain_p, "em", {{"class", "a a b"}, {"id", "main"}});
+    element_node* empty_class = add_element(doc, twice, "b", {{"class", ""}});
+    const std::string sheet_text =
+        "* { u: 1 } p { p1: 1 } .a { a1: 1 } #main { m1: 1 } span.a { sa: 1 } .b.a { ba: 1 } "
+        "div p { dp: 1 } p { p2: 1 } .a { a2: 1 } em#main.a { ema: 1 } body * { bs: 1 } .zz { zz: 1 } "
+        "#nope { no: 1 } P { up: 1 } .outer .a { oa: 1 } * .b { sb: 1 } html em { he: 1 } b { b1: 1 } "
+        "#main.a b { mb: 1 } .a.b b { abb: 1 } .outer.zz span { oz: 1 } p#main .b { pmb: 1 } .a .a { aa: 1 }";
+    css_rule_list rules;
+    parse_css_stylesheet(substring(sheet_text), rules);
+    sort_rules(rules);
+    const css_rule_index index(rules);
+    for (const element_node* element : {html, body, div, note, span, plain_p, twice, empty_class}) {
+        std::string every;
+        std::string indexed;
+        apply_rules(rules, *element, [&](const css_declaration& d) { every += d.name.to_string() + " "; });
+        apply_rules(index, *element, [&](const css_declaration& d) { indexed += d.name.to_string() + " "; });
+        EXPECT_EQ(indexed, every) << element->tag->text().to_string();
+        EXPECT_NE(every.find("u "), std::string::npos);
+
+        std::vector<const element_node*> chain;
+        for (const element_node* above = element->parent; above; above = above->parent)
+            chain.insert(chain.begin(), above);
+        css_ancestor_filter ancestors;
+        // A sibling pushed and popped first must leave nothing behind.
+        ancestors.push(*div);
+        ancestors.pop(*div);
+        for (const element_node* above : chain)
+            ancestors.push(*above);
+        std::string filtered;
+        apply_rules(
+            index, *element, [&](const css_declaration& d) { filtered += d.name.to_string() + " "; },
+            &ancestors);
+        EXPECT_EQ(filtered, every) << element->tag->text().to_string();
+    }
 }
 
 } // namespace

@@ -15,11 +15,11 @@ std::string describe_selector(const css_selector& selector) {
     for (const compound_selector& c : selector.compounds) {
         if (!out.empty())
             out += ' ';
-        std::string compound = c.has_tag ? c.tag : "";
+        std::string compound = c.has_tag ? c.tag.to_string() : "";
         if (c.has_id)
-            compound += "#" + c.id;
-        for (const std::string& name : c.classes)
-            compound += "." + name;
+            compound += "#" + c.id.to_string();
+        for (const substring name : c.classes)
+            compound += "." + name.to_string();
         out += compound.empty() ? "*" : compound;
     }
     return out;
@@ -29,7 +29,7 @@ std::string describe_sheet(const css_rule_list& rules) {
     std::string out;
     for (const css_rule& rule : rules) {
         out += describe_selector(rule.selector) + "{";
-        for (const css_declaration& d : rule.declarations)
+        for (const css_declaration& d : *rule.declarations)
             out += d.name.to_string() + ":" + describe_values(d.values) + ";";
         out += "}";
     }

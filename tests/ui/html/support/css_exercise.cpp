@@ -41,12 +41,12 @@ void exercise_css(substring text) {
     parse_css_stylesheet(text, rules);
     css_variable_table variables;
     for (const css_rule& rule : rules)
-        for (const css_declaration& declaration : rule.declarations)
+        for (const css_declaration& declaration : *rule.declarations)
             if (declaration.name.starts_with(substring("--")))
                 variables.insert(declaration.name, &declaration);
     colors_of(values, variables);
     for (const css_rule& rule : rules)
-        for (const css_declaration& declaration : rule.declarations)
+        for (const css_declaration& declaration : *rule.declarations)
             colors_of(declaration.values, variables);
     sort_rules(rules);
 
