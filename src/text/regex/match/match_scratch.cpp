@@ -27,9 +27,7 @@ uint8_t* match_scratch::threads(size_t bytes) {
     if (bytes <= thread_capacity_) {
         return thread_buffer_;
     }
-    // Small buffers take a common size; larger ones only what the program needs, since every
-    // lookahead nesting level holds its own.
-    size_t size = bytes <= 4064 ? 4064 : (bytes + 4095) / 4096 * 4096;
+    const size_t size = thread_buffer_size(bytes);
     std::free(thread_buffer_);
     // Nothing needs zeros but the visit stamps, which next_stamp clears.
     thread_buffer_ = static_cast<uint8_t*>(std::malloc(size));
@@ -40,6 +38,12 @@ uint8_t* match_scratch::threads(size_t bytes) {
     thread_capacity_ = size;
     stamp_count_ = 0;
     return thread_buffer_;
+}
+
+size_t match_scratch::thread_buffer_size(size_t bytes) {
+    // Small buffers take a common size; larger ones only what the program needs, since every
+    // lookahead nesting level holds its own.
+    return bytes <= 4064 ? 4064 : (bytes + 4095) / 4096 * 4096;
 }
 
 uint32_t match_scratch::next_stamp(uint32_t* stamps, size_t count) {

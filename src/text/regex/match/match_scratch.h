@@ -12,6 +12,10 @@ inline constexpr uint32_t max_capture_records = uint32_t{1} << 20;
 // Thread runs inside lookaheads one search may spend before it gives up as too complex: bodies
 // that scan to the text end at every position would otherwise cost the square of the text.
 inline constexpr uint64_t default_lookahead_work = 10'000'000;
+// Thread buffer bytes one search may hold across its lookahead nesting levels before it gives up
+// as too complex: each level holds buffers sized by the whole program, so deep nesting of a
+// large program would otherwise take depth times program size.
+inline constexpr size_t max_search_buffer_bytes = size_t{64} << 20;
 // What a search that gave up reports.
 inline constexpr const char* match_too_complex = "match too complex";
 
@@ -67,6 +71,8 @@ public:
 
     // At least bytes of thread buffer, or null when that much cannot be had.
     uint8_t* threads(size_t bytes);
+    // What threads(bytes) holds when it has to allocate.
+    static size_t thread_buffer_size(size_t bytes);
     // The capture storage as a log of count 0, with room for 1024 records when it has none.
     capture_log take_log(bool need_room);
     void keep_log(const capture_log& log);

@@ -113,7 +113,11 @@ public:
         const size_t words = 3 * n;
         const size_t index_bytes =
             (words * sizeof(uint32_t) + alignof(thread) - 1) / alignof(thread) * alignof(thread);
-        uint8_t* buffer = scratch_.threads(index_bytes + 3 * n * sizeof(thread));
+        const size_t bytes = index_bytes + 3 * n * sizeof(thread);
+        if (!charge_level(bytes)) {
+            return false;
+        }
+        uint8_t* buffer = scratch_.threads(bytes);
         if (buffer == nullptr) {
             args_.budget->exhausted = true;
             return false;
@@ -232,6 +236,22 @@ private:
                 }
             }
         }
+    }
+
+    // A level's buffers are the same size on every run, so each nesting level is charged once.
+    bool charge_level(size_t bytes) {
+        search_budget& budget = *args_.budget;
+        if (args_.depth < budget.levels_charged) {
+            return true;
+        }
+        const size_t held = match_scratch::thread_buffer_size(bytes);
+        if (held > budget.buffer_bytes) {
+            budget.exhausted = true;
+            return false;
+        }
+        budget.buffer_bytes -= held;
+        budget.levels_charged = args_.depth + 1;
+        return true;
     }
 
     // One thread's step inside a lookahead, against the search's lookahead work.
@@ -521,7 +541,8 @@ bool run_any(match_scratch& scratch, const run_program_args& args, capture_log& 
 template <class Unit>
 bool run_search(match_scratch& scratch, const run_program_args& args, capture_log& log,
                 const run_range<Unit>& range, raw_match& out) {
-    search_budget budget{scratch.lookahead_work(), false};
+    search_budget budget;
+    budget.lookahead_work = scratch.lookahead_work();
     run_program_args top = args;
     top.budget = &budget;
     top.owns_log = true;

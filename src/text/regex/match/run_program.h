@@ -23,6 +23,9 @@ struct run_range {
 struct search_budget {
     uint64_t lookahead_work = 0;
     bool exhausted = false;
+    // Thread buffer bytes still to be had, and how many nesting levels have taken theirs.
+    size_t buffer_bytes = max_search_buffer_bytes;
+    uint32_t levels_charged = 0;
 };
 
 struct run_program_args {

@@ -99,25 +99,39 @@ TEST(bounded_search, lookahead_work_past_the_allowance_gives_up_cleanly) {
     }
 }
 
-// Each lookahead nesting level keeps a scratch of its own with buffers sized by the program, so a
-// thousand levels of a program this size hold several hundred MB; what must not come back is a fixed
-// large reservation per level, which took the whole address space a 4 GB limit allows.
-TEST(bounded_search, a_thousand_nested_lookaheads_reserve_what_they_need) {
-    const std::string pattern = repeat("(?=a", 1000) + repeat(")", 1000) + "a";
-    fast_regex regex;
-    regex_parse_error error;
-    ASSERT_TRUE(regex.compile(pattern, 0, &error)) << error.message;
-    match_scratch scratch;
-    regex_span found{};
-    std::vector<regex_span> groups;
+// Each lookahead nesting level holds buffers sized by the whole program, so a thousand levels of a
+// program this size would take several hundred MB: the search gives up as too complex once its
+// levels would pass 64 MiB, and a shallower nesting of the same program still matches.
+TEST(bounded_search, deep_lookahead_nesting_stays_within_the_search_buffer_bound) {
     const std::string text = "b" + std::string(1200, 'a');
     const substring all(text);
-    ASSERT_TRUE(regex.match_captures_in(all, all, &found, &groups, scratch));
-    EXPECT_EQ(scratch.failure(), nullptr);
-    EXPECT_EQ(found.first - text.data(), 1);
-    EXPECT_EQ(found.second - text.data(), 2);
-    EXPECT_GT(scratch.reserved_bytes(), 0u);
-    EXPECT_LT(scratch.reserved_bytes(), size_t{1} << 30);
+    struct nesting_case {
+        size_t depth;
+        bool gives_up;
+    };
+    for (const nesting_case& c : {nesting_case{1000, true}, nesting_case{20, false}}) {
+        SCOPED_TRACE(c.depth);
+        const std::string pattern = repeat("(?=a", c.depth) + repeat(")", c.depth) + "a";
+        fast_regex regex;
+        regex_parse_error error;
+        ASSERT_TRUE(regex.compile(pattern, 0, &error)) << error.message;
+        match_scratch scratch;
+        regex_span found{};
+        std::vector<regex_span> groups;
+        const bool matched = regex.match_captures_in(all, all, &found, &groups, scratch);
+        if (c.gives_up) {
+            EXPECT_FALSE(matched);
+            ASSERT_NE(scratch.failure(), nullptr);
+            EXPECT_STREQ(scratch.failure(), match_too_complex);
+        } else {
+            ASSERT_TRUE(matched);
+            EXPECT_EQ(scratch.failure(), nullptr);
+            EXPECT_EQ(found.first - text.data(), 1);
+            EXPECT_EQ(found.second - text.data(), 2);
+        }
+        EXPECT_GT(scratch.reserved_bytes(), 0u);
+        EXPECT_LE(scratch.reserved_bytes(), max_search_buffer_bytes);
+    }
 }
 
 TEST(bounded_search, a_search_that_gave_up_says_so_until_the_next_search) {
