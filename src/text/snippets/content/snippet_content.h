@@ -27,6 +27,8 @@ struct snippet_node {
     snippet_node* parent = nullptr;
     std::unique_ptr<snippet_node> placeholder;
     std::unique_ptr<snippet_node> next;
+    // Set by parsing on the first occurrence of a numbered field whose placeholder the others share.
+    bool shares_placeholder = false;
 
     snippet_node() = default;
     snippet_node(const snippet_node&) = delete;

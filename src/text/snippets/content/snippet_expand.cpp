@@ -29,16 +29,16 @@ std::optional<snippet_transform> compile_node_transform(const snippet_node& node
 }
 
 void record_region(const snippet_node& node, int32_t key, uint32_t start, uint32_t end, field_map& fields) {
-    field_entry& entry = fields[key];
     if (node.regex.empty()) {
-        entry.regions.emplace_back(start, end);
+        fields[key].regions.emplace_back(start, end);
         return;
     }
+    // A transform that does not compile leaves no trace, not even an empty tab stop.
     std::optional<snippet_transform> transform = compile_node_transform(node);
     if (!transform)
         return;
     // The source marks hold the key until the field's first plain region is known.
-    entry.mirrors.push_back(field_mirror{uint32_t(key), uint32_t(key), start, end, std::move(*transform)});
+    fields[key].mirrors.push_back(field_mirror{uint32_t(key), uint32_t(key), start, end, std::move(*transform)});
 }
 
 void expand_nodes(const snippet_node* node, const snippet_variables& variables, snippet_expansion& out,

@@ -47,14 +47,18 @@ snippet_node* open_placeholder(snippet_node* field) {
 constexpr size_t share_budget = 100000;
 
 struct sharing {
-    std::map<std::u32string, const snippet_node*> recorded;
+    // Copies of the recorded lists, taken before sharing changes the tree: sharing frees the
+    // placeholders it replaces, and a recorded list may lie inside one of them.
+    std::map<std::u32string, std::unique_ptr<snippet_node>> recorded;
     size_t copied = 0;
 
-    void collect(const snippet_node* node) {
+    void collect(snippet_node* node) {
         for (; node; node = node->next.get()) {
             if (node->kind == snippet_node::field_kind && is_field_number(node->name) && node->regex.empty() &&
-                node->placeholder)
-                recorded.emplace(node->name, node->placeholder.get());
+                node->placeholder && !recorded.contains(node->name)) {
+                recorded.emplace(node->name, copy_snippet_nodes(*node->placeholder));
+                node->shares_placeholder = true;
+            }
             collect(node->placeholder.get());
         }
     }
@@ -82,9 +86,9 @@ struct sharing {
         for (; node; node = node->next.get()) {
             if (node->kind == snippet_node::field_kind && is_field_number(node->name)) {
                 auto found = recorded.find(node->name);
-                if (found != recorded.end() && node->placeholder.get() != found->second &&
-                    !inside_same_field(node) && copied < share_budget) {
-                    copied += count(found->second);
+                if (found != recorded.end() && !node->shares_placeholder && !inside_same_field(node) &&
+                    copied < share_budget) {
+                    copied += count(found->second.get());
                     node->placeholder = copy_snippet_nodes(*found->second);
                     set_parents(node->placeholder.get(), node);
                 }

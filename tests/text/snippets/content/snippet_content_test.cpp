@@ -85,6 +85,9 @@ TEST(SnippetContent, ExpansionTable) {
         {"${NAME/A/o/i}", "oda", "[3,3)"},
         {"${1:${1:x}}", "x", "[0,1)[0,1) | [1,1)"},
         {"${1:bad} ${1/(/X/}", "bad bad", "[0,3) | [7,7)"},
+        {"${2/(/X/}", "", "[0,0)"},
+        {"${0:b}:${0:${1:x}} $1", "b:b x", "[4,5) | [0,1)[2,3)"},
+        {"${2:y} ${1:$2} $1", "y y y", "[2,3)[4,5) | [0,1)[2,3)[4,5) | [5,5)"},
     };
     const snippet_variables variables{{U"SELECTION", U""}, {U"SEL", U""}, {U"NAME", U"Ada"}};
     for (const row& r : rows) {
