@@ -133,8 +133,8 @@ public:
 
     // The buffer's search, which the match highlight uses. Until the storage's search exists the
     // owner provides it.
-    using find_function = std::function<void(TextBuffer&, const std::u32string& pattern, text_region within,
-                                             region_set& out)>;
+    using find_function =
+        std::function<void(TextBuffer&, const std::u32string& pattern, text_region within, region_set& out)>;
     void set_find(find_function find) { find_ = std::move(find); }
     void find(const std::u32string& pattern, text_region within, region_set& out) {
         if (find_)

@@ -69,9 +69,13 @@ public:
     // The current field gives way to all fields of other; the index then names the first of them.
     void replace_current(const snippet_field_set& other);
     void mark_current_points(snippet_point_set& points) const;
-    bool equal(const snippet_field_set& other) const { return fields == other.fields && current == other.current; }
+    bool equal(const snippet_field_set& other) const {
+        return fields == other.fields && current == other.current;
+    }
     // Null when the index is past the fields.
-    const snippet_point_field* current_field() const { return current < fields.size() ? &fields[current] : nullptr; }
+    const snippet_point_field* current_field() const {
+        return current < fields.size() ? &fields[current] : nullptr;
+    }
 
     std::vector<snippet_point_field> fields;
     uint32_t current = 0;

@@ -32,8 +32,8 @@ void grow_area(region_set& area, int64_t pos, int64_t delta) {
 } // namespace
 
 bool same_entry(const region_entry& x, const region_entry& y) {
-    return region_set_equal(x.regions, y.regions) && x.scope == y.scope && x.icon == y.icon && x.flags == y.flags &&
-           x.items == y.items;
+    return region_set_equal(x.regions, y.regions) && x.scope == y.scope && x.icon == y.icon &&
+           x.flags == y.flags && x.items == y.items;
 }
 
 TextBufferSelection::TextBufferSelection(SP<TextBuffer> buffer)
@@ -69,7 +69,8 @@ void TextBufferSelection::adjust_for_edit(int64_t pos, int64_t delta, bool stay)
         if (delta <= 0)
             region_set_adjust_erase(entry.regions, erased, false);
         else
-            region_set_adjust_insert(entry.regions, pos, delta, (entry.flags & region_entry::stay_flag) != 0, false);
+            region_set_adjust_insert(entry.regions, pos, delta, (entry.flags & region_entry::stay_flag) != 0,
+                                     false);
         if (entry.items)
             for (auto& item : *entry.items)
                 if (item.first >= pos)
@@ -87,8 +88,10 @@ void TextBufferSelection::select_current_field() {
     selection_ = region_set_copy(regions);
     buffer_->clear_mirrors();
     for (const snippet_point_transform& t : field->transforms) {
-        const text_region source{points_.find(t.source_start).position, points_.find(t.source_end).position, -1.0};
-        const text_region target{points_.find(t.target_start).position, points_.find(t.target_end).position, -1.0};
+        const text_region source{points_.find(t.source_start).position, points_.find(t.source_end).position,
+                                 -1.0};
+        const text_region target{points_.find(t.target_start).position, points_.find(t.target_end).position,
+                                 -1.0};
         const bool target_first = points_.index_of(t.target_start) < points_.index_of(t.source_start);
         buffer_->add_mirror(source, target, t.pattern, t.format, t.flags, target_first);
     }

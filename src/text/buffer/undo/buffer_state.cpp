@@ -31,7 +31,8 @@ bool operator==(const buffer_state& x, const buffer_state& y) {
         const selection_snapshot& a = x.selections[i];
         const selection_snapshot& b = y.selections[i];
         if (a.selection != b.selection || !(a.points == b.points) || !a.fields.equal(b.fields) ||
-            !region_set_equal(a.snippet_area, b.snippet_area) || !same_keyed(a.keyed_regions, b.keyed_regions))
+            !region_set_equal(a.snippet_area, b.snippet_area) ||
+            !same_keyed(a.keyed_regions, b.keyed_regions))
             return false;
     }
     return true;

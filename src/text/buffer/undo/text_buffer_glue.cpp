@@ -26,7 +26,8 @@ void TextBuffer::glue_marked_undo_groups() {
     if (m < macro_mark_)
         macro_mark_ = -1;
     const size_t n = undo_.size();
-    const bool glue = m >= 0 && (n >= size_t(m) + 2 || (n == size_t(m) + 1 && undo_.top()->repeat_count != 1));
+    const bool glue =
+        m >= 0 && (n >= size_t(m) + 2 || (n == size_t(m) + 1 && undo_.top()->repeat_count != 1));
     if (!glue)
         return;
     auto glued = std::make_unique<undo_group>();

@@ -83,7 +83,8 @@ struct snippet_expansion {
 };
 
 // Appends the expansion of content; false (nothing appended) when the content does not parse.
-bool expand_snippet_content(u32_range content, const snippet_variables& variables, snippet_expansion& expansion);
+bool expand_snippet_content(u32_range content, const snippet_variables& variables,
+                            snippet_expansion& expansion);
 // The text expanded with the variables, UTF-8 in and out; the empty text when it does not parse.
 std::string expand_variables(const std::string& text, const std::map<std::string, std::string>& variables);
 // The input through the node's transform; unchanged when the node has none or it does not compile.

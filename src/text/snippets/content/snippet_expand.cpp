@@ -38,7 +38,8 @@ void record_region(const snippet_node& node, int32_t key, uint32_t start, uint32
     if (!transform)
         return;
     // The source marks hold the key until the field's first plain region is known.
-    fields[key].mirrors.push_back(field_mirror{uint32_t(key), uint32_t(key), start, end, std::move(*transform)});
+    fields[key].mirrors.push_back(
+        field_mirror{uint32_t(key), uint32_t(key), start, end, std::move(*transform)});
 }
 
 void expand_nodes(const snippet_node* node, const snippet_variables& variables, snippet_expansion& out,
@@ -93,7 +94,8 @@ std::u32string apply_transform(const snippet_node& node, const std::u32string& i
     }
 }
 
-bool expand_snippet_content(u32_range content, const snippet_variables& variables, snippet_expansion& expansion) {
+bool expand_snippet_content(u32_range content, const snippet_variables& variables,
+                            snippet_expansion& expansion) {
     snippet_node root;
     if (parse_snippet(content, root) != snippet_parse_ok)
         return false;

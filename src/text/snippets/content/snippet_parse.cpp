@@ -54,8 +54,8 @@ struct sharing {
 
     void collect(snippet_node* node) {
         for (; node; node = node->next.get()) {
-            if (node->kind == snippet_node::field_kind && is_field_number(node->name) && node->regex.empty() &&
-                node->placeholder && !recorded.contains(node->name)) {
+            if (node->kind == snippet_node::field_kind && is_field_number(node->name) &&
+                node->regex.empty() && node->placeholder && !recorded.contains(node->name)) {
                 recorded.emplace(node->name, copy_snippet_nodes(*node->placeholder));
                 node->shares_placeholder = true;
             }

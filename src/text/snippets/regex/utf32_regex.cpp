@@ -53,7 +53,8 @@ utf32_regex utf32_regex::compile(u32_range pattern, uint32_t options) {
     if (options & icase)
         syntax |= rc::icase;
     utf32_regex out;
-    out.expression_ = std::make_unique<expression>(expression{boost_u32_regex(pattern.begin, pattern.end, syntax)});
+    out.expression_ =
+        std::make_unique<expression>(expression{boost_u32_regex(pattern.begin, pattern.end, syntax)});
     return out;
 }
 
@@ -85,7 +86,8 @@ bool utf32_regex::find_groups(u32_range text, std::vector<regex_group_range>& gr
     return true;
 }
 
-std::u32string utf32_regex::replace(u32_range text, const utf32_regex& regex, u32_range format, int32_t flags) {
+std::u32string utf32_regex::replace(u32_range text, const utf32_regex& regex, u32_range format,
+                                    int32_t flags) {
     if (!regex.expression_)
         return std::u32string(text.begin, text.end);
     std::u32string out;

@@ -54,8 +54,16 @@ TEST(selection, edits_move_what_the_selection_holds) {
         {"text at an area's start grows it", {{2, 2}}, {{3, 6}}, {}, 3, 2, false, {{2, 2}}, {{3, 8}}, {}},
         {"text before an area moves it", {{0, 0}}, {{3, 6}}, {}, 1, 2, false, {{0, 0}}, {{5, 8}}, {}},
         {"text after an area leaves it", {{0, 0}}, {{3, 6}}, {}, 7, 2, false, {{0, 0}}, {{3, 6}}, {}},
-        {"erasing shrinks and drops empty folds", {{12, 12}}, {}, {{2, 4}, {10, 14}}, 1, -4, false, {{10, 10}},
-         {}, {{6, 10}}},
+        {"erasing shrinks and drops empty folds",
+         {{12, 12}},
+         {},
+         {{2, 4}, {10, 14}},
+         1,
+         -4,
+         false,
+         {{10, 10}},
+         {},
+         {{6, 10}}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -162,9 +170,15 @@ TEST(selection, fields_select_mirror_and_end_when_the_caret_leaves) {
     const uint32_t first = s->points().add_points({5, 6, 10, 11, 13, 13});
     snippet_field_set fields;
     fields.add_region(0, first, first + 1);
-    fields.add_transform(0, snippet_point_transform{first, first + 1, first + 2, first + 3,
-                                                    utf32_regex::compile(u32_range(U".+"), 0), U"[$0]",
-                                                    utf32_regex::format_all, });
+    fields.add_transform(0, snippet_point_transform{
+                                first,
+                                first + 1,
+                                first + 2,
+                                first + 3,
+                                utf32_regex::compile(u32_range(U".+"), 0),
+                                U"[$0]",
+                                utf32_regex::format_all,
+                            });
     fields.add_region(1, first + 4, first + 5);
     s->fields().replace_current(fields);
     s->fields().mark_current_points(s->points());
@@ -228,13 +242,15 @@ TEST(selection, the_match_cache_searches_only_where_it_must) {
         text += U"ab-";
     buffer_fixture f(text);
     int searches = 0;
-    f.buffer->set_find([&](TextBuffer& buffer, const std::u32string& pattern, text_region within, region_set& out) {
-        ++searches;
-        const std::u32string all = buffer.all_characters();
-        for (size_t at = all.find(pattern, size_t(within.a));
-             at != std::u32string::npos && int64_t(at + pattern.size()) <= within.b; at = all.find(pattern, at + 1))
-            region_set_add(out, text_region{int64_t(at), int64_t(at + pattern.size()), -1.0});
-    });
+    f.buffer->set_find(
+        [&](TextBuffer& buffer, const std::u32string& pattern, text_region within, region_set& out) {
+            ++searches;
+            const std::u32string all = buffer.all_characters();
+            for (size_t at = all.find(pattern, size_t(within.a));
+                 at != std::u32string::npos && int64_t(at + pattern.size()) <= within.b;
+                 at = all.find(pattern, at + 1))
+                region_set_add(out, text_region{int64_t(at), int64_t(at + pattern.size()), -1.0});
+        });
     SP<TextBufferSelection> s = f.buffer->add_selection();
     struct row {
         const char* name;

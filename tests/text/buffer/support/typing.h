@@ -24,15 +24,16 @@ inline void type_into(TextBuffer& buffer, TextBufferSelection& selection, const 
             text_region r = selection.regions()[i];
             if (r.a != r.b)
                 buffer.eraseCharacters(r);
-            buffer.insertCharacters(std::min(selection.regions()[i].a, selection.regions()[i].b), u32_range(one),
-                                    true, true);
+            buffer.insertCharacters(std::min(selection.regions()[i].a, selection.regions()[i].b),
+                                    u32_range(one), true, true);
         }
         buffer.end_edit(nullptr, true, false);
     }
 }
 
 // A command that only moves the carets; like every caret move it ends merging.
-inline void move_carets(TextBuffer& buffer, TextBufferSelection& selection, const std::vector<int64_t>& carets) {
+inline void move_carets(TextBuffer& buffer, TextBufferSelection& selection,
+                        const std::vector<int64_t>& carets) {
     buffer.begin_edit("move_to");
     region_set moved;
     for (int64_t c : carets)

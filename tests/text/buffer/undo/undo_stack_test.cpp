@@ -77,7 +77,8 @@ TEST(undo_stack, the_buffer_numbers_its_groups_and_keeps_their_commands) {
     for (size_t g = history.size(); g-- > 0;) {
         const auto& edits = history.at(g)->edits;
         for (size_t e = edits.size(); e-- > 0;)
-            text.replace(size_t(edits[e].begin), size_t(edits[e].end - edits[e].begin), edits[e].characters.unpack());
+            text.replace(size_t(edits[e].begin), size_t(edits[e].end - edits[e].begin),
+                         edits[e].characters.unpack());
     }
     EXPECT_EQ(text, U"");
 }

@@ -33,12 +33,18 @@ std::string describe_fields(const snippet_expansion& e) {
 
 TEST(SnippetContent, ParseErrors) {
     const std::pair<std::string, snippet_parse_error> rows[] = {
-        {"a$", snippet_empty_key},          {"$ ", snippet_empty_key},
-        {"${}", snippet_empty_key},         {"${:x}", snippet_empty_key},
-        {"${/a/b/}", snippet_empty_key},    {"${1:abc", snippet_missing_brace},
-        {"${1:${2:x}", snippet_missing_brace}, {"${1/a/b", snippet_malformed_regex},
-        {"${1/a/b/g", snippet_malformed_regex}, {"${1/a\\/", snippet_malformed_regex},
-        {"${1", snippet_parse_ok},          {"", snippet_parse_ok},
+        {"a$", snippet_empty_key},
+        {"$ ", snippet_empty_key},
+        {"${}", snippet_empty_key},
+        {"${:x}", snippet_empty_key},
+        {"${/a/b/}", snippet_empty_key},
+        {"${1:abc", snippet_missing_brace},
+        {"${1:${2:x}", snippet_missing_brace},
+        {"${1/a/b", snippet_malformed_regex},
+        {"${1/a/b/g", snippet_malformed_regex},
+        {"${1/a\\/", snippet_malformed_regex},
+        {"${1", snippet_parse_ok},
+        {"", snippet_parse_ok},
         {"a}b", snippet_parse_ok},
     };
     for (const auto& [content, want] : rows) {
@@ -142,8 +148,8 @@ TEST(SnippetContent, DeepAndLongContentStaysBounded) {
     // Fields whose placeholders name each other: sharing stops instead of growing without end.
     std::u32string chain;
     for (int i = 1; i < 60; ++i)
-        chain += U"${" + u(std::to_string(i)) + U":$" + u(std::to_string(i + 1)) + U"$" + u(std::to_string(i + 1)) +
-                 U"}";
+        chain += U"${" + u(std::to_string(i)) + U":$" + u(std::to_string(i + 1)) + U"$" +
+                 u(std::to_string(i + 1)) + U"}";
     snippet_expansion c;
     EXPECT_TRUE(expand_snippet_content(u32_range(chain), {}, c));
     EXPECT_LT(c.text.size(), 10000000u);

@@ -88,12 +88,13 @@ TEST(RegexEscape, EscapesTheSpecialSetAndNul) {
     EXPECT_EQ(n(regex_escape(u32_range(U"żółw_9 /#"))), "żółw_9 /#");
     // The escaped text matches itself literally.
     const std::u32string text = U"a+(b)?[c].$";
-    EXPECT_TRUE(utf32_regex::compile(u32_range(regex_escape(u32_range(text))), 0).full_match(u32_range(text)));
+    EXPECT_TRUE(
+        utf32_regex::compile(u32_range(regex_escape(u32_range(text))), 0).full_match(u32_range(text)));
 }
 
 TEST(RegexTransforms, FlagWordsAndCaseOption) {
-    const std::pair<std::u32string, int32_t> rows[] = {{U"", 448}, {U"m", 384}, {U"g", 192}, {U"gm", 128},
-                                                      {U"gi", 192}, {U"i", 448}};
+    const std::pair<std::u32string, int32_t> rows[] = {{U"", 448},   {U"m", 384},  {U"g", 192},
+                                                       {U"gm", 128}, {U"gi", 192}, {U"i", 448}};
     for (const auto& [options, want] : rows)
         EXPECT_EQ(transform_replace_flags(u32_range(options)), want) << n(options);
     EXPECT_TRUE(compile_transform_regex(u32_range(U"abc"), u32_range(U"gi")).full_match(u32_range(U"ABC")));
