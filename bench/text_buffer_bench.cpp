@@ -187,9 +187,10 @@ void text_buffer_typing(benchmark::State& state) {
 
         const char32_t typed[] = U"abcdefghijklmnopqrstuvwxyz_(){};= 0129";
         std::mt19937 random(20261215);
+        const int keystrokes = int(state.range(0));
         std::vector<double> times;
-        times.reserve(edits);
-        for (int i = 0; i < edits; ++i) {
+        times.reserve(size_t(keystrokes));
+        for (int i = 0; i < keystrokes; ++i) {
             const std::u32string one(1, typed[random() % (std::size(typed) - 1)]);
             inline_buffer command;
             command.append("insert {\"characters\": ");
@@ -213,7 +214,8 @@ void text_buffer_typing(benchmark::State& state) {
     }
 }
 
-BENCHMARK(text_buffer_typing)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The argument is the number of keystrokes.
+BENCHMARK(text_buffer_typing)->Arg(10000)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
