@@ -2,7 +2,12 @@
 // 1,000 carets, 50 keyed regions and a modification reference taken: 10,000 seeded insertions,
 // erasures and replacements, each timed alone, and what the tracker holds afterwards. A reference
 // of more than 1,048,576 characters is not tracked, so the second run cuts the text to that length
-// to measure the edits with the tracker fed.
+// to measure the edits with the tracker fed. The typing case types 10,000 one-character "insert"
+// commands at 1,000 carets through undo groups that merge, ten keystrokes a second on a manual
+// clock, and reports the time per keystroke and what the undo history holds.
+#include "core/json/json_writer.h"
+#include "core/memory/inline_buffer.h"
+#include "core/system/clock.h"
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -122,6 +127,95 @@ void text_buffer_edits(benchmark::State& state) {
 
 // 0: the whole 2 MB text; 1048576: the largest text whose modifications are tracked.
 BENCHMARK(text_buffer_edits)->Arg(0)->Arg(1048576)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+size_t region_bytes(const region_set& s) {
+    return s.regions.capacity() * sizeof(text_region);
+}
+
+size_t state_bytes(const buffer_state& state) {
+    size_t n = state.mirrors.capacity() * sizeof(snippet_mirror) +
+               state.selections.capacity() * sizeof(selection_snapshot);
+    for (const selection_snapshot& s : state.selections)
+        n += region_bytes(s.regions) + region_bytes(s.snippet_area) +
+             s.points.points.capacity() * sizeof(snippet_point) +
+             s.fields.fields.capacity() * sizeof(snippet_point_field);
+    return n;
+}
+
+// What the history's groups hold: records, edits, heap blocks of removed text and saved states.
+size_t history_bytes(const undo_stack& stack) {
+    size_t n = 0;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        const undo_group& g = *stack.at(i);
+        n += sizeof(undo_group) + g.edits.capacity() * sizeof(undo_edit) + state_bytes(g.initial_state);
+        if (&g.latest_state() != &g.initial_state)
+            n += sizeof(buffer_state) + state_bytes(g.latest_state());
+        for (const undo_edit& e : g.edits)
+            if (!e.characters.is_inline())
+                n += e.characters.count() & ~packed_text::compressed_bit;
+    }
+    return n;
+}
+
+void text_buffer_typing(benchmark::State& state) {
+    const std::u32string text = project_text();
+    if (text.empty()) {
+        state.SkipWithError("no C++ sources found beside the benchmark");
+        return;
+    }
+    for (auto _ : state) {
+        test_syntax_loader loader;
+        SP<Syntax> syntax = make_sp<Syntax>(&loader);
+        SP<TextBuffer> buffer = make_sp<TextBuffer>(syntax);
+        manual_tick_clock clock(1000);
+        buffer->set_clock(clock);
+        constexpr size_t block = 64 * 1024;
+        for (size_t at = 0; at < text.size(); at += block) {
+            const size_t n = std::min(block, text.size() - at);
+            buffer->insertCharacters(buffer->size(), u32_range(text.data() + at, text.data() + at + n), true,
+                                     true);
+        }
+        buffer->clear_undo();
+        const int64_t size = buffer->size();
+        SP<TextBufferSelection> selection = buffer->add_selection();
+        std::vector<text_region> caret_list;
+        for (int i = 0; i < carets; ++i) {
+            const int64_t p = size * i / carets + 1;
+            caret_list.push_back(text_region{p, p, -1.0});
+        }
+        selection->regions() = region_set_from_vector(caret_list);
+
+        const char32_t typed[] = U"abcdefghijklmnopqrstuvwxyz_(){};= 0129";
+        std::mt19937 random(20261215);
+        const int keystrokes = int(state.range(0));
+        std::vector<double> times;
+        times.reserve(size_t(keystrokes));
+        for (int i = 0; i < keystrokes; ++i) {
+            const std::u32string one(1, typed[random() % (std::size(typed) - 1)]);
+            inline_buffer command;
+            command.append("insert {\"characters\": ");
+            write_json_string(utf32_to_utf8(u32_range(one)), command);
+            command.append("}");
+            const std::string command_text = command.str();
+            clock.advance(100);
+            const auto start = std::chrono::steady_clock::now();
+            buffer->begin_edit(command_text);
+            for (size_t c = selection->regions().size(); c-- > 0;)
+                buffer->insertCharacters(selection->regions()[c].b, u32_range(one), true, true);
+            buffer->end_edit(nullptr, true, false);
+            times.push_back(microseconds(std::chrono::steady_clock::now() - start));
+        }
+        const spread wall = spread_of(times);
+        state.counters["keystroke_mean_us"] = wall.mean;
+        state.counters["keystroke_p99_us"] = wall.p99;
+        state.counters["keystroke_max_us"] = wall.max;
+        state.counters["undo_groups"] = double(buffer->undo_history().size());
+        state.counters["undo_history_bytes"] = double(history_bytes(buffer->undo_history()));
+    }
+}
+
+// The argument is the number of keystrokes.
+BENCHMARK(text_buffer_typing)->Arg(10000)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

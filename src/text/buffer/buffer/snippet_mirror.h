@@ -1,6 +1,7 @@
 // A mirror of the active snippet field: a region that shows a transformed copy of the field's text.
 #pragma once
 
+#include "text/snippets/regex/utf32_regex.h"
 #include "text/storage/model/text_region.h"
 
 #include <cstdint>
@@ -9,9 +10,8 @@
 struct snippet_mirror {
     text_region source;
     text_region mirror;
-    // The transform: a regular expression over code points, its format and flags. Kept as text
-    // until the code-point regex wrapper exists; nothing rewrites mirrors before then.
-    std::u32string pattern;
+    // The transform: the source's text with the pattern's matches replaced by the format.
+    utf32_regex pattern;
     std::u32string format;
     int32_t flags = 0;
     // The mirror must be recomputed at the end of the outermost undo group.

@@ -119,7 +119,7 @@ void TextBuffer::erase_regions(const void* key) {
     keyed_regions_.erase(key);
 }
 
-void TextBuffer::add_mirror(text_region source, text_region mirror, std::u32string pattern,
+void TextBuffer::add_mirror(text_region source, text_region mirror, utf32_regex pattern,
                             std::u32string format, int32_t flags, bool mirror_before_source) {
     mirrors_.push_back(snippet_mirror{source, mirror, std::move(pattern), std::move(format), flags, true,
                                       mirror_before_source});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "core/system/clock.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/buffer_settings.h"
 #include "text/buffer/buffer/change_record.h"
@@ -13,6 +14,7 @@
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/tracker/modification_tracker.h"
 #include "text/buffer/undo/undo_stack.h"
+#include "text/snippets/regex/utf32_regex.h"
 #include "text/storage/model/token_storage.h"
 
 #include <cstdint>
@@ -89,6 +91,55 @@ public:
     const undo_stack& parked_history() const { return parked_; }
     const undo_stack& redo_history() const { return redo_; }
     bool may_merge() const { return may_merge_; }
+    // Typing after this starts a new group (caret moves, selection commands, field navigation).
+    void stop_merging() { may_merge_ = false; }
+    // The clock that stamps groups; the merge window is measured on it.
+    void set_clock(tick_clock& clock) { clock_ = &clock; }
+
+    // Undo and redo step over groups that only moved selections; the soft forms step one group.
+    void undo(TextBufferView* view);
+    void redo(TextBufferView* view);
+    void soft_undo(TextBufferView* view);
+    void soft_redo(TextBufferView* view);
+    bool can_undo() const;
+    undo_caption top_undo_command() const;
+    undo_caption top_redo_command() const;
+    undo_caption last_undo_edit_command() const;
+    undo_caption last_redo_edit_command() const;
+    edit_position current_edit_position() const;
+    // Reverses every edit made after the position, as new edits.
+    void rollback_to(const edit_position& position);
+    void clear_undo();
+
+    // Gluing the groups made since the mark into one "sequence" group.
+    void mark_undo_groups_for_gluing();
+    void maybe_mark_undo_groups_for_gluing();
+    void unmark_undo_groups_for_gluing() { glue_mark_ = -1; }
+    void glue_marked_undo_groups();
+
+    // Input-method composition: its groups are committed (perhaps merged with the typing before)
+    // or removed without touching the redo stack.
+    void begin_provisional_edits();
+    void commit_provisional_edits();
+    void revert_provisional_edits(TextBufferView* view);
+
+    // Macro recording: the commands of the groups made since recording started.
+    void start_macro_recording();
+    std::vector<std::string> macro_commands();
+
+    // Whether the history's position differs from the save point.
+    bool is_dirty() const { return undo_.last_change_id() != save_point_; }
+    void forget_save_point(TextBufferView* view);
+
+    // The buffer's search, which the match highlight uses. Until the storage's search exists the
+    // owner provides it.
+    using find_function =
+        std::function<void(TextBuffer&, const std::u32string& pattern, text_region within, region_set& out)>;
+    void set_find(find_function find) { find_ = std::move(find); }
+    void find(const std::u32string& pattern, text_region within, region_set& out) {
+        if (find_)
+            find_(*this, pattern, within, out);
+    }
 
     // Selections register themselves while they live.
     SP<TextBufferSelection> add_selection();
@@ -100,8 +151,9 @@ public:
     region_set get_regions(const void* key) const;
     void erase_regions(const void* key);
 
-    void add_mirror(text_region source, text_region mirror, std::u32string pattern, std::u32string format,
+    void add_mirror(text_region source, text_region mirror, utf32_regex pattern, std::u32string format,
                     int32_t flags, bool mirror_before_source);
+    void clear_mirrors() { mirrors_.clear(); }
     const std::vector<snippet_mirror>& mirrors() const { return mirrors_; }
 
     // Modification tracking runs while a reference was taken (or the buffer has a source) and the
@@ -142,13 +194,22 @@ private:
     void check_mirrors(text_region edited);
     void shift_positions(int64_t pos, int64_t delta, bool carets_follow);
     void shift_mirrors(int64_t pos, int64_t delta);
-    void append_edit(int64_t begin, int64_t end, std::u32string characters);
+    void append_edit(int64_t begin, int64_t end, u32_range characters);
     bool wants_change_records() const { return !change_listeners_.empty(); }
 
     // Undo groups (undo/text_buffer_edit_groups.cpp).
     buffer_state capture_state() const;
     void push_group(std::unique_ptr<undo_group> group);
     void commit_parked();
+    void commit_parked_if_any();
+    void flush_parked();
+    void apply_group(const undo_group& group);
+    bool undo_one(undo_stack& from, undo_stack& to, TextBufferView* view);
+    bool soft_step(undo_stack& from, undo_stack& to, TextBufferView* view, bool drop_marks);
+    void rewrite_dirty_mirrors();
+    void reverse_edits(const undo_group& group, size_t from_edit);
+    void notify_selection(TextBufferView* view);
+    bool refused() const { return read_only || reloading; }
     const std::string* intern_command(std::string_view command);
     // Refreshes the inline diff once it exists; nothing to refresh before.
     void refresh_inline_diff() {}
@@ -159,13 +220,20 @@ private:
     bool updating_mirrors_ = false;
 
     int32_t group_counter_ = 0;
-    std::unordered_set<std::string> command_table_;
+    command_table command_table_;
     undo_stack undo_;
     undo_stack parked_;
     undo_stack redo_;
     std::unique_ptr<undo_group> current_group_;
     int32_t edit_depth_ = 0;
     bool may_merge_ = false;
+    int32_t save_point_ = 0;
+    int32_t macro_mark_ = -1;
+    int32_t glue_mark_ = -1;
+    int32_t provisional_mark_ = -1;
+    bool saved_may_merge_ = false;
+    tick_clock* clock_ = &system_tick_clock();
+    find_function find_;
 
     bool reference_set_ = false;
     modification_tracker tracker_;

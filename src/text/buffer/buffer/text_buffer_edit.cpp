@@ -76,7 +76,7 @@ int64_t TextBuffer::insertCharacters(int64_t pos, u32_range characters, bool lit
     storage_->insert(pos, u32_range(text), *edit_batch_);
     if (tracking)
         tracker_.on_insert(pos, text, before, after);
-    append_edit(pos, pos + n, {});
+    append_edit(pos, pos + n, u32_range());
     end_edit();
     ++change_count;
     return n;
@@ -96,7 +96,7 @@ void TextBuffer::eraseCharacters(text_region& region) {
         tracker_.on_erase(region.a, int64_t(erased.size()), erased);
     if (wants_change_records())
         record_change(region.a, region.b, u32_range(erased), u32_range());
-    append_edit(region.a, region.a, std::move(erased));
+    append_edit(region.a, region.a, u32_range(erased));
     check_mirrors(region);
     shift_positions(region.a, region.a - region.b, true);
     storage_->erase(region, *edit_batch_);
@@ -128,7 +128,7 @@ int64_t TextBuffer::replaceCharacters(text_region& region, u32_range characters,
     }
     if (wants_change_records())
         record_change(begin, region.b, u32_range(old), u32_range(text));
-    append_edit(begin, begin + int64_t(text.size()), std::move(old));
+    append_edit(begin, begin + int64_t(text.size()), u32_range(old));
     check_mirrors({begin, begin, -1.0});
     shift_positions(begin, delta, true);
     storage_->replace(region, u32_range(text), *edit_batch_);
@@ -137,9 +137,9 @@ int64_t TextBuffer::replaceCharacters(text_region& region, u32_range characters,
     return delta;
 }
 
-void TextBuffer::append_edit(int64_t begin, int64_t end, std::u32string characters) {
+void TextBuffer::append_edit(int64_t begin, int64_t end, u32_range characters) {
     if (current_group_)
-        current_group_->edits.push_back(undo_edit{begin, end, std::move(characters)});
+        current_group_->edits.push_back(undo_edit{begin, end, packed_text(characters)});
 }
 
 void TextBuffer::check_mirrors(text_region edited) {

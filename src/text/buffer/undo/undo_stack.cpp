@@ -46,3 +46,22 @@ void undo_stack::clear() {
     groups_.clear();
     edit_groups_ = 0;
 }
+
+void undo_stack::merge_into_previous(size_t index) {
+    if (index == 0 || index >= groups_.size())
+        return;
+    undo_group& previous = *groups_[index - 1];
+    const bool had = previous.has_edits();
+    std::unique_ptr<undo_group> group = erase_at(index);
+    for (undo_edit& edit : group->edits)
+        previous.edits.push_back(std::move(edit));
+    if (!had && previous.has_edits())
+        ++edit_groups_;
+}
+
+const undo_group* undo_stack::top_with_edits() const {
+    for (auto it = groups_.rbegin(); it != groups_.rend(); ++it)
+        if ((*it)->has_edits())
+            return it->get();
+    return nullptr;
+}

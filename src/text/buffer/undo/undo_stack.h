@@ -8,6 +8,21 @@
 #include <memory>
 #include <vector>
 
+// A group's command text and repeat count, for captions; empty and 0 when there is no group.
+struct undo_caption {
+    std::string command;
+    int32_t repeat_count = 0;
+    bool operator==(const undo_caption&) const = default;
+};
+
+// A place in the history: the group index, its sequence number and how many of its edits.
+struct edit_position {
+    int64_t index = 0;
+    int32_t sequence = 0;
+    int64_t edit_count = 0;
+    bool operator==(const edit_position&) const = default;
+};
+
 class undo_stack {
 public:
     undo_stack() = default;
@@ -23,6 +38,10 @@ public:
     void append_all(undo_stack& other);
     // The change id of the newest group holding edits; 0 when none does.
     int32_t last_change_id() const;
+    // Moves the edits of the group at index onto the group before it and removes the group.
+    void merge_into_previous(size_t index);
+    // The newest group holding edits; null when none does.
+    const undo_group* top_with_edits() const;
     void clear();
 
     size_t size() const { return groups_.size(); }

@@ -2,6 +2,7 @@
 // the insertion point, snippet mirrors, the line functions and change records.
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/support/buffer_fixture.h"
+#include "text/buffer/undo/edit_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -220,9 +221,12 @@ TEST(text_buffer_edges, snippet_mirrors_follow_edits) {
     for (const mirror_case& c : cases) {
         SCOPED_TRACE(c.name);
         buffer_fixture f(U"0123456789abcdef");
-        f.buffer->add_mirror(c.source, c.mirror, U"(.*)", U"$1", 0, c.mirror_before_source);
+        f.buffer->add_mirror(c.source, c.mirror, utf32_regex::compile(u32_range(U"(.*)"), 0), U"$1", 0,
+                             c.mirror_before_source);
         // Mirrors start dirty; a fresh one is clean once rewritten, which the test stands in for.
         const_cast<snippet_mirror&>(f.buffer->mirrors()[0]).dirty = false;
+        // Held open so that the end of the group does not rewrite the mirror before we look.
+        edit_scope scope("probe", f.buffer, false, false);
         if (c.to < 0)
             f.insert(c.at, U"xy");
         else

@@ -204,7 +204,7 @@ TEST(text_buffer_model, random_edits_keep_text_carets_and_keyed_regions_in_step)
             ASSERT_EQ(group.edits.size(), 1u);
             EXPECT_EQ(group.edits[0].begin, begin);
             EXPECT_EQ(group.edits[0].end, begin + int64_t(inserted.size()));
-            EXPECT_EQ(group.edits[0].characters, removed);
+            EXPECT_EQ(group.edits[0].characters.unpack(), removed);
             EXPECT_EQ(listener.events, (std::vector<std::string>{"modified", "history", "selection"}));
         }
         buffer.read_only = false;

@@ -73,7 +73,7 @@ TEST(text_buffer_tracking, buffer_edits_feed_the_tracker_and_revert_to_the_refer
             if (f.buffer->undo_history().size() == groups)
                 continue;
             const undo_edit& edit = f.buffer->undo_history().top()->edits.back();
-            direct.replace(edit.begin, int64_t(edit.characters.size()),
+            direct.replace(edit.begin, int64_t(edit.characters.unpack().size()),
                            f.buffer->substr({edit.begin, edit.end}));
             const std::u32string text = f.text();
             ASSERT_EQ(direct.text, text);

@@ -12,7 +12,7 @@ std::unique_ptr<undo_group> group(int32_t change_id, bool with_edit) {
     auto g = std::make_unique<undo_group>();
     g->change_id = change_id;
     if (with_edit)
-        g->edits.push_back(undo_edit{0, 1, U""});
+        g->edits.push_back(undo_edit{0, 1, packed_text()});
     return g;
 }
 
@@ -50,17 +50,6 @@ TEST(undo_stack, counts_only_groups_holding_edits) {
     EXPECT_EQ(stack.pop(), nullptr);
 }
 
-TEST(undo_stack, glued_groups_own_the_group_they_came_from) {
-    auto glued = group(2, true);
-    EXPECT_EQ(glued->glued_from(), nullptr);
-    glued->set_glued_from_self();
-    EXPECT_EQ(glued->glued_from(), glued.get());
-    auto source = group(1, true);
-    const undo_group* source_address = source.get();
-    glued->set_glued_from(std::move(source));
-    EXPECT_EQ(glued->glued_from(), source_address);
-}
-
 TEST(undo_stack, the_buffer_numbers_its_groups_and_keeps_their_commands) {
     buffer_fixture f;
     f.insert(0, U"abc");
@@ -88,7 +77,8 @@ TEST(undo_stack, the_buffer_numbers_its_groups_and_keeps_their_commands) {
     for (size_t g = history.size(); g-- > 0;) {
         const auto& edits = history.at(g)->edits;
         for (size_t e = edits.size(); e-- > 0;)
-            text.replace(size_t(edits[e].begin), size_t(edits[e].end - edits[e].begin), edits[e].characters);
+            text.replace(size_t(edits[e].begin), size_t(edits[e].end - edits[e].begin),
+                         edits[e].characters.unpack());
     }
     EXPECT_EQ(text, U"");
 }
