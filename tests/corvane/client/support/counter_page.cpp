@@ -83,7 +83,7 @@ void counter_page::update(const repo_client_context&, repo_client_changes& chang
                           repo_client_message&& message) {
     if (const auto* browse = std::get_if<browse_page_message>(&message.payload)) {
         ++count;
-        seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind)));
+        seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind())));
         return;
     }
     const auto& m = std::get<welcome_page_message>(message.payload);
