@@ -2,6 +2,8 @@
 // without a payload is an empty record. Each names its fields as the poster and the update read them.
 #pragma once
 
+#include "core/base/context_variables.h"
+#include "core/containers/index_set.h"
 #include "core/json/json_value.h"
 #include "corvane/browse/effects/dialog_effect.h"
 #include "corvane/browse/effects/gitflow_config.h"
@@ -15,8 +17,6 @@
 #include "ostrel/objects/object_id.h"
 #include "ostrel/refs/refs.h"
 #include "ostrel/repository/repository_snapshot.h"
-#include "ui/controls/commands/command.h"
-#include "ui/controls/table/index_set.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 #include "corvane/client/loop/repo_client_changes.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/basic_container_control.h"
-#include "ui/controls/widgets/buttons/button_control.h"
-#include "ui/controls/widgets/labels/label_control.h"
+#include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/labels/label_control.h"
 
 #include <typeinfo>
 

@@ -10,7 +10,7 @@
 #include "platform/window/window_record.h"
 #include "support/loop_pump.h"
 #include "support/temp_dir.h"
-#include "ui/controls/widgets/title_bar/title_bar_control.h"
+#include "ui/widgets/title_bar/title_bar_control.h"
 
 #include <csignal>
 #include <sys/wait.h>
