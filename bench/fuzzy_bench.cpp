@@ -3,9 +3,9 @@
 // The filter benchmarks run one whole keystroke: parsing the query with its transpositions,
 // scoring every entry and sorting the matches.
 #include "core/memory/memory_arena.h"
+#include "core/text/fuzzy_match.h"
 #include "ui/controls/match/filter_entry.h"
 #include "ui/controls/match/filter_query.h"
-#include "ui/controls/match/fuzzy_match.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
 #include "support/headless_raster.h"
-#include "ui/controls/scroll/scroll_area_control.h"
-#include "ui/controls/support/fake_table_source.h"
-#include "ui/controls/table/table_control.h"
 #include "ui/controls/tree/window.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
+#include "ui/widgets/support/fake_table_source.h"
+#include "ui/widgets/table/table_control.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include <benchmark/benchmark.h>

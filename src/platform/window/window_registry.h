@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "core/containers/tracked_vector.h"
 #include "platform/window/backend.h"
-#include "platform/window/tracked_vector.h"
 
 struct px_window_t;
 

@@ -1,7 +1,7 @@
 #include "corvane/app/windows/secondary_window_list.h"
 
-#include "ui/controls/widgets/title_bar/title_bar_control.h"
 #include "ui/resources/theme/compiled_theme.h"
+#include "ui/widgets/title_bar/title_bar_control.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Turning one set of visible rows into another by single-row removals and insertions.
 #pragma once
 
+#include "core/containers/index_set.h"
 #include "corvane/browse/page/browse_page_changes.h"
-#include "ui/controls/table/index_set.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 // Replacing the table of contents' lists and filtering them, with the steps the views replay.
 #include "corvane/browse/contents/table_of_contents_model.h"
 
+#include "core/text/fuzzy_match.h"
 #include "corvane/browse/contents/row_filter.h"
 #include "corvane/browse/contents/row_steps.h"
 #include "corvane/browse/contents/tree_path_matcher.h"
@@ -8,7 +9,6 @@
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
-#include "ui/controls/match/fuzzy_match.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Filter matches on tree paths, carried from folder to child.
 #include "corvane/browse/contents/tree_path_matcher.h"
 
+#include "core/text/fuzzy_match.h"
 #include "core/text/utf8_decode.h"
-#include "ui/controls/match/fuzzy_match.h"
 
 #include <algorithm>
 

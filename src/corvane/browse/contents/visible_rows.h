@@ -1,7 +1,7 @@
 // The filter state of one table-of-contents list: which entries show, and under which filter text.
 #pragma once
 
-#include "ui/controls/table/index_set.h"
+#include "core/containers/index_set.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Dialogs a page asks for. Continuations run only for a real answer, never for Cancel.
 #pragma once
 
-#include "platform/px_dialog.h"
+#include "core/text/substring.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +9,12 @@
 #include <variant>
 #include <vector>
 
-// Display name and extensions; the texts must outlive the dialog.
-using file_filter = px_file_filter;
+// One entry of a save picker's file-type list: its display name and its extensions, written
+// without "*."; the texts must outlive the dialog.
+struct file_filter {
+    substring name;
+    std::vector<substring> extensions;
+};
 
 enum class dialog_effect_kind : int32_t {
     error = 0,

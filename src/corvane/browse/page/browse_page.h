@@ -3,6 +3,7 @@
 // controls.
 #pragma once
 
+#include "core/base/context_variables.h"
 #include "core/json/json_value.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
@@ -20,7 +21,6 @@
 #include "ostrel/repository/repository_records.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "ostrel/status/working_changes.h"
-#include "ui/controls/commands/command.h"
 
 #include <deque>
 #include <functional>

@@ -1,71 +1,91 @@
-// A message to the browse page: its kind and the payload that kind carries. Every change to the
-// page passes through its update in message order.
+// A message to the browse page: one record of its kind. Every change to the page passes through
+// its update in message order; the update visits the record with one handler per kind, so a kind
+// without a handler does not compile.
 #pragma once
 
-#include "corvane/browse/effects/dialog_effect.h"
-#include "corvane/browse/effects/gitflow_config.h"
 #include "corvane/browse/page/browse_page_message_kind.h"
 #include "corvane/browse/page/browse_page_message_payloads.h"
-#include "corvane/browse/subscriptions/repository_subscription.h"
-#include "ostrel/index/index.h"
-#include "ostrel/refs/refs.h"
-#include "ui/controls/table/index_set.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
-#include <vector>
 
-class settings;
-
-// The page's settings, read by kind 1; the page owns them.
-struct settings_reference {
-    const settings* page_settings = nullptr;
-};
-
-// One alternative per payload shape; several kinds share a shape (kinds 2, 6, 24, 47, 61, 66, 69
-// and 98 carry one text). Kinds without a payload hold std::monostate.
+// In the order of browse_page_message_kind, so the alternative's index is the kind.
 using browse_page_payload = std::variant<
-    std::monostate, std::string, value, bool, int32_t, int64_t, uint64_t, uint8_t, ostrel::object_id,
-    settings_reference, index_set, file_selection_target, snapshot_payload, graph_loaded_payload,
-    filtered_graph_payload, std::vector<commit_handle>, std::vector<signature_result>,
-    std::vector<tree_diff_delivery>, std::vector<file_diff_delivery>, std::vector<file_merge_delivery>,
-    std::vector<blame_delivery>, std::vector<blob_delivery>, std::vector<tree_delivery>, visible_rows_payload,
-    git_command, confirm_git_command_payload, set_commit_message_payload, commit_options_payload,
-    edit_commit_message_payload, command_palette_payload, command_started_payload, command_output_payload,
-    command_finished_payload, file_collapse_payload, section_files_payload, search_payload,
-    blame_file_payload, blame_file_at_payload, image_diff_state_payload, full_context_payload,
-    hunk_context_payload, set_git_user_payload, ostrel::unmerged_file, merge_tool_view_record,
-    merge_expanded_payload, ref_hidden_payload, ostrel::owning_parsed_ref, ref_expanded_payload,
-    gitflow::config, merge_target_record, history_input_message, dialog_effect>;
+    browse_messages::restore_state, browse_messages::load_settings, browse_messages::show_error,
+    browse_messages::set_history_selection, browse_messages::set_details_view,
+    browse_messages::repository_snapshot, browse_messages::commit_template,
+    browse_messages::commit_graph_loaded, browse_messages::filtered_graph,
+    browse_messages::refresh_upstream_status, browse_messages::deliver_commits,
+    browse_messages::deliver_signatures, browse_messages::deliver_tree_diffs,
+    browse_messages::deliver_file_diffs, browse_messages::deliver_merges, browse_messages::deliver_blames,
+    browse_messages::deliver_blobs, browse_messages::deliver_trees, browse_messages::set_visible_history_rows,
+    browse_messages::run_git_command, browse_messages::confirm_git_command,
+    browse_messages::cancel_git_command, browse_messages::rescan, browse_messages::set_commit_message,
+    browse_messages::set_commit_message_status, browse_messages::commit,
+    browse_messages::toggle_untracked_files, browse_messages::edit_commit_message,
+    browse_messages::cancel_edit_commit_message, browse_messages::save_commit_message,
+    browse_messages::show_commit_message_history, browse_messages::squash_with_parent,
+    browse_messages::toggle_side_bar, browse_messages::toggle_console, browse_messages::set_side_bar_state,
+    browse_messages::set_command_history_state, browse_messages::show_history,
+    browse_messages::show_table_of_contents, browse_messages::show_locations, browse_messages::toggle_layout,
+    browse_messages::navigate_back, browse_messages::navigate_forward, browse_messages::show_command_palette,
+    browse_messages::show_git_command_history, browse_messages::set_command_history_row,
+    browse_messages::hide_overlay, browse_messages::navigate_to_commit,
+    browse_messages::navigate_to_commit_text, browse_messages::navigate_to_parent,
+    browse_messages::navigate_to_child, browse_messages::navigate_to_head,
+    browse_messages::navigate_to_commit_dialog, browse_messages::collapse_merge,
+    browse_messages::expand_merge, browse_messages::command_started, browse_messages::command_output,
+    browse_messages::command_finished, browse_messages::hide_command_status,
+    browse_messages::toggle_file_collapsed, browse_messages::toggle_section_files,
+    browse_messages::toggle_working_files, browse_messages::expand_directory, browse_messages::toggle_search,
+    browse_messages::search, browse_messages::toggle_refs_filter, browse_messages::focus_refs_filter,
+    browse_messages::set_refs_filter, browse_messages::toggle_files_filter,
+    browse_messages::focus_files_filter, browse_messages::set_files_filter, browse_messages::exit_blame,
+    browse_messages::blame_file, browse_messages::set_blame_line, browse_messages::blame_file_at,
+    browse_messages::view_tree, browse_messages::exit_tree_mode, browse_messages::set_automatic_diff_style,
+    browse_messages::toggle_image_diff_style, browse_messages::set_image_diff_state,
+    browse_messages::set_ignore_whitespace, browse_messages::set_resize_commit_sections,
+    browse_messages::toggle_full_context, browse_messages::expand_hunk_context,
+    browse_messages::focus_highlight, browse_messages::edit_git_user, browse_messages::set_git_user,
+    browse_messages::open_merge_tool, browse_messages::set_merge_tool_view,
+    browse_messages::toggle_diverged_banner, browse_messages::set_merge_expanded,
+    browse_messages::set_ref_hidden, browse_messages::hide_commit_refs, browse_messages::hide_all_refs_except,
+    browse_messages::hide_all_refs_except_commit_refs, browse_messages::show_all_refs,
+    browse_messages::set_ref_expanded, browse_messages::edit_gitflow_config,
+    browse_messages::set_gitflow_config, browse_messages::open_submodule, browse_messages::show_merge_helper,
+    browse_messages::set_merge_options, browse_messages::search_input, browse_messages::show_dialog>;
+
+static_assert(std::variant_size_v<browse_page_payload> == browse_page_message_kind_count);
+
+template <class record, class payload = browse_page_payload>
+constexpr bool is_browse_page_record = false;
+template <class record, class... alternatives>
+constexpr bool is_browse_page_record<record, std::variant<alternatives...>> =
+    (std::is_same_v<record, alternatives> || ...);
 
 // Messages can be large (a whole repository snapshot), so they move from poster to update; a copy
 // is asked for by name.
 struct browse_page_message {
-    browse_page_message_kind kind{};
     browse_page_payload payload;
 
-    browse_page_message() = default;
-    browse_page_message(browse_page_message_kind k, browse_page_payload p = {})
-        : kind(k), payload(std::move(p)) {}
+    template <class record>
+    requires is_browse_page_record<std::remove_cvref_t<record>> browse_page_message(record&& r)
+        : payload(std::forward<record>(r)) {}
+    explicit browse_page_message(browse_page_payload p) : payload(std::move(p)) {}
     browse_page_message(browse_page_message&&) noexcept = default;
     browse_page_message& operator=(browse_page_message&&) noexcept = default;
     browse_page_message(const browse_page_message&) = delete;
     browse_page_message& operator=(const browse_page_message&) = delete;
     ~browse_page_message() = default;
+
+    browse_page_message_kind kind() const { return static_cast<browse_page_message_kind>(payload.index()); }
 };
 
 // A deep copy: the copy shares no payload memory with the original, except commit graph nodes and
 // loaded data, which the page's graph and the repository service own, and what a dialog's
 // continuations captured (the callables themselves are copied).
 browse_page_message copy_browse_page_message(const browse_page_message& message);
-
-// The index in browse_page_payload of the payload the kind carries; -1 outside the kinds.
-int32_t browse_page_payload_index(browse_page_message_kind kind);
-
-// Whether the payload has the shape the kind carries; the update drops a message that does not.
-bool browse_page_message_is_well_formed(const browse_page_message& message);
 
 using browse_page_post = std::function<void(browse_page_message&&)>;

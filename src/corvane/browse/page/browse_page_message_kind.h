@@ -1,5 +1,6 @@
 // The kinds of message the browse page's update takes, numbered as every poster and the update
-// agree. The payload each kind carries is listed in browse_page_message.h.
+// agree. Each kind's record, named as the kind, is in browse_page_message_payloads.h, and the
+// message's variant lists the records in this order.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,6 @@ enum class browse_page_message_kind : int32_t {
     toggle_file_collapsed = 58,
     toggle_section_files = 59,
     toggle_working_files = 60,
-    // Carries a file key: the file loads despite the size limit.
     expand_directory = 61,
     toggle_search = 62,
     search = 63,

@@ -5,6 +5,7 @@
 #include "corvane/browse/page/browse_page_changes.h"
 #include "corvane/browse/page/browse_page_message.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,3 +23,6 @@ struct browse_page_update_call {
             effects->push_back(std::move(effect));
     }
 };
+
+// Whether the after-step runs once a handler is done; only a diff that is not loaded yet skips it.
+enum class after_step : int32_t { run = 0, skip = 1 };

@@ -227,46 +227,42 @@ void add_trees(const browse_page& page, const ostrel::object_id& selected, repos
         s.trees.push_back(page.head);
 }
 
-template <class T>
-auto poster(const browse_page_post& post, browse_page_message_kind kind) {
-    return [post, kind](T&& payload) {
-        post(browse_page_message{kind, browse_page_payload(std::move(payload))});
-    };
+// A callback that wraps what it is handed in the record of its kind and posts it.
+template <class record, class T>
+auto poster(const browse_page_post& post) {
+    return [post](T&& payload) { post(record{std::move(payload)}); };
 }
 
 void add_callbacks(const browse_page_post& post, repository_subscription& s) {
-    using k = browse_page_message_kind;
-    s.on_commits = poster<std::vector<commit_handle>>(post, k::deliver_commits);
-    s.on_signatures = poster<std::vector<signature_result>>(post, k::deliver_signatures);
-    s.on_tree_diffs = poster<std::vector<tree_diff_delivery>>(post, k::deliver_tree_diffs);
-    s.on_file_diffs = poster<std::vector<file_diff_delivery>>(post, k::deliver_file_diffs);
-    s.on_file_merges = poster<std::vector<file_merge_delivery>>(post, k::deliver_merges);
-    s.on_blames = poster<std::vector<blame_delivery>>(post, k::deliver_blames);
-    s.on_blobs = poster<std::vector<blob_delivery>>(post, k::deliver_blobs);
-    s.on_trees = poster<std::vector<tree_delivery>>(post, k::deliver_trees);
+    namespace m = browse_messages;
+    s.on_commits = poster<m::deliver_commits, std::vector<commit_handle>>(post);
+    s.on_signatures = poster<m::deliver_signatures, std::vector<signature_result>>(post);
+    s.on_tree_diffs = poster<m::deliver_tree_diffs, std::vector<tree_diff_delivery>>(post);
+    s.on_file_diffs = poster<m::deliver_file_diffs, std::vector<file_diff_delivery>>(post);
+    s.on_file_merges = poster<m::deliver_merges, std::vector<file_merge_delivery>>(post);
+    s.on_blames = poster<m::deliver_blames, std::vector<blame_delivery>>(post);
+    s.on_blobs = poster<m::deliver_blobs, std::vector<blob_delivery>>(post);
+    s.on_trees = poster<m::deliver_trees, std::vector<tree_delivery>>(post);
     s.on_snapshot = [post](ostrel::repository_snapshot snapshot, uint32_t changes) {
-        post({k::repository_snapshot, snapshot_payload{std::move(snapshot), changes}});
+        post(m::repository_snapshot{std::move(snapshot), changes});
     };
     s.on_graph_loaded = [post](bool rebuilt, bool streamed, std::vector<commit_summary*> commits) {
-        post({k::commit_graph_loaded, graph_loaded_payload{rebuilt, streamed, std::move(commits)}});
+        post(m::commit_graph_loaded{rebuilt, streamed, std::move(commits)});
     };
-    s.on_graph_idle = [post] { post({k::refresh_upstream_status, {}}); };
+    s.on_graph_idle = [post] { post(m::refresh_upstream_status{}); };
     s.on_filtered = [post](std::string query, bool first, bool complete, std::vector<commit_summary*> commits,
                            std::vector<filter_commit_data> matches) {
-        post({k::filtered_graph, filtered_graph_payload{std::move(query), first, complete, std::move(commits),
-                                                        std::move(matches)}});
+        post(m::filtered_graph{std::move(query), first, complete, std::move(commits), std::move(matches)});
     };
     s.on_command_started = [post](uint64_t id, const git_command& command) {
-        post({k::command_started, command_started_payload{id, command}});
+        post(m::command_started{id, command});
     };
-    s.on_command_output = [post](uint64_t id, const std::string& text) {
-        post({k::command_output, command_output_payload{id, text}});
-    };
+    s.on_command_output = [post](uint64_t id, const std::string& text) { post(m::command_output{id, text}); };
     s.on_command_finished = [post](uint64_t id, const operation_result& result) {
-        post({k::command_finished, command_finished_payload{id, result}});
+        post(m::command_finished{id, result});
     };
-    s.on_rescan_error = [post](const std::string& text) { post({k::show_error, text}); };
-    s.on_commit_template = [post](const std::string& text) { post({k::commit_template, text}); };
+    s.on_rescan_error = [post](const std::string& text) { post(m::show_error{text}); };
+    s.on_commit_template = [post](const std::string& text) { post(m::commit_template{text}); };
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // Focus, select and press by selector, and the focus highlight through its hook.
 #include "corvane/client/effects/control_effects.h"
 
+#include "corvane/client/effects/control_selector_match.h"
+
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
-#include "ui/controls/widgets/buttons/button_control.h"
+#include "ui/widgets/buttons/button_control.h"
 
 void control_effects::apply(control& tab, control_effect&& effect) {
     switch (effect.kind) {

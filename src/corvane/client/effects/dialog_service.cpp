@@ -1,6 +1,10 @@
 // Platform dialogs owned by the tab's window. Each continuation runs only for a real answer.
 #include "corvane/client/effects/app_service.h"
 
+#include "platform/px_dialog.h"
+
+#include <vector>
+
 namespace {
 
 void run(px_window_t* owner, dialog_error& d) {
@@ -34,8 +38,16 @@ void run(px_window_t* owner, dialog_open_file& d) {
     });
 }
 
+std::vector<px_file_filter> platform_filters(const std::vector<file_filter>& filters) {
+    std::vector<px_file_filter> converted;
+    converted.reserve(filters.size());
+    for (const file_filter& filter : filters)
+        converted.push_back({filter.name, filter.extensions});
+    return converted;
+}
+
 void run(px_window_t* owner, dialog_save_file& d) {
-    show_save_dialog(owner, d.filters, d.folder, d.file_name, d.default_extension,
+    show_save_dialog(owner, platform_filters(d.filters), d.folder, d.file_name, d.default_extension,
                      [on_chosen = std::move(d.on_chosen)](px_path_answer answer) {
                          if (answer && on_chosen)
                              on_chosen(std::move(*answer));

@@ -2,7 +2,7 @@
 // entries, and the walks that call them.
 #pragma once
 
-#include "platform/window/tracked_vector.h"
+#include "core/containers/tracked_vector.h"
 
 #include <functional>
 

@@ -3,14 +3,12 @@
 // operation gets the arguments again.
 #pragma once
 
-#include <map>
+#include "core/base/context_variables.h"
+
 #include <string>
 
 class inline_buffer;
 class value;
-
-// The named text values that the controls on a dispatch path expose to commands.
-using context_variable_map = std::map<std::string, std::string>;
 
 // Main thread. A command overrides either the plain or the in-context form of an operation; the
 // dispatchers call the in-context forms, which forward to the plain ones by default.

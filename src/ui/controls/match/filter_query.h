@@ -2,8 +2,8 @@
 // An entry matches when every word does; its score is the sum of the words' scores.
 #pragma once
 
+#include "core/text/fuzzy_match.h"
 #include "core/text/substring.h"
-#include "ui/controls/match/fuzzy_match.h"
 
 #include <cstdint>
 #include <string>

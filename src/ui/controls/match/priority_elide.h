@@ -3,8 +3,8 @@
 // word starts last. The first character always stays.
 #pragma once
 
+#include "core/text/fuzzy_match.h"
 #include "core/text/unicode.h"
-#include "ui/controls/match/fuzzy_match.h"
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/circular_buffer.h"
 #include "core/json/json_value.h"
-#include "ui/controls/text/circular_buffer.h"
 
 class history_listener {
 public:

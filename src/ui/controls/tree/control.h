@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/base/color.h"
+#include "core/containers/tracked_vector.h"
 #include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
 #include "platform/px_event.h"
-#include "platform/window/tracked_vector.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/property.h"
 #include "ui/controls/tree/control_animation.h"

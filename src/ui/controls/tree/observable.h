@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/window/tracked_vector.h"
+#include "core/containers/tracked_vector.h"
 
 class stream_listener;
 

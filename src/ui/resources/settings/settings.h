@@ -4,10 +4,10 @@
 // every layer built on it. Main thread only; always held through SP<settings>.
 #pragma once
 
+#include "core/containers/tracked_vector.h"
 #include "core/json/json_value.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
-#include "platform/window/tracked_vector.h"
 
 #include <cstdint>
 #include <functional>

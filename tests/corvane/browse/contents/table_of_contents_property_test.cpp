@@ -3,8 +3,8 @@
 #include "corvane/browse/contents/table_of_contents_model.h"
 
 #include "contents_fixture.h"
+#include "core/text/fuzzy_match.h"
 #include "text/storage/support/test_seed.h"
-#include "ui/controls/match/fuzzy_match.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "corvane/browse/contents/tree_path_matcher.h"
 
 #include "contents_fixture.h"
-#include "ui/controls/match/fuzzy_match.h"
+#include "core/text/fuzzy_match.h"
 
 #include <gtest/gtest.h>
 

@@ -43,9 +43,9 @@ struct update_fixture : browse_test::page_fixture {
     }
 };
 
-TEST(browse_page_update_test, kinds_2_83_and_102_append_just_their_effects) {
+TEST(browse_page_update_test, error_highlight_and_dialog_append_just_their_effects) {
     update_fixture f;
-    f.update({k::show_error, std::string("fatal: not a git repository")});
+    f.update(browse_messages::show_error{"fatal: not a git repository"});
     ASSERT_EQ(f.effects.size(), 1u);
     ASSERT_EQ(f.effects[0].kind(), app_effect_kind::show_dialog);
     const auto& error = std::get<dialog_effect>(f.effects[0].payload);
@@ -53,7 +53,7 @@ TEST(browse_page_update_test, kinds_2_83_and_102_append_just_their_effects) {
     EXPECT_EQ(std::get<dialog_error>(error.payload).text, "fatal: not a git repository");
 
     f.effects.clear();
-    f.update({k::focus_highlight});
+    f.update(browse_messages::focus_highlight{});
     ASSERT_EQ(f.effects.size(), 1u);
     ASSERT_EQ(f.effects[0].kind(), app_effect_kind::control);
     EXPECT_EQ(std::get<control_effect>(f.effects[0].payload).kind, control_effect_kind::show_focus_highlight);
@@ -62,7 +62,7 @@ TEST(browse_page_update_test, kinds_2_83_and_102_append_just_their_effects) {
     std::vector<bool> answers;
     dialog_question question{"Stash the changes?", "Checkout", "Stash", "Discard",
                              [&answers](bool yes) { answers.push_back(yes); }};
-    f.update({k::show_dialog, dialog_effect{question}});
+    f.update(browse_messages::show_dialog{dialog_effect{question}});
     ASSERT_EQ(f.effects.size(), 1u);
     ASSERT_EQ(f.effects[0].kind(), app_effect_kind::show_dialog);
     const auto& shown = std::get<dialog_question>(std::get<dialog_effect>(f.effects[0].payload).payload);
@@ -77,19 +77,19 @@ TEST(browse_page_update_test, kinds_2_83_and_102_append_just_their_effects) {
 
 TEST(browse_page_update_test, without_an_effect_list_nothing_is_emitted) {
     update_fixture f;
-    f.update({k::show_error, std::string("lost")}, false);
-    f.update({k::focus_highlight}, false);
-    f.update({k::show_dialog, dialog_effect{dialog_error{"lost"}}}, false);
+    f.update(browse_messages::show_error{"lost"}, false);
+    f.update(browse_messages::focus_highlight{}, false);
+    f.update(browse_messages::show_dialog{dialog_effect{dialog_error{"lost"}}}, false);
     EXPECT_TRUE(f.effects.empty());
 }
 
-TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_2_83_102_emit) {
+TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect_kinds_emit) {
     for (message_samples::kind_case& row : message_samples::every_kind()) {
         SCOPED_TRACE(row.name);
         update_fixture f;
         f.add_file_diff(loaded_file_diff::load_state::loaded, false);
         f.page.ignore_diff_white_space = true;
-        f.update({row.kind, std::move(row.payload)});
+        f.update(std::move(row.message));
         EXPECT_EQ(f.rebuilds, 1);
         const bool emits =
             row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
@@ -107,32 +107,21 @@ TEST(browse_page_update_test, a_differing_whitespace_flag_rebuilds_each_loaded_d
     const loaded_file_diff& stale = f.page.file_diffs[0];
     f.page.ignore_diff_white_space = true;
 
-    f.update({k::focus_highlight});
+    f.update(browse_messages::focus_highlight{});
     EXPECT_EQ(f.rebuilds, 1);
     EXPECT_TRUE(stale.ignore_whitespace);
     EXPECT_EQ(stale.revision, 1u);
 
-    f.update({k::rescan});
-    f.update({k::toggle_console});
+    f.update(browse_messages::rescan{});
+    f.update(browse_messages::toggle_console{});
     EXPECT_EQ(f.rebuilds, 1) << "the same setting again rebuilds nothing";
     EXPECT_EQ(stale.revision, 1u);
 
     f.page.ignore_diff_white_space = false;
-    f.update({k::show_history});
+    f.update(browse_messages::show_history{});
     EXPECT_EQ(f.rebuilds, 3) << "both loaded diffs now differ";
     EXPECT_FALSE(f.page.file_diffs[2].ignore_whitespace) << "a waiting diff is left alone";
     EXPECT_EQ(f.page.file_diffs[3].revision, 0u) << "a failed diff is left alone";
-}
-
-TEST(browse_page_update_test, a_message_with_another_kinds_payload_changes_nothing) {
-    update_fixture f;
-    f.add_file_diff(loaded_file_diff::load_state::loaded, false);
-    f.page.ignore_diff_white_space = true;
-    f.update({k::show_error, true});
-    f.update({k::show_dialog, std::string("not a dialog")});
-    f.update({static_cast<k>(browse_page_message_kind_count)});
-    EXPECT_TRUE(f.effects.empty());
-    EXPECT_EQ(f.rebuilds, 0);
 }
 
 TEST(browse_page_update_test,
@@ -143,7 +132,7 @@ TEST(browse_page_update_test,
     f.select_rows(0, 1);
     f.deliver_tree_diff({browse_test::changed_file("a.txt"), browse_test::changed_file("src/b.cpp")});
 
-    f.update({k::toggle_side_bar});
+    f.update(browse_messages::toggle_side_bar{});
     const std::vector<list_change>& section = f.changes.contents_section(5);
     ASSERT_FALSE(section.empty());
     uint64_t inserted = 0;
@@ -154,17 +143,15 @@ TEST(browse_page_update_test,
     EXPECT_EQ(inserted, 2u);
 
     f.changes.clear();
-    for (k kind : {k::toggle_side_bar, k::rescan, k::set_ignore_whitespace, k::focus_highlight}) {
-        browse_page_message message(kind);
-        if (kind == k::set_ignore_whitespace)
-            message.payload = false;
-        f.update(std::move(message));
-    }
+    f.update(browse_messages::toggle_side_bar{});
+    f.update(browse_messages::rescan{});
+    f.update(browse_messages::set_ignore_whitespace{false});
+    f.update(browse_messages::focus_highlight{});
     EXPECT_TRUE(f.changes.empty()) << "the same selection gives the same lists";
 
     f.select_rows(1, 2);
     f.deliver_tree_diff({browse_test::changed_file("c.txt")});
-    f.update({k::toggle_side_bar});
+    f.update(browse_messages::toggle_side_bar{});
     EXPECT_FALSE(f.changes.contents_section(5).empty()) << "another commit's files replace the list";
 }
 
@@ -173,7 +160,7 @@ TEST(browse_page_update_test, without_head_the_first_lists_appear_unanimated) {
     f.make_history(2);
     f.select_rows(0, 1);
     f.deliver_tree_diff({browse_test::changed_file("a.txt")});
-    f.update({k::rescan});
+    f.update(browse_messages::rescan{});
     const std::vector<list_change>& section = f.changes.contents_section(5);
     ASSERT_FALSE(section.empty());
     for (const list_change& step : section)

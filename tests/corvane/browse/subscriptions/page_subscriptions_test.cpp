@@ -381,17 +381,17 @@ TEST_F(subscription_test, callbacks_post_their_messages) {
     s.on_command_finished(7, operation_result{});
     std::vector<k> kinds;
     for (const auto& m : posted)
-        kinds.push_back(m.kind);
+        kinds.push_back(m.kind());
     EXPECT_EQ(kinds,
               (std::vector<k>{k::show_error, k::repository_snapshot, k::commit_template,
                               k::commit_graph_loaded, k::filtered_graph, k::refresh_upstream_status,
                               k::deliver_commits, k::deliver_signatures, k::deliver_tree_diffs,
                               k::deliver_file_diffs, k::deliver_merges, k::deliver_blames, k::deliver_blobs,
                               k::deliver_trees, k::command_started, k::command_output, k::command_finished}));
-    EXPECT_EQ(std::get<std::string>(posted[0].payload), "failed");
-    EXPECT_EQ(std::get<snapshot_payload>(posted[1].payload).changes, 3u);
-    EXPECT_EQ(std::get<std::vector<file_diff_delivery>>(posted[9].payload).size(), 1u);
-    EXPECT_EQ(std::get<command_output_payload>(posted[15].payload).text, "out");
+    EXPECT_EQ(std::get<browse_messages::show_error>(posted[0].payload).text, "failed");
+    EXPECT_EQ(std::get<browse_messages::repository_snapshot>(posted[1].payload).changes, 3u);
+    EXPECT_EQ(std::get<browse_messages::deliver_file_diffs>(posted[9].payload).diffs.size(), 1u);
+    EXPECT_EQ(std::get<browse_messages::command_output>(posted[15].payload).text, "out");
 }
 
 } // namespace

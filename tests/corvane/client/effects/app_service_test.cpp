@@ -1,6 +1,7 @@
 // Effects as the world sees them: dialogs after the pass and their answers, timeouts that die with
 // the tab, deferred application calls, the two dialog windows, presses and selectors.
 #include "corvane/client/effects/app_service.h"
+#include "corvane/client/effects/control_selector_match.h"
 
 #include "corvane/client/support/effect_makers.h"
 #include "corvane/client/support/tab_fixture.h"

@@ -133,7 +133,7 @@ TEST_F(loop_test, posts_between_passes_mark_the_tab_once_and_form_one_batch) {
 }
 
 TEST_F(loop_test, messages_go_only_to_a_page_of_their_kind) {
-    posts.browse(browse_page_message{});
+    posts.browse(browse_messages::show_error{});
     posts.merge(merge_page_message{});
     post("mine");
     update();
@@ -146,7 +146,7 @@ TEST_F(loop_test, a_post_after_the_tab_is_gone_is_dropped) {
     tab = nullptr;
     posts = {};
     kept.welcome(text_message("late"));
-    kept.browse(browse_page_message{});
+    kept.browse(browse_messages::show_error{});
     SUCCEED(); // the sanitizer is the judge: nothing touched the freed tab
 }
 

@@ -25,8 +25,8 @@ TEST(browse_tab_page_test, subscribes_through_the_page_model_and_posts_deliverie
     ASSERT_TRUE(s.on_commit_template);
     s.on_commit_template("Subject");
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind, browse_page_message_kind::commit_template);
-    EXPECT_EQ(std::get<std::string>(posted[0].payload), "Subject");
+    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::commit_template);
+    EXPECT_EQ(std::get<browse_messages::commit_template>(posted[0].payload).text, "Subject");
 }
 
 } // namespace

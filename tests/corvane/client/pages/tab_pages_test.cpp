@@ -211,12 +211,12 @@ TEST_F(tab_pages_in_a_tab_test, the_tab_flags_its_title_in_safe_mode) {
     tab->model().set_page(std::make_unique<browse_tab_page>(
                               std::make_unique<browse_page>(repo.path(), std::vector<std::string>{})),
                           {browse_page_arguments{repo.path()}});
-    tab->post({browse_page_message{browse_page_message_kind::show_error, {}}});
+    tab->post({browse_page_message{browse_messages::hide_overlay{}}});
     update();
     EXPECT_EQ(tab->title(), (tab_title{"repo", repo.path(), repo.path(), 0}));
 
     safe_mode = true;
-    tab->post({browse_page_message{browse_page_message_kind::show_error, {}}});
+    tab->post({browse_page_message{browse_messages::hide_overlay{}}});
     update();
     EXPECT_EQ(tab->title(), (tab_title{"repo", repo.path(), repo.path(), 32}));
 }
@@ -237,10 +237,7 @@ TEST_F(tab_pages_in_a_tab_test, a_browse_message_reaches_the_page_and_its_dialog
     shown_texts = &texts;
     px_set_dialog_box_hook(record_box_text);
 
-    tab->post(
-        {browse_page_message{browse_page_message_kind::show_error, std::string("fatal: bad revision")}});
-    // A message whose payload another kind carries is dropped, not misread.
-    tab->post({browse_page_message{browse_page_message_kind::show_error, {}}});
+    tab->post({browse_page_message{browse_messages::show_error{"fatal: bad revision"}}});
     update();
     EXPECT_TRUE(texts.empty()) << "dialogs wait for the pass to end";
     run_queue();

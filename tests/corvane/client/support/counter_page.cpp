@@ -4,8 +4,8 @@
 #include "corvane/client/loop/repo_client_changes.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/basic_container_control.h"
-#include "ui/controls/widgets/buttons/button_control.h"
-#include "ui/controls/widgets/labels/label_control.h"
+#include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/labels/label_control.h"
 
 #include <typeinfo>
 
@@ -83,7 +83,7 @@ void counter_page::update(const repo_client_context&, repo_client_changes& chang
                           repo_client_message&& message) {
     if (const auto* browse = std::get_if<browse_page_message>(&message.payload)) {
         ++count;
-        seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind)));
+        seen.push_back("browse " + std::to_string(static_cast<int32_t>(browse->kind())));
         return;
     }
     const auto& m = std::get<welcome_page_message>(message.payload);

@@ -44,9 +44,7 @@ tab_harness::tab_harness() {
     context.make_browse_page = [this](const std::string& path) -> std::unique_ptr<tab_page> {
         auto made = std::make_unique<counter_page>();
         made->kind = repo_client_message_kind::browse;
-        made->initial_state = [](const page_posts& p) {
-            p.browse(browse_page_message{browse_page_message_kind::show_error, {}});
-        };
+        made->initial_state = [](const page_posts& p) { p.browse(browse_messages::show_error{}); };
         browse_pages.push_back(made.get());
         browse_paths.push_back(path);
         return made;

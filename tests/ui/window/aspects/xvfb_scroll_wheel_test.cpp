@@ -5,8 +5,8 @@
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"
 #include "support/loop_pump.h"
-#include "ui/controls/scroll/scroll_area_control.h"
-#include "ui/controls/support/fake_scroll_target.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
+#include "ui/widgets/support/fake_scroll_target.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

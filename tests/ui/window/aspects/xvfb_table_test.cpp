@@ -7,9 +7,9 @@
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"
 #include "support/loop_pump.h"
-#include "ui/controls/scroll/scroll_area_control.h"
-#include "ui/controls/support/fake_table_source.h"
-#include "ui/controls/table/table_control.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
+#include "ui/widgets/support/fake_table_source.h"
+#include "ui/widgets/table/table_control.h"
 
 #include <X11/extensions/XTest.h>
 

@@ -11,7 +11,7 @@
 #include "support/loop_pump.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
-#include "ui/controls/widgets/title_bar/title_bar_control.h"
+#include "ui/widgets/title_bar/title_bar_control.h"
 
 #include <csignal>
 #include <cstdio>

@@ -6,11 +6,11 @@
 #include "support/log_capture.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
-#include "ui/controls/widgets/buttons/button_control.h"
-#include "ui/controls/widgets/labels/label_control.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/support/theme_dump.h"
 #include "ui/resources/theme/compile/theme_compiler.h"
+#include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/labels/label_control.h"
 
 #include <gtest/gtest.h>
 
