@@ -158,13 +158,11 @@ int window_impl::cursor_at(vec2 point) {
         return drag->cursor();
     if (!root_)
         return 0;
-    int32_t cursor = 0;
     control_message message;
     message.position = point;
-    message.data = &cursor;
     if (!dispatch_pointer_message(message_kind::cursor_at, message, *root_, point))
         return 0;
-    return cursor;
+    return message.cursor;
 }
 
 px_input_client* window_impl::input_client() {
