@@ -25,7 +25,7 @@ enum class native_message_kind {
     drop_files,   // client, paths
     // The desktop's colour settings changed (XSETTINGS): light or dark may have flipped.
     color_set_changed,
-    maximized,    // maximized: the window's maximised state changed to this
+    maximized, // maximized: the window's maximised state changed to this
 };
 
 struct native_message {

@@ -60,6 +60,9 @@ public:
     void add_child(control* child);
     // The child must be this control's. The child may be destroyed here.
     void remove_child(control* child);
+    // Puts one of this control's children after the other children of its layer. It stays in the
+    // tree: focus, theme and window are untouched.
+    void move_child_to_end(control* child);
     // Relinks (and themes again) only when the neighbours no longer fit the new layer.
     void set_layer(int32_t layer);
 

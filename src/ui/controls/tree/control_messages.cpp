@@ -32,7 +32,8 @@ bool control::dispatch_message(message_kind kind, control_message& m) {
         return m.created_tool_tip != nullptr;
     case message_kind::accepted_drop_format: {
         static const std::vector<std::string> none;
-        m.text_result = accepted_drop_format(m.position, m.drag.formats ? *m.drag.formats : none, m.operation);
+        m.text_result =
+            accepted_drop_format(m.position, m.drag.formats ? *m.drag.formats : none, m.operation);
         return !m.text_result.empty();
     }
     case message_kind::drag_enter:
