@@ -8,8 +8,7 @@
 
 struct px_window_t;
 
-// Event kinds. Numbers not listed here (12, 15, 16, 19, 20, 22) are given meanings by other layers;
-// 12 carries a command text.
+// Event kinds. 15, 16 and 22 are unused; 12 carries a command text, which only our own code sends.
 enum px_event_kind : int32_t {
     px_event_key = 0,
     px_event_char = 1,
@@ -28,8 +27,17 @@ enum px_event_kind : int32_t {
     px_event_focus_lost = 14,
     px_event_full_screen_entered = 17,
     px_event_full_screen_left = 18,
+    // The window became maximised, or stopped being maximised: what hangs on the window's size in
+    // that state (a drawn title bar's height) lays itself out again.
+    px_event_maximized = 19,
+    px_event_restored = 20,
     px_event_frame_appearance_changed = 21,
 };
+
+// The window notices from 15 through 21: a window that does not handle one itself passes it to its
+// controls along the focus chain.
+constexpr int32_t px_event_first_window_notice = 15;
+constexpr int32_t px_event_last_window_notice = px_event_frame_appearance_changed;
 
 // Modifier flags. Key events carry only shift, ctrl, alt and super; mouse and scroll events carry all.
 enum : uint32_t {

@@ -133,9 +133,11 @@ public:
                          command != px_show_command::minimized &&
                          command != px_show_command::minimized_no_activate;
         if (command == px_show_command::maximized)
-            native->maximized = true;
+            set_maximized_state(window, native->maximized, true);
         else if (command == px_show_command::normal || command == px_show_command::restore)
-            native->maximized = false;
+            set_maximized_state(window, native->maximized, false);
+        if (!px_window_alive(window))
+            return;
         // A window that appears must be painted whole, as a window system exposes it.
         if (native->mapped && !was_mapped)
             queue_expose(window, {0, 0, native->width, native->height});
@@ -183,7 +185,9 @@ public:
     void set_cursor(px_window_t* window, cursor_shape shape) override { data(window)->cursor = shape; }
     void set_cursor_hidden(bool hidden) override { cursor_hidden_ = hidden; }
     void set_full_screen(px_window_t* window, bool on) override { data(window)->full_screen = on; }
-    void set_maximized(px_window_t* window, bool maximized) override { data(window)->maximized = maximized; }
+    void set_maximized(px_window_t* window, bool maximized) override {
+        set_maximized_state(window, data(window)->maximized, maximized);
+    }
 
     void present(px_window_t* window, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<pixel_rect>& rects) override {

@@ -140,6 +140,16 @@ protected:
     bool deliver(px_window_t* window, const native_message& message) {
         return sink_ && sink_(window, message);
     }
+    // The window's maximised state, kept in `state`, is now `now`; a change reaches the window.
+    void set_maximized_state(px_window_t* window, bool& state, bool now) {
+        if (state == now)
+            return;
+        state = now;
+        native_message message;
+        message.kind = native_message_kind::maximized;
+        message.maximized = now;
+        deliver(window, message);
+    }
 
 private:
     message_sink sink_ = nullptr;

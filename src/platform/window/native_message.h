@@ -25,6 +25,7 @@ enum class native_message_kind {
     drop_files,   // client, paths
     // The desktop's colour settings changed (XSETTINGS): light or dark may have flipped.
     color_set_changed,
+    maximized, // maximized: the window's maximised state changed to this
 };
 
 struct native_message {
@@ -46,6 +47,7 @@ struct native_message {
     int width = 0;
     int height = 0;
     bool focused = false;
+    bool maximized = false;
     std::vector<std::string> paths;
     px_touch_frame_info touch_frame;
 };

@@ -362,6 +362,11 @@ bool px_window_proc(px_window_t* window, const native_message& message) {
     case native_message_kind::color_set_changed:
         color_set_message(window);
         return true;
+    case native_message_kind::maximized: {
+        px_event_t event(message.maximized ? px_event_maximized : px_event_restored, window);
+        send(window, event);
+        return true;
+    }
     }
     return false;
 }

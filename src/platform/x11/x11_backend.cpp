@@ -497,7 +497,9 @@ public:
     }
 
     void set_maximized(px_window_t* window, bool maximized) override {
-        data(window)->maximized = maximized;
+        set_maximized_state(window, data(window)->maximized, maximized);
+        if (!px_window_alive(window))
+            return;
         if (maximized)
             data(window)->asked_position.reset();
         set_wm_state(window, atom_net_wm_state_max_horz_, atom_net_wm_state_max_vert_, maximized);
@@ -1336,7 +1338,7 @@ private:
                     vertical |= states[i] == atom_net_wm_state_max_vert_;
                 }
             }
-            native->maximized = horizontal && vertical;
+            set_maximized_state(window, native->maximized, horizontal && vertical);
         }
     }
 

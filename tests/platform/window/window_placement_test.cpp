@@ -142,6 +142,29 @@ TEST_F(window_placement, the_restored_rectangle_stays_while_the_window_is_maximi
     EXPECT_EQ(px_window_placement_text(window), "0,0,3,-1,-1,-1,-1,150,40,50,240" + no_desktop);
 }
 
+TEST_F(window_placement, the_window_hears_when_it_becomes_maximised_and_when_it_stops) {
+    handler_log& log = new_log();
+    px_window_t* window = open_window(log);
+    px_show_window(window);
+    pump();
+    px_set_window_maximized(window, true);
+    px_set_window_maximized(window, true);
+    pump();
+    EXPECT_EQ(log.of_kind(px_event_maximized).size(), 1u);
+    EXPECT_TRUE(log.of_kind(px_event_restored).empty());
+    px_set_window_maximized(window, false);
+    pump();
+    EXPECT_EQ(log.of_kind(px_event_maximized).size(), 1u);
+    EXPECT_EQ(log.of_kind(px_event_restored).size(), 1u);
+    // Shown maximised from the start: the first state is a change too.
+    handler_log& later_log = new_log();
+    px_window_t* later = open_window(later_log);
+    px_set_window_maximized(later, true);
+    px_show_window(later);
+    pump();
+    EXPECT_EQ(later_log.of_kind(px_event_maximized).size(), 1u);
+}
+
 TEST_F(window_placement,
        a_full_screen_window_writes_its_earlier_placement_and_a_restore_re_enters_full_screen) {
     handler_log& log = new_log();

@@ -8,7 +8,8 @@
 
 struct control_selector {
     // Space-separated words, each a whole word of the control's class text, in this order; other
-    // words may stand between them. Empty matches every class.
+    // words may stand between them (class_words_match, as theme rules match). Empty matches every
+    // class.
     std::string class_words;
     uint64_t required_attributes = 0;
     uint64_t excluded_attributes = 0;

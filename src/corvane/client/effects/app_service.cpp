@@ -14,12 +14,10 @@ app_service::app_service(app_service_setup setup)
     : application_(setup.application), repository_service_(std::move(setup.repository_service)),
       clone_service_(std::move(setup.clone_service)), window_factory_(setup.window_factory),
       text_control_environment_(setup.text_control_environment), timer_scheduler_(setup.timer_scheduler),
-      main_queue_(setup.main_queue), dialog_windows_(std::move(setup.dialog_windows)),
-      alive_(new service_alive) {}
+      main_queue_(setup.main_queue), dialog_windows_(std::move(setup.dialog_windows)), alive_(this) {}
 
 app_service::~app_service() {
-    alive_->alive = false;
-    alive_ = nullptr;
+    alive_.clear();
     theme_ = nullptr;
     clone_service_.reset();
     repository_service_.reset();
@@ -31,7 +29,7 @@ void app_service::post_to_main_queue(std::function<void()> f) {
         return;
     }
     main_queue_->post([alive = alive_, f = std::move(f)] {
-        if (alive->alive)
+        if (alive)
             f();
     });
 }
@@ -47,7 +45,7 @@ void app_service::schedule_timeout(std::function<void()> callback, int32_t delay
     }
     timer_scheduler_->set_timeout(
         [alive = alive_, callback = std::move(callback)] {
-            if (alive->alive)
+            if (alive)
                 callback();
         },
         delay_ms);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "core/memory/weak_receiver.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/client/effects/control_effects.h"
 #include "corvane/client/effects/dialog_windows.h"
@@ -30,11 +31,6 @@ struct dialog_service {
 
     // Runs the dialog now, modally; its continuation runs at most once.
     void apply(dialog_effect&& effect);
-};
-
-// Set while the service lives; shared with every piece of work it posts.
-struct service_alive : ref_counted {
-    bool alive = true;
 };
 
 struct app_service_setup {
@@ -97,5 +93,6 @@ private:
     work_queue* main_queue_;
     ::dialog_windows dialog_windows_;
     SP<::theme> theme_;
-    SP<service_alive> alive_;
+    // Shared with every piece of work the service posts.
+    weak_receiver<app_service> alive_;
 };

@@ -13,14 +13,13 @@
 
 message_control::message_control(repo_client_context context, app_service_setup service,
                                  std::unique_ptr<tab_page> page)
-    : alive_token_(new alive_token), context_(std::move(context)), service_(std::move(service)) {
+    : receiver_(this), context_(std::move(context)), service_(std::move(service)) {
     model_.set_page(std::move(page));
-    alive_token_->target = this;
     mark_state_dirty();
 }
 
 message_control::~message_control() {
-    alive_token_->target = nullptr;
+    receiver_.clear();
 }
 
 void message_control::post(repo_client_message&& message) {
@@ -32,22 +31,22 @@ void message_control::post(repo_client_message&& message) {
 
 page_posts message_control::make_posts() {
     page_posts posts;
-    const SP<alive_token> token = alive_token_;
+    const weak_receiver<message_control> token = receiver_;
     posts.welcome = [token](welcome_page_message&& m) {
-        if (token->target)
-            token->target->post({std::move(m)});
+        if (message_control* target = token.get())
+            target->post({std::move(m)});
     };
     posts.preferences = [token](preferences_page_message&& m) {
-        if (token->target)
-            token->target->post({std::move(m)});
+        if (message_control* target = token.get())
+            target->post({std::move(m)});
     };
     posts.browse = [token](browse_page_message&& m) {
-        if (token->target)
-            token->target->post({std::move(m)});
+        if (message_control* target = token.get())
+            target->post({std::move(m)});
     };
     posts.merge = [token](merge_page_message&& m) {
-        if (token->target)
-            token->target->post({std::move(m)});
+        if (message_control* target = token.get())
+            target->post({std::move(m)});
     };
     return posts;
 }
@@ -63,7 +62,6 @@ void message_control::apply_batch_effects(std::vector<app_effect>& effects) {
 
 void message_control::on_update_state() {
     ++update_depth_;
-    const SP<alive_token> token = alive_token_;
     const page_posts posts = make_posts();
     do {
         held_control_effects_.clear();
@@ -111,18 +109,13 @@ void message_control::on_update_state() {
 
 void message_control::render_and_reconcile(const page_posts& posts) {
     std::unique_ptr<control_builder> rendered = model_.render(context_, changes_, posts);
-    top_level_builder builder(rendered ? rendered.release() : new empty_builder);
+    top_level_builder builder(rendered ? std::move(rendered) : std::make_unique<empty_builder>());
     changes_.reset();
 
-    if (content_ && !builder.can_update(content_.get())) {
-        if (content_->parent() == this)
-            remove_child(content_.get());
-        content_ = nullptr;
-    }
-    if (content_)
-        builder.update(*content_);
-    else
-        content_ = builder.create();
+    const SP<control> made = create_or_update_child(&builder, content_.get());
+    if (made != content_ && content_ && content_->parent() == this)
+        remove_child(content_.get());
+    content_ = made;
 
     // A hidden tab keeps its content built but detached.
     if (visible() && !content_->parent()) {
@@ -143,7 +136,5 @@ void message_control::on_theme_changed() {
 }
 
 void message_control::add_context_variables(context_variable_map& map, const vec2* point) {
-    if (!queue_.empty() && update_depth_ == 0)
-        on_update_state();
     basic_container_control::add_context_variables(map, point);
 }

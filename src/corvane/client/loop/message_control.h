@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "core/memory/weak_receiver.h"
 #include "corvane/client/effects/app_service.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client.h"
@@ -15,13 +16,6 @@
 
 #include <vector>
 
-class message_control;
-
-// What every post function holds; the target is cleared when the tab goes.
-struct alive_token : ref_counted {
-    message_control* target = nullptr;
-};
-
 class message_control : public basic_container_control {
 public:
     // Marks the control state-dirty so the first state pass runs the loop.
@@ -29,7 +23,7 @@ public:
 
     // Queues the message; outside a pass it marks the control state-dirty. Never updates at once.
     void post(repo_client_message&& message);
-    // Post functions for every page kind, each holding the alive token.
+    // Post functions for every page kind; each holds a handle that the tab clears when it goes.
     page_posts make_posts();
 
     repo_client& model() { return model_; }
@@ -43,11 +37,11 @@ public:
     void on_update_state() override;
     void on_window_changed() override;
     void on_theme_changed() override;
-    // Runs the pending updates first, so the variables reflect them.
+    // Reads state only: the gatherers run the state pass first, so queued messages are in.
     void add_context_variables(context_variable_map& map, const vec2* point) override;
 
 protected:
-    // Clears the alive token's target first, then the service goes.
+    // Clears the post functions' handle first, then the service goes.
     ~message_control() override;
 
 private:
@@ -58,7 +52,7 @@ private:
     repo_client_changes changes_;
     std::vector<repo_client_message> queue_;
     SP<control> content_;
-    SP<alive_token> alive_token_;
+    weak_receiver<message_control> receiver_;
     repo_client_context context_;
     app_service service_;
     int32_t update_depth_ = 0;

@@ -4,8 +4,8 @@
 
 #include <typeinfo>
 
-control* empty_builder::create() {
-    return new control;
+SP<control> empty_builder::create() {
+    return SP<control>(new control);
 }
 
 bool empty_builder::can_update(control* existing) {

@@ -5,7 +5,7 @@
 
 class empty_builder : public control_builder {
 public:
-    control* create() override;
+    SP<control> create() override;
     void update(control&) override {}
     // Only the plain control this builder makes.
     bool can_update(control* existing) override;

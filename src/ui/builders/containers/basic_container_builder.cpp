@@ -3,9 +3,9 @@
 
 #include "ui/controls/tree/basic_container_control.h"
 
-control* basic_container_builder::create() {
-    auto* container = new basic_container_control;
-    add_and_focus_child(*container, child->create());
+SP<control> basic_container_builder::create() {
+    SP<control> container(new basic_container_control);
+    add_and_focus_child(*container, child->create().get());
     return container;
 }
 

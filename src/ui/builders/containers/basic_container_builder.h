@@ -5,15 +5,16 @@
 #include "ui/builders/protocol/control_builder.h"
 
 #include <memory>
+#include <utility>
 
 class basic_container_builder : public control_builder {
 public:
-    // Owns the child builder, which must not be null.
-    explicit basic_container_builder(control_builder* child) : child(child) {}
+    // The child builder must not be null.
+    explicit basic_container_builder(std::unique_ptr<control_builder> child) : child(std::move(child)) {}
 
     std::unique_ptr<control_builder> child;
 
-    control* create() override;
+    SP<control> create() override;
     void update(control& existing) override;
     // True for any basic_container_control, subclasses included.
     bool can_update(control* existing) override;

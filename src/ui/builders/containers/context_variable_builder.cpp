@@ -13,12 +13,12 @@ void context_container_control::add_context_variables(context_variable_map& map,
         fill_variables(map);
 }
 
-control* context_variable_builder::create() {
-    control* made = child->create();
-    auto* container = new context_container_control;
+SP<control> context_variable_builder::create() {
+    const SP<control> made = child->create();
+    SP<context_container_control> container(new context_container_control);
     container->fill_variables = fill_variables;
     container->answer_context = answer_context;
-    add_and_focus_child(*container, made);
+    add_and_focus_child(*container, made.get());
     return container;
 }
 

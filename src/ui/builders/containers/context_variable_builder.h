@@ -26,15 +26,15 @@ public:
 
 class context_variable_builder : public control_builder {
 public:
-    // Owns the child builder, which must not be null.
-    context_variable_builder(control_builder* child, fill_variables_function fill)
-        : child(child), fill_variables(std::move(fill)) {}
+    // The child builder must not be null.
+    context_variable_builder(std::unique_ptr<control_builder> child, fill_variables_function fill)
+        : child(std::move(child)), fill_variables(std::move(fill)) {}
 
     std::unique_ptr<control_builder> child;
     fill_variables_function fill_variables;
     answer_context_function answer_context; // empty unless the page sets it
 
-    control* create() override;
+    SP<control> create() override;
     void update(control& existing) override;
     bool can_update(control* existing) override;
 };

@@ -6,39 +6,27 @@
 
 namespace {
 
-void show_new_content(top_level_control& top, control_builder& content) {
-    control* made = content.create();
-    top.set_content(made);
+void show_content(top_level_control& top, control_builder& content) {
+    const SP<control> made = create_or_update_child(&content, top.content());
+    if (made.get() == top.content())
+        return;
+    top.set_content(made.get());
     if (made)
         focus(*made, &top);
 }
 
 } // namespace
 
-control* top_level_builder::create() {
-    auto* top = new top_level_control;
-    show_new_content(*top, *content);
+SP<control> top_level_builder::create() {
+    SP<top_level_control> top(new top_level_control);
+    show_content(*top, *content);
     return top;
 }
 
 void top_level_builder::update(control& existing) {
-    auto& top = static_cast<top_level_control&>(existing);
-    control* current = top.content();
-    if (current && content->can_update(current)) {
-        content->update(*current);
-        return;
-    }
-    show_new_content(top, *content);
+    show_content(static_cast<top_level_control&>(existing), *content);
 }
 
 bool top_level_builder::can_update(control* existing) {
     return dynamic_cast<top_level_control*>(existing) != nullptr;
-}
-
-control* reconcile_root(top_level_builder& builder, control* root) {
-    if (root && builder.can_update(root)) {
-        builder.update(*root);
-        return root;
-    }
-    return builder.create();
 }

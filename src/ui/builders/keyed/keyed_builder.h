@@ -22,19 +22,21 @@ public:
 template <class Key>
 class keyed_builder : public control_builder {
 public:
-    // Owns inner, which must not be null.
-    keyed_builder(Key key, control_builder* inner) : key(std::move(key)), inner(inner) {}
+    // inner must not be null.
+    keyed_builder(Key key, std::unique_ptr<control_builder> inner)
+        : key(std::move(key)), inner(std::move(inner)) {}
 
     Key key;
     std::unique_ptr<control_builder> inner;
 
-    control* create() override {
-        control* c = inner->create();
+    SP<control> create() override {
+        SP<control> c = inner->create();
         if (c)
             c->add_listener(new keyed_listener<Key>(key));
         return c;
     }
     void update(control& existing) override { inner->update(existing); }
+    bool keyed() const override { return true; }
     bool can_update(control* existing) override {
         if (!existing)
             return false;

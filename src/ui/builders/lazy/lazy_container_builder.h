@@ -12,10 +12,11 @@
 template <class Key>
 class lazy_container_builder : public control_builder {
 public:
-    // Owns inner, which must not be null; the scheduler is not owned.
+    // inner must not be null; the scheduler is not owned.
     lazy_container_builder(bool immediate, uint32_t delay_ms, timer_scheduler* scheduler,
-                           control_builder* inner, Key key)
-        : immediate(immediate), delay_ms(delay_ms), scheduler(scheduler), inner(inner), key(std::move(key)) {}
+                           std::unique_ptr<control_builder> inner, Key key)
+        : immediate(immediate), delay_ms(delay_ms), scheduler(scheduler), inner(std::move(inner)),
+          key(std::move(key)) {}
 
     uint8_t immediate = 0;
     uint32_t delay_ms = 0;
@@ -23,11 +24,11 @@ public:
     std::unique_ptr<control_builder> inner;
     Key key;
 
-    control* create() override {
-        auto* c = new lazy_container_control<Key>(scheduler, key);
+    SP<control> create() override {
+        SP<lazy_container_control<Key>> c(new lazy_container_control<Key>(scheduler, key));
         update(*c);
         if (c->first_child())
-            focus(*c->first_child(), c);
+            focus(*c->first_child(), c.get());
         return c;
     }
     void update(control& existing) override {

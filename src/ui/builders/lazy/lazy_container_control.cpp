@@ -1,6 +1,8 @@
 // The delayed swap of a lazy container's content.
 #include "ui/builders/lazy/lazy_container_control.h"
 
+#include <utility>
+
 #include "core/concurrency/timer.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/focus.h"
@@ -35,13 +37,14 @@ void lazy_container_control_base::swap_in() {
     }
 }
 
-void lazy_container_control_base::make_pending(control* content) {
-    pending_ = content;
-    if (!content)
+void lazy_container_control_base::make_pending(SP<control> content) {
+    pending_ = std::move(content);
+    if (!pending_)
         return;
-    content->set_theme(theme());
-    content->set_bounds({0, 0, width(), height()});
-    content->mark_layout_dirty();
+    control* content_control = pending_.get();
+    content_control->set_theme(theme());
+    content_control->set_bounds({0, 0, width(), height()});
+    content_control->mark_layout_dirty();
 }
 
 void lazy_container_control_base::update_pending(control_builder& inner) {

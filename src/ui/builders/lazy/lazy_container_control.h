@@ -36,7 +36,7 @@ protected:
 private:
     // Brings the pending content up to date, or replaces it by a new one.
     void update_pending(control_builder& inner);
-    void make_pending(control* content);
+    void make_pending(SP<control> content);
 
     SP<control> pending_;
     SP<ref_counted> timeout_;

@@ -16,11 +16,11 @@ public:
     // (new key, old key): whether a changed key still describes the same content.
     using equivalent_function = std::function<bool(const Key&, const Key&)>;
 
-    // Owns inner, which must not be null; the scheduler is not owned.
+    // inner must not be null; the scheduler is not owned.
     lazy_pixel_container_builder(bool immediate, equivalent_function equivalent, int32_t delay_ms,
-                                 timer_scheduler* scheduler, control_builder* inner, Key key)
+                                 timer_scheduler* scheduler, std::unique_ptr<control_builder> inner, Key key)
         : immediate(immediate), equivalent(std::move(equivalent)), delay_ms(delay_ms), scheduler(scheduler),
-          inner(inner), key(std::move(key)) {}
+          inner(std::move(inner)), key(std::move(key)) {}
 
     uint8_t immediate = 0;
     equivalent_function equivalent; // must be set whenever keys can differ
@@ -29,11 +29,11 @@ public:
     std::unique_ptr<control_builder> inner;
     Key key;
 
-    control* create() override {
-        auto* c = new lazy_pixel_container_control<Key>(scheduler, key);
+    SP<control> create() override {
+        SP<lazy_pixel_container_control<Key>> c(new lazy_pixel_container_control<Key>(scheduler, key));
         update(*c);
         if (c->first_child())
-            focus(*c->first_child(), c);
+            focus(*c->first_child(), c.get());
         return c;
     }
     void update(control& existing) override {
@@ -54,7 +54,7 @@ public:
                 return;
             }
         }
-        c.set_target(inner->create(), immediate != 0, delay);
+        c.set_target(inner->create().get(), immediate != 0, delay);
         c.key = key;
     }
     bool can_update(control* existing) override {

@@ -4,21 +4,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/memory/ref_counted.h"
 
 class control;
 
-// Owns its child builders. Builders live for one reconciliation pass.
+// Owns its child builders (as unique_ptr). Builders live for one reconciliation pass.
 class control_builder {
 public:
     virtual ~control_builder() = default;
-    // A new control, configured as update would leave it, without a reference taken (the parent's
-    // add_child takes the first one).
-    virtual control* create() = 0;
+    // A new control, configured as update would leave it.
+    virtual SP<control> create() = 0;
     // Only for a control that can_update accepted.
     virtual void update(control& existing) = 0;
     // Whether update can bring this control (possibly null) up to date.
     virtual bool can_update(control* existing) = 0;
+    // A keyed builder only ever updates a control made under its own key; a list of children
+    // matches keyed builders by key wherever their controls stand, the others by position.
+    virtual bool keyed() const { return false; }
 };
+
+using builder_list = std::vector<std::unique_ptr<control_builder>>;
 
 // visibility values.
 enum : int32_t {
@@ -40,14 +48,22 @@ protected:
     void update_basic(control& c) const;
 };
 
-// The shared part rule: null for a null builder; a new control when there is no existing one or
-// the builder cannot update it; otherwise the existing control, updated.
-control* create_or_update_child(control_builder* builder, control* existing);
+// The one reconcile rule, which every container follows: null for a null builder; a new control
+// when there is no existing one or the builder cannot update it; otherwise the existing control,
+// updated.
+SP<control> create_or_update_child(control_builder* builder, control* existing);
 
-// Reconciles the single child of a container: the first child is updated when the builder can,
-// else it is removed and a new one is added and focused up to the container (a null result leaves
-// the container empty). With focus_new false the new child is not focused.
+// Reconciles the single child of a container: the first child is kept when the rule answers it,
+// else it is removed and the new one is added and focused up to the container (a null result
+// leaves the container empty). With focus_new false the new child is not focused.
 void reconcile_single_child(control& container, control_builder& builder, bool focus_new = true);
+
+// Reconciles the children of a container with a list of builders: a keyed builder takes the
+// existing child made under its key wherever it stands, the others take the unclaimed child at
+// their own position; each is then updated or replaced by the rule above. Children no builder took
+// are removed, and the children end in the builders' order (within each layer). Moved children
+// stay in the tree, so they keep their focus.
+void reconcile_children(control& container, builder_list& builders);
 
 // Adds a freshly created child and makes it the container's focused child without moving the
 // window's focus. Does nothing for null.

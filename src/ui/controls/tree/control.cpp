@@ -159,6 +159,18 @@ void control::remove_child(control* child) {
     on_children_changed();
 }
 
+void control::move_child_to_end(control* child) {
+    assert(child && child->parent_ == this);
+    if (!child || child->parent_ != this)
+        return;
+    if (!child->next_sibling_ || child->next_sibling_->layer_ > child->layer_)
+        return;
+    unlink_child(child);
+    link_child(child);
+    child->invalidate();
+    on_children_changed();
+}
+
 void control::set_layer(int32_t layer) {
     if (layer == layer_)
         return;

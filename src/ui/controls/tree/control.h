@@ -29,6 +29,7 @@ class theme_match_result;
 class window;
 struct context_rule;
 struct control_message;
+struct drag_data;
 struct resize_handle;
 enum class message_kind : int32_t;
 
@@ -59,6 +60,9 @@ public:
     void add_child(control* child);
     // The child must be this control's. The child may be destroyed here.
     void remove_child(control* child);
+    // Puts one of this control's children after the other children of its layer. It stays in the
+    // tree: focus, theme and window are untouched.
+    void move_child_to_end(control* child);
     // Relinks (and themes again) only when the neighbours no longer fit the new layer.
     void set_layer(int32_t layer);
 
@@ -198,17 +202,21 @@ public:
     virtual bool commit_composition(control_message&) { return false; }
     virtual bool cancel_composition(control_message&) { return false; }
     virtual bool has_tool_tip(vec2 /*point*/) { return false; }
-    virtual SP<control> create_tool_tip(vec2 point, void* window_data);
+    // The anchor comes in as the control's own rectangle; the tool tip is placed against it.
+    virtual SP<control> create_tool_tip(vec2 point, rect& anchor);
     // Empty: the offered formats are refused.
     virtual std::string accepted_drop_format(vec2 /*point*/, const std::vector<std::string>& /*formats*/,
                                              int32_t /*flags*/) {
         return {};
     }
-    virtual int32_t drag_enter(vec2 /*point*/, void* /*drag_data*/, int32_t /*operation*/) { return 0; }
-    virtual int32_t drag_over(vec2 /*point*/, void* /*drag_data*/, int32_t /*operation*/) { return 0; }
+    virtual int32_t drag_enter(vec2 /*point*/, const drag_data& /*drag*/, int32_t /*operation*/) { return 0; }
+    virtual int32_t drag_over(vec2 /*point*/, const drag_data& /*drag*/, int32_t /*operation*/) { return 0; }
     virtual void drag_leave() {}
-    virtual int32_t drop(vec2 /*point*/, void* /*drag_data*/) { return 0; }
-    virtual void* drop_target(vec2 /*point*/, void* /*drag_data*/, vec2 /*offset*/) { return nullptr; }
+    virtual int32_t drop(vec2 /*point*/, const drag_data& /*drag*/) { return 0; }
+    // A drag inside the program: the target that follows the rest of the drag, or none.
+    virtual SP<ref_counted> drop_target(vec2 /*point*/, const drag_data& /*drag*/, vec2 /*offset*/) {
+        return nullptr;
+    }
     virtual bool mouse_enter() { return false; }
     virtual bool mouse_hover(vec2 /*point*/) { return false; }
     virtual bool mouse_exit() { return false; }

@@ -1,5 +1,5 @@
-// The message record that dispatch_message hands to a control's operations, and the message kinds.
-// Each kind reads some fields and writes its answer into others.
+// The message record that dispatch_message hands to a control's operations, and the message kinds
+// (their numbers are those the window layer's dispatchers and tests rely on).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "ui/controls/commands/command.h"
 
 class control;
+class px_drag_drop_data;
 class px_input_client;
 struct context_rule;
 struct px_event_t;
@@ -38,24 +39,45 @@ enum class message_kind : int32_t {
     input_client = 18,
 };
 
+// What a drag brings to the control under the pointer.
+struct drag_data {
+    // The format names the drag offers (accepted_drop_format, drag_enter, drag_over).
+    const std::vector<std::string>* formats = nullptr;
+    // A drag from outside: its data once it is dropped (drop); none while it moves.
+    px_drag_drop_data* dropped = nullptr;
+    // A drag inside the program: the dragged item (drop_target).
+    SP<ref_counted> payload;
+};
+
+// Each kind reads the fields named beside it and writes its answer into the ones after "writes".
 struct control_message {
-    // Kind 0: the platform event. Kind 1: the context query.
+    // event: the platform event. query_context: the context query.
     const px_event_t* event = nullptr;
     const context_rule* query = nullptr;
+    // Where the pointer is, for every kind that asks about a point.
     vec2 position;
-    // Kind 16: the command's name, JSON arguments and context.
+    // run_command: the command's name, JSON arguments and context.
     substring name;
     const value* arguments = nullptr;
     const context_variable_map* context = nullptr;
-    // Kind 6: the window's data; kind 7: the offered format names (std::vector<std::string>);
-    // kinds 8 to 12: the drag data; kind 17: where the cursor number goes (int32_t).
-    void* data = nullptr;
-    // Kinds 7 to 9: the offered operations; kinds 8, 9 and 11 write their answer here.
+    // accepted_drop_format, drag_enter, drag_over, drop and drop_target: what the drag brings.
+    drag_data drag;
+    // create_tool_tip: the rectangle the tool tip is placed against, which the control may change.
+    rect anchor;
+    // accepted_drop_format, drag_enter and drag_over: the offered operations; drag_enter, drag_over
+    // and drop write the chosen one.
     int32_t operation = 0;
+    // drop_target: where in the dragged item the pointer holds it.
     vec2 offset;
+    // accepted_drop_format writes the chosen format.
     std::string text_result;
-    void* target_result = nullptr;
+    // drop_target writes the target that follows the rest of the drag.
+    SP<ref_counted> drop_target_result;
+    // has_tool_tip and create_tool_tip write their answers.
     bool tool_tip_result = false;
     SP<control> created_tool_tip;
+    // cursor_at writes the cursor kind.
+    int32_t cursor = 0;
+    // input_client writes the client.
     px_input_client* client_result = nullptr;
 };

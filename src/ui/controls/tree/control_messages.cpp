@@ -28,29 +28,29 @@ bool control::dispatch_message(message_kind kind, control_message& m) {
         m.tool_tip_result = has_tool_tip(m.position);
         return m.tool_tip_result;
     case message_kind::create_tool_tip:
-        m.created_tool_tip = create_tool_tip(m.position, m.data);
+        m.created_tool_tip = create_tool_tip(m.position, m.anchor);
         return m.created_tool_tip != nullptr;
     case message_kind::accepted_drop_format: {
         static const std::vector<std::string> none;
-        const auto* formats = static_cast<const std::vector<std::string>*>(m.data);
-        m.text_result = accepted_drop_format(m.position, formats ? *formats : none, m.operation);
+        m.text_result =
+            accepted_drop_format(m.position, m.drag.formats ? *m.drag.formats : none, m.operation);
         return !m.text_result.empty();
     }
     case message_kind::drag_enter:
-        m.operation = drag_enter(m.position, m.data, m.operation);
+        m.operation = drag_enter(m.position, m.drag, m.operation);
         return m.operation != 0;
     case message_kind::drag_over:
-        m.operation = drag_over(m.position, m.data, m.operation);
+        m.operation = drag_over(m.position, m.drag, m.operation);
         return m.operation != 0;
     case message_kind::drag_leave:
         drag_leave();
         return true;
     case message_kind::drop:
-        m.operation = drop(m.position, m.data);
+        m.operation = drop(m.position, m.drag);
         return m.operation != 0;
     case message_kind::drop_target:
-        m.target_result = drop_target(m.position, m.data, m.offset);
-        return m.target_result != nullptr;
+        m.drop_target_result = drop_target(m.position, m.drag, m.offset);
+        return m.drop_target_result != nullptr;
     case message_kind::mouse_enter:
         return mouse_enter();
     case message_kind::mouse_hover:
@@ -63,10 +63,8 @@ bool control::dispatch_message(message_kind kind, control_message& m) {
         return run_command(m.name, m.arguments ? *m.arguments : no_arguments,
                            m.context ? *m.context : no_context);
     }
-    case message_kind::cursor_at: {
-        int32_t ignored = 0;
-        return cursor_at(m.position, m.data ? *static_cast<int32_t*>(m.data) : ignored);
-    }
+    case message_kind::cursor_at:
+        return cursor_at(m.position, m.cursor);
     case message_kind::input_client:
         m.client_result = input_client();
         return m.client_result != nullptr;
@@ -88,7 +86,7 @@ bool control::query_context(const context_rule& query) {
     }
 }
 
-SP<control> control::create_tool_tip(vec2, void*) {
+SP<control> control::create_tool_tip(vec2, rect&) {
     return nullptr;
 }
 

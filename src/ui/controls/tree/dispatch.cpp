@@ -85,6 +85,8 @@ void hover_path(control& root, vec2 point, control_list& list) {
 }
 
 context_variable_map context_of_focus_chain(control& root) {
+    // Variables only read state; what is still queued for the state pass goes in first.
+    root.update_state();
     context_variable_map map;
     for (const SP<control>& c : focus_chain(root))
         c->add_context_variables(map, nullptr);
@@ -92,6 +94,7 @@ context_variable_map context_of_focus_chain(control& root) {
 }
 
 context_variable_map context_at_point(control& root, vec2 point) {
+    root.update_state();
     control_list under;
     root.controls_at_point(point, under);
     context_variable_map map;

@@ -17,6 +17,8 @@ control* dispatch_focus_message(message_kind kind, control_message& message, con
 // whose hit test succeeds.
 void hover_path(control& root, vec2 point, control_list& list);
 
+// Both run the root's state pass first, so that the variables, which only read state, include what
+// was still waiting for it.
 // Each control of the focus chain adds its variables, from the root down.
 context_variable_map context_of_focus_chain(control& root);
 // Each control under the point adds its variables for that same point, parents first.

@@ -141,7 +141,7 @@ bool button_control::has_tool_tip(vec2) {
     return !tool_tip.empty() || tool_tip_command.has_value();
 }
 
-SP<control> button_control::create_tool_tip(vec2, void*) {
+SP<control> button_control::create_tool_tip(vec2, rect&) {
     std::string text = tool_tip;
     if (tool_tip_command && window()) {
         if (key_binding_table* bindings = window()->key_bindings()) {

@@ -67,7 +67,7 @@ public:
 
     bool handle_event(const px_event_t& event) override;
     bool has_tool_tip(vec2 point) override;
-    SP<control> create_tool_tip(vec2 point, void* window_data) override;
+    SP<control> create_tool_tip(vec2 point, rect& anchor) override;
     measure_result measure(vec2 available) override;
     void child_measure_changed(control* child) override;
     void on_layout() override;

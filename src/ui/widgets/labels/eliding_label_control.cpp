@@ -131,7 +131,7 @@ bool eliding_label_control::has_tool_tip(vec2) {
     return !tool_tip.empty();
 }
 
-SP<control> eliding_label_control::create_tool_tip(vec2, void*) {
+SP<control> eliding_label_control::create_tool_tip(vec2, rect&) {
     if (tool_tip_only_when_elided && !elided_)
         return nullptr;
     return make_tool_tip(theme(), tool_tip);

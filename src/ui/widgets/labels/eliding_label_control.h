@@ -55,7 +55,7 @@ public:
 
     bool handle_event(const px_event_t&) override { return false; }
     bool has_tool_tip(vec2 point) override;
-    SP<control> create_tool_tip(vec2 point, void* window_data) override;
+    SP<control> create_tool_tip(vec2 point, rect& anchor) override;
     void draw(px_render_context& context, rect clip) override;
     // The whole text's size: shortening happens only when drawing.
     measure_result measure(vec2 available) override;

@@ -198,7 +198,7 @@ bool label_control::has_tool_tip(vec2) {
     return !tool_tip_.empty();
 }
 
-SP<control> label_control::create_tool_tip(vec2, void*) {
+SP<control> label_control::create_tool_tip(vec2, rect&) {
     return make_tool_tip(theme(), tool_tip_);
 }
 

@@ -19,10 +19,6 @@
 namespace {
 
 constexpr char title_bar_class[] = "title_bar";
-// Platform notices that only move things: the bar lays itself out again.
-constexpr int32_t layout_notice_first = 19;
-constexpr int32_t layout_notice_last = 20;
-
 // "fg" and "bg": the string "system" or a colour; unreadable values change nothing.
 class title_bar_color_property final : public property {
 public:
@@ -192,13 +188,16 @@ bool title_bar_control::handle_event(const px_event_t& event) {
         hidden_ = false;
         mark_layout_dirty();
         break;
+    case px_event_maximized:
+    case px_event_restored:
+        // The bar is taller or shorter while maximised.
+        mark_layout_dirty();
+        break;
     case px_event_frame_appearance_changed:
         update_colors();
         update_caption_text();
         break;
     default:
-        if (event.kind >= layout_notice_first && event.kind <= layout_notice_last)
-            mark_layout_dirty();
         break;
     }
     return false;

@@ -50,10 +50,6 @@ control_list focus_chain_of(control& root) {
     return chain;
 }
 
-// Full screen, frame appearance and the other window notifications go along the focus chain.
-constexpr int32_t first_window_notice = 15;
-constexpr int32_t last_window_notice = px_event_frame_appearance_changed;
-
 constexpr uint8_t primary_lifted = px_contact_primary | px_contact_lifted;
 
 } // namespace
@@ -111,7 +107,7 @@ bool window_basic_aspect::handle_event(px_event_t* event) {
         focus_lost(*root);
         return true;
     default:
-        if (event->kind >= first_window_notice && event->kind <= last_window_notice)
+        if (event->kind >= px_event_first_window_notice && event->kind <= px_event_last_window_notice)
             return along_focus_chain(*event, *root);
         return false;
     }

@@ -34,9 +34,7 @@ bool finished(drag_answer answer) {
 
 } // namespace
 
-window_drag_enabler::window_drag_enabler(window_impl& w) : window_(w) {
-    w.set_drag_enabler(this);
-}
+window_drag_enabler::window_drag_enabler(window_impl& w) : window_(w) {}
 
 window_drag_enabler::~window_drag_enabler() = default;
 

@@ -20,7 +20,7 @@ void window_drag_enabler::drag_over(px_drag_result& result, vec2 point, const st
     // One record: the format that the query chose stays in it for the answer.
     control_message message;
     message.position = point;
-    message.data = const_cast<std::vector<std::string>*>(&types);
+    message.drag.formats = &types;
     message.operation = allowed_effects;
     const SP<control> root = window_.get_root_control();
     const SP<control> target =
@@ -60,7 +60,7 @@ int window_drag_enabler::drop(vec2 point, px_drag_drop_data* data) {
         return 0;
     control_message message;
     message.position = point;
-    message.data = data;
+    message.drag.dropped = data;
     target->dispatch_message(message_kind::drop, message);
     return message.operation;
 }

@@ -35,9 +35,7 @@ vec2 event_position(const px_event_t& event) {
 
 } // namespace
 
-window_pointer_automata_aspect::window_pointer_automata_aspect(window_impl& w) : window_(w) {
-    w.set_pointer_aspect(this);
-}
+window_pointer_automata_aspect::window_pointer_automata_aspect(window_impl& w) : window_(w) {}
 
 void window_pointer_automata_aspect::notify_event(px_event_t* event) {
     handled_ahead_ = nullptr;

@@ -72,16 +72,14 @@ window* default_window_factory::create_window(window* parent, double width, doub
         return nullptr;
     }
     // The native record owns the window from here on.
-    auto* w = new window_impl(native, root);
+    window_impl* w = window_impl::attach(native, root);
 
     window_aspect_set aspects;
     aspects.drag_enabler = std::make_unique<window_drag_enabler>(*w);
     auto pointer_automata = std::make_unique<window_pointer_automata_aspect>(*w);
     auto input_automata = std::make_unique<window_input_automata_aspect>(*w, &query_key_binding_context);
-    w->set_input_aspect(input_automata.get());
     auto hover = std::make_unique<window_hover_aspect>(*w, *timers_);
     auto basic = std::make_unique<window_basic_aspect>(*w);
-    w->set_basic_aspect(basic.get());
     aspects.hover = std::move(hover);
     aspects.basic = std::move(basic);
     aspects.input_automata = std::move(input_automata);

@@ -131,8 +131,8 @@ void window_impl::setup_animation() {
 void window_impl::post_animation_timer() {
     px_set_timeout(
         [weak = weak_] {
-            if (weak->window)
-                weak->window->animation_timer_callback();
+            if (window_impl* w = weak.get())
+                w->animation_timer_callback();
         },
         animation_timer_ms);
 }

@@ -15,6 +15,7 @@
 #include "ui/window/aspects/window_basic_aspect.h"
 #include "ui/window/aspects/window_drag_enabler.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
+#include "ui/window/aspects/window_pointer_automata_aspect.h"
 #include "ui/window/impl/control_tree_dump.h"
 #include "ui/window/impl/window_list.h"
 
@@ -32,25 +33,40 @@ bool is_dump_click(const px_event_t& event) {
 
 } // namespace
 
-window_impl::window_impl(px_window_t* native, control* root)
-    : native_(native), root_(root), weak_(new window_weak_handle(this)) {
-    px_set_event_handler(native_, this);
+window_impl* window_impl::attach(px_window_t* native, control* root) {
+    auto* w = new window_impl(native, root);
+    px_set_event_handler(native, w);
+    return w;
+}
+
+window_impl::window_impl(px_window_t* native, control* root) : native_(native), root_(root), weak_(this) {
     window_list().push_back(this);
 }
 
 window_impl::~window_impl() {
-    weak_->window = nullptr;
+    weak_.clear();
     if (root_)
         root_->set_window(nullptr);
     // The aspects' lists hold controls; they go before the root is released.
     basic_aspect_ = nullptr;
     drag_enabler_ = nullptr;
+    input_aspect_ = nullptr;
+    pointer_aspect_ = nullptr;
     aspects_.clear();
     std::vector<window_impl*>& list = window_list();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void window_impl::add_aspect(std::unique_ptr<window_aspect> aspect) {
+    window_aspect* added = aspect.get();
+    if (auto* basic = dynamic_cast<window_basic_aspect*>(added))
+        basic_aspect_ = basic;
+    if (auto* drag = dynamic_cast<window_drag_enabler*>(added))
+        drag_enabler_ = drag;
+    if (auto* input = dynamic_cast<window_input_automata_aspect*>(added))
+        input_aspect_ = input;
+    if (auto* pointer = dynamic_cast<window_pointer_automata_aspect*>(added))
+        pointer_aspect_ = pointer;
     aspects_.push_back(std::move(aspect));
 }
 
@@ -103,8 +119,8 @@ void window_impl::close() {
     // Never destroyed inside its own event handling: after the current message, and only when the
     // window still exists then.
     px_post_deferred([weak = weak_] {
-        if (weak->window && weak->window->native_)
-            px_destroy_window(weak->window->native_);
+        if (window_impl* w = weak.get(); w && w->native_)
+            px_destroy_window(w->native_);
     });
 }
 
@@ -158,13 +174,11 @@ int window_impl::cursor_at(vec2 point) {
         return drag->cursor();
     if (!root_)
         return 0;
-    int32_t cursor = 0;
     control_message message;
     message.position = point;
-    message.data = &cursor;
     if (!dispatch_pointer_message(message_kind::cursor_at, message, *root_, point))
         return 0;
-    return cursor;
+    return message.cursor;
 }
 
 px_input_client* window_impl::input_client() {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/memory/ref_counted.h"
+#include "core/memory/weak_receiver.h"
 #include "platform/px_window_event_handler.h"
 #include "ui/controls/tree/window.h"
-#include "ui/window/impl/window_weak_handle.h"
 
 class window_aspect;
 class window_basic_aspect;
@@ -21,9 +21,10 @@ class window_pointer_automata_aspect;
 // Main thread only.
 class window_impl final : public window, public px_window_event_handler {
 public:
-    // Replaces the native window's placeholder handler with this and joins window_list. The root
-    // is held but not attached: the factory attaches it.
-    window_impl(px_window_t* native, control* root);
+    // Makes the window of a native window: it replaces the placeholder handler, so the native
+    // record owns it from here on, and joins window_list. The root is held but not attached: the
+    // caller attaches it.
+    static window_impl* attach(px_window_t* native, control* root);
     ~window_impl() override;
 
     // --- window ---
@@ -72,12 +73,10 @@ public:
 
     // --- Set up by the factory and the aspects ---
 
-    // Events are offered to the aspects in the order they were added; the window owns them.
+    // Events are offered to the aspects in the order they were added; the window owns them. The
+    // aspects the window itself calls on (basic, drag enabler, input and pointer automata) are
+    // found here as they are added, and forgotten together when the window goes.
     void add_aspect(std::unique_ptr<window_aspect> aspect);
-    void set_basic_aspect(window_basic_aspect* aspect) { basic_aspect_ = aspect; }
-    void set_drag_enabler(window_drag_enabler* aspect) { drag_enabler_ = aspect; }
-    void set_input_aspect(window_input_automata_aspect* aspect) { input_aspect_ = aspect; }
-    void set_pointer_aspect(window_pointer_automata_aspect* aspect) { pointer_aspect_ = aspect; }
     window_basic_aspect* basic_aspect() const { return basic_aspect_; }
     window_drag_enabler* drag_enabler() const { return drag_enabler_; }
     window_input_automata_aspect* input_aspect() const { return input_aspect_; }
@@ -95,6 +94,8 @@ public:
     void setup_animation();
 
 private:
+    window_impl(px_window_t* native, control* root);
+
     void run_passes(bool frame);
     void run_state_passes();
     void post_animation_timer();
@@ -118,5 +119,5 @@ private:
     bool state_cap_logged_ = false;
     // Holds no references.
     std::vector<control*> animated_;
-    SP<window_weak_handle> weak_;
+    weak_receiver<window_impl> weak_;
 };

@@ -47,7 +47,7 @@ window_impl* make_menu_window(px_window_t* parent, double width, double height, 
         return nullptr;
     }
     // The native record owns the window from here on.
-    auto* w = new window_impl(native, root);
+    window_impl* w = window_impl::attach(native, root);
     w->add_aspect(std::make_unique<menu_event_aspect>(*w, std::move(on_event)));
     root->set_window(w);
     const vec2 size = px_get_client_size(native);

@@ -217,8 +217,9 @@ TEST(control_selector_test, words_match_whole_in_order_and_attribute_bits_filter
         {"", 1 | 8, 0, c.get()},
         {"", 2, 0, nullptr},
         {"delta", 0, 1, nullptr},
-        {"", 0, 0, root.get()},           // the root itself first
-        {"tab_root alpha", 0, 0, nullptr} // words of one control, not a path
+        {"", 0, 0, root.get()},            // the root itself first
+        {"tab_root alpha", 0, 0, nullptr}, // words of one control, not a path
+        {"alpha\tgamma", 0, 0, nullptr},   // only spaces separate words, as in theme rules
     };
     for (const auto& row : rows) {
         control_selector selector{row.words, row.required, row.excluded};

@@ -174,8 +174,15 @@ TEST_F(loop_test, context_variables_see_the_pending_updates) {
     page->on_update = [](counter_page& p, const welcome_page_message&, std::vector<app_effect>*,
                          const page_posts&) { p.count += 10; };
     post("x");
-    context_variable_map map;
-    tab->add_context_variables(map, nullptr);
+    // Asking one control for its variables reads state only.
+    context_variable_map direct;
+    tab->add_context_variables(direct, nullptr);
+    EXPECT_TRUE(page->seen.empty());
+    EXPECT_EQ(tab->queued(), 1u);
+    EXPECT_EQ(direct["platform"], "Linux");
+
+    // Gathering them runs the state pass first.
+    context_variable_map map = context_of_focus_chain(*tab);
 
     EXPECT_THAT(page->seen, ElementsAre("x"));
     EXPECT_THAT(page->rendered_counts, ElementsAre(11));

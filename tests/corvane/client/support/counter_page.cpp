@@ -14,28 +14,14 @@ namespace {
 // A plain container of a fixed list of children, reconciled position by position.
 class row_builder : public control_builder {
 public:
-    std::vector<std::unique_ptr<control_builder>> children;
+    builder_list children;
 
-    control* create() override {
-        auto* row = new basic_container_control;
-        for (auto& child : children)
-            row->add_child(child->create());
+    SP<control> create() override {
+        SP<control> row(new basic_container_control);
+        update(*row);
         return row;
     }
-    void update(control& existing) override {
-        control* current = existing.first_child();
-        for (auto& child : children) {
-            control* next = current ? current->next_sibling() : nullptr;
-            if (current && child->can_update(current)) {
-                child->update(*current);
-            } else {
-                if (current)
-                    existing.remove_child(current);
-                existing.add_child(child->create());
-            }
-            current = next;
-        }
-    }
+    void update(control& existing) override { reconcile_children(existing, children); }
     bool can_update(control* existing) override {
         return existing && typeid(*existing) == typeid(basic_container_control);
     }
@@ -45,8 +31,8 @@ class label_builder : public basic_control_builder {
 public:
     std::string text;
 
-    control* create() override {
-        auto* label = new label_control(text);
+    SP<control> create() override {
+        SP<label_control> label(new label_control(text));
         update_basic(*label);
         return label;
     }
@@ -58,8 +44,8 @@ class button_builder : public basic_control_builder {
 public:
     std::function<void()> on_click;
 
-    control* create() override {
-        auto* button = new button_control;
+    SP<control> create() override {
+        SP<button_control> button(new button_control);
         update(*button);
         return button;
     }

@@ -11,19 +11,19 @@ namespace {
 
 TEST(top_level_builder_test, page_owner_pass_keeps_or_replaces_the_content) {
     build_counts counts;
-    top_level_builder first(new alpha_builder(counts, "a"));
-    SP<control> root(reconcile_root(first, nullptr));
+    top_level_builder first(std::make_unique<alpha_builder>(counts, "a"));
+    SP<control> root(create_or_update_child(&first, nullptr));
     auto* top = dynamic_cast<top_level_control*>(root.get());
     ASSERT_NE(top, nullptr);
     control* content = top->content();
     EXPECT_EQ(top->focused_child(), content);
 
-    top_level_builder same(new alpha_builder(counts, "a2"));
-    EXPECT_EQ(reconcile_root(same, root.get()), root.get());
+    top_level_builder same(std::make_unique<alpha_builder>(counts, "a2"));
+    EXPECT_EQ(create_or_update_child(&same, root.get()), root);
     EXPECT_EQ(top->content(), content);
     EXPECT_EQ(label_of(content), "a2");
 
-    top_level_builder other(new beta_builder(counts, "b"));
+    top_level_builder other(std::make_unique<beta_builder>(counts, "b"));
     other.update(*root);
     EXPECT_NE(dynamic_cast<beta_control*>(top->content()), nullptr);
     EXPECT_EQ(top->first_child(), top->content());
@@ -39,13 +39,14 @@ TEST(top_level_builder_test, page_owner_pass_keeps_or_replaces_the_content) {
 TEST(top_level_builder_test, context_container_lends_the_page_variables) {
     build_counts counts;
     int fills = 0;
-    context_variable_builder first(new alpha_builder(counts, "a"), [&](context_variable_map& map) {
-        ++fills;
-        map["commit"] = "old";
-    });
+    context_variable_builder first(std::make_unique<alpha_builder>(counts, "a"),
+                                   [&](context_variable_map& map) {
+                                       ++fills;
+                                       map["commit"] = "old";
+                                   });
     SP<control> c(first.create());
 
-    context_variable_builder second(new alpha_builder(counts, "a2"),
+    context_variable_builder second(std::make_unique<alpha_builder>(counts, "a2"),
                                     [](context_variable_map& map) { map["commit"] = "new"; });
     second.answer_context = [](const context_rule&) { return true; };
     ASSERT_TRUE(second.can_update(c.get()));
@@ -61,7 +62,7 @@ class top_level_window_test : public window_test {};
 
 TEST_F(top_level_window_test, refused_close_window_leaves_the_window_open) {
     build_counts counts;
-    top_level_builder builder(new alpha_builder(counts));
+    top_level_builder builder(std::make_unique<alpha_builder>(counts));
     SP<control> root(builder.create());
     window_impl* w = open(root.get());
     ASSERT_NE(w, nullptr);

@@ -9,8 +9,8 @@
 
 namespace {
 
-control_builder* keyed(build_counts& counts, int key, const char* label) {
-    return new keyed_builder<int>(key, new alpha_builder(counts, label));
+std::unique_ptr<control_builder> keyed(build_counts& counts, int key, const char* label) {
+    return std::make_unique<keyed_builder<int>>(key, std::make_unique<alpha_builder>(counts, label));
 }
 
 TEST(keyed_builder_test, changed_key_replaces_the_control) {
@@ -36,17 +36,17 @@ TEST(keyed_builder_test, changed_key_replaces_the_control) {
 TEST(keyed_builder_test, refuses_unkeyed_controls_and_other_key_types) {
     build_counts counts;
     SP<control> plain(new alpha_control(counts, ""));
-    keyed_builder<int> by_int(1, new alpha_builder(counts));
+    keyed_builder<int> by_int(1, std::make_unique<alpha_builder>(counts));
     EXPECT_FALSE(by_int.can_update(nullptr));
     EXPECT_FALSE(by_int.can_update(plain.get()));
 
-    keyed_builder<std::string> by_text("1", new alpha_builder(counts));
+    keyed_builder<std::string> by_text("1", std::make_unique<alpha_builder>(counts));
     SP<control> text_keyed(by_text.create());
     EXPECT_FALSE(by_int.can_update(text_keyed.get()));
     EXPECT_TRUE(by_text.can_update(text_keyed.get()));
 
     // Same key, but the inner builder refuses the class.
-    keyed_builder<std::string> other_class("1", new beta_builder(counts));
+    keyed_builder<std::string> other_class("1", std::make_unique<beta_builder>(counts));
     EXPECT_FALSE(other_class.can_update(text_keyed.get()));
 }
 

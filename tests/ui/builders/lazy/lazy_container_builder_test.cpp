@@ -20,8 +20,8 @@ struct lazy_container_test : testing::Test {
     }
 
     lazy_container_builder<uint64_t> builder(uint64_t key, const char* label, bool immediate = false) {
-        return lazy_container_builder<uint64_t>(immediate, 300, &t.timers, new alpha_builder(counts, label),
-                                                key);
+        return lazy_container_builder<uint64_t>(immediate, 300, &t.timers,
+                                                std::make_unique<alpha_builder>(counts, label), key);
     }
     void render(uint64_t key, const char* label, bool immediate = false) {
         auto b = builder(key, label, immediate);
@@ -112,9 +112,11 @@ TEST_F(lazy_container_test, released_container_frees_its_contents) {
 TEST(lazy_container_key_test, other_key_types_are_refused) {
     manual_timers t;
     build_counts counts;
-    lazy_container_builder<std::string> by_text(false, 10, &t.timers, new alpha_builder(counts), "a");
+    lazy_container_builder<std::string> by_text(false, 10, &t.timers, std::make_unique<alpha_builder>(counts),
+                                                "a");
     SP<control> c(by_text.create());
-    lazy_container_builder<uint64_t> by_number(false, 10, &t.timers, new alpha_builder(counts), 1);
+    lazy_container_builder<uint64_t> by_number(false, 10, &t.timers, std::make_unique<alpha_builder>(counts),
+                                               1);
     EXPECT_FALSE(by_number.can_update(c.get()));
     EXPECT_TRUE(by_text.can_update(c.get()));
 }

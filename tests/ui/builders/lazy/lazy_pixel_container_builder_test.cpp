@@ -14,19 +14,22 @@ struct lazy_pixel_test : testing::Test {
     fake_window window;
     SP<control> root{new control};
     lazy_pixel_container_control<int>* pixel = nullptr;
+    SP<control> held;
     bool equivalent = false;
 
     void SetUp() override {
         window.set_root_control(root.get());
         root->set_bounds({0, 0, 300, 200});
         auto b = builder(1, "one");
-        pixel = static_cast<lazy_pixel_container_control<int>*>(b.create());
+        held = b.create();
+        pixel = static_cast<lazy_pixel_container_control<int>*>(held.get());
         root->add_child(pixel);
         pixel->set_bounds({0, 0, 100, 50});
         root->update_layout();
     }
     void TearDown() override {
         window.set_root_control(nullptr);
+        held = nullptr;
         root = nullptr;
         t.advance(100000);
     }
@@ -34,7 +37,7 @@ struct lazy_pixel_test : testing::Test {
     lazy_pixel_container_builder<int> builder(int key, const char* label, bool immediate = false) {
         return lazy_pixel_container_builder<int>(
             immediate, [this](const int&, const int&) { return equivalent; }, 200, &t.timers,
-            new alpha_builder(counts, label), key);
+            std::make_unique<alpha_builder>(counts, label), key);
     }
     void render(int key, const char* label, bool immediate = false) {
         auto b = builder(key, label, immediate);

@@ -5,6 +5,7 @@
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/control.h"
 
+#include <memory>
 #include <string>
 
 struct build_counts {
@@ -42,9 +43,9 @@ public:
 
     std::string label;
 
-    control* create() override {
+    SP<control> create() override {
         ++counts_.created;
-        auto* c = new Control(counts_, label);
+        SP<Control> c(new Control(counts_, label));
         update_basic(*c);
         return c;
     }

@@ -29,6 +29,10 @@ TEST(class_words_match, words_must_occur_whole_and_in_order) {
         {"", "anything", true},
         {"   ", "anything", true},
         {"a", "", false},
+        // Only spaces separate words: a tab is part of the word it stands in.
+        {"a", "a\tb", false},
+        {"a\tb", "a\tb", true},
+        {"a b", "a\tb", false},
     };
     for (const row& r : rows)
         EXPECT_EQ(class_words_match(r.selector, r.class_text), r.match)

@@ -236,14 +236,14 @@ TEST(dispatch_message, a_plain_control_takes_only_drag_leave_and_the_cursor) {
     for (int32_t kind = 0; kind <= 20; ++kind) {
         control_message message;
         message.event = &event;
-        int32_t cursor = 7;
-        message.data = &cursor;
+        message.cursor = 7;
         const bool taken = c->dispatch_message(message_kind(kind), message);
         const bool expected =
             kind == int32_t(message_kind::drag_leave) || kind == int32_t(message_kind::cursor_at);
         EXPECT_EQ(taken, expected) << "kind " << kind;
-        if (kind == int32_t(message_kind::cursor_at))
-            EXPECT_EQ(cursor, 0);
+        if (kind == int32_t(message_kind::cursor_at)) {
+            EXPECT_EQ(message.cursor, 0);
+        }
         EXPECT_FALSE(c->preview_message(message_kind(kind), message)) << "kind " << kind;
     }
 }

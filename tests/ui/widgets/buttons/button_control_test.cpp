@@ -233,7 +233,8 @@ TEST_F(button_window_test, the_tool_tip_puts_the_commands_keys_on_its_first_line
         else
             button->tool_tip_command.reset();
         EXPECT_TRUE(button->has_tool_tip({0, 0}));
-        const SP<control> tip = button->create_tool_tip({0, 0}, nullptr);
+        rect anchor;
+        const SP<control> tip = button->create_tool_tip({0, 0}, anchor);
         ASSERT_NE(tip, nullptr) << r.shown;
         std::string shown;
         for (control* c = tip->first_child(); c; c = c->next_sibling())

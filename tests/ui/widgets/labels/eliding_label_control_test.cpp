@@ -152,11 +152,12 @@ TEST_F(eliding_label_control_test, the_tool_tip_can_wait_for_an_elided_text) {
     test_support::recording_render_context context;
     l->draw(context, l->local_rect());
     EXPECT_FALSE(l->elided());
-    EXPECT_EQ(l->create_tool_tip({0, 0}, nullptr), nullptr);
+    rect anchor;
+    EXPECT_EQ(l->create_tool_tip({0, 0}, anchor), nullptr);
     l->set_bounds({0, 0, 30, 20});
     l->draw(context, l->local_rect());
     EXPECT_TRUE(l->elided());
-    EXPECT_NE(l->create_tool_tip({0, 0}, nullptr), nullptr);
+    EXPECT_NE(l->create_tool_tip({0, 0}, anchor), nullptr);
 }
 
 } // namespace

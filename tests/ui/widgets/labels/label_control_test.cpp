@@ -187,7 +187,8 @@ TEST_F(label_control_test, the_tool_tip_is_built_from_the_labels_text_and_theme)
     EXPECT_FALSE(l->has_tool_tip({0, 0}));
     l->set_tool_tip("Tip");
     EXPECT_TRUE(l->has_tool_tip({0, 0}));
-    const SP<control> tip = l->create_tool_tip({0, 0}, nullptr);
+    rect anchor;
+    const SP<control> tip = l->create_tool_tip({0, 0}, anchor);
     ASSERT_NE(tip, nullptr);
     ASSERT_NE(tip->first_child(), nullptr);
     EXPECT_EQ(static_cast<label_control*>(tip->first_child())->text(), "Tip");

@@ -231,6 +231,22 @@ TEST_F(title_bar_test, full_screen_collapses_the_bar_until_it_is_left) {
     EXPECT_EQ(background().height(), h);
 }
 
+TEST_F(title_bar_test, maximising_and_restoring_the_window_lays_the_bar_out_again) {
+    ASSERT_NE(open_bar(), nullptr);
+    const double normal = bar->caption_height();
+    const double maximized = bar->maximized_caption_height();
+    ASSERT_NE(normal, maximized);
+    // The window's own state change is all the bar hears: no layout is forced here.
+    px_set_window_maximized(native, true);
+    pump();
+    EXPECT_EQ(background().height(), maximized);
+    EXPECT_EQ(content->bounds().y0, maximized);
+    px_set_window_maximized(native, false);
+    pump();
+    EXPECT_EQ(background().height(), normal);
+    EXPECT_EQ(content->bounds().y0, normal);
+}
+
 // --- Layouts ---
 
 TEST_F(title_bar_test, a_resizable_window_with_a_menu_lays_out_every_part_and_reports_its_areas) {

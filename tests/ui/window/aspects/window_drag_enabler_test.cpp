@@ -9,6 +9,7 @@
 #include "platform/px_drag.h"
 #include "platform/support/json_values.h"
 #include "platform/window/pointer_binding.h"
+#include "ui/controls/tree/control_message.h"
 #include "ui/controls/tree/resize_handle.h"
 #include "ui/window/aspects/multi_drag_handler.h"
 #include "ui/window/aspects/window_drag_enabler.h"
@@ -407,7 +408,7 @@ public:
         : test_control(std::move(name), log), effect(effect) {}
 
     int32_t effect;
-    void* dropped = nullptr;
+    px_drag_drop_data* dropped = nullptr;
 
     std::string accepted_drop_format(vec2, const std::vector<std::string>& formats, int32_t) override {
         for (const std::string& f : formats) {
@@ -416,18 +417,18 @@ public:
         }
         return {};
     }
-    int32_t drag_enter(vec2, void*, int32_t offered) override {
+    int32_t drag_enter(vec2, const drag_data&, int32_t offered) override {
         note("enter " + std::to_string(offered));
         return effect;
     }
-    int32_t drag_over(vec2, void*, int32_t offered) override {
+    int32_t drag_over(vec2, const drag_data&, int32_t offered) override {
         note("over " + std::to_string(offered));
         return effect & offered;
     }
     void drag_leave() override { note("leave"); }
-    int32_t drop(vec2 point, void* data) override {
+    int32_t drop(vec2 point, const drag_data& drag) override {
         note("drop " + std::to_string(int(point.x)));
-        dropped = data;
+        dropped = drag.dropped;
         return effect;
     }
 };

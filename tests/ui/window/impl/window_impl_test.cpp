@@ -34,7 +34,7 @@ protected:
     window_impl* bare_window(control* root = nullptr, std::vector<int32_t> second_consumes = {}) {
         px_window_t* native = open_window(new_log());
         EXPECT_NE(native, nullptr);
-        auto* w = new window_impl(native, root);
+        window_impl* w = window_impl::attach(native, root);
         w->add_aspect(std::make_unique<recording_aspect>("a", notes));
         w->add_aspect(std::make_unique<recording_aspect>("b", notes, std::move(second_consumes)));
         w->add_aspect(std::make_unique<recording_aspect>("c", notes));
