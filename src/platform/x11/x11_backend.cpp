@@ -1248,10 +1248,10 @@ private:
     }
 
     // After a position we asked for, each time the window or its frame moves or the extents change:
-    // the client area at the asked place ends the watch; exactly the frame's left and top extents
-    // beyond it means the manager took the position for its frame's (it ignores static gravity),
-    // and the window asks again that much further up and left. Anywhere else the watch goes on,
-    // since the extents may still be on their way; a move by the user or a maximise ends it.
+    // the client area at the asked place without a frame ends the watch; exactly the frame's left and top
+    // extents beyond it means the manager took the position for its frame's (it ignores static gravity), and
+    // the window asks again that much further up and left. Anywhere else the watch goes on, since the extents
+    // may still be on their way; a move by the user, a maximise or a new position asked for ends it.
     void keep_asked_position(px_window_t* window) {
         x11_window* native = data(window);
         if (!native->asked_position || !native->manager_frame || native->is_menu_bar)
@@ -1267,8 +1267,13 @@ private:
         y += native->menu_bar;
         const auto [asked_x, asked_y] = *native->asked_position;
         const frame_extents& frame = native->extents;
+        // A manager may set the extents of a frame it puts on before it moves the client into it,
+        // so the window being in place says nothing while it has a frame to come or there: only
+        // without one (our own title bar, the extents gone) does it end the watch.
+        const bool no_extents = frame.left == 0 && frame.top == 0 && frame.right == 0 && frame.bottom == 0;
         if (x == asked_x && y == asked_y) {
-            native->asked_position.reset();
+            if (native->undecorated && no_extents)
+                native->asked_position.reset();
         } else if ((frame.left != 0 || frame.top != 0) && x == asked_x + frame.left &&
                    y == asked_y + frame.top) {
             native->asked_position.reset();
