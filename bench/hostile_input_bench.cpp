@@ -49,6 +49,23 @@ void bm_key_map_of_100k_bindings(benchmark::State& state) {
     }
 }
 
+// One key under one context key whose operands all differ: no binding replaces another.
+void bm_key_map_of_100k_operands(benchmark::State& state) {
+    std::string text = "[";
+    for (int i = 0; i < 100'000; ++i) {
+        text += std::string(i ? "," : "") +
+                R"({"keys": ["ctrl+k"], "command": "c", "context": [{"key": "k", "operand": "v)" +
+                std::to_string(i) + R"("}]})";
+    }
+    text += "]";
+    const value bindings = parsed(text);
+    for (auto _ : state) {
+        key_binding_table table;
+        parse_key_bindings(table, bindings);
+        benchmark::DoNotOptimize(table.bindings.size());
+    }
+}
+
 void styled(const std::string& html, const std::string& sheet) {
     bench_fonts fonts;
     zarirevu::document doc(&fonts, nullptr);
@@ -144,6 +161,7 @@ void bm_theme_variable_chain_10k_used_10k_times(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(bm_key_map_of_100k_bindings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_key_map_of_100k_operands)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_custom_properties_100k_on_one_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_custom_properties_100k_on_every_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_var_chain_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
