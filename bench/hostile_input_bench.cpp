@@ -158,6 +158,29 @@ void bm_theme_variable_chain_10k_used_10k_times(benchmark::State& state) {
     }
 }
 
+// A cycle of 10,000 variables entered from 10,000 others, each at a member of its own.
+void bm_theme_variable_cycle_10k_entered_10k_times(benchmark::State& state) {
+    std::string text = R"~({"v0": "var(v9999)")~";
+    for (int i = 1; i < 10'000; ++i)
+        text += ", \"v" + std::to_string(i) + "\": \"var(v" + std::to_string(i - 1) + ")\"";
+    for (int i = 0; i < 10'000; ++i)
+        text += ", \"in" + std::to_string(i) + "\": \"var(v" + std::to_string(i) + ")\"";
+    text += "}";
+    const value definitions = parsed(text);
+    const std::string path = "A.theme";
+    std::vector<value> uses;
+    for (int i = 0; i < 10'000; ++i)
+        uses.push_back(parsed("\"var(in" + std::to_string(i) + ")\""));
+    for (auto _ : state) {
+        theme_variable_map variables;
+        for (const auto& [name, definition] : definitions.members())
+            variables[name] = {&definition, &path};
+        std::vector<load_error> errors;
+        for (const value& use : uses)
+            benchmark::DoNotOptimize(resolve_theme_variable(variables, use, path, errors).resolved);
+    }
+}
+
 } // namespace
 
 BENCHMARK(bm_key_map_of_100k_bindings)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -169,5 +192,6 @@ BENCHMARK(bm_rules_10k_on_500_deep_tree)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK_CAPTURE(bm_selectors_3mb, list, "p.a.b", ",")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(bm_selectors_3mb, chain, "div.a", " ")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_theme_variable_chain_10k_used_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_theme_variable_cycle_10k_entered_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
