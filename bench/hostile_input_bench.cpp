@@ -49,6 +49,23 @@ void bm_key_map_of_100k_bindings(benchmark::State& state) {
     }
 }
 
+// One key under one context key whose operands all differ: no binding replaces another.
+void bm_key_map_of_100k_operands(benchmark::State& state) {
+    std::string text = "[";
+    for (int i = 0; i < 100'000; ++i) {
+        text += std::string(i ? "," : "") +
+                R"({"keys": ["ctrl+k"], "command": "c", "context": [{"key": "k", "operand": "v)" +
+                std::to_string(i) + R"("}]})";
+    }
+    text += "]";
+    const value bindings = parsed(text);
+    for (auto _ : state) {
+        key_binding_table table;
+        parse_key_bindings(table, bindings);
+        benchmark::DoNotOptimize(table.bindings.size());
+    }
+}
+
 void styled(const std::string& html, const std::string& sheet) {
     bench_fonts fonts;
     zarirevu::document doc(&fonts, nullptr);
@@ -141,9 +158,33 @@ void bm_theme_variable_chain_10k_used_10k_times(benchmark::State& state) {
     }
 }
 
+// A cycle of 10,000 variables entered from 10,000 others, each at a member of its own.
+void bm_theme_variable_cycle_10k_entered_10k_times(benchmark::State& state) {
+    std::string text = R"~({"v0": "var(v9999)")~";
+    for (int i = 1; i < 10'000; ++i)
+        text += ", \"v" + std::to_string(i) + "\": \"var(v" + std::to_string(i - 1) + ")\"";
+    for (int i = 0; i < 10'000; ++i)
+        text += ", \"in" + std::to_string(i) + "\": \"var(v" + std::to_string(i) + ")\"";
+    text += "}";
+    const value definitions = parsed(text);
+    const std::string path = "A.theme";
+    std::vector<value> uses;
+    for (int i = 0; i < 10'000; ++i)
+        uses.push_back(parsed("\"var(in" + std::to_string(i) + ")\""));
+    for (auto _ : state) {
+        theme_variable_map variables;
+        for (const auto& [name, definition] : definitions.members())
+            variables[name] = {&definition, &path};
+        std::vector<load_error> errors;
+        for (const value& use : uses)
+            benchmark::DoNotOptimize(resolve_theme_variable(variables, use, path, errors).resolved);
+    }
+}
+
 } // namespace
 
 BENCHMARK(bm_key_map_of_100k_bindings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_key_map_of_100k_operands)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_custom_properties_100k_on_one_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_custom_properties_100k_on_every_element)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_var_chain_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -151,5 +192,6 @@ BENCHMARK(bm_rules_10k_on_500_deep_tree)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK_CAPTURE(bm_selectors_3mb, list, "p.a.b", ",")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(bm_selectors_3mb, chain, "div.a", " ")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_theme_variable_chain_10k_used_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_theme_variable_cycle_10k_entered_10k_times)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -125,8 +125,9 @@ bool same_context(const key_binding& a, const key_binding& b) {
                       });
 }
 
-// What equal bindings share: their keys and the shape of their context (operands are compared,
-// not hashed).
+// What equal bindings share: their keys and their context, with an operand's kind and, for the
+// common string operand, its text (other operands are only compared), so that bindings told apart
+// by their operands alone do not all fall into one bucket.
 uint64_t binding_hash(const key_binding& binding) {
     uint64_t hash = 1469598103934665603ull;
     const auto mix = [&](uint64_t part) { hash = (hash ^ part) * 1099511628211ull; };
@@ -140,6 +141,9 @@ uint64_t binding_hash(const key_binding& binding) {
     for (const context_rule& rule : binding.context) {
         mix(std::hash<std::string>{}(rule.key));
         mix(static_cast<uint64_t>(rule.op) * 2 + (rule.match_all ? 1 : 0));
+        mix(static_cast<uint64_t>(rule.operand.kind()));
+        if (rule.operand.is_string())
+            mix(std::hash<std::string>{}(rule.operand.string_value()));
     }
     return hash;
 }

@@ -140,14 +140,17 @@ TEST(key_binding_table, a_whole_file_replaces_bindings_as_adding_them_one_by_one
     // Few keys and contexts, so that most bindings replace an earlier one.
     std::mt19937 random(58);
     const char* const keys[] = {R"(["ctrl+w"])", R"(["ctrl+w", "ctrl+w"])", R"(["f1"])", R"(["a"])"};
-    const char* const contexts[] = {"", R"(, "context": [{"key": "panel"}])",
+    const char* const contexts[] = {"",
+                                    R"(, "context": [{"key": "panel"}])",
                                     R"(, "context": [{"key": "panel", "operand": 2}])",
                                     R"(, "context": [{"key": "panel", "operand": true}])",
+                                    R"(, "context": [{"key": "panel", "operand": "a"}])",
+                                    R"(, "context": [{"key": "panel", "operand": "b"}])",
                                     R"(, "context": [{"key": "tab", "match_all": true}])"};
     std::string file = "[";
     for (int i = 0; i < 400; ++i) {
         file += std::string(i ? "," : "") + R"({"keys": )" + keys[random() % 4] + R"(, "command": "c)" +
-                std::to_string(i) + "\"" + contexts[random() % 5] + "}";
+                std::to_string(i) + "\"" + contexts[random() % 7] + "}";
     }
     file += "]";
     const value parsed = parse_value(file);
@@ -164,7 +167,7 @@ TEST(key_binding_table, a_whole_file_replaces_bindings_as_adding_them_one_by_one
         add_key_binding(one_by_one, single.bindings[0]);
     }
     EXPECT_EQ(describe(whole), describe(one_by_one));
-    EXPECT_LE(whole.bindings.size(), 21u);
+    EXPECT_LE(whole.bindings.size(), 29u);
 }
 
 TEST(key_binding_table, shortcut_prefers_no_context_then_the_last_binding) {

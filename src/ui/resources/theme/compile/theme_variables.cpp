@@ -79,8 +79,10 @@ theme_resolved_value resolve_theme_variable(const theme_variable_map& variables,
                                             const std::string& path, std::vector<load_error>& errors) {
     theme_resolved_value at{&v, &path};
     std::set<std::string_view> passed;
-    // The variables this walk went through, in order, and where a cycle began among them.
+    // The variables this walk went through, in order, the names it found them by, and where a
+    // cycle began among them.
     std::vector<const theme_variable*> walked;
+    std::vector<std::string_view> names;
     size_t cycle_start = SIZE_MAX;
     std::string_view failed;
     std::string_view name;
@@ -92,7 +94,7 @@ theme_resolved_value resolve_theme_variable(const theme_variable_map& variables,
             break;
         }
         const theme_variable& variable = found->second;
-        if (variable.resolution.known && (!variable.resolution.on_cycle || walked.empty())) {
+        if (variable.resolution.known) {
             at = variable.resolution.end;
             failed = variable.resolution.failed_name;
             break;
@@ -104,15 +106,23 @@ theme_resolved_value resolve_theme_variable(const theme_variable_map& variables,
             break;
         }
         walked.push_back(&variable);
+        names.push_back(name);
         at = {variable.definition, variable.path};
     }
-    // Every variable passed before a cycle ends where this walk ended, whatever led to it; of the
-    // cycle only its first member does, and only when a walk starts there.
+    // Every variable passed before a cycle ends where this walk ended, whatever led to it. A walk
+    // that enters a cycle at a member closes it there: at the member before it, reporting it. All
+    // members are settled at once, so a later walk meets a settled member first, coming from
+    // outside the cycle, and a cycle entered many times is walked round only once.
     const size_t before_cycle = std::min(cycle_start, walked.size());
     for (size_t i = 0; i < before_cycle; ++i)
-        walked[i]->resolution = theme_variable_resolution{true, at, failed, false};
-    if (cycle_start < walked.size())
-        walked[cycle_start]->resolution = theme_variable_resolution{true, at, failed, true};
+        walked[i]->resolution = theme_variable_resolution{true, at, failed};
+    // The names kept are those in the closing definitions, never one in the caller's value.
+    for (size_t i = before_cycle; i < walked.size(); ++i) {
+        const bool first = i == before_cycle;
+        const theme_variable& closing = *walked[first ? walked.size() - 1 : i - 1];
+        walked[i]->resolution = theme_variable_resolution{
+            true, theme_resolved_value{closing.definition, closing.path}, first ? failed : names[i]};
+    }
     if (!failed.empty())
         report_undefined(failed, *at.resolved, *at.path, errors);
     return at;

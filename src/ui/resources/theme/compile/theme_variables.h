@@ -25,9 +25,6 @@ struct theme_variable_resolution {
     theme_resolved_value end;
     // The name reported at the end, empty when the chain ends cleanly.
     std::string_view failed_name;
-    // The variable lies on a cycle: its end holds only for a walk that starts at it, since one
-    // that came round the cycle from another member closes it at that member.
-    bool on_cycle = false;
 };
 
 // A definition views a value of the compiled files and the path of its file; both outlive the compile.

@@ -103,6 +103,11 @@ TEST(theme_variables, chains_resolve_alike_however_often_and_wherever_they_are_e
         for (const auto& c : cases)
             EXPECT_EQ(resolve(c.start), c.expected) << c.start << " round " << round;
     }
+    // Afresh and backwards: the cycle is first met from outside it, then at each member.
+    for (auto& [name, variable] : variables)
+        variable.resolution = {};
+    for (size_t i = std::size(cases); i-- > 0;)
+        EXPECT_EQ(resolve(cases[i].start), cases[i].expected) << cases[i].start << " backwards";
 }
 
 } // namespace
