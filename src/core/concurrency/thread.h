@@ -3,9 +3,9 @@
 
 #include "core/base/result.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <csignal>
 #include <pthread.h>
 #include <source_location>
 
