@@ -240,5 +240,8 @@ task_scheduler& global_task_scheduler() {
 }
 
 void initialize_global_task_scheduler() {
-    std::thread([] { global_task_scheduler(); }).detach();
+    std::thread([] {
+        alternate_signal_stack signal_stack;
+        global_task_scheduler();
+    }).detach();
 }

@@ -22,42 +22,6 @@ struct start_record {
     void* parameter;
 };
 
-// Signal handlers run on the stack of the thread the signal hit; after a stack overflow there is
-// none left, so every thread gets a stack of its own for them, with a guard page below it. What
-// was installed before (a sanitizer's) comes back when the thread ends.
-class alternate_signal_stack {
-public:
-    alternate_signal_stack() {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        size_ = page + thread_signal_stack_size;
-        void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            return;
-        mprotect(memory, page, PROT_NONE);
-        stack_t stack{};
-        stack.ss_sp = static_cast<char*>(memory) + page;
-        stack.ss_size = thread_signal_stack_size;
-        if (sigaltstack(&stack, &previous_) != 0) {
-            munmap(memory, size_);
-            return;
-        }
-        memory_ = memory;
-    }
-    ~alternate_signal_stack() {
-        if (!memory_)
-            return;
-        sigaltstack(&previous_, nullptr);
-        munmap(memory_, size_);
-    }
-    alternate_signal_stack(const alternate_signal_stack&) = delete;
-    alternate_signal_stack& operator=(const alternate_signal_stack&) = delete;
-
-private:
-    void* memory_ = nullptr;
-    size_t size_ = 0;
-    stack_t previous_{};
-};
-
 void* thread_entry(void* record_pointer) {
     const start_record record = *static_cast<start_record*>(record_pointer);
     delete static_cast<start_record*>(record_pointer);
@@ -67,6 +31,30 @@ void* thread_entry(void* record_pointer) {
 }
 
 } // namespace
+
+alternate_signal_stack::alternate_signal_stack() {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_ = page + thread_signal_stack_size;
+    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    mprotect(memory, page, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(memory) + page;
+    stack.ss_size = thread_signal_stack_size;
+    if (sigaltstack(&stack, &previous_) != 0) {
+        munmap(memory, size_);
+        return;
+    }
+    memory_ = memory;
+}
+
+alternate_signal_stack::~alternate_signal_stack() {
+    if (!memory_)
+        return;
+    sigaltstack(&previous_, nullptr);
+    munmap(memory_, size_);
+}
 
 thread_handle& thread_handle::operator=(thread_handle&& other) noexcept {
     if (this != &other) {

@@ -3,6 +3,7 @@
 
 #include "core/base/result.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
@@ -35,6 +36,24 @@ private:
 // a crash handler still runs after the thread overflowed its stack (a sanitizer's handler needs
 // that much room).
 inline constexpr size_t thread_signal_stack_size = 128 * 1024;
+
+// Signal handlers run on the stack of the thread the signal hit; after a stack overflow there is
+// none left. Held at the top of a thread's function, this gives the thread a stack of its own for
+// them (thread_signal_stack_size, behind a guard page) and puts back what was installed before (a
+// sanitizer's) when it goes. create_thread holds one for every thread it starts; a thread started
+// another way holds one itself.
+class alternate_signal_stack {
+public:
+    alternate_signal_stack();
+    ~alternate_signal_stack();
+    alternate_signal_stack(const alternate_signal_stack&) = delete;
+    alternate_signal_stack& operator=(const alternate_signal_stack&) = delete;
+
+private:
+    void* memory_ = nullptr;
+    size_t size_ = 0;
+    stack_t previous_{};
+};
 
 // Starts the thread at once. A failure to start is an error, never an empty handle.
 result<thread_handle> create_thread(uint32_t (*start)(void*), void* parameter);

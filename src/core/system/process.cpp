@@ -4,6 +4,7 @@
 #include "core/system/process.h"
 
 #include "core/base/log.h"
+#include "core/concurrency/thread.h"
 #include "core/system/handle.h"
 #include "core/system/pipe.h"
 
@@ -346,6 +347,7 @@ pid_t start_process(substring path, int32_t count, const char* const* arguments,
         return 0;
     // Nobody waits for a detached program; reap it when it ends so that it leaves no zombie.
     std::thread([child, on_failure = std::move(on_failure)] {
+        alternate_signal_stack signal_stack;
         process_handle handle(child);
         if (!handle.wait() && on_failure)
             on_failure();

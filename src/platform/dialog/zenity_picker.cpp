@@ -1,6 +1,7 @@
 #include "platform/dialog/zenity_picker.h"
 
 #include "core/base/log.h"
+#include "core/concurrency/thread.h"
 #include "core/system/process.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
@@ -42,9 +43,13 @@ px_paths_answer run_zenity_picker(const std::string& program, const picker_reque
     auto run = std::make_shared<zenity_run>();
     std::atomic<bool> abandoned{false};
     std::thread reader([&child, &abandoned, run] {
+        alternate_signal_stack signal_stack;
         // The watcher ends the picker's whole group once it exits (or is abandoned), so the
         // output always reaches its end.
-        std::thread watcher([&] { process_exit_watcher(child, [&] { return abandoned.load(); }); });
+        std::thread watcher([&] {
+            alternate_signal_stack watcher_signal_stack;
+            process_exit_watcher(child, [&] { return abandoned.load(); });
+        });
         std::string output;
         char buffer[4096];
         for (int64_t n; (n = child.read_output(buffer, sizeof buffer)) > 0;)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
 #include "platform/loop/platform_state.h"
 #include "platform/px_headless.h"
@@ -53,6 +54,7 @@ void wait_for_next_frame(double period) {
 }
 
 void vsync_loop(double period) {
+    alternate_signal_stack signal_stack;
     if (!pass_gate())
         return;
     do {

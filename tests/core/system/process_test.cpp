@@ -1,5 +1,6 @@
 // Child processes: output capture with large streams in both directions, environments, failures,
 // process groups, detached starts, and the Windows argument quoting.
+#include "core/concurrency/thread.h"
 #include "core/system/pipe.h"
 #include "core/system/process.h"
 
@@ -10,8 +11,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <random>
 #include <set>
@@ -275,6 +279,34 @@ TEST(start_process, starts_detached_and_leaves_no_zombie) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(reaped);
+}
+
+// The reaping thread runs the caller's on_failure: a fault there must still find a stack for the
+// crash handler, one of its own rather than the main thread's.
+TEST(start_process, the_reaping_thread_has_an_alternate_signal_stack_of_its_own) {
+    struct seen_stack {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool seen = false;
+        stack_t stack{};
+    };
+    auto seen = std::make_shared<seen_stack>();
+    const char* arguments[] = {"false", nullptr};
+    ASSERT_GT(start_process("/bin/false", 1, arguments, {},
+                            [seen] {
+                                std::lock_guard lock(seen->mutex);
+                                sigaltstack(nullptr, &seen->stack);
+                                seen->seen = true;
+                                seen->changed.notify_all();
+                            }),
+              0);
+    std::unique_lock lock(seen->mutex);
+    ASSERT_TRUE(seen->changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen->seen; }));
+    stack_t main_stack{};
+    sigaltstack(nullptr, &main_stack);
+    EXPECT_EQ(seen->stack.ss_flags & SS_DISABLE, 0);
+    EXPECT_GE(seen->stack.ss_size, thread_signal_stack_size);
+    EXPECT_NE(seen->stack.ss_sp, main_stack.ss_sp);
 }
 
 TEST(start_process, failures_return_zero) {

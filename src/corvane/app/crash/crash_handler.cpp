@@ -1,5 +1,6 @@
 #include "corvane/app/crash/crash_handler.h"
 
+#include "core/concurrency/thread.h"
 #include "core/fs/path.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_assertion.h"
@@ -152,6 +153,7 @@ bool serve_request(crash_handler_state& state) {
 
 void* writer_main(void* argument) {
     auto& state = *static_cast<crash_handler_state*>(argument);
+    alternate_signal_stack signal_stack;
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
