@@ -59,8 +59,8 @@ endfunction()
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
 #                    [UNITY [UNITY_EXCLUDE <globs>...]])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
-# every *.cpp), each test registered with CTest, compiled with the suites' shared precompiled header
-# (tests/CMakeLists.txt). UNITY compiles the files in batches (corvane_batch_sources).
+# every *.cpp), each test registered with CTest. UNITY compiles the files in batches
+# (corvane_batch_sources).
 function(corvane_test_suite target)
   cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -77,9 +77,6 @@ function(corvane_test_suite target)
   add_executable(${target} ${sources})
   if(ARG_UNITY)
     corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE})
-  endif()
-  if(TARGET corvane_test_pch)
-    target_precompile_headers(${target} REUSE_FROM corvane_test_pch)
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/tools)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
