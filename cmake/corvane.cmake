@@ -1,13 +1,42 @@
 # Helpers shared by the folders' CMakeLists.
 
+# corvane_batch_sources(<target> [<globs>...])
+# Compiles the target's sources in unity batches (unless CORVANE_UNITY_BUILD is off): for the
+# libraries and suites whose files share costly headers (templates every file instantiates again).
+# The globs, relative to the calling folder, name files compiled on their own: those whose
+# file-local names (anonymous namespaces, statics, macros) clash with another file's.
+function(corvane_batch_sources target)
+  if(NOT CORVANE_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH_SIZE})
+  # A test fixture in an anonymous namespace is fine in its own file; in a batch GCC would warn.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  foreach(g ${ARGN})
+    file(GLOB_RECURSE own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    if(NOT own)
+      message(FATAL_ERROR "${target}: UNITY_EXCLUDE ${g} matches no file")
+    endif()
+    set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# corvane_program(<target> <sources>...)
+# A program a user runs: tools/run builds the corvane_programs target, so these and their libraries
+# only, no test or benchmark.
+function(corvane_program target)
+  add_executable(${target} ${ARGN})
+  add_dependencies(corvane_programs ${target})
+endfunction()
+
 # corvane_library(<target> [DEPS <project libraries>...] [THIRD_PARTY <libraries>...]
-#                 [PUBLIC_THIRD_PARTY <libraries>...])
+#                 [PUBLIC_THIRD_PARTY <libraries>...] [UNITY [UNITY_EXCLUDE <globs>...]])
 # One static library from every .cpp under the calling folder (recursively). Project libraries link
 # PUBLIC: our headers include theirs. Third-party libraries link PRIVATE, so their include paths and
 # flags stay inside the library (users still link them); PUBLIC_THIRD_PARTY is for the few whose
-# headers a public header of ours includes.
+# headers a public header of ours includes. UNITY compiles the files in batches (corvane_batch_sources).
 function(corvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;THIRD_PARTY;PUBLIC_THIRD_PARTY" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS;THIRD_PARTY;PUBLIC_THIRD_PARTY;UNITY_EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
     # A folder whose first sources have not landed yet.
@@ -17,6 +46,9 @@ function(corvane_library target)
     return()
   endif()
   add_library(${target} STATIC ${sources})
+  if(ARG_UNITY)
+    corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE})
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_THIRD_PARTY})
   if(ARG_THIRD_PARTY)
@@ -24,11 +56,13 @@ function(corvane_library target)
   endif()
 endfunction()
 
-# corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...])
+# corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
+#                    [UNITY [UNITY_EXCLUDE <globs>...]])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
-# every *.cpp), each test registered with CTest.
+# every *.cpp), each test registered with CTest. UNITY compiles the files in batches
+# (corvane_batch_sources).
 function(corvane_test_suite target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES *.cpp)
   endif()
@@ -41,6 +75,9 @@ function(corvane_test_suite target)
     return()
   endif()
   add_executable(${target} ${sources})
+  if(ARG_UNITY)
+    corvane_batch_sources(${target} ${ARG_UNITY_EXCLUDE})
+  endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/tools)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${target} PRIVATE

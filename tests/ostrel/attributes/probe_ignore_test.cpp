@@ -55,7 +55,7 @@ const std::vector<std::string> tree_paths = {"a.log",
                                              "q?",
                                              "star*"};
 
-void make_tree(const git_repository& repo) {
+void make_ignore_tree(const git_repository& repo) {
     repo.write(".gitignore", "*.log\n"
                              "build/\n"
                              "doc/*.txt\n"
@@ -80,20 +80,20 @@ void make_tree(const git_repository& repo) {
 
 TEST(probe_ignore, nested_files_negation_and_directories) {
     git_repository repo;
-    make_tree(repo);
+    make_ignore_tree(repo);
     expect_ignores_match(repo.path(), tree_paths);
 }
 
 TEST(probe_ignore, paths_given_from_a_subdirectory) {
     git_repository repo;
-    make_tree(repo);
+    make_ignore_tree(repo);
     expect_ignores_match(repo / "sub",
                          {"keep.log", "x.log", "anchored", "../a.log", "inner/only-here", "../build/x"});
 }
 
 TEST(probe_ignore, global_files) {
     git_repository repo;
-    make_tree(repo);
+    make_ignore_tree(repo);
     const std::string home = repo.folder() / "home";
     // core.excludesFile relative to the work tree, from the home directory, and the XDG default.
     repo.write("ignores.txt", "globally-ignored\n");

@@ -13,19 +13,19 @@ namespace {
 
 using namespace ostrel;
 
-using hunk_numbers = std::vector<uint64_t>; // old start, old count, new start, new count per hunk
+using hunk_fields = std::vector<uint64_t>; // old start, old count, new start, new count per hunk
 
-hunk_numbers plain_hunks(const std::string& a, const std::string& b) {
-    hunk_numbers out;
+hunk_fields plain_hunks(const std::string& a, const std::string& b) {
+    hunk_fields out;
     for (const diff_hunk& h : diff_lines(substring(a), substring(b), false))
         out.insert(out.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
     return out;
 }
 
-hunk_numbers numbered_hunks(line_numbering& numbering, const std::string& a, const std::string& b) {
+hunk_fields numbered_hunks(line_numbering& numbering, const std::string& a, const std::string& b) {
     const numbered_text old_text = numbering.number(substring(a));
     const numbered_text new_text = numbering.number(substring(b));
-    hunk_numbers out;
+    hunk_fields out;
     for (const line_range_change& h : diff_numbered_texts(numbering, old_text, new_text))
         out.insert(out.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
     return out;
@@ -128,7 +128,7 @@ TEST(numbered_lines, renumbering_keeps_only_the_given_texts_and_they_still_compa
     const numbered_text next = numbering.number(substring("b\r\nc\nc"));
     EXPECT_EQ(next.lines[0].number, kept.lines[1].number);
     EXPECT_EQ(next.lines[2].number, kept.lines[2].number);
-    hunk_numbers got;
+    hunk_fields got;
     for (const line_range_change& h : diff_numbered_texts(numbering, kept, next))
         got.insert(got.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
     EXPECT_EQ(got, plain_hunks("a\nb\r\nc", "b\r\nc\nc"));

@@ -22,7 +22,7 @@ content_fingerprint fingerprint(const std::string& text) {
     return line_fingerprint(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-std::string numbered_lines(int from, int to, const std::string& tag = "") {
+std::string counting_lines_text(int from, int to, const std::string& tag = "") {
     std::string text;
     for (int i = from; i < to; ++i)
         text += tag + "line " + std::to_string(i) + "\n";
@@ -55,7 +55,7 @@ diff_summary_entry deleted(const std::string& path, const object_id& id, uint16_
     return make_diff_summary_entry(path, id, mode, path, object_id(), 0, 38);
 }
 
-std::vector<std::string> describe(const std::vector<diff_summary_entry>& entries) {
+std::vector<std::string> describe_renames(const std::vector<diff_summary_entry>& entries) {
     std::vector<std::string> out;
     for (const diff_summary_entry& e : entries)
         out.push_back(std::string(1, e.status_letter()) + " " + e.old_path + " -> " + e.new_path);
@@ -65,7 +65,7 @@ std::vector<std::string> describe(const std::vector<diff_summary_entry>& entries
 } // namespace
 
 TEST(line_fingerprint, buckets_and_distance) {
-    const std::string text = numbered_lines(0, 100);
+    const std::string text = counting_lines_text(0, 100);
     EXPECT_EQ(fingerprint(text).words, fingerprint(text.substr(0, text.size() - 1)).words)
         << "a final LF starts no further line";
     EXPECT_EQ(fingerprint("").words, content_fingerprint().words);
@@ -73,21 +73,22 @@ TEST(line_fingerprint, buckets_and_distance) {
     EXPECT_EQ(fingerprint_distance(fingerprint(text), fingerprint(text)), 0.0f);
     // Never more than 256 bits, even with many distinct lines.
     int bits = 0;
-    for (uint32_t word : fingerprint(numbered_lines(0, 5000)).words)
+    for (uint32_t word : fingerprint(counting_lines_text(0, 5000)).words)
         bits += __builtin_popcount(word);
     EXPECT_EQ(bits, 256);
     const float near = fingerprint_distance(fingerprint(text), fingerprint(text + "one more line\n"));
     EXPECT_GT(near, 0.0f);
     EXPECT_LT(near, 0.05f);
-    EXPECT_GT(fingerprint_distance(fingerprint(text), fingerprint(numbered_lines(0, 100, "other "))), 0.35f);
+    EXPECT_GT(fingerprint_distance(fingerprint(text), fingerprint(counting_lines_text(0, 100, "other "))),
+              0.35f);
 }
 
 TEST(detect_renames, greedy_pairing) {
     blob_repository repository;
-    const std::string text = numbered_lines(0, 200);
+    const std::string text = counting_lines_text(0, 200);
     const object_id original = repository.blob(text);
     const object_id edited = repository.blob(text + "appended\n");
-    const object_id unrelated = repository.blob(numbered_lines(0, 200, "unrelated "));
+    const object_id unrelated = repository.blob(counting_lines_text(0, 200, "unrelated "));
     const object_id empty = repository.blob("");
     const object_id other_empty = repository.blob("");
     const std::string head =
@@ -129,13 +130,13 @@ TEST(detect_renames, greedy_pairing) {
         const result<bool> renamed = detect_renames(*repository.store, nullptr, c.entries, &never, false);
         ASSERT_TRUE(renamed.ok()) << c.name;
         EXPECT_EQ(renamed.value(), c.renamed) << c.name;
-        EXPECT_EQ(describe(c.entries), c.expected) << c.name;
+        EXPECT_EQ(describe_renames(c.entries), c.expected) << c.name;
     }
 }
 
 TEST(detect_renames, list_limits_and_cancel) {
     blob_repository repository;
-    const object_id blob = repository.blob(numbered_lines(0, 50));
+    const object_id blob = repository.blob(counting_lines_text(0, 50));
     // Packed, so that the thousands of reads below come from the cache.
     git_ok(repository.dir / "r.git", {"pack-objects", "-q", "objects/pack/pack"}, to_hex(blob) + "\n");
     git_ok(repository.dir / "r.git", {"prune-packed"});
@@ -169,6 +170,6 @@ TEST(move_renames_last, keeps_order_within_groups) {
         deleted("d", id),
     };
     move_renames_last(entries);
-    EXPECT_EQ(describe(entries), (std::vector<std::string>{"A a -> a", "M same -> same", "D d -> d",
-                                                           "M r1 -> n1", "M r2 -> n2"}));
+    EXPECT_EQ(describe_renames(entries), (std::vector<std::string>{"A a -> a", "M same -> same", "D d -> d",
+                                                                   "M r1 -> n1", "M r2 -> n2"}));
 }

@@ -29,7 +29,7 @@ using test_support::write_file;
 
 namespace {
 
-object_id id_of(const std::string& hex) {
+object_id stored_object_id(const std::string& hex) {
     return object_id_from_hex(hex.data(), hex.data() + 40);
 }
 
@@ -94,21 +94,22 @@ TEST(object_store, reads_every_kind_of_object_git_wrote) {
     ASSERT_EQ(store->root_count(), 1u);
     for (const auto& [hex, type] :
          {std::pair{commit, "commit"}, {tag, "tag"}, {tree, "tree"}, {blob, "blob"}}) {
-        EXPECT_TRUE(store->has_loose_id(0, id_of(hex))) << hex;
+        EXPECT_TRUE(store->has_loose_id(0, stored_object_id(hex))) << hex;
         const std::string expected = git_ok(repo.work, {"cat-file", type, hex});
-        EXPECT_EQ(read_text(*store, id_of(hex)), std::string(type) + ":" + expected);
+        EXPECT_EQ(read_text(*store, stored_object_id(hex)), std::string(type) + ":" + expected);
     }
-    EXPECT_EQ(read_text(*store, id_of(std::string(40, '1'))), "Unable to find object");
-    EXPECT_EQ(store->find_object(id_of(std::string(40, '1')), nullptr, size_limit::object).error().kind,
-              error_kind::not_found);
+    EXPECT_EQ(read_text(*store, stored_object_id(std::string(40, '1'))), "Unable to find object");
+    EXPECT_EQ(
+        store->find_object(stored_object_id(std::string(40, '1')), nullptr, size_limit::object).error().kind,
+        error_kind::not_found);
 
     // Written after the scan: found by the final attempt at the loose file.
     const std::string later = repo.commit_file("b.txt", "beta\n");
-    EXPECT_FALSE(store->has_loose_id(0, id_of(later)));
-    EXPECT_EQ(read_text(*store, id_of(later)).substr(0, 7), "commit:");
+    EXPECT_FALSE(store->has_loose_id(0, stored_object_id(later)));
+    EXPECT_EQ(read_text(*store, stored_object_id(later)).substr(0, 7), "commit:");
 
     SP<object_store> unready = make_sp<object_store>(nullptr);
-    auto refused = unready->find_object(id_of(blob), nullptr, size_limit::large_object);
+    auto refused = unready->find_object(stored_object_id(blob), nullptr, size_limit::large_object);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "Repository not ready");
 }
@@ -122,17 +123,19 @@ TEST(object_store, read_object_of_type_checks_the_type) {
     SP<object_store> store = make_sp<object_store>(&repo.fs);
     store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
 
-    auto read = read_object_of_type(*store, id_of(commit), object_type::commit, nullptr, size_limit::object);
+    auto read = read_object_of_type(*store, stored_object_id(commit), object_type::commit, nullptr,
+                                    size_limit::object);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value().type, object_type::commit);
 
-    auto wrong = read_object_of_type(*store, id_of(blob), object_type::tree, nullptr, size_limit::object);
+    auto wrong =
+        read_object_of_type(*store, stored_object_id(blob), object_type::tree, nullptr, size_limit::object);
     ASSERT_FALSE(wrong.ok());
     EXPECT_EQ(wrong.error().message, blob + " is a blob, not a tree");
     EXPECT_EQ(wrong.error().kind, error_kind::malformed);
 
-    auto missing = read_object_of_type(*store, id_of(std::string(40, '2')), object_type::blob, nullptr,
-                                       size_limit::object);
+    auto missing = read_object_of_type(*store, stored_object_id(std::string(40, '2')), object_type::blob,
+                                       nullptr, size_limit::object);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().message, "Unable to find object");
     EXPECT_EQ(missing.error().kind, error_kind::not_found);
@@ -149,26 +152,28 @@ TEST(object_store, searches_alternates_and_stops_only_at_size_limits) {
                            list_root(main_repo.fs, other_repo.git_dir, main_repo.arena)});
     };
     scan();
-    EXPECT_EQ(read_text(*store, id_of(blob)), "blob:only in the alternate\n");
+    EXPECT_EQ(read_text(*store, stored_object_id(blob)), "blob:only in the alternate\n");
 
     // A damaged copy in the first root is passed over.
-    write_loose(main_repo.git_dir, id_of(blob), "garbage header");
+    write_loose(main_repo.git_dir, stored_object_id(blob), "garbage header");
     scan();
-    EXPECT_TRUE(store->has_loose_id(0, id_of(blob)));
-    EXPECT_EQ(read_text(*store, id_of(blob)), "blob:only in the alternate\n");
+    EXPECT_TRUE(store->has_loose_id(0, stored_object_id(blob)));
+    EXPECT_EQ(read_text(*store, stored_object_id(blob)), "blob:only in the alternate\n");
 
     // A copy the limit refuses ends the search, although the alternate's copy would pass.
-    write_loose(main_repo.git_dir, id_of(blob), "blob " + std::to_string(32 << 20) + std::string(1, '\0'));
-    EXPECT_EQ(read_text(*store, id_of(blob), size_limit::automatic_diff),
+    write_loose(main_repo.git_dir, stored_object_id(blob),
+                "blob " + std::to_string(32 << 20) + std::string(1, '\0'));
+    EXPECT_EQ(read_text(*store, stored_object_id(blob), size_limit::automatic_diff),
               "Automatic diff size limit exceeded");
-    auto refused = store->find_object(id_of(blob), nullptr, size_limit::automatic_diff);
+    auto refused = store->find_object(stored_object_id(blob), nullptr, size_limit::automatic_diff);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, error_kind::size_limit);
     // The damaged copy's error is malformed, not a size limit, so it did not stop the search.
-    write_loose(main_repo.git_dir, id_of(blob), "garbage header");
-    EXPECT_EQ(
-        find_loose_object(main_repo.fs, main_repo.git_dir, id_of(blob), size_limit::object).error().kind,
-        error_kind::malformed);
+    write_loose(main_repo.git_dir, stored_object_id(blob), "garbage header");
+    EXPECT_EQ(find_loose_object(main_repo.fs, main_repo.git_dir, stored_object_id(blob), size_limit::object)
+                  .error()
+                  .kind,
+              error_kind::malformed);
 
     // A shorter root list drops the alternate.
     store->scan_packs({list_root(main_repo.fs, main_repo.git_dir, main_repo.arena)});
@@ -190,8 +195,8 @@ TEST(object_store, a_damaged_pack_is_skipped_and_logged_once) {
     SP<object_store> store = make_sp<object_store>(&repo.fs);
     store->scan_packs({listing});
     ASSERT_EQ(store->pack_locations(0).size(), 1u);
-    ASSERT_FALSE(store->has_loose_id(0, id_of(blob_hex)));
-    EXPECT_EQ(read_text(*store, id_of(blob_hex)), "blob:packed\n");
+    ASSERT_FALSE(store->has_loose_id(0, stored_object_id(blob_hex)));
+    EXPECT_EQ(read_text(*store, stored_object_id(blob_hex)), "blob:packed\n");
 
     const std::string pack_path = store->pack_locations(0)[0].pack_path;
     std::string bytes = test_support::read_file(pack_path);
@@ -200,10 +205,10 @@ TEST(object_store, a_damaged_pack_is_skipped_and_logged_once) {
 
     test_support::log_capture log;
     store->close_packs();
-    EXPECT_EQ(read_text(*store, id_of(blob_hex)), "Unable to find object");
+    EXPECT_EQ(read_text(*store, stored_object_id(blob_hex)), "Unable to find object");
     store->scan_packs({listing});
     store->close_packs();
-    EXPECT_EQ(read_text(*store, id_of(blob_hex)), "Unable to find object");
+    EXPECT_EQ(read_text(*store, stored_object_id(blob_hex)), "Unable to find object");
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(
         log.lines()[0].rfind("skipping pack " + pack_path + ": Magic number mismatch at open_pack: ", 0), 0u)
@@ -245,7 +250,7 @@ TEST(object_store, scan_recognises_loose_objects_and_pack_indexes) {
     posix_file_system fs;
     SP<object_store> store = make_sp<object_store>(&fs);
     store->scan_packs({directory});
-    EXPECT_TRUE(store->has_loose_id(0, id_of(hex)));
+    EXPECT_TRUE(store->has_loose_id(0, stored_object_id(hex)));
     const auto packs = store->pack_locations(0);
     ASSERT_EQ(packs.size(), 2u);
     // Newest first.
@@ -277,7 +282,7 @@ TEST(object_store, readers_run_beside_scans_and_pack_releases) {
         readers.emplace_back([&, t] {
             for (int round = 0; round < 200; ++round) {
                 const std::string& hex = blobs[size_t(round + t) % blobs.size()];
-                if (read_text(*store, id_of(hex)).substr(0, 5) != "blob:")
+                if (read_text(*store, stored_object_id(hex)).substr(0, 5) != "blob:")
                     ++failures;
             }
         });
@@ -296,7 +301,7 @@ TEST(object_store, readers_run_beside_scans_and_pack_releases) {
     // The first read after a release clears it.
     store->close_packs();
     EXPECT_TRUE(store->packs_released());
-    EXPECT_EQ(read_text(*store, id_of(blobs[0])).substr(0, 5), "blob:");
+    EXPECT_EQ(read_text(*store, stored_object_id(blobs[0])).substr(0, 5), "blob:");
     EXPECT_FALSE(store->packs_released());
 }
 
@@ -404,7 +409,7 @@ TEST(object_store, damaged_packs_say_what_is_wrong_and_where) {
         ASSERT_EQ(store->pack_locations(0).size(), 1u);
         const pack_location location = store->pack_locations(0)[0];
         const packed_entry entry = find_packed_entry(repo.work, location.index_path, hex);
-        ASSERT_EQ(read_outcome(*store, id_of(hex)), content);
+        ASSERT_EQ(read_outcome(*store, stored_object_id(hex)), content);
 
         std::string pack = test_support::read_file(location.pack_path);
         std::string index = test_support::read_file(location.index_path);
@@ -414,7 +419,7 @@ TEST(object_store, damaged_packs_say_what_is_wrong_and_where) {
         chmod(location.index_path.c_str(), 0644);
         write_file(location.pack_path, pack);
         write_file(location.index_path, index);
-        EXPECT_EQ(read_outcome(*store, id_of(hex)),
+        EXPECT_EQ(read_outcome(*store, stored_object_id(hex)),
                   std::string(c.expected) + " (object " + hex + " in " + location.pack_path + ")");
     }
 }
@@ -457,19 +462,20 @@ TEST(object_store, damaged_loose_objects_say_what_is_wrong_and_where) {
         const std::string hex = git_ok(repo.work, {"rev-parse", "HEAD:damaged.txt"}).substr(0, 40);
         SP<object_store> store = make_sp<object_store>(&repo.fs);
         store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
-        ASSERT_EQ(read_outcome(*store, id_of(hex)), content);
+        ASSERT_EQ(read_outcome(*store, stored_object_id(hex)), content);
 
-        const std::string path = loose_object_path(repo.git_dir, id_of(hex));
+        const std::string path = loose_object_path(repo.git_dir, stored_object_id(hex));
         std::string file = test_support::read_file(path);
         c.damage(file);
         chmod(path.c_str(), 0644);
         write_file(path, file);
-        EXPECT_EQ(read_outcome(*store, id_of(hex)),
+        EXPECT_EQ(read_outcome(*store, stored_object_id(hex)),
                   std::string(c.expected) + (c.names_file ? " (object " + hex + " in " + path + ")" : ""));
     }
     // An object no root has is still simply missing.
     repository_fixture repo;
     SP<object_store> store = make_sp<object_store>(&repo.fs);
     store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
-    EXPECT_EQ(read_outcome(*store, id_of(std::string(40, '3'))), "not_found: Unable to find object");
+    EXPECT_EQ(read_outcome(*store, stored_object_id(std::string(40, '3'))),
+              "not_found: Unable to find object");
 }

@@ -15,10 +15,10 @@ using namespace ostrel;
 
 namespace {
 
-const std::string id_a = "1111111111111111111111111111111111111111";
-const std::string id_b = "2222222222222222222222222222222222222222";
+const std::string ref_id_a = "1111111111111111111111111111111111111111";
+const std::string ref_id_b = "2222222222222222222222222222222222222222";
 
-object_id id_of(const std::string& hex) {
+object_id ref_target_id(const std::string& hex) {
     return object_id_from_hex(hex.data(), hex.data() + hex.size());
 }
 
@@ -68,13 +68,13 @@ TEST(parse_ref, classifies_full_names) {
 TEST(ref_less, orders_names_naturally_then_ids) {
     atom_table names;
     std::vector<ref_entry> list = {
-        {names.intern("v10")->text(), id_of(id_a)},
-        {names.intern("v2")->text(), id_of(id_b)},
-        {names.intern("v2")->text(), id_of(id_a)},
+        {names.intern("v10")->text(), ref_target_id(ref_id_a)},
+        {names.intern("v2")->text(), ref_target_id(ref_id_b)},
+        {names.intern("v2")->text(), ref_target_id(ref_id_a)},
     };
     std::sort(list.begin(), list.end(), ref_less);
     EXPECT_EQ(names_of(list), "v2=11 v2=22 v10=11 ");
-    EXPECT_TRUE(ref_entry_equal(list[0], ref_entry{names.intern("v2")->text(), id_of(id_a)}));
+    EXPECT_TRUE(ref_entry_equal(list[0], ref_entry{names.intern("v2")->text(), ref_target_id(ref_id_a)}));
     EXPECT_FALSE(ref_entry_equal(list[0], list[1]));
 }
 
@@ -92,11 +92,12 @@ struct collected_log : log_listener {
 TEST(parse_packed_refs, reads_the_three_kinds_in_file_order) {
     collected_log log;
     atom_table names;
-    const std::string text =
-        "# pack-refs with: peeled fully-peeled sorted \n" + id_a + " refs/tags/v1\n^" + id_b + "\n" + id_b +
-        " refs/heads/main\n" + id_a + " refs/remotes/origin/main\n" + id_b + " refs/heads/alpha\n" + id_a +
-        " refs/stash\n" + id_a + " refs/notes/commits\n" + "no-blank-here\n" + "xyz refs/heads/short-id\n" +
-        id_a.substr(0, 39) + "g refs/tags/bad-digit\n" + id_a + " refs/heads/last-without-lf";
+    const std::string text = "# pack-refs with: peeled fully-peeled sorted \n" + ref_id_a +
+                             " refs/tags/v1\n^" + ref_id_b + "\n" + ref_id_b + " refs/heads/main\n" +
+                             ref_id_a + " refs/remotes/origin/main\n" + ref_id_b + " refs/heads/alpha\n" +
+                             ref_id_a + " refs/stash\n" + ref_id_a + " refs/notes/commits\n" +
+                             "no-blank-here\n" + "xyz refs/heads/short-id\n" + ref_id_a.substr(0, 39) +
+                             "g refs/tags/bad-digit\n" + ref_id_a + " refs/heads/last-without-lf";
     const packed_refs refs = parse_packed_refs(text, names);
     // Lines without a valid id are skipped as git skips them, never taken with a zero id.
     EXPECT_EQ(names_of(refs.local_branches), "main=22 alpha=22 last-without-lf=11 ");
@@ -108,13 +109,14 @@ TEST(parse_packed_refs, reads_the_three_kinds_in_file_order) {
 
 TEST(parse_packed_refs, stops_at_an_empty_line_and_needs_a_line_end) {
     atom_table names;
-    const packed_refs one_line = parse_packed_refs(id_a + " refs/heads/main", names);
+    const packed_refs one_line = parse_packed_refs(ref_id_a + " refs/heads/main", names);
     EXPECT_TRUE(one_line.local_branches.empty());
-    const packed_refs cut = parse_packed_refs(id_a + " refs/heads/a\n\n" + id_a + " refs/heads/b\n", names);
+    const packed_refs cut =
+        parse_packed_refs(ref_id_a + " refs/heads/a\n\n" + ref_id_a + " refs/heads/b\n", names);
     EXPECT_EQ(names_of(cut.local_branches), "a=11 ");
-    EXPECT_TRUE(parse_packed_refs("\n" + id_a + " refs/heads/a\n", names).local_branches.empty());
+    EXPECT_TRUE(parse_packed_refs("\n" + ref_id_a + " refs/heads/a\n", names).local_branches.empty());
     // A CR before the line end makes a name git's rules refuse: the line is skipped.
-    const packed_refs crlf = parse_packed_refs(id_a + " refs/heads/a\r\n", names);
+    const packed_refs crlf = parse_packed_refs(ref_id_a + " refs/heads/a\r\n", names);
     EXPECT_TRUE(crlf.local_branches.empty());
     EXPECT_TRUE(parse_packed_refs(substring(), names).local_branches.empty());
 }
@@ -122,13 +124,14 @@ TEST(parse_packed_refs, stops_at_an_empty_line_and_needs_a_line_end) {
 TEST(parse_reflog, reads_lines_all_or_nothing) {
     atom_table names;
     const std::string line1 =
-        id_a + " " + id_b + " A U Thor <a@b.c> 1700000000 +0100\tcommit (initial): first\n";
-    const std::string line2 = id_b + " " + id_a + " A U Thor <a@b.c> 1700000100 -0130\tcheckout: moving\r\n";
-    const std::string no_tab = id_b + " " + id_a + " N <e> 5 +0000\n";
+        ref_id_a + " " + ref_id_b + " A U Thor <a@b.c> 1700000000 +0100\tcommit (initial): first\n";
+    const std::string line2 =
+        ref_id_b + " " + ref_id_a + " A U Thor <a@b.c> 1700000100 -0130\tcheckout: moving\r\n";
+    const std::string no_tab = ref_id_b + " " + ref_id_a + " N <e> 5 +0000\n";
     const auto entries = parse_reflog(line1 + "\n" + line2 + no_tab, names);
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].old_id, id_of(id_a));
-    EXPECT_EQ(entries[0].new_id, id_of(id_b));
+    EXPECT_EQ(entries[0].old_id, ref_target_id(ref_id_a));
+    EXPECT_EQ(entries[0].new_id, ref_target_id(ref_id_b));
     EXPECT_EQ(entries[0].name->text().to_string(), "A U Thor");
     EXPECT_EQ(entries[0].email->text().to_string(), "a@b.c");
     EXPECT_EQ(entries[0].name, entries[1].name) << "names are interned once";
@@ -139,18 +142,18 @@ TEST(parse_reflog, reads_lines_all_or_nothing) {
     EXPECT_EQ(entries[1].message, "checkout: moving\r");
     EXPECT_EQ(entries[2].message, "");
 
-    const std::string short_line = id_a + " " + id_b.substr(0, 39) + " \n";
+    const std::string short_line = ref_id_a + " " + ref_id_b.substr(0, 39) + " \n";
     ASSERT_EQ(short_line.size(), 82u);
     EXPECT_TRUE(parse_reflog(line1 + line1 + line1 + short_line, names).empty());
 
-    const std::string bare = id_a + " " + id_b + " ";
+    const std::string bare = ref_id_a + " " + ref_id_b + " ";
     ASSERT_EQ(bare.size(), 82u);
     const auto minimal = parse_reflog(bare, names);
     ASSERT_EQ(minimal.size(), 1u);
     EXPECT_EQ(minimal[0].name->text().to_string(), "");
     EXPECT_EQ(minimal[0].time, 0);
     EXPECT_TRUE(parse_reflog("", names).empty());
-    EXPECT_TRUE(parse_reflog(id_a + "x" + id_b + " N <e> 1 +0000\n", names).empty());
+    EXPECT_TRUE(parse_reflog(ref_id_a + "x" + ref_id_b + " N <e> 1 +0000\n", names).empty());
 }
 
 TEST(ref_names, follow_gits_rules) {

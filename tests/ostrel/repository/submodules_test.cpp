@@ -18,7 +18,7 @@ using namespace test_support;
 
 namespace {
 
-std::string script(const std::string& dir, const std::string& text) {
+std::string run_submodule_script(const std::string& dir, const std::string& text) {
     const std::string prelude =
         "set -e\ngit() { command git -c init.defaultBranch=main -c protocol.file.allow=always \"$@\"; }\n";
     const command_output out = run_command({"sh", "-c", prelude + text}, dir, "", git_environment());
@@ -30,7 +30,7 @@ std::string git_head(const std::string& dir) {
     return git_ok(dir, {"rev-parse", "HEAD"}).substr(0, 40);
 }
 
-std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string& work_tree) {
+std::unique_ptr<repository> open_submodule_engine(posix_file_system& fs, const std::string& work_tree) {
     return std::make_unique<repository>(&fs, work_tree + "/.git", work_tree, false,
                                         std::vector<config_file>{}, true);
 }
@@ -42,7 +42,7 @@ void discover_submodules(repository& repo) {
 }
 
 // What the user interface sees after a rescan of the superproject.
-repository_snapshot rescan(repository& repo) {
+repository_snapshot rescan_superproject(repository& repo) {
     optional<error> failure;
     repo.reload(failure, reload_mask::git_dir | reload_mask::working_tree | reload_mask::config, nullptr);
     repository_snapshot snapshot;
@@ -95,13 +95,13 @@ class submodules_superproject : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         made_ = new temp_dir;
-        script(made_->path(), superproject_script);
+        run_submodule_script(made_->path(), superproject_script);
     }
     static void TearDownTestSuite() {
         delete made_;
         made_ = nullptr;
     }
-    void SetUp() override { script(copy_.path(), "cp -a '" + made_->path() + "/.' .\n"); }
+    void SetUp() override { run_submodule_script(copy_.path(), "cp -a '" + made_->path() + "/.' .\n"); }
 
     std::string super() const { return copy_ / "super"; }
 
@@ -117,7 +117,7 @@ temp_dir* submodules_superproject::made_ = nullptr;
 TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_head) {
     const std::string super = this->super();
     posix_file_system fs;
-    auto repo = open_engine(fs, super);
+    auto repo = open_submodule_engine(fs, super);
     repo->stamps.submodule_files.push_back({"stale", file_stat{}});
     discover_submodules(*repo);
 
@@ -157,7 +157,7 @@ TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_hea
     write_file(super + "/.gitmodules", "[submodule \"lib\"\n");
     discover_submodules(*repo);
     EXPECT_TRUE(repo->working_tree.submodules.empty());
-    script(super, "rm .gitmodules\n");
+    run_submodule_script(super, "rm .gitmodules\n");
     discover_submodules(*repo);
     EXPECT_TRUE(repo->working_tree.submodules.empty());
     EXPECT_TRUE(repo->stamps.submodule_files.empty());
@@ -211,7 +211,7 @@ TEST(submodules, entries_git_refuses_are_skipped) {
     ASSERT_NE(git_ok(dir, {"config", "-f", ".gitmodules", "--get-regexp", "path"}).find("../outside"),
               std::string::npos);
     posix_file_system fs;
-    auto repo = open_engine(fs, dir);
+    auto repo = open_submodule_engine(fs, dir);
     discover_submodules(*repo);
     std::vector<std::string> paths;
     for (const submodule_state& s : repo->working_tree.submodules)
@@ -227,7 +227,7 @@ TEST(submodules, paths_differing_in_case_sort_folded_under_ignorecase) {
                "[submodule \"upper\"]\n\tpath = Lib\n[submodule \"lower\"]\n\tpath = lib\n"
                "[submodule \"b\"]\n\tpath = b\n");
     posix_file_system fs;
-    auto repo = open_engine(fs, dir);
+    auto repo = open_submodule_engine(fs, dir);
     struct order_case {
         bool ignore_case;
         std::vector<std::vector<std::string>> orders; // either is right when two paths fold equal
@@ -248,11 +248,12 @@ TEST(submodules, paths_differing_in_case_sort_folded_under_ignorecase) {
 
 TEST_F(submodules_superproject, pass_summarises_each_submodule) {
     const std::string super = this->super();
-    script(super + "/lib",
-           "echo x >> a\necho x >> b\necho x >> c\ngit add c\necho 1 > u1\necho 2 > u2\necho 3 > u3\n");
+    run_submodule_script(
+        super + "/lib",
+        "echo x >> a\necho x >> b\necho x >> c\ngit add c\necho 1 > u1\necho 2 > u2\necho 3 > u3\n");
     posix_file_system fs;
-    auto repo = open_engine(fs, super);
-    repository_snapshot snapshot = rescan(*repo);
+    auto repo = open_submodule_engine(fs, super);
+    repository_snapshot snapshot = rescan_superproject(*repo);
 
     ASSERT_EQ(snapshot.working_tree.submodules.size(), 3u);
     const submodule_state* lib = find_submodule(snapshot.working_tree.submodules, "lib");
@@ -289,8 +290,8 @@ TEST_F(submodules_superproject, pass_summarises_each_submodule) {
     EXPECT_EQ(sorted, *snapshot.directories.submodules);
 
     // Detached, the submodule shows its commit.
-    script(super + "/lib", "git checkout -q --detach\n");
-    snapshot = rescan(*repo);
+    run_submodule_script(super + "/lib", "git checkout -q --detach\n");
+    snapshot = rescan_superproject(*repo);
     lib = find_submodule(snapshot.working_tree.submodules, "lib");
     ASSERT_TRUE(lib);
     EXPECT_FALSE(lib->on_branch);
@@ -300,17 +301,17 @@ TEST_F(submodules_superproject, pass_summarises_each_submodule) {
 TEST(submodules, recursion_stops_at_cycles_and_at_the_depth_limit) {
     temp_dir dir;
     // a and b name each other as submodules through links; a also holds a link to itself.
-    script(dir.path(),
-           "git init -q a\ngit init -q b\n"
-           "ln -s ../b a/b\nln -s ../a b/a\nln -s . a/self\n"
-           "printf '[submodule \"b\"]\\n\\tpath = b\\n[submodule \"self\"]\\n\\tpath = self\\n' > "
-           "a/.gitmodules\n"
-           "printf '[submodule \"a\"]\\n\\tpath = a\\n' > b/.gitmodules\n"
-           "git -C a config submodule.b.url ../b\ngit -C a config submodule.self.url .\n"
-           "git -C b config submodule.a.url ../a\n");
+    run_submodule_script(
+        dir.path(), "git init -q a\ngit init -q b\n"
+                    "ln -s ../b a/b\nln -s ../a b/a\nln -s . a/self\n"
+                    "printf '[submodule \"b\"]\\n\\tpath = b\\n[submodule \"self\"]\\n\\tpath = self\\n' > "
+                    "a/.gitmodules\n"
+                    "printf '[submodule \"a\"]\\n\\tpath = a\\n' > b/.gitmodules\n"
+                    "git -C a config submodule.b.url ../b\ngit -C a config submodule.self.url .\n"
+                    "git -C b config submodule.a.url ../a\n");
     posix_file_system fs;
-    auto repo = open_engine(fs, dir / "a");
-    const repository_snapshot snapshot = rescan(*repo);
+    auto repo = open_submodule_engine(fs, dir / "a");
+    const repository_snapshot snapshot = rescan_superproject(*repo);
     const submodule_state* b = find_submodule(snapshot.working_tree.submodules, "b");
     const submodule_state* self = find_submodule(snapshot.working_tree.submodules, "self");
     ASSERT_TRUE(b && self);
@@ -318,12 +319,12 @@ TEST(submodules, recursion_stops_at_cycles_and_at_the_depth_limit) {
     EXPECT_FALSE(self->loaded); // a's own work tree again
 
     // A real submodule is entered up to the depth limit and not beyond.
-    script(dir.path(), "git init -q child\ngit -C child commit -q --allow-empty -m c\n"
-                       "git init -q super\ngit -C super submodule add -q ../child lib\n");
+    run_submodule_script(dir.path(), "git init -q child\ngit -C child commit -q --allow-empty -m c\n"
+                                     "git init -q super\ngit -C super submodule add -q ../child lib\n");
     for (uint32_t depth : {maximum_submodule_depth - 1, maximum_submodule_depth}) {
-        auto super = open_engine(fs, dir / "super");
+        auto super = open_submodule_engine(fs, dir / "super");
         super->nesting.depth = depth;
-        const repository_snapshot nested = rescan(*super);
+        const repository_snapshot nested = rescan_superproject(*super);
         ASSERT_EQ(nested.working_tree.submodules.size(), 1u);
         EXPECT_EQ(nested.working_tree.submodules[0].loaded, depth < maximum_submodule_depth) << depth;
     }
