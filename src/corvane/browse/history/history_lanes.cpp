@@ -8,7 +8,9 @@ namespace {
 // Lane 0's occupant when the history has no HEAD commit: its address is compared, never read.
 const commit_summary placeholder_commit{};
 
-constexpr uint64_t bit(int32_t lane) { return uint64_t{1} << lane; }
+constexpr uint64_t bit(int32_t lane) {
+    return uint64_t{1} << lane;
+}
 
 } // namespace
 

@@ -2,13 +2,10 @@
 // one character per lane, and random graphs placed in pieces against all at once.
 #include "corvane/browse/history/history_lanes.h"
 
-#include "core/concurrency/locks.h"
-#include "corvane/operations/graph/commit_graph.h"
-#include "support/git_fixture.h"
+#include "corvane/browse/support/git_history.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,37 +14,11 @@
 
 namespace {
 
-// Commits named by numbers, filled into a real commit graph.
-class numbered_graph {
-public:
-    commit_summary* add(uint32_t n, const std::vector<uint32_t>& parents) {
-        mutex_lock hold(graph_.lock);
-        std::vector<ostrel::object_id> ids;
-        for (uint32_t p : parents)
-            ids.push_back(id(p));
-        commit_fields fields;
-        fields.author = graph_.intern_author("A", "a@example.com");
-        commit_summary* node = graph_.get_or_add_commit(id(n));
-        graph_.fill_commit(node, fields, ids.data(), static_cast<uint32_t>(ids.size()), nullptr);
-        return node;
-    }
-    commit_summary* node(uint32_t n) {
-        mutex_lock hold(graph_.lock);
-        return graph_.get_or_add_commit(id(n));
-    }
+using history_support::numbered_graph;
 
-private:
-    static ostrel::object_id id(uint32_t n) {
-        ostrel::object_id out;
-        for (int i = 0; i < 4; ++i)
-            out.bytes[i] = static_cast<uint8_t>(n >> (8 * i));
-        out.bytes[19] = 1;
-        return out;
-    }
-    commit_graph graph_;
-};
-
-bool has(uint64_t mask, int32_t lane) { return (mask >> lane) & 1; }
+bool has(uint64_t mask, int32_t lane) {
+    return (mask >> lane) & 1;
+}
 
 // One row as characters, one per lane: the commit '*' ('o' for a root, '!' before the row when no
 // lane was free), lines passing '|' (':' while pending), lines joining or leaving the commit as
@@ -131,11 +102,7 @@ TEST(history_lanes, small_graphs_draw_as_expected) {
          "*: 1\n|*\\ 5\n*/| 2\no / 3\n"},
         {"two branches forking from one commit", {{1, {3}}, {2, {3}}, {3, {}}}, 1, {2}, "*: 1\n|* 2\no/ 3\n"},
         {"no HEAD commit: lane 0 stays reserved", {{7, {8}}, {8, {}}}, -1, {7}, ":* 7\n:o 8\n"},
-        {"a root frees its lane for the next new branch",
-         {{1, {}}, {9, {}}},
-         1,
-         {},
-         "o 1\no 9\n"},
+        {"a root frees its lane for the next new branch", {{1, {}}, {9, {}}}, 1, {}, "o 1\no 9\n"},
         {"octopus: every further parent branches",
          {{1, {2, 3, 4}}, {2, {5}}, {3, {5}}, {4, {5}}, {5, {}}},
          1,
@@ -218,32 +185,20 @@ TEST(history_lanes, many_heads_and_full_lanes) {
 // the other branch tips as heads.
 std::string draw_git_history(const test_support::git_repository& repo) {
     numbered_graph graph;
-    std::map<std::string, uint32_t> numbers;
-    auto number = [&](const std::string& hash) {
-        auto [it, added] = numbers.emplace(hash, static_cast<uint32_t>(numbers.size() + 1));
-        return it->second;
-    };
-    std::istringstream log(repo.git({"log", "--all", "--topo-order", "--format=%H %P|%s"}));
+    history_support::git_numbers number;
     std::vector<row_spec> rows;
     std::vector<std::string> subjects;
-    for (std::string line; std::getline(log, line);) {
-        std::istringstream fields(line.substr(0, line.find('|')));
-        std::string hash;
-        fields >> hash;
-        row_spec row{number(hash), {}};
-        for (std::string parent; fields >> parent;)
-            row.parents.push_back(number(parent));
-        rows.push_back(row);
-        subjects.push_back(line.substr(line.find('|') + 1));
+    for (const auto& commit : history_support::git_log(repo, number, {"--all", "--topo-order"})) {
+        rows.push_back({commit.number, commit.parents});
+        subjects.push_back(commit.subject);
     }
-    std::string head = repo.git({"rev-parse", "HEAD"});
-    head.pop_back();
+    uint32_t head = history_support::git_commit(repo, number, "HEAD");
     std::vector<uint32_t> heads;
     std::istringstream tips(repo.git({"for-each-ref", "--format=%(objectname)", "refs/heads"}));
     for (std::string tip; std::getline(tips, tip);)
-        if (tip != head)
+        if (number(tip) != head)
             heads.push_back(number(tip));
-    laid_out out = lay_out(graph, rows, number(head), heads);
+    laid_out out = lay_out(graph, rows, head, heads);
     std::string picture;
     for (size_t i = 0; i < rows.size(); ++i)
         picture += draw(out.rows[i]) + " " + subjects[i] + "\n";
@@ -358,7 +313,8 @@ TEST(history_lanes, placing_in_pieces_equals_placing_at_once) {
             uint32_t end = std::min(count, i + 1 + static_cast<uint32_t>(random() % 17));
             history_lane_state piece = kept; // the model keeps its state between deliveries
             for (; i < end; ++i)
-                ASSERT_EQ(piece.place_commit(nodes[i], to_place[i]), all[i]) << "round " << round << " row " << i;
+                ASSERT_EQ(piece.place_commit(nodes[i], to_place[i]), all[i])
+                    << "round " << round << " row " << i;
             kept = piece;
         }
 
