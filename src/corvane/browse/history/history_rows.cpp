@@ -38,7 +38,8 @@ void history_rows::decide(size_t first, history_lane_state* lanes) {
         int32_t& n = visibility[c];
         bool head = heads.count(c) != 0;
         if (n == hidden && head &&
-            (c == start_commit || std::find(start_commits.begin(), start_commits.end(), c) != start_commits.end()))
+            (c == start_commit ||
+             std::find(start_commits.begin(), start_commits.end(), c) != start_commits.end()))
             n = shown;
         if (n == undecided && head) {
             bool decided_child = false;
@@ -74,7 +75,8 @@ void history_rows::decide(size_t first, history_lane_state* lanes) {
 }
 
 void history_rows::append_commits(history_lane_state* lanes, bool rebuilt, bool streamed,
-                                  const std::vector<commit_summary*>& commits, std::vector<list_change>& changes) {
+                                  const std::vector<commit_summary*>& commits,
+                                  std::vector<list_change>& changes) {
     size_t first_change = changes.size();
     std::vector<commit_summary*> old_rows;
     if (rebuilt) {
@@ -106,7 +108,8 @@ void history_rows::append_commits(history_lane_state* lanes, bool rebuilt, bool 
             changes.resize(first_change);
             if (grown > 0)
                 changes.push_back({old_rows.size(), 0, grown, 2});
-        } else if (std::equal(old_rows.begin(), old_rows.end(), rows.begin() + static_cast<ptrdiff_t>(grown))) {
+        } else if (std::equal(old_rows.begin(), old_rows.end(),
+                              rows.begin() + static_cast<ptrdiff_t>(grown))) {
             changes.resize(first_change);
             if (grown > 0)
                 changes.push_back({0, 0, grown, 2});
@@ -142,7 +145,8 @@ void history_rows::set_merge_expanded(bool expanded, commit_summary* commit, his
         merge_expansion.erase(commit);
 }
 
-void history_rows::reveal(commit_summary* commit, history_lane_state* lanes, std::vector<list_change>& changes) {
+void history_rows::reveal(commit_summary* commit, history_lane_state* lanes,
+                          std::vector<list_change>& changes) {
     auto found = std::find(all_commits.begin(), all_commits.end(), commit);
     if (found == all_commits.end())
         return;

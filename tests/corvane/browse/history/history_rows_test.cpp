@@ -178,7 +178,8 @@ std::vector<int> replay(std::vector<int> rows, const std::vector<list_change>& c
     for (const list_change& c : changes) {
         rows.erase(rows.begin() + static_cast<ptrdiff_t>(c.index),
                    rows.begin() + static_cast<ptrdiff_t>(c.index + c.removed));
-        rows.insert(rows.begin() + static_cast<ptrdiff_t>(c.index), now.begin() + static_cast<ptrdiff_t>(c.index),
+        rows.insert(rows.begin() + static_cast<ptrdiff_t>(c.index),
+                    now.begin() + static_cast<ptrdiff_t>(c.index),
                     now.begin() + static_cast<ptrdiff_t>(c.index + c.inserted));
     }
     return rows;
@@ -213,11 +214,12 @@ TEST(history_rows, batches_record_changes_that_replay) {
         history_rows rows;
         rows.collapse_merges = false;
         std::vector<list_change> changes;
-        rows.append_commits(nullptr, true, false, {chain.begin() + c.old_first, chain.begin() + c.old_end}, changes);
+        rows.append_commits(nullptr, true, false, {chain.begin() + c.old_first, chain.begin() + c.old_end},
+                            changes);
         std::vector<int> old_rows = numbers(rows);
         changes.clear();
-        rows.append_commits(nullptr, true, c.streamed, {chain.begin() + c.new_first, chain.begin() + c.new_end},
-                            changes);
+        rows.append_commits(nullptr, true, c.streamed,
+                            {chain.begin() + c.new_first, chain.begin() + c.new_end}, changes);
         EXPECT_EQ(changes, c.expected) << c.name;
         EXPECT_EQ(replay(old_rows, changes, numbers(rows)), numbers(rows)) << c.name;
         EXPECT_EQ(rows.row_lanes.size(), rows.rows.size()) << c.name;
