@@ -52,7 +52,7 @@ bool browse_page::has_local_changes() const {
 }
 
 const std::vector<commit_summary*>& browse_page::rows() const {
-    return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
+    return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history.rows : history.rows;
 }
 
 bool browse_page::commit_row_selected() const {

@@ -8,6 +8,7 @@
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
 #include "corvane/browse/contents/table_of_contents_model.h"
+#include "corvane/browse/history/history_rows.h"
 #include "corvane/browse/page/browse_page_changes.h"
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
@@ -150,9 +151,9 @@ public:
     branch_upstream_counts upstream_status;
 
     // --- History ---
-    std::vector<commit_summary*> history;          // every row
-    std::vector<commit_summary*> filtered_history; // the rows in search and blame modes
-    merge_expansion history_merges;
+    history_rows history; // every commit, merges collapsed as the user chose
+    // The rows in search and blame modes: every result is a row.
+    history_rows filtered_history{.collapse_merges = false};
     // The current search's matches, parallel; read under the graph's lock.
     std::vector<commit_summary*> search_matches;
     std::vector<filter_commit_data> search_match_data;

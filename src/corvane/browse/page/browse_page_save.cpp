@@ -86,10 +86,10 @@ void browse_page::save_state(value::object& state) const {
     if (!expanded.empty())
         state["expanded_refs"] = value(std::move(expanded));
 
-    if (history_merges.expanded_commits.size() > 0) {
+    if (!history.merge_expansion.empty()) {
         value::object commits;
-        for (const auto& entry : history_merges.expanded_commits)
-            commits[ostrel::to_hex(entry.key)] = value(entry.value);
+        for (const auto& [commit, expanded] : history.merge_expansion)
+            commits[ostrel::to_hex(commit->id)] = value(expanded);
         state["expanded_commits"] = value(std::move(commits));
     }
 

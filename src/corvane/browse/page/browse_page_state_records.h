@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/json/json_value.h"
+#include "corvane/browse/history/history_lanes.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/operations/commands/file_diff_key.h"
@@ -12,7 +13,6 @@
 #include "corvane/operations/operations/operation_result.h"
 #include "ostrel/objects/object_id.h"
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -89,12 +89,6 @@ struct loaded_file_diff {
     shared_file_diff diff;
     bool ignore_whitespace = false;
     uint64_t revision = 0;
-};
-
-// The graph lanes of the history rows: the commit each of the 64 lanes waits for.
-// Stand-in until the history rows land.
-struct history_lane_state {
-    std::array<commit_summary*, 64> lanes{};
 };
 
 // A text input that remembers its entries, newest first; the page's search input.

@@ -39,10 +39,3 @@ struct commit_id_key_traits {
 using ref_hash_set = removable_hash_table<ostrel::owning_parsed_ref, bool, ref_key_traits>;
 template <class Value>
 using commit_id_map = removable_hash_table<ostrel::object_id, Value, commit_id_key_traits>;
-
-// Merges expanded or collapsed against the rule, and the rule itself.
-struct merge_expansion {
-    // Merges collapse unless the user expanded them.
-    bool collapse_merges = true;
-    commit_id_map<bool> expanded_commits;
-};

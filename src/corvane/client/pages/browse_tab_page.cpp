@@ -31,5 +31,5 @@ tab_title browse_tab_page::title() const {
 bool browse_tab_page::is_ready() const {
     if (page_->repository_loaded)
         return true;
-    return !ostrel::object_id_is_zero(page_->head) && !page_->history.empty();
+    return !ostrel::object_id_is_zero(page_->head) && !page_->history.rows.empty();
 }

@@ -66,7 +66,7 @@ public:
     int find_commit_by_prefix(substring text, commit_summary** out) const;
     // Walks the child list; links can still grow while children load.
     template <class F>
-    void for_each_child(commit_summary* parent, F&& f) const {
+    static void for_each_child(commit_summary* parent, F&& f) {
         for (commit_summary* child = parent->first_child; child;) {
             f(child);
             uint32_t i = 0;

@@ -129,7 +129,10 @@ TEST(browse_page_save_test, the_full_state_golden) {
     page.expanded_refs.insert(std::string("feature"), true);
     ostrel::object_id merge;
     merge.bytes.fill(0xab);
-    page.history_merges.expanded_commits.insert(merge, true);
+    {
+        mutex_lock hold(page.graph->lock);
+        page.history.merge_expansion[page.graph->get_or_add_commit(merge)] = true;
+    }
     page.search_input.entries = {"author:me", std::string(65536, 'x'), "file:a.c"};
     page.table_of_contents.filter_visible = true;
     page.table_of_contents.filter = "src";

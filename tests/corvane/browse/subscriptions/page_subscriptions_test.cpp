@@ -151,12 +151,12 @@ TEST_F(subscription_test, commit_diffs_over_four_hundred_files_keep_the_selectio
 TEST_F(subscription_test, search_mode_adds_matched_files_and_moves_the_match_first) {
     make_history(2);
     page.mode = ui_mode::search;
-    page.filtered_history = page.history;
+    page.filtered_history.rows = page.history.rows;
     page.filter_query = "file:f3";
     page.head = row_id(0);
     select_rows(0, 1);
     loaded_tree_diff& diff = deliver_tree_diff(numbered_files(3));
-    page.search_matches = {page.history[0]};
+    page.search_matches = {page.history.rows[0]};
     page.search_match_data = {filter_commit_data{"f2", 4, 9, 0, {}}};
 
     repository_subscription s = subscribe();
@@ -266,7 +266,7 @@ TEST_F(subscription_test, working_sections_in_order_with_their_filters) {
 TEST_F(subscription_test, blame_mode_escapes_the_path_and_wants_blame_and_blob) {
     make_history(3);
     page.mode = ui_mode::blame;
-    page.filtered_history = page.history;
+    page.filtered_history.rows = page.history.rows;
     page.head = row_id(0);
     page.blame.commit_id = row_id(0);
     page.blame.path = "dir/a \"b\"\\c.txt";

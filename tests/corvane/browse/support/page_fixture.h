@@ -52,9 +52,9 @@ struct page_fixture {
             ostrel::object_id parent = id_of(static_cast<uint8_t>(0x10 + i + 1));
             page.graph->fill_commit(nodes[i], commit_fields{}, &parent, i + 1 < count ? 1 : 0, nullptr);
         }
-        page.history = nodes;
+        page.history.rows = nodes;
     }
-    ostrel::object_id row_id(int row) const { return page.history[static_cast<size_t>(row)]->id; }
+    ostrel::object_id row_id(int row) const { return page.history.rows[static_cast<size_t>(row)]->id; }
     void select_rows(int64_t first, int64_t end) { page.history_selection = {{first, end}}; }
 
     // The page has been delivered the comparison of the selected commit with its base.

@@ -173,7 +173,7 @@ TEST(tab_pages_test, a_browse_page_is_ready_with_a_head_and_history_or_once_its_
             model->head.bytes.fill(5);
         if (r.history) {
             mutex_lock hold(model->graph->lock);
-            model->history.push_back(model->graph->get_or_add_commit(model->head));
+            model->history.rows.push_back(model->graph->get_or_add_commit(model->head));
         }
         model->repository_loaded = r.loaded;
         const browse_tab_page page(std::move(model));
