@@ -11,7 +11,9 @@ namespace {
 
 // A pile keeps one more tab than it needs when the edge tab would otherwise show less of itself
 // than the first step of the pile.
-double pile_step() { return ui_scaled(24) * std::sin(std::numbers::pi / 12); }
+double pile_step() {
+    return ui_scaled(24) * std::sin(std::numbers::pi / 12);
+}
 
 int32_t median_of(std::vector<int32_t> values) {
     std::sort(values.begin(), values.end());
@@ -235,7 +237,8 @@ void tab_strip_layout::lay_out_stacked() {
         }
     }
     for (int64_t k = 0; k <= e; ++k)
-        slots_[e - k] = tab_slot{s + f - tab_pile_depth(k), double(widths_[e - k]), int32_t(e + 2 + k), true, k < 6};
+        slots_[e - k] =
+            tab_slot{s + f - tab_pile_depth(k), double(widths_[e - k]), int32_t(e + 2 + k), true, k < 6};
 
     // The middle, up to the first tab that passes the window's right edge.
     const int64_t u = e + 1;

@@ -19,8 +19,8 @@ std::vector<double> slot_widths(tab_strip_layout& layout) {
     return out;
 }
 
-tab_strip_layout fit_layout(std::vector<int32_t> widths, double available, double overlap, int32_t tab_width = 180,
-                            int32_t tab_min_width = 48) {
+tab_strip_layout fit_layout(std::vector<int32_t> widths, double available, double overlap,
+                            int32_t tab_width = 180, int32_t tab_min_width = 48) {
     tab_strip_layout layout;
     layout.set_widths(std::move(widths));
     layout.set_overlap(overlap);
@@ -73,8 +73,8 @@ TEST(tab_strip_layout, spread_mode_grows_to_median_then_tab_width_never_beyond) 
         std::vector<double> expected;
     };
     const std::vector<spread_case> cases = {
-        {260, {80, 80, 100}},   // the median 80 first
-        {300, {94, 93, 113}},   // then evenly towards the tab width
+        {260, {80, 80, 100}},    // the median 80 first
+        {300, {94, 93, 113}},    // then evenly towards the tab width
         {1000, {120, 120, 120}}, // never past it
     };
     for (const spread_case& c : cases) {
