@@ -9,11 +9,14 @@
 namespace {
 
 // The space between the close button and the cell.
-double button_gap() { return ui_scaled(6); }
+double button_gap() {
+    return ui_scaled(6);
+}
 
 } // namespace
 
-double tab_preferred_width(double cell_preferred_width, double left, double right, double close_button_width) {
+double tab_preferred_width(double cell_preferred_width, double left, double right,
+                           double close_button_width) {
     double width = cell_preferred_width + left + right;
     if (close_button_width > 0)
         width += close_button_width + button_gap();
@@ -48,7 +51,8 @@ tab_layout_result lay_out_tab(const tab_layout_input& in) {
         cell_right += allowance;
     cell_right = std::ceil(cell_right);
 
-    const double y = std::max(in.top, in.top + std::round((in.height - (in.bottom + in.top) - b + 0.01) * 0.5));
+    const double y =
+        std::max(in.top, in.top + std::round((in.height - (in.bottom + in.top) - b + 0.01) * 0.5));
     const double cell_left = out.close_button_shown && !on_right ? left + c + gap : left;
     out.cell = rect{cell_left, y, cell_right, y + b};
     out.close_button_origin = vec2{button_x, y};

@@ -9,10 +9,10 @@
 enum class close_button_side : int32_t { left = 0, right = 1 };
 
 struct tab_layout_input {
-    double width = 0;  // the tab's own size
+    double width = 0; // the tab's own size
     double height = 0;
     double preferred_width = 0; // the tab's preferred width, margins and button included
-    double left = 0;   // content margins
+    double left = 0;            // content margins
     double top = 0;
     double right = 0;
     double bottom = 0;
