@@ -25,7 +25,9 @@ int32_t to_int32(double v) {
     return int32_t(std::clamp(v, lo, hi));
 }
 
-uint32_t scale_channel(uint32_t c, uint32_t f) { return (c * f + 127) / 255; }
+uint32_t scale_channel(uint32_t c, uint32_t f) {
+    return (c * f + 127) / 255;
+}
 
 uint32_t scale_pixel(uint32_t p, uint32_t f) {
     return (scale_channel(p >> 24, f) << 24) | (scale_channel((p >> 16) & 0xFF, f) << 16) |
@@ -46,11 +48,13 @@ uint32_t over(uint32_t src, uint32_t dst) {
 } // namespace
 
 rect transform_rect(vec2 translation, vec2 scale, rect r) {
-    return rect{r.x0 * scale.x + translation.x, r.y0 * scale.y + translation.y, r.x1 * scale.x + translation.x,
-                r.y1 * scale.y + translation.y};
+    return rect{r.x0 * scale.x + translation.x, r.y0 * scale.y + translation.y,
+                r.x1 * scale.x + translation.x, r.y1 * scale.y + translation.y};
 }
 
-pixel_rect rect_to_int(rect r) { return pixel_rect{to_int32(r.x0), to_int32(r.y0), to_int32(r.x1), to_int32(r.y1)}; }
+pixel_rect rect_to_int(rect r) {
+    return pixel_rect{to_int32(r.x0), to_int32(r.y0), to_int32(r.x1), to_int32(r.y1)};
+}
 
 void draw_tab_with_edge_fade(px_render_context& context, vec2 size, double left_cover, double right_cover,
                              const std::function<void()>& draw) {
@@ -98,13 +102,15 @@ void draw_tab_with_edge_fade(px_render_context& context, vec2 size, double left_
     for (int32_t y = device.y0; y < device.y1; ++y) {
         const uint32_t* row = pixels.pixels + size_t(y) * size_t(pixels.stride);
         for (int32_t i = 0; i < columns; ++i)
-            saved[size_t(y - device.y0) * size_t(columns) + size_t(i)] = scale_pixel(row[device.x0 + i], cover[size_t(i)]);
+            saved[size_t(y - device.y0) * size_t(columns) + size_t(i)] =
+                scale_pixel(row[device.x0 + i], cover[size_t(i)]);
     }
     draw();
     for (int32_t y = device.y0; y < device.y1; ++y) {
         uint32_t* row = pixels.pixels + size_t(y) * size_t(pixels.stride);
         for (int32_t i = 0; i < columns; ++i)
-            row[device.x0 + i] = over(saved[size_t(y - device.y0) * size_t(columns) + size_t(i)], row[device.x0 + i]);
+            row[device.x0 + i] =
+                over(saved[size_t(y - device.y0) * size_t(columns) + size_t(i)], row[device.x0 + i]);
     }
     context.restore();
 }

@@ -33,8 +33,12 @@ std::vector<uint32_t> draw_red_tab(double left_cover, double right_cover) {
     return pixels;
 }
 
-uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * width + size_t(x)]; }
-uint32_t red_of(uint32_t p) { return (p >> 16) & 0xFF; }
+uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[size_t(y) * width + size_t(x)];
+}
+uint32_t red_of(uint32_t p) {
+    return (p >> 16) & 0xFF;
+}
 
 TEST(tab_edge_fade, covered_sides_clip_and_fade_on_device_pixels) {
     const ui_scale_guard guard(1);
