@@ -21,8 +21,8 @@ property_table make_close_button_properties() {
 tab_close_button::tab_close_button(rgba8 accent) : accent_(accent) {}
 
 const control_class_info& tab_close_button::class_record() {
-    static const control_class_info record =
-        make_class_record("tab_close_button", make_close_button_properties(), &button_control::class_record());
+    static const control_class_info record = make_class_record(
+        "tab_close_button", make_close_button_properties(), &button_control::class_record());
     return record;
 }
 
@@ -46,8 +46,8 @@ void tab_close_button::update_accent_tint() {
     const color base = color::from_rgba8(accent_);
     const color over = color::from_rgba8(accent_tint_modifier_);
     const float a = over.a;
-    const color mixed{base.r * (1 - a) + over.r * a, base.g * (1 - a) + over.g * a, base.b * (1 - a) + over.b * a,
-                      base.a};
+    const color mixed{base.r * (1 - a) + over.r * a, base.g * (1 - a) + over.g * a,
+                      base.b * (1 - a) + over.b * a, base.a};
     layer(accent_tint_index_).set_tint_override(mixed.to_rgba8().value);
     invalidate();
 }

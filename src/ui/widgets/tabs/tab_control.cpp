@@ -63,7 +63,8 @@ public:
                 get_event_position_args(event->second, x, y);
         }
         if (tab_.owner())
-            tab_.owner()->show_tab_context_menu(tab_.index(), vec2{std::trunc(x * ui_scale), std::trunc(y * ui_scale)});
+            tab_.owner()->show_tab_context_menu(tab_.index(),
+                                                vec2{std::trunc(x * ui_scale), std::trunc(y * ui_scale)});
     }
 
 private:
@@ -200,8 +201,8 @@ bool tab_control::handle_event(const px_event_t& event) {
         owner.close_tab(index_);
         answer = true;
     } else if (b.button == px_button_left && b.click_count > 0 && !(b.modifiers & px_mod_keys) && window()) {
-        const SP<drag_handler> handler(
-            new tab_drag_handler(owner, index_, b.position, {b.position.x - origin.x, b.position.y - origin.y}));
+        const SP<drag_handler> handler(new tab_drag_handler(
+            owner, index_, b.position, {b.position.x - origin.x, b.position.y - origin.y}));
         window()->begin_drag(handler.get());
         answer = true;
     } else {

@@ -17,11 +17,12 @@ drag_answer tab_drag_handler::pointer_event(const px_event_t& event) {
         return drag_answer::finished;
     }
     case px_event_mouse_button:
-        return event.button.button == px_button_left && event.button.click_count == 0 ? drag_answer::finished
-                                                                                         : drag_answer::not_taken;
+        return event.button.button == px_button_left && event.button.click_count == 0
+                   ? drag_answer::finished
+                   : drag_answer::not_taken;
     case px_event_key:
         return event.key.down && event.key.key_code == px_key_escape ? drag_answer::finished
-                                                                       : drag_answer::not_taken;
+                                                                     : drag_answer::not_taken;
     default:
         return drag_answer::not_taken;
     }

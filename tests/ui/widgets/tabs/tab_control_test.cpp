@@ -39,7 +39,9 @@ public:
         return false;
     }
     void close_tab(int32_t index) override { closed.push_back(index); }
-    void start_tab_drag(int32_t index, vec2 press, vec2 offset) override { drags.push_back({index, press, offset}); }
+    void start_tab_drag(int32_t index, vec2 press, vec2 offset) override {
+        drags.push_back({index, press, offset});
+    }
     vec2 tab_cover(int32_t) override { return cover; }
     void tab_hover_changed(int32_t) override {}
     void show_tab_context_menu(int32_t index, vec2 point) override { menus.emplace_back(index, point); }
