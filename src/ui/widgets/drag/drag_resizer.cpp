@@ -33,9 +33,9 @@ double extent_along(const control* parent, bool horizontal) {
 drag_resizer::drag_resizer(std::function<double()> get_size, std::function<void(double)> set_size,
                            control* parent, bool horizontal, limits sizes, double direction,
                            const px_mouse_button_event_t& press)
-    : get_size_(std::move(get_size)), set_size_(std::move(set_size)), parent_(parent), horizontal_(horizontal),
-      sizes_(sizes), direction_(direction), start_size_(get_size_()), start_point_(press.position),
-      cursor_(horizontal ? cursor_h_both : cursor_v_both) {
+    : get_size_(std::move(get_size)), set_size_(std::move(set_size)), parent_(parent),
+      horizontal_(horizontal), sizes_(sizes), direction_(direction), start_size_(get_size_()),
+      start_point_(press.position), cursor_(horizontal ? cursor_h_both : cursor_v_both) {
     if (press.click_count == 2) {
         // Back to the default size, or the minimum without one.
         set_size_(std::min(sizes_.max_size, std::max(sizes_.min_size, sizes_.snap_size)));
@@ -79,7 +79,7 @@ drag_answer drag_resizer::pointer_event(const px_event_t& event) {
     case px_event_key:
         // Escape keeps the size reached so far.
         return event.key.down && event.key.key_code == px_key_escape ? drag_answer::finished
-                                                                       : drag_answer::not_taken;
+                                                                     : drag_answer::not_taken;
     default:
         return drag_answer::not_taken;
     }
@@ -95,8 +95,8 @@ SP<drag_resizer> make_drag_resizer(control& edge_control, std::function<double()
     sizes.max_size = extent_along(parent, horizontal) - kept_room;
     sizes.snap_size = min_size < default_size && default_size < sizes.max_size ? default_size : 0;
     const double direction = edge == 1 || edge == 3 ? -1 : 1;
-    return SP<drag_resizer>(
-        new drag_resizer(std::move(get_size), std::move(set_size), parent, horizontal, sizes, direction, press));
+    return SP<drag_resizer>(new drag_resizer(std::move(get_size), std::move(set_size), parent, horizontal,
+                                             sizes, direction, press));
 }
 
 void add_resize_handle(control& pane, double size, double min_size, int32_t edge, int32_t index,
@@ -115,11 +115,13 @@ void add_resize_handle(control& pane, double size, double min_size, int32_t edge
     if (horizontal) {
         const double x = edge == 0 ? b.x0 : b.x1;
         handle.bounds = {x - h, b.y0, x + h, b.y1};
-        handle.cursor = can_grow ? (can_shrink ? cursor_h_both : cursor_h_larger) : (can_shrink ? cursor_h_smaller : 0);
+        handle.cursor =
+            can_grow ? (can_shrink ? cursor_h_both : cursor_h_larger) : (can_shrink ? cursor_h_smaller : 0);
     } else {
         const double y = edge == 2 ? b.y0 : b.y1;
         handle.bounds = {b.x0, y - h, b.x1, y + h};
-        handle.cursor = can_grow ? (can_shrink ? cursor_v_both : cursor_v_larger) : (can_shrink ? cursor_v_smaller : 0);
+        handle.cursor =
+            can_grow ? (can_shrink ? cursor_v_both : cursor_v_larger) : (can_shrink ? cursor_v_smaller : 0);
     }
     handle.owner = parent;
     handle.id = index;

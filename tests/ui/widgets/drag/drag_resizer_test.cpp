@@ -53,11 +53,11 @@ TEST(drag_resizer, slow_moves_stick_to_the_default_size_and_need_eight_units_to_
     };
     // Press at x = 100 on the right edge of a left pane (edge code 0: size grows with x).
     const std::vector<step> steps = {
-        {144.5, 100, 144},  // more than 5 short: follows the pointer
-        {145, 100, 150},    // within 5: sticks
-        {157, 100, 150},    // stuck: within 8 still holds
-        {158.5, 100, 158},  // beyond 8: free again
-        {153, 100, 150},    // free and slow: within 5 sticks again
+        {144.5, 100, 144}, // more than 5 short: follows the pointer
+        {145, 100, 150},   // within 5: sticks
+        {157, 100, 150},   // stuck: within 8 still holds
+        {158.5, 100, 158}, // beyond 8: free again
+        {153, 100, 150},   // free and slow: within 5 sticks again
     };
     resize_fixture f;
     const SP<drag_resizer> r = f.start(0, {100, 10});
@@ -105,7 +105,8 @@ TEST(drag_resizer, a_bottom_edge_runs_against_the_pointer_vertically) {
 }
 
 TEST(drag_resizer, double_click_resets_to_the_default_or_the_minimum) {
-    for (const auto& [default_size, expected] : std::vector<std::pair<double, double>>{{150, 150}, {0, 60}, {380, 60}}) {
+    for (const auto& [default_size, expected] :
+         std::vector<std::pair<double, double>>{{150, 150}, {0, 60}, {380, 60}}) {
         SCOPED_TRACE(default_size);
         resize_fixture f;
         const SP<drag_resizer> r = f.start(0, {100, 10}, 2, default_size);
@@ -143,7 +144,7 @@ TEST(add_resize_handle, the_cursor_shows_which_ways_the_pane_can_go) {
     };
     // Limits 60 .. 350 (horizontal) and 60 .. 250 (vertical).
     const std::vector<row> rows = {
-        {0, 100, 24}, {0, 60, 16}, {1, 350, 8}, {1, 40, 16},  {2, 100, 96},
+        {0, 100, 24}, {0, 60, 16},  {1, 350, 8},  {1, 40, 16}, {2, 100, 96},
         {3, 60, 32},  {2, 250, 64}, {3, 260, 64}, {0, 350, 8},
     };
     for (const row& r : rows) {
