@@ -15,7 +15,8 @@ SP<control> drag_data_source::create_cell(int32_t row, bool is_new) {
     if (row == drop_row_)
         return drop_cell_;
     const int32_t without_drop = drop_row_ != -1 && drop_row_ < row ? row - 1 : row;
-    const int32_t source_row = dragged_row_ != -1 && without_drop >= dragged_row_ ? without_drop + 1 : without_drop;
+    const int32_t source_row =
+        dragged_row_ != -1 && without_drop >= dragged_row_ ? without_drop + 1 : without_drop;
     return source_->create_cell(source_row, is_new);
 }
 

@@ -44,7 +44,9 @@ public:
     }
 
     void set_subscriber(subscriber* s) override { sub = s; }
-    SP<control> create_cell(int32_t row, bool) override { return SP<control>(new id_cell(ids.at(size_t(row)))); }
+    SP<control> create_cell(int32_t row, bool) override {
+        return SP<control>(new id_cell(ids.at(size_t(row))));
+    }
     int32_t row_count() override { return int32_t(ids.size()); }
     SP<ref_counted> drag_payload(int32_t) override { return {}; }
     int32_t drop_index(int32_t, ref_counted*) override { return -1; }
