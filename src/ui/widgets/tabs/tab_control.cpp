@@ -62,9 +62,9 @@ public:
             if (event != args.members().end())
                 get_event_position_args(event->second, x, y);
         }
+        // The position comes back already scaled by "ui_scale" and truncated.
         if (tab_.owner())
-            tab_.owner()->show_tab_context_menu(tab_.index(),
-                                                vec2{std::trunc(x * ui_scale), std::trunc(y * ui_scale)});
+            tab_.owner()->show_tab_context_menu(tab_.index(), vec2{double(x), double(y)});
     }
 
 private:

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/json/json_value.h"
+#include "ui/controls/commands/command.h"
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/tree/window.h"
@@ -192,6 +194,31 @@ TEST(tab_close_button, the_accent_tint_mixes_the_modifier_into_its_layer) {
     b->set_accent_tint_index(2);
     EXPECT_EQ(b->layer(2).tint_override(), 0xFF8080FFu);
     EXPECT_EQ(b->layer(0).tint_override(), no_tint_override);
+}
+
+} // namespace
+
+namespace {
+
+TEST(tab_context_menu, asks_the_tab_set_at_the_scaled_event_position) {
+    const ui_scale_guard scale(1.5);
+    recording_owner owner;
+    const SP<tab_control> tab(new tab_control(&owner, nullptr));
+    tab->set_index(2);
+    std::vector<std::unique_ptr<command>> commands;
+    tab->create_commands(commands);
+    ASSERT_FALSE(commands.empty());
+    command& menu = *commands.back();
+    EXPECT_STREQ(menu.name(), "context_menu");
+    value args = value::make_object();
+    value event = value::make_object();
+    event.members()["x"] = value(int64_t(11));
+    event.members()["y"] = value(int64_t(4));
+    args.members()["event"] = std::move(event);
+    menu.run(args);
+    ASSERT_EQ(owner.menus.size(), 1u);
+    EXPECT_EQ(owner.menus[0].first, 2);
+    EXPECT_EQ(owner.menus[0].second, (vec2{16, 6}));
 }
 
 } // namespace
