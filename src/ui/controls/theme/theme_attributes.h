@@ -11,6 +11,9 @@ inline constexpr uint64_t pressed = 0x2;
 inline constexpr uint64_t clicked = 0x4;
 inline constexpr uint64_t selected = 0x8;
 inline constexpr uint64_t horizontal = 0x20;
+// A close button on that side of its tab.
+inline constexpr uint64_t left = 0x40;
+inline constexpr uint64_t right = 0x80;
 inline constexpr uint64_t dark = 0x100;
 inline constexpr uint64_t file_dark = 0x400;
 inline constexpr uint64_t file_medium_dark = 0x800;
@@ -20,6 +23,12 @@ inline constexpr uint64_t checked = 0x80000;
 inline constexpr uint64_t disabled = 0x20000000;
 inline constexpr uint64_t scrollable = 0x40000000;
 inline constexpr uint64_t hscrollable = 0x80000000;
+// Tabs: which side of the selected or hovered tab a tab lies on.
+inline constexpr uint64_t left_of_selected = 0x100000000;
+inline constexpr uint64_t right_of_selected = 0x200000000;
+inline constexpr uint64_t left_of_hover = 0x400000000;
+inline constexpr uint64_t right_of_hover = 0x800000000;
+inline constexpr uint64_t multiple = 0x100000000000;
 
 // At most one of the four is set: how light a tint colour is.
 inline constexpr uint64_t lightness_mask = file_dark | file_medium_dark | file_medium | file_light;
