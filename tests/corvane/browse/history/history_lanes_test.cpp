@@ -14,6 +14,8 @@
 
 namespace {
 
+using history_support::commit_file;
+
 using history_support::numbered_graph;
 
 bool has(uint64_t mask, int32_t lane) {
@@ -205,11 +207,6 @@ std::string draw_git_history(const test_support::git_repository& repo) {
     return picture;
 }
 
-void commit(const test_support::git_repository& repo, const std::string& name) {
-    repo.write(name, name + "\n");
-    repo.commit_all(name);
-}
-
 TEST(history_lanes, git_histories_draw_as_expected) {
     struct git_case {
         const char* name;
@@ -271,7 +268,7 @@ TEST(history_lanes, git_histories_draw_as_expected) {
         test_support::git_repository repo({"-q", "-b", "main"});
         for (const auto& step : c.steps) {
             if (step[0] == "c")
-                commit(repo, step[1]);
+                commit_file(repo, step[1]);
             else
                 repo.git(step);
         }

@@ -11,34 +11,31 @@
 
 namespace {
 
+using history_support::commit_file;
+
 using history_support::git_numbers;
 using history_support::numbered_graph;
-
-void commit(const test_support::git_repository& repo, const std::string& name) {
-    repo.write(name, name + "\n");
-    repo.commit_all(name);
-}
 
 // main: A B, feature f1 (C D, with its own merged branch f2: E) merged as M1, G, feature f3 (H)
 // merged as M2, I. Branches are deleted after merging, so only main is left.
 void make_nested_merges(const test_support::git_repository& repo) {
-    commit(repo, "A");
-    commit(repo, "B");
+    commit_file(repo, "A");
+    commit_file(repo, "B");
     repo.git({"checkout", "-q", "-b", "f1"});
-    commit(repo, "C");
+    commit_file(repo, "C");
     repo.git({"checkout", "-q", "-b", "f2"});
-    commit(repo, "E");
+    commit_file(repo, "E");
     repo.git({"checkout", "-q", "f1"});
-    commit(repo, "D");
+    commit_file(repo, "D");
     repo.git({"merge", "-q", "--no-ff", "-m", "N", "f2"});
     repo.git({"checkout", "-q", "main"});
-    commit(repo, "G");
+    commit_file(repo, "G");
     repo.git({"merge", "-q", "--no-ff", "-m", "M1", "f1"});
     repo.git({"checkout", "-q", "-b", "f3"});
-    commit(repo, "H");
+    commit_file(repo, "H");
     repo.git({"checkout", "-q", "main"});
     repo.git({"merge", "-q", "--no-ff", "-m", "M2", "f3"});
-    commit(repo, "I");
+    commit_file(repo, "I");
     repo.git({"branch", "-q", "-D", "f1", "f2", "f3"});
 }
 

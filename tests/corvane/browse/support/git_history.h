@@ -13,6 +13,12 @@
 
 namespace history_support {
 
+// One commit that adds the file `name` holding its own name, with `name` as the message.
+inline void commit_file(const test_support::git_repository& repo, const std::string& name) {
+    repo.write(name, name + "\n");
+    repo.commit_all(name);
+}
+
 class numbered_graph {
 public:
     commit_summary* add(uint32_t n, const std::vector<uint32_t>& parents) {
