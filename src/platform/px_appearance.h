@@ -38,6 +38,7 @@ void px_set_windows_generation(int generation);
 bool px_system_dark_setting();
 // Called (after every window followed it) when the desktop's dark setting changes; replaces an
 // earlier function, empty for none.
+// A std::function: one notice, one receiver (a hook slot, not a list).
 void px_set_appearance_changed_callback(std::function<void()> callback);
 // Whether the window draws dark: its override, else the desktop's setting; without a window the
 // desktop's setting.
@@ -99,5 +100,6 @@ void px_set_program_icon(const uint32_t* pixels, int width, int height);
 // The same from an image file (the largest of the program's icons: smaller sides are scaled from
 // it); false when it cannot be read or decoded. Windows made afterwards show it.
 bool px_load_program_icon(const std::string& path);
+// A plain function: a process-wide hook slot with no state of its own.
 using px_icon_texture_maker = uint32_t (*)(const uint32_t* pixels, int width, int height);
 void px_set_icon_texture_maker(px_icon_texture_maker maker);

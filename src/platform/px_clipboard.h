@@ -24,6 +24,7 @@ void px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring ty
 // the private block.
 bool px_read_clipboard(px_clipboard_t clipboard, std::string* text, substring extra_type, std::string* extra);
 
+// A plain function and user pointer, as the other C-shaped platform calls take.
 using px_paste_callback = void (*)(void* user_data, const std::string& text, const std::string& extra);
 
 // Reads as px_read_clipboard; on success calls the callback once, before returning, and answers

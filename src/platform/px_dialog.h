@@ -34,6 +34,8 @@ enum : uint32_t {
 // Picker answers: absolute paths; no value when the user cancelled or the picker failed.
 using px_paths_answer = std::optional<std::vector<std::string>>;
 using px_path_answer = std::optional<std::string>;
+// Completions: the px_ functions take a plain function and user pointer (C-shaped, no heap state);
+// the show_ wrappers below take a std::function for the rest of the program. Each is called once.
 using px_paths_completion = void (*)(px_paths_answer answer, void* user_data);
 using px_path_completion = void (*)(px_path_answer answer, void* user_data);
 

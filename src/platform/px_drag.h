@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,6 @@ public:
     virtual void moved(substring type) = 0;
 };
 
-// Runs an outgoing drag until the drop or its cancellation and deletes the data (owned by the call).
-// Any mouse capture is released first. A drop that moves calls the data's moved before it returns.
-// Always true.
-bool px_start_drag(px_drag_drop_data* data);
+// Runs an outgoing drag until the drop or its cancellation, then deletes the data. Any mouse capture
+// is released first. A drop that moves calls the data's moved before it returns. Always true.
+bool px_start_drag(std::unique_ptr<px_drag_drop_data> data);

@@ -23,4 +23,5 @@ uint32_t px_headless_drag_drop(const std::string& text, uint32_t modifiers = 0);
 
 // Answers each px_start_drag with the effect the drop took; it may read the data. Without a peer
 // outgoing drags are cancelled.
+// A std::function: one answer per drag, given by a test's lambda.
 void px_headless_set_drag_peer(std::function<uint32_t(px_drag_drop_data& data)> peer);

@@ -6,6 +6,7 @@
 #include "core/text/substring.h"
 
 // Receives the messages of one connection; set by the application when the connection arrives.
+// A listener interface: one connection sends many messages, and the handler lives as long as it.
 class px_ipc_handler : public ref_counted {
 public:
     // One whole message (valid during the call).

@@ -14,6 +14,7 @@ struct px_window_t;
 
 // Shows menu at position (window DIP) and tracks it in a nested loop until an entry is chosen or
 // the menu is dismissed; answers the chosen id, 0 for none. Installed by the window layer.
+// A plain function: a process-wide hook slot with no state of its own.
 using px_menu_popup_hook = uint32_t (*)(px_window_t* window, vec2 position, native_menu& menu,
                                         const menu_entry_table& table);
 void px_set_menu_popup_hook(px_menu_popup_hook hook);
@@ -27,7 +28,8 @@ void px_show_context_menu(px_window_t* window, vec2 position, menu_item_t root,
                           std::unique_ptr<memory_arena> arena);
 // The same with a one-shot delegate, deleted when the menu closes.
 void px_show_context_menu_with(px_window_t* window, vec2 position, menu_item_t root,
-                               std::unique_ptr<memory_arena> arena, px_menu_delegate* delegate);
+                               std::unique_ptr<memory_arena> arena,
+                               std::unique_ptr<px_menu_delegate> delegate);
 
 // Where the window's main-menu popup opens (window DIP): the left and bottom of its menu button.
 void px_set_menu_button_anchor(px_window_t* window, vec2 anchor);

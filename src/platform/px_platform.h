@@ -20,6 +20,8 @@ enum : uint32_t {
 };
 
 // Implemented by the application (and by the credential and askpass roles).
+// A listener interface: the application hears several related notices over its life. The quit reply
+// is a std::function because it may come later, once.
 class px_application_event_handler {
 public:
     virtual ~px_application_event_handler() = default;
@@ -59,6 +61,7 @@ bool px_pump_message_loop(int timeout_ms, int* exit_code = nullptr);
 // layout pass, and whenever nothing is waiting an idle step (deferred calls, the main work queue,
 // single-instance connections, every window's layout_frame, deferred calls), until done answers
 // true. False when a quit or PX_WM_EXIT_LOOP ended it; the enclosing loop then ends too.
+// std::function for the loop's functions below: one question or one job, given as a lambda.
 bool px_run_nested_loop(const std::function<bool()>& done);
 
 // Adds a descriptor the loop waits on; serve runs on the main thread at every turn (after the

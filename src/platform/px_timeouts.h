@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/memory/ref_counted.h"
 
@@ -10,10 +11,11 @@ class work_item;
 
 // Runs the function on the main thread after delay_ms (0: as soon as the loop gets to it, before
 // any timed item). Any thread.
+// Time-outs take a std::function: one call, whose lambda carries what it needs.
 void px_set_timeout(std::function<void()> function, int delay_ms);
 void px_set_timeout_fn(void (*function)(void*), void* data, int delay_ms);
 // The queue owns the item from then on.
-void px_set_timeout_item(work_item* item, int delay_ms);
+void px_set_timeout_item(std::unique_ptr<work_item> item, int delay_ms);
 
 // A timeout that px_cancel_timeout can stop. Main thread.
 SP<ref_counted> px_set_cancellable_timeout(std::function<void()> function, int delay_ms);

@@ -10,6 +10,8 @@ struct px_watch_t;
 // Kind 0 (px_watch_changed): an entry directly inside path was added, removed, moved or written;
 // rescan that directory. Kind 1 (px_watch_rescan): rescan path and everything below it. Paths are
 // in the internal form and start with the watched root (or an advised link's own path).
+// A plain function and user pointer: the watch is a C-shaped platform call; file-system clients
+// wrap it.
 using px_watch_callback = void (*)(const char* path, int kind, void* user_data);
 
 inline constexpr int px_watch_changed = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,15 @@ enum : uint32_t {
     px_window_opengl = 0x20000,
 };
 
-// Makes a native window (not yet visible). The record owns the handler; when no window is made the
-// caller keeps it. The background is an rgba8 colour (bytes R, G, B, A) that fills the window until
-// it paints. None before px_init or when the window system refuses.
-px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* parent, double width,
-                              double height, const char* title, rgba8 background, uint32_t flags);
-// Replaces the handler (the window layer replaces the factory's placeholder); the record owns it and
-// deletes the previous one.
-void px_set_event_handler(px_window_t* window, px_window_event_handler* handler);
+// Makes a native window (not yet visible). The record takes the handler; when no window is made the
+// handler is destroyed before this returns. The background is an rgba8 colour (bytes R, G, B, A) that fills
+// the window until it paints. None before px_init or when the window system refuses.
+px_window_t* px_create_window(std::unique_ptr<px_window_event_handler> handler, px_window_t* parent,
+                              double width, double height, const char* title, rgba8 background,
+                              uint32_t flags);
+// Replaces the handler (the window layer replaces the factory's placeholder); the record takes it and
+// destroys the previous one. Without a window the handler is destroyed.
+void px_set_event_handler(px_window_t* window, std::unique_ptr<px_window_event_handler> handler);
 px_window_event_handler* px_event_handler(px_window_t* window);
 
 void px_show_window(px_window_t* window);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/px_window_owner_queries.h"
 
 struct px_event_t;
 class px_render_context;
@@ -20,8 +20,9 @@ struct px_drag_result {
     int effect = 0;
 };
 
-// Implemented by the window layer. Main thread only.
-class px_window_event_handler {
+// Implemented by the window layer. Main thread only. A listener interface: one receiver hears every
+// notice of its window for the window's life.
+class px_window_event_handler : public px_window_owner_queries {
 public:
     virtual ~px_window_event_handler() = default;
     // One platform event; true when it was consumed.
@@ -33,9 +34,6 @@ public:
     // As layout, and marks the drag-tracking rectangles for collection; the loop calls it for every
     // window before painting, the window procedure after a resize.
     virtual void layout_frame() = 0;
-    virtual bool query_owner() = 0;
-    // The user asked to close the window; replying true lets the native layer close it.
-    virtual void close_request(std::function<void(bool)> reply) = 0;
     // The cursor kind to show at a point.
     virtual int cursor_at(vec2 point) = 0;
     virtual void drag_enter(px_drag_result& result, vec2 point, const std::vector<std::string>& types,

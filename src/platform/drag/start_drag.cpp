@@ -33,8 +33,7 @@ private:
 
 } // namespace
 
-bool px_start_drag(px_drag_drop_data* data) {
-    const std::unique_ptr<px_drag_drop_data> owned(data);
+bool px_start_drag(std::unique_ptr<px_drag_drop_data> data) {
     if (!data || !px_state.backend)
         return true;
     // An internal drag had captured the pointer.

@@ -79,6 +79,7 @@ GL_ENTRY_POINTS(GL_DECLARE_ENTRY_POINT)
 } // namespace gl
 
 // Finds an entry point of the current context by name; null when the driver lacks it.
+// A plain function: the GL loader's lookup, which has no state of its own.
 using gl_proc_lookup = void* (*)(const char* name);
 // The EGL lookup of the current context.
 void* egl_proc_lookup(const char* name);

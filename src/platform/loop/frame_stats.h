@@ -11,5 +11,6 @@ void log_frame_time();
 void set_log_fps(bool on);
 
 // The clock the statistics read, in nanoseconds; tests replace it (null restores the monotonic clock).
+// A plain function: a clock with no state of its own; tests pass their own.
 using frame_clock_function = std::int64_t (*)();
 void set_frame_clock(frame_clock_function clock);

@@ -2,6 +2,7 @@
 #include "platform/px_timeouts.h"
 
 #include <deque>
+#include <memory>
 #include <utility>
 
 #include "core/concurrency/thread.h"
@@ -28,8 +29,8 @@ void px_set_timeout_fn(void (*function)(void*), void* data, int delay_ms) {
     px_main_queue.post(function, data, delay_ms);
 }
 
-void px_set_timeout_item(work_item* item, int delay_ms) {
-    px_main_queue.post(item, delay_ms);
+void px_set_timeout_item(std::unique_ptr<work_item> item, int delay_ms) {
+    px_main_queue.post(std::move(item), delay_ms);
 }
 
 SP<ref_counted> px_set_cancellable_timeout(std::function<void()> function, int delay_ms) {

@@ -88,10 +88,10 @@ void px_show_context_menu(px_window_t* window, vec2 position, menu_item_t root,
 }
 
 void px_show_context_menu_with(px_window_t* window, vec2 position, menu_item_t root,
-                               std::unique_ptr<memory_arena> arena, px_menu_delegate* delegate) {
-    const std::unique_ptr<px_menu_delegate> owned(delegate);
+                               std::unique_ptr<memory_arena> arena,
+                               std::unique_ptr<px_menu_delegate> delegate) {
     if (arena)
-        show_context_menu(window, position, root, *arena, delegate);
+        show_context_menu(window, position, root, *arena, delegate.get());
 }
 
 void px_set_menu_button_anchor(px_window_t* window, vec2 anchor) {

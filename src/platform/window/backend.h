@@ -133,6 +133,7 @@ public:
     // Where the backend hands the native messages of a window: the window procedure, which start-up
     // installs, so that the backends sit below the layers that handle their messages. The sink
     // answers whether the handler consumed a key.
+    // A plain function: one fixed entry into the window procedure.
     using message_sink = bool (*)(px_window_t* window, const native_message& message);
     void set_message_sink(message_sink sink) { sink_ = sink; }
 

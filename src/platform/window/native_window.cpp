@@ -81,8 +81,9 @@ px_window_t* active_window() {
 
 } // namespace
 
-px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* parent, double width,
-                              double height, const char* title, rgba8 background, uint32_t flags) {
+px_window_t* px_create_window(std::unique_ptr<px_window_event_handler> handler, px_window_t* parent,
+                              double width, double height, const char* title, rgba8 background,
+                              uint32_t flags) {
     if (!px_state.initialised)
         return nullptr;
     px_backend& backend = *px_state.backend;
@@ -158,10 +159,9 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     // The OpenGL config decides the visual, which the window system needs before the window exists.
     void* gl_config = nullptr;
     const bool wants_gl = gl_window_wanted(flags, gl_config, params.visual_id);
-    // The caller keeps the handler of a window that was never made.
     if (!backend.create_window(window, params))
         return nullptr;
-    window->handler.reset(handler);
+    window->handler = std::move(handler);
     if ((flags & px_window_modal) && window->parent) {
         window->modal = true;
         window->owner = window->parent;
@@ -179,10 +179,10 @@ px_window_t* px_create_window(px_window_event_handler* handler, px_window_t* par
     return px_window_alive(window) ? window : nullptr;
 }
 
-void px_set_event_handler(px_window_t* window, px_window_event_handler* handler) {
-    if (!window || window->handler.get() == handler)
+void px_set_event_handler(px_window_t* window, std::unique_ptr<px_window_event_handler> handler) {
+    if (!window)
         return;
-    window->handler.reset(handler);
+    window->handler = std::move(handler);
 }
 
 px_window_event_handler* px_event_handler(px_window_t* window) {

@@ -79,6 +79,7 @@ private:
     conversion convert_to(Window requestor, Atom selection, Atom target, time_point deadline);
     // Waits until the deadline for an event that `wanted` accepts, serving our own requests and
     // transfers meanwhile; other events stay queued.
+    // A std::function: one question per event, from a lambda of the caller.
     bool wait_for(const std::function<bool(const XEvent&)>& wanted, XEvent& found, time_point deadline);
     property_bytes read_property(Window window, Atom property);
     std::optional<std::string> read_incremental(Window window, Atom property, time_point deadline);

@@ -17,6 +17,8 @@ struct px_window_t;
 class px_drag_drop_data;
 
 // What the drag code needs of the backend.
+// Functions, not a listener: each is one independent question the backend answers, and tests
+// answer them with lambdas.
 struct xdnd_hooks {
     // Our window with this frame or client window; none for others.
     std::function<px_window_t*(Window)> find;

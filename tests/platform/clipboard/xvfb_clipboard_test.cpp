@@ -9,6 +9,7 @@
 #include <csignal>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -410,8 +411,8 @@ TEST_F(xvfb_clipboard, another_programs_data_is_capped) {
 
 TEST_F(xvfb_clipboard, a_silent_owner_is_given_up_and_other_events_wait) {
     handler_log log;
-    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 200, 100, "Clipboard wait",
-                                           rgba8{0xFF808080}, 0);
+    px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 200, 100,
+                                           "Clipboard wait", rgba8{0xFF808080}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     for (int i = 0; i < 100 && log.paints == 0; ++i)

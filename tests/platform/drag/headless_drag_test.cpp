@@ -2,6 +2,8 @@
 // effects its keys allow, and an outgoing drag removes the source's text only after a real move.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/px_drag.h"
 #include "platform/px_drag_headless.h"
 #include "platform/support/drag_test_support.h"
@@ -26,8 +28,10 @@ protected:
     }
 
     text_window_handler* open_text_window(std::string text = {}) {
-        auto* handler = new text_window_handler(new_log(), std::move(text));
-        px_window_t* window = px_create_window(handler, nullptr, 200, 100, "text", rgba8{0xFFFFFFFF}, 0);
+        auto owned = std::make_unique<text_window_handler>(new_log(), std::move(text));
+        text_window_handler* handler = owned.get();
+        px_window_t* window =
+            px_create_window(std::move(owned), nullptr, 200, 100, "text", rgba8{0xFFFFFFFF}, 0);
         windows.push_back(window);
         return handler;
     }
@@ -108,7 +112,7 @@ TEST_F(headless_drag, an_outgoing_move_removes_the_text_only_after_the_target_to
             EXPECT_EQ(data.allowed_effects(), r.source_effects);
             return r.answer;
         });
-        EXPECT_TRUE(px_start_drag(new text_drag_data(text, moved, r.source_effects)));
+        EXPECT_TRUE(px_start_drag(std::make_unique<text_drag_data>(text, moved, r.source_effects)));
         EXPECT_EQ(text.empty(), r.removed) << r.source_effects << " " << r.answer;
         EXPECT_EQ(moved, r.removed ? std::vector<std::string>{"text/plain"} : std::vector<std::string>{});
         if (r.peer_reads)
@@ -118,7 +122,7 @@ TEST_F(headless_drag, an_outgoing_move_removes_the_text_only_after_the_target_to
     px_headless_set_drag_peer(nullptr);
     std::string text = "kept";
     std::vector<std::string> moved;
-    EXPECT_TRUE(px_start_drag(new text_drag_data(text, moved, copy | move)));
+    EXPECT_TRUE(px_start_drag(std::make_unique<text_drag_data>(text, moved, copy | move)));
     EXPECT_EQ(text, "kept");
 }
 

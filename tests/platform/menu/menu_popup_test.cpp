@@ -91,9 +91,10 @@ TEST_F(menu_popup, a_context_menu_runs_the_choice_with_its_position_and_deletes_
                           root);
         bool deleted = false;
         std::vector<test_support::recorded_menu_run> runs;
-        auto* delegate = new one_shot_delegate(&deleted, runs);
+        auto delegate = std::make_unique<one_shot_delegate>(&deleted, runs);
         delegate->states["drop"].visible = false;
-        px_show_context_menu_with(window, vec2{12, 34}, std::move(root), std::move(arena), delegate);
+        px_show_context_menu_with(window, vec2{12, 34}, std::move(root), std::move(arena),
+                                  std::move(delegate));
         EXPECT_TRUE(deleted) << pick;
         EXPECT_TRUE(script.tracking_seen);
         EXPECT_FALSE(px_state.menu_tracking);
@@ -119,7 +120,7 @@ TEST_F(menu_popup, a_context_menu_runs_the_choice_with_its_position_and_deletes_
     auto arena = menu(R"([{"caption": "Stage", "command": "stage"}])", root);
     script.calls = 0;
     px_show_context_menu_with(nullptr, vec2{}, std::move(root), std::move(arena),
-                              new one_shot_delegate(&deleted, runs));
+                              std::make_unique<one_shot_delegate>(&deleted, runs));
     EXPECT_TRUE(deleted);
     EXPECT_EQ(script.calls, 0);
 }

@@ -74,7 +74,7 @@ public:
             drag_started = true;
             if (on_drag_start)
                 on_drag_start();
-            px_start_drag(new text_drag_data(text, moved_types, drag_out_effects));
+            px_start_drag(std::make_unique<text_drag_data>(text, moved_types, drag_out_effects));
             drag_returned = true;
         }
         return consumed;

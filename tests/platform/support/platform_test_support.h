@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -151,12 +152,13 @@ protected:
     px_window_t* open_window(handler_log& log, double width = 200, double height = 100,
                              rgba8 background = rgba8{0xFF336699}, uint32_t flags = 0,
                              px_window_t* parent = nullptr, recording_handler** handler = nullptr) {
-        auto* h = new recording_handler(log);
+        auto h = std::make_unique<recording_handler>(log);
         if (handler)
-            *handler = h;
-        px_window_t* window = px_create_window(h, parent, width, height, "test", background, flags);
-        if (!window)
-            delete h;
+            *handler = h.get();
+        px_window_t* window =
+            px_create_window(std::move(h), parent, width, height, "test", background, flags);
+        if (!window && handler)
+            *handler = nullptr;
         return window;
     }
 

@@ -2,6 +2,7 @@
 // and without frame pacing, frame ticks and batches.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,8 +192,9 @@ TEST_F(native_windows, closing_a_window_during_a_frame_tick_skips_nothing) {
     handler_log& first_log = new_log();
     handler_log& second_log = new_log();
     handler_log& third_log = new_log();
-    auto* destroyer = new destroying_handler(first_log);
-    px_window_t* first = px_create_window(destroyer, nullptr, 50, 50, "first", rgba8{0xFF000000}, 0);
+    auto owned = std::make_unique<destroying_handler>(first_log);
+    destroying_handler* destroyer = owned.get();
+    px_window_t* first = px_create_window(std::move(owned), nullptr, 50, 50, "first", rgba8{0xFF000000}, 0);
     px_window_t* second = open_window(second_log, 50, 50);
     px_window_t* third = open_window(third_log, 50, 50);
     destroyer->victim = second;
@@ -294,6 +296,20 @@ TEST_F(native_windows, start_up_logs_the_dpi_mode_and_scale) {
             EXPECT_EQ(px_system_scale(), c.scale < 1.1 ? 1.0 : c.scale);
         }
     }
+}
+
+TEST_F(native_windows, a_handler_with_no_window_to_serve_is_destroyed_at_once) {
+    handler_log& orphan = new_log();
+    px_set_event_handler(nullptr, std::make_unique<recording_handler>(orphan));
+    EXPECT_EQ(orphan.lines, std::vector<std::string>{"deleted"});
+
+    // With the platform down no window can be made; the handler goes with the refusal.
+    px_shutdown();
+    handler_log& refused = new_log();
+    EXPECT_EQ(px_create_window(std::make_unique<recording_handler>(refused), nullptr, 50, 50, "refused",
+                               rgba8{0xFF000000}, 0),
+              nullptr);
+    EXPECT_EQ(refused.lines, std::vector<std::string>{"deleted"});
 }
 
 } // namespace

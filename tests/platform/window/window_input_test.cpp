@@ -3,6 +3,7 @@
 // frames with their contact table, focus and capture.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ public:
 class window_input : public headless_platform {
 protected:
     px_window_t* open_cursor_window(cursor_handler** handler) {
-        *handler = new cursor_handler(new_log());
-        return px_create_window(*handler, nullptr, 200, 100, "cursor", rgba8{0xFF000000}, 0);
+        auto owned = std::make_unique<cursor_handler>(new_log());
+        *handler = owned.get();
+        return px_create_window(std::move(owned), nullptr, 200, 100, "cursor", rgba8{0xFF000000}, 0);
     }
 
     void move_to(px_window_t* window, vec2 position) {

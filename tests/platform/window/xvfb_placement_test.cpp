@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,8 @@ x_geometry geometry_of(Display* peer, Window window) {
 }
 
 px_window_t* shown_window(handler_log& log, const char* title) {
-    px_window_t* window =
-        px_create_window(new recording_handler(log), nullptr, 200, 150, title, rgba8{0xFF808080}, 0);
+    px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 200, 150, title,
+                                           rgba8{0xFF808080}, 0);
     if (!window)
         return nullptr;
     px_show_window(window);
@@ -122,7 +123,7 @@ TEST(xvfb_placement, the_placement_text_round_trips_and_an_off_screen_rectangle_
     const std::string text = px_window_placement_text(window);
     EXPECT_EQ(text, "0,0,1,-1,-1,-1,-1,300,700,100,1000,00000000000000000000000000000000");
 
-    px_window_t* restored = px_create_window(new recording_handler(logs[1]), nullptr, 50, 50,
+    px_window_t* restored = px_create_window(std::make_unique<recording_handler>(logs[1]), nullptr, 50, 50,
                                              "Corvane restored", rgba8{0xFF808080}, 0);
     ASSERT_NE(restored, nullptr);
     px_restore_window_placement(restored, text.c_str(), true, true);
@@ -133,8 +134,8 @@ TEST(xvfb_placement, the_placement_text_round_trips_and_an_off_screen_rectangle_
     EXPECT_EQ(px_window_placement_text(restored), text);
 
     // Saved with a monitor further right that is gone now: into the right monitor's work area.
-    px_window_t* lost = px_create_window(new recording_handler(logs[2]), nullptr, 50, 50, "Corvane lost",
-                                         rgba8{0xFF808080}, 0);
+    px_window_t* lost = px_create_window(std::make_unique<recording_handler>(logs[2]), nullptr, 50, 50,
+                                         "Corvane lost", rgba8{0xFF808080}, 0);
     ASSERT_NE(lost, nullptr);
     px_restore_window_placement(lost, "0,0,1,-1,-1,-1,-1,210,3000,10,3300", true, true);
     px_show_window(lost);
@@ -191,8 +192,8 @@ TEST(xvfb_placement, the_cursor_follows_the_cursor_rectangles_under_the_pointer)
     ASSERT_TRUE(XFixesQueryExtension(peer, &event_base, &error_base));
     XFixesQueryVersion(peer, &major, &minor);
 
-    px_window_t* window =
-        px_create_window(new resize_handler(log), nullptr, 300, 200, "Corvane cursors", rgba8{0xFF808080}, 0);
+    px_window_t* window = px_create_window(std::make_unique<resize_handler>(log), nullptr, 300, 200,
+                                           "Corvane cursors", rgba8{0xFF808080}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -63,8 +64,8 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     px_window_t* windows[3];
     for (int i = 0; i < 3; ++i) {
         const std::string title = "Corvane test " + std::to_string(i + 1);
-        windows[i] = px_create_window(new recording_handler(logs[i]), nullptr, 300, 200, title.c_str(),
-                                      backgrounds[i], 0);
+        windows[i] = px_create_window(std::make_unique<recording_handler>(logs[i]), nullptr, 300, 200,
+                                      title.c_str(), backgrounds[i], 0);
         ASSERT_NE(windows[i], nullptr);
         px_show_window(windows[i]);
     }
@@ -175,8 +176,8 @@ TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
     xvfb_session session;
     ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
     // rgba8: blue at half alpha.
-    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 40, 30, "Corvane translucent",
-                                           rgba8{0x80FF0000}, px_window_transparent);
+    px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 40, 30,
+                                           "Corvane translucent", rgba8{0x80FF0000}, px_window_transparent);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
@@ -203,8 +204,8 @@ TEST(xvfb_windows, a_pointer_grab_by_another_client_ends_hover_and_presses) {
     xvfb_session session;
     ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
     Display* peer = session.peer;
-    px_window_t* window =
-        px_create_window(new recording_handler(log), nullptr, 300, 200, "Corvane grab", rgba8{0xFF808080}, 0);
+    px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 300, 200,
+                                           "Corvane grab", rgba8{0xFF808080}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));

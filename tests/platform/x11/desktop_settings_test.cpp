@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/loop/platform_state.h"
@@ -207,8 +208,8 @@ TEST(xvfb_desktop_settings, a_theme_change_of_the_settings_daemon_reaches_a_cust
 
     // Made after the announcement, so the theme change below is the window's first colour-set
     // notice.
-    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 200, 100, "Corvane settings",
-                                           rgba8{0xFF808080u}, 0);
+    px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 200, 100,
+                                           "Corvane settings", rgba8{0xFF808080u}, 0);
     ASSERT_NE(window, nullptr);
     window->custom_title_bar = true;
     px_show_window(window);
@@ -264,8 +265,8 @@ TEST(xvfb_desktop_settings, a_dark_change_turns_every_frame_dark_then_calls_the_
     std::vector<px_window_t*> windows;
     for (handler_log* log : {&first_log, &second_log}) {
         const std::string title = "Corvane dark " + std::to_string(windows.size());
-        px_window_t* window = px_create_window(new recording_handler(*log), nullptr, 200, 100, title.c_str(),
-                                               rgba8{0xFF808080u}, 0);
+        px_window_t* window = px_create_window(std::make_unique<recording_handler>(*log), nullptr, 200, 100,
+                                               title.c_str(), rgba8{0xFF808080u}, 0);
         ASSERT_NE(window, nullptr);
         px_set_custom_title_bar(window, opaque, opaque);
         px_show_window(window);

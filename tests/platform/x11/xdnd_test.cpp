@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,9 +256,10 @@ protected:
 
     text_window_handler* open(const std::string& title, std::string text = {}) {
         handler_log& log = logs.emplace_back();
-        auto* handler = new text_window_handler(log, std::move(text));
+        auto owned = std::make_unique<text_window_handler>(log, std::move(text));
+        text_window_handler* handler = owned.get();
         px_window_t* window =
-            px_create_window(handler, nullptr, 200, 150, title.c_str(), rgba8{0xFFFFFFFF}, 0);
+            px_create_window(std::move(owned), nullptr, 200, 150, title.c_str(), rgba8{0xFFFFFFFF}, 0);
         EXPECT_NE(window, nullptr);
         px_show_window(window);
         windows.push_back(window);

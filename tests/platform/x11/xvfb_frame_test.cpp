@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,8 @@ protected:
 
     // A shown window and its X window, seen from the other connection.
     px_window_t* open(const char* title) {
-        px_window_t* window =
-            px_create_window(new recording_handler(log), nullptr, 200, 100, title, rgba8{0xFF808080u}, 0);
+        px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 200, 100,
+                                               title, rgba8{0xFF808080u}, 0);
         if (!window)
             return nullptr;
         px_show_window(window);

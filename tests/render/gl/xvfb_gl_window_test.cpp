@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,8 +31,8 @@ TEST(xvfb_gl_window, a_gl_window_maps_clears_to_its_background_and_presents) {
     reset_gl_failure();
 
     // rgba8 bytes 30 A0 50, then C0 50 20: the screenshot finds the window by its colour.
-    px_window_t* window = px_create_window(new recording_handler(log), nullptr, 160, 90, "gl window",
-                                           rgba8{0xFF50A030u}, px_window_opengl);
+    px_window_t* window = px_create_window(std::make_unique<recording_handler>(log), nullptr, 160, 90,
+                                           "gl window", rgba8{0xFF50A030u}, px_window_opengl);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->uses_opengl) << "EGL on X11 should serve Xvfb through llvmpipe";
     EXPECT_TRUE(log_lines.contains("OpenGL Context Information:"));

@@ -41,8 +41,10 @@ TEST_F(raster_window_paint, the_window_shows_what_its_handler_painted) {
         start(config);
         install_raster_renderer();
         handler_log& log = new_log();
-        auto* handler = new painting_handler(log);
-        px_window_t* window = px_create_window(handler, nullptr, 20, 12, "paint", rgba8{0xFFFFFFFFu}, 0);
+        auto owned = std::make_unique<painting_handler>(log);
+        painting_handler* handler = owned.get();
+        px_window_t* window =
+            px_create_window(std::move(owned), nullptr, 20, 12, "paint", rgba8{0xFFFFFFFFu}, 0);
         ASSERT_NE(window, nullptr);
         px_show_window(window);
         pump();

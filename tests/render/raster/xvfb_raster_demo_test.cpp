@@ -8,6 +8,7 @@
 #include "support/xvfb.h"
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <sys/wait.h>
@@ -65,8 +66,8 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
     install_raster_renderer();
 
     // Background rgba8 bytes C0 E0 F0: the screenshot finds the window by it.
-    px_window_t* window =
-        px_create_window(new demo_handler(log), nullptr, 220, 100, "demo", rgba8{0xFFF0E0C0u}, 0);
+    px_window_t* window = px_create_window(std::make_unique<demo_handler>(log), nullptr, 220, 100, "demo",
+                                           rgba8{0xFFF0E0C0u}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

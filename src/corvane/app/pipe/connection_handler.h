@@ -11,6 +11,7 @@ struct command_line;
 class px_ipc_connection;
 
 // What the application does with a forwarded command line; answers the exit code for the caller.
+// A std::function: one question, answered by the application's lambda.
 using command_line_receiver = std::function<int(const command_line&)>;
 
 class connection_handler final : public px_ipc_handler {

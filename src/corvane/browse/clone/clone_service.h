@@ -11,6 +11,7 @@
 
 class work_queue;
 
+// std::functions: the output and the result go to lambdas that post messages to the page.
 struct clone_effect {
     enum : int { begin = 0, cancel = 1 };
 

@@ -51,6 +51,7 @@ struct open_repository_at_effect {
 
 struct prompt_new_repository_effect {};
 
+// Effects carry std::functions: each answer is one call, and its lambda posts a message.
 struct timeout_effect {
     std::function<void()> callback;
     int32_t delay_ms = 0;

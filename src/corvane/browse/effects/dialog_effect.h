@@ -25,6 +25,7 @@ enum class dialog_effect_kind : int32_t {
     save_file = 5,
 };
 
+// Dialogs answer through std::functions: one answer, once, to a lambda that posts a message.
 struct dialog_error {
     std::string text;
 };

@@ -12,6 +12,7 @@ app_effect make_repository_app_effect(repository_effect effect);
 // Runs the command; text is what the command history shows for it.
 repository_effect make_repository_effect(std::string text, git_command command);
 // on_confirm runs only when the user presses the captioned button.
+// Effects carry std::functions: each answer is one call, and its lambda posts a message.
 dialog_effect make_confirmation_dialog(std::string message, std::string title, std::string button_caption,
                                        std::function<void()> on_confirm);
 app_effect make_timeout_app_effect(std::function<void()> callback, int32_t milliseconds);

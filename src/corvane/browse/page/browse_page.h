@@ -216,6 +216,7 @@ public:
     std::set<std::string> full_context_files;
     // Hook: rebuilds a loaded diff's display lines after its whitespace flag changed. Empty until
     // the diff line builder exists; the update then only records the new flag and revision.
+    // A std::function: one job, filled in by whoever builds diff lines.
     std::function<void(loaded_file_diff&)> build_diff_lines;
     history_lane_state lane_state;
 

@@ -88,4 +88,5 @@ struct browse_page_message {
 // continuations captured (the callables themselves are copied).
 browse_page_message copy_browse_page_message(const browse_page_message& message);
 
+// A std::function: the one way in; the lambda holds the tab's alive token.
 using browse_page_post = std::function<void(browse_page_message&&)>;

@@ -52,6 +52,8 @@ using blame_delivery = std::pair<blame_key, blame_data>;
 using blob_delivery = std::pair<blob_key, std::shared_ptr<lexed_file>>;
 using tree_delivery = std::pair<ostrel::object_id, std::shared_ptr<tree_data>>;
 
+// Functions rather than a listener: each delivery goes to its own lambda that posts one kind of
+// message, and the subscription is a value rebuilt every pass.
 struct repository_subscription {
     int32_t page_number = 0; // a change makes the service deliver its snapshot again
     repository_location location;

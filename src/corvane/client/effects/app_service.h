@@ -56,6 +56,7 @@ public:
     // Executes one effect; control effects search from tab.
     void apply(control& tab, app_effect&& effect);
     // The callback runs after delay_ms unless the tab has gone.
+    // std::functions: one call, once, whose lambda posts to the tab.
     void schedule_timeout(std::function<void()> callback, int32_t delay_ms);
     // Both open nothing while the tab has no native window.
     void open_git_user_dialog(std::function<void(std::string, std::string, bool)> on_done,

@@ -12,6 +12,7 @@ class control_effects {
 public:
     // Given the deepest control of the tab's focus chain and this applier; without it the
     // highlight effect does nothing.
+    // A std::function: one job, filled by the application.
     using focus_highlight_hook = std::function<void(control& leaf, control_effects& effects)>;
 
     void set_focus_highlight_hook(focus_highlight_hook hook) { focus_highlight_ = std::move(hook); }

@@ -27,6 +27,7 @@ struct git_user_dialog_request : dialog_window_owner {
     std::string email;
     bool global = false;
     bool before_commit = false;
+    // std::functions: each dialog answers once, and shows through one job of the application.
     std::function<void(std::string, std::string, bool)> on_done;
 };
 

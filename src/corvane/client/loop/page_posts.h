@@ -7,6 +7,7 @@
 
 #include <functional>
 
+// std::functions: each is the one way into a page, whose lambda holds the tab's alive token.
 struct page_posts {
     std::function<void(welcome_page_message&&)> welcome;
     std::function<void(preferences_page_message&&)> preferences;

@@ -30,5 +30,6 @@ struct repo_client_context {
     const std::vector<std::string>* previous_commit_messages = nullptr;
     // Makes the browse page for a repository path (any folder inside the repository) in place of
     // the page model; for tabs that drive a page of their own.
+    // A std::function: one job, given by the application.
     std::function<std::unique_ptr<tab_page>(const std::string& path)> make_browse_page;
 };

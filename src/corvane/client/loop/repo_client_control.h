@@ -9,6 +9,7 @@
 class repo_client_control;
 
 // The window's tab strip.
+// A listener interface: the window's tab strip hears several related notices of each tab.
 class tab_listener {
 public:
     virtual ~tab_listener() = default;
@@ -25,6 +26,7 @@ public:
                         std::function<command*(substring)> find_command_fallback);
 
     void set_listener(tab_listener* l) { listener_ = l; }
+    // A std::function: the application hears this one notice; the tab strip is not told it.
     void set_on_activated(std::function<void(repo_client_control&)> f) { on_activated_ = std::move(f); }
     const tab_title& title() const { return title_; }
     bool has_local_changes() const { return has_local_changes_; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+// std::functions: each is one question or notice of the run, given as a lambda.
 struct git_run {
     // Element 0 stands for the program; the resolved git takes its place.
     std::vector<std::string> arguments;

@@ -48,6 +48,7 @@ struct commit_graph_request {
 };
 
 // first_chunk: the first chunk of this request; complete: the whole order, replacing the chunks.
+// std::functions: each is one notice or question, given as a lambda of the repository service.
 using commit_graph_loaded_callback =
     std::function<void(bool first_chunk, bool complete, std::vector<commit_summary*>&& commits)>;
 using commit_graph_idle_callback = std::function<void()>;

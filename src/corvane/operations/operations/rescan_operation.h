@@ -14,6 +14,7 @@ class repository;
 
 class rescan_operation final : public repository_operation {
 public:
+    // A std::function: one completion, once.
     using callback = std::function<void(const operation_result&, ostrel::repository_snapshot&&)>;
 
     // The low five bits of flags select the parts to re-read (ostrel::reload_mask); with none

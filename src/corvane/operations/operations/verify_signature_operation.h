@@ -29,6 +29,7 @@ ostrel::signature_verify_status signature_status_of(const std::string& output);
 
 class verify_signature_operation final : public repository_operation {
 public:
+    // A std::function: one completion, once.
     using callback = std::function<void(std::pair<ostrel::signature_verify_status, std::string>&&)>;
 
     verify_signature_operation(const ostrel::object_id& commit_id, const git_process_settings& settings,

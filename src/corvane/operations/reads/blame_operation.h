@@ -28,6 +28,7 @@ struct blame_data {
 
 class blame_operation final : public read_repository_operation {
 public:
+    // A std::function: one completion, once.
     using callback = std::function<void(const operation_result&, blame_data&&)>;
 
     // graph may be null (no subjects are stored then).

@@ -10,6 +10,7 @@
 
 class load_diff_operation final : public read_repository_operation {
 public:
+    // A std::function: one completion, once.
     using callback = std::function<void(const operation_result&, std::vector<ostrel::diff_summary_entry>&&)>;
 
     // A zero old id lists every file of the new commit as added, without renames.

@@ -17,6 +17,7 @@ struct tree_data {
 
 class load_tree_operation final : public read_repository_operation {
 public:
+    // A std::function: one completion, once.
     using callback = std::function<void(const operation_result&, tree_data&&)>;
 
     load_tree_operation(const ostrel::object_id& commit_id, callback done)

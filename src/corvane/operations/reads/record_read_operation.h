@@ -11,6 +11,7 @@ template <class Record>
 class record_read_operation : public read_repository_operation {
 public:
     // A failed read passes an empty record; the callee looks at the result first.
+    // A std::function: one completion, once.
     using callback = std::function<void(const operation_result&, const Record&)>;
 
     record_read_operation(const ostrel::object_id& id, callback done) : id_(id), callback_(std::move(done)) {}

@@ -88,6 +88,7 @@ private:
     void publish_stores();
     void queue_read(read_repository_operation* operation);
     // Every command task: no pack release between the request and its end.
+    // A std::function: one job.
     void post_command(std::function<void()> task);
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);

@@ -11,6 +11,7 @@
 
 struct context_rule;
 
+// std::function for both: each is one question a page answers with a lambda.
 using fill_variables_function = std::function<void(context_variable_map&)>;
 using answer_context_function = std::function<bool(const context_rule&)>;
 

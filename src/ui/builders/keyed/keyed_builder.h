@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+// A listener, because controls report to listener lists.
 // Rides in the listener list of a control a keyed_builder made, and goes with it.
 template <class Key>
 class keyed_listener final : public control_listener {

@@ -14,6 +14,7 @@ template <class Key>
 class lazy_pixel_container_builder : public control_builder {
 public:
     // (new key, old key): whether a changed key still describes the same content.
+    // A std::function: one question, answered by a lambda of the caller.
     using equivalent_function = std::function<bool(const Key&, const Key&)>;
 
     // inner must not be null; the scheduler is not owned.

@@ -6,6 +6,7 @@
 
 #include "ui/controls/commands/command.h"
 
+// std::function: a command's run and enabled tests are single questions, bound to lambdas.
 class bound_command : public command {
 public:
     // The name is not copied: callers pass string literals.

@@ -2,6 +2,7 @@
 // palette that walks the steps adds their operations.
 #pragma once
 
+// A listener interface: the palette will put several related operations of one step to it.
 class command_input_handler {
 public:
     virtual ~command_input_handler() = default;

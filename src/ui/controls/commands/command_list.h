@@ -11,6 +11,7 @@
 #include "ui/controls/commands/command.h"
 
 // Answers a name no control on the path offered, or none.
+// std::function for the lookup and factories: each is one question or job, given as a lambda.
 using fallback_command_lookup = std::function<command*(substring name)>;
 
 // Main thread.

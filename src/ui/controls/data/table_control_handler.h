@@ -5,6 +5,7 @@
 
 #include "platform/px_event.h"
 
+// A listener interface: the table reports several related events to one receiver.
 class table_control_handler {
 public:
     virtual ~table_control_handler() = default;

@@ -17,6 +17,8 @@
 // Starts an asynchronous read of a source: the callback's first step on the reading thread, its
 // finished step on the main work queue, no bytes when the read failed. The program hands in the URL
 // protocol registry's read.
+// A std::function: one service handed in; each read's own progress goes to a listener object
+// (read_file_callback), whose two phases belong together.
 using image_source_reader =
     std::function<void(substring source, std::unique_ptr<read_file_callback> callback, std::uint64_t limit)>;
 
@@ -38,6 +40,7 @@ public:
     zarirevu::image_extent image_size(substring source) override;
 
     // Called with whether a placeholder size was answered, when the last pending read finishes.
+    // A std::function: one notice, one receiver.
     std::function<void(bool used_placeholder)> on_all_loaded;
 
     bool has_failed(substring source) const;

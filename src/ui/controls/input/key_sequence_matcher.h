@@ -21,6 +21,7 @@ struct match_result {
 };
 
 // Evaluates one context rule of a binding against the window it is asked for.
+// A plain function and context pointer: called for every rule of a sequence, with no heap state.
 using context_rule_test = bool (*)(const context_rule& rule, void* context);
 
 // Main thread. Later bindings take precedence over earlier ones; a binding applies only where all

@@ -9,6 +9,7 @@
 #include "core/containers/circular_buffer.h"
 #include "core/json/json_value.h"
 
+// A listener interface: the history keeps a list of the fields sharing it, which join and leave.
 class history_listener {
 public:
     virtual ~history_listener() = default;

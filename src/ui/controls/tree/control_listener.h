@@ -9,6 +9,8 @@
 class command;
 class control;
 
+// A listener interface: a control reports many related notices to a list of receivers that come
+// and go.
 class control_listener {
 public:
     virtual ~control_listener() = default;

@@ -15,6 +15,7 @@ enum class drag_answer : int {
     finished_pass_on = 3,
 };
 
+// A listener interface: a drag is a sequence of related steps to one receiver.
 class drag_handler : public ref_counted {
 public:
     virtual drag_answer pointer_event(const px_event_t& event) = 0;

@@ -7,6 +7,7 @@ struct px_window_t;
 
 // Gives a native window the keyboard focus: px_set_focus, unless a test puts another in its place
 // (null puts px_set_focus back).
+// A plain function: a process-wide hook slot with no state of its own.
 using native_focus_hook = void (*)(px_window_t* native);
 void set_native_focus_hook(native_focus_hook hook);
 

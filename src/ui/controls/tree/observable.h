@@ -38,6 +38,8 @@ public:
     T current;
 };
 
+// A listener interface: sources keep lists of these, and both sides unlink on destruction. observer
+// below adapts a std::function to it.
 class stream_listener {
 public:
     virtual ~stream_listener() = default;

@@ -2,9 +2,8 @@
 // implementation lives in the window library above the controls.
 #pragma once
 
-#include <functional>
-
 #include "platform/geometry.h"
+#include "platform/px_window_owner_queries.h"
 
 class control;
 class drag_handler;
@@ -14,13 +13,10 @@ class px_window_event_handler;
 class window;
 struct px_window_t;
 
-class window_handler {
+// The window passes its native window's owner queries on to this owner. A listener interface, as the
+// owner hears several related notices of its window.
+class window_handler : public px_window_owner_queries {
 public:
-    virtual ~window_handler() = default;
-    // Every owner answers true.
-    virtual bool query_owner() { return true; }
-    // The user asked to close the window; reply(true) lets it close.
-    virtual void close_request(window&, std::function<void(bool)> reply) { reply(true); }
     // The native window is gone; the owner drops the window now.
     virtual void window_destroyed(window& w) = 0;
 };

@@ -15,6 +15,7 @@ class element_node;
 
 // Receives one declaration of a matching rule; the cascade passes the function that writes it into
 // its working records.
+// A std::function: one kind of item, handed to a lambda of the cascade.
 using css_declaration_sink = std::function<void(const css_declaration&)>;
 
 // The rules of a sorted list grouped by the key of their last compound (its id, else its first

@@ -19,6 +19,7 @@ enum class html_error_kind : std::int32_t {
 
 const char* html_error_name(html_error_kind kind);
 
+// A listener interface: the tokenizer reports a sequence of related events (tags, text, errors).
 class html_event_handler {
 public:
     virtual ~html_event_handler();

@@ -8,6 +8,7 @@
 
 class value;
 
+// A std::function: each name has one notice, and the table keeps lambdas by name.
 using named_listener = std::function<void(const value&)>;
 
 // Appended to the name's list; listeners run in the order they were added.

@@ -24,6 +24,7 @@ struct px_watch_t;
 
 // Indexes are positions in the new listing of the scanned directory; -1 for a directory whose
 // repeated-ancestor state changed.
+// A listener interface: a scan reports a sequence of related changes to one receiver.
 class file_change_listener {
 public:
     virtual ~file_change_listener() = default;
@@ -37,6 +38,7 @@ public:
     virtual void directory_removed(const catalogue_directory& directory, int64_t index) = 0;
 };
 
+// A listener interface: the end of the load and each scanned directory are related notices.
 class catalogue_loaded_callback {
 public:
     virtual ~catalogue_loaded_callback() = default;

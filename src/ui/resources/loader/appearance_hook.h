@@ -4,6 +4,7 @@
 
 #include <functional>
 
+// A plain function holding a std::function: the installer is a hook slot, the callback one notice.
 using appearance_callback_installer = void (*)(std::function<void()> callback);
 
 // Replaces the callback (an empty one removes it) and hands it to the installer when there is one.

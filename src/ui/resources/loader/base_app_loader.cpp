@@ -431,7 +431,7 @@ void base_app_loader::theme_ready(const SP<compiled_theme>& theme, bool start_st
 void base_app_loader::callback_finished() {
     if (--pending_steps_ != 0)
         return;
-    resources_->add_change_listener(this, this);
+    resources_->add_change_listener(this, *this);
     preferences_->add_on_change(this, [this] { apply_global_settings(); });
     preferences_->add_on_change(this, [this] { refresh_theme(); });
     apply_global_settings();

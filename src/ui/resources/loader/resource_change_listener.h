@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+// A listener interface: a batch is a sequence (begin, changes, end) whose parts belong together.
+// The two listeners below adapt a std::function to it.
 class resource_change_listener {
 public:
     virtual ~resource_change_listener() = default;

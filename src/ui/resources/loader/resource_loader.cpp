@@ -165,10 +165,10 @@ resource_loader::~resource_loader() {
         if (auto* volume = dynamic_cast<catalogue_resource_volume*>(mount.volume.get()))
             volume->detach_loader();
     }
+    // The owned listeners go after the list is empty, so none of them sees a half-cleared list.
     std::vector<registered_listener> listeners = std::move(listeners_);
     listeners_.clear();
-    for (const registered_listener& entry : listeners)
-        delete entry.listener;
+    listeners.clear();
     mounts_.clear();
 }
 
@@ -358,15 +358,26 @@ void resource_loader::find_resources(substring pattern, std::vector<file_info>& 
 
 // Listeners ------------------------------------------------------------------------------------------
 
-void resource_loader::add_change_listener(void* owner, resource_change_listener* listener) {
-    listeners_.push_back({owner, listener});
+void resource_loader::add_change_listener(void* owner, std::unique_ptr<resource_change_listener> listener) {
+    resource_change_listener* pointer = listener.get();
+    listeners_.push_back({owner, pointer, std::move(listener)});
+}
+
+void resource_loader::add_change_listener(void* owner, resource_change_listener& listener) {
+    listeners_.push_back({owner, &listener, nullptr});
 }
 
 void resource_loader::add_coalesced_listener(void* owner, substring pattern, std::function<void()> callback) {
-    add_change_listener(owner, new coalesced_change_listener(pattern, std::move(callback)));
+    add_change_listener(owner, std::make_unique<coalesced_change_listener>(pattern, std::move(callback)));
 }
 
 void resource_loader::remove_change_listener(void* owner) {
+    // Unregistered first, deleted after: a listener's destructor may call back into the loader.
+    std::vector<std::unique_ptr<resource_change_listener>> removed;
+    for (registered_listener& entry : listeners_) {
+        if (entry.owner == owner && entry.owned)
+            removed.push_back(std::move(entry.owned));
+    }
     listeners_.erase(
         std::remove_if(listeners_.begin(), listeners_.end(),
                        [owner](const registered_listener& entry) { return entry.owner == owner; }),
@@ -374,14 +385,7 @@ void resource_loader::remove_change_listener(void* owner) {
 }
 
 void resource_loader::remove_change_listeners(void* owner) {
-    std::vector<resource_change_listener*> removed;
-    for (const registered_listener& entry : listeners_) {
-        if (entry.owner == owner)
-            removed.push_back(entry.listener);
-    }
     remove_change_listener(owner);
-    for (resource_change_listener* listener : removed)
-        delete listener;
 }
 
 std::vector<resource_change_listener*> resource_loader::listener_snapshot() const {

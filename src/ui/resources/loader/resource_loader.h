@@ -38,6 +38,7 @@ struct volume_mount {
     SP<resource_volume> volume;
 };
 
+// A listener interface, implemented by the steps of the application's start-up.
 class resources_scanned_callback {
 public:
     virtual ~resources_scanned_callback() = default;
@@ -46,6 +47,7 @@ public:
 
 class resource_loader {
 public:
+    // A plain function: a fixed ordering rule with no state of its own.
     using order_function = name_order (*)(substring source_path);
 
     resource_loader(async_file_system& file_system, order_function order_for_path,
@@ -83,11 +85,16 @@ public:
     const file_pattern_filter& folder_filter() const { return folder_filter_; }
 
     // The loader owns the listener from now on.
-    void add_change_listener(void* owner, resource_change_listener* listener);
+    void add_change_listener(void* owner, std::unique_ptr<resource_change_listener> listener);
+    // An owner that is its own listener: the loader only points at it, and the owner removes it
+    // before it goes.
+    void add_change_listener(void* owner, resource_change_listener& listener);
+    // A coalesced listener adapts the callback to the listener list; the loader owns it.
     void add_coalesced_listener(void* owner, substring pattern, std::function<void()> callback);
-    // Unregisters without deleting (for an owner that is its own listener).
+    // Unregisters every listener of the owner; the ones the loader owns are deleted, the others
+    // are left alone (for an owner that is its own listener).
     void remove_change_listener(void* owner);
-    // Unregisters and deletes.
+    // The same: unregisters, and deletes what the loader owns.
     void remove_change_listeners(void* owner);
 
     // What the volumes report, passed to every listener in registration order.
@@ -107,6 +114,8 @@ private:
     struct registered_listener {
         void* owner;
         resource_change_listener* listener;
+        // Set when the loader owns the listener.
+        std::unique_ptr<resource_change_listener> owned;
     };
 
     SP<resource_volume> make_volume(const volume_spec& spec, struct volume_scan_counter* counter);

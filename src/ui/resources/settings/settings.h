@@ -39,6 +39,7 @@ public:
     const std::vector<SP<settings>>& parents() const { return parents_; }
 
     // The owner only identifies the entries for clear_on_change; it is never dereferenced.
+    // A std::function: one notice per change, held by the owner's lambda.
     void add_on_change(const void* owner, std::function<void()> callback);
     void clear_on_change(const void* owner);
     // Runs this layer's callbacks, then notifies every layer that has it as a parent, depth first.

@@ -113,7 +113,7 @@ settings_loader::settings_loader(resource_loader& resources, notification_target
     : state_(std::make_shared<settings_loader_state>()) {
     state_->resources = &resources;
     state_->target = target;
-    resources.add_change_listener(this, this);
+    resources.add_change_listener(this, *this);
 }
 
 settings_loader::~settings_loader() {

@@ -18,6 +18,7 @@ class notification_target;
 class resource_loader;
 struct settings_loader_state;
 
+// A listener object the load owns until its one call: it carries the caller's state with it.
 class load_settings_callback {
 public:
     virtual ~load_settings_callback() = default;

@@ -22,6 +22,7 @@ class resource_loader;
 class settings;
 
 // Runs once, when the compile and every texture it asked for have finished.
+// A plain function and user pointer, so the compile keeps no heap state for its one call.
 using theme_ready_function = void (*)(SP<compiled_theme> ready, void* user_data);
 
 // Main thread only (the texture completions arrive there too). A stale theme is replaced by a new

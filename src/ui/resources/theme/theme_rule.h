@@ -13,6 +13,7 @@ struct theme_computed_property;
 
 // Computes the entry's value from the theme's live inputs (palette, colour variables) at each
 // application.
+// A plain function: a computed property stores it per entry, with no state of its own.
 using theme_compute_function = value (*)(const compiled_theme& owner, const theme_computed_property& entry);
 
 struct theme_plain_property {

@@ -9,6 +9,8 @@
 class inline_buffer;
 class read_file_callback;
 
+// Reads report to a read_file_callback, the file system's listener interface: its two phases
+// (bytes, then the end) belong together.
 class url_protocol {
 public:
     virtual ~url_protocol() = default;

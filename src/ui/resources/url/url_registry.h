@@ -16,6 +16,7 @@ void register_url_protocol(std::unique_ptr<url_protocol> protocol);
 // Deletes every protocol.
 void clear_url_protocols();
 
+// Asynchronous reads report to a read_file_callback, the file system's listener interface.
 // With no matching protocol these fail: false, and the asynchronous read runs both phases of the
 // callback at once with no bytes before freeing it.
 bool url_read_file(substring url, inline_buffer& out, uint64_t limit);

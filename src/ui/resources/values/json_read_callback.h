@@ -8,6 +8,7 @@
 
 class value;
 
+// A listener of the file system's reads, whose phases belong together.
 class json_read_callback : public read_file_callback {
 public:
     explicit json_read_callback(value* slot) : slot_(slot) {}

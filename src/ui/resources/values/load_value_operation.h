@@ -13,6 +13,7 @@
 
 class resource_loader;
 
+// A listener interface owned by the operation: the result and its errors arrive together, once.
 class load_value_callback {
 public:
     virtual ~load_value_callback() = default;

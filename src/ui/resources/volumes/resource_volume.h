@@ -31,6 +31,8 @@ public:
     // The whole file when it is known and at most limit bytes.
     virtual bool read_file(substring path, inline_buffer& out, uint64_t limit) = 0;
     // Both phases run with no bytes when the file is unknown or unreadable.
+    // Reports to a read_file_callback, the file system's listener interface: its phases belong
+    // together.
     virtual void read_file_async(substring path, std::unique_ptr<read_file_callback> callback,
                                  uint64_t limit) = 0;
     virtual bool exists(substring path) = 0;

@@ -48,6 +48,7 @@ public:
     // Visits the members from the first until the end or the first unreadable one; a visited name
     // lives until the visit returns. Members whose name does not fit the name buffer are skipped:
     // cut, two of them could share a name.
+    // A std::function: one visit per member, from a lambda of the caller.
     void for_each_member(const std::function<void(const zip_entry&)>& visit);
     // Inflates exactly size bytes of the member at the position and, when that is the whole
     // member, checks them against its stored CRC-32; an error on anything short of that.
@@ -65,5 +66,6 @@ int64_t zip_member_time(uint32_t year, uint32_t month, uint32_t day, uint32_t ho
                         uint32_t second);
 
 // Called with the path before every attempt to open an archive (tests count them).
+// A plain function: a process-wide hook slot with no state of its own.
 using zip_open_hook = void (*)(const char* archive_path);
 void set_zip_open_hook(zip_open_hook hook);

@@ -17,6 +17,7 @@
 class binary_output_stream;
 class inline_buffer;
 
+// A plain function: a fixed order with no state of its own.
 using zip_compare_function = int32_t (*)(substring a, substring b);
 
 class zip_catalogue : public ref_counted {

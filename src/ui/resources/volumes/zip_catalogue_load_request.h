@@ -12,6 +12,7 @@
 
 class zip_catalogue_load_request final : public basic_io_request {
 public:
+    // A std::function: one completion, once.
     using completion_function = std::function<void(zip_catalogue_resource_volume& volume)>;
 
     zip_catalogue_load_request(std::string archive_path, zip_compare_function compare,

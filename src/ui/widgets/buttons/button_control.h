@@ -21,6 +21,7 @@ enum class click_source : int32_t {
 // attributes; a press is followed by a drag handler the window tracks until the release.
 class button_control : public themed_control {
 public:
+    // std::functions: a click, a secondary click and a hold are single notices, each given as a lambda.
     using click_callback = std::function<void(uint32_t modifiers, click_source source)>;
     // The pointer position in window coordinates.
     using secondary_click_callback = std::function<void(vec2 position)>;

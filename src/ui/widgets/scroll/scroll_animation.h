@@ -15,7 +15,8 @@ class scroll_area_control;
 // of one scroll get the same distance, so they arrive together.
 class scroll_animation final : public control_animation {
 public:
-    // apply sets the axis value; distance is the whole scroll's (Euclidean) length.
+    // apply sets the axis value (a std::function: one job per frame, given as a lambda); distance is
+    // the whole scroll's (Euclidean) length.
     scroll_animation(const char* name, double now, double target, double distance, double start,
                      std::function<void(double)> apply);
 

@@ -17,6 +17,7 @@ class label_control;
 class checkbox_control : public themed_control {
 public:
     // Answers the new state for the current one.
+    // A std::function: one notice, given as a lambda.
     using toggle_callback = std::function<bool(bool checked)>;
 
     // The box becomes the check box's focused child (inside the check box only).

@@ -29,6 +29,7 @@ public:
     // An index past the last check box is ignored.
     void set_label(uint64_t index, const std::string& text);
 
+    // A std::function: one notice, given as a lambda.
     std::function<void(uint64_t index)> on_select;
 
 protected:

@@ -15,6 +15,7 @@ class window;
 class window_impl;
 
 // Answers one context rule of a binding for the window.
+// A plain function: one fixed rule, chosen by the window factory.
 using key_binding_context_query = bool (*)(window& w, const context_rule& rule);
 
 // Main thread only.

@@ -17,6 +17,7 @@ struct px_font;
 class dialog_box_control final : public control {
 public:
     // answer hears the index of the pressed button, or -1 for Esc; box.path follows what is typed.
+    // A std::function: one answer, once.
     dialog_box_control(px_dialog_box& box, std::function<void(int)> answer);
 
     // The window size the box asks for (DIP).

@@ -18,7 +18,7 @@ public:
     std::optional<int> answer;
     bool destroyed = false;
 
-    void close_request(window&, std::function<void(bool)> reply) override {
+    void close_request(std::function<void(bool)> reply) override {
         if (!answer)
             answer = -1;
         // The dialog destroys its window itself once the loop is back.

@@ -2,6 +2,7 @@
 #include "ui/window/factory/default_window_factory.h"
 
 #include <initializer_list>
+#include <memory>
 
 #include "core/base/color.h"
 #include "core/base/log.h"
@@ -63,11 +64,10 @@ default_window_factory::~default_window_factory() = default;
 
 window* default_window_factory::create_window(window* parent, double width, double height, const char* title,
                                               uint32_t flags, control* root) {
-    auto* placeholder = new dummy_px_window_event_handler;
-    px_window_t* native = px_create_window(placeholder, parent ? parent->native_window() : nullptr, width,
-                                           height, title, default_background, flags);
+    px_window_t* native = px_create_window(std::make_unique<dummy_px_window_event_handler>(),
+                                           parent ? parent->native_window() : nullptr, width, height, title,
+                                           default_background, flags);
     if (!native) {
-        delete placeholder;
         log_stream() << "px_create_window failed";
         return nullptr;
     }

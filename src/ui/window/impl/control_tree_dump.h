@@ -10,6 +10,7 @@
 class control;
 
 // point: in the control's own coordinates; depth 0 for a window's root.
+// A plain function: a process-wide hook slot with no state of its own.
 using control_tree_dumper = std::string (*)(control& c, vec2 point, int depth);
 
 // Without a writer the log says only where the click was.

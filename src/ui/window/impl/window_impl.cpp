@@ -2,6 +2,8 @@
 #include "ui/window/impl/window_impl.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "core/base/log.h"
 #include "platform/px_event.h"
@@ -34,8 +36,10 @@ bool is_dump_click(const px_event_t& event) {
 } // namespace
 
 window_impl* window_impl::attach(px_window_t* native, control* root) {
-    auto* w = new window_impl(native, root);
-    px_set_event_handler(native, w);
+    // The constructor is private, so make_unique cannot reach it.
+    std::unique_ptr<window_impl> owned(new window_impl(native, root));
+    window_impl* w = owned.get();
+    px_set_event_handler(native, std::move(owned));
     return w;
 }
 
@@ -131,7 +135,7 @@ bool window_impl::query_owner() {
 void window_impl::close_request(std::function<void(bool)> reply) {
     reset_key_sequence();
     if (handler_)
-        handler_->close_request(*this, std::move(reply));
+        handler_->close_request(std::move(reply));
     else
         reply(true);
 }

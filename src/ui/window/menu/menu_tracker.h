@@ -16,6 +16,7 @@ struct px_event_t;
 struct px_window_t;
 
 // Ties a menu to the heading of its owner's menu bar that opened it.
+// Functions, not a listener: two independent questions the menu bar answers with lambdas.
 struct menu_bar_link {
     int heading = -1;
     // The heading with a menu step (±1) headings on, wrapping; -1 when none.

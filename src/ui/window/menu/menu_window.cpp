@@ -40,12 +40,10 @@ private:
 
 window_impl* make_menu_window(px_window_t* parent, double width, double height, uint32_t flags, control* root,
                               menu_event_function on_event) {
-    auto* placeholder = new dummy_px_window_event_handler;
-    px_window_t* native = px_create_window(placeholder, parent, width, height, "", rgba8{0xFFFFFFFFu}, flags);
-    if (!native) {
-        delete placeholder;
+    px_window_t* native = px_create_window(std::make_unique<dummy_px_window_event_handler>(), parent, width,
+                                           height, "", rgba8{0xFFFFFFFFu}, flags);
+    if (!native)
         return nullptr;
-    }
     // The native record owns the window from here on.
     window_impl* w = window_impl::attach(native, root);
     w->add_aspect(std::make_unique<menu_event_aspect>(*w, std::move(on_event)));

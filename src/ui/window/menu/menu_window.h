@@ -11,6 +11,7 @@ struct px_event_t;
 struct px_window_t;
 
 // Takes the event; true consumes it.
+// A std::function: one receiver for every event, a lambda of the menu code.
 using menu_event_function = std::function<bool(px_window_t* native, px_event_t& event)>;
 
 // None when the native window cannot be made. flags are px_create_window's.

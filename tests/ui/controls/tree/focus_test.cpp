@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
@@ -165,8 +166,8 @@ TEST(focus, without_a_hook_of_its_own_the_tree_gives_the_native_window_the_keybo
     {
         focus_tree t;
         set_native_focus_hook(nullptr);
-        px_window_t* native =
-            px_create_window(new quiet_handler, nullptr, 100, 100, "focus", rgba8{0xFF000000}, 0);
+        px_window_t* native = px_create_window(std::make_unique<quiet_handler>(), nullptr, 100, 100, "focus",
+                                               rgba8{0xFF000000}, 0);
         ASSERT_NE(native, nullptr);
         px_show_window(native);
         t.window.native = native;

@@ -99,7 +99,7 @@ TEST_F(catalogue_volume, listeners_read_changed_files_while_being_told) {
     mount_packages();
     std::vector<std::string> reads;
     reading_listener reader(loader, reads);
-    loader.add_change_listener(&reader, &reader);
+    loader.add_change_listener(&reader, reader);
 
     write_file(dir / "p/Default/a.txt", "longer now");
     write_file(dir / "p/Default/c.txt", "new");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace resources_test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(resource_fixture, a_listener_may_unmount_the_volume_whose_batch_it_is_tol
     write_file(dir / "p/Default/seed.txt", "");
     mount({{"Packages/", dir / "p", {}}});
     SP<catalogue> mirror(&dynamic_cast<catalogue_resource_volume&>(*loader.mounts()[0].volume).mirror());
-    loader.add_change_listener(this, new immediate_change_listener("*.txt", [&](substring) {
+    loader.add_change_listener(this, std::make_unique<immediate_change_listener>("*.txt", [&](substring) {
                                    if (!loader.mounts().empty())
                                        loader.setup_volumes({}, nullptr);
                                }));
@@ -189,6 +190,42 @@ TEST_F(two_mounts, an_archive_that_cannot_be_read_mounts_empty) {
     EXPECT_EQ(find_resources("*.json").size(), 3u);
 }
 
+// Counts its own destruction and the batches it is told of.
+class counted_listener final : public resource_change_listener {
+public:
+    explicit counted_listener(int* destroyed) : destroyed_(destroyed) {}
+    ~counted_listener() override { ++*destroyed_; }
+    void begin_changes() override { ++batches; }
+    void end_changes() override {}
+    void file_modified(substring) override {}
+    void file_added(substring) override {}
+    void file_removed(substring) override {}
+    int batches = 0;
+
+private:
+    int* destroyed_;
+};
+
+TEST_F(resource_fixture, removal_deletes_the_listeners_the_loader_owns_and_no_other) {
+    int owned_destroyed = 0;
+    int self_destroyed = 0;
+    int owner = 0;
+    loader.add_change_listener(&owner, std::make_unique<counted_listener>(&owned_destroyed));
+    {
+        counted_listener self(&self_destroyed);
+        loader.add_change_listener(&self, self);
+        loader.notify_begin_changes();
+        EXPECT_EQ(self.batches, 1);
+        // Either removal leaves a listener the loader only points at to its owner.
+        loader.remove_change_listeners(&self);
+        EXPECT_EQ(self_destroyed, 0);
+    }
+    EXPECT_EQ(self_destroyed, 1);
+    // Either removal deletes what the loader owns.
+    loader.remove_change_listener(&owner);
+    EXPECT_EQ(owned_destroyed, 1);
+}
+
 TEST_F(resource_fixture, a_missing_folder_mounts_empty_and_still_loads) {
     mount({{"Packages/", dir / "absent", {}}});
     EXPECT_TRUE(find_resources("").empty());
@@ -205,7 +242,7 @@ TEST_F(resource_fixture, a_loader_destroyed_while_its_volumes_load_is_not_called
     SP<resource_volume> kept;
     {
         resource_loader early(files, package_order, ".velvane-package");
-        early.add_change_listener(this, new recording_listener(&calls));
+        early.add_change_listener(this, std::make_unique<recording_listener>(&calls));
         early.setup_volumes({{"Packages/", dir / "p", {}}}, std::make_unique<scanned_flag>(&scanned));
         kept = early.mounts()[0].volume;
     }

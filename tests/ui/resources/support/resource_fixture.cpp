@@ -78,7 +78,7 @@ std::vector<std::vector<std::string>> batches(const std::vector<std::string>& ca
 }
 
 resource_fixture::resource_fixture() {
-    loader.add_change_listener(this, new recording_listener(&calls));
+    loader.add_change_listener(this, std::make_unique<recording_listener>(&calls));
 }
 
 resource_fixture::~resource_fixture() {

@@ -81,7 +81,7 @@ SP<control> check_box(const char* text, bool checked, bool disabled) {
 
 class window_owner : public window_handler {
 public:
-    void close_request(window&, std::function<void(bool)> reply) override { reply(true); }
+    void close_request(std::function<void(bool)> reply) override { reply(true); }
     void window_destroyed(window&) override {}
 };
 

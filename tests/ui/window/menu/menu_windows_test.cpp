@@ -368,7 +368,7 @@ TEST_F(menu_windows, while_a_context_menu_is_open_the_program_keeps_working) {
     std::vector<std::string> ran;
     bool escaped = false;
     bool deleted = false;
-    auto* one_shot = new recording_menu_delegate(&deleted);
+    auto one_shot = std::make_unique<recording_menu_delegate>(&deleted);
     when_menu_open([&] { return true; },
                    [&] {
                        px_window_t* popup = newest_window();
@@ -395,7 +395,7 @@ TEST_F(menu_windows, while_a_context_menu_is_open_the_program_keeps_working) {
     const size_t windows_before = px_windows().size();
     std::unique_ptr<memory_arena> arena;
     menu_item_t root = load(R"([{"caption": "Stage", "command": "stage"}])", arena);
-    px_show_context_menu_with(owner, vec2{30, 40}, std::move(root), std::move(arena), one_shot);
+    px_show_context_menu_with(owner, vec2{30, 40}, std::move(root), std::move(arena), std::move(one_shot));
     other_root->after_layout = nullptr;
 
     std::sort(ran.begin(), ran.end());

@@ -20,7 +20,7 @@ public:
     int destroyed = 0;
     int close_requests = 0;
     bool close_answer = true;
-    void close_request(window&, std::function<void(bool)> reply) override {
+    void close_request(std::function<void(bool)> reply) override {
         ++close_requests;
         reply(close_answer);
     }
