@@ -181,3 +181,14 @@ measure_result fixed_grid_container_control::measure(vec2 available) {
     m.maximum = m.preferred;
     return m;
 }
+
+void grid_container_control::replace_cell(size_t index, control* child, const grid_cell& placement) {
+    grid_cell& cell = cells_[index];
+    if (cell.child && cell.child->parent() == this)
+        remove_child(cell.child.get());
+    cell = placement;
+    cell.child = child;
+    if (child)
+        control::add_child(child);
+    mark_layout_dirty();
+}

@@ -45,6 +45,9 @@ public:
     std::vector<float>& row_weights() { return row_weights_; }
     std::vector<float>& column_weights() { return column_weights_; }
     const std::vector<grid_cell>& cells() const { return cells_; }
+    // Puts child in the place of cell index (which must exist): the old child leaves the tree, the
+    // new one takes the placement and joins it. The layout is marked dirty.
+    void replace_cell(size_t index, control* child, const grid_cell& placement);
 
     double inside_vspacing() const { return inside_vspacing_; }
     double inside_hspacing() const { return inside_hspacing_; }

@@ -1,5 +1,5 @@
 // A label with a rounded border and a background, which take room only while one of their colours
-// is visible. Here: its values and their property class.
+// is visible: its values, their property class, its measure and its drawing.
 #pragma once
 
 #include "ui/widgets/labels/label_control.h"
@@ -27,6 +27,22 @@ public:
     const rect& border_radius() const { return border_radius_; }
     void set_border_radius(const rect& radius);
 
+    // 0 keeps the four corners round, 1 squares the top-right and bottom-right corners, 2 the
+    // top-left and bottom-left ones.
+    int32_t corner_mode() const { return corner_mode_; }
+    void set_corner_mode(int32_t mode) { repaint_if_changed(*this, corner_mode_, mode); }
+    // A lowered box starts one rounded UI scale below the top.
+    bool lowered() const { return lowered_; }
+    void set_lowered(bool lowered) { repaint_if_changed(*this, lowered_, lowered); }
+
+    // Whether the box shows (a colour with alpha), and so whether the margins take room.
+    bool has_visible_box() const;
+    // The box's four radii (top-left, top-right, bottom-right, bottom-left) after the corner mode.
+    void corner_radii(float out[4]) const;
+
+    void draw(px_render_context& context, rect clip) override;
+    measure_result measure(vec2 available) override;
+
 protected:
     ~label_with_border_control() override = default;
 
@@ -39,4 +55,6 @@ private:
     rect content_margin_;
     rect border_width_;
     rect border_radius_;
+    int32_t corner_mode_ = 0;
+    bool lowered_ = true;
 };

@@ -1,0 +1,41 @@
+// The builder of a grid: cells made at creation, updated in place by index afterwards.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/builders/protocol/control_builder.h"
+
+class grid_container_builder : public basic_control_builder {
+public:
+    struct cell {
+        std::unique_ptr<control_builder> builder;
+        int32_t column = 0;
+        int32_t row = 0;
+        int32_t column_end = 1;
+        int32_t row_end = 1;
+        int32_t alignment = 0;
+    };
+
+    // Sizes the weight lists (all 0).
+    grid_container_builder(int32_t rows, int32_t columns);
+
+    // Unscaled. Spacings, margins, weights and the focus cell are applied at creation only.
+    double column_spacing = 4;
+    double row_spacing = 4;
+    double horizontal_margin = 4;
+    double vertical_margin = 4;
+    std::vector<float> row_weights;
+    std::vector<float> column_weights;
+    std::vector<cell> cells;
+    int32_t focus_row = 0;
+    int32_t focus_column = 0;
+
+    void add(std::unique_ptr<control_builder> child, int32_t row, int32_t column, int32_t alignment = 0);
+
+    SP<control> create() override;
+    void update(control& existing) override;
+    // A grid with as many cells as the builder.
+    bool can_update(control* existing) override;
+};

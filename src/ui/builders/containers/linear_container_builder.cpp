@@ -1,0 +1,79 @@
+// Rows and columns made or brought up to date by position.
+#include "ui/builders/containers/linear_container_builder.h"
+
+#include <algorithm>
+
+#include "ui/controls/containers/linear_container_control.h"
+#include "ui/controls/tree/focus.h"
+#include "ui/widgets/toggles/radio_button_list_control.h"
+
+void linear_container_builder::add_with(std::unique_ptr<control_builder> child, bool expanding, bool centred) {
+    // The masks hold 32 children; later ones share the last bit, as the container reads them.
+    const int32_t bit = int32_t(1u << std::min<size_t>(children.size(), 31));
+    if (expanding)
+        expand_mask |= bit;
+    if (centred)
+        centre_mask |= bit;
+    children.push_back(std::move(child));
+}
+
+void linear_container_builder::add(std::unique_ptr<control_builder> child) {
+    add_with(std::move(child), false, false);
+}
+
+void linear_container_builder::add_centred(std::unique_ptr<control_builder> child) {
+    add_with(std::move(child), false, true);
+}
+
+void linear_container_builder::add_expanding(std::unique_ptr<control_builder> child) {
+    add_with(std::move(child), true, false);
+}
+
+void linear_container_builder::add_expanding_centred(std::unique_ptr<control_builder> child) {
+    add_with(std::move(child), true, true);
+}
+
+SP<control> linear_container_builder::create() {
+    SP<linear_container_control> container(new linear_container_control(orientation));
+    update(*container);
+    const auto& ordered = container->ordered_children();
+    if (focus_index >= 0 && size_t(focus_index) < ordered.size())
+        focus(*ordered[size_t(focus_index)], container.get());
+    return container;
+}
+
+void linear_container_builder::update(control& existing) {
+    auto& container = static_cast<linear_container_control&>(existing);
+    update_basic(container);
+    container.set_fill_children(uint32_t(expand_mask));
+    container.set_centred_children(uint32_t(centre_mask));
+    container.set_fill_cross(fill_cross != 0);
+    size_t position = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        control_builder* b = children[i].get();
+        const auto& ordered = container.ordered_children();
+        control* current = position < ordered.size() ? ordered[position].get() : nullptr;
+        if (current && b && b->can_update(current)) {
+            b->update(*current);
+            ++position;
+            continue;
+        }
+        if (current)
+            container.remove_child(current);
+        const SP<control> made = b ? b->create() : nullptr;
+        if (!made)
+            continue;
+        container.insert_child(made.get(), int32_t(position));
+        if (int32_t(i) == focus_index)
+            focus(*made, &container);
+        ++position;
+    }
+    while (container.ordered_children().size() > position)
+        container.remove_child(container.ordered_children().back().get());
+}
+
+bool linear_container_builder::can_update(control* existing) {
+    auto* container = dynamic_cast<linear_container_control*>(existing);
+    return container && container->orientation() == orientation &&
+           !dynamic_cast<radio_button_list_control*>(existing);
+}

@@ -1,0 +1,54 @@
+// Builders of the single-child containers: themed, aligned and Tab-navigating.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/geometry.h"
+#include "ui/builders/containers/basic_container_builder.h"
+#include "ui/builders/protocol/control_builder.h"
+#include "ui/controls/tree/basic_container_control.h"
+
+class themed_container_builder : public basic_control_builder {
+public:
+    explicit themed_container_builder(std::unique_ptr<control_builder> child) : child(std::move(child)) {}
+
+    std::unique_ptr<control_builder> child;
+
+    SP<control> create() override;
+    void update(control& existing) override;
+    bool can_update(control* existing) override;
+};
+
+class aligned_container_builder : public basic_control_builder {
+public:
+    explicit aligned_container_builder(std::unique_ptr<control_builder> child) : child(std::move(child)) {}
+
+    std::unique_ptr<control_builder> child;
+    vec2 offset;
+    // The aligned container's flags: 8 left, 16 right, 1 centred, 2 top, 4 bottom.
+    int32_t alignment = 0;
+    // Which of the child's sizes it gets: 0 the minimum, 1 the preferred, 2 the maximum.
+    int32_t size_mode = 0;
+
+    SP<control> create() override;
+    void update(control& existing) override;
+    bool can_update(control* existing) override;
+};
+
+// A container that offers every event to Tab and Shift+Tab focus navigation first.
+class tab_navigation_control : public basic_container_control {
+public:
+    bool preview_event(const px_event_t& event) override;
+
+protected:
+    ~tab_navigation_control() override = default;
+};
+
+class tab_navigation_builder : public basic_container_builder {
+public:
+    using basic_container_builder::basic_container_builder;
+
+    SP<control> create() override;
+    bool can_update(control* existing) override;
+};

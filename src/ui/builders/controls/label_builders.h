@@ -1,0 +1,49 @@
+// Builders of labels: plain, header, bordered and eliding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/builders/protocol/control_builder.h"
+
+class label_builder : public basic_control_builder {
+public:
+    explicit label_builder(std::string text) : text(std::move(text)) {}
+
+    std::string text;
+    std::string tool_tip;
+    // Replaces the label's whole mask on every update.
+    uint64_t attributes = 0;
+
+    SP<control> create() override;
+    void update(control& existing) override;
+    // Any label_control.
+    bool can_update(control* existing) override;
+};
+
+class header_label_builder : public label_builder {
+public:
+    using label_builder::label_builder;
+    SP<control> create() override;
+};
+
+class label_with_border_builder : public label_builder {
+public:
+    using label_builder::label_builder;
+    // Only at creation.
+    uint8_t lowered = 1;
+    SP<control> create() override;
+};
+
+class eliding_label_builder : public basic_control_builder {
+public:
+    explicit eliding_label_builder(std::string text) : text(std::move(text)) {}
+
+    std::string text;
+    std::string tool_tip;
+    bool tool_tip_only_when_elided = false;
+
+    SP<control> create() override;
+    void update(control& existing) override;
+    bool can_update(control* existing) override;
+};
