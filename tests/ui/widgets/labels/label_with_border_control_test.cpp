@@ -62,3 +62,42 @@ TEST(label_with_border_control, rectangles_are_scaled_and_a_change_tells_the_par
 }
 
 } // namespace
+
+namespace {
+
+class label_with_border_measure : public widget_font_test {};
+
+TEST_F(label_with_border_measure, a_visible_box_adds_the_margins_and_two_units_and_a_clear_one_nothing) {
+    const ui_scale_guard guard(1);
+    const SP<label_control> plain(new label_control("feature"));
+    const SP<label_with_border_control> l(new label_with_border_control);
+    l->set_text("feature");
+    const vec2 text = plain->measure({500, 100}).preferred;
+    EXPECT_EQ(l->measure({500, 100}).preferred, text) << "both colours transparent: a plain label";
+    EXPECT_EQ(l->content_margin(), (rect{4, 0, 4, 0}));
+
+    l->set_background_color(rgba8{0xFF00FF00});
+    const measure_result boxed = l->measure({500, 100});
+    EXPECT_EQ(boxed.preferred, (vec2{text.x + 8, text.y + 2}));
+    EXPECT_EQ(boxed.minimum, boxed.preferred);
+
+    l->set_text("");
+    EXPECT_EQ(l->measure({500, 100}).preferred.x, 0) << "without text the horizontal margins take no room";
+}
+
+TEST(label_with_border_corners, the_corner_mode_squares_one_side) {
+    const SP<label_with_border_control> l(new label_with_border_control);
+    set_property(*l, "border_radius", value(value::array{value(1), value(2), value(3), value(4)}));
+    const struct {
+        int mode;
+        std::vector<float> radii;
+    } rows[] = {{0, {1, 2, 3, 4}}, {1, {1, 0, 0, 4}}, {2, {0, 2, 3, 0}}};
+    for (const auto& r : rows) {
+        l->set_corner_mode(r.mode);
+        float radii[4];
+        l->corner_radii(radii);
+        EXPECT_EQ(std::vector<float>(radii, radii + 4), r.radii) << r.mode;
+    }
+}
+
+} // namespace
