@@ -5,7 +5,8 @@
 #include "ui/controls/tree/focus.h"
 
 grid_container_builder::grid_container_builder(int32_t rows, int32_t columns)
-    : row_weights(size_t(rows > 0 ? rows : 0), 0.0f), column_weights(size_t(columns > 0 ? columns : 0), 0.0f) {}
+    : row_weights(size_t(rows > 0 ? rows : 0), 0.0f),
+      column_weights(size_t(columns > 0 ? columns : 0), 0.0f) {}
 
 void grid_container_builder::add(std::unique_ptr<control_builder> child, int32_t row, int32_t column,
                                  int32_t alignment) {

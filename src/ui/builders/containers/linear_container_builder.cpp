@@ -7,7 +7,8 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/toggles/radio_button_list_control.h"
 
-void linear_container_builder::add_with(std::unique_ptr<control_builder> child, bool expanding, bool centred) {
+void linear_container_builder::add_with(std::unique_ptr<control_builder> child, bool expanding,
+                                        bool centred) {
     // The masks hold 32 children; later ones share the last bit, as the container reads them.
     const int32_t bit = int32_t(1u << std::min<size_t>(children.size(), 31));
     if (expanding)

@@ -11,7 +11,8 @@
 namespace {
 
 bool shows_an_icon(const basic_control_builder* b) {
-    return dynamic_cast<const icon_button_builder*>(b) || dynamic_cast<const dropdown_menu_icon_button_builder*>(b);
+    return dynamic_cast<const icon_button_builder*>(b) ||
+           dynamic_cast<const dropdown_menu_icon_button_builder*>(b);
 }
 
 // Updates the part in place when its builder accepts it, else makes a new one for set.
@@ -29,10 +30,12 @@ void reconcile_part(basic_control_builder& builder, control* current, Set set) {
 split_button_builder::split_button_builder(std::unique_ptr<basic_control_builder> main,
                                            std::unique_ptr<basic_control_builder> side)
     : main(std::move(main)), side(std::move(side)) {
-    this->main->theme_class = shows_an_icon(this->main.get()) ? "button_control button_control_left icon_button"
-                                                              : "button_control button_control_left";
-    this->side->theme_class = shows_an_icon(this->side.get()) ? "button_control button_control_right icon_button"
-                                                              : "button_control button_control_right";
+    this->main->theme_class = shows_an_icon(this->main.get())
+                                  ? "button_control button_control_left icon_button"
+                                  : "button_control button_control_left";
+    this->side->theme_class = shows_an_icon(this->side.get())
+                                  ? "button_control button_control_right icon_button"
+                                  : "button_control button_control_right";
 }
 
 SP<control> split_button_builder::create() {

@@ -9,7 +9,8 @@
 class split_button_builder : public basic_control_builder {
 public:
     // Gives the parts the left and right classes of a split button.
-    split_button_builder(std::unique_ptr<basic_control_builder> main, std::unique_ptr<basic_control_builder> side);
+    split_button_builder(std::unique_ptr<basic_control_builder> main,
+                         std::unique_ptr<basic_control_builder> side);
 
     std::unique_ptr<basic_control_builder> main;
     std::unique_ptr<basic_control_builder> side;

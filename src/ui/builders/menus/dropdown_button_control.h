@@ -16,7 +16,8 @@ public:
     using add_items_function = std::function<void(menu_item_t& menu, memory_arena& arena)>;
 
     // Neither is copied: the loader and the name must outlive the button.
-    dropdown_button_control(resource_loader* menus, const char* menu_name) : menus(menus), menu_name(menu_name) {}
+    dropdown_button_control(resource_loader* menus, const char* menu_name)
+        : menus(menus), menu_name(menu_name) {}
 
     resource_loader* menus;
     const char* menu_name;

@@ -28,7 +28,8 @@ protected:
 
 class dropdown_list_button_builder : public basic_control_builder {
 public:
-    dropdown_list_button_builder(std::string label, dropdown_entries entries, dropdown_select_callback on_select)
+    dropdown_list_button_builder(std::string label, dropdown_entries entries,
+                                 dropdown_select_callback on_select)
         : label(std::move(label)), entries(std::move(entries)), on_select(std::move(on_select)) {}
 
     // An empty label keeps the one the button has.

@@ -11,7 +11,8 @@ class dropdown_menu_icon_button_builder : public button_builder {
 public:
     // The class, the loader and the menu name are not copied.
     dropdown_menu_icon_button_builder(resource_loader* menus, const char* icon_class, std::string tool_tip,
-                                      const char* menu_name, dropdown_button_control::add_items_function add_items);
+                                      const char* menu_name,
+                                      dropdown_button_control::add_items_function add_items);
 
     resource_loader* menus;
     const char* menu_name;

@@ -245,8 +245,8 @@ void sidebar_container_control::on_layout() {
 }
 
 void sidebar_container_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
-    list.push_back(
-        std::make_unique<bound_command_with_args>("drag_select", [this](const value& args) { drag_select(args); }));
+    list.push_back(std::make_unique<bound_command_with_args>(
+        "drag_select", [this](const value& args) { drag_select(args); }));
 }
 
 void sidebar_container_control::drag_select(const value& args) {
@@ -277,7 +277,8 @@ void sidebar_container_control::add_resize_handles(std::vector<resize_handle>& l
     }
 }
 
-SP<drag_handler> sidebar_container_control::drag_tracking_rect(int32_t id, const px_mouse_button_event_t& event) {
+SP<drag_handler> sidebar_container_control::drag_tracking_rect(int32_t id,
+                                                               const px_mouse_button_event_t& event) {
     if (id < 0)
         return nullptr;
     const double minimum = ui_scaled(min_panel_width);

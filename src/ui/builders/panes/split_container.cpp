@@ -144,8 +144,8 @@ SP<drag_handler> split_container::drag_tracking_rect(int32_t id, const px_mouse_
     // Side by side the position grows with the pointer; stacked it runs against it, which suits a
     // position measured from the bottom.
     return make_drag_resizer(
-        *first_, [this] { return position_; }, [this](double v) { set_position(v); }, ui_scaled(min_pane_size),
-        default_position_, stacked() ? 3 : 0, event);
+        *first_, [this] { return position_; }, [this](double v) { set_position(v); },
+        ui_scaled(min_pane_size), default_position_, stacked() ? 3 : 0, event);
 }
 
 SP<control> split_container_builder::create() {

@@ -65,7 +65,8 @@ private:
 
 class split_container_builder : public control_builder {
 public:
-    split_container_builder(double default_position, value saved_state, std::unique_ptr<control_builder> first,
+    split_container_builder(double default_position, value saved_state,
+                            std::unique_ptr<control_builder> first,
                             std::unique_ptr<basic_control_builder> second)
         : default_position(default_position), saved_state(std::move(saved_state)), first(std::move(first)),
           second(std::move(second)) {}

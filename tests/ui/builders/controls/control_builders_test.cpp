@@ -79,7 +79,8 @@ TEST(button_builder, installs_the_click_clears_the_secondary_click_and_copies_th
     button->on_secondary_click = [](vec2) {};
     button->clear_pressed_after_click = true;
     uint32_t seen_modifiers = 99;
-    button_builder b(std::string("Go"), [&](uint32_t modifiers, click_source) { seen_modifiers = modifiers; });
+    button_builder b(std::string("Go"),
+                     [&](uint32_t modifiers, click_source) { seen_modifiers = modifiers; });
     b.tool_tip = "Runs it";
     b.command_name = "fetch";
     b.release_after_click = 0;
@@ -141,8 +142,8 @@ TEST(split_button_builder, parts_get_their_classes_and_highlighted_and_are_kept_
             main = std::make_unique<icon_button_builder>("icon_push", [] {});
         else
             main = std::make_unique<button_builder>(std::string("Push"), [] {});
-        auto b = std::make_unique<split_button_builder>(std::move(main),
-                                                        std::make_unique<icon_button_builder>("icon_more", [] {}));
+        auto b = std::make_unique<split_button_builder>(
+            std::move(main), std::make_unique<icon_button_builder>("icon_more", [] {}));
         b->highlighted = highlighted;
         return b;
     };
@@ -196,7 +197,8 @@ TEST(label_builders, the_mask_is_replaced_whole_and_kinds_are_accepted) {
 
 TEST(progress_bar_builder, clamps_and_skips_the_shared_step) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [given, shown] : std::vector<std::pair<float, float>>{{0.25f, 0.25f}, {1.5f, 1}, {nan, 0}}) {
+    for (const auto& [given, shown] :
+         std::vector<std::pair<float, float>>{{0.25f, 0.25f}, {1.5f, 1}, {nan, 0}}) {
         SCOPED_TRACE(given);
         progress_bar_builder b(given);
         b.theme_class = "ignored";

@@ -40,14 +40,19 @@ TEST(group_layout, places_the_three_groups) {
         uint64_t leading;
         uint64_t trailing;
         int children;
-        std::vector<double> x;      // each child's left edge
-        std::vector<bool> visible;  // each child's visibility
+        std::vector<double> x;     // each child's left edge
+        std::vector<bool> visible; // each child's visibility
     };
     // Children 30 × 10, spacing and margin 4.
     const row rows[] = {
         {"fewer children than leading: all left", 200, 3, 1, 2, {4, 38}, {true, true}},
         {"centred on the whole width", 200, 1, 1, 3, {4, 85, 166}, {true, true, true}},
-        {"centred between the groups when the middle is taken", 200, 3, 0, 4, {4, 38, 72, 134},
+        {"centred between the groups when the middle is taken",
+         200,
+         3,
+         0,
+         4,
+         {4, 38, 72, 134},
          {true, true, true, true}},
         {"room for the left group", 120, 2, 1, 3, {4, 38, 86}, {true, true, true}},
         {"the left group hides first", 100, 2, 1, 3, {4, 38, 66}, {false, false, true}},

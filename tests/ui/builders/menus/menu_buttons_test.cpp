@@ -104,7 +104,8 @@ TEST_F(menu_buttons, a_dropdown_list_shows_its_captions_and_reports_the_chosen_v
 
     dropdown_list_button_builder empty("", {}, nullptr);
     empty.update(button);
-    EXPECT_EQ(static_cast<label_control*>(button.first_child())->text(), "Sort") << "an empty label keeps the old";
+    EXPECT_EQ(static_cast<label_control*>(button.first_child())->text(), "Sort")
+        << "an empty label keeps the old";
     button.click();
     EXPECT_EQ(popups.menus.size(), 1u) << "no entries: nothing shown";
 }
@@ -156,7 +157,8 @@ TEST_F(menu_buttons, a_context_container_expands_captions_without_commands_on_a_
     EXPECT_EQ(lent["branch"], "main");
     EXPECT_EQ(lent["repo"], "r");
 
-    context_menu_builder missing({}, std::make_unique<alpha_builder>(counts), &loader, "Missing.velvane-menu");
+    context_menu_builder missing({}, std::make_unique<alpha_builder>(counts), &loader,
+                                 "Missing.velvane-menu");
     missing.update(*made);
     EXPECT_TRUE(made->handle_event(press));
     ASSERT_EQ(popups.menus.size(), 2u) << "an unreadable menu still opens, empty";

@@ -41,7 +41,9 @@ inline px_event_t move_to(vec2 p) {
 
 class system_scale_guard {
 public:
-    explicit system_scale_guard(double scale) : saved_(px_state.system_scale) { px_state.system_scale = scale; }
+    explicit system_scale_guard(double scale) : saved_(px_state.system_scale) {
+        px_state.system_scale = scale;
+    }
     ~system_scale_guard() { px_state.system_scale = saved_; }
     system_scale_guard(const system_scale_guard&) = delete;
     system_scale_guard& operator=(const system_scale_guard&) = delete;

@@ -23,9 +23,9 @@ struct split_fixture {
 
     std::unique_ptr<split_container_builder> builder(double default_position, const value& saved,
                                                      const char* second_label = "second") {
-        auto b = std::make_unique<split_container_builder>(default_position, saved,
-                                                           std::make_unique<alpha_builder>(counts, "first"),
-                                                           std::make_unique<beta_builder>(counts, second_label));
+        auto b = std::make_unique<split_container_builder>(
+            default_position, saved, std::make_unique<alpha_builder>(counts, "first"),
+            std::make_unique<beta_builder>(counts, second_label));
         b->state_callback = [this](const value& state) {
             last_state = state;
             ++reports;

@@ -14,8 +14,8 @@
 #include "support/loop_pump.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/support/test_builders.h"
-#include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/controls/support/ui_scale_guard.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/support/window_test_support.h"
 
 namespace {
@@ -65,9 +65,11 @@ TEST(xvfb_sidebar_drag, the_edge_resizes_the_panel_sticks_at_its_default_and_rep
         sidebar->state_callback = [&](const value& state) { states.push_back(state); };
         scroll_area_builder area(std::move(sidebar));
         const SP<control> root = area.create();
-        auto& c = static_cast<sidebar_container_control&>(*static_cast<scroll_area_control&>(*root).content());
+        auto& c =
+            static_cast<sidebar_container_control&>(*static_cast<scroll_area_control&>(*root).content());
 
-        window* w = factory.create_window(nullptr, window_width, window_height, "Corvane sidebar", 0, root.get());
+        window* w =
+            factory.create_window(nullptr, window_width, window_height, "Corvane sidebar", 0, root.get());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner);
         w->show();

@@ -33,8 +33,8 @@ TEST(label_with_indent_control, the_indent_is_scaled_clamped_and_notifies_on_cha
         int notices;   // parent notices (and repaints) for this one setting
     };
     const row rows[] = {
-        {1, 7, 7, 1},  {1.5, 4, 6, 1}, {1, -3, 0, 0}, {2, 0, 0, 0},
-        {1, nan, nan, 1}, // NaN never equals what is stored, not even NaN
+        {1, 7, 7, 1}, {1.5, 4, 6, 1},   {1, -3, 0, 0},
+        {2, 0, 0, 0}, {1, nan, nan, 1}, // NaN never equals what is stored, not even NaN
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.set);
