@@ -1,4 +1,4 @@
-// A page of about 2,000 builders (a column of 250 rows, each a row of a button, two labels, a check
+// A page of about 2,000 builders (a column of 285 rows, each a row of a button, two labels, a check
 // box, a progress bar and a bordered label, plus the containers) reconciled with the controls it
 // made: (a) unchanged, (b) with one label changed. The builders are made afresh for every render, as
 // a tab does after each message batch; heap allocations per render are reported as a counter.
@@ -41,7 +41,7 @@ void operator delete(void* p, size_t) noexcept {
 
 namespace {
 
-constexpr int row_count = 250;
+constexpr int row_count = 285;
 
 // The texts of one render: changed_row gets a different status text.
 std::unique_ptr<control_builder> page(const std::vector<std::string>& names, int changed_row) {
@@ -50,7 +50,8 @@ std::unique_ptr<control_builder> page(const std::vector<std::string>& names, int
         auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
         row->add(std::make_unique<button_builder>(names[size_t(i)], [] {}));
         row->add_expanding(std::make_unique<label_builder>(names[size_t(i)]));
-        row->add(std::make_unique<label_builder>(i == changed_row ? std::string("changed") : std::string("clean")));
+        row->add(std::make_unique<label_builder>(i == changed_row ? std::string("changed")
+                                                                  : std::string("clean")));
         row->add(std::make_unique<checkbox_builder>(i % 2 == 0, nullptr));
         row->add(std::make_unique<progress_bar_builder>(0.5f));
         row->add_centred(std::make_unique<label_with_border_builder>("main"));
@@ -69,7 +70,7 @@ void render(benchmark::State& state, bool change_one) {
     int changed = -1;
     for (auto _ : state) {
         if (change_one)
-            changed = changed == 7 ? 8 : 7;
+            changed = changed == 7 ? -1 : 7; // one label differs from the last render
         allocations = 0;
         counting = true;
         auto b = page(names, changed);

@@ -147,15 +147,6 @@ void sidebar_container_control::set_visible_rect(const rect& r, const rect&) {
         parent()->child_measure_changed(this);
 }
 
-double sidebar_container_control::main_left() const {
-    double s = 0;
-    for (size_t i = 0; i < left_panels.size(); ++i) {
-        if (left_panels[i].holder)
-            s += left_widths[i];
-    }
-    return s;
-}
-
 bool sidebar_container_control::preview_event(const px_event_t& event) {
     if (!scroll || event.kind != px_event_mouse_button)
         return false;

@@ -78,8 +78,6 @@ public:
     void add_resize_handles(std::vector<resize_handle>& list) override;
     SP<drag_handler> drag_tracking_rect(int32_t id, const px_mouse_button_event_t& event) override;
 
-    // The left edge of the main area (the sum of the present left panels' widths).
-    double main_left() const;
     void drag_select(const value& args);
 
 protected:
