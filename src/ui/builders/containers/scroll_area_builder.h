@@ -21,8 +21,8 @@ public:
     uint8_t stick_to_top = 1;
     // An area scrolled to the end stays there when the content grows.
     uint8_t stick_to_bottom = 1;
-    // A content with its own scroll target decides the directions it scrolls; any other content
-    // scrolls both ways.
+    // A content with a scroll target of its own decides the directions it scrolls; otherwise, or
+    // for a content without one, the area scrolls both ways. Read at creation.
     uint8_t content_decides_scrolling = 1;
     // The wheel scrolls sideways.
     uint8_t wheel_scrolls_horizontally = 0;

@@ -16,6 +16,9 @@ property_table make_line_properties() {
     return table;
 }
 
+// Built during static initialisation, so the record exists before any control of the class.
+[[maybe_unused]] const control_class_info& startup_record = line_container_control::class_record();
+
 } // namespace
 
 line_container_control::line_container_control() : spacing_(ui_scaled(4)) {}

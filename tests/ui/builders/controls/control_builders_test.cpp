@@ -307,6 +307,18 @@ TEST(scroll_area_builder, parts_follow_their_builders_and_only_creation_layers_a
     EXPECT_NE(area.part(scroll_edge_bottom), nullptr);
 }
 
+TEST(scroll_area_builder, a_content_that_does_not_decide_still_gets_the_offset_but_scrolls_both_ways) {
+    for (const uint8_t decides : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(decides));
+        scroll_area_builder b(std::make_unique<target_builder>());
+        b.content_decides_scrolling = decides;
+        const SP<control> made = b.create();
+        auto& area = static_cast<scroll_area_control&>(*made);
+        EXPECT_EQ(area.target()->scrolls_horizontally(), decides == 0);
+        EXPECT_EQ(static_cast<target_content*>(area.content())->position, (vec2{0, 0}));
+    }
+}
+
 TEST(scroll_area_builder, a_plain_content_scrolls_and_is_focused_without_a_top_part) {
     build_counts counts;
     scroll_area_builder b(std::make_unique<alpha_builder>(counts, "plain"));
