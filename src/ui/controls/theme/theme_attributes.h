@@ -20,6 +20,7 @@ inline constexpr uint64_t file_medium_dark = 0x800;
 inline constexpr uint64_t file_medium = 0x1000;
 inline constexpr uint64_t file_light = 0x2000;
 inline constexpr uint64_t checked = 0x80000;
+inline constexpr uint64_t highlighted = 0x100000;
 inline constexpr uint64_t disabled = 0x20000000;
 inline constexpr uint64_t scrollable = 0x40000000;
 inline constexpr uint64_t hscrollable = 0x80000000;

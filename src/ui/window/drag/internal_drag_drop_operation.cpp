@@ -35,7 +35,8 @@ vec2 screen_origin(window& w) {
 } // namespace
 
 internal_drag_drop_operation::internal_drag_drop_operation(window& origin, window_factory* factory,
-                                                           uint32_t texture, internal_drag_drop_source& source,
+                                                           uint32_t texture,
+                                                           internal_drag_drop_source& source,
                                                            SP<ref_counted> payload, vec2 pointer,
                                                            vec2 grab_offset)
     : origin_(origin), texture_(texture), source_(&source), source_keeper_(&source.drag_source_object()),
@@ -46,8 +47,8 @@ internal_drag_drop_operation::internal_drag_drop_operation(window& origin, windo
     int32_t height = 0;
     px_texture_size(texture_, width, height);
     const SP<control> image(new simple_texture_control(texture_));
-    image_window_ = factory->create_window(nullptr, width, height, "", px_window_popup | px_window_topmost,
-                                           image.get());
+    image_window_ =
+        factory->create_window(nullptr, width, height, "", px_window_popup | px_window_topmost, image.get());
     if (!image_window_)
         return;
     image_window_->set_handler(this);

@@ -87,7 +87,9 @@ private:
 
 class no_window_factory final : public window_factory {
 public:
-    window* create_window(window*, double, double, const char*, uint32_t, control*) override { return nullptr; }
+    window* create_window(window*, double, double, const char*, uint32_t, control*) override {
+        return nullptr;
+    }
 };
 
 // A at (100, 100) and B at (400, 100), both 200 × 100; B's target covers (50, 20)–(150, 100), down to
@@ -122,7 +124,8 @@ protected:
 
     // Starts the drag with the pointer at (20, 30) in A, grabbed at (5, 6) in the image.
     internal_drag_drop_operation* start(window_factory* f) {
-        a->start_internal_drag(*image, f, *source, SP<ref_counted>(new ref_counted_payload), {20, 30}, {5, 6});
+        a->start_internal_drag(*image, f, *source, SP<ref_counted>(new ref_counted_payload), {20, 30},
+                               {5, 6});
         pump();
         return dynamic_cast<internal_drag_drop_operation*>(a->active_drag());
     }
@@ -215,7 +218,8 @@ TEST_F(internal_drag_test, a_release_over_no_window_drops_outside_at_the_pointer
     ASSERT_NE(op, nullptr);
     move({360, 50});
     release({900, 700}); // (1000, 800) on the screen: no window there
-    EXPECT_EQ(log, std::vector<std::string>({"target at 60,50 grab 5,6", "left", "outside 995,794 with payload"}));
+    EXPECT_EQ(log,
+              std::vector<std::string>({"target at 60,50 grab 5,6", "left", "outside 995,794 with payload"}));
     EXPECT_EQ(list_windows().size(), 2u) << "the image window goes with the drag";
     EXPECT_FALSE(a->is_dragging());
 }
@@ -269,8 +273,8 @@ TEST_F(internal_drag_test, without_an_image_window_the_drag_still_finds_targets_
     op->tick(animation_time() + 0.25);
     op->tick(animation_time() + 0.5);
     release({360, 50});
-    EXPECT_EQ(log, std::vector<std::string>({"target at 60,50 grab 5,6", "advance 0.250000", "advance 0.250000",
-                                             "accepted", "dropped 60,50"}));
+    EXPECT_EQ(log, std::vector<std::string>({"target at 60,50 grab 5,6", "advance 0.250000",
+                                             "advance 0.250000", "accepted", "dropped 60,50"}));
 }
 
 } // namespace
