@@ -300,14 +300,15 @@ void tabset_control::show_tab(int32_t i) {
     }
     pending_shown_tab_ = -1;
     const double s = ui_scaled(24) + layout_.overlap();
-    scroll_host_->scroll_rect_into_view({std::max(x0 - s, m.x0), 0, std::min(width() - m.x0 - m.x1, x1 + s), 0},
-                                        0, true, false);
+    scroll_host_->scroll_rect_into_view(
+        {std::max(x0 - s, m.x0), 0, std::min(width() - m.x0 - m.x1, x1 + s), 0}, 0, true, false);
 }
 
 // --- Input ---
 
 bool tabset_control::handle_event(const px_event_t& event) {
-    if (event.kind == px_event_scroll && mouse_wheel_switch_ && data_source_ && data_source_->row_count() > 0) {
+    if (event.kind == px_event_scroll && mouse_wheel_switch_ && data_source_ &&
+        data_source_->row_count() > 0) {
         const double x = event.scroll.wheel_y + wheel_remainder_;
         wheel_remainder_ = x - std::trunc(x);
         data_source_->move_selection(int32_t(std::trunc(x)), false, false);
@@ -345,8 +346,8 @@ void tabset_control::refresh_selection_marks() {
         tab_control* t = tabs_[size_t(i)].tab.get();
         if (!t)
             continue;
-        t->set_attributes(theme_attribute::right_of_selected, i > 0 && !dragging && data_source_->is_selected(i - 1),
-                          false);
+        t->set_attributes(theme_attribute::right_of_selected,
+                          i > 0 && !dragging && data_source_->is_selected(i - 1), false);
         t->set_attributes(theme_attribute::left_of_selected,
                           i + 1 < n && !dragging && data_source_->is_selected(i + 1), false);
     }
@@ -367,7 +368,8 @@ void tabset_control::refresh_tab_states() {
 // --- What the tabs ask ---
 
 bool tabset_control::row_clicked(int32_t index, const px_event_t& event) {
-    return data_source_ && event.kind == px_event_mouse_button && data_source_->row_clicked(index, event.button);
+    return data_source_ && event.kind == px_event_mouse_button &&
+           data_source_->row_clicked(index, event.button);
 }
 
 void tabset_control::close_tab(int32_t index) {
@@ -402,7 +404,10 @@ vec2 tabset_control::tab_cover(int32_t index) {
         if (j < 0 || j >= int32_t(tabs_.size()))
             return nullptr;
         const tab_control* other = tabs_[size_t(j)].tab.get();
-        return other && other->visible() && static_cast<const control*>(other)->layer() < static_cast<const control&>(me).layer() ? other : nullptr;
+        return other && other->visible() &&
+                       static_cast<const control*>(other)->layer() < static_cast<const control&>(me).layer()
+                   ? other
+                   : nullptr;
     };
     vec2 cover;
     if (const tab_control* left = in_front(index - 1))

@@ -93,7 +93,8 @@ public:
     void on_layout() override;
     measure_result measure(vec2 available) override;
     void child_measure_changed(control* child) override;
-    std::string accepted_drop_format(vec2 point, const std::vector<std::string>& formats, int32_t flags) override;
+    std::string accepted_drop_format(vec2 point, const std::vector<std::string>& formats,
+                                     int32_t flags) override;
     SP<ref_counted> drop_target(vec2 point, const drag_data& drag, vec2 offset) override;
     void set_tint_color(rgba8 color) override;
 

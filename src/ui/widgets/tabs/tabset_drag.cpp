@@ -164,7 +164,8 @@ void tabset_control::scroll_at_edges(double seconds) {
         update_drag_position();
 }
 
-std::string tabset_control::accepted_drop_format(vec2, const std::vector<std::string>& formats, int32_t flags) {
+std::string tabset_control::accepted_drop_format(vec2, const std::vector<std::string>& formats,
+                                                 int32_t flags) {
     if (!(flags & 2))
         return {};
     // Tabs travel only between the strips of this process.

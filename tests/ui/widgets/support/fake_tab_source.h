@@ -64,7 +64,7 @@ public:
     SP<control> create_cell(int32_t row, bool) override {
         if (row < 0 || row >= int32_t(names.size()))
             return nullptr;
-        return label(names[size_t(row)]);
+        return make_cell(names[size_t(row)]);
     }
     int32_t row_count() override { return int32_t(names.size()); }
     SP<ref_counted> drag_payload(int32_t row) override {
@@ -83,7 +83,7 @@ public:
     void row_drag_cancelled(ref_counted*) override {}
     SP<control> create_drop_cell(ref_counted* payload) override {
         auto* tab = dynamic_cast<fake_tab_payload*>(payload);
-        return tab ? label(tab->name) : nullptr;
+        return tab ? make_cell(tab->name) : nullptr;
     }
     bool row_clicked(int32_t index, const px_mouse_button_event_t& event) override {
         if (event.click_count > 0 && event.button == px_button_left && index != selected)
@@ -96,6 +96,14 @@ public:
     void select_first() override {}
     void select_last() override {}
 
+protected:
+    // The cell of a tab of that name.
+    virtual SP<control> make_cell(const std::string& name) {
+        SP<control> cell(new fixed_label_control(name, {cell_width, 20}));
+        cell->set_bounds({0, 0, cell_width, 20});
+        return cell;
+    }
+
 private:
     void begin() {
         if (subscriber_)
@@ -105,11 +113,5 @@ private:
         if (subscriber_)
             subscriber_->end_changes();
     }
-    SP<control> label(const std::string& name) {
-        SP<control> cell(new fixed_label_control(name, {cell_width, 20}));
-        cell->set_bounds({0, 0, cell_width, 20});
-        return cell;
-    }
-
     subscriber* subscriber_ = nullptr;
 };

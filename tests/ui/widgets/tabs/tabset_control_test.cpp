@@ -117,7 +117,8 @@ TEST_F(tabset_test, a_new_tab_waits_below_the_strip_then_rises_while_the_others_
     tab_control& fresh = *tabs->tab(1);
     const double strip = tabs->height();
     // Table of times after the insertion and the new tab's top.
-    const std::pair<double, double> rise[] = {{0, strip}, {0.1, strip}, {0.2, strip}, {0.275, strip / 2}, {0.35, 0}};
+    const std::pair<double, double> rise[] = {
+        {0, strip}, {0.1, strip}, {0.2, strip}, {0.275, strip / 2}, {0.35, 0}};
     for (const auto& [t, y] : rise) {
         fresh.advance_animations(t0 + t);
         EXPECT_NEAR(fresh.bounds().y0, y, 1e-9) << "at " << t;
@@ -216,8 +217,8 @@ TEST_F(tabset_test, only_this_processs_tab_format_offered_for_moving_is_accepted
     const offer offers[] = {
         {{own}, 2, own},
         {{"text/plain", own + "/tab"}, 3, own + "/tab"},
-        {{own}, 1, ""},                                         // not offered for moving
-        {{std::to_string(getpid() + 1) + "_tabset"}, 2, ""},    // another process
+        {{own}, 1, ""},                                      // not offered for moving
+        {{std::to_string(getpid() + 1) + "_tabset"}, 2, ""}, // another process
         {{own + "x"}, 2, ""},
         {{"text/plain"}, 2, ""},
     };
