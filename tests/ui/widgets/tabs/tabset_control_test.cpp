@@ -12,6 +12,7 @@
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/widgets/drag/drag_data_source.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/support/fake_tab_source.h"
 #include "ui/widgets/support/widget_test_support.h"
 #include "ui/widgets/tabs/tab_control.h"
@@ -32,6 +33,10 @@ public:
         return take_outside;
     }
     void close_tab(int32_t index) override { closed.push_back(index); }
+    int double_clicks = 0;
+    void strip_double_clicked() override { ++double_clicks; }
+    std::vector<std::pair<int32_t, bool>> hovers;
+    void tab_hover_changed(int32_t index, bool hovered) override { hovers.emplace_back(index, hovered); }
 };
 
 // The names the tabs show, in strip order, read from their cells.
@@ -168,6 +173,75 @@ TEST_F(tabset_test, without_animations_tabs_come_and_go_at_once) {
     const SP<tab_control> leaving = tabs->tab(0);
     source->remove(0, true);
     EXPECT_EQ(leaving->parent(), nullptr);
+}
+
+TEST_F(tabset_test, tabs_are_marked_beside_the_selected_and_hovered_tab_and_at_the_ends) {
+    using namespace theme_attribute;
+    source->select(1);
+    // Table: each tab's marks as a text.
+    auto marks = [&] {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < tabs->tab_count(); ++i) {
+            const uint64_t bits = tabs->tab(i)->attributes();
+            std::string m;
+            for (const auto& [bit, name] : {std::pair{left, "L"},
+                                            {right, "R"},
+                                            {selected, "S"},
+                                            {left_of_selected, "<"},
+                                            {right_of_selected, ">"},
+                                            {left_of_hover, "h<"},
+                                            {right_of_hover, "h>"}})
+                if (bits & bit)
+                    m += name;
+            out.push_back(m);
+        }
+        return out;
+    };
+    EXPECT_EQ(marks(), (std::vector<std::string>{"L<", "S", "R>"}));
+    source->select(2);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"L", "<", "RS"}));
+    source->insert(3, "d", false);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"L", "<", "S", "R>"}));
+
+    // The pointer over tab 1 marks its neighbours and tells the owner.
+    px_headless_motion(a->native_window(), {centre_x(*tabs, 1), 20});
+    pump();
+    EXPECT_EQ(marks(), (std::vector<std::string>{"Lh<", "<", "Sh>", "R>"}));
+    ASSERT_FALSE(handler.hovers.empty());
+    EXPECT_EQ(handler.hovers.back(), (std::pair<int32_t, bool>{1, true}));
+}
+
+TEST_F(tabset_test, closes_and_double_clicks_reach_the_owner) {
+    const vec2 on_b{centre_x(*tabs, 1), 20};
+    px_headless_button(a->native_window(), px_button_middle, true, on_b);
+    px_headless_button(a->native_window(), px_button_middle, false, on_b);
+    pump();
+    EXPECT_EQ(handler.closed, std::vector<int32_t>{1});
+    px_event_t twice = mouse_button_event(a->native_window(), on_b, px_button_left, 2);
+    tabs->handle_event(twice);
+    EXPECT_EQ(handler.double_clicks, 1);
+}
+
+TEST_F(tabset_test, inside_a_scroll_area_a_shown_row_scrolls_its_tab_into_view) {
+    const SP<fake_tab_source> many(new fake_tab_source({}));
+    for (int i = 0; i < 12; ++i)
+        many->names.push_back("t" + std::to_string(i));
+    const SP<tabset_control> strip = make_strip(*many);
+    const SP<scroll_area_control> area(new scroll_area_control(strip.get(), strip.get()));
+    window_impl* w = open(area.get(), 300, 60);
+    ASSERT_NE(w, nullptr);
+    pump();
+    EXPECT_GT(strip->width(), 300) << "the strip is as wide as its tabs";
+    const tab_slot last = strip->strip_layout().natural_slot(11);
+    strip->show_row(11, false, true);
+    for (int step = 0; step < 100; ++step) {
+        clock.advance(10);
+        w->step_animations(animation_time());
+        pump();
+    }
+    const double offset = area->scroll_offset(true).x;
+    EXPECT_GT(offset, 0);
+    EXPECT_LE(last.x + last.width, offset + 300) << "the last tab is in view";
 }
 
 TEST_F(tabset_test, three_wheel_steps_of_four_tenths_switch_once_and_other_input_drops_the_remainder) {

@@ -277,7 +277,8 @@ TEST_F(xvfb_tab_drag, a_drag_within_a_strip_reorders_it_and_a_release_over_no_wi
     ASSERT_TRUE(pump_until([&] { return !a->is_dragging(); }));
     settle();
     EXPECT_EQ(handler.dropped, std::vector<std::string>{"b"});
-    EXPECT_EQ(a_source->names, (std::vector<std::string>{"b", "c", "a"})) << "the owner refused it: it came back";
+    EXPECT_EQ(a_source->names, (std::vector<std::string>{"b", "c", "a"}))
+        << "the owner refused it: it came back";
     EXPECT_EQ(b_source->names, (std::vector<std::string>{"x", "y"}));
 }
 
