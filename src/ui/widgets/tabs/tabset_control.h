@@ -25,8 +25,9 @@ public:
     virtual void close_tab(int32_t /*index*/) {}
     // point: window coordinates.
     virtual void tab_context_menu(vec2 /*point*/, int32_t /*index*/) {}
-    // A tab released over no target; point: the screen position of the tab's origin. True when the
-    // owner took the tab (opened it elsewhere): the tab leaves the strip. False puts it back.
+    // A tab released over no target; point: the screen position of the tab's origin. Asked while the
+    // tab's row is still in the source. True when the owner took the tab (opened it elsewhere): the
+    // strip then removes the row from its source. False puts the tab back.
     virtual bool tab_dropped_outside(vec2 /*point*/, ref_counted* /*payload*/) { return false; }
     virtual void strip_double_clicked() {}
     virtual void tab_hover_changed(int32_t /*index*/, bool /*hovered*/) {}

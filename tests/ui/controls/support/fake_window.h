@@ -43,19 +43,9 @@ public:
     bool is_dragging() override { return false; }
     void invalidate_drag_rects() override {}
     void set_drag_root(control*) override {}
-    // Records the drag's request; the test plays the drag's part itself.
-    struct internal_drag_request {
-        control* image = nullptr;
-        internal_drag_drop_source* source = nullptr;
-        SP<ref_counted> payload;
-        vec2 pointer;
-        vec2 grab_offset;
-    };
-    std::vector<internal_drag_request> internal_drags;
-    void start_internal_drag(control& image, window_factory*, internal_drag_drop_source& source,
-                             SP<ref_counted> payload, vec2 pointer, vec2 grab_offset) override {
-        internal_drags.push_back({&image, &source, std::move(payload), pointer, grab_offset});
-    }
+    // Internal drags are tested on the window library's own windows.
+    void start_internal_drag(control&, window_factory*, internal_drag_drop_source&, SP<ref_counted>, vec2,
+                             vec2) override {}
     // Holds the root and attaches it, as the real window does.
     void set_root_control(control* root) override {
         if (root_)
