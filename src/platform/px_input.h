@@ -15,8 +15,12 @@ struct px_window_t;
 void px_set_focus(px_window_t* window);
 // Whether the window's parent has the keyboard focus; false without a window.
 bool px_owner_has_focus(const px_window_t* window);
-// Sends the pointer's input to the window until px_release_capture.
+// Sends the pointer's input to the window until px_release_capture; over another window of ours the
+// pointer's input goes to that window.
 void px_set_capture(px_window_t* window);
+// As px_set_capture, but every pointer event goes to the window wherever the pointer is, over our
+// other windows too (a drag carried between windows keeps one receiver).
+void px_set_exclusive_capture(px_window_t* window);
 // Ends a capture; the window that held it hears px_event_capture_lost.
 void px_release_capture();
 // A menu takes the pointer and the keyboard: every input event goes to the window until released.

@@ -102,7 +102,8 @@ public:
     virtual void set_cursor(px_window_t*, cursor_shape) {}
     virtual void set_cursor_hidden(bool) {}
     // The pointer's input goes to the window until released.
-    virtual void set_capture(px_window_t*) {}
+    // exclusive: events over the program's other windows come here too.
+    virtual void set_capture(px_window_t*, bool /*exclusive*/) {}
     virtual void release_capture() {}
     // A menu takes the pointer and the keyboard: every input event goes to the window until
     // released. False while the window system cannot grab yet (the window is not mapped).

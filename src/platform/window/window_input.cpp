@@ -78,11 +78,23 @@ bool px_owner_has_focus(const px_window_t* window) {
     return px_window_alive(window) && px_window_has_focus(window->parent);
 }
 
-void px_set_capture(px_window_t* window) {
+namespace {
+
+void capture_pointer(px_window_t* window, bool exclusive) {
     if (!px_window_alive(window))
         return;
     px_state.capture = window;
-    px_state.backend->set_capture(window);
+    px_state.backend->set_capture(window, exclusive);
+}
+
+} // namespace
+
+void px_set_capture(px_window_t* window) {
+    capture_pointer(window, false);
+}
+
+void px_set_exclusive_capture(px_window_t* window) {
+    capture_pointer(window, true);
 }
 
 void px_release_capture() {

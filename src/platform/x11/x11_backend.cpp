@@ -484,8 +484,10 @@ public:
             XFixesShowCursor(display(), root_);
     }
 
-    void set_capture(px_window_t* window) override {
-        XGrabPointer(display(), data(window)->client, True,
+    void set_capture(px_window_t* window, bool exclusive) override {
+        // Owner events report the pointer to whichever of our windows it is over; without them every
+        // event comes to this window, relative to its client area.
+        XGrabPointer(display(), data(window)->client, exclusive ? False : True,
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
                      None, None, CurrentTime);
     }

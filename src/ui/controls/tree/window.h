@@ -2,15 +2,18 @@
 // implementation lives in the window library above the controls.
 #pragma once
 
+#include "core/memory/ref_counted.h"
 #include "platform/geometry.h"
 #include "platform/px_window_owner_queries.h"
 
 class control;
 class drag_handler;
+class internal_drag_drop_source;
 class key_binding_table;
 class pointer_binding_table;
 class px_window_event_handler;
 class window;
+class window_factory;
 struct px_window_t;
 
 // The window passes its native window's owner queries on to this owner. A listener interface, as the
@@ -38,6 +41,13 @@ public:
     virtual bool is_dragging() = 0;
     virtual void invalidate_drag_rects() = 0;
     virtual void set_drag_root(control* root) = 0;
+    // Carries an item from this window, under a floating image of `image` made by the factory (none:
+    // no image), until a target takes it, it is dropped outside or the drag is cancelled. Every
+    // pointer event of the drag reaches this window, wherever the pointer goes. pointer: window
+    // coordinates; grab_offset: the pointer inside the image.
+    virtual void start_internal_drag(control& image, window_factory* factory,
+                                     internal_drag_drop_source& source, SP<ref_counted> payload, vec2 pointer,
+                                     vec2 grab_offset) = 0;
     virtual void set_root_control(control* root) = 0;
     virtual control* get_root_control() = 0;
     // A control with running animations; the window advances it about every 8 ms.

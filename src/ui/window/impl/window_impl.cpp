@@ -18,6 +18,7 @@
 #include "ui/window/aspects/window_drag_enabler.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
+#include "ui/window/drag/internal_drag_drop_operation.h"
 #include "ui/window/impl/control_tree_dump.h"
 #include "ui/window/impl/window_list.h"
 
@@ -221,6 +222,14 @@ void window_impl::invalidate_drag_rects() {
 void window_impl::set_drag_root(control* root) {
     if (drag_enabler_)
         drag_enabler_->set_drag_root(root);
+}
+
+void window_impl::start_internal_drag(control& image, window_factory* factory,
+                                      internal_drag_drop_source& source, SP<ref_counted> payload,
+                                      vec2 pointer, vec2 grab_offset) {
+    if (!native_ || !drag_enabler_)
+        return;
+    start_internal_drag_drop(*this, image, factory, source, std::move(payload), pointer, grab_offset);
 }
 
 void window_impl::drag_enter(px_drag_result& result, vec2 point, const std::vector<std::string>& types,

@@ -39,6 +39,8 @@ public:
     bool is_dragging() override;
     void invalidate_drag_rects() override;
     void set_drag_root(control* root) override;
+    void start_internal_drag(control& image, window_factory* factory, internal_drag_drop_source& source,
+                             SP<ref_counted> payload, vec2 pointer, vec2 grab_offset) override;
     void set_root_control(control* root) override;
     control* get_root_control() override { return root_.get(); }
     void add_animation(control* c) override;

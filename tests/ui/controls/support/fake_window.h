@@ -43,6 +43,9 @@ public:
     bool is_dragging() override { return false; }
     void invalidate_drag_rects() override {}
     void set_drag_root(control*) override {}
+    // Internal drags are tested on the window library's own windows.
+    void start_internal_drag(control&, window_factory*, internal_drag_drop_source&, SP<ref_counted>, vec2,
+                             vec2) override {}
     // Holds the root and attaches it, as the real window does.
     void set_root_control(control* root) override {
         if (root_)
