@@ -152,7 +152,24 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
         intern_scope_path(lexer.paths, whole));
 }
 
-void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexerContext& context, bool first_new) {
+// What the rules of other contexts read of this one: its meta paths and clear count.
+void prepare_context(compile_state& state, const LexerContextSpec& spec, CompiledLexerContext& context,
+                     bool first_new) {
+    CompiledLexer& lexer = state.lexer;
+    context.has_entry_scope = spec.entry || (first_new && state.first_index > 0);
+    context.clear_scopes = clear_count(spec.clear_scopes);
+    context.version = spec.version;
+    context.meta = intern_scope_path(lexer.paths, spec.meta_scope);
+    const scope_name* content = intern_scope_path(lexer.paths, spec.meta_content_scope);
+    if (context.has_entry_scope) {
+        context.combined_meta = context.meta;
+        context.entry_scope = content;
+    } else {
+        context.combined_meta = scope_path_concat(lexer.paths, context.meta, content);
+    }
+}
+
+void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexerContext& context) {
     CompiledLexer& lexer = state.lexer;
     uint32_t pops = 0;
     bool back_references = false;
@@ -165,22 +182,10 @@ void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexer
     context.rule_count = static_cast<uint16_t>(std::min<size_t>(spec.patterns.size(), 0xFFFF));
     context.pop_rule_count = static_cast<uint16_t>(std::min<uint32_t>(pops, 0xFFFF));
     context.back_references = back_references;
-    context.has_entry_scope = spec.entry || (first_new && state.first_index > 0);
-    context.clear_scopes = clear_count(spec.clear_scopes);
-    context.version = spec.version;
     context.entries = arena_array<CompiledLexerContext::MatchData>(lexer.arena, context.rule_count);
     context.pops = arena_array<CompiledLexerContext::pop_entry>(lexer.arena, context.pop_rule_count);
     if (back_references)
         context.texts = arena_array<CompiledLexerContext::pattern_text>(lexer.arena, context.rule_count);
-
-    context.meta = intern_scope_path(lexer.paths, spec.meta_scope);
-    const scope_name* content = intern_scope_path(lexer.paths, spec.meta_content_scope);
-    if (context.has_entry_scope) {
-        context.combined_meta = context.meta;
-        context.entry_scope = content;
-    } else {
-        context.combined_meta = scope_path_concat(lexer.paths, context.meta, content);
-    }
 
     std::vector<pattern_entry> entries;
     uint16_t pop_slot = 0;
@@ -285,7 +290,9 @@ void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& specs
             lexer.context_names[prefix + name] = context->index;
     }
     for (size_t i = 0; i < specs.size(); ++i)
-        compile_context(state, specs[i], *lexer.contexts[state.first_index + i], i == 0);
+        prepare_context(state, specs[i], *lexer.contexts[state.first_index + i], i == 0);
+    for (size_t i = 0; i < specs.size(); ++i)
+        compile_context(state, specs[i], *lexer.contexts[state.first_index + i]);
     if (state.first_index > 0 && !specs.empty()) {
         // A syntax joining a lexer that holds another one brings its base scope along.
         const scope_name* base = intern_scope_path(lexer.paths, base_scope);
