@@ -160,6 +160,15 @@ TEST(token_piece_rule, cuts) {
         {U"  x", {U"  ", U"x"}},
         {U"//", {U"//"}},
         {std::u32string(300, U'q'), {std::u32string(255, U'q'), std::u32string(45, U'q')}},
+        {U"foo  bar", {U"foo  ", U"bar"}},
+        {U"\t\ta", {U"\t\t", U"a"}},
+        {U"a(b", {U"a", U"(", U"b"}},
+        {U"a(-", {U"a(-"}},
+        {U"x (y", {U"x ", U"(", U"y"}},
+        {U"<tag>x", {U"<", U"tag", U">", U"x"}},
+        {U"\u00e9[\u00e8", {U"\u00e9", U"[", U"\u00e8"}},
+        {U"a_(b", {U"a_(b"}},
+        {U"f{x}", {U"f{x}"}},
     };
     for (const piece_case& c : cases) {
         std::vector<token_run> runs;
