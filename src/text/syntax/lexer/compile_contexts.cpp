@@ -49,8 +49,8 @@ target_scopes apply_targets(CompiledLexer& lexer, const CompiledLexerContext& co
     target_scopes at{prefix, 0};
     if (context.version != 1) {
         for (size_t i = 0; i < count; ++i)
-            at = apply_target_scopes(lexer.paths, at.path, scope_path_count(at.path), targets[i]->clear_scopes,
-                                     targets[i]->meta, at.remainder);
+            at = apply_target_scopes(lexer.paths, at.path, scope_path_count(at.path),
+                                     targets[i]->clear_scopes, targets[i]->meta, at.remainder);
         return at;
     }
     uint32_t sum = 0;
@@ -84,8 +84,8 @@ struct compile_state {
     bool any_embed = false;
 };
 
-void compile_rule(compile_state& state, CompiledLexerContext& context, const LexerPatternSpec& spec, size_t rule,
-                  std::vector<pattern_entry>& entries) {
+void compile_rule(compile_state& state, CompiledLexerContext& context, const LexerPatternSpec& spec,
+                  size_t rule, std::vector<pattern_entry>& entries) {
     CompiledLexer& lexer = state.lexer;
     CompiledLexerContext::MatchData& entry = context.entries[rule];
     const uint8_t kind = spec.action <= rule_fail ? spec.action : uint8_t{rule_match};
@@ -114,7 +114,8 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
         action->pop_count = static_cast<uint16_t>(std::clamp(pops, 0, 0xFFFF));
     }
     if (kind == rule_branch || kind == rule_fail) {
-        action->branch_id = spec.branch_point > 0 ? static_cast<uint32_t>(spec.branch_point) + state.branch_base : 0;
+        action->branch_id =
+            spec.branch_point > 0 ? static_cast<uint32_t>(spec.branch_point) + state.branch_base : 0;
         lexer.largest_branch_id = std::max(lexer.largest_branch_id, action->branch_id);
     }
     if (kind == rule_embed) {
@@ -194,8 +195,8 @@ void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexer
         if (context.entries[rule].kind == rule_pop)
             context.pops[pop_slot++] = {static_cast<uint16_t>(rule), context.entries[rule].action->pop_count};
         if (back_references)
-            context.texts[rule] = {lexer.regex_texts.intern(spec.patterns[rule].pattern), entries.back().flags,
-                                   entries.back().group_hint};
+            context.texts[rule] = {lexer.regex_texts.intern(spec.patterns[rule].pattern),
+                                   entries.back().flags, entries.back().group_hint};
     }
     if (back_references)
         return;
@@ -337,8 +338,8 @@ int32_t add_named_context(CompiledLexer& lexer, const std::string& prefix, const
     return context->index;
 }
 
-bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer& lexer, const std::string& prefix,
-                          const std::string& name) {
+bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer& lexer,
+                          const std::string& prefix, const std::string& name) {
     int32_t index = lexer.find_context(prefix + name);
     if (index < 0)
         index = lexer.find_context(prefix + "__missing_context__");
@@ -349,8 +350,8 @@ bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer&
         entry.action->targets = arena_array<CompiledLexerContext*>(lexer.arena, 1);
     entry.action->targets[0] = target;
     entry.target_count = 1;
-    const target_scopes at =
-        apply_target_scopes(lexer.paths, entry.path, entry.clear_remainder, target->clear_scopes, target->meta);
+    const target_scopes at = apply_target_scopes(lexer.paths, entry.path, entry.clear_remainder,
+                                                 target->clear_scopes, target->meta);
     entry.path = at.path;
     entry.clear_remainder = at.remainder;
     return true;

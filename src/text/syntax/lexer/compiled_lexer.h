@@ -160,13 +160,13 @@ public:
 
     const lexer_state* initial_state() const override { return root.get(); }
     // Through line_lexer when set; otherwise the line stays unlexed in the start state's scope.
-    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line, size_t length,
-                           std::vector<token_run>& runs, int64_t position, branch_record& branches,
-                           state_capture& capture) override;
+    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
+                           size_t length, std::vector<token_run>& runs, int64_t position,
+                           branch_record& branches, state_capture& capture) override;
 
-    using line_lexer_function =
-        std::function<const lexer_state*(CompiledLexer&, lexer_scratch&, const lexer_state*, const char32_t*, size_t,
-                                         std::vector<token_run>&, int64_t, branch_record&, state_capture&)>;
+    using line_lexer_function = std::function<const lexer_state*(
+        CompiledLexer&, lexer_scratch&, const lexer_state*, const char32_t*, size_t, std::vector<token_run>&,
+        int64_t, branch_record&, state_capture&)>;
     line_lexer_function line_lexer;
 
     // The context registered under a full name, or -1.
@@ -195,8 +195,8 @@ public:
 };
 
 // Compiles contexts into the lexer under a name prefix. Throws ParseException ("Error in regex: ").
-void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts, const std::string& prefix,
-                      substring base_scope);
+void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts,
+                      const std::string& prefix, substring base_scope);
 // The first syntax of a lexer: compiles without a prefix, builds the root frame, records the
 // last context and the tables' sizes.
 void compile_syntax(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts);
@@ -206,8 +206,8 @@ int32_t add_named_context(CompiledLexer& lexer, const std::string& prefix, const
                           substring scope_text);
 // Links an embed of another syntax to prefix + name (else prefix + "__missing_context__") and
 // fixes its path. False when neither is registered.
-bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer& lexer, const std::string& prefix,
-                          const std::string& name);
+bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer& lexer,
+                          const std::string& prefix, const std::string& name);
 
 struct target_scopes {
     const scope_name* path;

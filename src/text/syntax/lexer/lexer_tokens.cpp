@@ -42,8 +42,8 @@ void emit_line_start_tokens(const lexer_frame& frame, const char32_t* begin, con
     const size_t first = tokens.size();
     emit_chunks(begin, end, frame.scope, frame.branch_flag, tokens);
     for (size_t i = first; i < tokens.size(); ++i) {
-        const bool after_line_feed = i > first && tokens[i - 1].end - tokens[i - 1].begin == 1 &&
-                                     *tokens[i - 1].begin == U'\n';
+        const bool after_line_feed =
+            i > first && tokens[i - 1].end - tokens[i - 1].begin == 1 && *tokens[i - 1].begin == U'\n';
         if (i == first || after_line_feed) {
             tokens[i].state = &frame;
             tokens[i].lexed_line = 1;
@@ -61,14 +61,14 @@ void emit_match_pieces(scope_name_table& paths, lexer_frame& frame, const std::v
             path = paths.intern(substring("", size_t{0}));
         } else {
             // Keyed by path and clear count together: one path may be given with several counts.
-            const int64_t key = piece.path == nullptr
-                                    ? -int64_t{piece.clear}
-                                    : int64_t{piece.path->id} * 512 + (piece.clear + 1);
+            const int64_t key = piece.path == nullptr ? -int64_t{piece.clear}
+                                                      : int64_t{piece.path->id} * 512 + (piece.clear + 1);
             const auto found = frame.capture_paths.find(key);
             if (found != frame.capture_paths.end()) {
                 path = found->second;
             } else {
-                path = scope_path_concat(paths, scope_path_clear(paths, frame.frame_path, piece.clear), piece.path);
+                path = scope_path_concat(paths, scope_path_clear(paths, frame.frame_path, piece.clear),
+                                         piece.path);
                 if (path == nullptr)
                     path = paths.intern(substring("", size_t{0}));
                 frame.capture_paths.emplace(key, path);
@@ -80,12 +80,13 @@ void emit_match_pieces(scope_name_table& paths, lexer_frame& frame, const std::v
 
 void split_match_captures(uint8_t version, scope_name_table& paths, const scope_name* match_path,
                           size_t capture_count, const scope_name* const* captures, regex_span32 match,
-                          const std::vector<regex_span32>& groups, std::vector<match_piece>& pieces, int32_t clear) {
+                          const std::vector<regex_span32>& groups, std::vector<match_piece>& pieces,
+                          int32_t clear) {
     std::vector<size_t> order;
     for (size_t g = 0; g < std::min(capture_count, groups.size()); ++g) {
         const regex_span32& range = groups[g];
-        const bool inside = range.first != nullptr && range.first < range.second && range.first >= match.first &&
-                            range.first < match.second;
+        const bool inside = range.first != nullptr && range.first < range.second &&
+                            range.first >= match.first && range.first < match.second;
         if (inside && captures[g] != nullptr && captures[g]->length != 0)
             order.push_back(g);
     }
@@ -108,7 +109,9 @@ void split_match_captures(uint8_t version, scope_name_table& paths, const scope_
             pieces.push_back({at, until, path, clear});
         at = std::max(at, until);
     };
-    const auto innermost = [&] { return depth == 0 ? open_group{match.second, match_path} : stack[depth - 1]; };
+    const auto innermost = [&] {
+        return depth == 0 ? open_group{match.second, match_path} : stack[depth - 1];
+    };
     for (size_t g : order) {
         const char32_t* start = std::max(groups[g].first, at);
         while (depth > 0 && stack[depth - 1].end <= start) {

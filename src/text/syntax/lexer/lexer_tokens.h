@@ -38,7 +38,8 @@ void emit_match_pieces(scope_name_table& paths, lexer_frame& frame, const std::v
 // none), visited in start order in version 2 and in group order otherwise.
 void split_match_captures(uint8_t version, scope_name_table& paths, const scope_name* match_path,
                           size_t capture_count, const scope_name* const* captures, regex_span32 match,
-                          const std::vector<regex_span32>& groups, std::vector<match_piece>& pieces, int32_t clear);
+                          const std::vector<regex_span32>& groups, std::vector<match_piece>& pieces,
+                          int32_t clear);
 // The pattern with every unescaped back-reference replaced by its group's text, escaped for a
 // regex; references to group 0 or past the groups are removed. Interned in regex_texts.
 const scope_name* substitute_backreferences(scope_name_table& regex_texts, substring pattern,

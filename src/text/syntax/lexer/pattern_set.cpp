@@ -114,7 +114,8 @@ void pattern_set::compile(const std::vector<pattern_entry>& patterns, bool onigu
         if (!cached) {
             SP<shared_oniguruma_regex> made(new shared_oniguruma_regex());
             try {
-                const uint32_t flags = (patterns[i].flags & 1) != 0 ? uint32_t{oniguruma::regex::find_not_empty_flag} : 0;
+                const uint32_t flags =
+                    (patterns[i].flags & 1) != 0 ? uint32_t{oniguruma::regex::find_not_empty_flag} : 0;
                 oniguruma::regex::compile(made->regex, patterns[i].text, flags);
             } catch (...) {
                 caches.oniguruma.erase(key);
@@ -138,15 +139,15 @@ bool pattern_set::search_own(match_scratch& scratch, uint32_t generation, const 
         return own_result_ >= 0;
     ++pattern_set_statistics().own_searches;
     own_generation_ = generation;
-    own_result_ =
-        own_->set.search(from, to, subject_begin, subject_end, 0, &own_match_, &own_groups_, scratch, excluded);
+    own_result_ = own_->set.search(from, to, subject_begin, subject_end, 0, &own_match_, &own_groups_,
+                                   scratch, excluded);
     return own_result_ >= 0;
 }
 
-int32_t pattern_set::search(match_scratch& scratch, uint32_t generation, const char32_t* from, const char32_t* to,
-                            const char32_t* subject_begin, const char32_t* subject_end, regex_span32* match,
-                            std::vector<regex_span32>* groups, const std::vector<uint32_t>& excluded,
-                            const char32_t* exclusion_position) {
+int32_t pattern_set::search(match_scratch& scratch, uint32_t generation, const char32_t* from,
+                            const char32_t* to, const char32_t* subject_begin, const char32_t* subject_end,
+                            regex_span32* match, std::vector<regex_span32>* groups,
+                            const std::vector<uint32_t>& excluded, const char32_t* exclusion_position) {
     if (!own_)
         return -1;
     search_own(scratch, generation, from, to, subject_begin, subject_end, excluded);
@@ -181,8 +182,9 @@ int32_t pattern_set::search(match_scratch& scratch, uint32_t generation, const c
                 ++pattern_set_statistics().oniguruma_searches;
                 entry->generation = generation;
                 oniguruma::match_data found;
-                entry->matched = !entry->regex.empty() &&
-                                 oniguruma::regex::search(from, to, subject_begin, subject_end, found, entry->regex);
+                entry->matched =
+                    !entry->regex.empty() &&
+                    oniguruma::regex::search(from, to, subject_begin, subject_end, found, entry->regex);
                 entry->groups.clear();
                 if (entry->matched) {
                     entry->start = subject_begin + found.group_begin(0);
@@ -207,7 +209,8 @@ int32_t pattern_set::search(match_scratch& scratch, uint32_t generation, const c
         }
     } catch (const oniguruma::regex_error& error) {
         if (error.is_retry_limit())
-            log_stream(__func__, __FILE__, __LINE__) << "hit backtracking limit while syntax highlighting file";
+            log_stream(__func__, __FILE__, __LINE__)
+                << "hit backtracking limit while syntax highlighting file";
         else
             log_stream(__func__, __FILE__, __LINE__) << "error in regex: " << error.what();
         return -1;

@@ -93,7 +93,8 @@ void flatten_match(syntax_build_context& build, const ParsedRule& rule, resoluti
         if (rule.action != RuleAction::push && rule.action != RuleAction::set)
             throw ParseException("with_prototype is only valid in conjunction with push or set");
         std::string& last = resolved.targets.back();
-        last = apply_with_prototype(build, work, last, rule.with_prototype, rule_list_hash(rule.with_prototype));
+        last =
+            apply_with_prototype(build, work, last, rule.with_prototype, rule_list_hash(rule.with_prototype));
     }
     context.rules.push_back(std::move(resolved));
 }

@@ -19,7 +19,8 @@ constexpr std::string_view top_level_main = "$top_level_main";
 
 void check_context_limit(const resolution_work& work) {
     if (work.contexts.size() > context_sanity_limit)
-        throw ParseException("Apparent recursion within a with_prototype action: 25000 context sanity limit hit");
+        throw ParseException(
+            "Apparent recursion within a with_prototype action: 25000 context sanity limit hit");
 }
 
 void qualify_rules(std::vector<ParsedRule>& rules, const std::string& file) {
@@ -132,7 +133,8 @@ void step_frame(syntax_build_context& build, resolution_work& work, std::vector<
         frame().rule = 0;
         if (!copy.meta_prototype.empty()) {
             const copy_frame current = frame();
-            copy.meta_prototype = copy_name(build, work, copy.meta_prototype, current.rules, current.hash, stack);
+            copy.meta_prototype =
+                copy_name(build, work, copy.meta_prototype, current.rules, current.hash, stack);
             if (called())
                 return;
         }
@@ -246,8 +248,9 @@ void import_syntax_reference(syntax_build_context& build, resolution_work& work,
     reference = file + "#" + context_name;
 }
 
-std::string apply_with_prototype(syntax_build_context& build, resolution_work& work, const std::string& target,
-                                 const std::vector<ParsedRule>& rules, const std::string& hash) {
+std::string apply_with_prototype(syntax_build_context& build, resolution_work& work,
+                                 const std::string& target, const std::vector<ParsedRule>& rules,
+                                 const std::string& hash) {
     const auto shared = std::make_shared<const std::vector<ParsedRule>>(rules);
     std::vector<copy_frame> stack;
     const std::string name = copy_name(build, work, target, shared, hash, stack);

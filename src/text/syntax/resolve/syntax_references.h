@@ -29,5 +29,6 @@ std::string prototype_context_name(const std::string& name, const std::string& h
 void import_syntax_reference(syntax_build_context& build, resolution_work& work, std::string& reference);
 // The name of target's copy that carries rules (hash being theirs), made with every context it
 // reaches when missing. Throws ParseException past 25000 contexts.
-std::string apply_with_prototype(syntax_build_context& build, resolution_work& work, const std::string& target,
-                                 const std::vector<ParsedRule>& rules, const std::string& hash);
+std::string apply_with_prototype(syntax_build_context& build, resolution_work& work,
+                                 const std::string& target, const std::vector<ParsedRule>& rules,
+                                 const std::string& hash);

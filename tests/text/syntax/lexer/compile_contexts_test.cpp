@@ -143,7 +143,8 @@ TEST(compile_contexts, lexer_layout_names_and_root) {
     EXPECT_EQ(lexer.find_context("main"), 0);
     EXPECT_EQ(lexer.find_context("u"), 2);
     for (int i = 3; i < 6; ++i) {
-        EXPECT_EQ(lexer.find_context(specs[size_t(i)].name.to_string()), -1) << "generated names are not registered";
+        EXPECT_EQ(lexer.find_context(specs[size_t(i)].name.to_string()), -1)
+            << "generated names are not registered";
         ASSERT_EQ(lexer.plain_names.count(specs[size_t(i)].name.to_string()), 1u);
     }
     EXPECT_EQ(lexer.last_context, 6);
@@ -229,18 +230,19 @@ TEST(compile_contexts, a_second_syntax_joins_under_its_prefix) {
     second[1].meta_scope = "meta.inner";
     second[1].clear_scopes = 1;
     compile_contexts(lexer, second, "P#", "source.b");
-    EXPECT_EQ(dump(lexer), (std::vector<std::string>{
-                               "context 0 meta - combined - clear 0 v1",
-                               "  rule 0 embed path 'rule.scope whole.match ' r 0 escape path -",
-                               "  rule 1 branch path 'rule.scope whole.match ' r 0 targets 0 0 branch 2",
-                               "context 1 meta - combined - clear 0 v1",
-                               "context 2 meta 'meta.b ' combined 'source.b meta.b ' clear 0 v1 entry 'content.b '",
-                               "  rule 0 push path 'source.b meta.inner rule.scope whole.match ' r 0 targets 3",
-                               "  rule 1 pop path 'meta.b rule.scope whole.match ' r 0 pop 1",
-                               "  rule 2 fail path 'source.b meta.b rule.scope whole.match ' r 0 branch 3",
-                               "context 3 meta 'meta.inner ' combined 'meta.inner ' clear 1 v1",
-                               "context 4 meta - combined 'source.b ' clear 0 v1",
-                           }));
+    EXPECT_EQ(dump(lexer),
+              (std::vector<std::string>{
+                  "context 0 meta - combined - clear 0 v1",
+                  "  rule 0 embed path 'rule.scope whole.match ' r 0 escape path -",
+                  "  rule 1 branch path 'rule.scope whole.match ' r 0 targets 0 0 branch 2",
+                  "context 1 meta - combined - clear 0 v1",
+                  "context 2 meta 'meta.b ' combined 'source.b meta.b ' clear 0 v1 entry 'content.b '",
+                  "  rule 0 push path 'source.b meta.inner rule.scope whole.match ' r 0 targets 3",
+                  "  rule 1 pop path 'meta.b rule.scope whole.match ' r 0 pop 1",
+                  "  rule 2 fail path 'source.b meta.b rule.scope whole.match ' r 0 branch 3",
+                  "context 3 meta 'meta.inner ' combined 'meta.inner ' clear 1 v1",
+                  "context 4 meta - combined 'source.b ' clear 0 v1",
+              }));
     EXPECT_EQ(lexer.find_context("P#main"), 2);
     EXPECT_EQ(lexer.find_context("P#__missing_context__"), 4);
     EXPECT_EQ(lexer.largest_branch_id, 3u) << "the second syntax's ids follow the first's";
@@ -249,7 +251,8 @@ TEST(compile_contexts, a_second_syntax_joins_under_its_prefix) {
     EXPECT_EQ(reference.action->targets[0], lexer.contexts[3]);
     EXPECT_EQ(path_text(reference.path), "'meta.inner rule.scope whole.match '");
     ASSERT_TRUE(resolve_named_target(reference, lexer, "P#", "missing"));
-    EXPECT_EQ(reference.action->targets[0], lexer.contexts[4]) << "a missing name falls back to the placeholder";
+    EXPECT_EQ(reference.action->targets[0], lexer.contexts[4])
+        << "a missing name falls back to the placeholder";
     EXPECT_FALSE(resolve_named_target(reference, lexer, "Q#", "inner"));
 }
 

@@ -33,7 +33,8 @@ struct tokens_fixture {
     }
 
     // Groups as (start, end) offsets into text; -1 for a group that took no part.
-    std::vector<regex_span32> spans(const std::u32string& text, const std::vector<std::pair<int, int>>& offsets) {
+    std::vector<regex_span32> spans(const std::u32string& text,
+                                    const std::vector<std::pair<int, int>>& offsets) {
         std::vector<regex_span32> out;
         for (const auto& [b, e] : offsets)
             out.emplace_back(b < 0 ? nullptr : text.data() + b, e < 0 ? nullptr : text.data() + e);
@@ -47,7 +48,8 @@ struct tokens_fixture {
             scopes.push_back(capture.empty() ? nullptr : names.intern(capture));
         std::vector<match_piece> pieces;
         split_match_captures(version, paths, paths.intern("m "), scopes.size(), scopes.data(),
-                             regex_span32{text.data(), text.data() + text.size()}, spans(text, groups), pieces, 0);
+                             regex_span32{text.data(), text.data() + text.size()}, spans(text, groups),
+                             pieces, 0);
         return describe(pieces);
     }
 };
@@ -64,14 +66,35 @@ TEST(split_match_captures, pieces_by_group_order_and_nesting) {
     const piece_case cases[] = {
         {"no scoped groups", 1, U"abc", {"", ""}, {{0, 1}, {1, 2}}, "abc=m"},
         {"groups between text", 1, U"a=b", {"l", "r"}, {{0, 1}, {2, 3}}, "a=m l | ==m | b=m r"},
-        {"nested", 1, U"xabcy", {"outer", "inner"}, {{1, 4}, {2, 3}},
+        {"nested",
+         1,
+         U"xabcy",
+         {"outer", "inner"},
+         {{1, 4}, {2, 3}},
          "x=m | a=m outer | b=m outer inner | c=m outer | y=m"},
-        {"an inner group ends at its enclosing group", 1, U"abcd", {"outer", "inner"}, {{0, 2}, {1, 4}},
+        {"an inner group ends at its enclosing group",
+         1,
+         U"abcd",
+         {"outer", "inner"},
+         {{0, 2}, {1, 4}},
          "a=m outer | b=m outer inner | cd=m"},
-        {"version 1 visits groups by number", 1, U"ab", {"second", "first"}, {{1, 2}, {0, 1}}, "a=m | b=m second"},
-        {"version 2 visits groups by start", 2, U"ab", {"second", "first"}, {{1, 2}, {0, 1}},
+        {"version 1 visits groups by number",
+         1,
+         U"ab",
+         {"second", "first"},
+         {{1, 2}, {0, 1}},
+         "a=m | b=m second"},
+        {"version 2 visits groups by start",
+         2,
+         U"ab",
+         {"second", "first"},
+         {{1, 2}, {0, 1}},
          "a=m first | b=m second"},
-        {"empty, unmatched and outside groups take no part", 1, U"ab", {"e", "u", "o"}, {{1, 1}, {-1, -1}, {3, 4}},
+        {"empty, unmatched and outside groups take no part",
+         1,
+         U"ab",
+         {"e", "u", "o"},
+         {{1, 1}, {-1, -1}, {3, 4}},
          "ab=m"},
         {"a group past the capture count", 1, U"ab", {"a"}, {{0, 1}, {1, 2}}, "a=m a | b=m"},
     };
@@ -111,7 +134,7 @@ TEST(emit_match_pieces, paths_after_clearing_the_frame_and_cached_per_frame) {
     const char32_t* p = text.data();
     const scope_name* piece_path = f.paths.intern("piece ");
     const std::vector<match_piece> pieces = {
-        {p, p + 4, nullptr, 0}, {p + 4, p + 7, nullptr, -1}, {p + 7, p + 8, nullptr, 2},
+        {p, p + 4, nullptr, 0},         {p + 4, p + 7, nullptr, -1},    {p + 7, p + 8, nullptr, 2},
         {p + 8, p + 13, piece_path, 1}, {p + 8, p + 13, piece_path, 0},
     };
     std::vector<token_run> tokens;
@@ -155,7 +178,8 @@ TEST(emit_text_tokens, content_path_chunks_and_line_start_marks) {
     emit_line_start_tokens(frame, text.data(), text.data() + text.size(), tokens);
     std::string marks;
     for (const token_run& token : tokens)
-        marks += utf8(token.begin, token.end) + (token.state == &frame && token.lexed_line == 1 ? "*" : "") + ",";
+        marks +=
+            utf8(token.begin, token.end) + (token.state == &frame && token.lexed_line == 1 ? "*" : "") + ",";
     EXPECT_EQ(marks, "ab*,\n,cd*,\n,\n*,x*,");
 }
 
@@ -167,12 +191,9 @@ TEST(substitute_backreferences, group_texts_escaped_for_a_regex) {
     const std::u32string subject = U"a.b(x)+é";
     // Group 1 is the whole subject, group 2 the letter x, group 3 took no part.
     const substitute_case cases[] = {
-        {"^\\1$", "^a\\.b\\(x\\)\\+é$"},
-        {"\\2\\2", "xx"},
-        {"<\\0|\\4|\\12>", "<||>"},
-        {"[\\3]", "[]"},
-        {"\\\\1 \\\\\\2", "\\\\1 \\\\x"},
-        {"\\d\\1", "\\da\\.b\\(x\\)\\+é"},
+        {"^\\1$", "^a\\.b\\(x\\)\\+é$"},  {"\\2\\2", "xx"},
+        {"<\\0|\\4|\\12>", "<||>"},       {"[\\3]", "[]"},
+        {"\\\\1 \\\\\\2", "\\\\1 \\\\x"}, {"\\d\\1", "\\da\\.b\\(x\\)\\+é"},
     };
     for (const substitute_case& c : cases) {
         tokens_fixture f;

@@ -20,7 +20,9 @@ std::string describe(int32_t winner, const std::u32string& text, regex_span32 fo
     std::string out = std::to_string(winner) + " " + std::to_string(found.first - begin) + "-" +
                       std::to_string(found.second - begin);
     for (const regex_span32& g : groups)
-        out += g.first == nullptr ? "|-" : "|" + std::to_string(g.first - begin) + "-" + std::to_string(g.second - begin);
+        out += g.first == nullptr
+                   ? "|-"
+                   : "|" + std::to_string(g.first - begin) + "-" + std::to_string(g.second - begin);
     return out;
 }
 

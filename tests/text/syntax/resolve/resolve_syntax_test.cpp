@@ -117,8 +117,9 @@ TEST_F(resolve_syntax_test, variables_expand_in_patterns_and_escapes_only) {
 TEST_F(resolve_syntax_test, includes_loop_errors_and_missing_includes_log_once) {
     EXPECT_EQ(resolve_one("contexts:\n  main:\n    - include: main\n"),
               "error: stack overflow, it's likely there's an include loop");
-    EXPECT_EQ(resolve_one("contexts:\n  main:\n    - include: a\n  a:\n    - include: b\n  b:\n    - include: a\n"),
-              "error: stack overflow, it's likely there's an include loop");
+    EXPECT_EQ(
+        resolve_one("contexts:\n  main:\n    - include: a\n  a:\n    - include: b\n  b:\n    - include: a\n"),
+        "error: stack overflow, it's likely there's an include loop");
 
     test_support::log_capture log;
     const std::string got = resolve_one("contexts:\n  main:\n    - include: nowhere\n    - match: x\n");
@@ -211,7 +212,8 @@ TEST_F(resolve_syntax_test, imports_by_path_bare_name_and_scope) {
     expect_golden("imports", resolve(package));
 
     test_support::log_capture log;
-    const std::string failed = resolve_one("contexts:\n  main:\n    - match: x\n      push: scope:source.none\n");
+    const std::string failed =
+        resolve_one("contexts:\n  main:\n    - match: x\n      push: scope:source.none\n");
     expect_golden("failed_import", failed);
     EXPECT_TRUE(log.contains("Error loading scope:source.none: Unable to find syntax file for scope "
                              "\"source.none\" in " +
@@ -281,12 +283,14 @@ TEST_F(resolve_syntax_test, with_prototype_copies_stop_past_the_context_limit) {
         apply_with_prototype(build, work, "c1", rules, rule_list_hash(rules));
         ADD_FAILURE() << "no error past 25000 contexts";
     } catch (const ParseException& error) {
-        EXPECT_STREQ(error.what(), "Apparent recursion within a with_prototype action: 25000 context sanity limit hit");
+        EXPECT_STREQ(error.what(),
+                     "Apparent recursion within a with_prototype action: 25000 context sanity limit hit");
     }
 }
 
 TEST_F(resolve_syntax_test, long_reference_chains_copy_without_deep_recursion) {
-    std::string body = "contexts:\n  main:\n    - match: a\n      push: c0\n      with_prototype: [{match: w}]\n";
+    std::string body =
+        "contexts:\n  main:\n    - match: a\n      push: c0\n      with_prototype: [{match: w}]\n";
     const int length = 3000;
     for (int i = 0; i < length; ++i)
         body += "  c" + std::to_string(i) + ":\n    - match: x\n      push: c" + std::to_string(i + 1) + "\n";
