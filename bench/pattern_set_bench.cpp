@@ -29,13 +29,13 @@ struct fixture_rule {
 constexpr int none = -2;
 constexpr int pop = -1;
 
-// Contexts: 0 main, 1 block comment, 2 string, 3 raw string, 4 preprocessor line. The raw string
-// ends where its delimiter repeats, which needs a back-reference (Oniguruma's).
+// Contexts: 0 main, 1 block comment, 2 string, 3 raw string, 4 preprocessor line. The comment's
+// repeated-word rule needs a back-reference, which only Oniguruma takes.
 const std::vector<std::vector<fixture_rule>> fixture_syntax = {
     {
         {R"(//.*$)", none},
         {R"(/\*)", 1},
-        {R"(R"([^(\s\\]*)\()", 3},
+        {R"re(R"([^(\s\\]*)\()re", 3},
         {R"(")", 2},
         {R"('(?:\\.|[^'\\\n])+')", none},
         {R"(^\s*#\s*(?:include|define|undef|ifdef|ifndef|if|elif|else|endif|pragma)\b)", 4},
@@ -56,6 +56,7 @@ const std::vector<std::vector<fixture_rule>> fixture_syntax = {
     {
         {R"(\*/)", pop},
         {R"(\b(?:TODO|FIXME|NOTE)\b)", none},
+        {R"(\b(\w+)\s+\1\b)", none},
     },
     {
         {R"(")", pop},
@@ -63,7 +64,7 @@ const std::vector<std::vector<fixture_rule>> fixture_syntax = {
         {R"(%[-+ #0]*\d*(?:\.\d+)?[diouxXeEfgGcsp])", none},
     },
     {
-        {R"(\)([^(\s\\]*)")", pop},
+        {R"re(\)([^(\s\\]*)")re", pop},
     },
     {
         {R"($)", pop},
@@ -118,11 +119,12 @@ uint64_t lex(compiled_syntax& syntax, const std::u32string& text) {
         while (at <= line_end) {
             const int context = stack.back();
             regex_span32 match{};
-            const int32_t winner = syntax.sets[size_t(context)].search(scratch, generation, at, line_end, line,
-                                                                       line_end, &match, &groups, no_exclusions, at);
+            const int32_t winner = syntax.sets[size_t(context)].search(
+                scratch, generation, at, line_end, line, line_end, &match, &groups, no_exclusions, at);
             if (winner < 0)
                 break;
-            digest = (digest ^ (uint64_t(context) << 40 ^ uint64_t(winner) << 32 ^ uint64_t(match.first - begin))) *
+            digest = (digest ^
+                      (uint64_t(context) << 40 ^ uint64_t(winner) << 32 ^ uint64_t(match.first - begin))) *
                      1099511628211ull;
             const int target = fixture_syntax[size_t(context)][size_t(winner)].target;
             if (target == pop && stack.size() > 1)
@@ -191,7 +193,8 @@ void print_summary() {
                 fixture_syntax.size());
     std::printf("  normal sets:        %8.2f MB/s\n", megabytes / normal_time);
     std::printf("  Oniguruma-only:     %8.2f MB/s\n", megabytes / oniguruma_time);
-    std::printf("  ratio (normal / Oniguruma-only time): %.3f (goal: at most 1.0)\n", normal_time / oniguruma_time);
+    std::printf("  ratio (normal / Oniguruma-only time): %.3f (goal: at most 1.0)\n",
+                normal_time / oniguruma_time);
     std::printf("  winners agree:      %s\n", normal_digest == oniguruma_digest ? "yes" : "NO");
     std::printf("  cold compile:       %.3f ms\n", cold * 1e3);
     std::printf("  second compile:     %.3f ms (programs from the process-wide cache)\n", warm * 1e3);

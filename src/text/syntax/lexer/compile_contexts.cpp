@@ -357,6 +357,27 @@ bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer&
     return true;
 }
 
+substring lexer_spec_strings::intern(substring text) {
+    const auto found = copies_.find(text.view());
+    if (found != copies_.end())
+        return substring(found->second, text.size());
+    const char* copy = arena_.copy_c_str(text);
+    copies_.emplace(std::string_view(copy, text.size()), copy);
+    return substring(copy, text.size());
+}
+
+void make_resolved_context(LexerContextSpec& out, lexer_spec_strings& strings, substring name, uint32_t value,
+                           substring meta_scope, substring meta_content_scope, substring base_scope,
+                           int32_t clear_scopes) {
+    out = LexerContextSpec{};
+    out.name = strings.intern(name);
+    out.value = value;
+    out.meta_scope = strings.intern(meta_scope);
+    out.meta_content_scope = strings.intern(meta_content_scope);
+    out.scope = strings.intern(base_scope);
+    out.clear_scopes = clear_scopes;
+}
+
 CompiledLexer::CompiledLexer() = default;
 
 CompiledLexer::~CompiledLexer() {

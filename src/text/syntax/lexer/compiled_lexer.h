@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -75,6 +76,22 @@ struct LexerContextSpec {
     int32_t index = -1;
     std::vector<LexerPatternSpec> patterns;
 };
+
+// The texts of one construction of context descriptions: NUL-terminated copies in an arena,
+// one copy per distinct text. Lives as long as the descriptions made with it.
+class lexer_spec_strings {
+public:
+    substring intern(substring text);
+
+private:
+    memory_arena arena_{4096, 4096};
+    std::unordered_map<std::string_view, const char*> copies_;
+};
+
+// A description with its texts interned in strings, no rules yet, version 1 and no entry flag.
+void make_resolved_context(LexerContextSpec& out, lexer_spec_strings& strings, substring name, uint32_t value,
+                           substring meta_scope, substring meta_content_scope, substring base_scope,
+                           int32_t clear_scopes);
 
 // What an embed rule carries besides its target.
 struct lexer_embed {

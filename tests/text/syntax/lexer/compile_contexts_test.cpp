@@ -256,6 +256,23 @@ TEST(compile_contexts, a_second_syntax_joins_under_its_prefix) {
     EXPECT_FALSE(resolve_named_target(reference, lexer, "Q#", "inner"));
 }
 
+TEST(compile_contexts, resolved_contexts_share_one_copy_of_each_text) {
+    lexer_spec_strings strings;
+    std::vector<LexerContextSpec> specs(2);
+    std::string name = "main";
+    make_resolved_context(specs[0], strings, name, 7, "meta.x", "", "source.x", -1);
+    name = "other";
+    make_resolved_context(specs[1], strings, name, 8, "meta.x", "content.y", "source.x", 2);
+    EXPECT_EQ(specs[0].name, substring("main")) << "the text outlives the caller's";
+    EXPECT_EQ(specs[0].meta_scope.begin, specs[1].meta_scope.begin);
+    EXPECT_EQ(specs[0].meta_scope.end[0], '\0');
+    EXPECT_EQ(specs[1].version, 1);
+    CompiledLexer lexer;
+    compile_syntax(lexer, specs);
+    EXPECT_EQ(lexer.contexts[0]->clear_scopes, clear_all_scopes);
+    EXPECT_EQ(lexer.plain_names.at("other").at(0), (std::pair<int32_t, uint32_t>{1, 8}));
+}
+
 TEST(scope_path_operations, append_prefix_remove_and_clear) {
     memory_arena arena(4096, 4096);
     scope_name_table paths(arena);

@@ -13,7 +13,8 @@
 namespace {
 
 TEST(pattern_set_concurrency, threads_compiling_one_list_share_one_program) {
-    const std::vector<pattern_entry> list = {{"concurrent-[a-z]+", 0, -1}, {"(\\d)\\1", 0, -1}, {"[0-9]+", 1, -1}};
+    const std::vector<pattern_entry> list = {
+        {"concurrent-[a-z]+", 0, -1}, {"(\\d)\\1", 0, -1}, {"[0-9]+", 1, -1}};
     const uint64_t builds = pattern_set_statistics().own_builds;
     constexpr int thread_count = 4;
     std::vector<const own_regex_set*> programs(thread_count, nullptr);
@@ -33,9 +34,9 @@ TEST(pattern_set_concurrency, threads_compiling_one_list_share_one_program) {
             const std::u32string line = U"x 12 33 concurrent-abc";
             for (uint32_t generation = 1; generation <= 50; ++generation) {
                 regex_span32 found{};
-                const int32_t winner = set.search(scratch, generation, line.data(), line.data() + line.size(),
-                                                  line.data(), line.data() + line.size(), &found, nullptr, {},
-                                                  nullptr);
+                const int32_t winner =
+                    set.search(scratch, generation, line.data(), line.data() + line.size(), line.data(),
+                               line.data() + line.size(), &found, nullptr, {}, nullptr);
                 if (winner != 2 || found.first != line.data() + 2)
                     ++wrong;
             }

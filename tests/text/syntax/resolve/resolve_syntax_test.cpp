@@ -154,6 +154,22 @@ TEST_F(resolve_syntax_test, rule_errors) {
     }
 }
 
+TEST_F(resolve_syntax_test, header_only_resolution_stops_before_the_rules) {
+    const std::string body = "file_extensions: [tt]\ncontexts:\n  main:\n    - match: x\n"
+                             "      branch_point: p\n      branch: [main]\n";
+    test_support::write_file(dir / "header" + "/" + t, syntax(body));
+    mount({{"Packages/", dir / "header", {}}});
+    syntax_build_context build(loader);
+    ResolvedSyntax out;
+    resolve_syntax(build, t_file, out, true);
+    EXPECT_EQ(out.name, "T");
+    EXPECT_EQ(out.scope, "source.t");
+    EXPECT_EQ(out.file_extensions, std::vector<std::string>{"tt"});
+    EXPECT_TRUE(out.contexts.empty());
+    EXPECT_EQ(out.branch_points, (std::map<std::string, int32_t>{{"", 0}}));
+    EXPECT_EQ(resolve_one(body), "error: at least two targets are required for branch at line 8 column 14");
+}
+
 TEST_F(resolve_syntax_test, prototype_order_and_apply_prototype) {
     const std::string body = "contexts:\n"
                              "  prototype:\n"
