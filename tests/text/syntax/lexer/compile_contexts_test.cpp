@@ -5,6 +5,7 @@
 #include "core/memory/inline_buffer.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/lexer/compiled_lexer.h"
+#include "text/syntax/lexer/scope_paths.h"
 #include "text/syntax/support/golden_file.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,33 @@ TEST(scope_path_operations, append_prefix_remove_and_clear) {
     EXPECT_EQ(apply_target_scopes(paths, abc, 3, clear_all_scopes, nullptr).remainder, clear_all_scopes);
     EXPECT_EQ(path_text(intern_scope_path(paths, "  x   y ")), "'x y '");
     EXPECT_EQ(intern_scope_path(paths, ""), nullptr);
+
+    EXPECT_EQ(path_text(scope_path_append(paths, abc, "d.e")), "'a b c d.e '");
+    EXPECT_EQ(scope_path_append(paths, abc, ""), abc);
+    EXPECT_EQ(path_text(scope_path_append(paths, nullptr, "")), "''");
+    EXPECT_EQ(path_text(scope_path_concat(paths, abc, paths.intern("d "))), "'a b c d '");
+    EXPECT_EQ(scope_path_concat(paths, nullptr, abc), abc);
+    struct cut_case {
+        int32_t a;
+        int32_t b;
+        std::string prefix;
+        std::string removed;
+    };
+    // prefix(a) keeps a + 1 scopes; remove(a, b) keeps a scopes and drops the b after them.
+    const cut_case cases[] = {
+        {-1, -1, "''", "'a b c '"}, {0, -1, "'a '", "''"},     {0, 1, "'a '", "'b c '"},
+        {1, 1, "'a b '", "'a c '"}, {1, -1, "'a b '", "'a '"}, {2, 5, "'a b c '", "'a b '"},
+        {3, 0, "''", "'a b c '"},   {4, 0, "''", "'a b c '"},
+    };
+    for (const cut_case& c : cases) {
+        EXPECT_EQ(path_text(scope_path_prefix(paths, abc, c.a)), c.prefix) << c.a;
+        if (c.a >= 0)
+            EXPECT_EQ(path_text(scope_path_remove(paths, abc, c.a, c.b)), c.removed) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(path_text(scope_path_clear(paths, abc, 1)), "'a b '");
+    EXPECT_EQ(path_text(scope_path_clear(paths, abc, 3)), "''");
+    EXPECT_EQ(path_text(scope_path_clear(paths, abc, -1)), "''");
+    EXPECT_EQ(scope_path_clear(paths, abc, 0), abc);
 }
 
 } // namespace

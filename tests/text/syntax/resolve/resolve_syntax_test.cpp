@@ -44,6 +44,8 @@ public:
         } catch (const ParseException& error) {
             return std::string("error: ") + error.what();
         }
+        lookups = build.scope_lookups();
+        dependencies = build.dependency_files();
         last = out;
         inline_buffer text;
         syntax_test::dump_resolved_syntax(out).write_json_document(text);
@@ -53,6 +55,8 @@ public:
 
     std::map<std::string, std::string> scopes;
     ResolvedSyntax last;
+    std::vector<std::pair<std::string, std::string>> lookups;
+    std::vector<std::string> dependencies;
 
 private:
     int mounts_ = 0;
@@ -226,6 +230,11 @@ TEST_F(resolve_syntax_test, imports_by_path_bare_name_and_scope) {
                                   "contexts:\n  main:\n    - match: bare\n"},
     };
     expect_golden("imports", resolve(package));
+    EXPECT_EQ(lookups, (std::vector<std::pair<std::string, std::string>>{
+                           {"source.other", "Packages/O/other.velvane-syntax"}}));
+    EXPECT_EQ(dependencies,
+              (std::vector<std::string>{t_file, "Packages/O/other.velvane-syntax", "bare.velvane-syntax",
+                                        "Packages/B/bare.velvane-syntax"}));
 
     test_support::log_capture log;
     const std::string failed =
@@ -234,6 +243,13 @@ TEST_F(resolve_syntax_test, imports_by_path_bare_name_and_scope) {
     EXPECT_TRUE(log.contains("Error loading scope:source.none: Unable to find syntax file for scope "
                              "\"source.none\" in " +
                              t_file))
+        << testing::PrintToString(log.lines());
+    EXPECT_EQ(lookups, (std::vector<std::pair<std::string, std::string>>{{"source.none", ""}}))
+        << "a failed lookup is recorded";
+
+    resolve_one("contexts:\n  main:\n    - include: nowhere.velvane-syntax\n");
+    EXPECT_TRUE(log.contains(
+        "Error loading nowhere.velvane-syntax: Unable to find nowhere.velvane-syntax in " + t_file))
         << testing::PrintToString(log.lines());
 }
 
