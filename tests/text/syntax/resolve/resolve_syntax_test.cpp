@@ -304,6 +304,17 @@ TEST_F(resolve_syntax_test, with_prototype_copies_are_named_by_where_the_rules_w
     EXPECT_EQ(embedded.rules[1].pattern, "w") << "the with_prototype rules reach the embedded context";
 }
 
+TEST_F(resolve_syntax_test, with_prototype_applies_to_the_last_target_only) {
+    const std::string got = resolve_one("contexts:\n  main:\n    - match: x\n      push: [a, b]\n"
+                                        "      with_prototype: [{match: w}]\n  a: []\n  b: []\n");
+    ASSERT_EQ(got.rfind("error", 0), std::string::npos) << got;
+    const std::vector<std::string>& targets = last.contexts.at("main").rules.at(0).targets;
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0], "a");
+    EXPECT_EQ(targets[1].substr(32), "::b");
+    EXPECT_EQ(last.contexts.at(targets[1]).rules.at(0).pattern, "w");
+}
+
 TEST_F(resolve_syntax_test, with_prototype_copies_stop_past_the_context_limit) {
     syntax_build_context build(loader);
     resolution_work work;
