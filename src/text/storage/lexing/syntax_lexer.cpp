@@ -6,50 +6,55 @@
 
 namespace {
 
-bool is_letter_or_digit(char32_t c) {
-    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' ||
-           c >= 0x80;
+// An ASCII letter or digit, or any character above 127.
+bool is_word_character(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c > 0x7F;
 }
 
 bool is_bracket_or_slash(char32_t c) {
-    return c == U'(' || c == U')' || c == U'[' || c == U']' || c == U'{' || c == U'}' || c == U'/';
-}
-
-// A bracket or slash with a letter or digit on both sides is a piece of its own.
-bool stands_alone(const char32_t* p, const char32_t* begin, const char32_t* end) {
-    return is_bracket_or_slash(*p) && p > begin && p + 1 < end && is_letter_or_digit(p[-1]) &&
-           is_letter_or_digit(p[1]);
+    return c == U'(' || c == U')' || c == U'/' || c == U'<' || c == U'>' || c == U'[' || c == U']';
 }
 
 } // namespace
 
+const char32_t* split_token_text(const char32_t* begin, const char32_t* end) {
+    const char32_t* limit = begin + std::min<size_t>(size_t(end - begin), token_piece_limit);
+    for (const char32_t* p = begin; p < limit; ++p) {
+        const char32_t c = *p;
+        if (c == U'\t') {
+            if (p != begin)
+                return p;
+            while (p < limit && *p == U'\t')
+                ++p;
+            return p;
+        }
+        if (c == U'\n')
+            return p == begin ? p + 1 : p;
+        if (c == U' ') {
+            while (p < limit && *p == U' ')
+                ++p;
+            return p;
+        }
+        if (is_bracket_or_slash(c) && p + 1 < limit && is_word_character(p[1])) {
+            if (p == begin)
+                return p + 1;
+            if (is_word_character(p[-1]))
+                return p;
+        }
+    }
+    return limit;
+}
+
 void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_path* scope,
                       std::vector<token_run>& runs) {
-    const char32_t* p = begin;
-    while (p < end) {
-        const char32_t* start = p;
-        if (*p == U'\n' || stands_alone(p, begin, end)) {
-            ++p;
-        } else if (*p == U'\t') {
-            while (p < end && *p == U'\t' && size_t(p - start) < token_piece_limit)
-                ++p;
-        } else {
-            while (p < end && size_t(p - start) < token_piece_limit) {
-                if (*p == U'\n' || *p == U'\t' || (p != start && stands_alone(p, begin, end)))
-                    break;
-                if (*p == U' ') {
-                    while (p < end && *p == U' ' && size_t(p - start) < token_piece_limit)
-                        ++p;
-                    break;
-                }
-                ++p;
-            }
-        }
+    for (const char32_t* p = begin; p < end;) {
+        const char32_t* next = split_token_text(p, end);
         token_run run;
-        run.begin = start;
-        run.end = p;
+        run.begin = p;
+        run.end = next;
         run.scope = scope;
         runs.push_back(run);
+        p = next;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "text/scopes/names/scope_name_table.h"
 
 #include <atomic>
 #include <cstddef>
@@ -12,10 +13,8 @@
 #include <string>
 #include <vector>
 
-// An interned scope path; compared by address.
-struct scope_path {
-    std::string text;
-};
+// An interned scope path (each scope followed by one blank); compared by address.
+using scope_path = scope_name;
 
 // Opaque to the storage, which compares states by address and reads only these fields.
 struct lexer_state {
@@ -42,9 +41,13 @@ struct token_run {
 inline constexpr size_t unlexed_line_length = 16385;
 inline constexpr size_t token_piece_limit = 255;
 
-// The token piece rule: cuts [begin, end) into runs of at most 255 code points, a line feed
-// alone, a run of tabs alone, text up to and including a run of spaces, and a single bracket or
-// slash between letters or digits apart. Every run gets the scope, no state and no flags.
+// The end of the first token-sized chunk of [begin, end), looking at 255 code points at most: a
+// run of tabs or a line feed alone, text up to and including a run of blanks, and one of
+// ( ) / < > [ ] apart when a letter, digit or non-ASCII character follows it (at the start, or
+// after a letter, digit or non-ASCII character); otherwise the whole window.
+const char32_t* split_token_text(const char32_t* begin, const char32_t* end);
+// Cuts [begin, end) into the chunks of split_token_text. Every run gets the scope, no state and
+// no flags.
 void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_path* scope,
                       std::vector<token_run>& runs);
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-struct scope_path;
+struct scope_name;
+using scope_path = scope_name;
 struct lexer_state;
 
 namespace chunk_flag {

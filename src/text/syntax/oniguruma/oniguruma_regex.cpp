@@ -126,6 +126,10 @@ bool regex::search(const char32_t* search_start, const char32_t* range_end, cons
     throw regex_error(error_text(result, nullptr) + " regex: " + expression.pattern_, result);
 }
 
+void set_retry_limit_in_match(unsigned long limit) {
+    onig_set_retry_limit_in_match(limit);
+}
+
 bool regex::find_not_empty() const {
     return handle_ && (onig_get_options(handle_->compiled()) & ONIG_OPTION_FIND_NOT_EMPTY) != 0;
 }

@@ -20,6 +20,8 @@ extern std::mutex oniguruma_compile_lock;
 
 // The retry limit set once for every search of the process.
 inline constexpr unsigned long retry_limit_in_match = 10000000;
+// Replaces the process-wide retry limit (tests lower it to reach it quickly).
+void set_retry_limit_in_match(unsigned long limit);
 
 class regex_error : public std::exception {
 public:

@@ -26,7 +26,7 @@ struct named_run {
 std::vector<named_run> named_runs(storage_fixture& f) {
     std::vector<named_run> out;
     for (const run_view& r : runs_of(f.storage))
-        out.push_back({r.scope, r.text, r.state ? r.state->scope->text : std::string()});
+        out.push_back({r.scope, r.text, r.state ? r.state->scope->text().to_string() : std::string()});
     return out;
 }
 

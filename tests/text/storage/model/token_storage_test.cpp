@@ -1,4 +1,5 @@
 // Interning, widths, layout registration and syntax switches of the token storage.
+#include "core/memory/memory_arena.h"
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/chunk_walk.h"
 #include "text/storage/support/storage_fixture.h"
@@ -56,8 +57,9 @@ TEST(token_storage, chunk_table_grows_from_zero_to_two_on_the_first_chunk) {
     token_run run;
     run.begin = text.data();
     run.end = text.data() + text.size();
-    scope_path scope{"source.test"};
-    run.scope = &scope;
+    memory_arena arena(4096, 4096);
+    scope_name_table scopes(arena);
+    run.scope = scopes.intern("source.test");
     f.storage.insert_runs(f.storage.tree().end_cursor(), 0, &run, 1);
     EXPECT_EQ(f.storage.table().capacity(), 2u);
     EXPECT_EQ(f.storage.table().count(), 1u);
@@ -135,9 +137,10 @@ TEST(token_storage, create_from_runs_takes_runs_as_lexed) {
     test_syntax_loader loader;
     SP<Syntax> syntax = make_sp<Syntax>(&loader);
     std::u32string text = U"x\ny";
-    scope_path scope{"source.other"};
+    memory_arena arena(4096, 4096);
+    scope_name_table scopes(arena);
     std::vector<token_run> runs;
-    cut_token_pieces(text.data(), text.data() + text.size(), &scope, runs);
+    cut_token_pieces(text.data(), text.data() + text.size(), scopes.intern("source.other"), runs);
     auto storage = TokenStorage::create_from_runs(syntax, runs.data(), runs.size());
     EXPECT_EQ(storage->text(0, 3), text);
     EXPECT_EQ(storage->line_count(), 2);
@@ -157,6 +160,15 @@ TEST(token_piece_rule, cuts) {
         {U"  x", {U"  ", U"x"}},
         {U"//", {U"//"}},
         {std::u32string(300, U'q'), {std::u32string(255, U'q'), std::u32string(45, U'q')}},
+        {U"foo  bar", {U"foo  ", U"bar"}},
+        {U"\t\ta", {U"\t\t", U"a"}},
+        {U"a(b", {U"a", U"(", U"b"}},
+        {U"a(-", {U"a(-"}},
+        {U"x (y", {U"x ", U"(", U"y"}},
+        {U"<tag>x", {U"<", U"tag", U">", U"x"}},
+        {U"\u00e9[\u00e8", {U"\u00e9", U"[", U"\u00e8"}},
+        {U"a_(b", {U"a_(b"}},
+        {U"f{x}", {U"f{x}"}},
     };
     for (const piece_case& c : cases) {
         std::vector<token_run> runs;

@@ -3,6 +3,7 @@
 // is lexed again with "?<" as plain text.
 #pragma once
 
+#include "core/memory/memory_arena.h"
 #include "text/storage/layout/layout_params.h"
 #include "text/storage/lexing/syntax_lexer.h"
 
@@ -22,13 +23,15 @@ public:
     // Lines handed to lex since the counter was last reset.
     int lexed_lines = 0;
 
-    scope_path source{"source.test"};
-    scope_path comment{"comment.block.test"};
-    scope_path line_comment{"comment.line.test"};
-    scope_path string{"string.quoted.test"};
-    scope_path number{"constant.numeric.test"};
-    scope_path tentative{"meta.tentative.test"};
-    scope_path invalid{"invalid.branch.test"};
+    memory_arena arena{4096, 16384};
+    scope_name_table scopes{arena};
+    const scope_path& source = *scopes.intern("source.test");
+    const scope_path& comment = *scopes.intern("comment.block.test");
+    const scope_path& line_comment = *scopes.intern("comment.line.test");
+    const scope_path& string = *scopes.intern("string.quoted.test");
+    const scope_path& number = *scopes.intern("constant.numeric.test");
+    const scope_path& tentative = *scopes.intern("meta.tentative.test");
+    const scope_path& invalid = *scopes.intern("invalid.branch.test");
 
 private:
     lexer_state normal_;

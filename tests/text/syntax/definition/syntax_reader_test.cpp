@@ -7,13 +7,12 @@
 #include "text/syntax/definition/context_rules.h"
 #include "text/syntax/definition/syntax_reader.h"
 #include "text/syntax/errors/parse_exception.h"
+#include "text/syntax/support/golden_file.h"
 #include "text/syntax/support/parsed_syntax_dump.h"
 #include "ui/resources/support/resource_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -236,18 +235,8 @@ TEST(context_rules, capture_indexes_run_to_256) {
     EXPECT_EQ(out[256].text, "last");
 }
 
-// Golden dumps live beside this file; CORVANE_UPDATE_GOLDEN=1 rewrites them (review before
-// committing).
 void expect_golden(const std::string& name, const std::string& got) {
-    const std::string path =
-        std::string(CORVANE_SOURCE_DIR) + "/tests/text/syntax/definition/golden/" + name + ".json";
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << got;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, expected) << name;
+    syntax_test::expect_golden("definition", name, got);
 }
 
 TEST_F(syntax_reader_test, header_fields_and_rule_forms) {

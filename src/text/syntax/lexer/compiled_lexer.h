@@ -1,0 +1,242 @@
+// The compiled form of syntaxes: lexer contexts with their pattern sets, one record per rule
+// with its interned scope paths and targets, and the lexer that owns them and drives the token
+// storage. Also the resolved-context descriptions the compile starts from.
+#pragma once
+
+#include "core/memory/memory_arena.h"
+#include "core/text/substring.h"
+#include "text/scopes/names/scope_name_table.h"
+#include "text/storage/lexing/syntax_lexer.h"
+#include "text/syntax/lexer/pattern_set.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CompiledLexer;
+struct CompiledLexerContext;
+
+// Rule kinds, as RuleAction numbers them.
+enum lexer_rule_kind : uint8_t {
+    rule_match = 0,
+    rule_push = 1,
+    rule_pop = 2,
+    rule_set = 3,
+    rule_embed = 4,
+    rule_branch = 5,
+    rule_fail = 6
+};
+
+// 255 in clear counts and remainders: every scope.
+inline constexpr uint8_t clear_all_scopes = 255;
+
+struct LexerContextSpec;
+
+// One resolved rule. Texts are views the caller keeps alive through the compile.
+struct LexerPatternSpec {
+    uint8_t action = rule_match;
+    // Push, set and branch alternatives, and a local embed's context, in order.
+    std::vector<LexerContextSpec*> targets;
+    substring pattern;
+    substring scope;
+    // Scope per capture group; entry 0 is the whole match.
+    std::vector<substring> captures;
+    // An embed of another syntax: the reference as written (then there are no targets).
+    substring embed_reference;
+    substring embed_scope;
+    substring escape;
+    std::vector<substring> escape_captures;
+    // Branch and fail: the branch point's number (from 1); else 0.
+    int32_t branch_point = 0;
+    int32_t pop_count = 0;
+};
+
+// One resolved context, in the order the lexer numbers them ("main" first).
+struct LexerContextSpec {
+    substring name;
+    // Passed through to the plain-name map.
+    uint32_t value = 0;
+    substring source;
+    int32_t position = -1;
+    substring meta_scope;
+    substring meta_content_scope;
+    // The syntax's base scope (read from the first context).
+    substring scope;
+    // 0 none, 1-254 that many, 255 (or any negative value) all.
+    int32_t clear_scopes = 0;
+    uint8_t version = 1;
+    // The meta content scope is entered apart from the context's meta path.
+    bool entry = false;
+    // Written by the compile: the context's place in the lexer.
+    int32_t index = -1;
+    std::vector<LexerPatternSpec> patterns;
+};
+
+// The texts of one construction of context descriptions: NUL-terminated copies in an arena,
+// one copy per distinct text. Lives as long as the descriptions made with it.
+class lexer_spec_strings {
+public:
+    substring intern(substring text);
+
+private:
+    memory_arena arena_{4096, 4096};
+    std::unordered_map<std::string_view, const char*> copies_;
+};
+
+// A description with its texts interned in strings, no rules yet, version 1 and no entry flag.
+void make_resolved_context(LexerContextSpec& out, lexer_spec_strings& strings, substring name, uint32_t value,
+                           substring meta_scope, substring meta_content_scope, substring base_scope,
+                           int32_t clear_scopes);
+
+// What an embed rule carries besides its target.
+struct lexer_embed {
+    // The other syntax's reference, until resolved; null for a local embed.
+    const scope_name* target_name = nullptr;
+    const scope_name* escape = nullptr;
+    const scope_name* embed_scope = nullptr;
+    // The path of the whole escape match.
+    const scope_name* escape_path = nullptr;
+    const scope_name** escape_captures = nullptr;
+    uint8_t escape_capture_count = 0;
+};
+
+// The arena block behind a rule: capture scopes of groups 1..n, targets and the tail.
+struct lexer_action {
+    const scope_name** captures = nullptr;
+    CompiledLexerContext** targets = nullptr;
+    uint16_t pop_count = 0;
+    uint32_t branch_id = 0;
+    lexer_embed* embed = nullptr;
+};
+
+struct CompiledLexerContext {
+    struct MatchData {
+        // The path the match text gets.
+        const scope_name* path = nullptr;
+        lexer_action* action = nullptr;
+        uint8_t kind = rule_match;
+        uint8_t capture_count = 0;
+        uint8_t target_count = 0;
+        // Scopes still to clear from the frame path when the match is emitted (255 all); for a
+        // branch, and an embed of another syntax until resolved, the scopes of the context's
+        // combined meta path.
+        uint8_t clear_remainder = 0;
+    };
+    struct pop_entry {
+        uint16_t rule;
+        uint16_t pop_count;
+    };
+    // A rule's regex kept as text, for contexts compiled per instance.
+    struct pattern_text {
+        const scope_name* text;
+        uint32_t flags;
+        int32_t group_hint;
+    };
+
+    CompiledLexer* owner = nullptr;
+    pattern_set patterns;
+    // meta_scope + meta_content_scope (without the latter when it is the entry scope).
+    const scope_name* combined_meta = nullptr;
+    const scope_name* meta = nullptr;
+    int32_t index = -1;
+    uint16_t rule_count = 0;
+    uint16_t pop_rule_count = 0;
+    uint8_t clear_scopes = 0;
+    // A popping rule refers back to groups of the match that entered the context: the patterns
+    // stay text and are compiled per instance.
+    bool back_references = false;
+    bool instance = false;
+    uint8_t version = 1;
+    bool has_entry_scope = false;
+    MatchData* entries = nullptr;
+    pop_entry* pops = nullptr;
+    pattern_text* texts = nullptr;
+    const scope_name* entry_scope = nullptr;
+};
+
+// A frame of the lexer's state: the context, the path of the frame and of its content, and the
+// paths already computed for capture pieces.
+struct lexer_frame : lexer_state {
+    const CompiledLexerContext* context = nullptr;
+    const scope_name* frame_path = nullptr;
+    // Keyed by a piece path's id, or by minus a clear count for pieces without a path.
+    std::unordered_map<int64_t, const scope_name*> capture_paths;
+};
+
+class CompiledLexer final : public Lexer {
+public:
+    CompiledLexer();
+    ~CompiledLexer() override;
+    CompiledLexer(const CompiledLexer&) = delete;
+    CompiledLexer& operator=(const CompiledLexer&) = delete;
+
+    const lexer_state* initial_state() const override { return root.get(); }
+    // Through line_lexer when set; otherwise the line stays unlexed in the start state's scope.
+    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
+                           size_t length, std::vector<token_run>& runs, int64_t position,
+                           branch_record& branches, state_capture& capture) override;
+
+    using line_lexer_function = std::function<const lexer_state*(
+        CompiledLexer&, lexer_scratch&, const lexer_state*, const char32_t*, size_t, std::vector<token_run>&,
+        int64_t, branch_record&, state_capture&)>;
+    line_lexer_function line_lexer;
+
+    // The context registered under a full name, or -1.
+    int32_t find_context(const std::string& name) const;
+
+    std::unique_ptr<lexer_frame> root;
+    std::vector<CompiledLexerContext*> contexts;
+    // Registered full names (prefix + name); generated names are never entered.
+    std::unordered_map<std::string, int32_t> context_names;
+    // Name without prefix -> (context, value) per compiled context of that name.
+    std::unordered_map<std::string, std::vector<std::pair<int32_t, uint32_t>>> plain_names;
+    int32_t last_context = -1;
+    int32_t blank_context = -1;
+    memory_arena arena{4096, 16384};
+    scope_name_table regex_texts{arena};
+    scope_name_table paths{arena};
+    scope_name_table scope_names{arena};
+    uint32_t last_regex_id = 0;
+    uint32_t last_path_id = 0;
+    uint32_t last_scope_id = 0;
+    pattern_caches caches;
+    uint32_t largest_branch_id = 0;
+    // Called by the lexer for an embed whose other syntax is not compiled yet.
+    std::function<void(CompiledLexer&, CompiledLexerContext::MatchData&)> realise;
+    bool loaded_from_cache = false;
+};
+
+// Compiles contexts into the lexer under a name prefix. Throws ParseException ("Error in regex: ").
+void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts,
+                      const std::string& prefix, substring base_scope);
+// The first syntax of a lexer: compiles without a prefix, builds the root frame, records the
+// last context and the tables' sizes.
+void compile_syntax(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts);
+void build_root_frame(CompiledLexer& lexer, substring base_scope);
+// A context without rules under prefix + name whose meta path is scope_text (none when empty).
+int32_t add_named_context(CompiledLexer& lexer, const std::string& prefix, const std::string& name,
+                          substring scope_text);
+// Links an embed of another syntax to prefix + name (else prefix + "__missing_context__") and
+// fixes its path. False when neither is registered.
+bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer& lexer,
+                          const std::string& prefix, const std::string& name);
+
+struct target_scopes {
+    const scope_name* path;
+    uint8_t remainder;
+};
+// Applies one target to path: of its first `leading` scopes, clear_scopes are cleared (what
+// they lack adds to the remainder), and the target's meta path goes after them.
+target_scopes apply_target_scopes(scope_name_table& paths, const scope_name* path, uint32_t leading,
+                                  uint8_t clear_scopes, const scope_name* target_meta, uint8_t remainder = 0);
+// The path of a scope text: each scope followed by one blank; null for an empty text.
+const scope_name* intern_scope_path(scope_name_table& paths, substring text);
+// Whether a context name was made by the compiler of definitions ("#anon_", with_prototype copies).
+bool is_generated_context_name(std::string_view name);
+// A backslash and a digit not escaped by a backslash before it.
+bool has_back_reference(substring pattern);
