@@ -20,7 +20,7 @@ struct null_face : font_face {
 
 struct null_factory : font_factory {
     bool font_exists(substring) override { return true; }
-    font_face* create_face(substring, float, std::int32_t) override { return new null_face; }
+    font_face_ptr create_face(substring, float, std::int32_t) override { return own(new null_face); }
     void destroy_face(font_face* face) override { delete face; }
 };
 
