@@ -34,15 +34,19 @@ border_spec border_of(const computed_style& style) {
 vec2 relative_position(const computed_style& s) {
     if (s.position != 1)
         return {};
-    const double x = s.left != computed_style::unset ? s.left : s.right != computed_style::unset ? -s.right : 0;
-    const double y = s.top != computed_style::unset ? s.top : s.bottom != computed_style::unset ? -s.bottom : 0;
+    const double x = s.left != computed_style::unset    ? s.left
+                     : s.right != computed_style::unset ? -s.right
+                                                        : 0;
+    const double y = s.top != computed_style::unset      ? s.top
+                     : s.bottom != computed_style::unset ? -s.bottom
+                                                         : 0;
     return {x, y};
 }
 
 namespace {
 
-block_extent layout_block_context(const block_context& block, vec2& cursor, vec2 offset, double available_width,
-                                  double incoming_margin, layout_result& output) {
+block_extent layout_block_context(const block_context& block, vec2& cursor, vec2 offset,
+                                  double available_width, double incoming_margin, layout_result& output) {
     const computed_style& s = *block.style;
     const vec2 relative = relative_position(s);
     offset = {offset.x + relative.x, offset.y + relative.y};
@@ -65,15 +69,17 @@ block_extent layout_block_context(const block_context& block, vec2& cursor, vec2
     cursor.y += border[0] + s.padding_top;
     const double content_left = cursor.x;
     const double content_top = cursor.y;
-    const double content_width = s.width >= 0 ? s.width
-                                               : available_width - (s.margin_left + s.margin_right) -
-                                                     (border[3] + border[1]) - (s.padding_left + s.padding_right);
+    const double content_width = s.width >= 0
+                                     ? s.width
+                                     : available_width - (s.margin_left + s.margin_right) -
+                                           (border[3] + border[1]) - (s.padding_left + s.padding_right);
     double y = content_top;
     double right_extent = content_left;
     double margin = incoming_margin;
     for (const auto& child : block.children) {
         vec2 child_cursor{content_left, y};
-        const block_extent extent = layout_block(*child, child_cursor, offset, content_width, margin, output, &s);
+        const block_extent extent =
+            layout_block(*child, child_cursor, offset, content_width, margin, output, &s);
         y += extent.height;
         right_extent = std::max(right_extent, content_left + extent.width);
         margin = extent.height == 0 ? std::max(margin, extent.bottom_margin) : extent.bottom_margin;
@@ -85,7 +91,8 @@ block_extent layout_block_context(const block_context& block, vec2& cursor, vec2
     const double border_bottom = content_top + content_height + s.padding_bottom + border[2];
     cursor.y = border_bottom;
     if (painted) {
-        const double inner_width = s.display == display_inline_block && s.width < 0 ? used_width : content_width;
+        const double inner_width =
+            s.display == display_inline_block && s.width < 0 ? used_width : content_width;
         paint_box& box = output.boxes[box_index];
         box.box.x1 = offset.x + content_left + s.padding_right + border[1] + inner_width;
         box.box.y1 = offset.y + border_bottom;
@@ -108,9 +115,9 @@ block_extent layout_block(const render_node& node, vec2& cursor, vec2 offset, do
     const auto* context = dynamic_cast<const inline_context*>(&node);
     if (!context)
         return {};
-    const vec2 size = layout_inline(context->items, cursor, offset, available_width,
-                                    container ? container->white_space : 0, container ? container->text_align : 0,
-                                    context->marker_width, output);
+    const vec2 size =
+        layout_inline(context->items, cursor, offset, available_width, container ? container->white_space : 0,
+                      container ? container->text_align : 0, context->marker_width, output);
     cursor.y += size.y;
     return {size.x, size.y, 0};
 }

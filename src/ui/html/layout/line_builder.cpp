@@ -60,8 +60,9 @@ class line_builder {
 public:
     line_builder(vec2 cursor, double available_width, std::int32_t white_space, std::int32_t text_align,
                  double marker_width, layout_result& output)
-        : line_top_(cursor.y), line_start_x_(cursor.x), first_top_(cursor.y), available_width_(available_width),
-          pen_x_(cursor.x - marker_width), nowrap_(white_space == 1), text_align_(text_align), output_(output) {}
+        : line_top_(cursor.y), line_start_x_(cursor.x), first_top_(cursor.y),
+          available_width_(available_width), pen_x_(cursor.x - marker_width), nowrap_(white_space == 1),
+          text_align_(text_align), output_(output) {}
 
     void layout_items(const std::vector<inline_item>& items, vec2 offset, const inline_insets& insets);
 
@@ -144,7 +145,8 @@ layout_run make_run(const inline_item& item, double x0, double x1, double y1, do
     return run;
 }
 
-void line_builder::layout_items(const std::vector<inline_item>& items, vec2 offset, const inline_insets& insets) {
+void line_builder::layout_items(const std::vector<inline_item>& items, vec2 offset,
+                                const inline_insets& insets) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const inline_item& item = items[i];
         const bool first = i == 0;
@@ -197,7 +199,8 @@ void line_builder::layout_text(const inline_item& item, vec2 offset, double left
     }
 }
 
-void line_builder::layout_word(const inline_item& item, substring word, vec2 offset, double left, double right) {
+void line_builder::layout_word(const inline_item& item, substring word, vec2 offset, double left,
+                               double right) {
     const double width = text_width(*item.style, word);
     layout_run run = make_run(item, pen_x_ + left, pen_x_ + left + width, 0, left, right);
     run.text = word;
@@ -214,8 +217,8 @@ void line_builder::layout_word(const inline_item& item, substring word, vec2 off
 // dropped with the old line's end.
 void line_builder::wrap() {
     const std::size_t carry_from = break_count_ + (space_run_at_break_ ? 1 : 0);
-    std::vector<layout_run> carried(line_.runs.begin() + std::ptrdiff_t(std::min(carry_from, line_.runs.size())),
-                                    line_.runs.end());
+    std::vector<layout_run> carried(
+        line_.runs.begin() + std::ptrdiff_t(std::min(carry_from, line_.runs.size())), line_.runs.end());
     std::vector<double> carried_offsets(
         run_offsets_.begin() + std::ptrdiff_t(std::min(carry_from, run_offsets_.size())), run_offsets_.end());
     line_.runs.resize(break_count_);
@@ -320,8 +323,8 @@ void line_builder::layout_inline_block(const inline_item& item) {
     record_break_after();
 }
 
-void line_builder::layout_inline_box(const inline_item& item, vec2 offset, const inline_insets& insets, bool first,
-                                     bool last) {
+void line_builder::layout_inline_box(const inline_item& item, vec2 offset, const inline_insets& insets,
+                                     bool first, bool last) {
     const computed_style& style = *item.style;
     const bool saved_nowrap = nowrap_;
     nowrap_ = style.white_space == 1;
@@ -359,11 +362,15 @@ void line_builder::break_line() {
         run_offsets_.pop_back();
     }
     grow_max_width();
-    const double shift = pen_x_ - line_start_x_;
-    finish_line(shift);
+    // A line that held only that space is started again rather than ended empty.
+    if (!line_.runs.empty())
+        finish_line(pen_x_ - line_start_x_);
     pen_x_ = break_x_ = resume_x_ = line_start_x_;
+    break_count_ = 0;
+    space_run_at_break_ = false;
 }
 
+// Only called for a line with runs.
 void line_builder::finish_line(double carried_shift) {
     std::vector<layout_run>& runs = line_.runs;
     struct run_metrics {
@@ -398,19 +405,17 @@ void line_builder::finish_line(double carried_shift) {
         run.outer = {run.box.x0 + run.outer.x0, run.box.y0 + run.outer.y0, run.box.x1 + run.outer.x1,
                      run.box.y1 + run.outer.y1};
     }
-    if (!runs.empty()) {
-        line_.bounds = runs.front().box;
-        line_.outer = runs.front().outer;
-        for (const layout_run& run : runs) {
-            line_.bounds = {std::min(line_.bounds.x0, run.box.x0), std::min(line_.bounds.y0, run.box.y0),
-                            std::max(line_.bounds.x1, run.box.x1), std::max(line_.bounds.y1, run.box.y1)};
-            line_.outer = {std::min(line_.outer.x0, run.outer.x0), std::min(line_.outer.y0, run.outer.y0),
-                           std::max(line_.outer.x1, run.outer.x1), std::max(line_.outer.y1, run.outer.y1)};
-        }
-        total_height_ += line_.bounds.y1 - line_.bounds.y0;
-    } else {
-        line_.bounds = line_.outer = {line_start_x_, line_top_, line_start_x_, line_top_};
+    line_.bounds = runs.front().box;
+    line_.outer = runs.front().outer;
+    for (const layout_run& run : runs) {
+        line_.bounds = {std::min(line_.bounds.x0, run.box.x0), std::min(line_.bounds.y0, run.box.y0),
+                        std::max(line_.bounds.x1, run.box.x1), std::max(line_.bounds.y1, run.box.y1)};
+        line_.outer = {std::min(line_.outer.x0, run.outer.x0), std::min(line_.outer.y0, run.outer.y0),
+                       std::max(line_.outer.x1, run.outer.x1), std::max(line_.outer.y1, run.outer.y1)};
     }
+    // Measured from below the leading, as for a line of one font, so that a run placed lower
+    // (the contents of an inline block) pushes the next line down instead of under it.
+    total_height_ += line_.bounds.y1 - std::min(line_.bounds.y0, line_top_ + leading);
     const double extent = line_.outer.x1 - line_.outer.x0;
     double shift = 0;
     if (text_align_ == 2)

@@ -13,7 +13,8 @@ render_node::~render_node() = default;
 namespace {
 
 // The glyph and a no-break space, so the marker keeps its gap to the content.
-constexpr const char* marker_texts[] = {"\xE2\x80\xA2\xC2\xA0", "\xE2\x97\xA6\xC2\xA0", "\xE2\x96\xAA\xC2\xA0"};
+constexpr const char* marker_texts[] = {"\xE2\x80\xA2\xC2\xA0", "\xE2\x97\xA6\xC2\xA0",
+                                        "\xE2\x96\xAA\xC2\xA0"};
 
 bool is_collapsible_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -67,7 +68,8 @@ void append_inline_element(document& doc, const element_node& element, std::vect
 void append_inline_children(document& doc, const element_node& element, std::vector<inline_item>& items) {
     for (const auto& child : element.children) {
         if (!child->is_element()) {
-            items.push_back(text_item(static_cast<const text_node&>(*child).text, &element.style, child.get()));
+            items.push_back(
+                text_item(static_cast<const text_node&>(*child).text, &element.style, child.get()));
             continue;
         }
         const auto& child_element = static_cast<const element_node&>(*child);

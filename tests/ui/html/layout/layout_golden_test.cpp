@@ -45,7 +45,8 @@ TEST(layout_golden, documents_match_their_dumps) {
          "  'bb' 24,0 40,16\n"
          "box html 0,0 200,16 bg FFFFFFFF\n"
          "size 40,16\n"},
-        {"nowrap wraps nothing, images included", "<body style='white-space:nowrap'>aa bb <img src=30x10></body>", 30,
+        {"nowrap wraps nothing, images included",
+         "<body style='white-space:nowrap'>aa bb <img src=30x10></body>", 30,
          "line 0,0 78,16 base 12\n"
          "  'aa' 0,0 16,16\n"
          "  'bb' 24,0 40,16\n"
@@ -59,7 +60,8 @@ TEST(layout_golden, documents_match_their_dumps) {
          "  'bbbb' 0,16 32,32\n"
          "box html 0,0 40,32 bg FFFFFFFF\n"
          "size 32,32\n"},
-        {"an image that does not fit moves after an underlined link", "<body><a href=x>aa bb</a><img src=20x10></body>", 50,
+        {"an image that does not fit moves after an underlined link",
+         "<body><a href=x>aa bb</a><img src=20x10></body>", 50,
          "line 0,0 40,16 base 12\n"
          "  'aa' 0,0 16,16\n"
          "  ' ' 16,0 24,16\n"
@@ -75,7 +77,10 @@ TEST(layout_golden, documents_match_their_dumps) {
          "  'bb' 0,48 16,64\n"
          "box html 0,0 100,64 bg FFFFFFFF\n"
          "size 16,64\n"},
-        {"an inline background split over two lines", "<body>aa <span style='background-color:#f00;border:1px solid #000;border-radius:2px'>bb cc</span></body>", 60,
+        {"an inline background split over two lines",
+         "<body>aa <span style='background-color:#f00;border:1px solid #000;border-radius:2px'>bb "
+         "cc</span></body>",
+         60,
          "line 0,0 41,16 base 12\n"
          "  'aa' 0,0 16,16\n"
          "  'bb' 25,0 41,16\n"
@@ -85,20 +90,23 @@ TEST(layout_golden, documents_match_their_dumps) {
          "box span 24,-1 41,17 bg FFFF0000 border tbl radii r--r\n"
          "box span 0,15 17,33 bg FFFF0000 border trb radii -rr-\n"
          "size 41,32\n"},
-        {"centring never shifts a wide line left", "<body style='text-align:center'>abcdefghij<br>aa</body>", 40,
+        {"centring never shifts a wide line left", "<body style='text-align:center'>abcdefghij<br>aa</body>",
+         40,
          "line 0,0 80,16 base 12\n"
          "  'abcdefghij' 0,0 80,16\n"
          "line 12,16 28,32 base 28\n"
          "  'aa' 12,16 28,32\n"
          "box html 0,0 40,32 bg FFFFFFFF\n"
          "size 80,32\n"},
-        {"a list marker hangs left of the content", "<ul style='margin:0;padding-left:20px'><li>aa</li></ul>", 100,
+        {"a list marker hangs left of the content", "<ul style='margin:0;padding-left:20px'><li>aa</li></ul>",
+         100,
          "line 4,0 36,16 base 12\n"
          "  '\xE2\x80\xA2\xC2\xA0' 4,0 20,16\n"
          "  'aa' 20,0 36,16\n"
          "box html 0,0 100,16 bg FFFFFFFF\n"
          "size 36,16\n"},
-        {"a marker goes into the nested block's first line", "<ul style='margin:0;padding-left:20px'><li><div>aa</div>bb</li><li> </li></ul>", 100,
+        {"a marker goes into the nested block's first line",
+         "<ul style='margin:0;padding-left:20px'><li><div>aa</div>bb</li><li> </li></ul>", 100,
          "line 4,0 36,16 base 12\n"
          "  '\xE2\x80\xA2\xC2\xA0' 4,0 20,16\n"
          "  'aa' 20,0 36,16\n"
@@ -115,7 +123,8 @@ TEST(layout_golden, documents_match_their_dumps) {
          "  'bb' 0,48 16,64\n"
          "box html 0,0 100,80 bg FFFFFFFF\n"
          "size 16,80\n"},
-        {"an image with only a width keeps its natural height", "<body><img src=30x20 style='width:50px'></body>", 100,
+        {"an image with only a width keeps its natural height",
+         "<body><img src=30x20 style='width:50px'></body>", 100,
          "line 0,0 50,20 base 20\n"
          "  <img> 0,0 50,20\n"
          "box html 0,0 100,20 bg FFFFFFFF\n"
@@ -126,13 +135,15 @@ TEST(layout_golden, documents_match_their_dumps) {
          "  'bb' 24,0 40,16\n"
          "box html 0,0 100,16 bg FFFFFFFF\n"
          "size 40,16\n"},
-        {"a fixed-width block reports its wider children", "<div style='width:100px;background-color:#0f0'><div style='width:150px'>x</div></div>", 300,
+        {"a fixed-width block reports its wider children",
+         "<div style='width:100px;background-color:#0f0'><div style='width:150px'>x</div></div>", 300,
          "line 0,0 8,16 base 12\n"
          "  'x' 0,0 8,16\n"
          "box html 0,0 300,16 bg FFFFFFFF\n"
          "box div 0,0 100,16 bg FF00FF00\n"
          "size 150,16\n"},
-        {"an inline block sits on its last baseline", "<body>aa <span style='display:inline-block;background-color:#00f'>b<br>c</span> dd</body>", 200,
+        {"an inline block sits on its last baseline",
+         "<body>aa <span style='display:inline-block;background-color:#00f'>b<br>c</span> dd</body>", 200,
          "line 0,0 56,32 base 28\n"
          "  'aa' 0,16 16,32\n"
          "  'b' 24,0 32,16\n"
@@ -141,7 +152,9 @@ TEST(layout_golden, documents_match_their_dumps) {
          "box html 0,0 200,32 bg FFFFFFFF\n"
          "box span 24,0 32,32 bg FF0000FF\n"
          "size 56,32\n"},
-        {"relative position raises the runs", "<body>aa <span style='position:relative;top:3px;left:2px;background-color:#f00'>bb</span></body>", 200,
+        {"relative position raises the runs",
+         "<body>aa <span style='position:relative;top:3px;left:2px;background-color:#f00'>bb</span></body>",
+         200,
          "line 0,0 42,19 base 12\n"
          "  'aa' 0,0 16,16\n"
          "  'bb' 26,3 42,19\n"
@@ -159,6 +172,13 @@ TEST(layout_golden, documents_match_their_dumps) {
          "box html 0,0 40,32 bg FFFFFFFF\n"
          "box span 16,16 32,32 bg FFFF0000\n"
          "size 40,32\n"},
+        {"a line that held only a space before an image is not kept empty",
+         "<body><span style='background-color:#f00;padding:0 2px'> <img src=70x10></span></body>", 50,
+         "line 0,0 70,10 base 10\n"
+         "  <img> 0,0 70,10\n"
+         "box html 0,0 50,10 bg FFFFFFFF\n"
+         "box span 0,-2 72,14 bg FFFF0000\n"
+         "size 72,10\n"},
     };
     for (const golden_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,7 +67,8 @@ std::string dump_layout(const layout_result& result) {
     for (const layout_line& line : result.lines) {
         out += "line " + corners(line.bounds) + " base " + number(line.baseline) + "\n";
         for (const layout_run& run : line.runs) {
-            out += "  " + (run.text.empty() ? "<" + tag_of(run.node) + ">" : "'" + run.text.to_string() + "'");
+            out +=
+                "  " + (run.text.empty() ? "<" + tag_of(run.node) + ">" : "'" + run.text.to_string() + "'");
             out += " " + corners(run.box) + "\n";
         }
     }

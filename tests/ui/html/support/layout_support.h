@@ -31,7 +31,9 @@ public:
 class fixed_face_factory : public font_factory {
 public:
     bool font_exists(substring) override { return true; }
-    font_face_ptr create_face(substring, float size, std::int32_t) override { return own(new fixed_face(size)); }
+    font_face_ptr create_face(substring, float size, std::int32_t) override {
+        return own(new fixed_face(size));
+    }
 
 private:
     void destroy_face(font_face* face) override { delete face; }
