@@ -26,6 +26,8 @@ public:
     double width(substring text) override;
 
     px_font& font() const { return *font_; }
+    // The shared cache that measures this face's text and draws it.
+    font_glyph_cache& glyphs() const { return *glyphs_; }
 
 private:
     px_font* font_;

@@ -19,7 +19,8 @@ std::string describe(const dom_node* node) {
 
 // Line 1: "aa" 0..16 (the body's own text), a gap, "bb" 24..40 inside the link; line 2: "cc" 16..32
 // high. The paragraph below starts after a 16-high margin: its line is 48..64.
-constexpr const char* document_text = "<body>aa <a href=x>bb</a><br>cc<p style='margin:16px 0 0'>dd</p></body>";
+constexpr const char* document_text =
+    "<body>aa <a href=x>bb</a><br>cc<p style='margin:16px 0 0'>dd</p></body>";
 constexpr const char* host = "body {margin: 0} html {line-height: 16px}";
 
 TEST(layout_hit_test, node_at_point_finds_runs_then_boxes_with_half_open_edges) {
@@ -31,11 +32,10 @@ TEST(layout_hit_test, node_at_point_finds_runs_then_boxes_with_half_open_edges) 
         const char* node;
     };
     const row rows[] = {
-        {{0, 0}, "body"},           {{15.9, 15.9}, "body"}, {{16, 5}, "html"},
-        {{24, 0}, "#text in a"},    {{39.9, 8}, "#text in a"},
-        {{40, 8}, "html"},          {{0, 16}, "body"},      {{16, 20}, "html"},
-        {{5, 40}, "html"},          {{5, 48}, "p"},         {{5, 64}, "(none)"},
-        {{5, -1}, "(none)"},        {{100, 5}, "(none)"},
+        {{0, 0}, "body"},          {{15.9, 15.9}, "body"}, {{16, 5}, "html"},   {{24, 0}, "#text in a"},
+        {{39.9, 8}, "#text in a"}, {{40, 8}, "html"},      {{0, 16}, "body"},   {{16, 20}, "html"},
+        {{5, 40}, "html"},         {{5, 48}, "p"},         {{5, 64}, "(none)"}, {{5, -1}, "(none)"},
+        {{100, 5}, "(none)"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.point.x << "," << r.point.y);
@@ -51,8 +51,8 @@ TEST(layout_hit_test, line_span_covers_the_last_line_starting_at_or_above_the_po
         rect span;
     };
     const row rows[] = {
-        {{5, 0}, {5, 0, 5, 16}},      {{7, 15.99}, {7, 0, 7, 16}}, {{5, 16}, {5, 16, 5, 32}},
-        {{5, 40}, {5, 16, 5, 32}},    {{5, 48}, {5, 48, 5, 64}},   {{300, 500}, {300, 48, 300, 64}},
+        {{5, 0}, {5, 0, 5, 16}},   {{7, 15.99}, {7, 0, 7, 16}}, {{5, 16}, {5, 16, 5, 32}},
+        {{5, 40}, {5, 16, 5, 32}}, {{5, 48}, {5, 48, 5, 64}},   {{300, 500}, {300, 48, 300, 64}},
         {{5, -1}, {5, -1, 5, -1}},
     };
     for (const row& r : rows) {

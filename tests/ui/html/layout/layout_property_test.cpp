@@ -153,7 +153,8 @@ TEST(layout_property, random_documents_fit_keep_their_words_and_repeat) {
             if (line.bounds.x1 > width + 1e-9 && !nowrap)
                 EXPECT_TRUE(is_single_piece(line)) << "line " << l << " overflows";
             if (l > 0)
-                EXPECT_GE(line.bounds.y0, result.lines[l - 1].bounds.y1 - 1e-9) << "line " << l << " overlaps";
+                EXPECT_GE(line.bounds.y0, result.lines[l - 1].bounds.y1 - 1e-9)
+                    << "line " << l << " overlaps";
         }
         std::string source_text;
         collect_text(*styled.doc().find_body(), source_text);

@@ -1,0 +1,56 @@
+// Shared by the HTML control tests: a headless window with the DejaVu faces, a menu delegate that
+// records the commands it is asked to run, data: URLs, and the broken-image picture served from the
+// source tree.
+#pragma once
+
+#include "platform/px_menu.h"
+#include "render/support/text_font_support.h"
+#include "render/support/texture_files.h"
+#include "ui/widgets/html/html_control.h"
+#include "ui/window/support/window_test_support.h"
+
+#include <string>
+#include <vector>
+
+class recording_menu_delegate : public px_menu_delegate {
+public:
+    struct run_call {
+        std::string command;
+        px_window_t* window = nullptr;
+    };
+    std::vector<run_call> runs;
+
+    void run(const char* command, px_window_t* window, void*, bool, bool) override {
+        runs.push_back({command, window});
+    }
+    void query(const char*, px_window_t*, void*, menu_item_state&, std::vector<keystroke>&) override {}
+};
+
+// A data: URL of the bytes, base64 encoded.
+std::string data_url(const std::string& media_type, const std::string& bytes);
+
+// The texture cache reads "res://" URLs from the source tree's res folder through a stepping reader;
+// answers it so that a test can decide when reads finish.
+test_support::stepping_reader& resource_reader();
+
+// Loads the broken-image picture now if nothing asked for it yet, so pixel tests see it.
+void load_broken_image(html_control& control, window* w);
+
+class html_control_test : public window_test {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    void SetUp() override {
+        window_test::SetUp();
+        saved_delegate_ = px_default_menu_delegate();
+        px_set_default_menu_delegate(&delegate);
+    }
+    void TearDown() override {
+        px_set_default_menu_delegate(saved_delegate_);
+        window_test::TearDown();
+    }
+
+    recording_menu_delegate delegate;
+
+private:
+    px_menu_delegate* saved_delegate_ = nullptr;
+};
