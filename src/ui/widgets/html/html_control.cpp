@@ -222,7 +222,8 @@ measure_result html_control::measure(vec2 available) {
     }
     layout_for_width(available.x);
     const double dpi = dpi_scale();
-    const vec2 size{std::ceil(layout_.size.x * ui_scale * dpi) / dpi, std::ceil(layout_.size.y * ui_scale * dpi) / dpi};
+    const vec2 size{std::ceil(layout_.size.x * ui_scale * dpi) / dpi,
+                    std::ceil(layout_.size.y * ui_scale * dpi) / dpi};
     measure_cache_[next_measure_entry_] = {available.x, size};
     next_measure_entry_ = (next_measure_entry_ + 1) % 4;
     return {{0, 0}, size, size};

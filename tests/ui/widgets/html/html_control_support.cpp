@@ -25,9 +25,12 @@ test_support::stepping_reader& resource_reader() {
     return *reader;
 }
 
-void load_broken_image(html_control& control, window*) {
+void load_broken_image() {
     test_support::stepping_reader& reader = resource_reader();
+    const SP<html_control> asking(new html_control);
+    asking->set_html("<img src='missing.png' style='width:20px;height:18px'>");
+    asking->set_bounds({0, 0, 40, 40});
     test_support::recording_render_context context;
-    control.draw(context, {0, 0, control.width(), control.height()});
+    asking->draw(context, {0, 0, 40, 40});
     reader.run();
 }

@@ -33,14 +33,16 @@ std::string data_url(const std::string& media_type, const std::string& bytes);
 // answers it so that a test can decide when reads finish.
 test_support::stepping_reader& resource_reader();
 
-// Loads the broken-image picture now if nothing asked for it yet, so pixel tests see it.
-void load_broken_image(html_control& control, window* w);
+// Asks for the broken-image picture and finishes its read, so pixel tests see it.
+void load_broken_image();
 
 class html_control_test : public window_test {
 protected:
     static void SetUpTestSuite() { test_support::use_test_fonts(); }
     void SetUp() override {
         window_test::SetUp();
+        // Before anything draws: the broken-image picture is requested once per process.
+        resource_reader();
         saved_delegate_ = px_default_menu_delegate();
         px_set_default_menu_delegate(&delegate);
     }

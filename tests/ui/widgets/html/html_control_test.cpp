@@ -34,15 +34,14 @@ private:
     double last_width_ = -1;
 };
 
-constexpr const char* links_document =
-    "<body style='margin:0'>"
-    "<a href='velv:open_file {\"file\": \"x\"}'>json</a> "
-    "<a href='velv:toggle_side_bar'>plain</a> "
-    "<a href='velv:say hello world'>words</a> "
-    "<a href='file:///etc/passwd'>file</a> "
-    "<a href='https://example.com/a b'>web</a> "
-    "<span title='A hint'>hinted</span> outside"
-    "</body>";
+constexpr const char* links_document = "<body style='margin:0'>"
+                                       "<a href='velv:open_file {\"file\": \"x\"}'>json</a> "
+                                       "<a href='velv:toggle_side_bar'>plain</a> "
+                                       "<a href='velv:say hello world'>words</a> "
+                                       "<a href='file:///etc/passwd'>file</a> "
+                                       "<a href='https://example.com/a b'>web</a> "
+                                       "<span title='A hint'>hinted</span> outside"
+                                       "</body>";
 
 class html_control_behaviour : public html_control_test {
 protected:
@@ -51,7 +50,8 @@ protected:
         for (const zarirevu::layout_line& line : c.layout().lines)
             for (const zarirevu::layout_run& run : line.runs)
                 if (run.text == substring(text))
-                    return {(run.box.x0 + run.box.x1) / 2 * ui_scale, (run.box.y0 + run.box.y1) / 2 * ui_scale};
+                    return {(run.box.x0 + run.box.x1) / 2 * ui_scale,
+                            (run.box.y0 + run.box.y1) / 2 * ui_scale};
         ADD_FAILURE() << "no run " << text;
         return {};
     }
@@ -124,7 +124,8 @@ TEST_F(html_control_behaviour, a_transparent_root_paints_no_full_area_box) {
         SCOPED_TRACE(r.css);
         const SP<html_control> c(new html_control);
         c->set_style({r.css, "", 0});
-        c->set_html("<body style='margin:10px'><p style='margin:0;background-color:#f00;width:50px'>x</p></body>");
+        c->set_html(
+            "<body style='margin:10px'><p style='margin:0;background-color:#f00;width:50px'>x</p></body>");
         c->set_bounds({0, 0, 200, 100});
         test_support::recording_render_context context;
         c->draw(context, {0, 0, 200, 100});
@@ -150,8 +151,7 @@ TEST_F(html_control_behaviour, command_links_run_through_the_menu_delegate_in_th
     EXPECT_TRUE(click(*c, point_of(*c, "plain")));
     EXPECT_TRUE(click(*c, point_of(*c, "words")));
     ASSERT_EQ(delegate.runs.size(), 3u);
-    const std::string expected_json =
-        make_event_args(substring("open_file {\"file\": \"x\"}"), json, 0);
+    const std::string expected_json = make_event_args(substring("open_file {\"file\": \"x\"}"), json, 0);
     EXPECT_EQ(delegate.runs[0].command, expected_json);
     EXPECT_NE(delegate.runs[0].command.find("\"event\""), std::string::npos);
     EXPECT_EQ(delegate.runs[1].command, "toggle_side_bar");
@@ -193,7 +193,8 @@ TEST_F(html_control_behaviour, clicks_outside_links_are_consumed_and_other_butto
 TEST_F(html_control_behaviour, web_links_reach_the_desktop_opener_as_one_argument) {
     test_support::temp_dir dir;
     const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    test_support::write_file(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$RECORD\"\n");
+    test_support::write_file(dir / "bin/xdg-open",
+                             "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$RECORD\"\n");
     chmod((dir / "bin/xdg-open").c_str(), 0755);
     setenv("PATH", (dir.path() + "/bin:" + saved_path).c_str(), 1);
     setenv("RECORD", (dir / "record.txt").c_str(), 1);
