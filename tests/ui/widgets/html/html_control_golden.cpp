@@ -14,7 +14,8 @@ std::string release_notes_document() {
            "<a href='https://example.com/notes'>full notes</a>.</p>"
            "<h3 style='margin:0 0 4px'>Changes</h3>"
            "<ul style='margin:0 0 6px;padding-left:24px'><li>Blame follows renames</li>"
-           "<li>Blame can be run as <code style='font-family:\"DejaVu Sans Mono\";background-color:#f3e2c4;border-radius:3px;padding:0 2px'>"
+           "<li>Blame can be run as <code style='font-family:\"DejaVu Sans "
+           "Mono\";background-color:#f3e2c4;border-radius:3px;padding:0 2px'>"
            "git log --follow --stat</code> too</li></ul>"
            "<p style='margin:0'><img src='" +
            data_url("image/png", picture) +

@@ -1,9 +1,9 @@
-// Shared by the HTML control tests: a headless window with the DejaVu faces, a menu delegate that
-// records the commands it is asked to run, data: URLs, and the broken-image picture served from the
-// source tree.
+// Shared by the HTML control tests: a headless window with the DejaVu faces and a recording menu
+// delegate, data: URLs, and the broken-image picture served from the source tree.
 #pragma once
 
 #include "platform/px_menu.h"
+#include "platform/support/recording_menu_delegate.h"
 #include "render/support/text_font_support.h"
 #include "render/support/texture_files.h"
 #include "ui/widgets/html/html_control.h"
@@ -11,20 +11,6 @@
 
 #include <string>
 #include <vector>
-
-class recording_menu_delegate : public px_menu_delegate {
-public:
-    struct run_call {
-        std::string command;
-        px_window_t* window = nullptr;
-    };
-    std::vector<run_call> runs;
-
-    void run(const char* command, px_window_t* window, void*, bool, bool) override {
-        runs.push_back({command, window});
-    }
-    void query(const char*, px_window_t*, void*, menu_item_state&, std::vector<keystroke>&) override {}
-};
 
 // A data: URL of the bytes, base64 encoded.
 std::string data_url(const std::string& media_type, const std::string& bytes);
@@ -51,7 +37,7 @@ protected:
         window_test::TearDown();
     }
 
-    recording_menu_delegate delegate;
+    test_support::recording_menu_delegate delegate;
 
 private:
     px_menu_delegate* saved_delegate_ = nullptr;

@@ -156,7 +156,7 @@ TEST_F(html_control_behaviour, command_links_run_through_the_menu_delegate_in_th
     EXPECT_NE(delegate.runs[0].command.find("\"event\""), std::string::npos);
     EXPECT_EQ(delegate.runs[1].command, "toggle_side_bar");
     EXPECT_EQ(delegate.runs[2].command, "say hello world");
-    for (const recording_menu_delegate::run_call& run : delegate.runs)
+    for (const test_support::recorded_menu_run& run : delegate.runs)
         EXPECT_EQ(run.window, native);
 
     // With on_link set, the callback hears every link, command links included.
