@@ -31,7 +31,7 @@ border_spec border_of(const computed_style& style) {
     return border;
 }
 
-vec2 relative_position(const computed_style& s) {
+document_point relative_position(const computed_style& s) {
     if (s.position != 1)
         return {};
     const double x = s.left != computed_style::unset    ? s.left
@@ -45,10 +45,10 @@ vec2 relative_position(const computed_style& s) {
 
 namespace {
 
-block_extent layout_block_context(const block_context& block, vec2& cursor, vec2 offset,
+block_extent layout_block_context(const block_context& block, document_point& cursor, document_point offset,
                                   double available_width, double incoming_margin, layout_result& output) {
     const computed_style& s = *block.style;
-    const vec2 relative = relative_position(s);
+    const document_point relative = relative_position(s);
     offset = {offset.x + relative.x, offset.y + relative.y};
     const double margin_top = std::max(double(s.margin_top) - incoming_margin, 0.0);
     cursor.x += s.margin_left;
@@ -77,7 +77,7 @@ block_extent layout_block_context(const block_context& block, vec2& cursor, vec2
     double right_extent = content_left;
     double margin = incoming_margin;
     for (const auto& child : block.children) {
-        vec2 child_cursor{content_left, y};
+        document_point child_cursor{content_left, y};
         const block_extent extent =
             layout_block(*child, child_cursor, offset, content_width, margin, output, &s);
         y += extent.height;
@@ -108,14 +108,15 @@ block_extent layout_block_context(const block_context& block, vec2& cursor, vec2
 
 } // namespace
 
-block_extent layout_block(const render_node& node, vec2& cursor, vec2 offset, double available_width,
-                          double incoming_margin, layout_result& output, const computed_style* container) {
+block_extent layout_block(const render_node& node, document_point& cursor, document_point offset,
+                          double available_width, double incoming_margin, layout_result& output,
+                          const computed_style* container) {
     if (const auto* block = dynamic_cast<const block_context*>(&node))
         return layout_block_context(*block, cursor, offset, available_width, incoming_margin, output);
     const auto* context = dynamic_cast<const inline_context*>(&node);
     if (!context)
         return {};
-    const vec2 size =
+    const document_point size =
         layout_inline(context->items, cursor, offset, available_width, container ? container->white_space : 0,
                       container ? container->text_align : 0, context->marker_width, output);
     cursor.y += size.y;
@@ -127,7 +128,7 @@ layout_result layout_document(document& doc, double available_width) {
     if (!doc.root())
         return result;
     const std::unique_ptr<block_context> tree = build_block_context(doc, *doc.root());
-    vec2 cursor;
+    document_point cursor;
     const block_extent extent = layout_block(*tree, cursor, {}, available_width, 0, result);
     result.size = {extent.width, extent.height};
     return result;

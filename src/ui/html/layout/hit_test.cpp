@@ -5,7 +5,7 @@
 
 namespace zarirevu {
 
-const dom_node* node_at_point(const layout_result& result, vec2 point) {
+const dom_node* node_at_point(const layout_result& result, document_point point) {
     for (auto line = result.lines.rbegin(); line != result.lines.rend(); ++line) {
         if (line->outer.y1 < point.y)
             break;
@@ -24,7 +24,7 @@ const dom_node* node_at_point(const layout_result& result, vec2 point) {
     return nullptr;
 }
 
-rect line_span_at(const layout_result& result, vec2 point) {
+document_rect line_span_at(const layout_result& result, document_point point) {
     for (auto line = result.lines.rbegin(); line != result.lines.rend(); ++line)
         if (line->bounds.y0 <= point.y)
             return {point.x, line->bounds.y0, point.x, line->bounds.y1};

@@ -58,15 +58,16 @@ bool is_collapsible_space(char c) {
 
 class line_builder {
 public:
-    line_builder(vec2 cursor, double available_width, std::int32_t white_space, std::int32_t text_align,
-                 double marker_width, layout_result& output)
+    line_builder(document_point cursor, double available_width, std::int32_t white_space,
+                 std::int32_t text_align, double marker_width, layout_result& output)
         : line_top_(cursor.y), line_start_x_(cursor.x), first_top_(cursor.y),
           available_width_(available_width), pen_x_(cursor.x - marker_width), nowrap_(white_space == 1),
           text_align_(text_align), output_(output) {}
 
-    void layout_items(const std::vector<inline_item>& items, vec2 offset, const inline_insets& insets);
+    void layout_items(const std::vector<inline_item>& items, document_point offset,
+                      const inline_insets& insets);
 
-    vec2 finish() {
+    document_point finish() {
         if (!line_.runs.empty())
             finish_line(0);
         return {max_width_, total_height_};
@@ -80,7 +81,7 @@ private:
         line_.runs.push_back(run);
         run_offsets_.push_back(run_offset);
     }
-    void place_new_run(vec2 offset) {
+    void place_new_run(document_point offset) {
         layout_run& run = line_.runs.back();
         run.box.x0 += offset.x;
         run.box.x1 += offset.x;
@@ -102,14 +103,15 @@ private:
         space_run_at_break_ = false;
     }
 
-    void layout_text(const inline_item& item, vec2 offset, double left_inset, double right_inset);
-    void layout_word(const inline_item& item, substring word, vec2 offset, double left, double right);
-    void layout_space(const inline_item& item, vec2 offset, double left, double right);
+    void layout_text(const inline_item& item, document_point offset, double left_inset, double right_inset);
+    void layout_word(const inline_item& item, substring word, document_point offset, double left,
+                     double right);
+    void layout_space(const inline_item& item, document_point offset, double left, double right);
     void layout_line_break(const inline_item& item);
-    void layout_image(const inline_item& item, vec2 offset, double left, double right);
+    void layout_image(const inline_item& item, document_point offset, double left, double right);
     void layout_inline_block(const inline_item& item);
-    void layout_inline_box(const inline_item& item, vec2 offset, const inline_insets& insets, bool first,
-                           bool last);
+    void layout_inline_box(const inline_item& item, document_point offset, const inline_insets& insets,
+                           bool first, bool last);
     void wrap();
     void break_line();
     void finish_line(double carried_shift);
@@ -145,7 +147,7 @@ layout_run make_run(const inline_item& item, double x0, double x1, double y1, do
     return run;
 }
 
-void line_builder::layout_items(const std::vector<inline_item>& items, vec2 offset,
+void line_builder::layout_items(const std::vector<inline_item>& items, document_point offset,
                                 const inline_insets& insets) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const inline_item& item = items[i];
@@ -180,7 +182,8 @@ void line_builder::layout_items(const std::vector<inline_item>& items, vec2 offs
     }
 }
 
-void line_builder::layout_text(const inline_item& item, vec2 offset, double left_inset, double right_inset) {
+void line_builder::layout_text(const inline_item& item, document_point offset, double left_inset,
+                               double right_inset) {
     const substring text = item.text;
     const char* const end = text.end;
     const char* segment = text.begin;
@@ -199,7 +202,7 @@ void line_builder::layout_text(const inline_item& item, vec2 offset, double left
     }
 }
 
-void line_builder::layout_word(const inline_item& item, substring word, vec2 offset, double left,
+void line_builder::layout_word(const inline_item& item, substring word, document_point offset, double left,
                                double right) {
     const double width = text_width(*item.style, word);
     layout_run run = make_run(item, pen_x_ + left, pen_x_ + left + width, 0, left, right);
@@ -237,7 +240,7 @@ void line_builder::wrap() {
     pen_x_ = last.box.x1 + last.outer.x1;
 }
 
-void line_builder::layout_space(const inline_item& item, vec2 offset, double left, double right) {
+void line_builder::layout_space(const inline_item& item, document_point offset, double left, double right) {
     if (after_space_ && left == 0)
         return;
     break_count_ = line_.runs.size();
@@ -273,7 +276,7 @@ void line_builder::layout_line_break(const inline_item& item) {
     after_space_ = true;
 }
 
-void line_builder::layout_image(const inline_item& item, vec2 offset, double left, double right) {
+void line_builder::layout_image(const inline_item& item, document_point offset, double left, double right) {
     const double width = item.image_size.width;
     if (!nowrap_ && pen_x_ + left + width + right > limit() && !line_.runs.empty())
         break_line();
@@ -286,7 +289,7 @@ void line_builder::layout_image(const inline_item& item, vec2 offset, double lef
 
 void line_builder::layout_inline_block(const inline_item& item) {
     layout_result inner;
-    vec2 origin;
+    document_point origin;
     const double width = layout_block(*item.block, origin, {}, available_width_, 0, inner).width;
     if (!nowrap_ && pen_x_ + width > limit() && !line_.runs.empty())
         break_line();
@@ -323,8 +326,8 @@ void line_builder::layout_inline_block(const inline_item& item) {
     record_break_after();
 }
 
-void line_builder::layout_inline_box(const inline_item& item, vec2 offset, const inline_insets& insets,
-                                     bool first, bool last) {
+void line_builder::layout_inline_box(const inline_item& item, document_point offset,
+                                     const inline_insets& insets, bool first, bool last) {
     const computed_style& style = *item.style;
     const bool saved_nowrap = nowrap_;
     nowrap_ = style.white_space == 1;
@@ -342,14 +345,16 @@ void line_builder::layout_inline_box(const inline_item& item, vec2 offset, const
     inner.padding_left = style.padding_left + (first ? insets.padding_left : 0);
     inner.padding_right = style.padding_right + (last ? insets.padding_right : 0);
     inner.border_right = style.border_width[1] + (last ? insets.border_right : 0);
-    const vec2 own = relative_position(style);
+    const document_point own = relative_position(style);
     layout_items(item.children, {offset.x + own.x, offset.y + own.y}, inner);
     if (painted) {
-        for (open_inline_box& box : open_boxes_) {
-            if (box.item != &item)
+        // Searched from the end: boxes nest, so this element's box is the last of those still open.
+        for (auto box = open_boxes_.rbegin(); box != open_boxes_.rend(); ++box) {
+            if (box->item != &item)
                 continue;
-            box.right = pen_x_ - (last ? insets.padding_right + insets.border_right : 0);
-            box.bottom = line_top_;
+            box->right = pen_x_ - (last ? insets.padding_right + insets.border_right : 0);
+            box->bottom = line_top_;
+            break;
         }
     }
     nowrap_ = saved_nowrap;
@@ -491,7 +496,7 @@ void line_builder::emit_box_pieces(double shift, double carried_shift, double co
         const double ascent = ascent_of(style);
         const double descent = descent_of(style);
         const double half = (style.line_height - (ascent + descent)) * 0.5;
-        const vec2 own = relative_position(style);
+        const document_point own = relative_position(style);
         piece.box.x0 = left + own.x + shift;
         piece.box.x1 = right + own.x + shift;
         piece.box.y0 = line_.baseline - ascent - half - style.padding_top - style.border_width[0] + own.y;
@@ -503,9 +508,9 @@ void line_builder::emit_box_pieces(double shift, double carried_shift, double co
 
 } // namespace
 
-vec2 layout_inline(const std::vector<inline_item>& items, vec2 cursor, vec2 offset, double available_width,
-                   std::int32_t white_space, std::int32_t text_align, double marker_width,
-                   layout_result& output) {
+document_point layout_inline(const std::vector<inline_item>& items, document_point cursor,
+                             document_point offset, double available_width, std::int32_t white_space,
+                             std::int32_t text_align, double marker_width, layout_result& output) {
     line_builder builder(cursor, available_width, white_space, text_align, marker_width, output);
     builder.layout_items(items, offset, {});
     return builder.finish();

@@ -44,7 +44,7 @@ bool meets(const rect& a, const rect& clip) {
     return !(a.x1 < clip.x0 || a.x0 > clip.x1 || a.y1 < clip.y0 || a.y0 > clip.y1);
 }
 
-rect scaled(const rect& r, double s) {
+rect scaled(const zarirevu::document_rect& r, double s) {
     return {r.x0 * s, r.y0 * s, r.x1 * s, r.y1 * s};
 }
 
@@ -229,7 +229,7 @@ measure_result html_control::measure(vec2 available) {
     return {{0, 0}, size, size};
 }
 
-vec2 html_control::to_document(vec2 window_point) const {
+zarirevu::document_point html_control::to_document(vec2 window_point) const {
     const rect origin = bounds_in_window();
     return {(window_point.x - origin.x0) / ui_scale, (window_point.y - origin.y0) / ui_scale};
 }
@@ -289,7 +289,8 @@ bool html_control::cursor_at(vec2 point, int32_t& cursor) {
     return true;
 }
 
-const zarirevu::element_node* html_control::title_element_at(vec2 window_point, vec2& document_point) {
+const zarirevu::element_node* html_control::title_element_at(vec2 window_point,
+                                                             zarirevu::document_point& document_point) {
     layout_for_width(width());
     document_point = to_document(window_point);
     const atom* title = zarirevu::predefined_atoms().title;
@@ -306,12 +307,12 @@ const zarirevu::element_node* html_control::title_element_at(vec2 window_point, 
 }
 
 bool html_control::has_tool_tip(vec2 point) {
-    vec2 document_point;
+    zarirevu::document_point document_point;
     return title_element_at(point, document_point) != nullptr;
 }
 
 SP<control> html_control::create_tool_tip(vec2 point, rect& anchor) {
-    vec2 document_point;
+    zarirevu::document_point document_point;
     const zarirevu::element_node* element = title_element_at(point, document_point);
     if (!element)
         return {};

@@ -108,8 +108,9 @@ private:
 
     // The element with a non-empty "title" under a point in window coordinates, and the point in
     // document units.
-    const zarirevu::element_node* title_element_at(vec2 window_point, vec2& document_point);
-    vec2 to_document(vec2 window_point) const;
+    const zarirevu::element_node* title_element_at(vec2 window_point,
+                                                   zarirevu::document_point& document_point);
+    zarirevu::document_point to_document(vec2 window_point) const;
     void run_link(const std::string& target, const px_event_t& event);
     // The root element's background; transparent without a document.
     argb_color root_background() const;

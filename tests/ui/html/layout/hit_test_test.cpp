@@ -28,7 +28,7 @@ TEST(layout_hit_test, node_at_point_finds_runs_then_boxes_with_half_open_edges) 
     const layout_result result = layout_document(styled.doc(), 100);
     ASSERT_EQ(result.lines.size(), 3u);
     struct row {
-        vec2 point;
+        document_point point;
         const char* node;
     };
     const row rows[] = {
@@ -47,8 +47,8 @@ TEST(layout_hit_test, line_span_covers_the_last_line_starting_at_or_above_the_po
     styled_document styled(document_text, host);
     const layout_result result = layout_document(styled.doc(), 100);
     struct row {
-        vec2 point;
-        rect span;
+        document_point point;
+        document_rect span;
     };
     const row rows[] = {
         {{5, 0}, {5, 0, 5, 16}},   {{7, 15.99}, {7, 0, 7, 16}}, {{5, 16}, {5, 16, 5, 32}},
@@ -57,10 +57,10 @@ TEST(layout_hit_test, line_span_covers_the_last_line_starting_at_or_above_the_po
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.point.x << "," << r.point.y);
-        const rect span = line_span_at(result, r.point);
+        const document_rect span = line_span_at(result, r.point);
         EXPECT_EQ(span, r.span) << span.x0 << "," << span.y0 << " " << span.x1 << "," << span.y1;
     }
-    EXPECT_EQ(line_span_at(layout_result{}, {3, 4}), (rect{3, 4, 3, 4}));
+    EXPECT_EQ(line_span_at(layout_result{}, {3, 4}), (document_rect{3, 4, 3, 4}));
 }
 
 } // namespace

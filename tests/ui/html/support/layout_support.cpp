@@ -48,7 +48,7 @@ std::string number(double v) {
     return s == "-0" ? "0" : s;
 }
 
-std::string corners(const rect& r) {
+std::string corners(const document_rect& r) {
     return number(r.x0) + "," + number(r.y0) + " " + number(r.x1) + "," + number(r.y1);
 }
 

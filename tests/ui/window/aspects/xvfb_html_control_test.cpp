@@ -30,7 +30,8 @@ constexpr int channel_tolerance = 3;
 // The snippet with a command link after it.
 std::string document_with_command() {
     std::string html = release_notes_document();
-    html.insert(html.rfind("</body>"), "<p style='margin:4px 0 0'><a href='velv:show_release_notes'>More</a></p>");
+    html.insert(html.rfind("</body>"),
+                "<p style='margin:4px 0 0'><a href='velv:show_release_notes'>More</a></p>");
     return html;
 }
 
