@@ -341,6 +341,9 @@ bool html_control::has_light_background() {
 
 void html_control::draw_image(px_render_context& context, rect r, substring source) {
     std::uint32_t texture = image_loader_ ? image_loader_->get_texture(source) : 0;
+    // An image still on its way shows nothing; the loader repaints the control when it arrives.
+    if (!texture && image_loader_ && !image_loader_->has_failed(source))
+        return;
     if (!texture) {
         broken_image_state& broken = broken_image();
         if (!broken.requested) {

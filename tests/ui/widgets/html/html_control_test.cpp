@@ -141,6 +141,21 @@ TEST_F(html_control_behaviour, a_transparent_root_paints_no_full_area_box) {
     }
 }
 
+TEST_F(html_control_behaviour, the_background_modifier_darkens_the_colour_the_scroll_bars_get) {
+    const SP<html_control> c(new html_control);
+    rgba8 color;
+    EXPECT_FALSE(c->background_color(color));
+    EXPECT_EQ(color, (rgba8{0xFFFFFFFF}));
+    c->set_html("<p>x</p>");
+    EXPECT_TRUE(c->background_color(color));
+    EXPECT_TRUE(c->has_light_background());
+    set_property(*c, "background_modifier", value("blend(#000 20%)"));
+    EXPECT_NE(get_property(*c, "background_modifier").string_value(), "");
+    EXPECT_TRUE(c->background_color(color));
+    EXPECT_LT(color.red(), 0x80u);
+    EXPECT_FALSE(c->has_light_background());
+}
+
 TEST_F(html_control_behaviour, command_links_run_through_the_menu_delegate_in_the_hosts_own_document) {
     const SP<html_control> c = open_links(true);
     ASSERT_NE(window_, nullptr);
@@ -271,12 +286,26 @@ TEST_F(html_control_behaviour, the_broken_image_is_requested_once_and_waiting_co
         EXPECT_EQ(first->ref_count(), 1);
         EXPECT_EQ(second->ref_count(), 1);
     }
-    context.clear();
-    first->draw(context, {0, 0, 100, 50});
-    bool drew_picture = false;
-    for (const test_support::recorded_call& call : context.calls_of("draw_rect"))
-        drew_picture |= call.arguments.find("texture=0") == std::string::npos;
-    EXPECT_TRUE(drew_picture) << context.log();
+    const auto drew_picture = [&](html_control& c) {
+        context.clear();
+        c.draw(context, {0, 0, 100, 50});
+        for (const test_support::recorded_call& call : context.calls_of("draw_rect"))
+            if (call.arguments.find("texture=0") == std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(drew_picture(*first)) << context.log();
+
+    // An image whose read has not finished shows nothing rather than the broken picture.
+    std::vector<std::unique_ptr<read_file_callback>> unanswered;
+    const SP<html_control> loading(
+        new html_control([&](substring, std::unique_ptr<read_file_callback> callback, std::uint64_t) {
+            unanswered.push_back(std::move(callback));
+        }));
+    loading->set_html("<body><img src='res://slow.png' style='width:20px;height:18px'></body>");
+    loading->set_bounds({0, 0, 100, 50});
+    EXPECT_FALSE(drew_picture(*loading)) << context.log();
+    EXPECT_EQ(unanswered.size(), 1u);
 }
 
 } // namespace
