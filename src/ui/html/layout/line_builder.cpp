@@ -64,8 +64,10 @@ public:
           available_width_(available_width), pen_x_(cursor.x - marker_width), nowrap_(white_space == 1),
           text_align_(text_align), output_(output) {}
 
+    // after_marker: the first item is a list marker, whose no-break space already separates it from
+    // the content, so whitespace right after it collapses as at the start of the context.
     void layout_items(const std::vector<inline_item>& items, document_point offset,
-                      const inline_insets& insets);
+                      const inline_insets& insets, bool after_marker = false);
 
     document_point finish() {
         if (!line_.runs.empty())
@@ -148,8 +150,10 @@ layout_run make_run(const inline_item& item, double x0, double x1, double y1, do
 }
 
 void line_builder::layout_items(const std::vector<inline_item>& items, document_point offset,
-                                const inline_insets& insets) {
+                                const inline_insets& insets, bool after_marker) {
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i == 1 && after_marker)
+            after_space_ = true;
         const inline_item& item = items[i];
         const bool first = i == 0;
         const bool last = i + 1 == items.size();
@@ -512,7 +516,7 @@ document_point layout_inline(const std::vector<inline_item>& items, document_poi
                              document_point offset, double available_width, std::int32_t white_space,
                              std::int32_t text_align, double marker_width, layout_result& output) {
     line_builder builder(cursor, available_width, white_space, text_align, marker_width, output);
-    builder.layout_items(items, offset, {});
+    builder.layout_items(items, offset, {}, marker_width > 0);
     return builder.finish();
 }
 

@@ -179,6 +179,13 @@ TEST(layout_golden, documents_match_their_dumps) {
          "box html 0,0 50,10 bg FFFFFFFF\n"
          "box span 0,-2 72,14 bg FFFF0000\n"
          "size 72,10\n"},
+        {"whitespace after a list marker collapses",
+         "<ul style='margin:0;padding-left:20px'><li>\n  aa</li></ul>", 100,
+         "line 4,0 36,16 base 12\n"
+         "  '\xE2\x80\xA2\xC2\xA0' 4,0 20,16\n"
+         "  'aa' 20,0 36,16\n"
+         "box html 0,0 100,16 bg FFFFFFFF\n"
+         "size 36,16\n"},
     };
     for (const golden_case& c : cases) {
         SCOPED_TRACE(c.name);
