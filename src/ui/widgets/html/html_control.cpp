@@ -208,7 +208,9 @@ void html_control::layout_for_width(double width) {
         layout_ = {};
         return;
     }
-    const double document_width = width > 0 ? width / ui_scale : std::numeric_limits<double>::max();
+    // No width, or an unbounded one, lays out as wide as the content wants.
+    const double document_width =
+        width > 0 && std::isfinite(width) ? width / ui_scale : std::numeric_limits<double>::max();
     layout_ = zarirevu::layout_document(*document_, document_width);
 }
 

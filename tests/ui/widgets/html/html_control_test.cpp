@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -89,6 +90,8 @@ TEST_F(html_control_behaviour, measure_cache_reuses_a_wider_entry_while_the_cont
     EXPECT_EQ(narrow.maximum, narrow.preferred);
     EXPECT_EQ(c->measure({500, 1000}).preferred, (vec2{350, 20}));
     EXPECT_EQ(c->layouts, 2);
+    // An unbounded width lays out as wide as the content wants.
+    EXPECT_EQ(c->measure({std::numeric_limits<double>::infinity(), 1000}).preferred, (vec2{350, 20}));
 }
 
 TEST_F(html_control_behaviour, set_html_rebuilds_only_for_new_text_or_mode_and_plain_text_shows_markup) {
