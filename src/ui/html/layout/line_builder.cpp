@@ -97,8 +97,10 @@ private:
         space_run_at_break_ = false;
         after_space_ = false;
     }
-    void start_line() {
+    // expected_runs: room for as many runs as the line before held, saving the growth steps.
+    void start_line(std::size_t expected_runs = 0) {
         line_ = layout_line{};
+        line_.runs.reserve(expected_runs);
         run_offsets_.clear();
         line_top_ = first_top_ + total_height_;
         break_count_ = 0;
@@ -457,8 +459,9 @@ void line_builder::finish_line(double carried_shift) {
         output_.boxes.push_back(box);
     }
     pending_boxes_.clear();
+    const std::size_t run_count = line_.runs.size();
     output_.lines.push_back(std::move(line_));
-    start_line();
+    start_line(run_count);
 }
 
 // Cuts every open inline box into its piece on this line. A box that goes on past the line loses its
