@@ -26,7 +26,9 @@ struct bench_face : zarirevu::font_face {
 
 struct bench_fonts : zarirevu::font_factory {
     bool font_exists(substring) override { return true; }
-    zarirevu::font_face* create_face(substring, float, std::int32_t) override { return new bench_face; }
+    zarirevu::font_face_ptr create_face(substring, float, std::int32_t) override {
+        return own(new bench_face);
+    }
     void destroy_face(zarirevu::font_face* face) override { delete face; }
 };
 

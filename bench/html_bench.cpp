@@ -1,11 +1,19 @@
 // Parsing and styling a commit-details document: a typical 3 KB one and a 1 MB one (a huge commit
-// message), with a font factory that measures nothing.
+// message), with a font factory that measures nothing; laying them out, and the 3 KB one shown by
+// the HTML control with the platform's fonts: laid out at 600 px, painted into a raster context and
+// measured again from the cache.
+#include "render/raster/skia_render_context.h"
+#include "render/texture/texture_cache.h"
 #include "ui/html/dom/document.h"
+#include "ui/html/layout/layout.h"
 #include "ui/html/style/cascade.h"
+#include "ui/widgets/html/html_control.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,7 +25,9 @@ struct bench_face : zarirevu::font_face {
 
 struct bench_factory : zarirevu::font_factory {
     bool font_exists(substring) override { return true; }
-    zarirevu::font_face* create_face(substring, float, std::int32_t) override { return new bench_face; }
+    zarirevu::font_face_ptr create_face(substring, float, std::int32_t) override {
+        return own(new bench_face);
+    }
     void destroy_face(zarirevu::font_face* face) override { delete face; }
 };
 
@@ -68,6 +78,86 @@ void commit_details_1mb(benchmark::State& state) {
 
 BENCHMARK(commit_details_3kb)->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_details_1mb)->Unit(benchmark::kMillisecond);
+
+void layout_1mb_at_800(benchmark::State& state) {
+    const std::string text = commit_document(1024 * 1024);
+    bench_factory fonts;
+    zarirevu::document doc(&fonts, nullptr);
+    doc.load_html(substring(text));
+    doc.apply_styles(substring(zarirevu::builtin_style_sheet), substring(host_sheet),
+                     zarirevu::style_state{});
+    for (auto _ : state) {
+        const zarirevu::layout_result result = zarirevu::layout_document(doc, 800);
+        benchmark::DoNotOptimize(result.lines.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(layout_1mb_at_800)->Unit(benchmark::kMillisecond);
+
+// The 3 KB document in an HTML control 600 wide with the platform's fonts, and a raster target
+// as tall as the document.
+struct shown_commit {
+    static constexpr double width = 600;
+    SP<html_control> control{new html_control};
+    std::vector<std::uint32_t> pixels;
+    int height = 0;
+
+    shown_commit() {
+        install_raster_renderer();
+        control->set_style({host_sheet, "", 0});
+        control->set_html(commit_document(3 * 1024));
+        height = int(std::ceil(control->measure({width, 1e6}).preferred.y));
+        control->set_bounds({0, 0, width, double(height)});
+        pixels.resize(std::size_t(width) * std::size_t(height));
+    }
+
+    void paint() {
+        skia_render_context context(&global_texture_cache(),
+                                    pixel_access{pixels.data(), int(width), height, int(width)},
+                                    pixel_rect{0, 0, int(width), height}, 0, 1.0);
+        control->draw(context, {0, 0, width, double(height)});
+    }
+};
+
+void commit_details_3kb_layout_at_600(benchmark::State& state) {
+    shown_commit shown;
+    for (auto _ : state) {
+        const zarirevu::layout_result result = zarirevu::layout_document(*shown.control->document(), 600);
+        benchmark::DoNotOptimize(result.lines.data());
+    }
+}
+BENCHMARK(commit_details_3kb_layout_at_600)->Unit(benchmark::kMicrosecond);
+
+void commit_details_3kb_paint_at_600(benchmark::State& state) {
+    shown_commit shown;
+    shown.paint();
+    for (auto _ : state) {
+        shown.paint();
+        benchmark::DoNotOptimize(shown.pixels.data());
+    }
+}
+BENCHMARK(commit_details_3kb_paint_at_600)->Unit(benchmark::kMicrosecond);
+
+void commit_details_3kb_layout_and_paint_at_600(benchmark::State& state) {
+    shown_commit shown;
+    shown.paint();
+    double width = shown_commit::width;
+    for (auto _ : state) {
+        // A width the control has not laid out for, so that every round lays out again.
+        width = width == 600 ? 600.5 : 600;
+        shown.control->set_bounds({0, 0, width, double(shown.height)});
+        shown.paint();
+        benchmark::DoNotOptimize(shown.pixels.data());
+    }
+}
+BENCHMARK(commit_details_3kb_layout_and_paint_at_600)->Unit(benchmark::kMicrosecond);
+
+void measure_from_the_cache(benchmark::State& state) {
+    shown_commit shown;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shown.control->measure({shown_commit::width, 1e6}));
+}
+BENCHMARK(measure_from_the_cache)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

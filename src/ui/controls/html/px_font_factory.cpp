@@ -36,10 +36,10 @@ bool px_font_factory::font_exists(substring family) {
     return px_font_exists(platform_font_family(family).c_str());
 }
 
-zarirevu::font_face* px_font_factory::create_face(substring family, float size, std::int32_t style) {
+zarirevu::font_face_ptr px_font_factory::create_face(substring family, float size, std::int32_t style) {
     const theme_font_options options = theme_font_options(style) | font_options;
     px_font* font = px_get_font(platform_font_family(family).c_str(), size, options);
-    return new px_font_face(*font);
+    return own(new px_font_face(*font));
 }
 
 void px_font_factory::destroy_face(zarirevu::font_face* face) {

@@ -26,6 +26,8 @@ public:
     double width(substring text) override;
 
     px_font& font() const { return *font_; }
+    // The shared cache that measures this face's text and draws it.
+    font_glyph_cache& glyphs() const { return *glyphs_; }
 
 private:
     px_font* font_;
@@ -37,9 +39,11 @@ private:
 class px_font_factory : public zarirevu::font_factory {
 public:
     bool font_exists(substring family) override;
-    zarirevu::font_face* create_face(substring family, float size, std::int32_t style) override;
-    void destroy_face(zarirevu::font_face* face) override;
+    zarirevu::font_face_ptr create_face(substring family, float size, std::int32_t style) override;
 
     // ORed into every request; set from the control's style.
     theme_font_options font_options = 0;
+
+private:
+    void destroy_face(zarirevu::font_face* face) override;
 };

@@ -76,3 +76,11 @@ bool from_property_value(const value& v, rect& out) {
 bool from_property_value(const value& v, rgba8& out) {
     return value_to_color(v, out);
 }
+
+value to_property_value(const color_modifier& v) {
+    return value(v.to_string());
+}
+
+bool from_property_value(const value& v, color_modifier& out) {
+    return value_to_color_modifier(v, out);
+}

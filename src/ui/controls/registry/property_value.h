@@ -9,6 +9,7 @@
 #include "core/base/color.h"
 #include "core/json/json_value.h"
 #include "platform/geometry.h"
+#include "ui/html/color/color_modifier.h"
 
 value to_property_value(double v);
 value to_property_value(float v);
@@ -19,6 +20,8 @@ value to_property_value(const std::string& v);
 value to_property_value(vec2 v);
 value to_property_value(const rect& v);
 value to_property_value(rgba8 v);
+// Its canonical text.
+value to_property_value(const color_modifier& v);
 
 bool from_property_value(const value& v, double& out);
 bool from_property_value(const value& v, float& out);
@@ -33,6 +36,8 @@ bool from_property_value(const value& v, vec2& out);
 // n gives (n, n, n, n), [a, b] gives (a, b, a, b), four numbers give themselves.
 bool from_property_value(const value& v, rect& out);
 bool from_property_value(const value& v, rgba8& out);
+// A modifier text.
+bool from_property_value(const value& v, color_modifier& out);
 
 // Enumerations cross as their integers.
 template <class E>

@@ -53,6 +53,7 @@ public:
     std::string to_string() const;
     bool equals(const color_modifier& other) const;
     bool differs(const color_modifier& other) const { return !equals(other); }
+    friend bool operator==(const color_modifier& a, const color_modifier& b) { return a.equals(b); }
 
     std::vector<color_adjuster> adjusters;
 };

@@ -9,15 +9,19 @@ font_face::~font_face() = default;
 font_factory::~font_factory() = default;
 image_loader::~image_loader() = default;
 
+void font_face_deleter::operator()(font_face* face) const {
+    if (face)
+        factory->destroy_face(face);
+}
+
 document::document(font_factory* fonts, image_loader* images)
     : atoms_(4096, 4096), font_factory_(fonts), image_loader_(images) {
     insert_predefined_atoms(atoms_);
 }
 
 document::~document() {
-    for (font_face* face : faces_)
-        font_factory_->destroy_face(face);
-    // Members go in reverse order: the arena, the atom table, then the tree.
+    // Faces go back to the factory first; then the arena, the atom table and the tree.
+    faces_.clear();
 }
 
 memory_arena& document::arena() {
@@ -33,7 +37,7 @@ void document::set_root(std::unique_ptr<element_node> root) {
 font_face* document::get_font(std::span<const substring> families, float size, std::int32_t weight,
                               std::int32_t style) {
     const std::int32_t bits = (weight == 1 ? font_style_bold : 0) | (style == 1 ? font_style_italic : 0);
-    font_face* face = nullptr;
+    font_face_ptr face;
     for (const substring family : families) {
         if (font_factory_->font_exists(family)) {
             // The first family the factory knows decides, even when it then makes no face.
@@ -43,9 +47,10 @@ font_face* document::get_font(std::span<const substring> families, float size, s
     }
     if (!face)
         face = font_factory_->create_face(substring("serif"), size, bits);
-    if (face)
-        faces_.push_back(face);
-    return face;
+    if (!face)
+        return nullptr;
+    faces_.push_back(std::move(face));
+    return faces_.back().get();
 }
 
 element_node* document::find_body() const {

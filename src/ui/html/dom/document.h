@@ -56,7 +56,7 @@ private:
     std::unique_ptr<element_node> root_;
     atom_table atoms_;
     std::unique_ptr<memory_arena> arena_;
-    std::vector<font_face*> faces_;
+    std::vector<font_face_ptr> faces_;
     font_factory* font_factory_;
     image_loader* image_loader_;
 };

@@ -5,6 +5,7 @@
 #include "core/text/substring.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zarirevu {
 
@@ -20,12 +21,30 @@ public:
     virtual double width(substring text) = 0;
 };
 
+class font_factory;
+
+// Gives a face back to the factory that made it.
+struct font_face_deleter {
+    font_factory* factory = nullptr;
+    void operator()(font_face* face) const;
+};
+
+// A face owned by its holder; destroying the pointer returns the face to its factory.
+using font_face_ptr = std::unique_ptr<font_face, font_face_deleter>;
+
 class font_factory {
 public:
     virtual ~font_factory();
     virtual bool font_exists(substring family) = 0;
     // size in document pixels; style: font_style_* bits. Null when no face could be made.
-    virtual font_face* create_face(substring family, float size, std::int32_t style) = 0;
+    virtual font_face_ptr create_face(substring family, float size, std::int32_t style) = 0;
+
+protected:
+    // Wraps a face this factory made so that it comes back to destroy_face.
+    font_face_ptr own(font_face* face) { return font_face_ptr(face, font_face_deleter{this}); }
+
+private:
+    friend struct font_face_deleter;
     virtual void destroy_face(font_face* face) = 0;
 };
 

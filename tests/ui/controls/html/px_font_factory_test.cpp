@@ -32,11 +32,10 @@ TEST_F(px_font_factory_test, generic_families_map_to_the_platform_faces) {
     px_font_factory factory;
     EXPECT_TRUE(factory.font_exists(substring("MONOSPACE")));
     EXPECT_FALSE(factory.font_exists(substring("No Such Face 12345")));
-    zarirevu::font_face* face = factory.create_face(substring("MONOSPACE"), 13, zarirevu::font_style_bold);
-    auto* platform_face = static_cast<px_font_face*>(face);
+    zarirevu::font_face_ptr face = factory.create_face(substring("MONOSPACE"), 13, zarirevu::font_style_bold);
+    auto* platform_face = static_cast<px_font_face*>(face.get());
     EXPECT_EQ(platform_face->font().name, "Consolas");
     EXPECT_TRUE(platform_face->font().flags & font_option::bold);
-    factory.destroy_face(face);
 }
 
 TEST_F(px_font_factory_test, metrics_are_in_document_units_at_each_ui_scale) {
@@ -45,8 +44,8 @@ TEST_F(px_font_factory_test, metrics_are_in_document_units_at_each_ui_scale) {
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
         ui_scale = scale;
-        zarirevu::font_face* face = factory.create_face(substring("sans-serif"), 16, 0);
-        px_font& font = static_cast<px_font_face*>(face)->font();
+        zarirevu::font_face_ptr face = factory.create_face(substring("sans-serif"), 16, 0);
+        px_font& font = static_cast<px_font_face*>(face.get())->font();
         const std::int32_t uses = font.use_count;
         const font_ascent_descent_pair raw = font_ascent_descent(font);
         EXPECT_GT(raw.ascent, 0);
@@ -58,7 +57,7 @@ TEST_F(px_font_factory_test, metrics_are_in_document_units_at_each_ui_scale) {
             width_at_1 = width;
         else
             EXPECT_NEAR(width * 1.5, width_at_1, 1e-9);
-        factory.destroy_face(face);
+        face.reset();
         EXPECT_EQ(font.use_count, uses - 1);
     }
 }

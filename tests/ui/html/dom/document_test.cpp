@@ -32,14 +32,14 @@ struct fake_factory : font_factory {
     std::set<font_face*> live;
 
     bool font_exists(substring family) override { return known.count(family.to_string()) != 0; }
-    font_face* create_face(substring family, float, std::int32_t style) override {
+    font_face_ptr create_face(substring family, float, std::int32_t style) override {
         requests.push_back(family.to_string());
         styles.push_back(style);
         if (family == substring("broken"))
             return nullptr;
         font_face* face = new fake_face(family.to_string());
         live.insert(face);
-        return face;
+        return own(face);
     }
     void destroy_face(font_face* face) override {
         live.erase(face);

@@ -26,11 +26,11 @@ struct counting_factory : font_factory {
     int live = 0;
 
     bool font_exists(substring family) override { return family != substring("missing"); }
-    font_face* create_face(substring family, float size, std::int32_t style) override {
+    font_face_ptr create_face(substring family, float size, std::int32_t style) override {
         requests.push_back(family.to_string() + " " + std::to_string(int(size)) + " " +
                            std::to_string(style));
         ++live;
-        return new counted_face;
+        return own(new counted_face);
     }
     void destroy_face(font_face* face) override {
         --live;

@@ -4,9 +4,13 @@
 #include "tools/support/log_capture.h"
 #include "ui/html/dom/document.h"
 #include "ui/html/dom/html_atoms.h"
+#include "ui/html/layout/layout.h"
 #include "ui/html/parse/html_tree_builder.h"
 #include "ui/html/style/cascade.h"
 #include "ui/html/support/dom_dump.h"
+
+#include <cmath>
+#include <string>
 
 namespace zarirevu {
 
@@ -20,7 +24,7 @@ struct null_face : font_face {
 
 struct null_factory : font_factory {
     bool font_exists(substring) override { return true; }
-    font_face* create_face(substring, float, std::int32_t) override { return new null_face; }
+    font_face_ptr create_face(substring, float, std::int32_t) override { return own(new null_face); }
     void destroy_face(font_face* face) override { delete face; }
 };
 
@@ -51,6 +55,33 @@ std::string check_line(const std::string& line) {
     return "";
 }
 
+// Lays the document out at a few widths and asks the hit tests about a few points: nothing may come
+// out as not a number, and every run and box must say what it belongs to.
+std::string check_layouts(document& doc) {
+    for (const double width : {1e9, 300.0, 37.0, 1.0, 0.0}) {
+        const layout_result result = layout_document(doc, width);
+        if (std::isnan(result.size.x) || std::isnan(result.size.y))
+            return "layout size is not a number at width " + std::to_string(width);
+        for (const layout_line& line : result.lines) {
+            if (std::isnan(line.bounds.x0) || std::isnan(line.bounds.y0) || std::isnan(line.baseline))
+                return "line bounds are not numbers at width " + std::to_string(width);
+            for (const layout_run& run : line.runs)
+                if (!run.style || !run.node)
+                    return "a run without a style or node";
+        }
+        for (const paint_box& box : result.boxes)
+            if (!box.element)
+                return "a paint box without an element";
+        for (const document_point point :
+             {document_point{0, 0}, document_point{5, 5}, document_point{width / 2, result.size.y / 2},
+              document_point{-1, 1e6}}) {
+            node_at_point(result, point);
+            line_span_at(result, point);
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 std::string exercise_html(substring input) {
@@ -66,6 +97,8 @@ std::string exercise_html(substring input) {
             failure = "tree deeper than the cap";
         doc.apply_styles(substring(builtin_style_sheet), substring("p {--a: red; color: var(--a)}"),
                          style_state{});
+        if (failure.empty())
+            failure = check_layouts(doc);
     }
     for (const std::string& line : capture.lines()) {
         if (!failure.empty())

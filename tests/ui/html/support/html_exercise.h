@@ -1,4 +1,5 @@
-// Runs any bytes through the HTML parser and the cascade and checks what must hold for every input.
+// Runs any bytes through the HTML parser, the cascade and layout and checks what must hold for every
+// input.
 #pragma once
 
 #include "core/text/substring.h"
@@ -8,7 +9,8 @@
 namespace zarirevu {
 
 // Empty when every check held, otherwise what failed: no html root, a tree deeper than the parser's
-// cap, or a log line with a control character or more input than the bound.
+// cap, a log line with a control character or more input than the bound, or a layout with a value
+// that is not a number or a run or box that belongs to nothing.
 std::string exercise_html(substring input);
 
 } // namespace zarirevu
