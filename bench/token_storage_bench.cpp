@@ -25,8 +25,8 @@ namespace {
 class c_like_lexer : public Lexer {
 public:
     c_like_lexer() {
-        normal_.scope = &source_;
-        comment_.scope = &comment_scope_;
+        normal_.scope = source_;
+        comment_.scope = comment_scope_;
         comment_.parent = &normal_;
     }
     const lexer_state* initial_state() const override { return &normal_; }
@@ -34,7 +34,7 @@ public:
                            std::vector<token_run>& runs, int64_t, branch_record&, state_capture&) override {
         const lexer_state* state = start;
         const size_t body = length > 0 && line[length - 1] == U'\n' ? length - 1 : length;
-        auto emit = [&](size_t b, size_t e, const scope_path* scope) {
+        auto emit = [&](size_t b, size_t e, const scope_name* scope) {
             if (e > b)
                 cut_token_pieces(line + b, line + e, scope, runs);
         };
@@ -46,7 +46,7 @@ public:
                     ++j;
                 const bool closed = j + 1 < body;
                 const size_t end = closed ? j + 2 : body;
-                emit(i, end, &comment_scope_);
+                emit(i, end, comment_scope_);
                 i = end;
                 if (closed)
                     state = &normal_;
@@ -55,35 +55,35 @@ public:
             const char32_t c = line[i];
             const char32_t next = i + 1 < body ? line[i + 1] : 0;
             size_t end = i + 1;
-            const scope_path* scope = &punctuation_;
+            const scope_name* scope = punctuation_;
             if (c == U'/' && next == U'/') {
                 end = body;
-                scope = &line_comment_;
+                scope = line_comment_;
             } else if (c == U'/' && next == U'*') {
-                emit(i, i + 2, &comment_scope_);
+                emit(i, i + 2, comment_scope_);
                 state = &comment_;
                 i += 2;
                 continue;
             } else if (c == U'#' && i == 0) {
                 end = body;
-                scope = &preprocessor_;
+                scope = preprocessor_;
             } else if (c == U'"' || c == U'\'') {
                 while (end < body && line[end] != c)
                     end += line[end] == U'\\' ? 2 : 1;
                 end = std::min(end + 1, body);
-                scope = &string_;
+                scope = string_;
             } else if (std::isalpha(int(c)) || c == U'_') {
                 while (end < body && (std::isalnum(int(line[end])) || line[end] == U'_'))
                     ++end;
-                scope = &source_;
+                scope = source_;
             } else if (std::isdigit(int(c))) {
                 while (end < body && std::isalnum(int(line[end])))
                     ++end;
-                scope = &number_;
+                scope = number_;
             } else if (c == U' ' || c == U'\t') {
                 while (end < body && line[end] == c)
                     ++end;
-                scope = &source_;
+                scope = source_;
             }
             emit(i, end, scope);
             i = end;
@@ -94,13 +94,15 @@ public:
     }
 
 private:
-    scope_path source_{"source.c"};
-    scope_path comment_scope_{"comment.block.c"};
-    scope_path line_comment_{"comment.line.c"};
-    scope_path string_{"string.quoted.c"};
-    scope_path number_{"constant.numeric.c"};
-    scope_path punctuation_{"punctuation.c"};
-    scope_path preprocessor_{"meta.preprocessor.c"};
+    memory_arena scope_arena_{4096, 4096};
+    scope_name_table scopes_{scope_arena_};
+    const scope_name* source_ = scopes_.intern("source.c");
+    const scope_name* comment_scope_ = scopes_.intern("source.c comment.block.c");
+    const scope_name* line_comment_ = scopes_.intern("source.c comment.line.c");
+    const scope_name* string_ = scopes_.intern("source.c string.quoted.c");
+    const scope_name* number_ = scopes_.intern("source.c constant.numeric.c");
+    const scope_name* punctuation_ = scopes_.intern("source.c punctuation.c");
+    const scope_name* preprocessor_ = scopes_.intern("source.c meta.preprocessor.c");
     lexer_state normal_;
     lexer_state comment_;
 };

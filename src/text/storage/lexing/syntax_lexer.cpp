@@ -23,7 +23,7 @@ bool stands_alone(const char32_t* p, const char32_t* begin, const char32_t* end)
 
 } // namespace
 
-void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_path* scope,
+void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_name* scope,
                       std::vector<token_run>& runs) {
     const char32_t* p = begin;
     while (p < end) {

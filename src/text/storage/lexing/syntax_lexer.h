@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "text/scopes/names/scope_name_table.h"
 
 #include <atomic>
 #include <cstddef>
@@ -12,15 +13,10 @@
 #include <string>
 #include <vector>
 
-// An interned scope path; compared by address.
-struct scope_path {
-    std::string text;
-};
-
 // Opaque to the storage, which compares states by address and reads only these fields.
 struct lexer_state {
     // The scope given to text that is not lexed.
-    const scope_path* scope = nullptr;
+    const scope_name* scope = nullptr;
     const lexer_state* parent = nullptr;
     uint32_t branch_id = 0;
     // Copied into the branch flag of each run lexed in this state.
@@ -30,7 +26,7 @@ struct lexer_state {
 struct token_run {
     const char32_t* begin = nullptr;
     const char32_t* end = nullptr;
-    const scope_path* scope = nullptr;
+    const scope_name* scope = nullptr;
     // The state at the start of the run's line, on the first run of a line only.
     const lexer_state* state = nullptr;
     uint8_t branch_flag = 0;
@@ -45,7 +41,7 @@ inline constexpr size_t token_piece_limit = 255;
 // The token piece rule: cuts [begin, end) into runs of at most 255 code points, a line feed
 // alone, a run of tabs alone, text up to and including a run of spaces, and a single bracket or
 // slash between letters or digits apart. Every run gets the scope, no state and no flags.
-void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_path* scope,
+void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_name* scope,
                       std::vector<token_run>& runs);
 
 struct branch_point {
@@ -113,6 +109,8 @@ class Lexer {
 public:
     virtual ~Lexer() = default;
     virtual const lexer_state* initial_state() const = 0;
+    // The scope of the syntax's main context: what an empty text and phantoms carry.
+    virtual const scope_name* top_level_scope() const { return initial_state()->scope; }
     // Lexes one line: [line, line + length) ends with its line feed (the last line may lack it)
     // and a 0 follows. Appends the line's runs in text order and returns the state after the line.
     // A failed cross-line branch leaves a rewind request in branches.

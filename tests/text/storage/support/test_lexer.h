@@ -8,6 +8,9 @@
 
 #include <string>
 
+// Interned in one table for the whole test run, as a syntax's scope paths are.
+const scope_name* test_scope(substring text);
+
 class test_lexer : public Lexer {
 public:
     test_lexer();
@@ -22,13 +25,16 @@ public:
     // Lines handed to lex since the counter was last reset.
     int lexed_lines = 0;
 
-    scope_path source{"source.test"};
-    scope_path comment{"comment.block.test"};
-    scope_path line_comment{"comment.line.test"};
-    scope_path string{"string.quoted.test"};
-    scope_path number{"constant.numeric.test"};
-    scope_path tentative{"meta.tentative.test"};
-    scope_path invalid{"invalid.branch.test"};
+    const scope_name* top_level_scope() const override { return top; }
+
+    const scope_name* top = test_scope("source.test");
+    const scope_name* source = test_scope("source.test");
+    const scope_name* comment = test_scope("comment.block.test");
+    const scope_name* line_comment = test_scope("comment.line.test");
+    const scope_name* string = test_scope("string.quoted.test");
+    const scope_name* number = test_scope("constant.numeric.test");
+    const scope_name* tentative = test_scope("meta.tentative.test");
+    const scope_name* invalid = test_scope("invalid.branch.test");
 
 private:
     lexer_state normal_;
