@@ -258,7 +258,8 @@ void TokenStorage::insert_runs(chunk_cursor at, int64_t position, token_run* run
         token_run piece = run;
         for (; phantom != phantoms_.end() && phantom->start < run_end; ++phantom) {
             piece.end = run.begin + (phantom->start - starts[i]);
-            chunks.push_back(intern_chunk(piece, trailing[i]));
+            if (piece.end != piece.begin)
+                chunks.push_back(intern_chunk(piece, trailing[i]));
             chunks.push_back(phantom->chunk_ptr());
             piece.begin = piece.end;
         }

@@ -112,6 +112,7 @@ public:
     text_region scope_extent(int64_t position, bool at_position);
     // The start of a token whose scope the selector matches, or -1.
     int64_t find_selector(int64_t position, const scope_selector& selector, bool forward, int64_t distance);
+    size_t cached_selector_count() const { return selector_cache_.size(); }
 
     // Phantoms: objects anchored to regions of the text, owned by the storage from here on.
     void add_phantom(const void* key, uint64_t id, text_region region, std::unique_ptr<PhantomObject> object,
