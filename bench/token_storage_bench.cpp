@@ -1,5 +1,6 @@
 // The token storage on 10 MB of the project's own C++: loading in blocks at the end, single
-// typed characters each followed by highlighting a 100-line window, and one "/*" typed near the top.
+// typed characters each followed by highlighting a 100-line window, one "/*" typed near the top,
+// and row and column queries.
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/storage/model/token_storage.h"
@@ -244,6 +245,50 @@ void token_storage_edits(benchmark::State& state) {
 }
 
 BENCHMARK(token_storage_edits)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Row and column queries on the loaded text, at seeded random positions and rows.
+void token_storage_queries(benchmark::State& state) {
+    const std::u32string text = project_text();
+    if (text.empty()) {
+        state.SkipWithError("no C++ sources found beside the benchmark");
+        return;
+    }
+    c_like_loader loader;
+    SP<Syntax> syntax = make_sp<Syntax>(&loader);
+    TokenStorage storage(syntax);
+    lexer_scratch scratch;
+    storage.insert(0, u32_range(text), scratch);
+    storage.tokenise_to(storage.size());
+    constexpr int queries = 20000;
+    std::mt19937 random(20261215);
+    std::vector<int64_t> positions(queries);
+    std::vector<int32_t> rows(queries);
+    for (int i = 0; i < queries; ++i) {
+        positions[size_t(i)] = int64_t(random() % uint64_t(storage.size() + 1));
+        rows[size_t(i)] = int32_t(random() % uint32_t(storage.line_count()));
+    }
+    for (auto _ : state) {
+        int64_t sink = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (const int64_t p : positions) {
+            int32_t row, column, column16, column8;
+            storage.row_col_units(p, row, column, column16, column8);
+            sink += row + column16 + column8;
+        }
+        const double row_col_us = microseconds(std::chrono::steady_clock::now() - start) / queries;
+        start = std::chrono::steady_clock::now();
+        for (const int32_t row : rows)
+            sink += storage.text_point(row, 40, true);
+        const double text_point_us = microseconds(std::chrono::steady_clock::now() - start) / queries;
+        benchmark::DoNotOptimize(sink);
+        state.counters["row_col_units_us"] = row_col_us;
+        state.counters["text_point_us"] = text_point_us;
+        std::printf("row_col_units: %.3f us per call; text_point: %.3f us per call (goal: under 5 us)\n",
+                    row_col_us, text_point_us);
+    }
+}
+
+BENCHMARK(token_storage_queries)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -74,7 +74,9 @@ public:
         return storage_->selector_extent(position, selector, out);
     }
     // The token after (forward) or before the position, with its neighbours under the same scope.
-    text_region token_region(int64_t position, bool forward) { return storage_->scope_extent(position, forward); }
+    text_region token_region(int64_t position, bool forward) {
+        return storage_->scope_extent(position, forward);
+    }
 
     // Phantoms live in the storage; the buffer numbers them from 1 for its whole life and tells
     // its phantom listeners when they come and go.

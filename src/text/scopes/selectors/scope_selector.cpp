@@ -214,7 +214,8 @@ void scope_selector_list::add(substring text) {
 }
 
 bool scope_selector_list::matches(scope_atoms path) const {
-    return std::any_of(selectors_.begin(), selectors_.end(), [&](const auto& s) { return s.match(path) != 0; });
+    return std::any_of(selectors_.begin(), selectors_.end(),
+                       [&](const auto& s) { return s.match(path) != 0; });
 }
 
 int64_t scope_selector_list::best_match(scope_atoms path) const {

@@ -23,7 +23,8 @@ bool is_blank(char32_t c) {
 TokenStorage::TokenStorage(SP<Syntax> syntax)
     : spelling_selector_text(default_spelling_selector), syntax_(std::move(syntax)),
       arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
-      scope_atoms_(arena_block_size, arena_block_size), selector_nodes_(arena_block_size, 4 * arena_block_size) {}
+      scope_atoms_(arena_block_size, arena_block_size),
+      selector_nodes_(arena_block_size, 4 * arena_block_size) {}
 
 TokenStorage::~TokenStorage() = default;
 

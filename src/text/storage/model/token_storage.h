@@ -3,9 +3,9 @@
 // Owner's thread only; the one lock taken is the Syntax lock, around lexing.
 #pragma once
 
+#include "core/memory/atom_table.h"
 #include "core/memory/memory_arena.h"
 #include "core/memory/ref_counted.h"
-#include "core/memory/atom_table.h"
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/scopes/selectors/scope_selector.h"

@@ -97,8 +97,8 @@ void TokenStorage::place_phantom_chunk(size_t index) {
     }
     // Phantoms at one position stand in list order: after the one just before in the list when it
     // shares the start, else first.
-    const chunk* after = index > 0 && phantoms_[index - 1].start == record.start ? phantoms_[index - 1].chunk_ptr()
-                                                                                : nullptr;
+    const chunk* after =
+        index > 0 && phantoms_[index - 1].start == record.start ? phantoms_[index - 1].chunk_ptr() : nullptr;
     chunk_cursor at{c.node, c.index, 0};
     while (!tree_.is_begin(at)) {
         const chunk_cursor prev = tree_.prev_chunk(at);
@@ -127,8 +127,8 @@ void TokenStorage::erase_phantoms(const void* key) {
 }
 
 void TokenStorage::erase_phantoms_at(int64_t position) {
-    erase_phantom_records(extract_phantoms(
-        [&](const phantom_record& r) { return r.start == position && r.end == position; }));
+    erase_phantom_records(
+        extract_phantoms([&](const phantom_record& r) { return r.start == position && r.end == position; }));
 }
 
 // Takes the records' chunks out of the tree, joining the text chunks they split when those can

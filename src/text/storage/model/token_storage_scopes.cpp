@@ -90,7 +90,8 @@ bool TokenStorage::selector_extent(int64_t position, const std::string& selector
         start -= ch->count;
     }
     if (matched) {
-        for (chunk_cursor ahead = tree_.next_chunk(c); !tree_.is_end(ahead); ahead = tree_.next_chunk(ahead)) {
+        for (chunk_cursor ahead = tree_.next_chunk(c); !tree_.is_end(ahead);
+             ahead = tree_.next_chunk(ahead)) {
             const chunk* ch = tree_.chunk_at(ahead);
             if (ch->is_phantom())
                 continue;

@@ -17,7 +17,8 @@ TEST(text_buffer_phantoms, ids_count_from_one_and_listeners_hear_adds_and_erases
         const PhantomObject* first = object.get();
         EXPECT_EQ(f.buffer->add_phantom(&keys[0], {3, 3}, std::move(object), 0), 1u);
         EXPECT_EQ(first->id, 1u) << "the object learns its id";
-        EXPECT_EQ(f.buffer->add_phantom(&keys[1], {8, 2}, std::make_unique<counted_phantom>(&destroyed), 3), 2u);
+        EXPECT_EQ(f.buffer->add_phantom(&keys[1], {8, 2}, std::make_unique<counted_phantom>(&destroyed), 3),
+                  2u);
         EXPECT_EQ(told, 2);
         const text_region region = f.buffer->phantom_region(&keys[1]);
         EXPECT_EQ(region.a, 2);
@@ -26,7 +27,8 @@ TEST(text_buffer_phantoms, ids_count_from_one_and_listeners_hear_adds_and_erases
         f.buffer->erase_phantom(3);
         EXPECT_EQ(told, 4);
         EXPECT_EQ(destroyed, 2);
-        EXPECT_EQ(f.buffer->add_phantom(&keys[0], {0, 0}, std::make_unique<counted_phantom>(&destroyed), 0), 3u)
+        EXPECT_EQ(f.buffer->add_phantom(&keys[0], {0, 0}, std::make_unique<counted_phantom>(&destroyed), 0),
+                  3u)
             << "ids keep counting after removals";
         EXPECT_FALSE(f.buffer->refresh_phantoms());
         EXPECT_EQ(told, 5);

@@ -92,7 +92,8 @@ TEST(scope_selector, scores_follow_depth_length_and_operators) {
          repeated("y", 19, " ") + " " + repeated("a.b.c.d.e.f.g", 3, " "), UINT64_MAX},
     };
     for (const score_case& c : cases) {
-        EXPECT_EQ(tree_score(c.selector, c.path), c.score) << "tree: '" << c.selector << "' on '" << c.path << "'";
+        EXPECT_EQ(tree_score(c.selector, c.path), c.score)
+            << "tree: '" << c.selector << "' on '" << c.path << "'";
         EXPECT_EQ(compiled_score(c.selector, c.path), c.score)
             << "compiled: '" << c.selector << "' on '" << c.path << "'";
     }
@@ -100,8 +101,9 @@ TEST(scope_selector, scores_follow_depth_length_and_operators) {
 
 TEST(scope_selector, parse_errors_give_a_none_node_and_a_message) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"(", "Expected close bracket"}, {"(a", "Expected close bracket"}, {")", "Invalid token"},
-        {"a , , b", "Invalid token"},    {"& a", "Invalid token"},        {"a & (b", "Expected close bracket"},
+        {"(", "Expected close bracket"}, {"(a", "Expected close bracket"},
+        {")", "Invalid token"},          {"a , , b", "Invalid token"},
+        {"& a", "Invalid token"},        {"a & (b", "Expected close bracket"},
     };
     for (const auto& [text, message] : cases) {
         atom_table atoms;

@@ -16,8 +16,19 @@
 
 namespace {
 
-const char32_t alphabet[] = {U'a', U'b', U' ', U'\t', U'\n', U'/', U'*', U'`', U'(', U'1',
-                             U'\u00e9', U'\U0001F600', char32_t(0x110000)};
+const char32_t alphabet[] = {U'a',
+                             U'b',
+                             U' ',
+                             U'\t',
+                             U'\n',
+                             U'/',
+                             U'*',
+                             U'`',
+                             U'(',
+                             U'1',
+                             U'\u00e9',
+                             U'\U0001F600',
+                             char32_t(0x110000)};
 
 std::u32string random_text(std::mt19937& rng, int max_length) {
     std::u32string out;
@@ -245,8 +256,8 @@ TEST(token_storage_queries, random_edits_with_phantoms_match_the_models) {
             next_key += rng() % 2;
             f.storage.add_phantom(reinterpret_cast<const void*>(key), uint64_t(++added), {a, b},
                                   std::make_unique<counted_phantom>(&destroyed), kind);
-            model_phantom p{std::clamp<int64_t>(std::min(a, b), 0, n), std::clamp<int64_t>(std::max(a, b), 0, n),
-                            false, key, kind};
+            model_phantom p{std::clamp<int64_t>(std::min(a, b), 0, n),
+                            std::clamp<int64_t>(std::max(a, b), 0, n), false, key, kind};
             p.non_empty = p.start != p.end;
             phantoms.insert(std::upper_bound(phantoms.begin(), phantoms.end(), p, model_order), p);
         } else if (action == 3 && !phantoms.empty()) {

@@ -73,11 +73,10 @@ TEST(token_storage_scopes, selector_extent_runs_over_matching_tokens) {
         int64_t b;
     };
     const std::vector<extent_case> cases = {
-        {1, true, 0, 4},  // a matching token extends both ways, over the phantom
-        {4, true, 0, 4},  // the first position of a non-matching token after matching ones
-        {5, false, 0, 0}, // inside a non-matching token
-        {6, true, 6, 8},
-        {8, false, 0, 0}, // the end
+        {1, true, 0, 4},                    // a matching token extends both ways, over the phantom
+        {4, true, 0, 4},                    // the first position of a non-matching token after matching ones
+        {5, false, 0, 0},                   // inside a non-matching token
+        {6, true, 6, 8},  {8, false, 0, 0}, // the end
     };
     for (const extent_case& c : cases) {
         text_region out{-7, -7};
@@ -93,7 +92,8 @@ TEST(token_storage_scopes, selector_extent_runs_over_matching_tokens) {
 }
 
 TEST(token_storage_scopes, scope_extent_takes_tokens_whose_scope_starts_with_the_one_found) {
-    scoped_storage s({{U"ab", "source.t meta.m "}, {U"cd", "source.t meta.m string.s "}, {U"ef", "source.t "}});
+    scoped_storage s(
+        {{U"ab", "source.t meta.m "}, {U"cd", "source.t meta.m string.s "}, {U"ef", "source.t "}});
     struct extent_case {
         int64_t position;
         bool at_position;
@@ -101,7 +101,8 @@ TEST(token_storage_scopes, scope_extent_takes_tokens_whose_scope_starts_with_the
         int64_t b;
     };
     const std::vector<extent_case> cases = {
-        {1, true, 0, 4}, {3, true, 2, 4}, {0, false, 0, 4}, {2, false, 0, 4}, {5, true, 0, 6}, {6, false, 0, 6},
+        {1, true, 0, 4},  {3, true, 2, 4}, {0, false, 0, 4},
+        {2, false, 0, 4}, {5, true, 0, 6}, {6, false, 0, 6},
     };
     for (const extent_case& c : cases) {
         const text_region r = s.storage->scope_extent(c.position, c.at_position);
@@ -142,8 +143,9 @@ TEST(token_storage_scopes, token_in_source_code_tests_once_and_keeps_other_flags
         const char* scope;
         bool source;
     };
-    for (const source_case& c : {source_case{"source.c meta.block ", true}, source_case{"source.c comment.line ", false},
-                                 source_case{"text.plain ", false}}) {
+    for (const source_case& c :
+         {source_case{"source.c meta.block ", true}, source_case{"source.c comment.line ", false},
+          source_case{"text.plain ", false}}) {
         chunk token{};
         token.scope = test_scope(c.scope);
         token.flags = chunk_flag::blank;
@@ -181,8 +183,8 @@ TEST(token_storage_phantoms, ties_keep_addition_order_and_blocks_go_first) {
     int destroyed = 0;
     const char keys[4] = {};
     auto add = [&](int key, text_region region, uint8_t kind) {
-        f.storage.add_phantom(&keys[key], uint64_t(key + 1), region, std::make_unique<counted_phantom>(&destroyed),
-                              kind);
+        f.storage.add_phantom(&keys[key], uint64_t(key + 1), region,
+                              std::make_unique<counted_phantom>(&destroyed), kind);
     };
     add(0, {4, 4}, 0);
     add(1, {4, 4}, 2);
@@ -225,7 +227,8 @@ TEST(token_storage_phantoms, edits_move_and_drop_phantoms) {
     f.storage.add_phantom(&keys[2], 3, {20, 30}, std::make_unique<counted_phantom>(&destroyed), 0);
     EXPECT_EQ(f.storage.phantom_region(&keys[2]).a, 10) << "clamped to the size";
     f.insert(5, U"ab");
-    EXPECT_EQ(f.storage.phantom_region(&keys[0]).a, 5) << "typing at an empty phantom leaves it before the text";
+    EXPECT_EQ(f.storage.phantom_region(&keys[0]).a, 5)
+        << "typing at an empty phantom leaves it before the text";
     f.insert(3, U"x");
     EXPECT_EQ(f.storage.phantom_region(&keys[1]).a, 4) << "typing at a region's start moves the region";
     EXPECT_EQ(f.storage.phantom_region(&keys[1]).b, 9);

@@ -24,7 +24,7 @@ struct run_view {
 inline std::vector<run_view> runs_of(TokenStorage& storage) {
     std::vector<run_view> out;
     for (const chunk* c : all_chunks(storage.tree()))
-        out.push_back({c->scope ? c->scope->text().to_string() : std::string(), std::u32string(c->characters(), c->count),
-                       c->state()});
+        out.push_back({c->scope ? c->scope->text().to_string() : std::string(),
+                       std::u32string(c->characters(), c->count), c->state()});
     return out;
 }
