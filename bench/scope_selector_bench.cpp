@@ -13,14 +13,35 @@
 namespace {
 
 const char* const scopes[] = {
-    "source.c",          "source.python",       "text.html.basic",        "meta.function.c",
-    "meta.block.c",      "meta.tag.block",      "meta.class.python",      "entity.name.function",
-    "entity.name.tag",   "entity.other.attribute-name", "string.quoted.double", "string.quoted.single",
-    "comment.line.double-slash", "comment.block.documentation", "constant.numeric.integer",
-    "constant.language", "keyword.control.flow", "keyword.operator.assignment", "storage.type.c",
-    "storage.modifier",  "support.function.builtin", "variable.parameter",   "variable.other.readwrite",
-    "punctuation.definition.string.begin", "punctuation.section.block.end", "markup.heading",
-    "markup.bold",       "invalid.illegal",     "meta.preprocessor.include",
+    "source.c",
+    "source.python",
+    "text.html.basic",
+    "meta.function.c",
+    "meta.block.c",
+    "meta.tag.block",
+    "meta.class.python",
+    "entity.name.function",
+    "entity.name.tag",
+    "entity.other.attribute-name",
+    "string.quoted.double",
+    "string.quoted.single",
+    "comment.line.double-slash",
+    "comment.block.documentation",
+    "constant.numeric.integer",
+    "constant.language",
+    "keyword.control.flow",
+    "keyword.operator.assignment",
+    "storage.type.c",
+    "storage.modifier",
+    "support.function.builtin",
+    "variable.parameter",
+    "variable.other.readwrite",
+    "punctuation.definition.string.begin",
+    "punctuation.section.block.end",
+    "markup.heading",
+    "markup.bold",
+    "invalid.illegal",
+    "meta.preprocessor.include",
 };
 
 std::string pick(std::mt19937& random, int atoms) {
@@ -53,8 +74,8 @@ std::vector<std::string> scheme_selectors() {
             out.push_back(pick(random, atoms) + " - " + pick(random, 2));
             break;
         default:
-            out.push_back("(" + pick(random, 1) + " " + pick(random, atoms) + ") & -" + pick(random, 1) + " | " +
-                          pick(random, 2));
+            out.push_back("(" + pick(random, 1) + " " + pick(random, atoms) + ") & -" + pick(random, 1) +
+                          " | " + pick(random, 2));
             break;
         }
     }
@@ -75,7 +96,8 @@ std::vector<std::string> scope_paths() {
 }
 
 // Splits every path once against the list's table, as a caller that caches paths does.
-std::vector<std::vector<uint64_t>> split_paths(const std::vector<std::string>& paths, const atom_table& atoms) {
+std::vector<std::vector<uint64_t>> split_paths(const std::vector<std::string>& paths,
+                                               const atom_table& atoms) {
     std::vector<std::vector<uint64_t>> out;
     for (const std::string& path : paths) {
         uint64_t entries[scope_atom_capacity];
@@ -98,8 +120,8 @@ void selector_list_all_matches(benchmark::State& state) {
         list.all_matches(view(paths[i++ % paths.size()]), matches);
         benchmark::DoNotOptimize(matches.data());
     }
-    state.counters["ns_per_query"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_query"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void selector_single_match(benchmark::State& state, bool compiled) {
@@ -121,8 +143,8 @@ void selector_single_match(benchmark::State& state, bool compiled) {
         sink += compiled ? programs[k % programs.size()].match(path) : trees[k % trees.size()]->match(path);
     }
     benchmark::DoNotOptimize(sink);
-    state.counters["ns_per_match"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_match"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void selector_match_compiled(benchmark::State& state) {
@@ -153,8 +175,8 @@ void selector_list_all_matches_tree(benchmark::State& state) {
         std::sort(scored.begin(), scored.end());
         benchmark::DoNotOptimize(scored.data());
     }
-    state.counters["ns_per_query"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_query"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(selector_list_all_matches);

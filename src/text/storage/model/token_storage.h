@@ -157,7 +157,7 @@ public:
     uint8_t line_ending_unknown = 1;
     uint32_t encoding = 0;
     int32_t fallback_encoding = 38;
-    // Kept as text until scope selectors exist; no dictionaries means no misspellings.
+    // The selector of the scopes whose words are spell-checked; no dictionaries means no misspellings.
     std::string spelling_selector_text;
 
 private:
