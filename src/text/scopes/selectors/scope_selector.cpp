@@ -154,29 +154,51 @@ scope_selector::scope_selector(substring text, atom_table& atoms, memory_arena& 
 void scope_selector::build(substring text, memory_arena& terms, const char** error) {
     auto nodes = std::make_unique<memory_arena>(arena_block_size, arena_block_size);
     const scope_selector_node* root = parse_scope_selector(text, *nodes, *atoms_, error);
-    if (compile_scope_selector(root, terms, terms_, operations_))
+    if (compile_scope_selector(root, terms, terms_, operations_)) {
+        steps_.reserve(operations_.size());
+        for (const scope_selector_operation& op : operations_) {
+            const scope_selector_term& term = terms_[op.term];
+            steps_.push_back(
+                {term.atoms, term.atom_count, term.negated, term.keep_score, op.input, op.output});
+            if (op.output != scope_selector_result_register)
+                highest_register_ = std::max(highest_register_, op.output);
+        }
         return;
+    }
     terms_.clear();
     operations_.clear();
     nodes_ = std::move(nodes);
     tree_ = root;
 }
 
+namespace {
+
+template <class Term>
+uint64_t term_value(const Term& term, scope_atoms path) {
+    const uint64_t score = score_scope_path(term.atoms, term.atom_count, path);
+    if (term.negated)
+        return score == 0 ? 1 : 0;
+    return term.keep_score || score == 0 ? score : 1;
+}
+
+} // namespace
+
 uint64_t scope_selector::match(scope_atoms path) const {
     if (tree_)
         return tree_->match(path);
-    uint64_t registers[scope_selector_registers] = {};
+    // Most rule selectors are one term: its value is the score.
+    if (steps_.size() == 1)
+        return term_value(steps_.front(), path);
+    // Only the registers the program uses are cleared: most selectors need a handful.
+    uint64_t registers[scope_selector_registers];
+    std::fill(registers, registers + highest_register_ + 1, 0);
+    registers[scope_selector_result_register] = 0;
     registers[0] = 1;
-    for (const scope_selector_operation& op : operations_) {
+    for (const step& op : steps_) {
         const uint64_t in = registers[op.input];
         if (in == 0)
             continue;
-        const scope_selector_term& term = terms_[op.term];
-        uint64_t value = score_scope_path(term.atoms, term.atom_count, path);
-        if (term.negated)
-            value = value == 0 ? 1 : 0;
-        else if (!term.keep_score && value != 0)
-            value = 1;
+        const uint64_t value = term_value(op, path);
         if (value == 0)
             continue;
         uint64_t& out = registers[op.output];
@@ -233,7 +255,9 @@ int64_t scope_selector_list::best_match(scope_atoms path) const {
 
 void scope_selector_list::all_matches(scope_atoms path, std::vector<size_t>& out) const {
     out.clear();
-    std::vector<std::pair<uint64_t, size_t>> scored;
+    // Rule sets are matched for every styled token: the scratch is kept per thread.
+    thread_local std::vector<std::pair<uint64_t, size_t>> scored;
+    scored.clear();
     for (size_t i = 0; i < selectors_.size(); ++i)
         if (const uint64_t score = selectors_[i].match(path))
             scored.emplace_back(score, i);

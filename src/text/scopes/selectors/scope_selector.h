@@ -54,6 +54,18 @@ private:
     std::unique_ptr<memory_arena> own_terms_;
     std::vector<scope_selector_term> terms_;
     std::vector<scope_selector_operation> operations_;
+    // The operations with their terms folded in, in the same order: what matching runs.
+    struct step {
+        const uint64_t* atoms;
+        uint64_t atom_count;
+        uint8_t negated;
+        uint8_t keep_score;
+        uint8_t input;
+        uint8_t output;
+    };
+    std::vector<step> steps_;
+    // The highest intermediate register the operations use (0 when none).
+    uint8_t highest_register_ = 0;
     // Only for the tree fallback.
     std::unique_ptr<memory_arena> nodes_;
     const scope_selector_node* tree_ = nullptr;

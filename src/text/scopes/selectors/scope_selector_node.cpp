@@ -216,26 +216,31 @@ uint64_t score_scope_path(const uint64_t* term, uint64_t term_count, scope_atoms
         return 1;
     if (path.empty())
         return 0;
+    auto scope_end = [&](size_t from) {
+        while (from < term_count && term[from] != scope_atom_separator)
+            ++from;
+        return from;
+    };
     uint64_t sum = 0;
     uint64_t depth = 1;
     size_t selector_scope = 0;
-    size_t path_scope = 0;
-    while (path_scope < path.count) {
-        size_t path_end = path_scope;
-        while (path_end < path.count && path.entries[path_end] != scope_atom_separator)
-            ++path_end;
-        size_t selector_end = selector_scope;
-        while (selector_end < term_count && term[selector_end] != scope_atom_separator)
-            ++selector_end;
+    size_t selector_end = scope_end(0);
+    for (size_t at = 0; at < path.count;) {
+        // Selector atoms are never separators, so a path scope that is too short mismatches.
         const size_t length = selector_end - selector_scope;
-        if (length <= path_end - path_scope &&
-            std::equal(term + selector_scope, term + selector_end, path.entries + path_scope)) {
+        bool fits = at + length <= path.count;
+        for (size_t k = 0; fits && k < length; ++k)
+            fits = path.entries[at + k] == term[selector_scope + k];
+        if (fits) {
             sum = saturating_add(sum, std::min<uint64_t>(length, 7) << (3 * depth));
             selector_scope = selector_end + 1;
             if (selector_scope >= term_count)
                 return sum;
+            selector_end = scope_end(selector_scope);
         }
-        path_scope = path_end + 1;
+        while (at < path.count && path.entries[at] != scope_atom_separator)
+            ++at;
+        ++at;
         if (depth < 20)
             ++depth;
     }

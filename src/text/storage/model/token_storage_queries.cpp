@@ -218,10 +218,32 @@ void TokenStorage::row_col_units(int64_t position, int32_t& row, int32_t& column
                                  int32_t& utf8_column) {
     position = std::clamp<int64_t>(position, 0, size());
     const int64_t r = row_at(position);
-    const int64_t line = row_start(r);
     row = int32_t(r);
-    column = int32_t(position - line);
     const chunk_cursor at = tree_.descend(position);
+    // Lines are short: walking back to the line start inside the node is the usual answer.
+    chunk_sums walked;
+    if (at.index < at.node->count)
+        walked = chunk_prefix(*at.node->chunks[at.index], at.offset);
+    for (uint32_t i = at.index; i-- > 0;) {
+        const chunk& ch = *at.node->chunks[i];
+        if (ch.is_line_break() || (i == 0 && !at.node->prev)) {
+            if (!ch.is_line_break())
+                walked.add(chunk_prefix(ch, ch.count));
+            column = int32_t(walked.characters);
+            utf16_column = int32_t(walked.utf16);
+            utf8_column = int32_t(walked.utf8);
+            return;
+        }
+        walked.add(chunk_prefix(ch, ch.count));
+    }
+    if (at.index == 0 && !at.node->prev) {
+        column = int32_t(walked.characters);
+        utf16_column = int32_t(walked.utf16);
+        utf8_column = int32_t(walked.utf8);
+        return;
+    }
+    const int64_t line = row_start(r);
+    column = int32_t(position - line);
     const chunk_cursor from = tree_.descend(line);
     chunk_sums units;
     if (from.node == at.node) {

@@ -327,6 +327,18 @@ TEST(token_storage_queries, query_edge_cases) {
     EXPECT_EQ(std::string(out, 2), "a?");
     EXPECT_EQ(mixed.storage.ascii_text({0, 2}, out, 0), 0);
     EXPECT_EQ(storage_fixture().storage.encoded_size(), std::make_pair(uint64_t(0), uint64_t(0)));
+
+    // A line whose start lies nodes before the position.
+    std::u32string long_line = U"x\n";
+    for (int i = 0; i < 1500; ++i)
+        long_line += U"a\u00e9 ";
+    storage_fixture across(long_line);
+    ASSERT_NE(across.storage.tree().first(), across.storage.tree().last());
+    across.storage.row_col_units(across.storage.size(), row, column, column16, column8);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 4500);
+    EXPECT_EQ(column16, 4500);
+    EXPECT_EQ(column8, 6000);
 }
 
 TEST(token_storage_queries, ascii_text_in_long_runs) {
