@@ -6,7 +6,9 @@ uint64_t TextBuffer::add_phantom(const void* key, text_region region, std::uniqu
     const uint64_t id = uint64_t(++phantom_counter_);
     if (object)
         object->id = id;
-    storage_->add_phantom(key, id, region, std::move(object), uint8_t(layout));
+    // Placements the storage does not know are laid out under the line, full width.
+    const uint8_t kind = layout < 0 || layout > 255 ? phantom_kind::under_line : uint8_t(layout);
+    storage_->add_phantom(key, id, region, std::move(object), kind);
     notify_callbacks(on_phantoms_changed_);
     return id;
 }

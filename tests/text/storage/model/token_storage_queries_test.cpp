@@ -296,6 +296,22 @@ TEST(token_storage_queries, random_edits_with_phantoms_match_the_models) {
     EXPECT_EQ(destroyed, added);
 }
 
+TEST(token_storage_queries, appending_to_an_unlexed_long_line_keeps_phantoms_in_place) {
+    int destroyed = 0;
+    storage_fixture f(std::u32string(16390, U'a'));
+    const char keys[3] = {};
+    f.storage.add_phantom(&keys[0], 1, {16389, 16389}, std::make_unique<counted_phantom>(&destroyed), 0);
+    f.storage.add_phantom(&keys[1], 2, {16390, 16390}, std::make_unique<counted_phantom>(&destroyed), 4);
+    f.storage.add_phantom(&keys[2], 3, {16100, 16390}, std::make_unique<counted_phantom>(&destroyed), 1);
+    f.insert(16390, U"xy\nz");
+    EXPECT_EQ(f.storage.phantom_region(&keys[0]).a, 16389);
+    EXPECT_EQ(f.storage.phantom_region(&keys[1]).a, 16390) << "text typed at an empty phantom goes after it";
+    EXPECT_EQ(f.storage.phantom_region(&keys[2]).b, 16390);
+    expect_phantom_chunks_follow_the_list(f.storage);
+    EXPECT_EQ(f.storage.size(), 16394);
+    EXPECT_EQ(destroyed, 0);
+}
+
 TEST(token_storage_queries, query_edge_cases) {
     storage_fixture f(U"ab\ncd\nef");
     TokenStorage& s = f.storage;
