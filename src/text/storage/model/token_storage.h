@@ -169,6 +169,8 @@ private:
 
     // Edits and lexing (token_storage_edit.cpp).
     void edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
+    // The edit's text and lexing part, once phantoms are adjusted.
+    void edit_text(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
     void append_to_long_line(int64_t last_line_start, u32_range text, lexer_scratch& scratch);
     void replace_lines(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
     void lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state, std::u32string text,
@@ -185,6 +187,7 @@ private:
     // Moves phantom regions for an edit that replaced [s, c) by n characters, before the chunks
     // change; phantoms whose region the edit emptied leave the list for the edit to destroy.
     void adjust_phantoms(int64_t s, int64_t c, int64_t n, std::vector<phantom_record>& removed);
+    void reorder_phantom_runs();
     // Where the chunks of a position's text start: before the phantoms that stand there.
     chunk_cursor before_phantoms(chunk_cursor at) const;
     // The run of phantom chunks at position: [first, end).
@@ -231,6 +234,8 @@ private:
     std::unordered_map<std::string, const scope_selector_node*> selector_cache_;
     // Sorted by phantom_order; last, so phantoms go before the chunks and syntax they point at.
     std::vector<phantom_record> phantoms_;
+    // Set when an edit re-sorted the list; the edit then puts the chunks in the same order.
+    bool phantoms_resorted_ = false;
 };
 
 // Whether a chunk's scope is source code outside comments; tested once per chunk and kept in

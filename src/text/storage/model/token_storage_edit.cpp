@@ -135,6 +135,12 @@ void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, l
     // Destroyed when the edit is done; their chunks leave the tree with the text they stood in.
     std::vector<phantom_record> removed_phantoms;
     adjust_phantoms(s, t, text.end - text.begin, removed_phantoms);
+    edit_text(s, t, text, is_replace, scratch);
+    if (phantoms_resorted_)
+        reorder_phantom_runs();
+}
+
+void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
     if (size() == 0) {
         const lexer_state* start = initial_state();
         const chunk_cursor at = tree_.erase_chunks(tree_.begin_cursor(), tree_.end_cursor());

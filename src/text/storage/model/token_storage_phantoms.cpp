@@ -226,6 +226,35 @@ void TokenStorage::adjust_phantoms(int64_t s, int64_t c, int64_t n, std::vector<
     std::vector<phantom_record> emptied =
         extract_phantoms([](const phantom_record& r) { return r.non_empty && r.start == r.end; });
     std::move(emptied.begin(), emptied.end(), std::back_inserter(removed));
-    if (d < 0 && !std::is_sorted(phantoms_.begin(), phantoms_.end(), phantom_order))
+    if (d < 0 && !std::is_sorted(phantoms_.begin(), phantoms_.end(), phantom_order)) {
         std::stable_sort(phantoms_.begin(), phantoms_.end(), phantom_order);
+        phantoms_resorted_ = true;
+    }
+}
+
+// A re-sort can reorder phantoms whose chunks the edit did not touch (their ends moved, their
+// start did not): their chunks are put back in list order, which the layout draws them in.
+void TokenStorage::reorder_phantom_runs() {
+    phantoms_resorted_ = false;
+    for (size_t first = 0; first < phantoms_.size();) {
+        size_t last = first + 1;
+        while (last < phantoms_.size() && phantoms_[last].start == phantoms_[first].start)
+            ++last;
+        if (last - first > 1) {
+            invalidate_locate_cache();
+            const auto [from, to] = phantom_run(phantoms_[first].start);
+            std::vector<chunk*> in_tree;
+            for (chunk_cursor c = from; c != to; c = tree_.next_chunk(c))
+                in_tree.push_back(tree_.chunk_at(c));
+            std::vector<chunk*> wanted;
+            for (size_t i = first; i < last; ++i)
+                wanted.push_back(phantoms_[i].chunk_ptr());
+            if (in_tree != wanted && in_tree.size() == wanted.size()) {
+                const chunk_cursor at = tree_.erase_chunks(from, to);
+                tree_.insert_chunks(at, wanted.data(), wanted.size());
+            }
+        }
+        first = last;
+    }
+    invalidate_locate_cache();
 }

@@ -160,7 +160,7 @@ void expect_phantom_chunks_follow_the_list(TokenStorage& storage) {
     const std::vector<phantom_record>& list = storage.phantoms();
     ASSERT_EQ(in_tree.size(), list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        EXPECT_EQ(in_tree[i].second, list[i].chunk_ptr()) << "phantom " << i;
+        EXPECT_EQ(in_tree[i].second, list[i].chunk_ptr()) << "phantom " << i << " at " << list[i].start;
         EXPECT_EQ(in_tree[i].first, list[i].start) << "phantom " << i;
     }
 }
@@ -287,11 +287,24 @@ TEST(token_storage_queries, random_edits_with_phantoms_match_the_models) {
             ASSERT_EQ(r.kind(), phantoms[i].kind) << i;
         }
         ASSERT_EQ(destroyed, added - int(phantoms.size())) << "removed objects are destroyed once";
+        // Lazy re-lexing replaces chunks around phantoms too.
+        if (round % 7 == 0)
+            f.storage.tokenise_to(f.storage.size());
         expect_phantom_chunks_follow_the_list(f.storage);
         ASSERT_EQ(f.text(), m.text);
         if (round % 5 == 0)
             expect_queries_match(f, m, rng);
     }
+    // Highlighting around the phantoms is what a fresh lexing of the text gives.
+    auto scope_per_character = [](TokenStorage& storage) {
+        storage.tokenise_to(storage.size());
+        std::vector<const scope_name*> out;
+        for (const chunk* c : all_chunks(storage.tree()))
+            out.insert(out.end(), c->count, c->scope);
+        return out;
+    };
+    storage_fixture fresh(m.text);
+    EXPECT_EQ(scope_per_character(f.storage), scope_per_character(fresh.storage));
     f.storage.clear();
     EXPECT_EQ(destroyed, added);
 }

@@ -239,6 +239,25 @@ TEST(token_storage_phantoms, edits_move_and_drop_phantoms) {
     EXPECT_EQ(f.text(), U"0189");
 }
 
+TEST(token_storage_phantoms, regions_that_become_equal_reorder_their_chunks_too) {
+    int destroyed = 0;
+    storage_fixture f(U"abc def ghi jkl");
+    const char keys[2] = {};
+    f.storage.add_phantom(&keys[0], 1, {4, 6}, std::make_unique<counted_phantom>(&destroyed), 1);
+    f.storage.add_phantom(&keys[1], 2, {4, 9}, std::make_unique<counted_phantom>(&destroyed), 3);
+    f.replace(6, 12, U"");
+    const std::vector<phantom_record>& list = f.storage.phantoms();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].key, &keys[1]) << "now identical, the block goes first";
+    std::vector<const chunk*> in_tree;
+    for (const chunk* c : all_chunks(f.storage.tree()))
+        if (c->is_phantom())
+            in_tree.push_back(c);
+    ASSERT_EQ(in_tree.size(), 2u);
+    EXPECT_EQ(in_tree[0], list[0].chunk_ptr());
+    EXPECT_EQ(in_tree[1], list[1].chunk_ptr());
+}
+
 TEST(token_storage_phantoms, refresh_reports_changed_objects_and_the_storage_destroys_the_rest) {
     int destroyed = 0;
     {
