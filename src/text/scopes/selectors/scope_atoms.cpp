@@ -52,6 +52,14 @@ scope_atoms intern_selector_atoms(substring text, uint64_t* entries, size_t capa
                  [&](substring name) { return uint64_t(reinterpret_cast<uintptr_t>(atoms.intern(name))); });
 }
 
+uint64_t scope_atom_mask(const uint64_t* entries, size_t count) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (entries[i] != scope_atom_separator && entries[i] != unknown_scope_atom)
+            mask |= uint64_t(1) << ((entries[i] * 0x9E3779B97F4A7C15ull) >> 58);
+    return mask;
+}
+
 atom_table& global_scope_atoms() {
     // Never destroyed: fixed selectors made on it may be used by other static destructors.
     static atom_table* table = new atom_table(4096, 4096);

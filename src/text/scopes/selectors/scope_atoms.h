@@ -22,6 +22,13 @@ struct scope_atoms {
     bool empty() const { return count == 0; }
 };
 
+// One bit per atom (by a hash of its address): a term can match a path only when the path's mask
+// holds every bit of the term's. Separators and unknown atoms add nothing.
+uint64_t scope_atom_mask(const uint64_t* entries, size_t count);
+inline uint64_t scope_atom_mask(scope_atoms atoms) {
+    return scope_atom_mask(atoms.entries, atoms.count);
+}
+
 // Looks atoms up only, so matching never grows the table.
 scope_atoms intern_scope_atoms(substring text, uint64_t* entries, size_t capacity, const atom_table& atoms);
 // Adds missing atoms; for selector terms while parsing.

@@ -158,8 +158,8 @@ void scope_selector::build(substring text, memory_arena& terms, const char** err
         steps_.reserve(operations_.size());
         for (const scope_selector_operation& op : operations_) {
             const scope_selector_term& term = terms_[op.term];
-            steps_.push_back(
-                {term.atoms, term.atom_count, term.negated, term.keep_score, op.input, op.output});
+            steps_.push_back({term.atoms, term.atom_count, scope_atom_mask(term.atoms, term.atom_count),
+                              term.negated, term.keep_score, op.input, op.output});
             if (op.output != scope_selector_result_register)
                 highest_register_ = std::max(highest_register_, op.output);
         }
@@ -173,9 +173,10 @@ void scope_selector::build(substring text, memory_arena& terms, const char** err
 
 namespace {
 
-template <class Term>
-uint64_t term_value(const Term& term, scope_atoms path) {
-    const uint64_t score = score_scope_path(term.atoms, term.atom_count, path);
+template <class Step>
+uint64_t term_value(const Step& term, scope_atoms path, uint64_t path_mask) {
+    const uint64_t score =
+        (term.mask & ~path_mask) != 0 ? 0 : score_scope_path(term.atoms, term.atom_count, path);
     if (term.negated)
         return score == 0 ? 1 : 0;
     return term.keep_score || score == 0 ? score : 1;
@@ -183,12 +184,12 @@ uint64_t term_value(const Term& term, scope_atoms path) {
 
 } // namespace
 
-uint64_t scope_selector::match(scope_atoms path) const {
+uint64_t scope_selector::match(scope_atoms path, uint64_t path_mask) const {
     if (tree_)
         return tree_->match(path);
     // Most rule selectors are one term: its value is the score.
     if (steps_.size() == 1)
-        return term_value(steps_.front(), path);
+        return term_value(steps_.front(), path, path_mask);
     // Only the registers the program uses are cleared: most selectors need a handful.
     uint64_t registers[scope_selector_registers];
     std::fill(registers, registers + highest_register_ + 1, 0);
@@ -198,7 +199,7 @@ uint64_t scope_selector::match(scope_atoms path) const {
         const uint64_t in = registers[op.input];
         if (in == 0)
             continue;
-        const uint64_t value = term_value(op, path);
+        const uint64_t value = term_value(op, path, path_mask);
         if (value == 0)
             continue;
         uint64_t& out = registers[op.output];
@@ -237,14 +238,15 @@ void scope_selector_list::add(substring text) {
 
 bool scope_selector_list::matches(scope_atoms path) const {
     return std::any_of(selectors_.begin(), selectors_.end(),
-                       [&](const auto& s) { return s.match(path) != 0; });
+                       [&, mask = scope_atom_mask(path)](const auto& s) { return s.match(path, mask) != 0; });
 }
 
 int64_t scope_selector_list::best_match(scope_atoms path) const {
     int64_t best = -1;
     uint64_t best_score = 0;
+    const uint64_t mask = scope_atom_mask(path);
     for (size_t i = 0; i < selectors_.size(); ++i) {
-        const uint64_t score = selectors_[i].match(path);
+        const uint64_t score = selectors_[i].match(path, mask);
         if (score > best_score) {
             best_score = score;
             best = int64_t(i);
@@ -258,8 +260,9 @@ void scope_selector_list::all_matches(scope_atoms path, std::vector<size_t>& out
     // Rule sets are matched for every styled token: the scratch is kept per thread.
     thread_local std::vector<std::pair<uint64_t, size_t>> scored;
     scored.clear();
+    const uint64_t mask = scope_atom_mask(path);
     for (size_t i = 0; i < selectors_.size(); ++i)
-        if (const uint64_t score = selectors_[i].match(path))
+        if (const uint64_t score = selectors_[i].match(path, mask))
             scored.emplace_back(score, i);
     std::sort(scored.begin(), scored.end());
     for (const auto& entry : scored)

@@ -36,7 +36,9 @@ public:
     scope_selector(scope_selector&&) noexcept = default;
     scope_selector& operator=(scope_selector&&) noexcept = default;
 
-    uint64_t match(scope_atoms path) const;
+    uint64_t match(scope_atoms path) const { return match(path, scope_atom_mask(path)); }
+    // With the path's scope_atom_mask, for callers that match one path many times.
+    uint64_t match(scope_atoms path, uint64_t path_mask) const;
     // Whether the scope path text scores above zero.
     bool matches_text(substring path) const;
     uint64_t match_text(substring path) const;
@@ -58,6 +60,7 @@ private:
     struct step {
         const uint64_t* atoms;
         uint64_t atom_count;
+        uint64_t mask;
         uint8_t negated;
         uint8_t keep_score;
         uint8_t input;
