@@ -1,5 +1,6 @@
 // The token storage on 10 MB of the project's own C++: loading in blocks at the end, single
-// typed characters each followed by highlighting a 100-line window, and one "/*" typed near the top.
+// typed characters each followed by highlighting a 100-line window, one "/*" typed near the top,
+// and row and column queries.
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/storage/model/token_storage.h"
@@ -25,8 +26,8 @@ namespace {
 class c_like_lexer : public Lexer {
 public:
     c_like_lexer() {
-        normal_.scope = &source_;
-        comment_.scope = &comment_scope_;
+        normal_.scope = source_;
+        comment_.scope = comment_scope_;
         comment_.parent = &normal_;
     }
     const lexer_state* initial_state() const override { return &normal_; }
@@ -34,7 +35,7 @@ public:
                            std::vector<token_run>& runs, int64_t, branch_record&, state_capture&) override {
         const lexer_state* state = start;
         const size_t body = length > 0 && line[length - 1] == U'\n' ? length - 1 : length;
-        auto emit = [&](size_t b, size_t e, const scope_path* scope) {
+        auto emit = [&](size_t b, size_t e, const scope_name* scope) {
             if (e > b)
                 cut_token_pieces(line + b, line + e, scope, runs);
         };
@@ -46,7 +47,7 @@ public:
                     ++j;
                 const bool closed = j + 1 < body;
                 const size_t end = closed ? j + 2 : body;
-                emit(i, end, &comment_scope_);
+                emit(i, end, comment_scope_);
                 i = end;
                 if (closed)
                     state = &normal_;
@@ -55,35 +56,35 @@ public:
             const char32_t c = line[i];
             const char32_t next = i + 1 < body ? line[i + 1] : 0;
             size_t end = i + 1;
-            const scope_path* scope = &punctuation_;
+            const scope_name* scope = punctuation_;
             if (c == U'/' && next == U'/') {
                 end = body;
-                scope = &line_comment_;
+                scope = line_comment_;
             } else if (c == U'/' && next == U'*') {
-                emit(i, i + 2, &comment_scope_);
+                emit(i, i + 2, comment_scope_);
                 state = &comment_;
                 i += 2;
                 continue;
             } else if (c == U'#' && i == 0) {
                 end = body;
-                scope = &preprocessor_;
+                scope = preprocessor_;
             } else if (c == U'"' || c == U'\'') {
                 while (end < body && line[end] != c)
                     end += line[end] == U'\\' ? 2 : 1;
                 end = std::min(end + 1, body);
-                scope = &string_;
+                scope = string_;
             } else if (std::isalpha(int(c)) || c == U'_') {
                 while (end < body && (std::isalnum(int(line[end])) || line[end] == U'_'))
                     ++end;
-                scope = &source_;
+                scope = source_;
             } else if (std::isdigit(int(c))) {
                 while (end < body && std::isalnum(int(line[end])))
                     ++end;
-                scope = &number_;
+                scope = number_;
             } else if (c == U' ' || c == U'\t') {
                 while (end < body && line[end] == c)
                     ++end;
-                scope = &source_;
+                scope = source_;
             }
             emit(i, end, scope);
             i = end;
@@ -94,13 +95,15 @@ public:
     }
 
 private:
-    scope_path source_{"source.c"};
-    scope_path comment_scope_{"comment.block.c"};
-    scope_path line_comment_{"comment.line.c"};
-    scope_path string_{"string.quoted.c"};
-    scope_path number_{"constant.numeric.c"};
-    scope_path punctuation_{"punctuation.c"};
-    scope_path preprocessor_{"meta.preprocessor.c"};
+    memory_arena scope_arena_{4096, 4096};
+    scope_name_table scopes_{scope_arena_};
+    const scope_name* source_ = scopes_.intern("source.c");
+    const scope_name* comment_scope_ = scopes_.intern("source.c comment.block.c");
+    const scope_name* line_comment_ = scopes_.intern("source.c comment.line.c");
+    const scope_name* string_ = scopes_.intern("source.c string.quoted.c");
+    const scope_name* number_ = scopes_.intern("source.c constant.numeric.c");
+    const scope_name* punctuation_ = scopes_.intern("source.c punctuation.c");
+    const scope_name* preprocessor_ = scopes_.intern("source.c meta.preprocessor.c");
     lexer_state normal_;
     lexer_state comment_;
 };
@@ -242,6 +245,50 @@ void token_storage_edits(benchmark::State& state) {
 }
 
 BENCHMARK(token_storage_edits)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Row and column queries on the loaded text, at seeded random positions and rows.
+void token_storage_queries(benchmark::State& state) {
+    const std::u32string text = project_text();
+    if (text.empty()) {
+        state.SkipWithError("no C++ sources found beside the benchmark");
+        return;
+    }
+    c_like_loader loader;
+    SP<Syntax> syntax = make_sp<Syntax>(&loader);
+    TokenStorage storage(syntax);
+    lexer_scratch scratch;
+    storage.insert(0, u32_range(text), scratch);
+    storage.tokenise_to(storage.size());
+    constexpr int queries = 20000;
+    std::mt19937 random(20261215);
+    std::vector<int64_t> positions(queries);
+    std::vector<int32_t> rows(queries);
+    for (int i = 0; i < queries; ++i) {
+        positions[size_t(i)] = int64_t(random() % uint64_t(storage.size() + 1));
+        rows[size_t(i)] = int32_t(random() % uint32_t(storage.line_count()));
+    }
+    for (auto _ : state) {
+        int64_t sink = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (const int64_t p : positions) {
+            int32_t row, column, column16, column8;
+            storage.row_col_units(p, row, column, column16, column8);
+            sink += row + column16 + column8;
+        }
+        const double row_col_us = microseconds(std::chrono::steady_clock::now() - start) / queries;
+        start = std::chrono::steady_clock::now();
+        for (const int32_t row : rows)
+            sink += storage.text_point(row, 40, true);
+        const double text_point_us = microseconds(std::chrono::steady_clock::now() - start) / queries;
+        benchmark::DoNotOptimize(sink);
+        state.counters["row_col_units_us"] = row_col_us;
+        state.counters["text_point_us"] = text_point_us;
+        std::printf("row_col_units: %.3f us per call; text_point: %.3f us per call (goal: under 5 us)\n",
+                    row_col_us, text_point_us);
+    }
+}
+
+BENCHMARK(token_storage_queries)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

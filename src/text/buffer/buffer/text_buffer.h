@@ -64,6 +64,31 @@ public:
     int64_t line_breaks_in(text_region region);
     TokenStorage& storage() { return *storage_; }
 
+    // Scopes, from the storage (which brings highlighting up to the position first).
+    const scope_name* scope_at(int64_t position) { return storage_->scope_at(position); }
+    bool match_selector(int64_t position, const std::string& selector) {
+        return storage_->match_selector(position, selector) != 0;
+    }
+    // The run of tokens around the position whose scope the selector matches.
+    bool selector_region(int64_t position, const std::string& selector, text_region& out) {
+        return storage_->selector_extent(position, selector, out);
+    }
+    // The token after (forward) or before the position, with its neighbours under the same scope.
+    text_region token_region(int64_t position, bool forward) {
+        return storage_->scope_extent(position, forward);
+    }
+
+    // Phantoms live in the storage; the buffer numbers them from 1 for its whole life and tells
+    // its phantom listeners when they come and go.
+    uint64_t add_phantom(const void* key, text_region region, std::unique_ptr<PhantomObject> object,
+                         int32_t layout);
+    void erase_phantoms(const void* key);
+    // The empty phantoms at the position.
+    void erase_phantom(int64_t position);
+    text_region phantom_region(const void* key) const { return storage_->phantom_region(key); }
+    // No listener is told: only the layout changes.
+    bool refresh_phantoms() { return storage_->refresh_phantoms(); }
+
     // Lines end at a line feed, which belongs to the line it ends.
     int64_t line_start(int64_t position);
     int64_t line_end(int64_t position);
@@ -220,6 +245,8 @@ private:
     bool updating_mirrors_ = false;
 
     int32_t group_counter_ = 0;
+    // The last phantom id given out.
+    int32_t phantom_counter_ = 0;
     command_table command_table_;
     undo_stack undo_;
     undo_stack parked_;

@@ -4,17 +4,7 @@
 
 position_figures TextBuffer::figures_at(int64_t position) {
     position_figures figures;
-    storage_->row_col(position, figures.row, figures.column);
-    figures.column_utf16 = 0;
-    figures.column_utf8 = 0;
-    if (figures.column == 0)
-        return figures;
-    const int64_t start = storage_->row_start(figures.row);
-    const std::u32string line = storage_->text(start, start + figures.column);
-    for (char32_t c : line) {
-        figures.column_utf16 += int32_t(utf16_units(c));
-        figures.column_utf8 += int32_t(utf8_units(c));
-    }
+    storage_->row_col_units(position, figures.row, figures.column, figures.column_utf16, figures.column_utf8);
     return figures;
 }
 

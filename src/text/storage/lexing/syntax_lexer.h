@@ -19,7 +19,7 @@ using scope_path = scope_name;
 // Opaque to the storage, which compares states by address and reads only these fields.
 struct lexer_state {
     // The scope given to text that is not lexed.
-    const scope_path* scope = nullptr;
+    const scope_name* scope = nullptr;
     const lexer_state* parent = nullptr;
     uint32_t branch_id = 0;
     // Copied into the branch flag of each run lexed in this state.
@@ -29,7 +29,7 @@ struct lexer_state {
 struct token_run {
     const char32_t* begin = nullptr;
     const char32_t* end = nullptr;
-    const scope_path* scope = nullptr;
+    const scope_name* scope = nullptr;
     // The state at the start of the run's line, on the first run of a line only.
     const lexer_state* state = nullptr;
     uint8_t branch_flag = 0;
@@ -116,6 +116,8 @@ class Lexer {
 public:
     virtual ~Lexer() = default;
     virtual const lexer_state* initial_state() const = 0;
+    // The scope of the syntax's main context: what an empty text and phantoms carry.
+    virtual const scope_name* top_level_scope() const { return initial_state()->scope; }
     // Lexes one line: [line, line + length) ends with its line feed (the last line may lack it)
     // and a 0 follows. Appends the line's runs in text order and returns the state after the line.
     // A failed cross-line branch leaves a rewind request in branches.

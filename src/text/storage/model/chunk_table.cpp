@@ -3,7 +3,7 @@
 
 #include "core/memory/hash.h"
 
-uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_path* scope,
+uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_name* scope,
                     const lexer_state* state) {
     const uint64_t seed = reinterpret_cast<uintptr_t>(scope) ^ reinterpret_cast<uintptr_t>(state);
     return mx3_hash(code_points, count * sizeof(char32_t), seed);

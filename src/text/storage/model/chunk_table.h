@@ -9,7 +9,7 @@
 #include <memory>
 
 // mx3 of the code points (4 bytes each), seeded with scope XOR state (0 without a state).
-uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_path* scope,
+uint64_t chunk_hash(const char32_t* code_points, size_t count, const scope_name* scope,
                     const lexer_state* state);
 uint64_t chunk_hash(const chunk& c);
 

@@ -22,7 +22,9 @@ bool is_blank(char32_t c) {
 
 TokenStorage::TokenStorage(SP<Syntax> syntax)
     : spelling_selector_text(default_spelling_selector), syntax_(std::move(syntax)),
-      arena_(arena_block_size, arena_block_size), tree_(this, &layouts_) {}
+      arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
+      scope_atoms_(arena_block_size, arena_block_size),
+      selector_nodes_(arena_block_size, 4 * arena_block_size) {}
 
 TokenStorage::~TokenStorage() = default;
 
@@ -70,16 +72,36 @@ void TokenStorage::set_syntax(SP<Syntax> syntax) {
     if (syntax == syntax_)
         return;
     syntax_ = std::move(syntax);
-    if (size() > 0)
+    if (size() > 0) {
         relex_all();
-    else
-        clear();
+        return;
+    }
+    std::vector<phantom_record> kept = std::move(phantoms_);
+    clear();
+    restore_phantoms(std::move(kept));
 }
 
+// The phantoms stay where they are: the text is the same.
 void TokenStorage::relex_all() {
     const std::u32string all = text(0, size());
+    std::vector<phantom_record> kept = std::move(phantoms_);
     clear();
     insert(0, u32_range(all), own_scratch_);
+    restore_phantoms(std::move(kept));
+}
+
+void TokenStorage::restore_phantoms(std::vector<phantom_record> records) {
+    if (records.empty())
+        return;
+    const ::scope_name* top = top_level_scope();
+    for (phantom_record& r : records) {
+        r.owned->header.scope = top;
+        r.start = std::min(r.start, size());
+        r.end = std::min(r.end, size());
+        phantoms_.push_back(std::move(r));
+        place_phantom_chunk(phantoms_.size() - 1);
+        invalidate_locate_cache();
+    }
 }
 
 void TokenStorage::clear() {
@@ -91,6 +113,7 @@ void TokenStorage::clear() {
     relex_points_.clear();
     branches_.reset_scratch();
     branches_.first_dirty_line = branches_.pending_relex = branches_.rewind_position = -1;
+    phantoms_.clear();
 }
 
 const lexer_state* TokenStorage::line_state(chunk_cursor at) {
@@ -135,7 +158,7 @@ chunk_cursor TokenStorage::locate(int64_t position) {
             return it.cursor;
         }
     }
-    locate_cache_ = {tree_.descend(position), position};
+    locate_cache_ = {tree_.descend(position), position, &tree_};
     locate_valid_ = true;
     return locate_cache_.cursor;
 }
@@ -192,18 +215,24 @@ chunk* TokenStorage::intern_chunk(const token_run& run, bool trailing_blank) {
     return c;
 }
 
+// Phantoms whose position lies in the inserted stretch (its ends included) are put back in among
+// the new chunks by position; one strictly inside a run splits it.
 void TokenStorage::insert_runs(chunk_cursor at, int64_t position, token_run* runs, size_t count) {
     invalidate_locate_cache();
-    if (count == 0)
-        return;
     std::vector<int64_t> starts(count);
     int64_t p = position;
     for (size_t i = 0; i < count; ++i) {
         starts[i] = p;
         p += runs[i].end - runs[i].begin;
     }
-    std::vector<chunk*> chunks;
-    chunks.reserve(count);
+    const int64_t last = p;
+    auto phantom = std::lower_bound(phantoms_.begin(), phantoms_.end(), position,
+                                    [](const phantom_record& r, int64_t at) { return r.start < at; });
+    const bool has_phantoms = phantom != phantoms_.end() && phantom->start <= last;
+    if (count == 0 && !has_phantoms)
+        return;
+    // Flags belong to whole runs; every piece of a run shares them.
+    std::vector<uint8_t> trailing(count, 0);
     bool trailing_blank = true;
     for (size_t i = count; i-- > 0;) {
         token_run& run = runs[i];
@@ -212,14 +241,34 @@ void TokenStorage::insert_runs(chunk_cursor at, int64_t position, token_run* run
         run.branch_flag = branches_.contains(starts[i]) ? 1 : 0;
         if (run.end - run.begin == 1 && *run.begin == U'\n') {
             trailing_blank = true;
-            chunks.push_back(intern_chunk(run, false));
             continue;
         }
-        chunks.push_back(intern_chunk(run, trailing_blank));
+        trailing[i] = trailing_blank;
         if (!std::all_of(run.begin, run.end, is_blank))
             trailing_blank = false;
     }
-    std::reverse(chunks.begin(), chunks.end());
+    std::vector<chunk*> chunks;
+    chunks.reserve(count + 2);
+    for (size_t i = 0; i < count; ++i) {
+        const token_run& run = runs[i];
+        if (run.begin == run.end)
+            continue;
+        const int64_t run_end = starts[i] + (run.end - run.begin);
+        for (; phantom != phantoms_.end() && phantom->start <= starts[i]; ++phantom)
+            chunks.push_back(phantom->chunk_ptr());
+        token_run piece = run;
+        for (; phantom != phantoms_.end() && phantom->start < run_end; ++phantom) {
+            piece.end = run.begin + (phantom->start - starts[i]);
+            if (piece.end != piece.begin)
+                chunks.push_back(intern_chunk(piece, trailing[i]));
+            chunks.push_back(phantom->chunk_ptr());
+            piece.begin = piece.end;
+        }
+        piece.end = run.end;
+        chunks.push_back(intern_chunk(piece, trailing[i]));
+    }
+    for (; phantom != phantoms_.end() && phantom->start <= last; ++phantom)
+        chunks.push_back(phantom->chunk_ptr());
     tree_.insert_chunks(at, chunks.data(), chunks.size());
 }
 

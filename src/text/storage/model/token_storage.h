@@ -3,19 +3,24 @@
 // Owner's thread only; the one lock taken is the Syntax lock, around lexing.
 #pragma once
 
+#include "core/memory/atom_table.h"
 #include "core/memory/memory_arena.h"
 #include "core/memory/ref_counted.h"
+#include "core/text/substring.h"
 #include "core/text/unicode.h"
+#include "text/scopes/selectors/scope_selector.h"
 #include "text/storage/layout/layout_params.h"
 #include "text/storage/lexing/syntax_lexer.h"
 #include "text/storage/model/chunk_table.h"
 #include "text/storage/model/edit_batch.h"
 #include "text/storage/model/text_region.h"
+#include "text/storage/phantoms/phantom_record.h"
 #include "text/storage/tree/chunk_tree.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class LayoutTracker {
@@ -27,10 +32,17 @@ public:
 
 class TokenStorage : public LayoutTracker {
 public:
-    // A character position and its cursor; the locate cache steps it one character at a time.
+    // A character position and its cursor, stepping over phantom chunks; the locate cache steps
+    // it one character at a time. Equal when the positions are.
     struct iterator {
         chunk_cursor cursor;
         int64_t position = 0;
+        const chunk_tree* tree = nullptr;
+
+        char32_t operator*() const;
+        iterator& operator++();
+        iterator& operator--();
+        bool operator==(const iterator& other) const { return position == other.position; }
     };
 
     explicit TokenStorage(SP<Syntax> syntax);
@@ -73,6 +85,47 @@ public:
         replace(region, text, batch.scratch);
     }
 
+    // Read-only queries. Regions are clamped into the text; either end may be the larger.
+    std::u32string substr(text_region region);
+    // UTF-8; code points beyond U+10FFFF become U+FFFD.
+    std::string text(text_region region);
+    // One byte per character into out, which holds as many as the clamped region: ASCII as itself,
+    // others as replacement. With replacement 0 the first non-ASCII character stops the copy and
+    // the result is 0.
+    int64_t ascii_text(text_region region, char* out, char replacement);
+    int32_t row_span(text_region region);
+    int32_t newline_count();
+    // The column counted in code points, UTF-16 units and UTF-8 bytes.
+    void row_col_units(int64_t position, int32_t& row, int32_t& column, int32_t& utf16_column,
+                       int32_t& utf8_column);
+    // (UTF-8 bytes, UTF-16 units) of the whole text.
+    std::pair<uint64_t, uint64_t> encoded_size();
+    iterator iterator_at(int64_t position);
+
+    // Scope queries; these bring highlighting up to where they read.
+    const ::scope_name* scope_at(int64_t position);
+    // The text of scope_at.
+    substring scope_name(int64_t position);
+    const ::scope_name* scope_at_iterator(const iterator& it);
+    uint64_t match_selector(int64_t position, const std::string& selector);
+    bool selector_extent(int64_t position, const std::string& selector, text_region& out);
+    text_region scope_extent(int64_t position, bool at_position);
+    // The start of a token whose scope the selector matches, or -1.
+    int64_t find_selector(int64_t position, const scope_selector& selector, bool forward, int64_t distance);
+    size_t cached_selector_count() const { return selector_cache_.size(); }
+
+    // Phantoms: objects anchored to regions of the text, owned by the storage from here on.
+    void add_phantom(const void* key, uint64_t id, text_region region, std::unique_ptr<PhantomObject> object,
+                     uint8_t kind);
+    void erase_phantoms(const void* key);
+    // Those whose region is the empty region at position.
+    void erase_phantoms_at(int64_t position);
+    // The first phantom with the key; (-1, -1) when none has it.
+    text_region phantom_region(const void* key) const;
+    // Re-measures changed phantoms; true when any changed.
+    bool refresh_phantoms();
+    const std::vector<phantom_record>& phantoms() const { return phantoms_; }
+
     // Rows count line feeds before a position; columns are code points from the row's start.
     // Positions are clamped into the text.
     void row_col(int64_t position, int32_t& row, int32_t& column);
@@ -104,7 +157,7 @@ public:
     uint8_t line_ending_unknown = 1;
     uint32_t encoding = 0;
     int32_t fallback_encoding = 38;
-    // Kept as text until scope selectors exist; no dictionaries means no misspellings.
+    // The selector of the scopes whose words are spell-checked; no dictionaries means no misspellings.
     std::string spelling_selector_text;
 
 private:
@@ -116,6 +169,8 @@ private:
 
     // Edits and lexing (token_storage_edit.cpp).
     void edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
+    // The edit's text and lexing part, once phantoms are adjusted.
+    void edit_text(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
     void append_to_long_line(int64_t last_line_start, u32_range text, lexer_scratch& scratch);
     void replace_lines(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
     void lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state, std::u32string text,
@@ -129,8 +184,33 @@ private:
     // Just after the line feed that ends the line holding position, or the size.
     int64_t line_end(int64_t position);
     void add_relex_point(int64_t position);
-    // Phantoms are not placed yet: the phantom list stays empty, so an edit moves none.
-    void adjust_phantoms(int64_t, int64_t, int64_t) {}
+    // Moves phantom regions for an edit that replaced [s, c) by n characters, before the chunks
+    // change; phantoms whose region the edit emptied leave the list for the edit to destroy.
+    void adjust_phantoms(int64_t s, int64_t c, int64_t n, std::vector<phantom_record>& removed);
+    void reorder_phantom_runs();
+    // Where the chunks of a position's text start: before the phantoms that stand there.
+    chunk_cursor before_phantoms(chunk_cursor at) const;
+    // The run of phantom chunks at position: [first, end).
+    std::pair<chunk_cursor, chunk_cursor> phantom_run(int64_t position);
+    void place_phantom_chunk(size_t index);
+    void erase_phantom_records(std::vector<phantom_record> removed);
+    // Moves the records that pred picks out of the list, keeping the order of both.
+    template <class Pred>
+    std::vector<phantom_record> extract_phantoms(Pred&& pred) {
+        std::vector<phantom_record> picked;
+        std::vector<phantom_record> rest;
+        for (phantom_record& r : phantoms_)
+            (pred(r) ? picked : rest).push_back(std::move(r));
+        phantoms_ = std::move(rest);
+        return picked;
+    }
+    // Puts phantoms taken out of an emptied tree back, on the current syntax's top-level scope.
+    void restore_phantoms(std::vector<phantom_record> records);
+    bool chunks_mergeable(const chunk& first, const chunk& second) const;
+    chunk* intern_piece(const chunk& like, const char32_t* begin, const char32_t* end, bool trailing_blank);
+    const ::scope_name* top_level_scope();
+    const scope_selector_node* cached_selector(const std::string& selector);
+    bool scope_matches(const scope_selector_node* selector, const ::scope_name* scope) const;
     void settle_lexing();
     void lay_out_dirty() {}
 
@@ -148,4 +228,16 @@ private:
     state_capture capture_;
     std::vector<token_run> runs_;
     lexer_scratch own_scratch_;
+    // Selector texts parsed for match_selector and selector_extent, kept while the storage lives.
+    atom_table scope_atoms_;
+    memory_arena selector_nodes_;
+    std::unordered_map<std::string, const scope_selector_node*> selector_cache_;
+    // Sorted by phantom_order; last, so phantoms go before the chunks and syntax they point at.
+    std::vector<phantom_record> phantoms_;
+    // Set when an edit re-sorted the list; the edit then puts the chunks in the same order.
+    bool phantoms_resorted_ = false;
 };
+
+// Whether a chunk's scope is source code outside comments; tested once per chunk and kept in
+// its flags.
+bool token_in_source_code(chunk& token);

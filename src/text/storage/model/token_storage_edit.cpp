@@ -117,8 +117,8 @@ void TokenStorage::replace(text_region region, u32_range text, lexer_scratch& sc
 void TokenStorage::append_to_long_line(int64_t, u32_range text, lexer_scratch& scratch) {
     const char32_t* lf = std::find(text.begin, text.end, U'\n');
     const char32_t* head_end = lf == text.end ? text.end : lf + 1;
-    const chunk_cursor last = tree_.prev_text_chunk(tree_.end_cursor());
-    const chunk* last_chunk = tree_.chunk_at(last);
+    const chunk_cursor last = before_phantoms(tree_.prev_text_chunk(tree_.end_cursor()));
+    const chunk* last_chunk = tree_.chunk_at(tree_.prev_text_chunk(tree_.end_cursor()));
     std::u32string joined(last_chunk->characters(), last_chunk->count);
     joined.append(text.begin, head_end);
     const int64_t joined_start = size() - last_chunk->count;
@@ -132,7 +132,15 @@ void TokenStorage::append_to_long_line(int64_t, u32_range text, lexer_scratch& s
 }
 
 void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
-    adjust_phantoms(s, t, text.end - text.begin);
+    // Destroyed when the edit is done; their chunks leave the tree with the text they stood in.
+    std::vector<phantom_record> removed_phantoms;
+    adjust_phantoms(s, t, text.end - text.begin, removed_phantoms);
+    edit_text(s, t, text, is_replace, scratch);
+    if (phantoms_resorted_)
+        reorder_phantom_runs();
+}
+
+void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
     if (size() == 0) {
         const lexer_state* start = initial_state();
         const chunk_cursor at = tree_.erase_chunks(tree_.begin_cursor(), tree_.end_cursor());
@@ -177,7 +185,8 @@ void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, l
         if (p >= line_after)
             p -= line_after - first_line;
 
-    const chunk_cursor from = locate(first_line);
+    // The phantoms at both ends go too: inserting the lines puts every phantom of the stretch back.
+    const chunk_cursor from = before_phantoms(locate(first_line));
     const chunk_cursor to = locate(line_after);
     const chunk_cursor at = tree_.erase_chunks(from, to);
     invalidate_locate_cache();
@@ -537,7 +546,7 @@ void TokenStorage::tokenise_to(int64_t target) {
                 branches_.add_region(p, p + ch->count);
             p += ch->count;
         }
-        const chunk_cursor at = tree_.erase_chunks(locate(u), locate(relexed_end));
+        const chunk_cursor at = tree_.erase_chunks(before_phantoms(locate(u)), locate(relexed_end));
         insert_runs(at, u, runs_.data(), runs_.size());
         branches_.regions.resize(own_regions);
         if (rewind_line >= 0) {

@@ -71,6 +71,8 @@ void TokenStorage::row_col(int64_t position, int32_t& row, int32_t& column) {
 }
 
 int64_t TokenStorage::text_point(int32_t row, int32_t column, bool clamp_to_row) {
+    tokenise_to(0);
+    lay_out_dirty();
     const int64_t start = row_start(std::max(row, 0));
     int64_t position = std::min(start + std::max(column, 0), size());
     if (clamp_to_row) {

@@ -21,7 +21,7 @@ inline constexpr uint8_t has_state = 128;    // a lexer state is stored in front
 // Immutable once made, except the width (re-measured with a new font) and the lazy layout bits.
 // The code points follow the header; a state, when present, sits in the 8 bytes before it.
 struct chunk {
-    const scope_path* scope;
+    const scope_name* scope;
     float width;
     uint8_t flags;
     uint8_t count;

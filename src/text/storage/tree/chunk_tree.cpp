@@ -119,6 +119,10 @@ static void mark_layout(chunk_node* node) {
         p->descendant_layout_dirty = 1;
 }
 
+void chunk_tree::mark_layout_dirty(chunk_node* node) {
+    mark_layout(node);
+}
+
 void chunk_tree::insert_slots(chunk_node* node, uint32_t slot, chunk* const* chunks, size_t count) {
     if (count == 0)
         return;

@@ -48,6 +48,8 @@ public:
     // Returns the removed node's next node.
     chunk_node* remove_node(chunk_node* node);
     void merge_around(chunk_node* node, chunk_node* stop);
+    // The node must be laid out again; its ancestors learn that a descendant must.
+    void mark_layout_dirty(chunk_node* node);
 
     // Sequential stepping over chunks.
     chunk_cursor next_chunk(chunk_cursor c) const;

@@ -254,7 +254,7 @@ TEST(token_storage_edits, a_long_last_line_is_not_lexed) {
         storage_fixture f(U"/*\n" + long_line);
         const test_lexer& lexer = f.lexer();
         const std::vector<chunk*> chunks = all_chunks(f.storage.tree());
-        EXPECT_EQ(chunks[2]->scope, &lexer.comment) << "the start state's scope";
+        EXPECT_EQ(chunks[2]->scope, lexer.comment) << "the start state's scope";
         EXPECT_EQ(chunks[2]->state(), lexer.comment_state());
         EXPECT_FALSE(chunks[2]->flags & chunk_flag::lexed_line);
 
@@ -263,19 +263,19 @@ TEST(token_storage_edits, a_long_last_line_is_not_lexed) {
         f.storage.tokenise_to(f.storage.size());
         EXPECT_EQ(f.lexer().lexed_lines, 1) << "only the new line";
         const std::vector<chunk*> after = all_chunks(f.storage.tree());
-        EXPECT_EQ(after.back()->scope, &lexer.comment);
+        EXPECT_EQ(after.back()->scope, lexer.comment);
         EXPECT_EQ(after.back()->state(), lexer.comment_state()) << "lexed from the long line's start state";
         EXPECT_TRUE(after.back()->flags & chunk_flag::lexed_line);
         EXPECT_EQ(f.text(), U"/*\n" + long_line + U"a\nb");
         for (size_t i = 2; i + 2 < after.size(); ++i)
-            EXPECT_EQ(after[i]->scope, &lexer.comment) << i;
+            EXPECT_EQ(after[i]->scope, lexer.comment) << i;
     }
     {
         storage_fixture f(U"/*\n" + long_line);
         f.lexer().lexed_lines = 0;
         f.insert(f.storage.size(), U"ab");
         EXPECT_EQ(f.lexer().lexed_lines, 0) << "appending without a line feed lexes nothing";
-        EXPECT_EQ(all_chunks(f.storage.tree()).back()->scope, &f.lexer().source)
+        EXPECT_EQ(all_chunks(f.storage.tree()).back()->scope, f.lexer().source)
             << "the initial state's scope";
         EXPECT_EQ(f.text(), U"/*\n" + long_line + U"ab");
     }

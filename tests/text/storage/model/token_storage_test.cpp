@@ -57,9 +57,7 @@ TEST(token_storage, chunk_table_grows_from_zero_to_two_on_the_first_chunk) {
     token_run run;
     run.begin = text.data();
     run.end = text.data() + text.size();
-    memory_arena arena(4096, 4096);
-    scope_name_table scopes(arena);
-    run.scope = scopes.intern("source.test");
+    run.scope = test_scope("source.test");
     f.storage.insert_runs(f.storage.tree().end_cursor(), 0, &run, 1);
     EXPECT_EQ(f.storage.table().capacity(), 2u);
     EXPECT_EQ(f.storage.table().count(), 1u);
@@ -137,10 +135,8 @@ TEST(token_storage, create_from_runs_takes_runs_as_lexed) {
     test_syntax_loader loader;
     SP<Syntax> syntax = make_sp<Syntax>(&loader);
     std::u32string text = U"x\ny";
-    memory_arena arena(4096, 4096);
-    scope_name_table scopes(arena);
     std::vector<token_run> runs;
-    cut_token_pieces(text.data(), text.data() + text.size(), scopes.intern("source.other"), runs);
+    cut_token_pieces(text.data(), text.data() + text.size(), test_scope("source.other"), runs);
     auto storage = TokenStorage::create_from_runs(syntax, runs.data(), runs.size());
     EXPECT_EQ(storage->text(0, 3), text);
     EXPECT_EQ(storage->line_count(), 2);

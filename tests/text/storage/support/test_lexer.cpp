@@ -1,6 +1,8 @@
 // The test lexer.
 #include "text/storage/support/test_lexer.h"
 
+#include "core/memory/memory_arena.h"
+
 #include <iterator>
 #include <memory>
 
@@ -33,13 +35,19 @@ branch_point* point_at(branch_record& branches, int64_t position) {
 
 } // namespace
 
+const scope_name* test_scope(substring text) {
+    static memory_arena* arena = new memory_arena(4096, 4096);
+    static scope_name_table* table = new scope_name_table(*arena);
+    return table->intern(text);
+}
+
 test_lexer::test_lexer() {
-    normal_.scope = &source;
-    comment_.scope = &comment;
+    normal_.scope = source;
+    comment_.scope = comment;
     comment_.parent = &normal_;
-    string_.scope = &string;
+    string_.scope = string;
     string_.parent = &normal_;
-    tentative_.scope = &tentative;
+    tentative_.scope = tentative;
     tentative_.parent = &normal_;
     tentative_.branch_id = tentative_branch;
     tentative_.branch_flag = 1;
@@ -51,7 +59,7 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
     ++lexed_lines;
     const lexer_state* state = start;
     const size_t body = length > 0 && line[length - 1] == U'\n' ? length - 1 : length;
-    auto emit = [&](size_t b, size_t e, const scope_path* scope) {
+    auto emit = [&](size_t b, size_t e, const scope_name* scope) {
         if (e > b)
             cut_token_pieces(line + b, line + e, scope, runs);
     };
@@ -60,7 +68,7 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
         if (state == &comment_) {
             const size_t close = find(line, i, body, U"*/");
             const size_t end = close == body ? body : close + 2;
-            emit(i, end, &comment);
+            emit(i, end, comment);
             i = end;
             if (close != body)
                 state = &normal_;
@@ -69,7 +77,7 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
         if (state == &string_) {
             const size_t close = find(line, i, body, U"`");
             const size_t end = close == body ? body : close + 1;
-            emit(i, end, &string);
+            emit(i, end, string);
             i = end;
             if (close != body)
                 state = &normal_;
@@ -92,12 +100,12 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
                 }
                 branches.rewind_request_position = newest ? newest->position : position + int64_t(fail);
                 branches.rewind_request_id = tentative_branch;
-                emit(i, body, &tentative);
+                emit(i, body, tentative);
                 i = body;
                 continue;
             }
             if (close != body) {
-                emit(i, close + 2, &tentative);
+                emit(i, close + 2, tentative);
                 for (branch_region& region : branches.regions)
                     if (region.end < 0)
                         region.end = position + int64_t(close) + 2;
@@ -112,34 +120,34 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
                 state = &normal_;
                 continue;
             }
-            emit(i, body, &tentative);
+            emit(i, body, tentative);
             i = body;
             continue;
         }
         const char32_t c = line[i];
         const char32_t next = i + 1 < body ? line[i + 1] : 0;
         if (c == U'/' && next == U'*') {
-            emit(i, i + 2, &comment);
+            emit(i, i + 2, comment);
             state = &comment_;
             i += 2;
         } else if (c == U'/' && next == U'/') {
-            emit(i, body, &line_comment);
+            emit(i, body, line_comment);
             i = body;
         } else if (c == U'`') {
-            emit(i, i + 1, &string);
+            emit(i, i + 1, string);
             state = &string_;
             ++i;
         } else if (c == U'?' && next == U'<') {
             const int64_t at = position + int64_t(i);
             branch_point* point = point_at(branches, at);
             if (point && point->attempts >= 2) {
-                emit(i, i + 2, &invalid);
+                emit(i, i + 2, invalid);
                 branches.add_region(at, point->decided + 1);
             } else {
                 if (!point)
                     branches.points.push_back({at, tentative_branch, 1, true, -1});
                 branches.add_region(at, -1);
-                emit(i, i + 2, &tentative);
+                emit(i, i + 2, tentative);
                 state = &tentative_;
             }
             i += 2;
@@ -147,16 +155,16 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
             size_t end = i;
             while (end < body && (is_word(line[end]) || is_digit(line[end])))
                 ++end;
-            emit(i, end, is_digit(c) ? &number : &source);
+            emit(i, end, is_digit(c) ? number : source);
             i = end;
         } else if (c == U' ') {
             size_t end = i;
             while (end < body && line[end] == U' ')
                 ++end;
-            emit(i, end, &source);
+            emit(i, end, source);
             i = end;
         } else {
-            emit(i, i + 1, &source);
+            emit(i, i + 1, source);
             ++i;
         }
     }

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// Interned in one table for the whole test run, as a syntax's scope paths are.
+const scope_name* test_scope(substring text);
+
 class test_lexer : public Lexer {
 public:
     test_lexer();
@@ -23,15 +26,16 @@ public:
     // Lines handed to lex since the counter was last reset.
     int lexed_lines = 0;
 
-    memory_arena arena{4096, 16384};
-    scope_name_table scopes{arena};
-    const scope_path& source = *scopes.intern("source.test");
-    const scope_path& comment = *scopes.intern("comment.block.test");
-    const scope_path& line_comment = *scopes.intern("comment.line.test");
-    const scope_path& string = *scopes.intern("string.quoted.test");
-    const scope_path& number = *scopes.intern("constant.numeric.test");
-    const scope_path& tentative = *scopes.intern("meta.tentative.test");
-    const scope_path& invalid = *scopes.intern("invalid.branch.test");
+    const scope_name* top_level_scope() const override { return top; }
+
+    const scope_name* top = test_scope("source.test");
+    const scope_name* source = test_scope("source.test");
+    const scope_name* comment = test_scope("comment.block.test");
+    const scope_name* line_comment = test_scope("comment.line.test");
+    const scope_name* string = test_scope("string.quoted.test");
+    const scope_name* number = test_scope("constant.numeric.test");
+    const scope_name* tentative = test_scope("meta.tentative.test");
+    const scope_name* invalid = test_scope("invalid.branch.test");
 
 private:
     lexer_state normal_;
