@@ -57,11 +57,12 @@ FileOutStream::FileOutStream(const std::string& path, int32_t flags, const tempo
     if ((flags_ & out_stream_atomic) != 0) {
         struct stat status {};
         // A target with more than one hard link is written in place, so every name sees the text.
-        const bool linked = lstat(target_.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1;
+        const bool linked =
+            lstat(target_.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1;
         if (!linked) {
             int error = 0;
-            fd_ = create_temporary_beside(substring(target_), temporary_attempts, 0600, names,
-                                          temporary_, error);
+            fd_ = create_temporary_beside(substring(target_), temporary_attempts, 0600, names, temporary_,
+                                          error);
             if (fd_ < 0 && error == EEXIST) {
                 // Every name was taken: someone is interfering, so nothing is written at all.
                 keep_error(EEXIST);
@@ -157,7 +158,8 @@ bool FileOutStream::commit(std::string& message, int32_t& status) {
             is_read_only(target)) {
             return fail(message, status, commit_write_protected, target_ + " is write-protected");
         }
-        return fail(message, status, commit_failed, system_error_text(first_error_ != 0 ? first_error_ : EBADF));
+        return fail(message, status, commit_failed,
+                    system_error_text(first_error_ != 0 ? first_error_ : EBADF));
     }
     if (fsync(fd_) != 0) {
         keep_error(errno);

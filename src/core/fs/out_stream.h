@@ -34,7 +34,8 @@ class FileOutStream : public OutStream {
 public:
     // Never throws: a failure to open is kept and reported by commit.
     // names makes the temporary file's names (random ones unless a test needs others).
-    FileOutStream(const std::string& path, int32_t flags, const temporary_name_fn& names = random_temporary_name);
+    FileOutStream(const std::string& path, int32_t flags,
+                  const temporary_name_fn& names = random_temporary_name);
     // A stream deleted without commit closes its file and removes its temporary file.
     ~FileOutStream() override;
     FileOutStream(const FileOutStream&) = delete;

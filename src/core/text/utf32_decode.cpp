@@ -196,7 +196,8 @@ character_encoding detect_encoding(character_encoding requested, bool check_bina
         mark = encoding_utf8_with_bom;
     }
     if (mark != encoding_undefined) {
-        if (requested == encoding_undefined || (requested == encoding_utf16_be && mark == encoding_utf16_be_with_bom) ||
+        if (requested == encoding_undefined ||
+            (requested == encoding_utf16_be && mark == encoding_utf16_be_with_bom) ||
             (requested == encoding_utf16_le && mark == encoding_utf16_le_with_bom) ||
             (requested == encoding_utf8 && mark == encoding_utf8_with_bom)) {
             return mark;
@@ -239,7 +240,8 @@ int32_t decode_to_utf32(character_encoding& encoding, character_encoding fallbac
             }
             return decode_ok;
         }
-        encoding = fallback > encoding_undefined && fallback < encoding_count ? fallback : encoding_windows_1252;
+        encoding =
+            fallback > encoding_undefined && fallback < encoding_count ? fallback : encoding_windows_1252;
         decode_to_utf32(encoding, fallback, in, end, out, out_end, final);
         return decode_fell_back;
     }
@@ -274,8 +276,7 @@ int32_t decode_to_utf32(character_encoding& encoding, character_encoding fallbac
 }
 
 int32_t decode_first_block(character_encoding& encoding, character_encoding fallback, bool check_binary,
-                           const char*& in, const char* end, char32_t*& out, char32_t* out_end,
-                           bool final) {
+                           const char*& in, const char* end, char32_t*& out, char32_t* out_end, bool final) {
     const auto length = static_cast<size_t>(end - in);
     encoding = detect_encoding(encoding, check_binary, true, in, length);
     const size_t mark = mark_length(encoding);

@@ -29,8 +29,7 @@ int32_t decode_to_utf32(character_encoding& encoding, character_encoding fallbac
                         const char* end, char32_t*& out, char32_t* out_end, bool final);
 // detect_encoding first, then the byte-order mark of the detected encoding is skipped.
 int32_t decode_first_block(character_encoding& encoding, character_encoding fallback, bool check_binary,
-                           const char*& in, const char* end, char32_t*& out, char32_t* out_end,
-                           bool final);
+                           const char*& in, const char* end, char32_t*& out, char32_t* out_end, bool final);
 
 // The state of one file being decoded: the caller reads up to input_room() bytes into
 // input_space(), calls decode_block, and takes decoded(); a last call with no bytes and final set

@@ -9,8 +9,8 @@
 
 namespace {
 
-size_t encode_code_page(const code_page_table& table, const char32_t*& begin, const char32_t* end, uint8_t* out,
-                        size_t capacity, uint64_t& unrepresentable) {
+size_t encode_code_page(const code_page_table& table, const char32_t*& begin, const char32_t* end,
+                        uint8_t* out, size_t capacity, uint64_t& unrepresentable) {
     const size_t n = std::min(static_cast<size_t>(end - begin), capacity);
     for (size_t i = 0; i < n; ++i) {
         const char32_t c = begin[i];
@@ -68,7 +68,8 @@ size_t encode_gb18030(const char32_t*& begin, const char32_t* end, uint8_t* out,
     return static_cast<size_t>(o - reinterpret_cast<char*>(out));
 }
 
-size_t encode_utf16(bool big_endian, const char32_t*& begin, const char32_t* end, uint8_t* out, size_t capacity) {
+size_t encode_utf16(bool big_endian, const char32_t*& begin, const char32_t* end, uint8_t* out,
+                    size_t capacity) {
     size_t written = 0;
     const auto put = [&](uint32_t unit) {
         out[written + (big_endian ? 0 : 1)] = static_cast<uint8_t>(unit >> 8);
@@ -119,8 +120,8 @@ size_t write_byte_order_mark(character_encoding encoding, uint8_t* out) {
     }
 }
 
-size_t encode_utf32_text(character_encoding encoding, const char32_t*& begin, const char32_t* end, uint8_t* out,
-                         size_t capacity, uint64_t& unrepresentable) {
+size_t encode_utf32_text(character_encoding encoding, const char32_t*& begin, const char32_t* end,
+                         uint8_t* out, size_t capacity, uint64_t& unrepresentable) {
     if (const code_page_table* table = code_page_table_for(encoding)) {
         return encode_code_page(*table, begin, end, out, capacity, unrepresentable);
     }

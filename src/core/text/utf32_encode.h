@@ -49,5 +49,5 @@ size_t write_byte_order_mark(character_encoding encoding, uint8_t* out);
 // cannot hold (a code page lacking it, a non-digit in the hexadecimal view, a surrogate in
 // GB18030) writes byte 0 (nothing in the hexadecimal view) and is counted in unrepresentable.
 // Surrogates in the UTF-16 and UTF-8 forms are written as they are.
-size_t encode_utf32_text(character_encoding encoding, const char32_t*& begin, const char32_t* end, uint8_t* out,
-                         size_t capacity, uint64_t& unrepresentable);
+size_t encode_utf32_text(character_encoding encoding, const char32_t*& begin, const char32_t* end,
+                         uint8_t* out, size_t capacity, uint64_t& unrepresentable);

@@ -69,7 +69,8 @@ save_result in_child(Body body) {
     if (child == 0) {
         close(channel[0]);
         const save_result result = body();
-        const std::string reply = std::to_string(result.ok) + " " + std::to_string(result.status) + " " + result.message;
+        const std::string reply =
+            std::to_string(result.ok) + " " + std::to_string(result.status) + " " + result.message;
         (void)!::write(channel[1], reply.data(), reply.size());
         _exit(0);
     }

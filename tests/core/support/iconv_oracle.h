@@ -46,7 +46,8 @@ private:
 };
 
 // A whole text of any length through a fresh converter; nothing when iconv refuses any of it.
-inline std::optional<std::string> iconv_convert_all(const char* from, const char* to, const std::string& input) {
+inline std::optional<std::string> iconv_convert_all(const char* from, const char* to,
+                                                    const std::string& input) {
     const iconv_t handle = iconv_open(to, from);
     if (handle == reinterpret_cast<iconv_t>(-1)) {
         return std::nullopt;
@@ -56,7 +57,8 @@ inline std::optional<std::string> iconv_convert_all(const char* from, const char
     size_t in_left = input.size();
     char* out = output.data();
     size_t out_left = output.size();
-    const bool ok = iconv(handle, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0 &&
+    const bool ok = iconv(handle, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) &&
+                    in_left == 0 &&
                     iconv(handle, nullptr, nullptr, &out, &out_left) != static_cast<size_t>(-1);
     iconv_close(handle);
     if (!ok) {

@@ -12,8 +12,8 @@
 namespace {
 
 using test_support::iconv_oracle;
-using test_support::utf32le;
 using test_support::later_assignments_in_glibc;
+using test_support::utf32le;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string text;

@@ -46,7 +46,8 @@ decoded_file decode_blocks(const std::string& bytes, character_encoding requeste
     return out;
 }
 
-std::string encode_all(character_encoding encoding, const std::u32string& text, uint64_t* unrepresentable = nullptr) {
+std::string encode_all(character_encoding encoding, const std::u32string& text,
+                       uint64_t* unrepresentable = nullptr) {
     std::string out(text.size() * 4 + 4, '\0');
     const char32_t* begin = text.data();
     uint64_t missing = 0;
@@ -107,7 +108,8 @@ TEST(block_decoder, every_code_page_byte_decodes_and_encodes_back_as_iconv_says)
         uint64_t missing = 0;
         const std::string back = encode_all(encoding, decoded.text, &missing);
         for (int b = 0; b < 256; ++b) {
-            EXPECT_EQ(static_cast<uint8_t>(back[b]), decoded.text[b] == 0 ? 0 : b) << glibc_names[e - 1] << " " << b;
+            EXPECT_EQ(static_cast<uint8_t>(back[b]), decoded.text[b] == 0 ? 0 : b)
+                << glibc_names[e - 1] << " " << b;
         }
         EXPECT_EQ(missing, 0u);
     }
@@ -143,8 +145,10 @@ TEST(block_decoder, gb18030_decodes_and_encodes_every_code_point_as_iconv_says) 
     EXPECT_TRUE(encode_all(encoding_gb18030, decoded.text) == file);
     EXPECT_TRUE(iconv_convert_all("UTF-32LE", "GB18030", to_utf32le(decoded.text)) == file);
 
-    const std::string invalid = "A\x81\x20" "B\x81";
-    EXPECT_EQ(decode_blocks(invalid, encoding_gb18030).text, U"A? B?") << "one '?' per failure, one byte skipped";
+    const std::string invalid = "A\x81\x20"
+                                "B\x81";
+    EXPECT_EQ(decode_blocks(invalid, encoding_gb18030).text, U"A? B?")
+        << "one '?' per failure, one byte skipped";
     uint64_t missing = 0;
     EXPECT_EQ(encode_all(encoding_gb18030, U"a\xD800", &missing), std::string("a\0", 2));
     EXPECT_EQ(missing, 1u);
@@ -206,24 +210,50 @@ TEST(block_decoder, detection_and_byte_cases) {
     };
     const case_ cases[] = {
         {"pure ASCII stays undetermined", "plain", encoding_undefined, true, U"plain", encoding_undefined, 0},
-        {"UTF-8 mark, automatic", "\xEF\xBB\xBFz\xC3\xA9", encoding_undefined, true, U"z\xE9", encoding_utf8_with_bom, 0},
+        {"UTF-8 mark, automatic", "\xEF\xBB\xBFz\xC3\xA9", encoding_undefined, true, U"z\xE9",
+         encoding_utf8_with_bom, 0},
         {"UTF-8 mark, UTF-8 asked", "\xEF\xBB\xBFz", encoding_utf8, true, U"z", encoding_utf8_with_bom, 0},
-        {"UTF-8 mark read as UTF-16 LE", "\xEF\xBB\xBF" "a", encoding_utf16_le, true, U"\xBBEF\x61BF", encoding_utf16_le, 0},
-        {"UTF-16 LE mark", bytes({0xFF, 0xFE, 0x61, 0}), encoding_undefined, true, U"a", encoding_utf16_le_with_bom, 0},
-        {"UTF-16 BE mark", bytes({0xFE, 0xFF, 0, 0x61}), encoding_utf16_be, true, U"a", encoding_utf16_be_with_bom, 0},
-        {"UTF-16 LE without a mark", bytes({0x61, 0, 0x62, 0, 0x63, 0}), encoding_undefined, true, U"abc", encoding_utf16_le, 0},
-        {"UTF-16 BE without a mark", bytes({0, 0x61, 0, 0x62, 0, 0x63}), encoding_undefined, true, U"abc", encoding_utf16_be, 0},
-        {"too short for UTF-16: binary", bytes({0x61, 0, 0x62, 0}), encoding_undefined, true, U"6100 6200 ", encoding_hexadecimal, 0},
-        {"zero byte without the binary check", bytes({0x61, 0, 0x62, 0}), encoding_undefined, false, std::u32string(U"a\0b\0", 4), encoding_undefined, 0},
-        {"hexadecimal tail", bytes({0x00, 0xAB, 0x10}), encoding_hexadecimal, true, U"00ab 10", encoding_hexadecimal, 0},
-        {"hexadecimal row", row16, encoding_hexadecimal, true, U"0001 0203 0405 0607 0809 0a0b 0c0d feff\n", encoding_hexadecimal, 0},
-        {"invalid UTF-8 as UTF-8", "A\xFF" "B", encoding_utf8, true, U"A?B", encoding_utf8, 0},
-        {"invalid UTF-8 detected", "A\xFF" "B", encoding_undefined, true, U"A\xFF" "B", encoding_windows_1252, 1},
+        {"UTF-8 mark read as UTF-16 LE",
+         "\xEF\xBB\xBF"
+         "a",
+         encoding_utf16_le, true, U"\xBBEF\x61BF", encoding_utf16_le, 0},
+        {"UTF-16 LE mark", bytes({0xFF, 0xFE, 0x61, 0}), encoding_undefined, true, U"a",
+         encoding_utf16_le_with_bom, 0},
+        {"UTF-16 BE mark", bytes({0xFE, 0xFF, 0, 0x61}), encoding_utf16_be, true, U"a",
+         encoding_utf16_be_with_bom, 0},
+        {"UTF-16 LE without a mark", bytes({0x61, 0, 0x62, 0, 0x63, 0}), encoding_undefined, true, U"abc",
+         encoding_utf16_le, 0},
+        {"UTF-16 BE without a mark", bytes({0, 0x61, 0, 0x62, 0, 0x63}), encoding_undefined, true, U"abc",
+         encoding_utf16_be, 0},
+        {"too short for UTF-16: binary", bytes({0x61, 0, 0x62, 0}), encoding_undefined, true, U"6100 6200 ",
+         encoding_hexadecimal, 0},
+        {"zero byte without the binary check", bytes({0x61, 0, 0x62, 0}), encoding_undefined, false,
+         std::u32string(U"a\0b\0", 4), encoding_undefined, 0},
+        {"hexadecimal tail", bytes({0x00, 0xAB, 0x10}), encoding_hexadecimal, true, U"00ab 10",
+         encoding_hexadecimal, 0},
+        {"hexadecimal row", row16, encoding_hexadecimal, true, U"0001 0203 0405 0607 0809 0a0b 0c0d feff\n",
+         encoding_hexadecimal, 0},
+        {"invalid UTF-8 as UTF-8",
+         "A\xFF"
+         "B",
+         encoding_utf8, true, U"A?B", encoding_utf8, 0},
+        {"invalid UTF-8 detected",
+         "A\xFF"
+         "B",
+         encoding_undefined, true,
+         U"A\xFF"
+         "B",
+         encoding_windows_1252, 1},
         {"incomplete UTF-8 at the end", "A\xE2\x82", encoding_utf8, true, U"A??", encoding_utf8, 0},
-        {"incomplete UTF-8 detected", "A\xE2\x82", encoding_undefined, true, U"A\xE2\x201A", encoding_windows_1252, 1},
-        {"lone UTF-16 surrogates keep their values", bytes({0x00, 0xD8, 0x41, 0, 0x00, 0xDC, 0x3D, 0xD8}), encoding_utf16_le, true,
-         U"\xD800" "A\xDC00\xD83D", encoding_utf16_le, 0},
-        {"UTF-16 pair and an odd last byte", bytes({0x3D, 0xD8, 0x00, 0xDE, 0x41}), encoding_utf16_le, true, U"\x1F600", encoding_utf16_le, 0},
+        {"incomplete UTF-8 detected", "A\xE2\x82", encoding_undefined, true, U"A\xE2\x201A",
+         encoding_windows_1252, 1},
+        {"lone UTF-16 surrogates keep their values", bytes({0x00, 0xD8, 0x41, 0, 0x00, 0xDC, 0x3D, 0xD8}),
+         encoding_utf16_le, true,
+         U"\xD800"
+         "A\xDC00\xD83D",
+         encoding_utf16_le, 0},
+        {"UTF-16 pair and an odd last byte", bytes({0x3D, 0xD8, 0x00, 0xDE, 0x41}), encoding_utf16_le, true,
+         U"\x1F600", encoding_utf16_le, 0},
     };
     for (const case_& c : cases) {
         const decoded_file decoded = decode_blocks(c.file, c.requested, SIZE_MAX, c.check_binary);
@@ -231,7 +261,8 @@ TEST(block_decoder, detection_and_byte_cases) {
         EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
         EXPECT_EQ(decoded.result, c.result) << c.name;
     }
-    EXPECT_EQ(decode_blocks("A\xFF", encoding_undefined, SIZE_MAX, true, encoding_gb18030).encoding, encoding_gb18030)
+    EXPECT_EQ(decode_blocks("A\xFF", encoding_undefined, SIZE_MAX, true, encoding_gb18030).encoding,
+              encoding_gb18030)
         << "the fallback given is the one adopted";
 }
 
@@ -246,12 +277,20 @@ TEST(encode_utf32_text, byte_cases) {
     const case_ cases[] = {
         {"UTF-16 LE pair", encoding_utf16_le, U"\x1F600", bytes({0x3D, 0xD8, 0x00, 0xDE}), 0},
         {"UTF-16 BE pair", encoding_utf16_be, U"\x1F600", bytes({0xD8, 0x3D, 0xDE, 0x00}), 0},
-        {"lone surrogates written back", encoding_utf16_le, U"\xD800" "A\xDC00", bytes({0x00, 0xD8, 0x41, 0, 0x00, 0xDC}), 0},
+        {"lone surrogates written back", encoding_utf16_le,
+         U"\xD800"
+         "A\xDC00",
+         bytes({0x00, 0xD8, 0x41, 0, 0x00, 0xDC}), 0},
         {"UTF-8 keeps a surrogate", encoding_utf8, U"\xD800", "\xED\xA0\x80", 0},
         {"hex digits in pairs", encoding_hexadecimal, U"01ff", bytes({0x01, 0xFF}), 0},
-        {"hex pairs across separators", encoding_hexadecimal, U"4 8 65\n6c6", bytes({0x48, 0x65, 0x6C, 0x06}), 0},
+        {"hex pairs across separators", encoding_hexadecimal, U"4 8 65\n6c6", bytes({0x48, 0x65, 0x6C, 0x06}),
+         0},
         {"hex: a lone digit is its own byte", encoding_hexadecimal, U"1 ", bytes({0x01}), 0},
-        {"hex: non-ASCII is not a digit", encoding_hexadecimal, U"\x130" "1\x161" "2", bytes({0x12}), 2},
+        {"hex: non-ASCII is not a digit", encoding_hexadecimal,
+         U"\x130"
+         "1\x161"
+         "2",
+         bytes({0x12}), 2},
         {"hex: upper case is not a digit", encoding_hexadecimal, U"A1b", bytes({0x1B}), 1},
         {"code page lacks the letter", encoding_windows_1252, U"a\x100\x20AC", bytes({0x61, 0x00, 0x80}), 1},
         {"code page keeps U+0000", encoding_windows_1252, std::u32string(U"\0", 1), bytes({0}), 0},
@@ -277,7 +316,8 @@ TEST(encode_utf32_text, stops_where_the_room_ends) {
     EXPECT_EQ(begin, text.data() + 1);
     const std::u32string digits = U"ab cd e";
     begin = digits.data();
-    EXPECT_EQ(encode_utf32_text(encoding_hexadecimal, begin, digits.data() + digits.size(), out, 2, missing), 2u);
+    EXPECT_EQ(encode_utf32_text(encoding_hexadecimal, begin, digits.data() + digits.size(), out, 2, missing),
+              2u);
     EXPECT_EQ(begin, digits.data() + 5) << "the unpaired digit stays for the next call";
     EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(out), 2)), "ABCD");
 }

@@ -71,8 +71,8 @@ bool encode_text(const decoded_text& text, std::vector<uint8_t>& out, character_
     size_t used = write_byte_order_mark(effective, out.data());
     const char32_t* begin = range.data();
     uint64_t unrepresentable = 0;
-    used += encode_utf32_text(effective, begin, range.data() + range.size(), out.data() + used, out.size() - used,
-                              unrepresentable);
+    used += encode_utf32_text(effective, begin, range.data() + range.size(), out.data() + used,
+                              out.size() - used, unrepresentable);
     out.resize(used);
     return unrepresentable == 0 && begin == range.data() + range.size();
 }

@@ -15,7 +15,8 @@ constexpr size_t write_buffer_size = 262144;
 class byte_sink {
 public:
     byte_sink(OutStream& stream, character_encoding encoding)
-        : stream_(stream), encoding_(encoding), buffer_(std::make_unique_for_overwrite<uint8_t[]>(write_buffer_size)) {}
+        : stream_(stream), encoding_(encoding),
+          buffer_(std::make_unique_for_overwrite<uint8_t[]>(write_buffer_size)) {}
 
     bool ok() const { return ok_; }
 
@@ -80,7 +81,8 @@ bool TokenStorage::write_to(OutStream* stream, int32_t encoding, std::string& me
     // encoding, which would otherwise write nothing at all.
     bool representable = chosen > 0 && chosen < encoding_count;
     if (representable && chosen <= encoding_gb18030) {
-        for (chunk_cursor c = tree_.begin_cursor(); representable && !tree_.is_end(c); c = tree_.next_chunk(c)) {
+        for (chunk_cursor c = tree_.begin_cursor(); representable && !tree_.is_end(c);
+             c = tree_.next_chunk(c)) {
             const chunk* ch = tree_.chunk_at(c);
             if (ch->is_phantom()) {
                 continue;
@@ -122,7 +124,8 @@ bool TokenStorage::write_to(OutStream* stream, int32_t encoding, std::string& me
             sink.put(byte);
         }
     } else {
-        const std::u32string_view ending = line_ending_code_points[line_ending_kind < line_ending_kind_count ? line_ending_kind : 0];
+        const std::u32string_view ending =
+            line_ending_code_points[line_ending_kind < line_ending_kind_count ? line_ending_kind : 0];
         for (chunk_cursor c = tree_.begin_cursor(); encoded && !tree_.is_end(c); c = tree_.next_chunk(c)) {
             const chunk* ch = tree_.chunk_at(c);
             if (ch->is_phantom()) {

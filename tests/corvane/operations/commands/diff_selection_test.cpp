@@ -99,8 +99,9 @@ std::string transformed(std::string line, char cr) {
 }
 
 // The bounds as a zero-context unified diff of the base.
-std::string zero_context_patch(const std::vector<diff_line_bounds>& bounds, const std::vector<std::string>& base,
-                               const std::vector<std::string>& source, char cr) {
+std::string zero_context_patch(const std::vector<diff_line_bounds>& bounds,
+                               const std::vector<std::string>& base, const std::vector<std::string>& source,
+                               char cr) {
     std::string patch = "--- a/file\n+++ b/file\n";
     int64_t offset = 0;
     for (const diff_line_bounds& b : bounds) {
@@ -149,8 +150,8 @@ TEST(apply_selected, seeded_selections_rebuild_what_git_apply_gives) {
                 write_file(dir / "patch", zero_context_patch(bounds, base, source, cr));
                 const auto applied = test_support::git(
                     dir.path(), {"apply", "--unidiff-zero", "--whitespace=nowarn", "patch"});
-                ASSERT_EQ(applied.exit_code, 0) << form.name << " seed " << seed << " " << applied.err
-                                                << read_file(dir / "patch");
+                ASSERT_EQ(applied.exit_code, 0)
+                    << form.name << " seed " << seed << " " << applied.err << read_file(dir / "patch");
                 EXPECT_EQ(std::string(rebuilt.begin(), rebuilt.end()), read_file(dir / "file"))
                     << form.name << " seed " << seed << " cr " << cr;
             }

@@ -22,7 +22,9 @@ struct fake_source : BufferSource {
     explicit fake_source(std::string path) : file(std::move(path)) {}
     std::string path() const override { return file; }
     void set_encoding(uint32_t e) override { encoding = e; }
-    void start_reading(TextBuffer&, std::unique_ptr<TokenStorage> storage) override { pending = std::move(storage); }
+    void start_reading(TextBuffer&, std::unique_ptr<TokenStorage> storage) override {
+        pending = std::move(storage);
+    }
     void cancel() override { ++cancels; }
     float progress() const override { return done; }
 };

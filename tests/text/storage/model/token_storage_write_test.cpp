@@ -75,7 +75,8 @@ std::u32string sample_text(int32_t encoding) {
     const code_page_table& table = *code_page_table_for(static_cast<character_encoding>(encoding));
     for (int b = 0xE0; b < 0xE8; ++b) {
         const uint32_t c = code_page_decode_byte(table, static_cast<uint8_t>(b));
-        if (c != 0 && !test_support::find_deviation(static_cast<character_encoding>(encoding), static_cast<uint8_t>(b))) {
+        if (c != 0 && !test_support::find_deviation(static_cast<character_encoding>(encoding),
+                                                    static_cast<uint8_t>(b))) {
             text.push_back(c);
         }
     }
@@ -98,7 +99,8 @@ TEST(write_to, every_encoding_and_line_ending_matches_iconv) {
             EXPECT_TRUE(out.notices.empty()) << encoding;
             std::u32string ended;
             for (char32_t c : text) {
-                ended += c == U'\n' ? std::u32string(line_ending_code_points[kind < 4 ? kind : 0]) : std::u32string(1, c);
+                ended += c == U'\n' ? std::u32string(line_ending_code_points[kind < 4 ? kind : 0])
+                                    : std::u32string(1, c);
             }
             const auto want = iconv_convert_all("UTF-32LE", form.name, utf32le(ended));
             ASSERT_TRUE(want.has_value()) << form.name;
@@ -116,7 +118,8 @@ TEST(write_to, text_a_code_page_cannot_hold_falls_back_to_utf8) {
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.bytes, "price \xC2\x80 and \xE2\x82\xAC");
     EXPECT_EQ(out.notices,
-              std::vector<std::string>{"Not all characters are representable in Western (Windows 1252), falling back to UTF-8"});
+              std::vector<std::string>{
+                  "Not all characters are representable in Western (Windows 1252), falling back to UTF-8"});
     EXPECT_EQ(f.storage.encoding, static_cast<uint32_t>(encoding_utf8));
 
     storage_fixture held(U"\x20AC");
