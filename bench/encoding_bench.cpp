@@ -70,8 +70,13 @@ const sample& sample_for(const form& f) {
     uint64_t missing = 0;
     size_t n = 0;
     while (n < input_size && begin < text.data() + text.size()) {
-        n += encode_utf32_text(f.encoding, begin, text.data() + text.size(), reinterpret_cast<uint8_t*>(bytes.data()) + n,
-                               std::min<size_t>(4096, input_size - n), missing);
+        const size_t written = encode_utf32_text(f.encoding, begin, text.data() + text.size(),
+                                                 reinterpret_cast<uint8_t*>(bytes.data()) + n,
+                                                 std::min<size_t>(4096, input_size - n), missing);
+        if (written == 0) {
+            break; // the next character does not fit in the last few bytes
+        }
+        n += written;
     }
     bytes.resize(n);
     text.resize(static_cast<size_t>(begin - text.data()));
@@ -143,7 +148,8 @@ void encode_ours(benchmark::State& state) {
         uint64_t missing = 0;
         size_t written = 0;
         while (begin < end) {
-            written += encode_utf32_text(f.encoding, begin, end, reinterpret_cast<uint8_t*>(out.data()), out.size(), missing);
+            written += encode_utf32_text(f.encoding, begin, end, reinterpret_cast<uint8_t*>(out.data()),
+                                         out.size(), missing);
         }
         if (written != s.bytes.size()) {
             state.SkipWithError("encoded bytes differ in length");

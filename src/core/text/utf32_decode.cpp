@@ -91,8 +91,14 @@ utf8_outcome decode_utf8(const char*& in, const char* end, char32_t*& out, char3
 void decode_code_page(const code_page_table& table, const char*& in, const char* end, char32_t*& out,
                       char32_t* out_end) {
     const size_t n = std::min<size_t>(static_cast<size_t>(end - in), static_cast<size_t>(out_end - out));
+    // The page as one table for the block: a lookup per byte and nothing else.
+    char32_t map[256];
+    for (int b = 0; b < 256; ++b) {
+        map[b] = code_page_decode_byte(table, static_cast<uint8_t>(b));
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
     for (size_t i = 0; i < n; ++i) {
-        out[i] = code_page_decode_byte(table, static_cast<uint8_t>(in[i]));
+        out[i] = map[bytes[i]];
     }
     in += n;
     out += n;

@@ -6,15 +6,47 @@
 #include "core/text/unicode.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace {
+
+// The byte of every BMP code point for one code page (0 for none), made on first use: encoding
+// is then a lookup rather than a search of the page's sorted pairs.
+const uint8_t* bmp_bytes(const code_page_table& table) {
+    static std::once_flag made[code_page_count];
+    static std::unique_ptr<uint8_t[]> maps[code_page_count];
+    const auto index = static_cast<size_t>(&table - code_page_tables);
+    if (index >= code_page_count) {
+        return nullptr;
+    }
+    std::call_once(made[index], [&] {
+        auto map = std::make_unique<uint8_t[]>(0x10000);
+        // From the back, so that the first pair of a code point wins, as the search finds it.
+        for (size_t i = table.entries; i-- > 0;) {
+            map[table.encode[i] >> 8] = static_cast<uint8_t>(table.encode[i] & 0xFF);
+        }
+        if (table.upper_half) {
+            for (uint32_t c = 0; c < 0x80; ++c) {
+                map[c] = static_cast<uint8_t>(c);
+            }
+        }
+        maps[index] = std::move(map);
+    });
+    return maps[index].get();
+}
 
 size_t encode_code_page(const code_page_table& table, const char32_t*& begin, const char32_t* end,
                         uint8_t* out, size_t capacity, uint64_t& unrepresentable) {
     const size_t n = std::min(static_cast<size_t>(end - begin), capacity);
+    const uint8_t* map = bmp_bytes(table);
     for (size_t i = 0; i < n; ++i) {
         const char32_t c = begin[i];
-        out[i] = code_page_encode_char(table, c);
+        if (map != nullptr) {
+            out[i] = c < 0x10000 ? map[c] : 0;
+        } else {
+            out[i] = code_page_encode_char(table, c);
+        }
         if (out[i] == 0 && c != 0) {
             ++unrepresentable;
         }

@@ -2,6 +2,7 @@
 // against glibc's iconv, sequences cut at block boundaries, detection, and the byte cases.
 #include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
+#include "core/text/code_page.h"
 #include "core/text/gb18030.h"
 #include "core/text/utf32_decode.h"
 #include "core/text/utf32_encode.h"
@@ -102,6 +103,19 @@ TEST(block_decoder, every_code_page_byte_decodes_and_encodes_back_as_iconv_says)
             if (c != 0) {
                 EXPECT_EQ(from_utf32.convert(utf32le(c)), std::string(1, static_cast<char>(b)))
                     << glibc_names[e - 1] << " U+" << std::hex << static_cast<uint32_t>(c);
+            }
+        }
+        // Encoding agrees with the page's own search for every BMP code point.
+        const code_page_table& table = *code_page_table_for(encoding);
+        std::u32string bmp(0x10000, U'\0');
+        for (uint32_t c = 0; c < 0x10000; ++c) {
+            bmp[c] = c;
+        }
+        const std::string all = encode_all(encoding, bmp);
+        for (uint32_t c = 0; c < 0x10000; ++c) {
+            if (static_cast<uint8_t>(all[c]) != code_page_encode_char(table, c)) {
+                ADD_FAILURE() << glibc_names[e - 1] << " U+" << std::hex << c;
+                break;
             }
         }
         // Every code point the page holds goes back to its byte; undefined bytes have none.
