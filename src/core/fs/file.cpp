@@ -3,6 +3,7 @@
 
 #include "core/fs/file_pattern.h"
 #include "core/fs/path.h"
+#include "core/fs/temporary_file.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
 
@@ -304,15 +305,19 @@ bool write_file(const char* path, const void* data, uint64_t size, uint32_t flag
     std::string temporary;
     file_stream opened;
     if (atomic) {
-        const substring target(path);
-        const substring directory = path_directory(target);
-        for (int attempt = 0; attempt < 10 && opened == nullptr; ++attempt) {
+        int error = 0;
+        const auto pid_name = [](int attempt) {
             char name[40];
             snprintf(name, sizeof name, ".%x%d.tmp", static_cast<unsigned>(getpid()), attempt);
-            // A bare file name has no directory part: its temporary goes beside it, not into "/".
-            temporary = directory.empty() && target[0] != '/' ? std::string(name)
-                                                              : directory.to_string() + "/" + name;
-            opened = open_file(temporary.c_str(), "wbx");
+            return std::string(name);
+        };
+        const int fd = create_temporary_beside(substring(path), 10, 0666, pid_name, temporary, error);
+        if (fd >= 0) {
+            opened.reset(fdopen(fd, "wb"));
+            if (opened == nullptr) {
+                close(fd);
+                delete_file(temporary.c_str());
+            }
         }
     } else {
         created = access(path, F_OK) != 0;

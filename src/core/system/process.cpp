@@ -556,7 +556,10 @@ std::string quote_command_line_argument(substring text) {
 }
 
 std::string format_last_error() {
-    const int code = errno;
+    return system_error_text(errno);
+}
+
+std::string system_error_text(int code) {
     if (code == 0)
         return {};
     char buffer[256];

@@ -134,6 +134,8 @@ std::string quote_command_line_argument(substring text);
 
 // The message of the calling thread's last system error (errno); empty when there is none.
 std::string format_last_error();
+// The message of a system error code, without a trailing line break; empty for 0.
+std::string system_error_text(int code);
 
 // Ends the process at once with the code, after flushing the C streams.
 [[noreturn]] void exit_process(int32_t exit_code);

@@ -45,6 +45,29 @@ private:
     iconv_t handle_;
 };
 
+// A whole text of any length through a fresh converter; nothing when iconv refuses any of it.
+inline std::optional<std::string> iconv_convert_all(const char* from, const char* to,
+                                                    const std::string& input) {
+    const iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string output(input.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(input.data());
+    size_t in_left = input.size();
+    char* out = output.data();
+    size_t out_left = output.size();
+    const bool ok = iconv(handle, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) &&
+                    in_left == 0 &&
+                    iconv(handle, nullptr, nullptr, &out, &out_left) != static_cast<size_t>(-1);
+    iconv_close(handle);
+    if (!ok) {
+        return std::nullopt;
+    }
+    output.resize(output.size() - out_left);
+    return output;
+}
+
 inline std::string utf32le(uint32_t code_point) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) {

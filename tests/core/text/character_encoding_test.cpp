@@ -1,6 +1,7 @@
 // Encoding names, the 31 code pages checked byte by byte and code point by code point against
 // glibc's iconv, the bulk conversion into UTF-8, and the variable-length integer code.
 #include "core/memory/inline_buffer.h"
+#include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
 #include "core/text/character_encoding.h"
 #include "core/text/code_page.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-using test_support::iconv_oracle;
+using namespace test_support;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string text;
@@ -27,77 +28,6 @@ std::string utf8_of(uint32_t code_point) {
     char out[4];
     bool invalid = false;
     return std::string(out, utf8_encode(code_point, out, invalid));
-}
-
-// glibc's name for each code page, in the order of the encodings 1-31.
-const char* const glibc_names[code_page_count] = {
-    "ISO-8859-1",
-    "ISO-8859-2",
-    "ISO-8859-3",
-    "ISO-8859-4",
-    "ISO-8859-5",
-    "ISO-8859-6",
-    "ISO-8859-7",
-    "ISO-8859-8",
-    "ISO-8859-9",
-    "ISO-8859-10",
-    "ISO-8859-13",
-    "ISO-8859-14",
-    "ISO-8859-15",
-    "ISO-8859-16",
-    "KOI8-R",
-    "KOI8-U",
-    "MAC-CENTRALEUROPE",
-    "MACINTOSH",
-    "CP437",
-    "CP862",
-    "CP865",
-    "CP866",
-    "CP1250",
-    "CP1251",
-    "CP1252",
-    "CP1253",
-    "CP1254",
-    "CP1255",
-    "CP1256",
-    "CP1257",
-    "CP1258",
-};
-
-constexpr character_encoding mac_central_european = static_cast<character_encoding>(17);
-constexpr character_encoding mac_roman = static_cast<character_encoding>(18);
-
-// Where our tables deliberately differ from glibc, byte -> code point we decode it to, and why.
-struct deviation {
-    character_encoding encoding;
-    uint8_t byte;
-    uint32_t code_point;
-    const char* reason;
-};
-const deviation decode_deviations[] = {
-    {encoding_windows_1252, 0x81, 0x81,
-     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x8D, 0x8D,
-     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x8F, 0x8F,
-     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x90, 0x90,
-     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {encoding_windows_1252, 0x9D, 0x9D,
-     "undefined bytes of Windows 1252 decode to the C1 control of their value"},
-    {mac_central_european, 0x7F, 0, "byte 0x7F of the Mac code pages decodes to U+0000"},
-    {mac_roman, 0x7F, 0, "byte 0x7F of the Mac code pages decodes to U+0000"},
-    {mac_roman, 0xC6, 0x2206, "Apple's published table: INCREMENT (glibc: GREEK CAPITAL DELTA)"},
-    {mac_roman, 0xF0, 0xF8FF, "Apple's published table: the Apple logo in private use (glibc: U+E01E)"},
-};
-
-const deviation* find_deviation(character_encoding encoding, uint8_t byte) {
-    for (const deviation& d : decode_deviations) {
-        if (d.encoding == encoding && d.byte == byte) {
-            return &d;
-        }
-    }
-    return nullptr;
 }
 
 TEST(encoding_names, display_names_and_lookup_by_name) {

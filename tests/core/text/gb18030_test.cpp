@@ -1,5 +1,6 @@
 // GB18030: the documented codes, every two-byte and BMP four-byte code in both directions against
 // glibc's iconv, the supplementary planes, and the converters' statuses and cursors.
+#include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
 #include "core/text/gb18030.h"
 
@@ -11,6 +12,7 @@
 namespace {
 
 using test_support::iconv_oracle;
+using test_support::later_assignments_in_glibc;
 using test_support::utf32le;
 
 std::string bytes(std::initializer_list<int> values) {
@@ -67,18 +69,6 @@ uint32_t code_point_of(const std::string& utf32) {
     const auto* b = reinterpret_cast<const uint8_t*>(utf32.data());
     return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
-
-// The 2005 edition gives these codes private-use code points (vertical forms and characters not
-// yet in Unicode then). glibc instead follows the later assignment of the same characters to
-// standard code points, which makes it reject the four-byte codes of those standard code points.
-const std::set<std::string> later_assignments_in_glibc = {
-    "A6D9",     "A6DA",     "A6DB",     "A6DC",     "A6DD",     "A6DE",     "A6DF",
-    "A6EC",     "A6ED",     "A6F3",     "FE51",     "FE52",     "FE53",     "FE59",
-    "FE61",     "FE66",     "FE67",     "FE6C",     "FE6D",     "FE76",     "FE7E",
-    "FE90",     "FE91",     "FEA0",     "82359037", "82359038", "82359039", "82359130",
-    "82359131", "82359132", "82359133", "82359134", "84318236", "84318237", "84318238",
-    "84318239", "84318330", "84318331", "84318332", "84318333", "84318334", "84318335",
-};
 
 TEST(gb18030, documented_codes) {
     struct case_ {

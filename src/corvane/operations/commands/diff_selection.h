@@ -1,8 +1,10 @@
 // What the diff views hand to the hunk and line operations: the chosen line ranges and the two
-// decoded versions of the file they were chosen in.
+// decoded versions of the file they were chosen in; turning a decoded version back into the
+// file's bytes, and rebuilding a file from the chosen lines of another version.
 #pragma once
 
 #include "core/text/character_encoding.h"
+#include "core/text/substring.h"
 #include "ostrel/attributes/attribute_values.h"
 #include "ostrel/content/text_stats.h"
 
@@ -40,3 +42,18 @@ struct file_diff_texts {
     // The file's configured line end; 0 when the model has no entry for it.
     ostrel::eol_style eol{};
 };
+
+// The file's bytes: the code points without the terminator and without an LF that decoding
+// added, with CR LF line ends again when decoding had removed them, in encoding (0: the text's own,
+// else UTF-8) after its byte-order mark. False, with out holding what could be encoded, when there
+// is no text or the encoding cannot hold every code point: a caller must not write such bytes.
+bool encode_text(const decoded_text& text, std::vector<uint8_t>& out, character_encoding encoding);
+
+// Appends to out the base with, for every bound in order, its lines first_begin to first_end
+// replaced by the source's lines second_begin to second_end. Bounds are ordered and do not
+// overlap; lines past either text's end stop at its end. add_cr puts a CR before every LF of the
+// copied source lines; drop_cr leaves out every CR of them.
+void apply_selected_hunks(substring source, substring base, const std::vector<diff_line_bounds>& bounds,
+                          std::vector<uint8_t>& out, bool add_cr);
+void apply_selected_lines(substring source, substring base, const std::vector<diff_line_bounds>& bounds,
+                          std::vector<uint8_t>& out, bool drop_cr);

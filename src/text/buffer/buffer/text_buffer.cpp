@@ -27,7 +27,9 @@ TextBuffer::TextBuffer(SP<Syntax> syntax)
     tracker_.reset(0);
 }
 
-TextBuffer::~TextBuffer() = default;
+TextBuffer::~TextBuffer() {
+    cancel_reload();
+}
 
 std::u32string TextBuffer::substr(text_region region) {
     const text_region r = clamped(region, size());
@@ -126,7 +128,7 @@ void TextBuffer::add_mirror(text_region source, text_region mirror, utf32_regex 
 }
 
 bool TextBuffer::tracking_active() const {
-    return modification_tracking_active(false, reference_set_, tracker_.reference_size());
+    return modification_tracking_active(source_ != nullptr, reference_set_, tracker_.reference_size());
 }
 
 void TextBuffer::set_reference() {

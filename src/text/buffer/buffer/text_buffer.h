@@ -8,6 +8,7 @@
 #include "core/system/clock.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/buffer_settings.h"
+#include "text/buffer/buffer/buffer_source.h"
 #include "text/buffer/buffer/change_record.h"
 #include "text/buffer/buffer/snippet_mirror.h"
 #include "text/buffer/callbacks/callback_list.h"
@@ -28,6 +29,7 @@
 
 class TextBufferSelection;
 class TextBufferView;
+class settings;
 
 class TextBuffer : public ref_counted {
 public:
@@ -44,6 +46,10 @@ public:
     buffer_settings settings;
     std::u32string word_separators;
     std::u32string sub_word_separators;
+    // The encoding a file falls back to when it is not valid UTF-8 (0: the default, Windows 1252).
+    int32_t fallback_encoding = 0;
+    // Bracket kinds the views match: parentheses 1, square 2, braces 4, angle 8.
+    int32_t bracket_flags = 1;
     // Bumped by every primitive edit that changed the text.
     int32_t change_count = 0;
 
@@ -181,6 +187,34 @@ public:
     void clear_mirrors() { mirrors_.clear(); }
     const std::vector<snippet_mirror>& mirrors() const { return mirrors_; }
 
+    // Life and content (buffer_lifecycle.cpp).
+    // Replaces the content wholesale; selections and history are left to the owner.
+    void set_storage(std::unique_ptr<TokenStorage> storage);
+    void set_syntax(SP<Syntax> syntax);
+    // Cancels a reload, drops the source and the history, collapses every selection to a caret at
+    // 0 and erases the text outside the history; notify tells the listeners when text went.
+    void clear(bool notify);
+    // The source the buffer was read from; reload and reopen read it again.
+    void set_source(std::unique_ptr<BufferSource> source) { source_ = std::move(source); }
+    BufferSource* source() const { return source_.get(); }
+    // Reads the text again from the source as one undoable "revert".
+    void reload(TextBufferView* view);
+    void reopen(uint32_t encoding, TextBufferView* view);
+    // The source's answer, on the main thread: the filled storage, or null.
+    void reload_done(std::unique_ptr<TokenStorage> storage);
+    void cancel_reload();
+    float load_progress() const;
+    double reload_elapsed() const;
+    // Writes the storage's line ending (no longer the default) or encoding.
+    void set_line_ending(int32_t kind);
+    void set_encoding(int32_t encoding);
+    // The per-buffer settings the views apply.
+    void apply_settings(const SP<::settings>& values);
+    // Called by the owner before the text is written out.
+    void trim_on_save(TextBufferView* view);
+    // The dictionaries changed: misspellings are marked again.
+    void spelling_changed();
+
     // Modification tracking runs while a reference was taken (or the buffer has a source) and the
     // reference text is at most 1,048,576 characters long.
     bool tracking_active() const;
@@ -263,6 +297,10 @@ private:
     find_function find_;
 
     bool reference_set_ = false;
+    std::unique_ptr<BufferSource> source_;
+    // Seconds on the buffer's clock when the running reload started; 0 when none runs.
+    double reload_start_ = 0;
+    TextBufferView* reload_view_ = nullptr;
     modification_tracker tracker_;
     std::unique_ptr<edit_batch> edit_batch_;
 

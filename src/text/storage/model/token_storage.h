@@ -18,10 +18,17 @@
 #include "text/storage/tree/chunk_tree.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class OutStream;
+
+// Receives the error notices of a save (the notification manager's error messages).
+using storage_notice_sink = std::function<void(std::string_view text)>;
 
 class LayoutTracker {
 public:
@@ -151,6 +158,13 @@ public:
     size_t arena_bytes() const { return arena_bytes_; }
     layout_font* measuring_font() const { return measuring_font_; }
     const layout_registry& layouts() const { return layouts_; }
+
+    // Writes the whole text to stream in encoding (0: the storage's encoding, else its fallback,
+    // else UTF-8) with its line-ending kind, then commits the stream, passing message and status
+    // through. Text the encoding cannot hold is written in UTF-8 instead, after a notice. False
+    // without a stream, and when the text could not be written whole.
+    bool write_to(OutStream* stream, int32_t encoding, std::string& message, int32_t& status,
+                  const storage_notice_sink& notice);
 
     // Line endings and encodings (written by the file reader and the buffer).
     uint8_t line_ending_kind = 2; // LF, the native ending
