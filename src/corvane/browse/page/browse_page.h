@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/context_variables.h"
+#include "core/containers/index_set.h"
 #include "core/json/json_value.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
@@ -159,7 +160,8 @@ public:
     std::vector<filter_commit_data> search_match_data;
     commit_id_map<uint32_t> search_match_index; // commit → index in search_matches
     uint64_t unstage_generation = 0;
-    std::vector<row_range> history_selection;
+    // Selected rows of the current mode's history; row -1 is the working-directory row.
+    index_set history_selection;
     file_selection_target details_view;
     history_layout_kind history_layout = history_layout_kind::twin;
     int32_t first_visible_row = 0;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,19 @@ struct location_bar_model {
     std::vector<location_row> rows;
 };
 
-// Where the user was: a history selection and the details shown with it.
-// Stand-in until navigation lands; it holds what the navigation stacks need to restore a place.
+// Where the user was, for the back and forward stacks: the mode with its search or blame target,
+// the selected commits (zero when none) and the file the merge tool showed.
 struct location_record {
     ui_mode mode = ui_mode::history;
-    std::vector<row_range> selection;
-    file_selection_target details;
+    std::string search_text;
+    std::string blame_path;
+    int64_t blame_line = 0;
+    ostrel::object_id blame_commit;
+    ostrel::object_id first_selected;
+    ostrel::object_id last_selected;
+    std::optional<std::string> merge_tool_file;
+
+    bool operator==(const location_record&) const = default;
 };
 
 // One git command run from the page and its outcome.
