@@ -256,6 +256,25 @@ public:
     std::vector<location_record> back_locations;
     std::vector<location_record> forward_locations;
 
+    // --- History selection and modes ---
+    // True when no history row is selected and the page is in neither search nor blame mode.
+    bool working_directory_shown() const;
+    // A selection with a negative end clears it; the same selection again keeps the state that
+    // belongs to the selected commits.
+    void set_selection(index_set selection);
+    void select_row(int32_t row);
+    void clear_selection();
+    // Runs `rebuild` (which lays the history out again) and selects the previously selected
+    // commits in the new rows; a lost first commit gives way to `fallback` (may be null).
+    void rebuild_keeping_selection(const std::function<void()>& rebuild, const commit_summary* fallback);
+    // Changes the mode; with `keep`, the selected commits stay selected in the new mode's rows.
+    void set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes);
+    // Back to the history mode with nothing selected.
+    void reset_selection(browse_page_changes& changes);
+    // Records the current view on the back stack, once per distinct view.
+    void push_location();
+    history_rows& shown_history() { return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history; }
+
     // --- Queries the subscriptions and views share ---
     // The rows of the current mode.
     const std::vector<commit_summary*>& rows() const;

@@ -111,6 +111,11 @@ struct history_input {
 
     // Writes the entries under "history".
     void save_state(value::object& state) const;
+    // Reads them back from "history": the last 128 strings of the array; anything else under the
+    // key leaves the history empty, no key leaves it as it is.
+    void load_state(const value::object& state);
+    // The current text becomes the newest entry, once; an empty text is not recorded.
+    void record_text();
 };
 
 // How one image file's diff is shown.
