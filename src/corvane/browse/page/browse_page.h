@@ -24,6 +24,7 @@
 #include "ostrel/repository/repository_snapshot.h"
 #include "ostrel/status/working_changes.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -144,8 +145,9 @@ public:
     // Location-bar key → expanded.
     string_hash_map<bool> expanded_refs;
     std::vector<ostrel::reflog_entry> head_reflog;
-    std::vector<ostrel::reflog_entry> undo_entries;
-    std::vector<ostrel::reflog_entry> redo_entries;
+    // Stacks of HEAD reflog steps an undo or a redo would take, newest last.
+    std::vector<reflog_step> undo_entries;
+    std::vector<reflog_step> redo_entries;
     std::vector<ostrel::reflog_entry> stashes;
     std::vector<uint32_t> visible_stashes;
     std::vector<ostrel::submodule_state> submodules;
@@ -255,6 +257,36 @@ public:
     uint8_t merge_options = 0;
     std::vector<location_record> back_locations;
     std::vector<location_record> forward_locations;
+
+    // --- Snapshots and refs ---
+    // Folds a rescan's snapshot into the page, recording what each list lost and gained.
+    void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
+                                   browse_page_changes& changes, std::vector<app_effect>* effects,
+                                   const browse_page_post& post);
+    // The refs filter without surrounding spaces, and whether it filters anything.
+    std::string refs_filter_text() const;
+    bool refs_filter_active() const;
+    void refilter_refs(browse_page_changes& changes, int32_t kind);
+    void refilter_local_branches(browse_page_changes& changes, int32_t kind);
+    void refilter_remote_tree(browse_page_changes& changes, int32_t kind);
+    void refilter_tags(browse_page_changes& changes, int32_t kind);
+    // `previous_count`: the length of the list `visible_stashes` indexes, when the stashes were
+    // just replaced.
+    void refilter_stashes(browse_page_changes& changes, int32_t kind, size_t previous_count = SIZE_MAX);
+    void update_shown_refs();
+    // The commits the history starts from: a detached HEAD first, then stashes, shown branches
+    // and tags.
+    std::vector<commit_summary*> history_tips() const;
+    void refresh_upstream_status();
+    bool is_ref_excluded(const ostrel::owning_parsed_ref& ref) const;
+    bool is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const;
+    bool has_excluded_refs() const;
+    void set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden);
+    void set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
+                           browse_page_changes& changes);
+    void set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs, browse_page_changes& changes);
+    // The history's tips again from the shown refs, and its rows laid out anew.
+    void relayout_history_keeping_selection(browse_page_changes& changes);
 
     // --- History selection and modes ---
     // True when no history row is selected and the page is in neither search nor blame mode.

@@ -29,11 +29,21 @@ struct page_ref {
     bool operator==(const page_ref&) const = default;
 };
 
+// A move of HEAD between two positions of its reflog (entry indexes, oldest first).
+struct reflog_step {
+    uint32_t from = 0;
+    uint32_t to = 0;
+
+    bool operator==(const reflog_step&) const = default;
+};
+
 // One row of a location-bar tree: a folder (its key ends in '/') or a ref, `depth` levels in.
 struct location_row {
     std::string key;
     int32_t depth = 0;
     bool folder = false;
+
+    bool operator==(const location_row&) const = default;
 };
 
 // The rows of one location-bar tree in display order; rebuilt whenever the visible refs change.
