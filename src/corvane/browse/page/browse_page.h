@@ -204,6 +204,7 @@ public:
     // --- File views ---
     int32_t automatic_diff_style = 0; // 0 inline, 1 side by side
     string_hash_map<image_diff_record> image_diff_state;
+    int32_t default_image_diff_style = 0; // 0 side by side, 1 onion skin
     bool settings_loaded = false;
     // The setting's value, and the page's own (the user may toggle it).
     bool ignore_diff_white_space_default = false;
@@ -257,6 +258,12 @@ public:
     uint8_t merge_options = 0;
     std::vector<location_record> back_locations;
     std::vector<location_record> forward_locations;
+
+    // --- Saved state and settings ---
+    // Brings back what save_state wrote; missing keys and keys of another type leave the page.
+    void restore_state(const value::object& state);
+    // Applies the settings the page depends on, given as the effective settings' values.
+    void load_settings(const value::object& values, browse_page_changes& changes);
 
     // --- Snapshots and refs ---
     // Folds a rescan's snapshot into the page, recording what each list lost and gained.

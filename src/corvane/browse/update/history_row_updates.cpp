@@ -145,6 +145,7 @@ void reselect_after_rebuild(browse_page& page, const std::vector<selected_pair>&
 
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::commit_graph_loaded& message) {
+    std::erase(message.commits, nullptr);
     const index_set old_selection = page.history_selection;
     std::vector<selected_pair> pairs;
     for (const index_set::range& r : old_selection.ranges())
@@ -173,6 +174,13 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
 
 void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::filtered_graph& message) {
     page.filter_complete = message.complete;
+    // A match without its commit cannot be a row; its record goes with it.
+    for (size_t i = message.commits.size(); i-- > 0;)
+        if (!message.commits[i]) {
+            message.commits.erase(message.commits.begin() + static_cast<ptrdiff_t>(i));
+            if (i < message.matches.size())
+                message.matches.erase(message.matches.begin() + static_cast<ptrdiff_t>(i));
+        }
     const bool had_rows = !page.filtered_history.rows.empty();
     const commit_summary* top = nullptr;
     const commit_summary* bottom = nullptr;
