@@ -291,7 +291,8 @@ public:
     void set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden);
     void set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
                            browse_page_changes& changes);
-    void set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs, browse_page_changes& changes);
+    void set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs,
+                                  browse_page_changes& changes);
     // The history's tips again from the shown refs, and its rows laid out anew.
     void relayout_history_keeping_selection(browse_page_changes& changes);
 
@@ -312,7 +313,9 @@ public:
     void reset_selection(browse_page_changes& changes);
     // Records the current view on the back stack, once per distinct view.
     void push_location();
-    history_rows& shown_history() { return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history; }
+    history_rows& shown_history() {
+        return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
+    }
 
     // --- Queries the subscriptions and views share ---
     // The rows of the current mode.

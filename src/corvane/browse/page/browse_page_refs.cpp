@@ -1,9 +1,9 @@
 // The browse page's ref lists: the refs filter and the location rows it leaves, which refs are
 // hidden from the history, the commits the history starts from and the branch's upstream state.
+#include "core/text/fuzzy_match.h"
 #include "corvane/browse/contents/file_tree_entries.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/browse/page/list_compare.h"
-#include "core/text/fuzzy_match.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +15,9 @@ std::string browse_page::refs_filter_text() const {
     return refs_filter.substr(first, refs_filter.find_last_not_of(' ') + 1 - first);
 }
 
-bool browse_page::refs_filter_active() const { return refs_filter_visible && !refs_filter_text().empty(); }
+bool browse_page::refs_filter_active() const {
+    return refs_filter_visible && !refs_filter_text().empty();
+}
 
 namespace {
 
@@ -37,8 +39,9 @@ std::vector<location_row> tree_rows(const std::vector<page_ref>& refs) {
 }
 
 // Filters one ref list into its visible list and location rows, recording the row changes.
-void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all, std::vector<page_ref>& visible,
-                     location_bar_model& model, std::vector<list_change>& changes, int32_t kind) {
+void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all,
+                     std::vector<page_ref>& visible, location_bar_model& model,
+                     std::vector<list_change>& changes, int32_t kind) {
     visible.clear();
     std::vector<location_row> rows;
     if (page.refs_filter_active()) {
@@ -51,7 +54,8 @@ void filter_ref_list(const browse_page& page, const std::vector<page_ref>& all, 
         rows = tree_rows(all);
     }
     record_list_changes(
-        model.rows, rows, changes, kind, [](const location_row& a, const location_row& b) { return a.key < b.key; },
+        model.rows, rows, changes, kind,
+        [](const location_row& a, const location_row& b) { return a.key < b.key; },
         [](const location_row& a, const location_row& b) { return a == b; });
     model.rows = std::move(rows);
 }
@@ -73,12 +77,15 @@ void browse_page::refilter_remote_tree(browse_page_changes& changes, int32_t kin
         const atom* interned = ref_name_atoms.intern(substring(remote + "/"));
         folders.push_back({interned->text().to_string(), {}});
     }
-    std::sort(folders.begin(), folders.end(), [](const page_ref& a, const page_ref& b) { return a.name < b.name; });
+    std::sort(folders.begin(), folders.end(),
+              [](const page_ref& a, const page_ref& b) { return a.name < b.name; });
     std::vector<page_ref> merged;
     merged.reserve(folders.size() + remote_branches.size());
     std::merge(folders.begin(), folders.end(), remote_branches.begin(), remote_branches.end(),
-               std::back_inserter(merged), [](const page_ref& a, const page_ref& b) { return a.name < b.name; });
-    filter_ref_list(*this, merged, visible_remote_tree, remote_rows, changes.list(change_list::remote_tree), kind);
+               std::back_inserter(merged),
+               [](const page_ref& a, const page_ref& b) { return a.name < b.name; });
+    filter_ref_list(*this, merged, visible_remote_tree, remote_rows, changes.list(change_list::remote_tree),
+                    kind);
 }
 
 void browse_page::refilter_stashes(browse_page_changes& changes, int32_t kind, size_t previous_count) {
@@ -105,8 +112,8 @@ void browse_page::refilter_stashes(browse_page_changes& changes, int32_t kind, s
     std::vector<uint32_t> old_back(old_numbers.rbegin(), old_numbers.rend());
     std::vector<uint32_t> new_back(new_numbers.rbegin(), new_numbers.rend());
     record_list_changes(
-        old_back, new_back, changes.list(change_list::stashes_back), kind, [](uint32_t a, uint32_t b) { return a < b; },
-        same);
+        old_back, new_back, changes.list(change_list::stashes_back), kind,
+        [](uint32_t a, uint32_t b) { return a < b; }, same);
     visible_stashes = std::move(visible);
 }
 
@@ -136,9 +143,13 @@ std::optional<bool> inherited_state(const ref_hash_set& prefixes, const ostrel::
     return out;
 }
 
-bool is_prefix(const ostrel::owning_parsed_ref& ref) { return ref.name.empty() || ref.name.back() == '/'; }
+bool is_prefix(const ostrel::owning_parsed_ref& ref) {
+    return ref.name.empty() || ref.name.back() == '/';
+}
 
-ostrel::owning_parsed_ref whole_kind(ostrel::ref_kind kind) { return {kind, ""}; }
+ostrel::owning_parsed_ref whole_kind(ostrel::ref_kind kind) {
+    return {kind, ""};
+}
 
 } // namespace
 
@@ -250,9 +261,9 @@ void browse_page::refresh_upstream_status() {
     const bool was_diverged = upstream_status.ahead > 0 && upstream_status.behind > 0;
     const bool diverged = fresh.ahead > 0 && fresh.behind > 0;
     if (!was_diverged && diverged)
-        diverged_banner_visible = !command_history.empty() &&
-                                  command_history[command_history.size() - 1].command.kind ==
-                                      git_command_kind::fetch_or_pull;
+        diverged_banner_visible =
+            !command_history.empty() &&
+            command_history[command_history.size() - 1].command.kind == git_command_kind::fetch_or_pull;
     else if (!diverged)
         diverged_banner_visible = false;
     upstream_status = std::move(fresh);
@@ -261,7 +272,8 @@ void browse_page::refresh_upstream_status() {
 void browse_page::relayout_history_keeping_selection(browse_page_changes& changes) {
     update_shown_refs();
     history.set_tips(history_tips());
-    rebuild_keeping_selection([&] { history.relayout(&lane_state, changes.list(change_list::history)); }, nullptr);
+    rebuild_keeping_selection([&] { history.relayout(&lane_state, changes.list(change_list::history)); },
+                              nullptr);
 }
 
 void browse_page::set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,

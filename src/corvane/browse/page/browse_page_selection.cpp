@@ -28,7 +28,9 @@ index_set span_of(int32_t a, int32_t b) {
     return out;
 }
 
-bool searching(ui_mode mode) { return mode == ui_mode::search || mode == ui_mode::blame; }
+bool searching(ui_mode mode) {
+    return mode == ui_mode::search || mode == ui_mode::blame;
+}
 
 } // namespace
 
@@ -55,7 +57,9 @@ void history_input::record_text() {
         entries.resize(capacity);
 }
 
-bool browse_page::working_directory_shown() const { return !commit_row_selected() && !searching(mode); }
+bool browse_page::working_directory_shown() const {
+    return !commit_row_selected() && !searching(mode);
+}
 
 namespace {
 
@@ -81,7 +85,9 @@ void browse_page::set_selection(index_set selection) {
     empty_message_warning = false;
 }
 
-void browse_page::select_row(int32_t row) { set_selection(span_of(row, row)); }
+void browse_page::select_row(int32_t row) {
+    set_selection(span_of(row, row));
+}
 
 void browse_page::clear_selection() {
     if (history_selection.empty())
@@ -90,7 +96,8 @@ void browse_page::clear_selection() {
     clear_per_selection_state(*this);
 }
 
-void browse_page::rebuild_keeping_selection(const std::function<void()>& rebuild, const commit_summary* fallback) {
+void browse_page::rebuild_keeping_selection(const std::function<void()>& rebuild,
+                                            const commit_summary* fallback) {
     const std::vector<commit_summary*>& before = rows();
     const commit_summary* first = fallback;
     const commit_summary* last = fallback;

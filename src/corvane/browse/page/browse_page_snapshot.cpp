@@ -1,11 +1,11 @@
 // Folding a rescan's repository snapshot into the browse page: each changed list replaced with
 // row-change records, HEAD, refs and the history tips kept in step, and the page's reactions to a
 // merge, cherry-pick, revert or rebase starting or ending.
+#include "core/base/log.h"
 #include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/browse/page/list_compare.h"
 #include "corvane/operations/editing/commit_message_cleanup.h"
-#include "core/base/log.h"
 
 #include <algorithm>
 
@@ -14,32 +14,35 @@ namespace {
 bool same_reflog_entry(const ostrel::reflog_entry& a, const ostrel::reflog_entry& b) {
     const auto text = [](const atom* a) { return a ? a->text() : substring(); };
     return a.old_id == b.old_id && a.new_id == b.new_id && text(a.name) == text(b.name) &&
-           text(a.email) == text(b.email) && a.time == b.time && a.tz_offset == b.tz_offset && a.message == b.message;
+           text(a.email) == text(b.email) && a.time == b.time && a.tz_offset == b.tz_offset &&
+           a.message == b.message;
 }
 
 bool same_working_entry(const ostrel::working_diff_entry& a, const ostrel::working_diff_entry& b) {
-    return a.path == b.path && a.old_id == b.old_id && a.old_encoding == b.old_encoding && a.exists == b.exists &&
-           a.new_id == b.new_id && a.new_encoding == b.new_encoding && a.mtime == b.mtime &&
-           a.stat_hash == b.stat_hash && a.new_kind == b.new_kind && a.old_mode == b.old_mode &&
-           a.newline_normalisation == b.newline_normalisation && a.eol_style == b.eol_style;
+    return a.path == b.path && a.old_id == b.old_id && a.old_encoding == b.old_encoding &&
+           a.exists == b.exists && a.new_id == b.new_id && a.new_encoding == b.new_encoding &&
+           a.mtime == b.mtime && a.stat_hash == b.stat_hash && a.new_kind == b.new_kind &&
+           a.old_mode == b.old_mode && a.newline_normalisation == b.newline_normalisation &&
+           a.eol_style == b.eol_style;
 }
 
 bool same_staged_entry(const ostrel::diff_summary_entry& a, const ostrel::diff_summary_entry& b) {
-    return a.old_path == b.old_path && a.old_id == b.old_id && a.old_mode == b.old_mode && a.new_path == b.new_path &&
-           a.new_id == b.new_id && a.new_mode == b.new_mode && a.encoding == b.encoding;
+    return a.old_path == b.old_path && a.old_id == b.old_id && a.old_mode == b.old_mode &&
+           a.new_path == b.new_path && a.new_id == b.new_id && a.new_mode == b.new_mode &&
+           a.encoding == b.encoding;
 }
 
 bool same_unmerged(const ostrel::unmerged_file& a, const ostrel::unmerged_file& b) {
-    return a.path == b.path && a.base.id == b.base.id && a.base.mode == b.base.mode && a.theirs.id == b.theirs.id &&
-           a.theirs.mode == b.theirs.mode && a.ours.id == b.ours.id && a.ours.mode == b.ours.mode &&
-           a.stat_hash == b.stat_hash && a.encoding == b.encoding &&
+    return a.path == b.path && a.base.id == b.base.id && a.base.mode == b.base.mode &&
+           a.theirs.id == b.theirs.id && a.theirs.mode == b.theirs.mode && a.ours.id == b.ours.id &&
+           a.ours.mode == b.ours.mode && a.stat_hash == b.stat_hash && a.encoding == b.encoding &&
            a.newline_normalisation == b.newline_normalisation && a.eol_style == b.eol_style;
 }
 
 bool same_submodule(const ostrel::submodule_state& a, const ostrel::submodule_state& b) {
     return a.name == b.name && a.path == b.path && a.head_text == b.head_text && a.head_id == b.head_id &&
-           a.changed_count == b.changed_count && a.untracked_count == b.untracked_count && a.loaded == b.loaded &&
-           a.git_dir_in_modules == b.git_dir_in_modules && a.on_branch == b.on_branch;
+           a.changed_count == b.changed_count && a.untracked_count == b.untracked_count &&
+           a.loaded == b.loaded && a.git_dir_in_modules == b.git_dir_in_modules && a.on_branch == b.on_branch;
 }
 
 template <class T, class Same>
@@ -47,16 +50,22 @@ bool lists_equal(const std::vector<T>& a, const std::vector<T>& b, Same same) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
-bool by_path(const ostrel::working_diff_entry& a, const ostrel::working_diff_entry& b) { return a.path < b.path; }
+bool by_path(const ostrel::working_diff_entry& a, const ostrel::working_diff_entry& b) {
+    return a.path < b.path;
+}
 
-std::string staged_path(const ostrel::diff_summary_entry& e) { return e.new_path.empty() ? e.old_path : e.new_path; }
+std::string staged_path(const ostrel::diff_summary_entry& e) {
+    return e.new_path.empty() ? e.old_path : e.new_path;
+}
 
 bool staged_less(const ostrel::diff_summary_entry& a, const ostrel::diff_summary_entry& b) {
     const char ka = a.status_letter(), kb = b.status_letter();
     return ka != kb ? ka < kb : staged_path(a) < staged_path(b);
 }
 
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char fold(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 
 bool folded_less(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -72,8 +81,12 @@ std::vector<page_ref> page_refs(const std::vector<ostrel::ref_entry>& refs) {
     return out;
 }
 
-bool name_less(const page_ref& a, const page_ref& b) { return a.name < b.name; }
-bool same_ref(const page_ref& a, const page_ref& b) { return a == b; }
+bool name_less(const page_ref& a, const page_ref& b) {
+    return a.name < b.name;
+}
+bool same_ref(const page_ref& a, const page_ref& b) {
+    return a == b;
+}
 
 bool same_head_ref(const ostrel::ref_target& a, const ostrel::ref_target& b) {
     if (a.symbolic != b.symbolic)
@@ -128,13 +141,15 @@ void rebuild_undo_stacks(const std::vector<ostrel::reflog_entry>& log, std::vect
     }
 }
 
-bool id_zero(const ostrel::object_id& id) { return ostrel::object_id_is_zero(id); }
+bool id_zero(const ostrel::object_id& id) {
+    return ostrel::object_id_is_zero(id);
+}
 
 } // namespace
 
 void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
-                                             browse_page_changes& changes, std::vector<app_effect>* effects,
-                                             const browse_page_post& post) {
+                                            browse_page_changes& changes, std::vector<app_effect>* effects,
+                                            const browse_page_post& post) {
     // 1. What the later steps compare against.
     ignoring_symlinks = snapshot.core.symlinks_disabled;
     snapshot_change_bits = change_bits;
@@ -144,8 +159,8 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     const std::vector<ostrel::object_id> old_merge_heads = merge_heads;
     const bool unmerged_was_empty = unmerged_files.empty();
     std::vector<page_ref> new_remote_branches = page_refs(snapshot.refs.remote_branches);
-    const bool remote_side_changed = !lists_equal(remote_branches, new_remote_branches, same_ref) ||
-                                     remotes != snapshot.refs.remotes;
+    const bool remote_side_changed =
+        !lists_equal(remote_branches, new_remote_branches, same_ref) || remotes != snapshot.refs.remotes;
     const bool was_loaded = repository_loaded;
     const bool was_paused = rebase_paused;
     std::array<size_t, change_list_count> counts_before;
@@ -244,18 +259,18 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         std::vector<ostrel::working_diff_entry> modified, untracked;
         for (const ostrel::working_diff_entry& e : tree.working_changes)
             (e.untracked() ? untracked : modified).push_back(e);
-        if (modified.empty() && (!modified_files.empty() || !unmerged_files.empty()) && tree.unmerged_files.empty() &&
-            overlay == page_overlay::none && effects) {
+        if (modified.empty() && (!modified_files.empty() || !unmerged_files.empty()) &&
+            tree.unmerged_files.empty() && overlay == page_overlay::none && effects) {
             control_effect focus;
             focus.kind = control_effect_kind::focus;
             focus.selector.class_words = "commit_message_container";
             effects->push_back(app_effect{std::move(focus)});
         }
-        record_list_changes(modified_files, modified, changes.list(change_list::modified_files), kind, by_path,
-                            same_working_entry);
+        record_list_changes(modified_files, modified, changes.list(change_list::modified_files), kind,
+                            by_path, same_working_entry);
         if (show_untracked_files || details_view.section == section_untracked)
-            record_list_changes(untracked_files, untracked, changes.list(change_list::untracked_files), kind, by_path,
-                                same_working_entry);
+            record_list_changes(untracked_files, untracked, changes.list(change_list::untracked_files), kind,
+                                by_path, same_working_entry);
         if (untracked_files.empty() != untracked.empty())
             changes.list(change_list::untracked_emptiness)
                 .push_back({0, untracked_files.empty() ? 0u : 1u, untracked.empty() ? 0u : 1u, kind});
@@ -284,22 +299,23 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
             same_unmerged);
         if (unmerged_files.empty() != tree.unmerged_files.empty())
             changes.list(change_list::unmerged_emptiness)
-                .push_back({0, unmerged_files.empty() ? 0u : 1u, tree.unmerged_files.empty() ? 0u : 1u, kind});
+                .push_back(
+                    {0, unmerged_files.empty() ? 0u : 1u, tree.unmerged_files.empty() ? 0u : 1u, kind});
         unmerged_files = std::move(tree.unmerged_files);
         table_of_contents.set_unmerged_files(unmerged_files, changes, kind);
     }
     // 15-18. Branches, remotes and tags.
     std::vector<page_ref> new_local = page_refs(snapshot.refs.local_branches);
     if (!lists_equal(local_branches, new_local, same_ref)) {
-        record_list_changes(local_branches, new_local, changes.list(change_list::local_branches), kind, name_less,
-                            same_ref);
+        record_list_changes(local_branches, new_local, changes.list(change_list::local_branches), kind,
+                            name_less, same_ref);
         local_branches = std::move(new_local);
         refilter_local_branches(changes, kind);
         refs_changed = true;
     }
     if (!lists_equal(remote_branches, new_remote_branches, same_ref)) {
-        record_list_changes(remote_branches, new_remote_branches, changes.list(change_list::remote_branches), kind,
-                            name_less, same_ref);
+        record_list_changes(remote_branches, new_remote_branches, changes.list(change_list::remote_branches),
+                            kind, name_less, same_ref);
         remote_branches = std::move(new_remote_branches);
         refs_changed = true;
     }
@@ -345,9 +361,10 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         update_shown_refs();
         std::vector<ostrel::owning_parsed_ref> gone;
         for (const auto& entry : excluded_refs) {
-            const std::vector<page_ref>* list = entry.key.kind == ostrel::ref_kind::local_branch    ? &local_branches
-                                                : entry.key.kind == ostrel::ref_kind::remote_branch ? &remote_branches
-                                                                                                     : nullptr;
+            const std::vector<page_ref>* list =
+                entry.key.kind == ostrel::ref_kind::local_branch    ? &local_branches
+                : entry.key.kind == ostrel::ref_kind::remote_branch ? &remote_branches
+                                                                    : nullptr;
             if (!list || std::none_of(list->begin(), list->end(),
                                       [&](const page_ref& ref) { return ref.name == entry.key.name; }))
                 gone.push_back(entry.key);
@@ -371,8 +388,8 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         const file_selection_target view = details_view;
         bool kept = view.section == section_none;
         if (view.section >= section_unmerged && view.section <= section_staged) {
-            const size_t length = view.section == section_unmerged  ? unmerged_files.size()
-                                  : view.section == section_modified ? modified_files.size()
+            const size_t length = view.section == section_unmerged    ? unmerged_files.size()
+                                  : view.section == section_modified  ? modified_files.size()
                                   : view.section == section_untracked ? untracked_files.size()
                                                                       : staged_files.size();
             if (view.index == -1) {
@@ -412,18 +429,19 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     }
     // 26. A merge, revert or cherry-pick ended: an edited message is remembered, the box resets.
     const bool merge_ended = !old_merge_heads.empty() && merge_heads.empty();
-    if (merge_ended || (was_reverting && id_zero(revert_head)) || (was_cherry_picking && id_zero(cherry_pick_head))) {
+    if (merge_ended || (was_reverting && id_zero(revert_head)) ||
+        (was_cherry_picking && id_zero(cherry_pick_head))) {
         if (commit_message != merge_message && commit_message != commit_template)
-            remember_commit_message(
-                cleanup_commit_message(substring(commit_message), substring(merge_message), repository_config.get()));
+            remember_commit_message(cleanup_commit_message(
+                substring(commit_message), substring(merge_message), repository_config.get()));
         merge_message.clear();
         commit_message = commit_template;
     }
     // 27. One started: back to the working directory, where it is resolved.
     const bool started = (old_merge_heads.empty() && !merge_heads.empty()) ||
                          (!was_reverting && !id_zero(revert_head)) ||
-                         (!was_cherry_picking && !id_zero(cherry_pick_head)) || (!was_paused && rebase_paused) ||
-                         (unmerged_was_empty && !unmerged_files.empty());
+                         (!was_cherry_picking && !id_zero(cherry_pick_head)) ||
+                         (!was_paused && rebase_paused) || (unmerged_was_empty && !unmerged_files.empty());
     if (started && was_loaded && !working_directory_shown()) {
         push_location();
         clear_selection();

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool searching(ui_mode mode) { return mode == ui_mode::search || mode == ui_mode::blame; }
+bool searching(ui_mode mode) {
+    return mode == ui_mode::search || mode == ui_mode::blame;
+}
 
 const commit_summary* commit_at(const std::vector<commit_summary*>& rows, int32_t row) {
     if (row < 0 || static_cast<size_t>(row) >= rows.size())
@@ -172,7 +174,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     reselect_after_rebuild(page, pairs);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::filtered_graph& message) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::filtered_graph& message) {
     page.filter_complete = message.complete;
     // A match without its commit cannot be a row; its record goes with it.
     for (size_t i = message.commits.size(); i-- > 0;)
@@ -234,8 +237,7 @@ selected_merge bottom_selected_merge(const browse_page& page) {
     if (!page.commit_row_selected())
         return {};
     const int32_t row = page.history_selection.ranges().back().end - 1;
-    const history_rows& shown =
-        searching(page.mode) ? page.filtered_history : page.history;
+    const history_rows& shown = searching(page.mode) ? page.filtered_history : page.history;
     if (row < 0 || static_cast<size_t>(row) >= shown.rows.size())
         return {};
     commit_summary* commit = shown.rows[static_cast<size_t>(row)];
@@ -246,7 +248,8 @@ selected_merge bottom_selected_merge(const browse_page& page) {
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::collapse_merge&) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::collapse_merge&) {
     selected_merge merge = bottom_selected_merge(page);
     if (merge.commit && merge.open)
         call.post(browse_page_message(browse_messages::set_merge_expanded{merge.commit, false}));

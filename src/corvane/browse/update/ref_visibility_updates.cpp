@@ -20,31 +20,37 @@ std::vector<ostrel::owning_parsed_ref> branches_at(const browse_page& page, cons
 
 } // namespace
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::toggle_refs_filter&) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::toggle_refs_filter&) {
     page.refs_filter_visible = !page.refs_filter_visible;
     page.refilter_refs(call.changes, 0);
     if (page.refs_filter_visible)
         call.post(browse_page_message(browse_messages::focus_refs_filter{}));
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::focus_refs_filter&) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::focus_refs_filter&) {
     if (!page.refs_filter_visible)
         return;
     region_set all;
     region_set_push_back(all, text_region{0, static_cast<int64_t>(page.refs_filter.size())});
-    call.emit(app_effect{make_focus_and_select_effect("skyline_text_control filter_input locations_filter", all)});
+    call.emit(
+        app_effect{make_focus_and_select_effect("skyline_text_control filter_input locations_filter", all)});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::set_refs_filter& message) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_refs_filter& message) {
     page.refs_filter = std::move(message.text);
     page.refilter_refs(call.changes, 0);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::set_ref_hidden& message) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::set_ref_hidden& message) {
     page.set_refs_excluded({message.ref}, message.hidden, call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::hide_commit_refs& message) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::hide_commit_refs& message) {
     page.set_refs_excluded(branches_at(page, message.commit), true, call.changes);
 }
 
@@ -64,7 +70,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call, brow
     page.relayout_history_keeping_selection(call.changes);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::set_ref_expanded& message) {
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::set_ref_expanded& message) {
     if (message.erase)
         page.expanded_refs.erase(message.name);
     else

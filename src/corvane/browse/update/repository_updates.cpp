@@ -9,6 +9,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
                                    call.post);
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::refresh_upstream_status&) {
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::refresh_upstream_status&) {
     page.refresh_upstream_status();
 }

@@ -36,7 +36,8 @@ void browse_page::restore_state(const value::object& state) {
     read_bool(state, "refs_filter_visible", refs_filter_visible);
     if (const value* filter = find_key(state, "refs_filter"); filter && filter->is_string())
         refs_filter = filter->string_value();
-    if (const value* messages = find_key(state, "previous_commit_messages"); messages && messages->is_array()) {
+    if (const value* messages = find_key(state, "previous_commit_messages");
+        messages && messages->is_array()) {
         previous_commit_messages.clear();
         for (const value& message : messages->elements())
             if (message.is_string())
@@ -84,7 +85,8 @@ void browse_page::restore_state(const value::object& state) {
         for (const auto& [hex, flag] : commits->members()) {
             if (!is_commit_hex(hex) || !flag.is_boolean())
                 continue;
-            commit_summary* node = graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
+            commit_summary* node =
+                graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
             history.merge_expansion[node] = flag.boolean_value();
         }
     }
@@ -97,7 +99,8 @@ void browse_page::load_settings(const value::object& values, browse_page_changes
     read_bool(values, "expand_merge_commits_by_default", expand);
     if (expand != history.expand_merges_by_default) {
         history.expand_merges_by_default = expand;
-        rebuild_keeping_selection([&] { history.relayout(&lane_state, changes.list(change_list::history)); }, nullptr);
+        rebuild_keeping_selection([&] { history.relayout(&lane_state, changes.list(change_list::history)); },
+                                  nullptr);
     }
     std::string layout = "locations_as_column";
     if (const value* v = find_key(values, "side_bar_layout"); v && v->is_string())
@@ -129,7 +132,8 @@ void browse_page::load_settings(const value::object& values, browse_page_changes
     settings_loaded = true;
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::restore_state& message) {
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::restore_state& message) {
     if (message.state.is_object())
         page.restore_state(message.state.members());
 }

@@ -11,8 +11,12 @@ namespace {
 
 using ostrel::ref_kind;
 
-ostrel::owning_parsed_ref local(const std::string& name) { return {ref_kind::local_branch, name}; }
-ostrel::owning_parsed_ref remote(const std::string& name) { return {ref_kind::remote_branch, name}; }
+ostrel::owning_parsed_ref local(const std::string& name) {
+    return {ref_kind::local_branch, name};
+}
+ostrel::owning_parsed_ref remote(const std::string& name) {
+    return {ref_kind::remote_branch, name};
+}
 
 TEST(browse_page_refs, prefixes_and_explicit_entries_decide_visibility) {
     struct step {
@@ -90,7 +94,8 @@ TEST(browse_page_refs, the_filter_keeps_matching_refs_and_blank_filters_keep_all
     page.refs_filter = "   ";
     page.refilter_refs(changes, 0);
     EXPECT_TRUE(page.visible_local_branches.empty());
-    EXPECT_EQ(keys(page.local_branch_rows), (std::vector<std::string>{"feature/", "feature/fix-tabs", "main"}));
+    EXPECT_EQ(keys(page.local_branch_rows),
+              (std::vector<std::string>{"feature/", "feature/fix-tabs", "main"}));
     EXPECT_EQ(keys(page.remote_rows), (std::vector<std::string>{"origin/", "origin/main"}));
     EXPECT_EQ(page.local_branch_rows.rows[1].depth, 1);
 

@@ -26,7 +26,9 @@ TEST(browse_page_restore, saved_keys_are_read_in_order_and_wrong_types_skipped) 
         {R"({"table_of_contents_tab_selected": true, "locations_tab_selected": true})",
          [](const browse_page& p) { return p.side_bar_tab == side_bar_tab_kind::locations; }},
         {R"({"table_of_contents_tab_selected": true, "table_of_contents_tree_mode": true})",
-         [](const browse_page& p) { return p.side_bar_tab == side_bar_tab_kind::table_of_contents && p.toc_mode; }},
+         [](const browse_page& p) {
+             return p.side_bar_tab == side_bar_tab_kind::table_of_contents && p.toc_mode;
+         }},
         {R"({"excluded_refs": {"refs/remotes/origin/": true, "refs/heads/x": "yes", "HEAD": true}})",
          [](const browse_page& p) {
              return p.is_ref_excluded({ostrel::ref_kind::remote_branch, "origin/main"}) &&
@@ -40,7 +42,8 @@ TEST(browse_page_restore, saved_keys_are_read_in_order_and_wrong_types_skipped) 
          [](const browse_page& p) { return p.commit_message.empty() && p.refs_filter_active(); }},
         {R"({"search": {"history": ["b", 1, "a"]}, "expanded_refs": {"origin": true, "tags": 0}})",
          [](const browse_page& p) {
-             return p.search_input.entries == std::vector<std::string>{"b", "a"} && p.expanded_refs.size() == 1;
+             return p.search_input.entries == std::vector<std::string>{"b", "a"} &&
+                    p.expanded_refs.size() == 1;
          }},
     };
     for (const restore_case& c : cases) {
@@ -67,7 +70,8 @@ TEST(browse_page_restore, settings_keep_defaults_for_unknown_values_and_a_flippe
         {R"({})", [](const browse_page& p) { return !p.highlight_unsigned && !p.highlight_missing_key; }},
         {R"({"signature_error_highlighting": "no_public_key"})",
          [](const browse_page& p) { return !p.highlight_unsigned && p.highlight_missing_key; }},
-        {R"({"image_diff_style": "onion-skin"})", [](const browse_page& p) { return p.default_image_diff_style == 1; }},
+        {R"({"image_diff_style": "onion-skin"})",
+         [](const browse_page& p) { return p.default_image_diff_style == 1; }},
     };
     for (const settings_case& c : cases) {
         browse_page page;

@@ -27,7 +27,8 @@ struct snapshot_page : browse_test::git_page {
         update(browse_messages::repository_snapshot{source->rescan(), 0});
     }
     // git, expected to fail (a conflict stops the command).
-    void git_failing(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    void git_failing(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {}) {
         test_support::git_with_environment(repo.path(), arguments, environment);
     }
     size_t record_count() const {
@@ -40,7 +41,8 @@ struct snapshot_page : browse_test::git_page {
 
 // Replays the records on the old keys: removals drop, insertions take the new list's key.
 template <class Key>
-std::vector<Key> replay(std::vector<Key> old, const std::vector<list_change>& records, const std::vector<Key>& now) {
+std::vector<Key> replay(std::vector<Key> old, const std::vector<list_change>& records,
+                        const std::vector<Key>& now) {
     for (const list_change& c : records) {
         old.erase(old.begin() + static_cast<ptrdiff_t>(c.index),
                   old.begin() + static_cast<ptrdiff_t>(c.index + c.removed));
@@ -88,8 +90,9 @@ TEST(browse_page_snapshot, staging_records_one_removal_and_one_insertion_that_re
           change_list::local_branches, change_list::remote_branches, change_list::tags, change_list::remotes,
           change_list::stashes_front, change_list::stashes_back, change_list::unmerged_emptiness})
         EXPECT_TRUE(s.changes.list(other).empty()) << static_cast<int>(other);
-    EXPECT_EQ(replay(old_modified, s.changes.list(change_list::modified_files), paths_of(s.page.modified_files)),
-              paths_of(s.page.modified_files));
+    EXPECT_EQ(
+        replay(old_modified, s.changes.list(change_list::modified_files), paths_of(s.page.modified_files)),
+        paths_of(s.page.modified_files));
     EXPECT_EQ(replay(old_staged, s.changes.list(change_list::staged_files), paths_of(s.page.staged_files)),
               paths_of(s.page.staged_files));
     EXPECT_TRUE(s.effects.empty());
@@ -129,10 +132,11 @@ void make_conflicting_branches(const test_support::git_repository& repo) {
     repo.commit_all("our change");
 }
 
-TEST(browse_page_snapshot, a_merge_fills_an_empty_box_keeps_a_typed_one_and_remembers_only_an_edited_message) {
+TEST(browse_page_snapshot,
+     a_merge_fills_an_empty_box_keeps_a_typed_one_and_remembers_only_an_edited_message) {
     struct merge_case {
-        const char* typed;   // in the box before the merge starts
-        const char* edited;  // typed over the prepared message; null when left
+        const char* typed;  // in the box before the merge starts
+        const char* edited; // typed over the prepared message; null when left
         bool remembered;
     };
     const merge_case cases[] = {
@@ -182,7 +186,10 @@ TEST(browse_page_snapshot, picks_reverts_and_rebases_stopping_return_to_the_work
         ostrel::object_id browse_page::*started_id; // null: judged by the rebase flags
     };
     const stop_case cases[] = {
-        {"cherry-pick", {"cherry-pick", "theirs"}, {"cherry-pick", "--abort"}, &browse_page::cherry_pick_head},
+        {"cherry-pick",
+         {"cherry-pick", "theirs"},
+         {"cherry-pick", "--abort"},
+         &browse_page::cherry_pick_head},
         {"revert", {"revert", "--no-edit", "HEAD~1"}, {"revert", "--abort"}, &browse_page::revert_head},
         {"rebase", {"rebase", "theirs"}, {"rebase", "--abort"}, nullptr},
     };
@@ -212,11 +219,13 @@ TEST(browse_page_snapshot, picks_reverts_and_rebases_stopping_return_to_the_work
         else
             EXPECT_FALSE(s.page.in_rebase) << c.name;
         EXPECT_TRUE(s.page.unmerged_files.empty()) << c.name;
-        EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness), (std::vector<list_change>{{0, 1, 0, 1}})) << c.name;
+        EXPECT_EQ(s.changes.list(change_list::unmerged_emptiness), (std::vector<list_change>{{0, 1, 0, 1}}))
+            << c.name;
     }
 }
 
-TEST(browse_page_snapshot, a_rebase_stopped_for_an_edit_sets_the_paused_flag_and_gives_back_the_draft_at_its_end) {
+TEST(browse_page_snapshot,
+     a_rebase_stopped_for_an_edit_sets_the_paused_flag_and_gives_back_the_draft_at_its_end) {
     snapshot_page s;
     commit_file(s.repo, "A");
     commit_file(s.repo, "B");

@@ -50,7 +50,8 @@ struct git_page {
         std::istringstream log(repo.git({"log", "--all", "--topo-order", "--format=%H"}));
         for (std::string hex; std::getline(log, hex);) {
             mutex_lock hold(page.graph->lock);
-            commits.push_back(page.graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40)));
+            commits.push_back(
+                page.graph->get_or_add_commit(ostrel::object_id_from_hex(hex.data(), hex.data() + 40)));
         }
         page.head_commit = node("HEAD");
         page.head = page.head_commit->id;

@@ -14,7 +14,9 @@ namespace {
 
 using history_support::commit_file;
 
-index_set rows_from(int32_t begin, int32_t end) { return index_set({{begin, end}}); }
+index_set rows_from(int32_t begin, int32_t end) {
+    return index_set({{begin, end}});
+}
 
 struct history_updates : browse_test::git_page {
     void arrive(bool rebuilt, bool streamed, std::vector<commit_summary*> commits) {
@@ -79,8 +81,9 @@ TEST(history_row_updates, collapsing_and_expanding_keep_the_merge_selected) {
     EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "S2", "S1", "B", "A"}));
     EXPECT_EQ(h.selected_subject(), "M");
     // Expanding an open merge asks nothing.
-    h.page.update(h.context, &h.changes, nullptr, [&](browse_page_message&& m) { h.posted.push_back(std::move(m)); },
-                  browse_messages::expand_merge{});
+    h.page.update(
+        h.context, &h.changes, nullptr, [&](browse_page_message&& m) { h.posted.push_back(std::move(m)); },
+        browse_messages::expand_merge{});
     EXPECT_TRUE(h.posted.empty());
 
     // Collapse with a commit of the branch selected down to the merge: the merge is the bottom
@@ -169,8 +172,8 @@ TEST(history_row_updates, a_lost_commit_without_a_rewrite_to_follow_goes_to_the_
 TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) {
     struct drop_or_move {
         uint32_t mode;
-        const char* selected;     // the commit the edit named, selected before
-        const char* expected;     // selected after
+        const char* selected;           // the commit the edit named, selected before
+        const char* expected;           // selected after
         std::vector<std::string> after; // the rewritten history, newest first
     };
     // Before: A B C D (D newest). Drop C: D' on B, B selected. Move C down: C' on A, B' on C', D'.
@@ -208,7 +211,8 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
         interactive_edit_payload edit;
         edit.request.sub_kind = c.mode;
         edit.request.commit = h.page.selected_commit();
-        h.page.command_history.push_back({1, {git_command_kind::interactive_edit_commit, edit}, "", true, {}});
+        h.page.command_history.push_back(
+            {1, {git_command_kind::interactive_edit_commit, edit}, "", true, {}});
         h.arrive(true, false, h.load_graph());
         EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << c.mode;
     }
