@@ -150,7 +150,7 @@ bool id_zero(const ostrel::object_id& id) {
 void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
                                             browse_page_changes& changes, std::vector<app_effect>* effects,
                                             const browse_page_post& post) {
-    // 1. What the later steps compare against.
+    // What the later steps compare against.
     ignoring_symlinks = snapshot.core.symlinks_disabled;
     snapshot_change_bits = change_bits;
     const int32_t kind = id_zero(head) ? 0 : 1;
@@ -168,7 +168,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         counts_before[i] = changes.lists[i].size();
     ostrel::operation_state& op = snapshot.operation;
 
-    // 2.
+    // The operations' own ids and refs.
     cherry_pick_head = op.cherry_pick_head_id;
     revert_head = op.revert_head_id;
     rebase_head = op.rebase_head_id;
@@ -176,7 +176,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
     revert_ref = op.revert_head;
     rebase_ref = op.rebase_head;
 
-    // 3. HEAD.
+    // HEAD.
     bool head_changed = false;
     if (op.head_id != head) {
         log_printf("head changed to %s", ostrel::to_hex(op.head_id).c_str());
@@ -187,7 +187,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         head_commit = id_zero(head) ? nullptr : graph->get_or_add_commit(head);
         head_changed = true;
     }
-    // 4. Merge heads.
+    // Merge heads.
     bool merge_heads_changed = false;
     if (op.merge_head_ids != merge_heads) {
         merge_heads = op.merge_head_ids;
@@ -197,15 +197,14 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
             merge_head_commits.push_back(graph->get_or_add_commit(id));
         merge_heads_changed = true;
     }
-    // 5.
     rebase_paused = op.rebase_stopped();
-    // 6. HEAD ref.
+    // HEAD ref.
     bool head_ref_changed = false;
     if (!same_head_ref(head_ref, op.head)) {
         head_ref = op.head;
         head_ref_changed = true;
     }
-    // 7. Configuration.
+    // Configuration.
     if (snapshot.config && snapshot.config.get() != repository_config.get()) {
         repository_config = snapshot.config;
         int32_t level = 0;
@@ -221,12 +220,12 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
             user_email.reset();
         }
     }
-    // 8. HEAD reflog.
+    // HEAD reflog.
     if (!lists_equal(head_reflog, snapshot.refs.head_reflog, same_reflog_entry)) {
         head_reflog = std::move(snapshot.refs.head_reflog);
         rebuild_undo_stacks(head_reflog, undo_entries, redo_entries);
     }
-    // 9. Stashes.
+    // Stashes.
     bool refs_changed = false;
     if (!lists_equal(stashes, snapshot.refs.stash_reflog, same_reflog_entry)) {
         // The visible indexes count in the old list until the refilter replaces them.
@@ -235,7 +234,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         refilter_stashes(changes, kind, old_count);
         refs_changed = true;
     }
-    // 10. Submodules.
+    // Submodules.
     std::vector<ostrel::submodule_state>& new_submodules = snapshot.working_tree.submodules;
     if (!lists_equal(submodules, new_submodules, same_submodule)) {
         bool ignore_case = false;
@@ -247,13 +246,13 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
                             same_submodule);
         submodules = std::move(new_submodules);
     }
-    // 11. Rebase end: the draft set aside comes back.
+    // Rebase end: the draft set aside comes back.
     if (in_rebase && !op.rebase_in_progress && saved_commit_message) {
         commit_message = std::move(*saved_commit_message);
         saved_commit_message.reset();
     }
     in_rebase = op.rebase_in_progress;
-    // 12. Working directory.
+    // Working directory.
     ostrel::working_tree_state& tree = snapshot.working_tree;
     if (!lists_equal(working_directory, tree.working_changes, same_working_entry)) {
         std::vector<ostrel::working_diff_entry> modified, untracked;
@@ -280,7 +279,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         table_of_contents.set_untracked_files(untracked_files, changes, kind);
         table_of_contents.set_modified_files(modified_files, changes, kind);
     }
-    // 13. Staged files.
+    // Staged files.
     if (!lists_equal(staged_files, tree.staged_changes, same_staged_entry)) {
         record_list_changes(staged_files, tree.staged_changes, changes.list(change_list::staged_files), kind,
                             staged_less, same_staged_entry);
@@ -291,7 +290,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         staged_files = std::move(tree.staged_changes);
         table_of_contents.set_staged_files(staged_files, changes, kind);
     }
-    // 14. Unmerged files.
+    // Unmerged files.
     if (!lists_equal(unmerged_files, tree.unmerged_files, same_unmerged)) {
         record_list_changes(
             unmerged_files, tree.unmerged_files, changes.list(change_list::unmerged_files), kind,
@@ -304,7 +303,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         unmerged_files = std::move(tree.unmerged_files);
         table_of_contents.set_unmerged_files(unmerged_files, changes, kind);
     }
-    // 15-18. Branches, remotes and tags.
+    // Branches, remotes and tags.
     std::vector<page_ref> new_local = page_refs(snapshot.refs.local_branches);
     if (!lists_equal(local_branches, new_local, same_ref)) {
         record_list_changes(local_branches, new_local, changes.list(change_list::local_branches), kind,
@@ -335,19 +334,18 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         refilter_tags(changes, kind);
         refs_changed = true;
     }
-    // 19.
+    // The upstream counts follow HEAD.
     if (head_changed || head_ref_changed)
         refresh_upstream_status();
-    // 20. A checkout moves the selection to the new HEAD's row.
+    // A checkout moves the selection to the new HEAD's row.
     if (was_loaded && head_ref_changed && !working_directory_shown()) {
         const int32_t row = shown_history().index_of(head_commit);
         if (row >= 0)
             select_row(row);
     }
-    // 21.
     if (tree.loaded)
         repository_loaded = true;
-    // 22. The checked-out branch is never hidden.
+    // The checked-out branch is never hidden.
     if (head_ref_changed && head_ref.symbolic) {
         ostrel::owning_parsed_ref checked_out = ostrel::parse_ref(substring(head_ref.target)).to_owning();
         const auto* entry = excluded_refs.find(checked_out);
@@ -356,24 +354,26 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         if (post)
             post(browse_page_message(browse_messages::set_ref_hidden{std::move(checked_out), false}));
     }
-    // 23. Tips and hidden refs that are gone.
+    // Tips and hidden refs that are gone.
     if (head_changed || refs_changed) {
         update_shown_refs();
         std::vector<ostrel::owning_parsed_ref> gone;
         for (const auto& entry : excluded_refs) {
+            // A hidden tag stays hidden while the tag is there, as a branch does.
             const std::vector<page_ref>* list =
                 entry.key.kind == ostrel::ref_kind::local_branch    ? &local_branches
                 : entry.key.kind == ostrel::ref_kind::remote_branch ? &remote_branches
+                : entry.key.kind == ostrel::ref_kind::tag           ? &tags
                                                                     : nullptr;
-            if (!list || std::none_of(list->begin(), list->end(),
-                                      [&](const page_ref& ref) { return ref.name == entry.key.name; }))
+            if (list && std::none_of(list->begin(), list->end(),
+                                     [&](const page_ref& ref) { return ref.name == entry.key.name; }))
                 gone.push_back(entry.key);
         }
         for (const auto& ref : gone)
             excluded_refs.erase(ref);
         history.set_tips(history_tips());
     }
-    // 24.
+    // The history starts from HEAD and the merge heads.
     if (head_changed || merge_heads_changed) {
         history.start_commit = head_commit;
         history.start_commits = merge_head_commits;
@@ -383,7 +383,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
             history.relayout(&lane_state, changes.list(change_list::history));
         }
     }
-    // 25. The details pane while the working directory is shown.
+    // The details pane while the working directory is shown.
     if (working_directory_shown()) {
         const file_selection_target view = details_view;
         bool kept = view.section == section_none;
@@ -427,7 +427,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
                 details_view = {section_none, -1};
         }
     }
-    // 26. A merge, revert or cherry-pick ended: an edited message is remembered, the box resets.
+    // A merge, revert or cherry-pick ended: an edited message is remembered, the box resets.
     const bool merge_ended = !old_merge_heads.empty() && merge_heads.empty();
     if (merge_ended || (was_reverting && id_zero(revert_head)) ||
         (was_cherry_picking && id_zero(cherry_pick_head))) {
@@ -437,7 +437,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         merge_message.clear();
         commit_message = commit_template;
     }
-    // 27. One started: back to the working directory, where it is resolved.
+    // One started: back to the working directory, where it is resolved.
     const bool started = (old_merge_heads.empty() && !merge_heads.empty()) ||
                          (!was_reverting && !id_zero(revert_head)) ||
                          (!was_cherry_picking && !id_zero(cherry_pick_head)) ||
@@ -448,7 +448,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         if (mode == ui_mode::search || mode == ui_mode::blame)
             set_mode(ui_mode::history, false, changes);
     }
-    // 28. The message git prepared.
+    // The message git prepared.
     if (op.merge_message != merge_message) {
         if (commit_message.empty() || commit_message == merge_message || commit_message == commit_template)
             commit_message = op.merge_message;

@@ -268,6 +268,17 @@ TEST(browse_page_snapshot, checking_out_a_hidden_branch_shows_it_and_refs_become
     EXPECT_TRUE(s.page.history.heads.count(s.node("topic")));
     EXPECT_TRUE(s.page.history.heads.count(s.node("main")));
 
+    // Hidden refs that are gone are forgotten at the next change of refs; a hidden tag that is
+    // still there stays hidden.
+    const ostrel::owning_parsed_ref v1{ostrel::ref_kind::tag, "v1"};
+    const ostrel::owning_parsed_ref old_topic{ostrel::ref_kind::local_branch, "old"};
+    s.page.set_ref_excluded(v1, true);
+    s.page.set_ref_excluded(old_topic, true);
+    s.repo.git({"branch", "another"});
+    s.rescan();
+    EXPECT_TRUE(s.page.is_ref_excluded(v1));
+    EXPECT_EQ(s.page.excluded_refs.find(old_topic), nullptr);
+
     // A detached HEAD is a tip of its own, the first.
     s.repo.git({"checkout", "-q", "--detach", "main"});
     s.rescan();
