@@ -43,20 +43,25 @@ struct loaded_page {
     void update(browse_page_message&& message) {
         std::vector<app_effect> effects;
         std::vector<browse_page_message> posted;
-        page.update(context, &changes, &effects, [&](browse_page_message&& m) { posted.push_back(std::move(m)); },
-                    std::move(message));
+        page.update(
+            context, &changes, &effects, [&](browse_page_message&& m) { posted.push_back(std::move(m)); },
+            std::move(message));
         for (browse_page_message& next : posted)
             update(std::move(next));
         changes.clear();
     }
 
     explicit loaded_page(const std::string& repository) {
-        optional<ostrel::repository_location> location =
-            ostrel::open_repository(ostrel::find_repository(repository, false));
-        if (!location) {
+        // A bare repository inside a work tree is itself, not the work tree around it.
+        optional<ostrel::repository_location> location;
+        if (ostrel::is_git_dir(repository)) {
             location = ostrel::repository_location{};
             location->git_dir = std::filesystem::canonical(repository).string();
+        } else {
+            location = ostrel::open_repository(ostrel::find_repository(repository, false));
         }
+        if (!location)
+            return;
         git_process_settings settings;
         work_queue delivery;
         manual_queue_runner runner(delivery);

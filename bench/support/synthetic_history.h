@@ -28,8 +28,9 @@ inline std::string synthetic_repository(const std::string& source_dir) {
     if (std::filesystem::exists(path + "/HEAD", error) || std::filesystem::exists(path + "/.git", error))
         return path;
     // fast-import grows its heap in small steps, each a slow system call on some machines.
-    const std::string command = "MALLOC_TOP_PAD_=268435456 sh " + shell_quote(source_dir + "/bench/make_synthetic_repo.sh") +
-                                " " + shell_quote(path) + " 100000 > /dev/null";
+    const std::string command = "MALLOC_TOP_PAD_=268435456 sh " +
+                                shell_quote(source_dir + "/bench/make_synthetic_repo.sh") + " " +
+                                shell_quote(path) + " 100000 > /dev/null";
     if (std::system(command.c_str()) != 0)
         return "";
     return path;
