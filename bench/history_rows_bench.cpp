@@ -38,6 +38,9 @@ struct loaded_page {
     browse_page_changes changes;
     double first_rows = 0;
     double complete = 0;
+    double batches = 0;
+    double delivered = 0; // commits in all batches
+    double in_page = 0;   // seconds spent in the page's update
     bool ok = false;
 
     void update(browse_page_message&& message) {
@@ -74,7 +77,11 @@ struct loaded_page {
         SP<load_commit_graph_repository_operation> loading = source->load_commit_graph(
             page.graph.get(),
             [&](bool first_chunk, bool done, std::vector<commit_summary*>&& commits) {
+                ++batches;
+                delivered += static_cast<double>(commits.size());
+                const int64_t entered = performance_counter();
                 update(browse_messages::commit_graph_loaded{first_chunk, true, std::move(commits)});
+                in_page += seconds_since(entered);
                 if (first_rows == 0 && page.history.rows.size() >= 50)
                     first_rows = seconds_since(started);
                 if (done)
@@ -113,6 +120,9 @@ void loaded(benchmark::State& state, const std::string& repository, bool first_r
         }
         state.SetIterationTime(first_rows ? loaded.first_rows : loaded.complete);
         state.counters["rows"] = static_cast<double>(loaded.page.history.rows.size());
+        state.counters["batches"] = loaded.batches;
+        state.counters["delivered"] = loaded.delivered;
+        state.counters["page_ms"] = loaded.in_page * 1000;
     }
 }
 
