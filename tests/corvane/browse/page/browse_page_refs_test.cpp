@@ -1,6 +1,8 @@
 // Hidden refs and the refs filter: the prefix rules of the two exclusion tables, the one ref left
 // shown, and the rows the filter leaves in the location bar.
+#include "corvane/browse/effects/app_effect.h"
 #include "corvane/browse/page/browse_page.h"
+#include "corvane/client/loop/repo_client_context.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,68 @@ TEST(browse_page_refs, the_filter_keeps_matching_refs_and_blank_filters_keep_all
     EXPECT_EQ(page.visible_local_branches, (std::vector<page_ref>{{"feature/fix-tabs", {}}}));
     EXPECT_EQ(keys(page.local_branch_rows), (std::vector<std::string>{"feature/", "feature/fix-tabs"}));
     EXPECT_EQ(changes.list(change_list::local_branch_rows), (std::vector<list_change>{{2, 1, 0, 0}}));
+}
+
+TEST(browse_page_refs, hiding_a_commits_refs_hides_its_branches_not_its_tags) {
+    browse_page page;
+    ostrel::object_id at;
+    at.bytes.fill(5);
+    page.local_branches = {{"main", at}, {"other", {}}};
+    page.remote_branches = {{"origin/main", at}};
+    page.tags = {{"v1", at}};
+    repo_client_context context;
+    browse_page_changes changes;
+    page.update(context, &changes, nullptr, {}, browse_messages::hide_commit_refs{at});
+    EXPECT_TRUE(page.is_ref_excluded(local("main")));
+    EXPECT_TRUE(page.is_ref_excluded(remote("origin/main")));
+    EXPECT_FALSE(page.is_ref_excluded(local("other")));
+    EXPECT_FALSE(page.is_ref_excluded({ref_kind::tag, "v1"}));
+
+    page.update(context, &changes, nullptr, {}, browse_messages::show_all_refs{});
+    EXPECT_FALSE(page.has_excluded_refs());
+}
+
+TEST(browse_page_refs, showing_the_filter_asks_for_its_focus_with_the_text_selected) {
+    browse_page page;
+    page.refs_filter = "main";
+    repo_client_context context;
+    browse_page_changes changes;
+    std::vector<app_effect> effects;
+    std::vector<browse_page_message> posted;
+    const browse_page_post post = [&](browse_page_message&& m) { posted.push_back(std::move(m)); };
+    page.update(context, &changes, &effects, post, browse_messages::focus_refs_filter{});
+    EXPECT_TRUE(effects.empty()); // no field to focus while the filter is hidden
+
+    page.update(context, &changes, &effects, post, browse_messages::toggle_refs_filter{});
+    ASSERT_EQ(posted.size(), 1u);
+    page.update(context, &changes, &effects, post, std::move(posted[0]));
+    ASSERT_EQ(effects.size(), 1u);
+    const auto& focus = std::get<control_effect>(effects[0].payload);
+    EXPECT_EQ(focus.selector.class_words, "skyline_text_control filter_input locations_filter");
+    ASSERT_EQ(focus.selection.size(), 1u);
+    EXPECT_EQ(focus.selection[0].b, 4);
+}
+
+TEST(browse_page_refs, the_diverged_banner_shows_only_when_a_pull_made_the_branch_diverge) {
+    for (git_command_kind last : {git_command_kind::fetch_or_pull, git_command_kind::commit}) {
+        browse_page page;
+        page.head_ref = {true, "refs/heads/main", {}};
+        command_record record;
+        record.command.kind = last;
+        page.command_history.push_back(record);
+        string_hash_map<branch_upstream_counts> upstreams;
+        upstreams.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 0});
+        page.graph->replace_upstreams(std::move(upstreams));
+        page.refresh_upstream_status();
+        EXPECT_FALSE(page.diverged_banner_visible);
+
+        string_hash_map<branch_upstream_counts> diverged;
+        diverged.insert(std::string("main"), branch_upstream_counts{"origin/main", 1, 2});
+        page.graph->replace_upstreams(std::move(diverged));
+        page.refresh_upstream_status();
+        EXPECT_EQ(page.diverged_banner_visible, last == git_command_kind::fetch_or_pull);
+        EXPECT_EQ(page.upstream_status.behind, 2u);
+    }
 }
 
 } // namespace
