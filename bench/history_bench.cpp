@@ -13,6 +13,7 @@
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/layout/discovery.h"
 #include "ostrel/repository/repository_snapshot.h"
+#include "support/synthetic_history.h"
 #include "support/timed_command.h"
 
 #include <benchmark/benchmark.h>
@@ -29,32 +30,6 @@ namespace {
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// The synthetic history: made on first use, kept for later runs. A repository already there,
-// bare or with a work tree, is used as it stands; the script makes one only in a folder that
-// does not exist or that it made itself, and refuses (with its message) anything else.
-std::string synthetic_repository() {
-    std::string path = variable("CORVANE_BENCH_HISTORY_REPO");
-    if (path.empty())
-        path = std::filesystem::absolute("bench-history-100k").string();
-    std::error_code error;
-    if (std::filesystem::exists(path + "/HEAD", error) || std::filesystem::exists(path + "/.git", error))
-        return path;
-    // fast-import grows its heap in small steps, each a slow system call on some machines.
-    const std::string command = "MALLOC_TOP_PAD_=268435456 sh " CORVANE_SOURCE_DIR
-                                "/bench/make_synthetic_repo.sh " +
-                                shell_quote(path) + " 100000 > /dev/null";
-    if (std::system(command.c_str()) != 0)
-        return "";
-    return path;
 }
 
 bool has_commit_graph_file(const std::string& repository) {
@@ -142,18 +117,11 @@ load_times load_once(const std::string& repository) {
         snapshot = std::move(taken);
         scanned = true;
     });
-    const auto pump = [&](bool& flag) {
-        while (!flag) {
-            runner.run_until_idle();
-            if (!flag)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    };
-    pump(scanned);
+    pump_until_set(runner, scanned);
     commit_graph_request request = commit_graph_request_of(snapshot);
     started = performance_counter();
     loading->set_request(std::move(request));
-    pump(idle);
+    pump_until_set(runner, idle);
     loading->cancel();
     source.reset();
     runner.run_until_idle();
@@ -204,7 +172,7 @@ void register_for(const std::string& name, const std::string& repository) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    register_for("synthetic_100k", synthetic_repository());
+    register_for("synthetic_100k", synthetic_repository(CORVANE_SOURCE_DIR));
     if (!variable("CORVANE_BENCH_REPO").empty())
         register_for("bench_repo", variable("CORVANE_BENCH_REPO"));
     benchmark::RunSpecifiedBenchmarks();

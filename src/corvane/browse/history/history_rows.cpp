@@ -117,6 +117,11 @@ void history_rows::append_commits(history_lane_state* lanes, bool rebuilt, bool 
     }
 }
 
+void history_rows::set_tips(const std::vector<commit_summary*>& tips) {
+    heads.clear();
+    heads.insert(tips.begin(), tips.end());
+}
+
 void history_rows::relayout(history_lane_state* lanes, std::vector<list_change>& changes) {
     size_t old_count = rows.size();
     rows.clear();

@@ -44,6 +44,8 @@ public:
                             std::vector<list_change>& changes);
     // Expands every collapsed merge that hides the commit.
     void reveal(commit_summary* commit, history_lane_state* lanes, std::vector<list_change>& changes);
+    // The commits that head a visible ref become the set of heads.
+    void set_tips(const std::vector<commit_summary*>& tips);
     // Decides the rows and lanes again from every commit received.
     void relayout(history_lane_state* lanes, std::vector<list_change>& changes);
 

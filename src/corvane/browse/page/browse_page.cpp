@@ -56,7 +56,7 @@ const std::vector<commit_summary*>& browse_page::rows() const {
 }
 
 bool browse_page::commit_row_selected() const {
-    return !history_selection.empty() && history_selection.front().first >= 0;
+    return !history_selection.empty() && history_selection.ranges().front().begin >= 0;
 }
 
 namespace {
@@ -72,15 +72,15 @@ const commit_summary* row_at(const std::vector<commit_summary*>& rows, int64_t r
 ostrel::object_id browse_page::selected_commit() const {
     if (!commit_row_selected())
         return {};
-    const commit_summary* node = row_at(rows(), history_selection.front().first);
+    const commit_summary* node = row_at(rows(), history_selection.ranges().front().begin);
     return node ? node->id : ostrel::object_id{};
 }
 
 ostrel::object_id browse_page::diff_base() const {
     if (!commit_row_selected())
         return {};
-    const int64_t first = history_selection.front().first;
-    const int64_t last = history_selection.back().end - 1;
+    const int64_t first = history_selection.ranges().front().begin;
+    const int64_t last = history_selection.ranges().back().end - 1;
     if (last != first) {
         const commit_summary* node = row_at(rows(), last);
         return node ? node->id : ostrel::object_id{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/context_variables.h"
+#include "core/containers/index_set.h"
 #include "core/json/json_value.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
@@ -23,6 +24,7 @@
 #include "ostrel/repository/repository_snapshot.h"
 #include "ostrel/status/working_changes.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -143,8 +145,9 @@ public:
     // Location-bar key → expanded.
     string_hash_map<bool> expanded_refs;
     std::vector<ostrel::reflog_entry> head_reflog;
-    std::vector<ostrel::reflog_entry> undo_entries;
-    std::vector<ostrel::reflog_entry> redo_entries;
+    // Stacks of HEAD reflog steps an undo or a redo would take, newest last.
+    std::vector<reflog_step> undo_entries;
+    std::vector<reflog_step> redo_entries;
     std::vector<ostrel::reflog_entry> stashes;
     std::vector<uint32_t> visible_stashes;
     std::vector<ostrel::submodule_state> submodules;
@@ -159,7 +162,8 @@ public:
     std::vector<filter_commit_data> search_match_data;
     commit_id_map<uint32_t> search_match_index; // commit → index in search_matches
     uint64_t unstage_generation = 0;
-    std::vector<row_range> history_selection;
+    // Selected rows of the current mode's history; row -1 is the working-directory row.
+    index_set history_selection;
     file_selection_target details_view;
     history_layout_kind history_layout = history_layout_kind::twin;
     int32_t first_visible_row = 0;
@@ -200,6 +204,7 @@ public:
     // --- File views ---
     int32_t automatic_diff_style = 0; // 0 inline, 1 side by side
     string_hash_map<image_diff_record> image_diff_state;
+    int32_t default_image_diff_style = 0; // 0 side by side, 1 onion skin
     bool settings_loaded = false;
     // The setting's value, and the page's own (the user may toggle it).
     bool ignore_diff_white_space_default = false;
@@ -253,6 +258,64 @@ public:
     uint8_t merge_options = 0;
     std::vector<location_record> back_locations;
     std::vector<location_record> forward_locations;
+
+    // --- Saved state and settings ---
+    // Brings back what save_state wrote; missing keys and keys of another type leave the page.
+    void restore_state(const value::object& state);
+    // Applies the settings the page depends on, given as the effective settings' values.
+    void load_settings(const value::object& values, browse_page_changes& changes);
+
+    // --- Snapshots and refs ---
+    // Folds a rescan's snapshot into the page, recording what each list lost and gained.
+    void apply_repository_snapshot(ostrel::repository_snapshot snapshot, uint32_t change_bits,
+                                   browse_page_changes& changes, std::vector<app_effect>* effects,
+                                   const browse_page_post& post);
+    // The refs filter without surrounding spaces, and whether it filters anything.
+    std::string refs_filter_text() const;
+    bool refs_filter_active() const;
+    void refilter_refs(browse_page_changes& changes, int32_t kind);
+    void refilter_local_branches(browse_page_changes& changes, int32_t kind);
+    void refilter_remote_tree(browse_page_changes& changes, int32_t kind);
+    void refilter_tags(browse_page_changes& changes, int32_t kind);
+    // `previous_count`: the length of the list `visible_stashes` indexes, when the stashes were
+    // just replaced.
+    void refilter_stashes(browse_page_changes& changes, int32_t kind, size_t previous_count = SIZE_MAX);
+    void update_shown_refs();
+    // The commits the history starts from: a detached HEAD first, then stashes, shown branches
+    // and tags.
+    std::vector<commit_summary*> history_tips() const;
+    void refresh_upstream_status();
+    bool is_ref_excluded(const ostrel::owning_parsed_ref& ref) const;
+    bool is_ref_prefix_excluded(const ostrel::owning_parsed_ref& prefix) const;
+    bool has_excluded_refs() const;
+    void set_ref_excluded(const ostrel::owning_parsed_ref& ref, bool hidden);
+    void set_refs_excluded(const std::vector<ostrel::owning_parsed_ref>& refs, bool hidden,
+                           browse_page_changes& changes);
+    void set_refs_excluded_except(const std::vector<ostrel::owning_parsed_ref>& refs,
+                                  browse_page_changes& changes);
+    // The history's tips again from the shown refs, and its rows laid out anew.
+    void relayout_history_keeping_selection(browse_page_changes& changes);
+
+    // --- History selection and modes ---
+    // True when no history row is selected and the page is in neither search nor blame mode.
+    bool working_directory_shown() const;
+    // A selection with a negative end clears it; the same selection again keeps the state that
+    // belongs to the selected commits.
+    void set_selection(index_set selection);
+    void select_row(int32_t row);
+    void clear_selection();
+    // Runs `rebuild` (which lays the history out again) and selects the previously selected
+    // commits in the new rows; a lost first commit gives way to `fallback` (may be null).
+    void rebuild_keeping_selection(const std::function<void()>& rebuild, const commit_summary* fallback);
+    // Changes the mode; with `keep`, the selected commits stay selected in the new mode's rows.
+    void set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes);
+    // Back to the history mode with nothing selected.
+    void reset_selection(browse_page_changes& changes);
+    // Records the current view on the back stack, once per distinct view.
+    void push_location();
+    history_rows& shown_history() {
+        return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
+    }
 
     // --- Queries the subscriptions and views share ---
     // The rows of the current mode.

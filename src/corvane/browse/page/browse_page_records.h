@@ -44,12 +44,6 @@ enum : int32_t {
     section_commit_tree = 6,
 };
 
-// Half-open, ascending; row -1 is the working-directory row.
-struct row_range {
-    int64_t first = 0;
-    int64_t end = 0;
-};
-
 // What a history search found in one matched commit.
 struct filter_commit_data {
     std::string path;        // a file term's path in this commit, else empty

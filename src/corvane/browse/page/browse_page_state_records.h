@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,21 @@ struct page_ref {
     bool operator==(const page_ref&) const = default;
 };
 
+// A move of HEAD between two positions of its reflog (entry indexes, oldest first).
+struct reflog_step {
+    uint32_t from = 0;
+    uint32_t to = 0;
+
+    bool operator==(const reflog_step&) const = default;
+};
+
 // One row of a location-bar tree: a folder (its key ends in '/') or a ref, `depth` levels in.
 struct location_row {
     std::string key;
     int32_t depth = 0;
     bool folder = false;
+
+    bool operator==(const location_row&) const = default;
 };
 
 // The rows of one location-bar tree in display order; rebuilt whenever the visible refs change.
@@ -40,12 +51,19 @@ struct location_bar_model {
     std::vector<location_row> rows;
 };
 
-// Where the user was: a history selection and the details shown with it.
-// Stand-in until navigation lands; it holds what the navigation stacks need to restore a place.
+// Where the user was, for the back and forward stacks: the mode with its search or blame target,
+// the selected commits (zero when none) and the file the merge tool showed.
 struct location_record {
     ui_mode mode = ui_mode::history;
-    std::vector<row_range> selection;
-    file_selection_target details;
+    std::string search_text;
+    std::string blame_path;
+    int64_t blame_line = 0;
+    ostrel::object_id blame_commit;
+    ostrel::object_id first_selected;
+    ostrel::object_id last_selected;
+    std::optional<std::string> merge_tool_file;
+
+    bool operator==(const location_record&) const = default;
 };
 
 // One git command run from the page and its outcome.
@@ -103,6 +121,11 @@ struct history_input {
 
     // Writes the entries under "history".
     void save_state(value::object& state) const;
+    // Reads them back from "history": the last 128 strings of the array; anything else under the
+    // key leaves the history empty, no key leaves it as it is.
+    void load_state(const value::object& state);
+    // The current text becomes the newest entry, once; an empty text is not recorded.
+    void record_text();
 };
 
 // How one image file's diff is shown.

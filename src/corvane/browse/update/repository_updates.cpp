@@ -1,8 +1,15 @@
 // The browse page's update for a new repository snapshot and the current branch's upstream status.
-// Not handled yet: each handler leaves the page as it is until the views that need it are built.
 #include "corvane/browse/update/repository_updates.h"
 
-void handle_message(browse_page&, const browse_page_update_call&, browse_messages::repository_snapshot&) {}
+#include "corvane/browse/page/browse_page.h"
 
-void handle_message(browse_page&, const browse_page_update_call&, browse_messages::refresh_upstream_status&) {
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::repository_snapshot& message) {
+    page.apply_repository_snapshot(std::move(message.snapshot), message.changes, call.changes, call.effects,
+                                   call.post);
+}
+
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::refresh_upstream_status&) {
+    page.refresh_upstream_status();
 }

@@ -94,7 +94,8 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect
         const bool emits =
             row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
         EXPECT_EQ(f.effects.size(), emits ? 1u : 0u);
-        EXPECT_TRUE(f.posted.empty());
+        // Showing the refs filter asks for its focus.
+        EXPECT_EQ(f.posted.size(), row.kind == k::toggle_refs_filter ? 1u : 0u);
     }
 }
 

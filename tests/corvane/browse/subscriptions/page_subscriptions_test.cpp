@@ -64,7 +64,7 @@ TEST_F(subscription_test, selected_root_commit_compares_with_forty_zeros) {
 TEST_F(subscription_test, diff_base_of_one_and_of_several_selected_rows) {
     make_history(5);
     struct row {
-        int64_t first, end;
+        int32_t first, end;
         int selected_row;
         int base_row; // -1: zero
     };

@@ -55,7 +55,7 @@ struct page_fixture {
         page.history.rows = nodes;
     }
     ostrel::object_id row_id(int row) const { return page.history.rows[static_cast<size_t>(row)]->id; }
-    void select_rows(int64_t first, int64_t end) { page.history_selection = {{first, end}}; }
+    void select_rows(int32_t first, int32_t end) { page.history_selection = index_set({{first, end}}); }
 
     // The page has been delivered the comparison of the selected commit with its base.
     loaded_tree_diff& deliver_tree_diff(std::vector<ostrel::diff_summary_entry> entries) {

@@ -44,6 +44,10 @@ void fill_graph_from_git(commit_graph& graph, const std::string& repository, boo
         const std::string subject_text = fields.size() > 6 ? fields[6] : std::string();
         const substring subject(subject_text);
         commit_summary* node = graph.get_or_add_commit(id_from(fields[0]));
+        // Filled by an earlier call: filling it again would link it twice into its parents'
+        // child lists.
+        if (!node->is_unloaded())
+            continue;
         graph.fill_commit(node, filled, parents.data(), static_cast<uint32_t>(parents.size()),
                           with_subjects ? &subject : nullptr);
     }

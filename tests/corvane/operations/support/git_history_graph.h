@@ -9,7 +9,8 @@
 namespace test_support {
 
 // Every commit reachable from HEAD and the refs, loaded with its parents, author and committer
-// time; subjects are stored only when asked.
+// time; subjects are stored only when asked. Commits already in the graph stay as they are, so
+// a later call adds what git made since.
 void fill_graph_from_git(commit_graph& graph, const std::string& repository, bool with_subjects = false);
 
 } // namespace test_support

@@ -1,0 +1,174 @@
+// The history selection of the browse page: setting and clearing it, keeping the selected commits
+// selected while the rows are laid out again, page modes and the back stack of places.
+#include "corvane/browse/page/browse_page.h"
+
+#include <algorithm>
+
+namespace {
+
+const commit_summary* commit_at(const std::vector<commit_summary*>& rows, int32_t row) {
+    if (row < 0 || static_cast<size_t>(row) >= rows.size())
+        return nullptr;
+    return rows[static_cast<size_t>(row)];
+}
+
+int32_t row_of(const std::vector<commit_summary*>& rows, const commit_summary* commit) {
+    if (!commit)
+        return -1;
+    auto it = std::find(rows.begin(), rows.end(), commit);
+    return it == rows.end() ? -1 : static_cast<int32_t>(it - rows.begin());
+}
+
+// The rows from a to b, in either order; empty when either is missing.
+index_set span_of(int32_t a, int32_t b) {
+    if (a < 0 || b < 0)
+        return {};
+    index_set out;
+    out.add_range(std::min(a, b), std::max(a, b) + 1);
+    return out;
+}
+
+bool searching(ui_mode mode) {
+    return mode == ui_mode::search || mode == ui_mode::blame;
+}
+
+} // namespace
+
+void history_input::load_state(const value::object& state) {
+    auto found = state.find("history");
+    if (found == state.end())
+        return;
+    entries.clear();
+    if (!found->second.is_array())
+        return;
+    const value::array& saved = found->second.elements();
+    size_t first = saved.size() > capacity ? saved.size() - capacity : 0;
+    for (size_t i = first; i < saved.size(); ++i)
+        if (saved[i].is_string())
+            entries.push_back(saved[i].string_value());
+}
+
+void history_input::record_text() {
+    if (text.empty())
+        return;
+    std::erase(entries, text);
+    entries.insert(entries.begin(), text);
+    if (entries.size() > capacity)
+        entries.resize(capacity);
+}
+
+bool browse_page::working_directory_shown() const {
+    return !commit_row_selected() && !searching(mode);
+}
+
+namespace {
+
+void clear_per_selection_state(browse_page& page) {
+    page.details_view = {0, -1};
+    page.image_diff_state.clear();
+    page.full_context_files.clear();
+    page.load_anyway_files.clear();
+}
+
+} // namespace
+
+void browse_page::set_selection(index_set selection) {
+    resize_commit_sections = true;
+    if (selection.empty() || selection.ranges().front().begin < 0 || selection.ranges().back().end - 1 < 0) {
+        clear_selection();
+        return;
+    }
+    if (selection.equals(history_selection))
+        return;
+    history_selection = std::move(selection);
+    clear_per_selection_state(*this);
+    empty_message_warning = false;
+}
+
+void browse_page::select_row(int32_t row) {
+    set_selection(span_of(row, row));
+}
+
+void browse_page::clear_selection() {
+    if (history_selection.empty())
+        return;
+    history_selection = index_set();
+    clear_per_selection_state(*this);
+}
+
+void browse_page::rebuild_keeping_selection(const std::function<void()>& rebuild,
+                                            const commit_summary* fallback) {
+    const std::vector<commit_summary*>& before = rows();
+    const commit_summary* first = fallback;
+    const commit_summary* last = fallback;
+    if (commit_row_selected()) {
+        first = commit_at(before, history_selection.ranges().front().begin);
+        last = commit_at(before, history_selection.ranges().back().end - 1);
+    }
+    rebuild();
+    if (searching(mode))
+        return;
+    const std::vector<commit_summary*>& after = rows();
+    int32_t first_row = row_of(after, first);
+    int32_t last_row = row_of(after, last);
+    if (first_row < 0) {
+        first_row = last_row = row_of(after, fallback);
+        details_view = {0, -1};
+    } else if (last_row < 0) {
+        last_row = first_row;
+    }
+    set_selection(span_of(first_row, last_row));
+}
+
+void browse_page::set_mode(ui_mode new_mode, bool keep, browse_page_changes& changes) {
+    if (new_mode == mode)
+        return;
+    details_view = {0, -1};
+    const std::vector<commit_summary*>& before = rows();
+    const commit_summary* first = nullptr;
+    const commit_summary* last = nullptr;
+    if (commit_row_selected()) {
+        first = commit_at(before, history_selection.ranges().front().begin);
+        last = commit_at(before, history_selection.ranges().back().end - 1);
+    }
+    if (mode == ui_mode::search)
+        search_input.record_text();
+    mode = new_mode;
+    history_rows& shown = shown_history();
+    if (keep && first && shown.collapse_merges && shown.index_of(first) < 0) {
+        std::vector<list_change>& list =
+            changes.list(searching(mode) ? change_list::filtered_history : change_list::history);
+        shown.reveal(const_cast<commit_summary*>(first), searching(mode) ? nullptr : &lane_state, list);
+    }
+    set_selection(span_of(row_of(rows(), first), row_of(rows(), last)));
+}
+
+void browse_page::reset_selection(browse_page_changes& changes) {
+    clear_selection();
+    if (mode != ui_mode::history)
+        set_mode(ui_mode::history, false, changes);
+    details_view = {0, -1};
+}
+
+void browse_page::push_location() {
+    if (mode == ui_mode::search && search_input.text != filter_query)
+        return;
+    location_record place;
+    place.mode = mode;
+    place.search_text = search_input.text;
+    place.blame_path = blame.path;
+    place.blame_line = blame.line;
+    place.blame_commit = blame.commit_id;
+    if (commit_row_selected()) {
+        if (const commit_summary* c = commit_at(rows(), history_selection.ranges().front().begin))
+            place.first_selected = c->id;
+        if (const commit_summary* c = commit_at(rows(), history_selection.ranges().back().end - 1))
+            place.last_selected = c->id;
+    }
+    if (mode == ui_mode::merge)
+        place.merge_tool_file = merge_tool_file.path;
+    if (!back_locations.empty() && back_locations.back() == place)
+        return;
+    forward_locations.clear();
+    back_locations.push_back(std::move(place));
+}

@@ -1,0 +1,255 @@
+// The history rows on the page as the graph and search results arrive: the selected commits stay
+// selected through streamed batches, collapsing and expanding merges, and rewrites git made.
+#include "corvane/browse/support/git_history.h"
+#include "corvane/browse/support/git_page.h"
+#include "corvane/operations/source/source_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using history_support::commit_file;
+
+index_set rows_from(int32_t begin, int32_t end) {
+    return index_set({{begin, end}});
+}
+
+struct history_updates : browse_test::git_page {
+    void arrive(bool rebuilt, bool streamed, std::vector<commit_summary*> commits) {
+        update(browse_messages::commit_graph_loaded{rebuilt, streamed, std::move(commits)});
+    }
+    int32_t row(const std::string& revision) { return page.history.index_of(node(revision)); }
+    std::vector<std::string> row_subjects() {
+        std::vector<std::string> out;
+        for (const commit_summary* c : page.rows())
+            out.push_back(subject(c->id));
+        return out;
+    }
+};
+
+TEST(history_row_updates, streamed_batches_keep_the_selected_rows) {
+    history_updates h;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        commit_file(h.repo, name);
+    std::vector<commit_summary*> all = h.load_graph();
+    std::vector<commit_summary*> top(all.begin(), all.begin() + 3), rest(all.begin() + 3, all.end());
+
+    h.arrive(true, false, top);
+    h.page.set_selection(rows_from(1, 3));
+    h.page.details_view = {section_commit_changes, 2};
+    h.arrive(false, true, rest);
+    EXPECT_EQ(h.page.history.rows.size(), 6u);
+    EXPECT_TRUE(h.page.history_selection.equals(rows_from(1, 3)));
+    EXPECT_EQ(h.selected_subject(), "E");
+    EXPECT_EQ(h.page.details_view, (file_selection_target{section_commit_changes, 2}));
+
+    // The same commits again from the start: the selection follows its commits, recorded as
+    // growth nowhere.
+    h.changes.clear();
+    h.arrive(true, true, all);
+    EXPECT_TRUE(h.page.history_selection.equals(rows_from(1, 3)));
+    EXPECT_EQ(h.selected_subject(), "E");
+    EXPECT_TRUE(h.changes.list(change_list::history).empty());
+}
+
+// main: A, merge of side (S1 S2) as M, then C on top.
+void make_merged_side(const test_support::git_repository& repo) {
+    commit_file(repo, "A");
+    repo.git({"checkout", "-q", "-b", "side"});
+    commit_file(repo, "S1");
+    commit_file(repo, "S2");
+    repo.git({"checkout", "-q", "main"});
+    commit_file(repo, "B");
+    repo.git({"merge", "-q", "--no-ff", "-m", "M", "side"});
+    commit_file(repo, "C");
+    repo.git({"branch", "-q", "-D", "side"});
+}
+
+TEST(history_row_updates, collapsing_and_expanding_keep_the_merge_selected) {
+    history_updates h;
+    make_merged_side(h.repo);
+    h.arrive(true, false, h.load_graph());
+    EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
+
+    // Expand: the merge's branch comes in, the merge stays selected.
+    h.page.select_row(h.row("HEAD~1"));
+    h.update(browse_messages::expand_merge{});
+    EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "S2", "S1", "B", "A"}));
+    EXPECT_EQ(h.selected_subject(), "M");
+    // Expanding an open merge asks nothing.
+    h.page.update(
+        h.context, &h.changes, nullptr, [&](browse_page_message&& m) { h.posted.push_back(std::move(m)); },
+        browse_messages::expand_merge{});
+    EXPECT_TRUE(h.posted.empty());
+
+    // Collapse with a commit of the branch selected down to the merge: the merge is the bottom
+    // selection only when it is the last row, so select the merge alone.
+    h.page.select_row(h.row("HEAD~1"));
+    h.update(browse_messages::collapse_merge{});
+    EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
+    EXPECT_EQ(h.selected_subject(), "M");
+
+    // A selected commit that a collapse hides gives way to the merge.
+    h.update(browse_messages::set_merge_expanded{h.node("HEAD~1"), true});
+    h.page.select_row(h.row("HEAD~1^2"));
+    EXPECT_EQ(h.selected_subject(), "S2");
+    h.update(browse_messages::set_merge_expanded{h.node("HEAD~1"), false});
+    EXPECT_EQ(h.selected_subject(), "M");
+
+    // No merge selected: neither request does anything.
+    h.page.select_row(0);
+    h.update(browse_messages::expand_merge{});
+    EXPECT_EQ(h.row_subjects(), (std::vector<std::string>{"C", "M", "B", "A"}));
+}
+
+TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_commit) {
+    history_updates h;
+    for (const char* name : {"A", "B", "C", "D"})
+        commit_file(h.repo, name);
+    h.arrive(true, false, h.load_graph());
+    h.page.select_row(h.row("HEAD~2"));
+    ASSERT_EQ(h.selected_subject(), "B");
+
+    // Reword B with the command the page runs for it.
+    edit_commit_payload edit;
+    edit.commit = h.id("HEAD~2");
+    edit.graph = h.page.graph.get();
+    edit.message = "B reworded\n";
+    edit.committer_name = "Edit Or";
+    edit.committer_email = "editor@example.com";
+    edit.committer_date = ostrel::pack_time(1800000000, 120);
+    edit.parents = {h.id("HEAD~3")};
+    git_command command{git_command_kind::edit_commit, edit};
+    {
+        test_support::source_harness harness(h.repo);
+        for (const std::string& entry : test_support::git_environment()) {
+            const size_t equals = entry.find('=');
+            harness.settings.git_env.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+        }
+        harness.rescan();
+        auto log = std::make_shared<test_support::command_log>();
+        harness.source->run_command(command, file_diff_texts{},
+                                    std::make_unique<test_support::logging_events>(log));
+        ASSERT_TRUE(test_support::pump_until(harness.runner, [&] { return log->finished; }));
+        ASSERT_TRUE(log->result.success) << log->result.message;
+    }
+    ASSERT_EQ(h.subject(h.id("HEAD~2")), "B reworded");
+    h.page.command_history.push_back({1, command, "", true, {}});
+
+    h.arrive(true, false, h.load_graph());
+    EXPECT_EQ(h.page.selected_commit(), h.id("HEAD~2"));
+    EXPECT_EQ(h.selected_subject(), "B reworded");
+}
+
+TEST(history_row_updates, a_lost_commit_without_a_rewrite_to_follow_goes_to_the_most_similar_or_nowhere) {
+    history_updates h;
+    for (const char* name : {"A", "B", "C"})
+        commit_file(h.repo, name);
+    h.arrive(true, false, h.load_graph());
+    h.page.select_row(h.row("HEAD"));
+    // C is replaced by a commit of the same subject and parent: the similar commit is chosen.
+    h.repo.git({"reset", "-q", "--hard", "HEAD~1"});
+    h.repo.write("C", "other\n");
+    h.repo.commit_all("C");
+    h.arrive(true, false, h.load_graph());
+    EXPECT_EQ(h.page.selected_commit(), h.id("HEAD"));
+
+    // Gone without anything alike (a different author, parent and subject far away): nothing.
+    h.page.select_row(h.row("HEAD"));
+    h.repo.git({"reset", "-q", "--hard", "HEAD~2"});
+    h.repo.git({"-c", "user.name=Somebody Else", "commit", "-q", "--allow-empty", "-m",
+                "zzz qqq www unrelated words"});
+    h.arrive(true, false, h.load_graph());
+    EXPECT_FALSE(h.page.commit_row_selected());
+}
+
+// Rewrites of an interactive edit, on graphs written by hand: the rewritten commits are newer
+// than what they replace.
+TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) {
+    struct drop_or_move {
+        uint32_t mode;
+        const char* selected;           // the commit the edit named, selected before
+        const char* expected;           // selected after
+        std::vector<std::string> after; // the rewritten history, newest first
+    };
+    // Before: A B C D (D newest). Drop C: D' on B, B selected. Move C down: C' on A, B' on C', D'.
+    // Move C up: D' on B, C' on D'.
+    const drop_or_move cases[] = {
+        {4, "C", "B", {"D2", "B", "A"}},
+        {1, "C", "C2", {"D2", "B2", "C2", "A"}},
+        {0, "C", "C2", {"C2", "D2", "B", "A"}},
+    };
+    for (const drop_or_move& c : cases) {
+        history_updates h;
+        for (const char* name : {"A", "B", "C", "D"})
+            commit_file(h.repo, name);
+        h.repo.git({"tag", "before"});
+        h.arrive(true, false, h.load_graph());
+        h.page.select_row(h.row("before~1"));
+        ASSERT_EQ(h.selected_subject(), c.selected);
+
+        // Rewrite with plain git: check out the new base and pick in the new order.
+        h.repo.git({"checkout", "-q", "--detach", "before~3"});
+        for (size_t i = c.after.size() - 1; i-- > 0;) {
+            std::string name = c.after[i];
+            if (name == "B") {
+                h.repo.git({"reset", "-q", "--hard", "before~2"});
+                continue;
+            }
+            std::string original = name.substr(0, 1);
+            h.repo.git({"cherry-pick", "--allow-empty", "before~" + std::to_string(3 - (original[0] - 'A'))});
+            h.repo.git({"commit", "-q", "--amend", "--allow-empty", "-m", name});
+        }
+        h.repo.git({"branch", "-q", "-f", "main", "HEAD"});
+        h.repo.git({"checkout", "-q", "main"});
+        h.repo.git({"tag", "-d", "before"});
+
+        interactive_edit_payload edit;
+        edit.request.sub_kind = c.mode;
+        edit.request.commit = h.page.selected_commit();
+        h.page.command_history.push_back(
+            {1, {git_command_kind::interactive_edit_commit, edit}, "", true, {}});
+        h.arrive(true, false, h.load_graph());
+        EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << c.mode;
+    }
+}
+
+TEST(history_row_updates, search_batches_index_their_matches_and_select_the_first_results) {
+    history_updates h;
+    for (const char* name : {"A", "B", "C"})
+        commit_file(h.repo, name);
+    std::vector<commit_summary*> all = h.load_graph();
+    h.arrive(true, false, all);
+    h.page.mode = ui_mode::search;
+
+    // An empty first batch clears the selection; results that come later select the first one.
+    h.page.select_row(0);
+    h.update(browse_messages::filtered_graph{"x", true, false, {}, {}});
+    EXPECT_FALSE(h.page.commit_row_selected());
+    EXPECT_EQ(h.page.filter_query, "x");
+    h.update(browse_messages::filtered_graph{"x", false, false, {all[1]}, {filter_commit_data{"B", 1, 2}}});
+    EXPECT_TRUE(h.page.history_selection.equals(rows_from(0, 1)));
+    EXPECT_EQ(h.selected_subject(), "B");
+
+    // A later batch keeps the choice; a commit seen again takes its newer index.
+    h.update(browse_messages::filtered_graph{"x", false, true, {all[2], all[1]}, {{}, {}}});
+    EXPECT_TRUE(h.page.filter_complete);
+    EXPECT_EQ(h.selected_subject(), "B");
+    ASSERT_EQ(h.page.search_matches.size(), 3u);
+    ASSERT_EQ(h.page.search_match_data.size(), 3u);
+    EXPECT_EQ(h.page.search_match_data[0].path, "B");
+    EXPECT_EQ(h.page.search_match_index.find(all[1]->id)->value, 2u);
+
+    // A new search keeps the selected commit when it is among its results.
+    h.page.select_row(1);
+    ASSERT_EQ(h.selected_subject(), "A");
+    h.update(browse_messages::filtered_graph{"y", true, false, {all[0], all[2]}, {{}, {}}});
+    EXPECT_EQ(h.selected_subject(), "A");
+    EXPECT_EQ(h.page.search_match_index.size(), 2u);
+}
+
+} // namespace
