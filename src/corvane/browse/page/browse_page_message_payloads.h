@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-class settings;
 struct commit_summary;
 
 // What the search input's controls send. Stand-in until the input exists: kind 0 the text changed,
@@ -39,9 +38,10 @@ struct restore_state {
     value state; // object of saved page state
 };
 
-// Reads the page's settings.
+// Applies the page's settings. The settings object belongs to a library the model may not use, so
+// the tab reads the effective values into an object and posts them.
 struct load_settings {
-    const settings* page_settings = nullptr; // the page owns them
+    value values; // object of setting key -> value
 };
 
 struct show_error {

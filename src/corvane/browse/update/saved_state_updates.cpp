@@ -138,6 +138,8 @@ void handle_message(browse_page& page, const browse_page_update_call&,
         page.restore_state(message.state.members());
 }
 
-// The settings object lives in a library this one may not use; the tab reads the settings into
-// a value and calls browse_page::load_settings with it.
-void handle_message(browse_page&, const browse_page_update_call&, browse_messages::load_settings&) {}
+void handle_message(browse_page& page, const browse_page_update_call& call,
+                    browse_messages::load_settings& message) {
+    if (message.values.is_object())
+        page.load_settings(message.values.members(), call.changes);
+}

@@ -168,4 +168,19 @@ TEST(browse_page_update_test, without_head_the_first_lists_appear_unanimated) {
         EXPECT_EQ(step.kind, 0);
 }
 
+TEST(browse_page_update, posted_settings_reach_the_page_and_a_non_object_changes_nothing) {
+    update_fixture f;
+    value::object values;
+    values["display_author_date"] = value(true);
+    values["time_format"] = value(std::string("24h"));
+    f.update(browse_messages::load_settings{value(std::move(values))});
+    EXPECT_TRUE(f.page.settings_loaded);
+    EXPECT_TRUE(f.page.display_author_date);
+    EXPECT_EQ(f.page.time_format, 2);
+
+    update_fixture g;
+    g.update(browse_messages::load_settings{value(std::string("not settings"))});
+    EXPECT_FALSE(g.page.settings_loaded);
+}
+
 } // namespace
