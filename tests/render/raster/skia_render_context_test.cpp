@@ -6,6 +6,7 @@
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
 #include "render/support/recording_render_context.h"
+#include "render/support/solid_style.h"
 #include "render/support/texture_files.h"
 #include "render/texture/texture_cache.h"
 #include "support/temp_dir.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-rect_style solid(rgba8 color) {
-    rect_style style;
-    style.color = color;
-    return style;
-}
+using test_support::solid;
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 
