@@ -14,4 +14,4 @@ inline std::string bytes(std::initializer_list<int> values) {
     return text;
 }
 
-}  // namespace test_support
+} // namespace test_support

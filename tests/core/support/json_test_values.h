@@ -21,4 +21,4 @@ inline std::string compact(const value& v) {
     return out.str();
 }
 
-}  // namespace test_support
+} // namespace test_support

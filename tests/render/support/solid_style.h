@@ -12,4 +12,4 @@ inline rect_style solid(rgba8 color) {
     return style;
 }
 
-}  // namespace test_support
+} // namespace test_support
