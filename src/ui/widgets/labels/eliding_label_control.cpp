@@ -140,9 +140,8 @@ SP<control> eliding_label_control::create_tool_tip(vec2, rect&) {
 measure_result eliding_label_control::measure(vec2) {
     px_font* f = font_.font();
     if (!text_size_) {
-        fx_layout* shaped = f->font->shape_utf8(text_.data(), text_.size());
+        const fx_layout_ptr shaped = f->font->shape_utf8(text_.data(), text_.size());
         text_size_ = vec2{shaped->width, shaped->height};
-        fx_layout_free(shaped);
     }
     const vec2 room = shadow_room(shadow_offset_);
     const double w = std::ceil(text_size_->x + italic_allowance(*f)) + room.x;

@@ -154,7 +154,7 @@ void label_control::set_faded(bool faded) {
 const fx_layout& label_control::layout() {
     if (!text_layout_) {
         px_font* f = font_.font();
-        text_layout_.reset(f->font->shape_utf8(text_.data(), text_.size()));
+        text_layout_ = f->font->shape_utf8(text_.data(), text_.size());
     }
     return *text_layout_;
 }
