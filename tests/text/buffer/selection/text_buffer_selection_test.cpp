@@ -153,7 +153,8 @@ TEST(selection, keyed_regions_and_their_items_follow_edits) {
     s->keyed_regions()[region_key("anchored")] = std::move(anchored);
 
     f.insert(12, U"xy", true, true);
-    EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("marks")].regions), (pair_list{{14, 14}, {17, 19}}));
+    EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("marks")].regions),
+              (pair_list{{14, 14}, {17, 19}}));
     EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("anchored")].regions), (pair_list{{12, 12}}));
 
     f.erase(4, 9);
