@@ -42,8 +42,6 @@ public:
         if (text == text_)
             return;
         text_ = text;
-        if (label_)
-            fx_layout_free(label_);
         label_ = label_font()->font->shape_utf8(text_.data(), text_.size());
         invalidate();
         if (parent())
@@ -55,15 +53,15 @@ public:
         float radii[4] = {3, 3, 3, 3};
         border_style border;
         context.draw_rounded_rect(&r, rgba8{0xff3a3430u}, radii, &border);
-        context.draw_glyphs(label_font(), {4, 3}, rgba8{0xffe8e8e8u}, label_, false);
+        context.draw_glyphs(label_font(), {4, 3}, rgba8{0xffe8e8e8u}, label_.get(), false);
     }
 
 protected:
-    ~cell_control() override { fx_layout_free(label_); }
+    ~cell_control() override = default;
 
 private:
     std::string text_;
-    fx_layout* label_ = nullptr;
+    fx_layout_ptr label_;
 };
 
 // Places its children side by side (a row) or one under the other (the window's root).

@@ -19,7 +19,7 @@ void raster_frame(benchmark::State& state) {
     std::vector<std::uint32_t> pixels(std::size_t(width) * height);
     const char* line =
         "    void skia_render_context::draw_rect(rect* r, const rect_style& style) { // 0123456789";
-    std::vector<fx_layout*> runs;
+    std::vector<fx_layout_ptr> runs;
     for (int i = 0; i < 60; ++i)
         runs.push_back(font->font->shape_utf8(line, std::strlen(line) - std::size_t(i % 20)));
     for (auto _ : state) {
@@ -37,11 +37,9 @@ void raster_frame(benchmark::State& state) {
             context.draw_rect(&r, fill);
         }
         for (int i = 0; i < 60; ++i)
-            context.draw_glyphs(font, {8, 18.0 * i}, rgba8{0xFFE0E0E0u}, runs[std::size_t(i)], false);
+            context.draw_glyphs(font, {8, 18.0 * i}, rgba8{0xFFE0E0E0u}, runs[std::size_t(i)].get(), false);
         benchmark::DoNotOptimize(pixels.data());
     }
-    for (fx_layout* run : runs)
-        fx_layout_free(run);
 }
 BENCHMARK(raster_frame)->Unit(benchmark::kMillisecond);
 

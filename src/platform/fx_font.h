@@ -63,8 +63,8 @@ struct fx_glyph {
 
 constexpr std::uint32_t fx_no_text_index = 0xFFFFFFFFu;
 
-// One block from the C allocator: this header followed by `count` glyph records. The caller owns it
-// and frees it with fx_layout_free (std::free).
+// One block from the C allocator: this header followed by `count` glyph records, owned through an
+// fx_layout_ptr, which frees it with fx_layout_free (std::free).
 struct fx_layout {
     float width;
     float height;
@@ -75,19 +75,27 @@ struct fx_layout {
 };
 static_assert(sizeof(fx_layout) == 12 && sizeof(fx_glyph) == 16);
 
-// A block with room for `count` glyphs, header set to (0, height, count). Never null.
-fx_layout* fx_layout_allocate(std::uint32_t count, float height);
-// Grows the block to `count` glyph records (the header's count is left to the caller).
-fx_layout* fx_layout_reallocate(fx_layout* layout, std::uint32_t count);
 void fx_layout_free(fx_layout* layout);
+
+// Frees a block with the C allocator, as fx_layout_allocate made it.
+struct fx_layout_deleter {
+    void operator()(fx_layout* layout) const { fx_layout_free(layout); }
+};
+using fx_layout_ptr = std::unique_ptr<fx_layout, fx_layout_deleter>;
+
+// A block with room for `count` glyphs, header set to (0, height, count). Never null.
+fx_layout_ptr fx_layout_allocate(std::uint32_t count, float height);
+// The block grown to `count` glyph records (the header's count is left to the caller); when memory
+// runs out the block is freed and std::bad_alloc thrown.
+fx_layout_ptr fx_layout_reallocate(fx_layout_ptr layout, std::uint32_t count);
 
 class fx_font {
 public:
     virtual ~fx_font() = default;
     virtual theme_font_options flags() const = 0;
     virtual fx_metrics metrics() const = 0;
-    virtual fx_layout* shape_utf32(const char32_t* code_points, std::size_t count) = 0;
-    virtual fx_layout* shape_utf8(const char* text, std::size_t length) = 0;
+    virtual fx_layout_ptr shape_utf32(const char32_t* code_points, std::size_t count) = 0;
+    virtual fx_layout_ptr shape_utf8(const char* text, std::size_t length) = 0;
     // The offset of the glyph origin inside its bitmap and the bitmap size that holds the glyph at
     // `scale`, in pixels.
     virtual void glyph_box(std::uint32_t glyph, float scale, vec2& origin, vec2& size) = 0;

@@ -8,7 +8,6 @@ void px_render_context::draw_text(px_font* font, vec2 origin, rgba8 color, subst
                                   bool suppress_color_glyphs) {
     if (!font || !font->font)
         return;
-    const std::unique_ptr<fx_layout, void (*)(fx_layout*)> run(
-        font->font->shape_utf8(text.data(), text.length()), fx_layout_free);
+    const fx_layout_ptr run = font->font->shape_utf8(text.data(), text.length());
     draw_glyphs(font, origin, color, run.get(), suppress_color_glyphs);
 }

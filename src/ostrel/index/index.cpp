@@ -19,11 +19,11 @@ constexpr uint64_t header_size = 12;
 constexpr uint64_t smallest_entry = 63;
 constexpr size_t arena_block = 65536;
 
-uint32_t read_be32(const uint8_t* p) {
+uint32_t index_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-uint16_t read_be16(const uint8_t* p) {
+uint16_t index_be16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
@@ -109,7 +109,7 @@ unmerged_side* side_for_stage(unmerged_file& file, uint32_t stage) {
 const char* unsupported_extension(const uint8_t* p, const uint8_t* end) {
     // The file ends with a checksum; each extension is a signature, a size and data.
     while (end - p >= static_cast<ptrdiff_t>(8 + object_id_size)) {
-        const uint32_t size = read_be32(p + 4);
+        const uint32_t size = index_be32(p + 4);
         if (std::memcmp(p, "link", 4) == 0)
             return "Split index is not supported";
         if (std::memcmp(p, "sdir", 4) == 0)
@@ -124,8 +124,8 @@ const char* unsupported_extension(const uint8_t* p, const uint8_t* end) {
 } // namespace
 
 void read_index_header(const uint8_t* bytes, uint32_t& signature, uint32_t& version) {
-    signature = read_be32(bytes);
-    version = read_be32(bytes + 4);
+    signature = index_be32(bytes);
+    version = index_be32(bytes + 4);
 }
 
 namespace {
@@ -222,7 +222,7 @@ const uint8_t* decode_entry(const uint8_t* entry, uint64_t remaining, uint32_t v
     // Every failure is the entry running past the bytes, unless it says otherwise.
     if (remaining < 62)
         return nullptr;
-    const uint16_t flags = read_be16(entry + 60);
+    const uint16_t flags = index_be16(entry + 60);
     const uint64_t name_offset = (flags & index_flag_extended) ? 64 : 62;
     if (remaining < name_offset)
         return nullptr;
@@ -321,22 +321,22 @@ void read_entries(void* context) {
             pass->failed = true;
             return;
         }
-        const uint16_t flags = read_be16(entry + 60);
+        const uint16_t flags = index_be16(entry + 60);
         void* memory = table.arena.allocate_aligned(8, sizeof(index_entry) + name.length());
         auto* record = new (memory) index_entry;
-        record->ctime_sec = read_be32(entry);
-        record->ctime_nsec = read_be32(entry + 4);
-        record->mtime_sec = read_be32(entry + 8);
-        record->mtime_nsec = read_be32(entry + 12);
-        record->dev = read_be32(entry + 16);
-        record->ino = read_be32(entry + 20);
-        record->mode = read_be32(entry + 24);
-        record->uid = read_be32(entry + 28);
-        record->gid = read_be32(entry + 32);
-        record->size = read_be32(entry + 36);
+        record->ctime_sec = index_be32(entry);
+        record->ctime_nsec = index_be32(entry + 4);
+        record->mtime_sec = index_be32(entry + 8);
+        record->mtime_nsec = index_be32(entry + 12);
+        record->dev = index_be32(entry + 16);
+        record->ino = index_be32(entry + 20);
+        record->mode = index_be32(entry + 24);
+        record->uid = index_be32(entry + 28);
+        record->gid = index_be32(entry + 32);
+        record->size = index_be32(entry + 36);
         std::memcpy(record->id.bytes.data(), entry + 40, object_id_size);
         record->flags = flags;
-        record->extended_flags = (flags & index_flag_extended) ? read_be16(entry + 62) : 0;
+        record->extended_flags = (flags & index_flag_extended) ? index_be16(entry + 62) : 0;
         record->name_length = static_cast<uint32_t>(name.length());
         std::memcpy(reinterpret_cast<char*>(record + 1), name.begin, name.length());
 
@@ -424,7 +424,7 @@ void start_pass(const index_file& file, std::vector<unmerged_file>* unmerged, in
     read_index_header(header, signature, pass.version);
     const uint64_t file_size = static_cast<uint64_t>(file.end - file.begin);
     // The count comes from the file: trust it no further than the bytes that could hold it.
-    pass.count = read_be32(header + 8);
+    pass.count = index_be32(header + 8);
     const uint64_t most_entries = (file_size - header_size) / smallest_entry;
     prepare_table(table, static_cast<uint32_t>(std::min<uint64_t>(pass.count, most_entries)),
                   with_folded_names);

@@ -9,7 +9,7 @@ namespace ostrel {
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
+constexpr char path_hex_digits[] = "0123456789abcdef";
 constexpr uint64_t maximum_inflate_ratio = 1100;
 
 // An inflate stream that is ended whatever path leaves the function.
@@ -117,8 +117,8 @@ std::string loose_object_path(substring root, const object_id& id) {
     for (size_t i = 0; i < object_id_size; ++i) {
         if (i == 1)
             path += '/';
-        path += hex_digits[id.bytes[i] >> 4];
-        path += hex_digits[id.bytes[i] & 15];
+        path += path_hex_digits[id.bytes[i] >> 4];
+        path += path_hex_digits[id.bytes[i] & 15];
     }
     return path;
 }

@@ -92,10 +92,10 @@ public:
     fx_metrics metrics() const override {
         return {ascent_, descent_, line_height_ - ascent_ - descent_, line_height_};
     }
-    fx_layout* shape_utf32(const char32_t* code_points, std::size_t count) override {
+    fx_layout_ptr shape_utf32(const char32_t* code_points, std::size_t count) override {
         return shape(code_points, count);
     }
-    fx_layout* shape_utf8(const char* text, std::size_t length) override {
+    fx_layout_ptr shape_utf8(const char* text, std::size_t length) override {
         std::vector<char32_t> code_points;
         if (decode_utf8(text, length, code_points) != conversion_status::ok)
             return fx_layout_allocate(0, line_height_);
@@ -112,7 +112,7 @@ private:
     bool gdi_compatible() const {
         return options_ & (font_option::dwrite_cleartype_classic | font_option::dwrite_cleartype_natural);
     }
-    fx_layout* shape(const char32_t* text, std::size_t count);
+    fx_layout_ptr shape(const char32_t* text, std::size_t count);
     void load_fallback_candidates();
     int candidate_for(char32_t cp);
     int face_index_for(candidate& c);
@@ -227,8 +227,8 @@ int direct_write_font::face_index_for(candidate& c) {
     return c.face_index;
 }
 
-fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
-    fx_layout* layout = fx_layout_allocate(0, line_height_);
+fx_layout_ptr direct_write_font::shape(const char32_t* text, std::size_t count) {
+    fx_layout_ptr layout = fx_layout_allocate(0, line_height_);
     if (count == 0)
         return layout;
 
@@ -280,7 +280,7 @@ fx_layout* direct_write_font::shape(const char32_t* text, std::size_t count) {
         unsigned n = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-        layout = fx_layout_reallocate(layout, glyph_count + n);
+        layout = fx_layout_reallocate(std::move(layout), glyph_count + n);
         const double s = face_scale(face);
         for (unsigned g = 0; g < n; ++g) {
             fx_glyph& record = layout->glyphs()[glyph_count + g];
@@ -445,12 +445,11 @@ std::unique_ptr<fx_font> create_direct_write_font(const char* face, float size, 
         return nullptr;
     if (!direct_write_gamma_built) {
         // Build the blending tables now, as a first rasterisation would.
-        fx_layout* layout = font->shape_utf8("x", 1);
+        const fx_layout_ptr layout = font->shape_utf8("x", 1);
         std::uint32_t pixel = 0;
         if (layout->count)
             font->rasterize_glyph(layout->glyphs()[0].glyph, {0, 0}, 1.0f, {&pixel, 1, 1, 1},
                                   rgba8{0xFFFFFFFF}, 0);
-        fx_layout_free(layout);
     }
     return font;
 }

@@ -30,10 +30,7 @@ float font_line_height(const px_font& font) {
 }
 
 float font_text_width(const px_font& font, std::string_view text) {
-    fx_layout* layout = font.font->shape_utf8(text.data(), text.size());
-    const float width = layout->width;
-    fx_layout_free(layout);
-    return width;
+    return font.font->shape_utf8(text.data(), text.size())->width;
 }
 
 float font_em_width(const px_font& font) {
@@ -46,12 +43,10 @@ bool font_is_monospace(const px_font& font) {
 
 font_em_metric_pair font_em_metrics(fx_font& font) {
     if (font.char_width == -1.0f) {
-        fx_layout* m = font.shape_utf8("M", 1);
-        fx_layout* i = font.shape_utf8("i", 1);
+        const fx_layout_ptr m = font.shape_utf8("M", 1);
+        const fx_layout_ptr i = font.shape_utf8("i", 1);
         font.char_width = m->width;
         font.monospace = std::fabs(i->width - m->width) < 0.001f;
-        fx_layout_free(m);
-        fx_layout_free(i);
     }
     return {font.char_width, font.monospace};
 }

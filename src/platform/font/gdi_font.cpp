@@ -50,8 +50,8 @@ public:
     theme_font_options flags() const override { return options_; }
     fx_metrics metrics() const override { return {ascent_, descent_, height_ - ascent_ - descent_, height_}; }
 
-    fx_layout* shape_utf32(const char32_t* code_points, std::size_t count) override {
-        fx_layout* layout = fx_layout_allocate(static_cast<std::uint32_t>(count), height_);
+    fx_layout_ptr shape_utf32(const char32_t* code_points, std::size_t count) override {
+        fx_layout_ptr layout = fx_layout_allocate(static_cast<std::uint32_t>(count), height_);
         double x = 0;
         for (std::size_t i = 0; i < count; ++i) {
             layout->glyphs()[i] = {code_points[i], static_cast<float>(x), 0.0f,
@@ -62,10 +62,10 @@ public:
         return layout;
     }
 
-    fx_layout* shape_utf8(const char* text, std::size_t length) override {
+    fx_layout_ptr shape_utf8(const char* text, std::size_t length) override {
         std::vector<char32_t> code_points;
         const conversion_status status = decode_utf8(text, length, code_points);
-        fx_layout* layout = shape_utf32(code_points.data(), code_points.size());
+        fx_layout_ptr layout = shape_utf32(code_points.data(), code_points.size());
         // A malformed sequence empties the run but keeps the width measured before it.
         if (status == conversion_status::illegal)
             layout->count = 0;

@@ -213,10 +213,6 @@ void draw_text_run(font_glyph_cache& cache, px_render_context& context, vec2 pos
     drawer.flush<Form>();
 }
 
-void free_layout(fx_layout* layout) {
-    fx_layout_free(layout);
-}
-
 } // namespace
 
 font_glyph_cache::font_glyph_cache(px_font& font, invisible_options options)
@@ -226,17 +222,14 @@ font_glyph_cache::font_glyph_cache(px_font& font, invisible_options options)
 }
 
 font_glyph_cache::~font_glyph_cache() {
-    code_point_layouts_.for_each([](const auto& slot) { free_layout(slot.value); });
-    utf8_cluster_layouts_.for_each([](const auto& slot) { free_layout(slot.value); });
-    utf32_cluster_layouts_.for_each([](const auto& slot) { free_layout(slot.value); });
     --font_->use_count;
 }
 
 const fx_layout* font_glyph_cache::get_glyph_layout(std::uint32_t code_point) {
-    if (fx_layout* const* found = code_point_layouts_.find(code_point_key(code_point)))
-        return *found;
+    if (const fx_layout_ptr* found = code_point_layouts_.find(code_point_key(code_point)))
+        return found->get();
     fx_font& shaper = *font_->font;
-    fx_layout* layout;
+    fx_layout_ptr layout;
     if (is_invisible(code_point, invisible_options_)) {
         const std::u32string display = invisible_display_text(code_point, invisible_options_);
         layout = shaper.shape_utf32(display.data(), display.size());
@@ -244,8 +237,7 @@ const fx_layout* font_glyph_cache::get_glyph_layout(std::uint32_t code_point) {
         const char32_t single = char32_t(code_point);
         layout = shaper.shape_utf32(&single, 1);
     }
-    code_point_layouts_.insert(code_point_key(code_point), layout);
-    return layout;
+    return code_point_layouts_.insert(code_point_key(code_point), std::move(layout)).value.get();
 }
 
 float font_glyph_cache::advance(std::uint32_t code_point) {
@@ -253,21 +245,19 @@ float font_glyph_cache::advance(std::uint32_t code_point) {
 }
 
 const fx_layout* font_glyph_cache::utf8_cluster_layout(substring key) {
-    if (fx_layout* const* found = utf8_cluster_layouts_.find(key))
-        return *found;
+    if (const fx_layout_ptr* found = utf8_cluster_layouts_.find(key))
+        return found->get();
     const substring copy = key_arena_.copy(key);
-    fx_layout* layout = font_->font->shape_utf8(copy.begin, copy.length());
-    utf8_cluster_layouts_.insert(copy, layout);
-    return layout;
+    return utf8_cluster_layouts_.insert(copy, font_->font->shape_utf8(copy.begin, copy.length())).value.get();
 }
 
 const fx_layout* font_glyph_cache::utf32_cluster_layout(u32_range key) {
-    if (fx_layout* const* found = utf32_cluster_layouts_.find(key))
-        return *found;
+    if (const fx_layout_ptr* found = utf32_cluster_layouts_.find(key))
+        return found->get();
     const auto [begin, end] = key_arena_.copy_u32(key.begin, key.end);
-    fx_layout* layout = font_->font->shape_utf32(begin, std::size_t(end - begin));
-    utf32_cluster_layouts_.insert(u32_range(begin, end), layout);
-    return layout;
+    return utf32_cluster_layouts_
+        .insert(u32_range(begin, end), font_->font->shape_utf32(begin, std::size_t(end - begin)))
+        .value.get();
 }
 
 float font_glyph_cache::text_width(substring text) {

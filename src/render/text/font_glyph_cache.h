@@ -58,9 +58,9 @@ private:
     std::int32_t line_height_;
     bool monospace_;
     invisible_options invisible_options_;
-    code_point_map<fx_layout*> code_point_layouts_;
-    open_hash_table<substring, fx_layout*, text_key_traits> utf8_cluster_layouts_;
-    open_hash_table<u32_range, fx_layout*, u32_range_key_traits> utf32_cluster_layouts_;
+    code_point_map<fx_layout_ptr> code_point_layouts_;
+    open_hash_table<substring, fx_layout_ptr, text_key_traits> utf8_cluster_layouts_;
+    open_hash_table<u32_range, fx_layout_ptr, u32_range_key_traits> utf32_cluster_layouts_;
     memory_arena key_arena_{4096, 4096};
 };
 

@@ -10,14 +10,14 @@
 namespace {
 
 constexpr char32_t bullet = U'\u2022';
-constexpr std::uint32_t space = 0x20;
+constexpr std::uint32_t leading_space = 0x20;
 
 // A px_canvas's context when the run may be drawn; null otherwise.
 px_render_context* drawing_context(Canvas& canvas, u32_range text) {
     px_canvas* platform = dynamic_cast<px_canvas*>(&canvas);
     if (!platform)
         return nullptr;
-    if (platform->suppress_strokes && !text.empty() && *text.begin == space)
+    if (platform->suppress_strokes && !text.empty() && *text.begin == leading_space)
         return nullptr;
     return platform->context;
 }

@@ -2,6 +2,7 @@
 // column and message.
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
+#include "core/support/json_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace {
 
-std::string compact(const value& v) {
-    inline_buffer out;
-    v.write_json(out);
-    return out.str();
-}
+using test_support::compact;
 
 std::string show(const std::string& text) {
     std::string shown;

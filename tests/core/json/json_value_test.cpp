@@ -1,5 +1,6 @@
 // The JSON value: lifetime, equality and ordering, numeric operations and conversions.
 #include "core/json/json_value.h"
+#include "core/support/json_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,7 @@
 
 namespace {
 
-value arr(value::array elements) {
-    return value(std::move(elements));
-}
+using test_support::arr;
 
 rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
     return {r | g << 8 | b << 16 | a << 24};

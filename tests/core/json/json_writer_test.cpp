@@ -2,6 +2,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "core/memory/inline_buffer.h"
+#include "core/support/json_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,8 @@
 
 namespace {
 
-value arr(value::array elements) {
-    return value(std::move(elements));
-}
-
-std::string compact(const value& v) {
-    inline_buffer out;
-    v.write_json(out);
-    return out.str();
-}
+using test_support::arr;
+using test_support::compact;
 
 std::string document(const value& v) {
     inline_buffer out;

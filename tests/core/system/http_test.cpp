@@ -158,7 +158,7 @@ std::string reply(const std::string& status, const std::string& body, const std:
            "Connection: close\r\n\r\n" + body;
 }
 
-std::string pattern(std::size_t size) {
+std::string letter_body(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>('a' + i % 23);
@@ -196,7 +196,9 @@ std::map<std::string, test_http_server::route> standard_routes() {
         {"/empty", [](int fd, const recorded_request&) { server::send_all(fd, reply("200 OK", "")); }},
         {"/echo", [](int fd, const recorded_request& r) { server::send_all(fd, reply("200 OK", r.body)); }},
         {"/big",
-         [](int fd, const recorded_request&) { server::send_all(fd, reply("200 OK", pattern(1 << 20))); }},
+         [](int fd, const recorded_request&) {
+             server::send_all(fd, reply("200 OK", letter_body(1 << 20)));
+         }},
         {"/redirect",
          [](int fd, const recorded_request&) {
              server::send_all(fd, reply("302 Found", "", "Location: /small\r\n"));
@@ -210,7 +212,7 @@ std::map<std::string, test_http_server::route> standard_routes() {
              // Streamed in pieces, without a length: the reply ends with the last chunk.
              server::send_all(fd,
                               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
-             const std::string all = pattern(10000);
+             const std::string all = letter_body(10000);
              for (std::size_t p = 0; p < all.size(); p += 3000) {
                  const std::string piece = all.substr(p, 3000);
                  char size[16];
@@ -243,11 +245,11 @@ TEST(http_request, get_streams_replies_to_the_handler) {
     const row rows[] = {
         {"/small", false, false, "response 200 5; complete", "hello"},
         {"/empty", false, false, "response 200 0; complete", ""},
-        {"/chunked", false, false, "response 200 0; complete", pattern(10000)},
-        {"/big", false, false, "response 200 1048576; complete", pattern(1 << 20)},
+        {"/chunked", false, false, "response 200 0; complete", letter_body(10000)},
+        {"/big", false, false, "response 200 1048576; complete", letter_body(1 << 20)},
         {"/missing", true, false, "response 404 4; failed", ""},
         {"/missing", false, false, "response 404 4; complete", "nope"},
-        {"/big", false, true, "response 200 1048576; failed", pattern(4096)},
+        {"/big", false, true, "response 200 1048576; failed", letter_body(4096)},
         {"/redirect", false, false, "response 200 5; complete", "hello"},
         {"/redirect-ftp", false, false, "failed", ""}, // redirects go to http and https only
     };

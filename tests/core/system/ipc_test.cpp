@@ -53,7 +53,7 @@ std::string payload_of(const binary_input_stream& s) {
     return std::string(s.cursor, s.end);
 }
 
-std::string pattern(std::size_t size) {
+std::string binary_message(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>(i * 7 + i / 251);
@@ -130,7 +130,7 @@ TEST_F(ipc, messages_make_a_round_trip_between_two_processes) {
     result<ipc_listener> created = create_named(pipe_name);
     ASSERT_TRUE(created.ok()) << created.error().message;
     ipc_listener listener = created.release_value();
-    const std::vector<std::string> messages = {"", "small message", pattern(1 << 20)};
+    const std::vector<std::string> messages = {"", "small message", binary_message(1 << 20)};
 
     const pid_t child = fork();
     if (child == 0) {
@@ -354,7 +354,7 @@ TEST_F(ipc, a_client_that_stops_reading_cannot_hold_up_a_server_send) {
     const int sleeper = raw_client(ipc_socket_path(pipe_name));
     ipc_connection connection = next_client(created.value());
     connection.send_timeout_ms = 50;
-    EXPECT_FALSE(connection.send(pattern(16 << 20)));
+    EXPECT_FALSE(connection.send(binary_message(16 << 20)));
     EXPECT_FALSE(connection.is_open()); // half a frame went out: the stream is unusable
     close(sleeper);
 }

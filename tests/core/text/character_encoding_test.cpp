@@ -1,6 +1,7 @@
 // Encoding names, the 31 code pages checked byte by byte and code point by code point against
 // glibc's iconv, the bulk conversion into UTF-8, and the variable-length integer code.
 #include "core/memory/inline_buffer.h"
+#include "core/support/byte_strings.h"
 #include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
 #include "core/text/character_encoding.h"
@@ -14,15 +15,13 @@
 
 namespace {
 
-using namespace test_support;
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) {
-        text.push_back(static_cast<char>(v));
-    }
-    return text;
-}
+using test_support::bytes;
+using test_support::decode_deviations;
+using test_support::deviation;
+using test_support::find_deviation;
+using test_support::glibc_names;
+using test_support::iconv_oracle;
+using test_support::mac_roman;
 
 std::string utf8_of(uint32_t code_point) {
     char out[4];

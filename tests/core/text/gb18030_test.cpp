@@ -1,5 +1,6 @@
 // GB18030: the documented codes, every two-byte and BMP four-byte code in both directions against
 // glibc's iconv, the supplementary planes, and the converters' statuses and cursors.
+#include "core/support/byte_strings.h"
 #include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
 #include "core/text/gb18030.h"
@@ -11,17 +12,10 @@
 
 namespace {
 
+using test_support::bytes;
 using test_support::iconv_oracle;
 using test_support::later_assignments_in_glibc;
 using test_support::utf32le;
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) {
-        text.push_back(static_cast<char>(v));
-    }
-    return text;
-}
 
 std::string hex(const std::string& text) {
     std::string out;

@@ -1,6 +1,7 @@
 // Conversions between UTF-8, UTF-16 and code points: encoders, the cursor-based loops with their
 // statuses and stopping points, the whole-text forms, sizes and code-point range helpers.
 #include "core/memory/inline_buffer.h"
+#include "core/support/byte_strings.h"
 #include "core/text/u32_text.h"
 #include "core/text/unicode.h"
 
@@ -12,13 +13,7 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) {
-        text.push_back(static_cast<char>(v));
-    }
-    return text;
-}
+using test_support::bytes;
 
 std::string hex(substring text) {
     std::string out;

@@ -43,7 +43,7 @@ uint32_t scripted_popup(px_window_t*, vec2 position, native_menu& menu, const me
     return chosen;
 }
 
-const color opaque{0.2, 0.3, 0.4, 1};
+const color opaque_title_colour{0.2, 0.3, 0.4, 1};
 
 class title_bar_press_test : public headless_platform {
 protected:
@@ -68,7 +68,7 @@ protected:
             return nullptr;
         px_show_window(w);
         pump();
-        px_set_custom_title_bar(w, opaque, opaque);
+        px_set_custom_title_bar(w, opaque_title_colour, opaque_title_colour);
         px_set_title_bar_areas(w, {{6, 8, 22, 24}, {22, 4, 46, 28}, {260, 0, 399, 31}});
         return w;
     }
@@ -249,15 +249,17 @@ TEST_F(title_bar_press_test, turning_the_title_bar_on_twice_gives_one_inset) {
     ASSERT_NE(plain, nullptr);
     px_show_window(plain);
     pump();
-    const std::pair<double, double> first = px_set_custom_title_bar(plain, opaque, opaque);
-    const std::pair<double, double> second = px_set_custom_title_bar(plain, opaque, opaque);
+    const std::pair<double, double> first =
+        px_set_custom_title_bar(plain, opaque_title_colour, opaque_title_colour);
+    const std::pair<double, double> second =
+        px_set_custom_title_bar(plain, opaque_title_colour, opaque_title_colour);
     // 38 with the top band, one pixel row of which stays the band's; the caption is 32.
     EXPECT_EQ(first, (std::pair<double, double>{37, 32}));
     EXPECT_EQ(second, first);
     EXPECT_EQ(px_title_bar_inset(plain, false), 37);
     EXPECT_EQ(px_set_custom_title_bar(plain, color{}, color{}), (std::pair<double, double>{0, 0}));
     EXPECT_EQ(px_title_bar_inset(plain, true), 0);
-    EXPECT_EQ(px_set_custom_title_bar(plain, opaque, opaque), first);
+    EXPECT_EQ(px_set_custom_title_bar(plain, opaque_title_colour, opaque_title_colour), first);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ using test_support::command_output;
 using test_support::on_path;
 using test_support::xvfb_session;
 
-const char* const extra_type = "quillon-extra";
+const char* const peer_extra_type = "quillon-extra";
 constexpr size_t mebibyte = size_t(1) << 20;
 constexpr size_t block_size = 300000;
 
@@ -303,7 +303,7 @@ TEST_F(xvfb_clipboard, a_mebibyte_and_a_private_block_cross_to_another_program_w
     ASSERT_TRUE(owner.start({"copy", "0", "", std::to_string(mebibyte), std::to_string(block_size)}));
     // Both are larger than one request: they go incrementally.
     EXPECT_EQ(answer_type(session_.peer, "CLIPBOARD", "UTF8_STRING"), "INCR");
-    EXPECT_EQ(answer_type(session_.peer, "CLIPBOARD", extra_type), "INCR");
+    EXPECT_EQ(answer_type(session_.peer, "CLIPBOARD", peer_extra_type), "INCR");
     EXPECT_EQ(answer_type(session_.peer, "CLIPBOARD", "MULTIPLE"), "<refused>");
 
     const command_output pasted =
@@ -315,7 +315,7 @@ TEST_F(xvfb_clipboard, a_mebibyte_and_a_private_block_cross_to_another_program_w
 
     // This process reads it the same way, and xclip too.
     std::string text, extra;
-    EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, extra_type, &extra));
+    EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, peer_extra_type, &extra));
     EXPECT_TRUE(text == clipboard_pattern_text(mebibyte)) << text.size();
     EXPECT_TRUE(extra == clipboard_pattern_block(block_size)) << extra.size();
     EXPECT_TRUE(xclip_read("clipboard", "UTF8_STRING") == clipboard_pattern_text(mebibyte));
@@ -323,7 +323,7 @@ TEST_F(xvfb_clipboard, a_mebibyte_and_a_private_block_cross_to_another_program_w
 
 TEST_F(xvfb_clipboard, xclip_reads_our_text_html_and_selection) {
     const std::string html = "<b>caf\xC3\xA9</b>";
-    px_copy_to_clipboard(px_clipboard_t::system, html, "text/html", extra_type, "block");
+    px_copy_to_clipboard(px_clipboard_t::system, html, "text/html", peer_extra_type, "block");
     px_copy_to_clipboard(px_clipboard_t::selection, "selected \xE2\x82\xAC", "", "", "");
     EXPECT_EQ(
         xclip_read("clipboard", "TARGETS"),
@@ -331,7 +331,7 @@ TEST_F(xvfb_clipboard, xclip_reads_our_text_html_and_selection) {
     EXPECT_EQ(xclip_read("clipboard", "UTF8_STRING"), html);
     EXPECT_EQ(xclip_read("clipboard", "text/html"), html);
     EXPECT_EQ(xclip_read("clipboard", "STRING"), "<b>caf\xE9</b>");
-    EXPECT_EQ(xclip_read("clipboard", extra_type), std::string("\x05\0\0\0block", 9));
+    EXPECT_EQ(xclip_read("clipboard", peer_extra_type), std::string("\x05\0\0\0block", 9));
     EXPECT_EQ(xclip_read("primary", "UTF8_STRING"), "selected \xE2\x82\xAC");
 
     // Another program's copy takes CLIPBOARD over; PRIMARY stays ours.
@@ -339,7 +339,7 @@ TEST_F(xvfb_clipboard, xclip_reads_our_text_html_and_selection) {
         copying_peer other;
         ASSERT_TRUE(other.start({"copy", "0", "", "100", "0"}));
         std::string text, extra = "stale";
-        EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, extra_type, &extra));
+        EXPECT_TRUE(px_read_clipboard(px_clipboard_t::system, &text, peer_extra_type, &extra));
         EXPECT_EQ(text, clipboard_pattern_text(100));
         EXPECT_EQ(extra, "");
         EXPECT_TRUE(px_read_clipboard(px_clipboard_t::selection, &text, "", nullptr));
@@ -366,7 +366,7 @@ TEST_F(xvfb_clipboard, other_owners_latin1_and_image_only) {
         raw_owner image(session_.display_name, {{"image/png", "\x89PNG\r\n"}});
         ASSERT_TRUE(image.ready());
         int calls = 0;
-        EXPECT_FALSE(px_paste_from_clipboard(never_called, &calls, px_clipboard_t::system, extra_type));
+        EXPECT_FALSE(px_paste_from_clipboard(never_called, &calls, px_clipboard_t::system, peer_extra_type));
         EXPECT_EQ(calls, 0);
         EXPECT_TRUE(
             log.contains("Unable to extract text from the clipboard, available formats: TARGETS, image/png"));

@@ -9,11 +9,12 @@
 #include "platform/drag/uri_list.h"
 #include "platform/px_drag.h"
 #include "platform/px_event.h"
+#include "platform/support/drag_test_support.h"
 
 namespace {
 
-constexpr uint32_t copy = px_drop_effect_copy;
-constexpr uint32_t move = px_drop_effect_move;
+using test_support::effects::copy;
+using test_support::effects::move;
 constexpr uint32_t ctrl = px_mod_ctrl;
 constexpr uint32_t shift = px_mod_shift;
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t copy = px_drop_effect_copy;
-constexpr uint32_t move = px_drop_effect_move;
+using test_support::effects::copy;
+using test_support::effects::move;
 
 class headless_drag : public headless_platform {
 protected:

@@ -32,11 +32,10 @@ protected:
 };
 
 struct layout_holder {
-    fx_layout* layout;
-    explicit layout_holder(fx_layout* l) : layout(l) {}
-    ~layout_holder() { fx_layout_free(layout); }
+    fx_layout_ptr layout;
+    explicit layout_holder(fx_layout_ptr l) : layout(std::move(l)) {}
     const fx_glyph& operator[](std::uint32_t i) const { return layout->glyphs()[i]; }
-    fx_layout* operator->() const { return layout; }
+    fx_layout* operator->() const { return layout.get(); }
 };
 
 layout_holder shape(fx_font& font, const std::string& text) {

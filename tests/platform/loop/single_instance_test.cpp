@@ -83,7 +83,7 @@ private:
 };
 
 template <class Condition>
-bool pump_until(Condition condition) {
+bool pump_loop_until(Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -102,7 +102,7 @@ TEST_F(single_instance, a_message_reaches_the_application_and_the_reply_the_clie
     ASSERT_TRUE(px_create_single_instance_pipe(name.c_str()));
     {
         client sender(name, "open /some/repository");
-        ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+        ASSERT_TRUE(pump_loop_until([&] { return sender.done(); }));
         EXPECT_EQ(sender.reply(), 21);
     }
     EXPECT_EQ(app.connections, 1);
@@ -116,12 +116,12 @@ TEST_F(single_instance, a_connection_made_before_the_application_is_handed_over)
     application app;
     client sender(name, "early");
     // Accepted, but neither read nor answered without an application.
-    ASSERT_TRUE(pump_until([] { return single_instance_connection_count() == 1; }));
+    ASSERT_TRUE(pump_loop_until([] { return single_instance_connection_count() == 1; }));
     px_pump_message_loop(0);
     EXPECT_FALSE(sender.done());
     px_set_application_event_handler(&app);
     EXPECT_EQ(app.connections, 1);
-    ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+    ASSERT_TRUE(pump_loop_until([&] { return sender.done(); }));
     EXPECT_EQ(sender.reply(), 5);
     px_set_application_event_handler(nullptr);
 }
@@ -147,10 +147,10 @@ TEST_F(single_instance, clients_that_never_read_their_replies_are_dropped_withou
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
     }
-    ASSERT_TRUE(pump_until([] { return single_instance_connection_count() == 8; }));
+    ASSERT_TRUE(pump_loop_until([] { return single_instance_connection_count() == 8; }));
     // Waiting for room in each would hold the loop for seconds per client; dropped at once, they
     // leave it free for a client that reads.
-    const bool all_dropped = pump_until([] { return single_instance_connection_count() == 0; });
+    const bool all_dropped = pump_loop_until([] { return single_instance_connection_count() == 0; });
     release = true;
     if (!all_dropped) // a flooding thread may wait for room: closing the pipe ends its send
         single_instance_close();
@@ -158,7 +158,7 @@ TEST_F(single_instance, clients_that_never_read_their_replies_are_dropped_withou
         thread.join();
     ASSERT_TRUE(all_dropped);
     client sender(name, "after");
-    ASSERT_TRUE(pump_until([&] { return sender.done(); }));
+    ASSERT_TRUE(pump_loop_until([&] { return sender.done(); }));
     EXPECT_EQ(sender.reply(), 5);
     px_set_application_event_handler(nullptr);
 }

@@ -11,6 +11,12 @@
 
 class text_window_handler;
 
+// Shorthands for the drop effects in the drag tests' tables.
+namespace test_support::effects {
+inline constexpr uint32_t copy = px_drop_effect_copy;
+inline constexpr uint32_t move = px_drop_effect_move;
+} // namespace test_support::effects
+
 // The handler's text as drag data; a move empties the handler's text.
 class text_drag_data final : public px_drag_drop_data {
 public:

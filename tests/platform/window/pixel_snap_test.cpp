@@ -9,10 +9,10 @@
 
 namespace {
 
-class ui_scale_guard {
+class ui_scale_restorer {
 public:
-    ui_scale_guard() : saved_(ui_scale) {}
-    ~ui_scale_guard() { ui_scale = saved_; }
+    ui_scale_restorer() : saved_(ui_scale) {}
+    ~ui_scale_restorer() { ui_scale = saved_; }
 
 private:
     double saved_;
@@ -43,7 +43,7 @@ TEST(pixel_snap, round_takes_the_nearer_integer_with_its_tie_rule) {
 }
 
 TEST(pixel_snap, ui_scaled_at_several_scales) {
-    ui_scale_guard guard;
+    ui_scale_restorer guard;
     struct case_t {
         double scale;
         double x;
@@ -59,7 +59,7 @@ TEST(pixel_snap, ui_scaled_at_several_scales) {
 }
 
 TEST(pixel_snap, ui_scale_setting_keeps_its_range) {
-    ui_scale_guard guard;
+    ui_scale_restorer guard;
     log_capture log;
     ui_scale = 1;
     EXPECT_FALSE(apply_ui_scale_setting(5));

@@ -35,7 +35,7 @@ using test_support::xvfb_session;
 
 // Runs the loop until the condition holds; false after ten seconds without it.
 template <class Condition>
-bool pump_until(Condition condition, bool* loop_ended = nullptr) {
+bool pump_windows_until(Condition condition, bool* loop_ended = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -69,7 +69,8 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
         ASSERT_NE(windows[i], nullptr);
         px_show_window(windows[i]);
     }
-    ASSERT_TRUE(pump_until([&] { return logs[0].paints > 0 && logs[1].paints > 0 && logs[2].paints > 0; }));
+    ASSERT_TRUE(
+        pump_windows_until([&] { return logs[0].paints > 0 && logs[1].paints > 0 && logs[2].paints > 0; }));
 
     XSync(peer, False);
     // Cascaded one, two and three frame steps from the corner (no window manager: 31-pixel steps).
@@ -96,7 +97,7 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
 
     // A click and key presses on the top window.
     px_activate_window(windows[2]);
-    pump_until([&] { return px_window_has_focus(windows[2]); });
+    pump_windows_until([&] { return px_window_has_focus(windows[2]); });
     XTestFakeMotionEvent(peer, 0, 93 + 150, 93 + 100, CurrentTime);
     XTestFakeButtonEvent(peer, 1, True, CurrentTime);
     XTestFakeButtonEvent(peer, 1, False, CurrentTime);
@@ -113,7 +114,7 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     XTestFakeKeyEvent(peer, f5, False, CurrentTime);
     XSync(peer, False);
     handler_log& top = logs[2];
-    ASSERT_TRUE(pump_until([&] { return top.of_kind(px_event_key).size() >= 8; }));
+    ASSERT_TRUE(pump_windows_until([&] { return top.of_kind(px_event_key).size() >= 8; }));
 
     const auto buttons = top.of_kind(px_event_mouse_button);
     ASSERT_EQ(buttons.size(), 2u);
@@ -156,7 +157,7 @@ TEST(xvfb_windows, three_windows_open_cascade_take_input_and_close) {
     bool loop_ended = false;
     for (int i = 0; i < 3; ++i) {
         send_close(peer, find_window(peer, "Corvane test " + std::to_string(i + 1)));
-        ASSERT_TRUE(pump_until([&] { return logs[i].destroyed == 1; }, &loop_ended)) << i;
+        ASSERT_TRUE(pump_windows_until([&] { return logs[i].destroyed == 1; }, &loop_ended)) << i;
         EXPECT_EQ(std::vector<std::string>(logs[i].lines.end() - 3, logs[i].lines.end()),
                   (std::vector<std::string>{"close_request", "event 9", "deleted"}))
             << i;
@@ -180,7 +181,7 @@ TEST(xvfb_windows, a_transparent_window_keeps_premultiplied_alpha) {
                                            "Corvane translucent", rgba8{0x80FF0000}, px_window_transparent);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
-    ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
+    ASSERT_TRUE(pump_windows_until([&] { return log.paints > 0; }));
     XSync(session.peer, False);
     const Window frame = find_window(session.peer, "Corvane translucent");
     ASSERT_NE(frame, 0u);
@@ -208,7 +209,7 @@ TEST(xvfb_windows, a_pointer_grab_by_another_client_ends_hover_and_presses) {
                                            "Corvane grab", rgba8{0xFF808080}, 0);
     ASSERT_NE(window, nullptr);
     px_show_window(window);
-    ASSERT_TRUE(pump_until([&] { return log.paints > 0; }));
+    ASSERT_TRUE(pump_windows_until([&] { return log.paints > 0; }));
     XSync(peer, False);
     const Window frame = find_window(peer, "Corvane grab");
     ASSERT_NE(frame, 0u);
@@ -220,24 +221,24 @@ TEST(xvfb_windows, a_pointer_grab_by_another_client_ends_hover_and_presses) {
     // grabs the pointer as a window manager or screenshot tool would once the button is up.
     XTestFakeMotionEvent(peer, 0, x + 100, y + 80, CurrentTime);
     XSync(peer, False);
-    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_mouse_move).empty(); }));
+    ASSERT_TRUE(pump_windows_until([&] { return !log.of_kind(px_event_mouse_move).empty(); }));
     XTestFakeButtonEvent(peer, 1, True, CurrentTime);
     XTestFakeMotionEvent(peer, 0, x + 120, y + 90, CurrentTime);
     XSync(peer, False);
-    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_mouse_button).empty(); }));
+    ASSERT_TRUE(pump_windows_until([&] { return !log.of_kind(px_event_mouse_button).empty(); }));
     // While the button is held the press is our grab: the server refuses anyone else's.
     EXPECT_EQ(XGrabPointer(peer, DefaultRootWindow(peer), False, ButtonPressMask, GrabModeAsync,
                            GrabModeAsync, None, None, CurrentTime),
               AlreadyGrabbed);
     XTestFakeButtonEvent(peer, 1, False, CurrentTime);
     XSync(peer, False);
-    ASSERT_TRUE(pump_until([&] { return log.of_kind(px_event_mouse_button).size() == 2; }));
+    ASSERT_TRUE(pump_windows_until([&] { return log.of_kind(px_event_mouse_button).size() == 2; }));
     log.clear();
     ASSERT_EQ(XGrabPointer(peer, DefaultRootWindow(peer), False, ButtonPressMask, GrabModeAsync,
                            GrabModeAsync, None, None, CurrentTime),
               GrabSuccess);
     XSync(peer, False);
-    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_capture_lost).empty(); }));
+    ASSERT_TRUE(pump_windows_until([&] { return !log.of_kind(px_event_capture_lost).empty(); }));
     std::vector<int32_t> kinds;
     for (const px_event_t& e : log.events)
         if (e.kind == px_event_mouse_leave || e.kind == px_event_capture_lost)
@@ -249,8 +250,8 @@ TEST(xvfb_windows, a_pointer_grab_by_another_client_ends_hover_and_presses) {
     XTestFakeMotionEvent(peer, 0, x + 130, y + 95, CurrentTime);
     XSync(peer, False);
     log.clear();
-    ASSERT_TRUE(pump_until([&] { return !log.of_kind(px_event_mouse_move).empty(); }));
+    ASSERT_TRUE(pump_windows_until([&] { return !log.of_kind(px_event_mouse_move).empty(); }));
     EXPECT_TRUE(log.of_kind(px_event_capture_lost).empty());
     px_destroy_window(window);
-    pump_until([&] { return log.destroyed == 1; });
+    pump_windows_until([&] { return log.destroyed == 1; });
 }

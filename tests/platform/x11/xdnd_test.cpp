@@ -32,8 +32,8 @@ using test_support::on_path;
 using test_support::pump_until;
 using test_support::xvfb_session;
 
-constexpr uint32_t copy = px_drop_effect_copy;
-constexpr uint32_t move = px_drop_effect_move;
+using test_support::effects::copy;
+using test_support::effects::move;
 
 struct point {
     int x;

@@ -13,14 +13,14 @@ namespace {
 
 using test_support::gl_test_frame;
 
-int created_shaders = 0;
+int shaders_compiled = 0;
 int uniform_lookups = 0;
-PFNGLCREATESHADERPROC real_create_shader = nullptr;
+PFNGLCREATESHADERPROC passed_create_shader = nullptr;
 PFNGLGETUNIFORMLOCATIONPROC real_uniform_location = nullptr;
 
-GLuint GLAPIENTRY counting_create_shader(GLenum stage) {
-    ++created_shaders;
-    return real_create_shader(stage);
+GLuint GLAPIENTRY count_shader_compile(GLenum stage) {
+    ++shaders_compiled;
+    return passed_create_shader(stage);
 }
 GLint GLAPIENTRY counting_uniform_location(GLuint program, const GLchar* name) {
     ++uniform_lookups;
@@ -30,12 +30,12 @@ GLint GLAPIENTRY counting_uniform_location(GLuint program, const GLchar* name) {
 // Counts the calls through the entry-point table while it lives.
 struct call_counters {
     call_counters() {
-        real_create_shader = std::exchange(gl::glCreateShader, counting_create_shader);
+        passed_create_shader = std::exchange(gl::glCreateShader, count_shader_compile);
         real_uniform_location = std::exchange(gl::glGetUniformLocation, counting_uniform_location);
-        created_shaders = uniform_lookups = 0;
+        shaders_compiled = uniform_lookups = 0;
     }
     ~call_counters() {
-        gl::glCreateShader = real_create_shader;
+        gl::glCreateShader = passed_create_shader;
         gl::glGetUniformLocation = real_uniform_location;
     }
 };
@@ -63,13 +63,13 @@ TEST_F(gl_programs, all_programs_build_once_per_share_group) {
     call_counters counters;
     std::string error;
     EXPECT_TRUE(load_gl_programs(*data->loader(), error));
-    EXPECT_EQ(created_shaders, 0) << "a second build compiles nothing";
+    EXPECT_EQ(shaders_compiled, 0) << "a second build compiles nothing";
 
     // A fresh loader compiles a vertex and a fragment shader per program.
     texture_cache cache;
     gl_render_data_loader fresh(cache);
     ASSERT_TRUE(load_gl_programs(fresh, error)) << error;
-    EXPECT_EQ(created_shaders, 50);
+    EXPECT_EQ(shaders_compiled, 50);
     EXPECT_EQ(fresh.shaders.size(), 50u);
     EXPECT_EQ(fresh.shaders.count("checkerboard .vert"), 1u) << "the name keeps its trailing blank";
     EXPECT_EQ(fresh.shaders.count("checkerboard .frag"), 1u);
@@ -89,7 +89,7 @@ TEST_F(gl_programs, a_failed_shader_stays_cached_and_fails_the_later_link) {
     call_counters counters;
     error.clear();
     EXPECT_FALSE(load_gl_programs(loader, error));
-    EXPECT_EQ(created_shaders, 1) << "only rect.frag is compiled; rect.vert comes from the cache";
+    EXPECT_EQ(shaders_compiled, 1) << "only rect.frag is compiled; rect.vert comes from the cache";
     EXPECT_NE(loader.programs[0].id, 0u) << "the failed program keeps its name";
     EXPECT_TRUE(log.contains("GL Program 'rect' linking failed: " + error));
 }

@@ -3,6 +3,7 @@
 #include "platform/font/font_lookup.h"
 #include "render/raster/skia_render_context.h"
 #include "render/support/golden_image.h"
+#include "render/support/solid_style.h"
 #include "render/texture/texture_cache.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@ namespace {
 
 constexpr int width = 240, height = 160;
 
-rect_style solid(rgba8 color) {
-    rect_style style;
-    style.color = color;
-    return style;
-}
+using test_support::solid;
 
 void draw_scene(px_render_context& c, px_font* font) {
     rect back{0, 0, 120, 80};

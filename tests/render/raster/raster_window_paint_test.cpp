@@ -4,14 +4,11 @@
 
 #include "render/px_render_context.h"
 #include "render/raster/skia_render_context.h"
+#include "render/support/solid_style.h"
 
 namespace {
 
-rect_style solid(rgba8 color) {
-    rect_style style;
-    style.color = color;
-    return style;
-}
+using test_support::solid;
 
 class painting_handler : public recording_handler {
 public:

@@ -6,6 +6,7 @@
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
 #include "render/support/recording_render_context.h"
+#include "render/support/solid_style.h"
 #include "render/support/texture_files.h"
 #include "render/texture/texture_cache.h"
 #include "support/temp_dir.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-rect_style solid(rgba8 color) {
-    rect_style style;
-    style.color = color;
-    return style;
-}
+using test_support::solid;
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 
@@ -486,32 +483,31 @@ TEST_F(raster_text, text_is_drawn_in_grey_and_sub_pixel_modes_at_each_scale) {
 
 TEST_F(raster_text, glyphs_are_blended_by_the_glyph_cache_not_the_canvas) {
     px_font* font = px_get_font("DejaVu Sans", 13, font_option::directwrite);
-    fx_layout* run = font->font->shape_utf8("Kraft", 5);
+    const fx_layout_ptr run = font->font->shape_utf8("Kraft", 5);
     canvas through_context(120, 40);
-    through_context.context.draw_glyphs(font, {3.5, 2}, rgba8{0x800000FFu}, run, false);
+    through_context.context.draw_glyphs(font, {3.5, 2}, rgba8{0x800000FFu}, run.get(), false);
     // The same run blended straight into a bare buffer, with no canvas anywhere.
     std::vector<std::uint32_t> bare(120u * 40u, white);
     raster_glyph_cache_for(*font, 1.0)
-        .draw_run(run, rgba8{0x800000FFu}, 3.5, 2, {0, 0, 120, 40}, pixel_access{bare.data(), 120, 40, 120},
-                  0, false);
+        .draw_run(run.get(), rgba8{0x800000FFu}, 3.5, 2, {0, 0, 120, 40},
+                  pixel_access{bare.data(), 120, 40, 120}, 0, false);
     EXPECT_EQ(through_context.pixels, bare);
     EXPECT_GT(measure(through_context).pixels, 20);
-    fx_layout_free(run);
 }
 
 TEST_F(raster_text, glyphs_stay_inside_the_clip_and_fade_towards_the_right) {
     px_font* font = px_get_font("DejaVu Sans", 13, font_option::directwrite);
-    fx_layout* run = font->font->shape_utf8("MMMMMMMM", 8);
+    const fx_layout_ptr run = font->font->shape_utf8("MMMMMMMM", 8);
     canvas clipped(200, 40);
-    clipped.context.draw_glyphs_clipped(font, {2, 2}, rgba8{0xFF000000u}, run, false, 20, 40);
+    clipped.context.draw_glyphs_clipped(font, {2, 2}, rgba8{0xFF000000u}, run.get(), false, 20, 40);
     const ink k = measure(clipped);
     EXPECT_GE(k.x0, 20);
     EXPECT_LT(k.x1, 40);
     EXPECT_EQ(clipped.context.get_clip().x1, 200);
 
     canvas plain(200, 40), faded(200, 40);
-    plain.context.draw_glyphs(font, {2, 2}, rgba8{0xFF000000u}, run, false);
-    faded.context.draw_glyphs_faded(font, {2, 2}, rgba8{0xFF000000u}, run, false, 10, 110);
+    plain.context.draw_glyphs(font, {2, 2}, rgba8{0xFF000000u}, run.get(), false);
+    faded.context.draw_glyphs_faded(font, {2, 2}, rgba8{0xFF000000u}, run.get(), false, 10, 110);
     const ink f = measure(faded);
     EXPECT_LT(f.x1, 10 + 2 + 64); // the band is at most 64 pixels and nothing shows past it
     // Inside the band the text is lighter than the plain run.
@@ -520,7 +516,6 @@ TEST_F(raster_text, glyphs_stay_inside_the_clip_and_fade_towards_the_right) {
         for (int x = 13; x < 70; ++x)
             darker += red(faded.at(x, y)) > red(plain.at(x, y));
     EXPECT_GT(darker, 10);
-    fx_layout_free(run);
 }
 
 TEST_F(raster_text, tiny_text_is_drawn_within_its_line_height) {
@@ -539,13 +534,13 @@ TEST(raster_glyph_cache, half_pixel_pens_take_the_middle_variant) {
     install_raster_renderer();
     px_font* font = px_get_font("DejaVu Sans", 20, font_option::directwrite);
     raster_glyph_cache& cache = raster_glyph_cache_for(*font, 1.0);
-    fx_layout* run = font->font->shape_utf8("l", 1);
+    const fx_layout_ptr run = font->font->shape_utf8("l", 1);
     const raster_glyph_entry& entry = cache.glyph(run->glyphs()[0].glyph, 0, false);
     const glyph_variant& v = entry.variants[3];
     ASSERT_NE(v.pixels, nullptr);
     std::vector<std::uint32_t> bare(64u * 64u, 0xFF000000u);
-    cache.draw_run(run, rgba8{0xFFFFFFFFu}, 10.5, 20, {0, 0, 64, 64}, pixel_access{bare.data(), 64, 64, 64},
-                   0, false);
+    cache.draw_run(run.get(), rgba8{0xFFFFFFFFu}, 10.5, 20, {0, 0, 64, 64},
+                   pixel_access{bare.data(), 64, 64, 64}, 0, false);
     // Every written pixel lies in variant 3's box placed from pixel 10.
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
@@ -556,10 +551,9 @@ TEST(raster_glyph_cache, half_pixel_pens_take_the_middle_variant) {
                 EXPECT_LT(y, 20 + v.top + v.height);
             }
     const std::size_t rasterised = cache.rasterised();
-    cache.draw_run(run, rgba8{0xFFFFFFFFu}, 11.2, 20, {0, 0, 64, 64}, pixel_access{bare.data(), 64, 64, 64},
-                   0, false);
+    cache.draw_run(run.get(), rgba8{0xFFFFFFFFu}, 11.2, 20, {0, 0, 64, 64},
+                   pixel_access{bare.data(), 64, 64, 64}, 0, false);
     EXPECT_EQ(cache.rasterised(), rasterised);
-    fx_layout_free(run);
 }
 
 } // namespace

@@ -13,18 +13,18 @@ void use_test_fonts() {
     install_glyph_cache_hooks();
 }
 
-fx_layout* counting_font::adjusted(const std::u32string& text, fx_layout* layout) const {
+fx_layout_ptr counting_font::adjusted(const std::u32string& text, fx_layout_ptr layout) const {
     if (!widened.empty() && text == widened)
         layout->width += widen_by;
     return layout;
 }
 
-fx_layout* counting_font::shape_utf32(const char32_t* code_points, std::size_t count) {
+fx_layout_ptr counting_font::shape_utf32(const char32_t* code_points, std::size_t count) {
     shaped.emplace_back(code_points, count);
     return adjusted(shaped.back(), inner_->shape_utf32(code_points, count));
 }
 
-fx_layout* counting_font::shape_utf8(const char* text, std::size_t length) {
+fx_layout_ptr counting_font::shape_utf8(const char* text, std::size_t length) {
     shaped.push_back(utf8_to_utf32(substring(text, length)));
     return adjusted(shaped.back(), inner_->shape_utf8(text, length));
 }

@@ -23,8 +23,8 @@ public:
 
     theme_font_options flags() const override { return inner_->flags(); }
     fx_metrics metrics() const override { return inner_->metrics(); }
-    fx_layout* shape_utf32(const char32_t* code_points, std::size_t count) override;
-    fx_layout* shape_utf8(const char* text, std::size_t length) override;
+    fx_layout_ptr shape_utf32(const char32_t* code_points, std::size_t count) override;
+    fx_layout_ptr shape_utf8(const char* text, std::size_t length) override;
     void glyph_box(std::uint32_t glyph, float scale, vec2& origin, vec2& size) override {
         inner_->glyph_box(glyph, scale, origin, size);
     }
@@ -45,7 +45,7 @@ public:
     float widen_by = 0;
 
 private:
-    fx_layout* adjusted(const std::u32string& text, fx_layout* layout) const;
+    fx_layout_ptr adjusted(const std::u32string& text, fx_layout_ptr layout) const;
     std::unique_ptr<fx_font> inner_;
 };
 

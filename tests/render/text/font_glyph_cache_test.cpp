@@ -35,10 +35,7 @@ protected:
 
     // The width of a text shaped by itself, straight from the platform font.
     static float shaped_width(counted_font_record& font, const std::u32string& text) {
-        fx_layout* layout = font.record.font->shape_utf32(text.data(), text.size());
-        const float width = layout->width;
-        fx_layout_free(layout);
-        return width;
+        return font.record.font->shape_utf32(text.data(), text.size())->width;
     }
 
     counted_font_record sans{"DejaVu Sans", 13};
@@ -157,11 +154,10 @@ TEST_F(font_glyph_cache_test, am_vowels_measure_as_two_pieces_and_draw_as_one_cl
             else
                 cache.draw_run(context, {0, 0}, substring(r.utf8), style());
             ASSERT_EQ(context.glyph_calls.size(), 1u) << r.name;
-            fx_layout* together = sans.record.font->shape_utf32(r.text.data(), 2);
+            const fx_layout_ptr together = sans.record.font->shape_utf32(r.text.data(), 2);
             ASSERT_EQ(context.glyph_calls[0].glyphs.size(), together->count) << r.name;
             for (std::uint32_t i = 0; i < together->count; ++i)
                 EXPECT_EQ(context.glyph_calls[0].glyphs[i].glyph, together->glyphs()[i].glyph) << r.name;
-            fx_layout_free(together);
         }
     }
 }

@@ -18,8 +18,8 @@ constexpr size_t max_build_visits = size_t{1} << 23;
 // Edges looked at while removing epsilons, for the same reason.
 constexpr size_t max_epsilon_steps = size_t{1} << 24;
 
-const char* const too_large = "Pattern too large";
-const char* const too_deep = "Pattern nested too deeply";
+const char* const too_large_to_build = "Pattern too large";
+const char* const too_deep_to_build = "Pattern nested too deeply";
 
 class graph_builder {
 public:
@@ -29,7 +29,7 @@ public:
 
     regex_state* new_state() {
         if (graph_.states.size() >= max_graph_states) {
-            fail(too_large);
+            fail(too_large_to_build);
             return nullptr;
         }
         void* memory = arena_.allocate_aligned(alignof(regex_state), sizeof(regex_state));
@@ -40,7 +40,7 @@ public:
 
     bool add_edge(regex_state* from, ek kind, uint64_t value, regex_state* to) {
         if (++edges_ > max_graph_edges) {
-            fail(too_large);
+            fail(too_large_to_build);
             return false;
         }
         from->edges.push_back(regex_edge{kind, value, to});
@@ -56,11 +56,11 @@ public:
             return nullptr;
         }
         if (depth > max_graph_depth) {
-            fail(too_deep);
+            fail(too_deep_to_build);
             return nullptr;
         }
         if (++visits_ > max_build_visits) {
-            fail(too_large);
+            fail(too_large_to_build);
             return nullptr;
         }
         switch (node->kind) {
@@ -103,7 +103,7 @@ public:
         case nk::negative_lookahead:
             return build_lookahead(p, node, depth);
         }
-        fail(too_large);
+        fail(too_large_to_build);
         return nullptr;
     }
 
@@ -387,7 +387,7 @@ private:
             }
         }
         if (++total_edges > max_graph_edges) {
-            failure = too_large;
+            failure = too_large_to_build;
             return;
         }
         out_.push_back(edge);
@@ -398,7 +398,7 @@ private:
             return;
         }
         if (depth > max_graph_depth) {
-            failure = too_deep;
+            failure = too_deep_to_build;
             return;
         }
         if (visited(s->id)) {
@@ -410,7 +410,7 @@ private:
         }
         for (const regex_edge& edge : s->edges) {
             if (++steps_ > max_epsilon_steps) {
-                failure = too_large;
+                failure = too_large_to_build;
             }
             if (failure != nullptr) {
                 return;

@@ -43,7 +43,7 @@ property_table make_eliding_properties() {
     return table;
 }
 
-float own_rem_base(const void* context) {
+float eliding_label_rem_base(const void* context) {
     const auto* label = static_cast<const eliding_label_control*>(context);
     return label_rem_base(*label, label->base_font_size());
 }
@@ -84,7 +84,7 @@ std::u32string elide_text_priority(font_glyph_cache& glyphs, const std::string& 
 }
 
 eliding_label_control::eliding_label_control(std::string text) : text_(std::move(text)) {
-    font_.set_rem_base({&own_rem_base, this});
+    font_.set_rem_base({&eliding_label_rem_base, this});
 }
 
 const control_class_info& eliding_label_control::class_record() {
@@ -140,9 +140,8 @@ SP<control> eliding_label_control::create_tool_tip(vec2, rect&) {
 measure_result eliding_label_control::measure(vec2) {
     px_font* f = font_.font();
     if (!text_size_) {
-        fx_layout* shaped = f->font->shape_utf8(text_.data(), text_.size());
+        const fx_layout_ptr shaped = f->font->shape_utf8(text_.data(), text_.size());
         text_size_ = vec2{shaped->width, shaped->height};
-        fx_layout_free(shaped);
     }
     const vec2 room = shadow_room(shadow_offset_);
     const double w = std::ceil(text_size_->x + italic_allowance(*f)) + room.x;

@@ -70,7 +70,7 @@ void draw_label_text(px_render_context& context, px_font* font, const fx_layout&
     context.draw_glyphs_faded(font, {0, 0}, color, &layout, false, float(fade.x), float(fade.y));
 }
 
-float own_rem_base(const void* context) {
+float label_own_rem_base(const void* context) {
     const auto* label = static_cast<const label_control*>(context);
     return label_rem_base(*label, label->base_font_size());
 }
@@ -103,7 +103,7 @@ vec2 shadow_room(vec2 offset) {
 }
 
 label_control::label_control(std::string text) : fade_min_start_(ui_scaled(5)), text_(std::move(text)) {
-    font_.set_rem_base({&own_rem_base, this});
+    font_.set_rem_base({&label_own_rem_base, this});
 }
 
 const control_class_info& label_control::class_record() {
@@ -154,7 +154,7 @@ void label_control::set_faded(bool faded) {
 const fx_layout& label_control::layout() {
     if (!text_layout_) {
         px_font* f = font_.font();
-        text_layout_.reset(f->font->shape_utf8(text_.data(), text_.size()));
+        text_layout_ = f->font->shape_utf8(text_.data(), text_.size());
     }
     return *text_layout_;
 }

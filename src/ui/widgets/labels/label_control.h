@@ -14,12 +14,6 @@ class control_class_info;
 class theme;
 struct px_font;
 
-// Frees a shaped layout with the C allocator, as the font code made it.
-struct fx_layout_deleter {
-    void operator()(fx_layout* layout) const { fx_layout_free(layout); }
-};
-using fx_layout_ptr = std::unique_ptr<fx_layout, fx_layout_deleter>;
-
 // The base size "rem" font sizes of a label's font resolve against: the label's own when set, else
 // its theme's (which notes that it was asked), else 11.
 float label_rem_base(const control& owner, float own_base_size);

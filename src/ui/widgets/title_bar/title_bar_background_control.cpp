@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char control_class[] = "control";
+constexpr char background_theme_class[] = "control";
 // The icon's side, in units after the theme's UI scale.
 constexpr double icon_margin = 8;
 
@@ -63,7 +63,7 @@ void title_bar_caption::add_theme_match_properties(theme_match_result& result) {
 // --- The window icon ---
 
 window_icon::window_icon() {
-    set_class(control_class);
+    set_class(background_theme_class);
 }
 
 void window_icon::on_window_changed() {

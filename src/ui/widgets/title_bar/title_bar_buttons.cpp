@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char control_class[] = "control";
+constexpr char button_theme_class[] = "control";
 // The older generation's caption button images are cut into nine cells 3 pixels from each edge.
 constexpr rect classic_inner_margin{3, 3, 3, 3};
 
@@ -36,7 +36,7 @@ rect caption_button_margins(const control& c, caption_button_kind kind) {
 } // namespace
 
 title_bar_button::title_bar_button() {
-    set_class(control_class);
+    set_class(button_theme_class);
 }
 
 void title_bar_button::set_transition_speed(double speed) {

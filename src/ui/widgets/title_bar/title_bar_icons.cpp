@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char control_class[] = "control";
+constexpr char icon_theme_class[] = "control";
 
 bool flat() {
     return flat_caption_generation(px_windows_generation());
@@ -31,7 +31,7 @@ void push_match_value(control& c, theme_match_result& result, const char* name, 
 }
 
 title_bar_icon::title_bar_icon(const std::string& image_name) {
-    set_class(control_class);
+    set_class(icon_theme_class);
     if (textures_[0] == 0)
         textures_ = load_adaptive_textures(image_name, this);
 }

@@ -41,13 +41,13 @@ bool same_segments(const modification_tracker& x, const modification_tracker& y)
     return true;
 }
 
-const std::u32string alphabet = U"ab\n\t x";
+const std::u32string tracking_alphabet = U"ab\n\t x";
 
 TEST(text_buffer_tracking, buffer_edits_feed_the_tracker_and_revert_to_the_reference) {
     const uint32_t seed = test_seed("text_buffer_tracking");
     std::mt19937 rng(seed);
     for (int round = 0; round < 60; ++round) {
-        const std::u32string reference = random_text(rng, alphabet, 30);
+        const std::u32string reference = random_text(rng, tracking_alphabet, 30);
         buffer_fixture f(reference);
         f.buffer->set_reference();
         f.buffer->settings.translate_tabs_to_spaces = rng() % 2;
@@ -61,13 +61,13 @@ TEST(text_buffer_tracking, buffer_edits_feed_the_tracker_and_revert_to_the_refer
             const size_t groups = f.buffer->undo_history().size();
             switch (rng() % 3) {
             case 0:
-                f.insert(a, random_text(rng, alphabet, 4), rng() % 2);
+                f.insert(a, random_text(rng, tracking_alphabet, 4), rng() % 2);
                 break;
             case 1:
                 f.erase(a, b);
                 break;
             default:
-                f.replace(a, b, random_text(rng, alphabet, 4), rng() % 2);
+                f.replace(a, b, random_text(rng, tracking_alphabet, 4), rng() % 2);
                 break;
             }
             if (f.buffer->undo_history().size() == groups)

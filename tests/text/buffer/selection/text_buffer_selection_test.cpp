@@ -8,16 +8,16 @@
 
 namespace {
 
-using spans = std::vector<std::pair<int64_t, int64_t>>;
+using pair_list = std::vector<std::pair<int64_t, int64_t>>;
 
-spans pairs(const region_set& s) {
-    spans out;
+pair_list selection_pairs(const region_set& s) {
+    pair_list out;
     for (const text_region& r : s.regions)
         out.emplace_back(r.a, r.b);
     return out;
 }
 
-region_set make_set(const spans& v) {
+region_set make_set(const pair_list& v) {
     region_set out;
     for (auto [a, b] : v)
         region_set_add(out, text_region{a, b, -1.0});
@@ -33,7 +33,7 @@ struct tagged_item : region_item {
 TEST(selection, a_new_selection_holds_one_caret_and_one_empty_field) {
     buffer_fixture f(U"text");
     SP<TextBufferSelection> s = f.buffer->add_selection();
-    EXPECT_EQ(pairs(s->regions()), (spans{{0, 0}}));
+    EXPECT_EQ(selection_pairs(s->regions()), (pair_list{{0, 0}}));
     ASSERT_EQ(s->fields().fields.size(), 1u);
     EXPECT_TRUE(s->fields().fields[0].regions.empty());
     EXPECT_EQ(s->fields().current, 0u);
@@ -43,10 +43,10 @@ TEST(selection, a_new_selection_holds_one_caret_and_one_empty_field) {
 TEST(selection, edits_move_what_the_selection_holds) {
     struct row {
         const char* name;
-        spans selection, area, folds;
+        pair_list selection, area, folds;
         int64_t pos, delta;
         bool stay;
-        spans selection_after, area_after, folds_after;
+        pair_list selection_after, area_after, folds_after;
     };
     const row rows[] = {
         {"typing into an empty area grows it", {{7, 7}}, {{7, 7}}, {}, 7, 1, false, {{8, 8}}, {{7, 8}}, {}},
@@ -73,15 +73,15 @@ TEST(selection, edits_move_what_the_selection_holds) {
         s->snippet_area() = make_set(r.area);
         s->set_folds(make_sp<FoldData>(make_set(r.folds)));
         s->adjust_for_edit(r.pos, r.delta, r.stay);
-        EXPECT_EQ(pairs(s->regions()), r.selection_after);
-        EXPECT_EQ(pairs(s->snippet_area()), r.area_after);
-        EXPECT_EQ(pairs(s->folds()->regions), r.folds_after);
+        EXPECT_EQ(selection_pairs(s->regions()), r.selection_after);
+        EXPECT_EQ(selection_pairs(s->snippet_area()), r.area_after);
+        EXPECT_EQ(selection_pairs(s->folds()->regions), r.folds_after);
         EXPECT_TRUE(s->match_stale());
     }
 }
 
 TEST(selection, folding_removes_selected_text_inside_the_fold) {
-    const std::pair<spans, spans> rows[] = {
+    const std::pair<pair_list, pair_list> rows[] = {
         {{{5, 15}}, {{5, 10}}},
         {{{12, 14}}, {{20, 20}}},
         {{{2, 3}}, {{2, 3}}},
@@ -91,7 +91,7 @@ TEST(selection, folding_removes_selected_text_inside_the_fold) {
         SP<TextBufferSelection> s = f.buffer->add_selection();
         s->regions() = make_set(before);
         s->set_folds(make_sp<FoldData>(make_set({{10, 20}})));
-        EXPECT_EQ(pairs(s->regions()), after);
+        EXPECT_EQ(selection_pairs(s->regions()), after);
     }
 }
 
@@ -153,8 +153,9 @@ TEST(selection, keyed_regions_and_their_items_follow_edits) {
     s->keyed_regions()[region_key("anchored")] = std::move(anchored);
 
     f.insert(12, U"xy", true, true);
-    EXPECT_EQ(pairs(s->keyed_regions()[region_key("marks")].regions), (spans{{14, 14}, {17, 19}}));
-    EXPECT_EQ(pairs(s->keyed_regions()[region_key("anchored")].regions), (spans{{12, 12}}));
+    EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("marks")].regions),
+              (pair_list{{14, 14}, {17, 19}}));
+    EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("anchored")].regions), (pair_list{{12, 12}}));
 
     f.erase(4, 9);
     const region_items& items = *s->keyed_regions()[region_key("marks")].items;
@@ -184,7 +185,7 @@ TEST(selection, fields_select_mirror_and_end_when_the_caret_leaves) {
     s->fields().mark_current_points(s->points());
     s->select_current_field();
     s->snippet_area() = make_set({{5, 6}});
-    EXPECT_EQ(pairs(s->regions()), (spans{{5, 6}}));
+    EXPECT_EQ(selection_pairs(s->regions()), (pair_list{{5, 6}}));
     ASSERT_EQ(f.buffer->mirrors().size(), 1u);
     EXPECT_EQ(f.buffer->mirrors()[0].source.a, 5);
     EXPECT_EQ(f.buffer->mirrors()[0].mirror.a, 10);
@@ -230,9 +231,9 @@ TEST(selection, snapshots_leave_out_view_entries_and_undo_keeps_transient_ones) 
     f.buffer->end_edit();
     f.buffer->undo(nullptr);
     EXPECT_EQ(f.text(), U"abcdef");
-    EXPECT_EQ(pairs(s->keyed_regions()[region_key("bookmarks")].regions), (spans{{1, 2}}));
+    EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("bookmarks")].regions), (pair_list{{1, 2}}));
     // The transient entry is the current one, moved back by the undone insertion.
-    EXPECT_EQ(pairs(s->keyed_regions()[region_key("hover")].regions), (spans{{3, 4}}));
+    EXPECT_EQ(selection_pairs(s->keyed_regions()[region_key("hover")].regions), (pair_list{{3, 4}}));
     EXPECT_FALSE(s->keyed_regions().contains(region_key("find")));
 }
 

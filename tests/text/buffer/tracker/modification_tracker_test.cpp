@@ -80,7 +80,7 @@ size_t linear_find(const modification_tracker& t, int64_t p) {
     return t.segment_count();
 }
 
-std::u32string random_text(std::mt19937& random, size_t max_length) {
+std::u32string random_ab_text(std::mt19937& random, size_t max_length) {
     static const char32_t alphabet[] = U"ab\n";
     std::u32string out(random() % (max_length + 1), U'a');
     for (char32_t& c : out)
@@ -93,7 +93,7 @@ TEST(modification_tracker, random_edits_rebuild_the_text_and_revert_to_the_refer
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 250; ++round) {
-        const std::u32string reference = random_text(random, 24);
+        const std::u32string reference = random_ab_text(random, 24);
         tracked_text doc(reference);
         for (int step = 0; step < 25; ++step) {
             int64_t size = int64_t(doc.text.size());
@@ -101,13 +101,13 @@ TEST(modification_tracker, random_edits_rebuild_the_text_and_revert_to_the_refer
             int64_t n = std::min<int64_t>(size - p, random() % 5);
             switch (random() % 3) {
             case 0:
-                doc.insert(p, random_text(random, 3) + U"a");
+                doc.insert(p, random_ab_text(random, 3) + U"a");
                 break;
             case 1:
                 doc.erase(p, n);
                 break;
             default:
-                doc.replace(p, n, random_text(random, 3));
+                doc.replace(p, n, random_ab_text(random, 3));
                 break;
             }
             SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + ": " +

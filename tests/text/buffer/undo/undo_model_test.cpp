@@ -18,7 +18,7 @@ struct state {
     bool operator==(const state&) const = default;
 };
 
-std::vector<std::pair<int64_t, int64_t>> pairs(const region_set& s) {
+std::vector<std::pair<int64_t, int64_t>> undo_pairs(const region_set& s) {
     std::vector<std::pair<int64_t, int64_t>> out;
     for (const text_region& r : s.regions)
         out.emplace_back(r.a, r.b);
@@ -48,7 +48,9 @@ struct history_fixture : buffer_fixture {
         buffer->add_mirror({0, 4, -1.0}, {7, 11, -1.0}, utf32_regex::compile(u32_range(U".*"), 0), U"\\U$0",
                            utf32_regex::format_all | utf32_regex::first_only, false);
     }
-    state now() { return state{text(), pairs(a->regions()), pairs(b->regions()), buffer->mirrors()}; }
+    state now() {
+        return state{text(), undo_pairs(a->regions()), undo_pairs(b->regions()), buffer->mirrors()};
+    }
 
     region_set random_regions(std::mt19937& rng) {
         region_set out;

@@ -158,11 +158,6 @@ bool has_nullable_loop(const regex_node* node) {
     }
 }
 
-uint32_t test_seed() {
-    const char* text = std::getenv("CORVANE_REGEX_SEED");
-    return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261214u;
-}
-
 std::string printable(const std::string& text) {
     std::string out;
     for (char c : text) {

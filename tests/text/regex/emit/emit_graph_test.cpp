@@ -30,13 +30,13 @@ std::string set_code(regex_context& context, const std::vector<pattern_spec>& pa
     return disassemble(set.code.program);
 }
 
-struct golden {
+struct emitted_code_case {
     const char* pattern;
     const char* code;
 };
 
 TEST(emit_graph, golden_code) {
-    const golden cases[] = {
+    const emitted_code_case cases[] = {
         // After "ab" the paths "c" and "d" share a dispatch table; the merged ends share one match.
         {"abc|abd",
          "0: char a\n1: char b\n2: peek_table 0x63 0x2\n6: jump 14\n10: jump 19\n14: any\n15: match 0\n"
@@ -60,7 +60,7 @@ TEST(emit_graph, golden_code) {
         {"(?!a)b", "0: peek_char b\n4: negative_lookahead 13\n8: char a\n9: match 0\n13: any\n14: match 0\n"},
         {"\\w|é", "0: split 12\n4: set 0\n8: match 0\n12: char \\x{E9}\n16: jump 8\n"},
     };
-    for (const golden& c : cases) {
+    for (const emitted_code_case& c : cases) {
         EXPECT_EQ(emitted(c.pattern), c.code) << "pattern: " << c.pattern;
     }
 }

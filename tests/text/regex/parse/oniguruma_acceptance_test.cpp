@@ -275,11 +275,6 @@ bool is_deliberate_difference(const std::string& oniguruma_message) {
     return false;
 }
 
-uint32_t test_seed() {
-    const char* text = std::getenv("CORVANE_REGEX_SEED");
-    return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261214u;
-}
-
 struct verdict {
     bool accepted = false;
     std::string message;

@@ -47,13 +47,13 @@ TEST(lower_to_program, ascii_literals_take_one_byte_and_others_a_word) {
     EXPECT_EQ(listing("\\x7F"), "0: char \\x{7F}\n1: match 0\n");
 }
 
-struct golden {
+struct lowered_code_case {
     const char* pattern;
     const char* code;
 };
 
 TEST(lower_to_program, each_node_kind_lowers_to_its_golden_code) {
-    const golden cases[] = {
+    const lowered_code_case cases[] = {
         {"a|b", "0: split 9\n4: char a\n5: jump 10\n9: char b\n10: match 0\n"},
         {"a|b|c", "0: split 18\n4: split 13\n8: char a\n9: jump 14\n13: char b\n14: jump 19\n18: char c\n19: "
                   "match 0\n"},
@@ -79,7 +79,7 @@ TEST(lower_to_program, each_node_kind_lowers_to_its_golden_code) {
         // The word set is set 0 of every program, so \w needs no copy.
         {"\\w[a-c]\\d[a-c]", "0: set 0\n4: set 1\n8: set 2\n12: set 1\n16: match 0\n"},
     };
-    for (const golden& c : cases) {
+    for (const lowered_code_case& c : cases) {
         EXPECT_EQ(listing(c.pattern), c.code) << "pattern: " << c.pattern;
     }
 }

@@ -2,6 +2,8 @@
 // every group capturing.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 // True when Oniguruma compiles the UTF-8 pattern; otherwise its message goes to error.
@@ -11,3 +13,10 @@ bool oniguruma_compiles(const std::string& pattern, std::string* error);
 // capturing): "start-end" in bytes, then "|start-end" or "|-" per group; "none" without a match,
 // "error" when the pattern does not compile.
 std::string oniguruma_search(const std::string& pattern, const std::string& text);
+
+// The seed of the randomised comparisons with Oniguruma: CORVANE_REGEX_SEED when set (to replay a
+// failure), else a fixed one.
+inline uint32_t test_seed() {
+    const char* text = std::getenv("CORVANE_REGEX_SEED");
+    return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261214u;
+}

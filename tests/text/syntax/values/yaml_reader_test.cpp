@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string json(const value& v) {
+std::string as_json(const value& v) {
     return syntax_test::compact_json(v);
 }
 
@@ -67,10 +67,10 @@ TEST(yaml_reader, reads_documents_and_reports_errors) {
         std::string message;
         const bool ok = parse_yaml(c.text, out, &line, &column, &message);
         const std::string got =
-            ok ? json(out) : message + " @" + std::to_string(line) + "," + std::to_string(column);
+            ok ? as_json(out) : message + " @" + std::to_string(line) + "," + std::to_string(column);
         EXPECT_EQ(got, c.expected) << c.name;
         if (!ok) {
-            EXPECT_EQ(json(out), "\"untouched\"") << c.name;
+            EXPECT_EQ(as_json(out), "\"untouched\"") << c.name;
         }
     }
 }

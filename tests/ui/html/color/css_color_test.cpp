@@ -34,7 +34,7 @@ struct variables {
 };
 
 // The colour of a value text, or "fail".
-std::string parse(const std::string& text, const css_variable_table* table = nullptr) {
+std::string parse_color(const std::string& text, const css_variable_table* table = nullptr) {
     css_parser parser;
     parser.init(substring(text));
     css_value_list values;
@@ -194,7 +194,7 @@ TEST(css_color, form_table) {
         {"var(--x)", "fail"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(parse(r.text), r.want) << r.text;
+        EXPECT_EQ(parse_color(r.text), r.want) << r.text;
 }
 
 // The search halves its steps and stops once the ratio is reached and barely changing, or after 20
@@ -214,7 +214,8 @@ TEST(css_color, min_contrast_moves_the_colour_to_about_the_ratio) {
         {"color(#777 min-contrast(#222))", {0x77 / 255.0f, 0x77 / 255.0f, 0x77 / 255.0f, 1}, dark, 4.5f},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(parse(r.text), color_bytes(ensure_min_contrast(r.start, r.background, r.ratio))) << r.text;
+        EXPECT_EQ(parse_color(r.text), color_bytes(ensure_min_contrast(r.start, r.background, r.ratio)))
+            << r.text;
         css_parser parser;
         parser.init(substring(r.text));
         css_value_list values;
@@ -227,7 +228,7 @@ TEST(css_color, min_contrast_moves_the_colour_to_about_the_ratio) {
         EXPECT_NEAR(after, r.ratio, 0.25f) << r.text << " gives " << color_bytes(got);
     }
     // Already enough: unchanged.
-    EXPECT_EQ(parse("color(black min-contrast(white 4.5))"), "000000ff");
+    EXPECT_EQ(parse_color("color(black min-contrast(white 4.5))"), "000000ff");
 }
 
 TEST(css_color, var_table) {
@@ -256,7 +257,7 @@ TEST(css_color, var_table) {
         {"var(\"--red\")", "ff0000ff"},
     };
     for (const row& r : rows)
-        EXPECT_EQ(parse(r.text, &vars.table), r.want) << r.text;
+        EXPECT_EQ(parse_color(r.text, &vars.table), r.want) << r.text;
 }
 
 // A chain of references within the bound resolves; a longer one, or a cycle, fails quickly.
@@ -268,9 +269,9 @@ TEST(css_color, var_chains_end_at_the_depth_bound) {
         return block + "--v" + std::to_string(links) + ": teal;";
     };
     variables within(chain(max_color_depth - 2));
-    EXPECT_EQ(parse("var(--v0)", &within.table), "008080ff");
+    EXPECT_EQ(parse_color("var(--v0)", &within.table), "008080ff");
     variables beyond(chain(max_color_depth + 5));
-    EXPECT_EQ(parse("var(--v0)", &beyond.table), "fail");
+    EXPECT_EQ(parse_color("var(--v0)", &beyond.table), "fail");
 
     // Each level uses the one below three times and stays within the depth bound: without a budget
     // --d14 would take 3^14 colours.
@@ -281,8 +282,8 @@ TEST(css_color, var_chains_end_at_the_depth_bound) {
                     below + " 50%));";
     }
     variables tripled(tripling);
-    EXPECT_EQ(parse("var(--d5)", &tripled.table), "ff0000ff");
-    EXPECT_EQ(parse("var(--d14)", &tripled.table), "fail");
+    EXPECT_EQ(parse_color("var(--d5)", &tripled.table), "ff0000ff");
+    EXPECT_EQ(parse_color("var(--d14)", &tripled.table), "fail");
 }
 
 TEST(css_color, hex_packs_argb) {

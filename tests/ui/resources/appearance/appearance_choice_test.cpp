@@ -2,6 +2,7 @@
 
 #include "core/json/json_reader.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@
 
 namespace {
 
-SP<settings> layer(const char* values) {
-    json_parse_result parsed = parse_json(substring(values));
-    EXPECT_TRUE(parsed.ok()) << values;
-    SP<settings> s = make_sp<settings>();
-    s->assign(parsed.document);
-    return s;
-}
+using test_support::layer;
 
 // Sets CORVANE_DARK for one test and puts back what was there.
 class dark_setting {

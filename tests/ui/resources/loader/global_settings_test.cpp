@@ -7,16 +7,13 @@
 #include "support/temp_dir.h"
 #include "ui/controls/theme/control_settings.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-SP<settings> layer(const char* json) {
-    SP<settings> s = make_sp<settings>();
-    s->assign(parse_json(json).document);
-    return s;
-}
+using test_support::layer;
 
 TEST(global_settings, absent_keys_keep_the_last_value) {
     ui_control_settings = {};

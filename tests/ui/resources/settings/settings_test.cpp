@@ -2,6 +2,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,14 @@
 
 namespace {
 
-value json(const char* text) {
-    json_parse_result parsed = parse_json(substring(text));
-    EXPECT_TRUE(parsed.ok()) << text;
-    return std::move(parsed.document);
-}
+using test_support::json;
+using test_support::layer;
 
 std::string int_at(const settings& s, const char* key) {
     const value* v = s.get(substring(key));
     if (!v)
         return "absent";
     return v->is_integer() ? std::to_string(v->integer_value()) : "other";
-}
-
-SP<settings> layer(const char* values) {
-    SP<settings> s = make_sp<settings>();
-    s->assign(json(values));
-    return s;
 }
 
 TEST(settings_layers, lookups_fall_through_to_parents_last_added_first) {

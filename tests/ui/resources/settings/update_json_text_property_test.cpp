@@ -5,6 +5,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_value.h"
 #include "core/memory/inline_buffer.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using test_support::without_commas;
 
 class text_generator {
 public:
@@ -175,11 +178,6 @@ std::set<std::string> comment_tags(const std::string& text) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it)
         tags.insert(it->str());
     return tags;
-}
-
-std::string without_commas(std::string text) {
-    std::erase(text, ',');
-    return text;
 }
 
 std::string rewrite(const value& v, const std::string& old_text) {

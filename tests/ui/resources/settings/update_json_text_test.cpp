@@ -3,6 +3,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_value.h"
 #include "core/memory/inline_buffer.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace {
+
+using test_support::without_commas;
 
 value json(const std::string& text) {
     json_parse_result parsed = parse_json(substring(text));
@@ -26,11 +29,6 @@ std::string shown(const value& v) {
     inline_buffer out;
     v.write_json(out);
     return out.str();
-}
-
-std::string without_commas(std::string text) {
-    std::erase(text, ',');
-    return text;
 }
 
 // Saving an unchanged value again only adds the trailing commas the merge writes after members and

@@ -3,16 +3,13 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_value.h"
 #include "core/memory/inline_buffer.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-value json(const char* text) {
-    json_parse_result parsed = parse_json(text);
-    EXPECT_TRUE(parsed.ok()) << text;
-    return parsed.document;
-}
+using test_support::json;
 
 TEST(apply_program_changes, only_the_keys_the_program_changed_override_the_file) {
     struct case_row {

@@ -4,6 +4,8 @@
 // compared with its reviewed image; set CORVANE_UPDATE_GOLDEN=1 to rewrite it after a deliberate
 // change (and look at it first).
 #include "core/fs/default_file_system.h"
+#include "platform/px_dialog.h"
+#include "platform/px_menu.h"
 #include "platform/support/xvfb_session.h"
 #include "render/raster/glyph_cache.h"
 #include "render/raster/skia_render_context.h"
@@ -146,6 +148,15 @@ TEST(xvfb_base_theme, the_base_theme_alone_styles_a_window_of_widgets_like_its_r
     EXPECT_EQ(log.count_starting_with("no such prop"), 0);
 
     default_window_factory factory(nullptr, nullptr, nullptr);
+    // The factory installs the message-box and menu window hooks for the process; the tests that run
+    // after this one expect the headless platform's own.
+    struct unhook {
+        ~unhook() {
+            px_set_dialog_box_hook(nullptr);
+            px_set_menu_popup_hook(nullptr);
+            px_set_menu_bar_hooks({});
+        }
+    } unhook_at_end;
     window* w = factory.create_window(nullptr, window_width, window_height, "base theme", 0, root.get());
     ASSERT_NE(w, nullptr);
     w->set_handler(&owner);

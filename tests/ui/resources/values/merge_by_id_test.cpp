@@ -3,6 +3,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_value.h"
 #include "core/memory/inline_buffer.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace {
 
-value json(const char* text) {
-    json_parse_result parsed = parse_json(substring(text));
-    EXPECT_TRUE(parsed.ok()) << text;
-    return std::move(parsed.document);
-}
+using test_support::json;
 
 std::string shown(const value& v) {
     inline_buffer out;

@@ -26,11 +26,11 @@ namespace {
 using test_support::temp_dir;
 
 std::mutex opens_mutex;
-std::map<std::string, int> opens;
+std::map<std::string, int> opens_by_path;
 
-void count_open(const char* path) {
+void count_open_by_path(const char* path) {
     std::lock_guard<std::mutex> locked(opens_mutex);
-    ++opens[path];
+    ++opens_by_path[path];
 }
 
 // Up to max_flips random bytes overwritten, and the tail cut off at a random point when asked.
@@ -56,8 +56,8 @@ void read_every_entry(zip_catalogue& catalogue, uint32_t seed, int round) {
 class zip_catalogue_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        opens.clear();
-        set_zip_open_hook(count_open);
+        opens_by_path.clear();
+        set_zip_open_hook(count_open_by_path);
     }
     void TearDown() override { set_zip_open_hook(nullptr); }
 
@@ -70,7 +70,7 @@ protected:
     SP<zip_catalogue> index_through_cache(const std::vector<zip_fixture_member>& members) {
         binary_output_stream bytes;
         index(members)->write_index(bytes);
-        opens.clear();
+        opens_by_path.clear();
         return SP<zip_catalogue>(
             new zip_catalogue(archive, package_order("").compare, bytes.data(), bytes.size()));
     }
@@ -124,7 +124,7 @@ TEST_F(zip_catalogue_test, lookups_ignore_case_and_directories_are_no_files) {
     catalogue->list_files(make_file_pattern("x*"), listed);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]->name.to_string(), "icons/x.png");
-    EXPECT_EQ(opens[archive], 1);
+    EXPECT_EQ(opens_by_path[archive], 1);
 }
 
 TEST_F(zip_catalogue_test, member_times_are_local_dates_in_file_time_units) {
@@ -173,10 +173,10 @@ TEST_F(zip_catalogue_test, a_cached_index_opens_the_archive_only_at_the_first_re
         index_through_cache({{"b/two.txt", "two"}, {"a/one.txt", "one"}, {"top.txt", "top"}});
     EXPECT_EQ(names(*cached), (std::vector<std::string>{"top.txt", "a/one.txt", "b/two.txt"}));
     EXPECT_EQ(cached->find_entry("A/ONE.TXT")->size, 3u);
-    EXPECT_TRUE(opens.empty());
+    EXPECT_TRUE(opens_by_path.empty());
     EXPECT_EQ(read(*cached, "b/two.txt"), "kept:two");
     EXPECT_EQ(read(*cached, "top.txt"), "kept:top");
-    EXPECT_EQ(opens[archive], 1);
+    EXPECT_EQ(opens_by_path[archive], 1);
 }
 
 TEST_F(zip_catalogue_test, readers_on_several_threads_share_one_lazily_opened_archive) {
@@ -202,7 +202,7 @@ TEST_F(zip_catalogue_test, readers_on_several_threads_share_one_lazily_opened_ar
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(failures, std::vector<std::string>(members.size()));
-    EXPECT_EQ(opens[archive], 1);
+    EXPECT_EQ(opens_by_path[archive], 1);
 }
 
 TEST_F(zip_catalogue_test, a_damaged_cached_index_gives_zero_fields_where_its_data_ends) {

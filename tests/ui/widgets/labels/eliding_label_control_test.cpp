@@ -101,10 +101,9 @@ TEST_F(eliding_label_control_test, a_prefix_is_kept_when_only_the_last_cluster_o
 TEST_F(eliding_label_control_test, measures_the_whole_text_and_draws_the_shortened_one) {
     const SP<eliding_label_control> l = eliding("A caption that will not fit");
     const measure_result m = l->measure({10, 10});
-    fx_layout* shaped = l->font().font()->font->shape_utf8(l->text().data(), l->text().size());
+    const fx_layout_ptr shaped = l->font().font()->font->shape_utf8(l->text().data(), l->text().size());
     EXPECT_EQ(m.preferred.x, std::ceil(shaped->width));
     EXPECT_EQ(m.preferred.y, std::ceil(shaped->height));
-    fx_layout_free(shaped);
     l->set_shadow_offset({2, 3});
     EXPECT_EQ(l->measure({10, 10}).preferred.x, m.preferred.x + 1);
     EXPECT_EQ(l->measure({10, 10}).preferred.y, m.preferred.y + 2);

@@ -27,10 +27,7 @@ vec2 preferred(label_control& l) {
 
 // The width the label's own font gives the text, before any rounding.
 float shaped_width(label_control& l) {
-    fx_layout* shaped = l.font().font()->font->shape_utf8(l.text().data(), l.text().size());
-    const float width = shaped->width;
-    fx_layout_free(shaped);
-    return width;
+    return l.font().font()->font->shape_utf8(l.text().data(), l.text().size())->width;
 }
 
 TEST_F(label_control_test, shadows_take_room_only_beyond_one_unit_to_the_right_and_below) {

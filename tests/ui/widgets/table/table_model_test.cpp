@@ -16,7 +16,7 @@
 
 namespace {
 
-uint32_t test_seed() {
+uint32_t table_model_seed() {
     if (const char* text = std::getenv("CORVANE_TABLE_SEED"))
         return uint32_t(std::strtoul(text, nullptr, 10));
     return std::random_device()();
@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_F(table_model_test, random_batches_keep_every_row_in_its_slot) {
-    const uint32_t seed = test_seed();
+    const uint32_t seed = table_model_seed();
     std::cout << "table model seed: " << seed << " (set CORVANE_TABLE_SEED to repeat)\n";
     RecordProperty("seed", std::to_string(seed));
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -25,12 +25,12 @@ std::string joined(const std::vector<std::string>& calls) {
     return out;
 }
 
-constexpr double row = 20; // the fixture's 18 px cells with a pixel of padding above and below
+constexpr double row_pitch = 20; // the fixture's 18 px cells with a pixel of padding above and below
 
 class table_move_command_test : public table_fixture {
 protected:
     // 7.6 rows show at a time.
-    void open_long_table() { open(1000, {200, 7.6 * row}); }
+    void open_long_table() { open(1000, {200, 7.6 * row_pitch}); }
 
     command& find(const char* name) {
         command* c = table->find_command(name);
@@ -71,17 +71,17 @@ TEST_F(table_move_command_test, move_asks_the_source_for_lines_and_sideways_move
 
 TEST_F(table_move_command_test, a_page_is_the_whole_rows_the_viewport_shows) {
     open_long_table();
-    area->scroll_to({0, 20 * row}, false, true);
+    area->scroll_to({0, 20 * row_pitch}, false, true);
     layout();
 
     EXPECT_EQ(run("move", R"({"by": "pages", "forward": false, "extend": true})"), "move_selection -7");
-    EXPECT_DOUBLE_EQ(scroll_target(), 13 * row);
+    EXPECT_DOUBLE_EQ(scroll_target(), 13 * row_pitch);
     settle();
-    EXPECT_DOUBLE_EQ(area->scroll_offset(true).y, 13 * row);
+    EXPECT_DOUBLE_EQ(area->scroll_offset(true).y, 13 * row_pitch);
 
     EXPECT_EQ(run("move", R"({"by": "pages", "forward": true})"), "move_selection 7");
     settle();
-    EXPECT_DOUBLE_EQ(area->scroll_offset(true).y, 20 * row);
+    EXPECT_DOUBLE_EQ(area->scroll_offset(true).y, 20 * row_pitch);
 }
 
 TEST_F(table_move_command_test, pages_stay_within_the_table) {
@@ -93,7 +93,7 @@ TEST_F(table_move_command_test, pages_stay_within_the_table) {
 
 // An empty table has no row height to divide the viewport by.
 TEST_F(table_move_command_test, pages_in_an_empty_table_move_and_scroll_nothing) {
-    open(0, {200, 7.6 * row});
+    open(0, {200, 7.6 * row_pitch});
     ASSERT_EQ(table->row_height(), 0);
     EXPECT_EQ(run("move", R"({"by": "pages", "forward": true})"), "");
     EXPECT_EQ(run("move", R"({"by": "pages", "forward": false})"), "");
@@ -103,7 +103,7 @@ TEST_F(table_move_command_test, pages_in_an_empty_table_move_and_scroll_nothing)
 
 TEST_F(table_move_command_test, pages_in_a_viewport_shorter_than_a_row_do_nothing) {
     open(1000, {200, 15});
-    ASSERT_EQ(table->row_height(), row);
+    ASSERT_EQ(table->row_height(), row_pitch);
     EXPECT_EQ(run("move", R"({"by": "pages", "forward": true})"), "");
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int frame_ms = 8;
+constexpr int wheel_frame_ms = 8;
 
 class table_wheel_scrolling_test : public window_test {
 protected:
@@ -64,7 +64,7 @@ protected:
     // One tick of the window's animation timer; answers the problems the frame shows (empty when
     // none).
     std::string frame() {
-        clock.advance(frame_ms);
+        clock.advance(wheel_frame_ms);
         pump();
         return problems();
     }
@@ -72,7 +72,7 @@ protected:
     // Frames until the motion stops, the first problem seen (empty when none).
     std::string settle() {
         std::string first;
-        for (int ms = 0; ms < 5000 && moving(); ms += frame_ms) {
+        for (int ms = 0; ms < 5000 && moving(); ms += wheel_frame_ms) {
             const std::string seen = frame();
             if (first.empty())
                 first = seen;

@@ -31,7 +31,7 @@ constexpr int window_width = 300;
 constexpr int window_height = 200;
 constexpr int row_count = 100000;
 // X numbers the wheel's directions as buttons.
-constexpr unsigned wheel_down = 5;
+constexpr unsigned wheel_down_button = 5;
 // Every channel may differ by this many levels between the two renderings.
 constexpr int channel_tolerance = 3;
 
@@ -146,7 +146,7 @@ difference compare(const client_pixels& screen, const client_pixels& headless) {
     return d;
 }
 
-void wheel_click(Display* peer, unsigned button) {
+void press_wheel_button(Display* peer, unsigned button) {
     XTestFakeButtonEvent(peer, button, True, CurrentTime);
     XTestFakeButtonEvent(peer, button, False, CurrentTime);
     XSync(peer, False);
@@ -188,7 +188,7 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_table_and_the_screen_equals_the_head
         XSync(peer, False);
         // Three lines a click, in four clicks: twelve rows down.
         for (int click = 1; click <= 4; ++click) {
-            wheel_click(peer, wheel_down);
+            press_wheel_button(peer, wheel_down_button);
             const vec2 expected{0, click * 3 * row_height};
             ASSERT_TRUE(pump_until([&] {
                 return s.area->scroll_offset(true) == expected && !s.area->find_animation("scrolly");

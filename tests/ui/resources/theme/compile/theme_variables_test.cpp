@@ -1,16 +1,13 @@
 #include "ui/resources/theme/compile/theme_variables.h"
 
 #include "core/json/json_reader.h"
+#include "ui/resources/support/json_settings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-value json(const char* text) {
-    json_parse_result parsed = parse_json(substring(text));
-    EXPECT_TRUE(parsed.ok()) << text;
-    return std::move(parsed.document);
-}
+using test_support::json;
 
 TEST(theme_variables, variable_values_become_colour_text) {
     const struct {

@@ -1,0 +1,24 @@
+// Shorthands the JSON tests build and print values with.
+#pragma once
+
+#include "core/json/json_value.h"
+#include "core/json/json_writer.h"
+#include "core/memory/inline_buffer.h"
+
+#include <string>
+
+namespace test_support {
+
+// An array value of the given elements.
+inline value arr(value::array elements) {
+    return value(std::move(elements));
+}
+
+// The value as compact JSON text.
+inline std::string compact(const value& v) {
+    inline_buffer out;
+    v.write_json(out);
+    return out.str();
+}
+
+} // namespace test_support
