@@ -27,7 +27,7 @@ using test_support::write_file;
 // An unprivileged user: root opens read-only files for writing regardless of their bits.
 constexpr uid_t unprivileged = 65534;
 
-std::set<std::string> names_in(const std::string& directory) {
+std::set<std::string> entries_of_folder(const std::string& directory) {
     std::set<std::string> names;
     if (DIR* dir = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(dir)) {
@@ -114,7 +114,8 @@ TEST(file_out_stream, saves_replace_the_target_and_keep_its_mode) {
         umask(mask);
         EXPECT_EQ(mode_of(fresh), 0666u & ~mask) << "a new file gets the ordinary mode, not the temporary's";
     }
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"existing0", "existing1", "fresh0", "fresh1"}));
+    EXPECT_EQ(entries_of_folder(dir.path()),
+              (std::set<std::string>{"existing0", "existing1", "fresh0", "fresh1"}));
 
     // While being written the temporary is private to the owner and named unpredictably.
     FileOutStream pending(dir / "existing1", out_stream_atomic);
@@ -153,7 +154,7 @@ TEST(file_out_stream, a_symbolic_link_is_refused_and_left_alone) {
     char text[16] = {};
     EXPECT_EQ(readlink(link_path.c_str(), text, sizeof text - 1), 4);
     EXPECT_STREQ(text, "real");
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"link", "real"}));
+    EXPECT_EQ(entries_of_folder(dir.path()), (std::set<std::string>{"link", "real"}));
 }
 
 TEST(file_out_stream, read_only_targets_need_the_flag) {
@@ -190,7 +191,7 @@ TEST(file_out_stream, read_only_targets_need_the_flag) {
             EXPECT_EQ(mode_of(target), 0644u) << "only the owner's write bit is added";
         }
     }
-    for (const std::string& name : names_in(dir.path())) {
+    for (const std::string& name : entries_of_folder(dir.path())) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
 }
@@ -257,7 +258,7 @@ TEST(file_out_stream, failures_leave_the_old_file_and_no_temporary) {
     EXPECT_EQ(folder.status, commit_failed);
     EXPECT_EQ(folder.message, strerror(EISDIR));
     EXPECT_EQ(read_file(target), "old content");
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"big", ".taken.tmp"}));
+    EXPECT_EQ(entries_of_folder(dir.path()), (std::set<std::string>{"big", ".taken.tmp"}));
 }
 
 } // namespace

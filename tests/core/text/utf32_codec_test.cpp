@@ -1,5 +1,6 @@
 // Block-wise decoding and encoding of the 40 encodings: every code page byte and GB18030 code
 // against glibc's iconv, sequences cut at block boundaries, detection, and the byte cases.
+#include "core/support/byte_strings.h"
 #include "core/support/code_page_oracle.h"
 #include "core/support/iconv_oracle.h"
 #include "core/text/code_page.h"
@@ -72,7 +73,7 @@ std::string to_utf32le(const std::u32string& text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 4);
 }
 
-std::string hex(const std::string& text) {
+std::string upper_hex_of(const std::string& text) {
     std::string out;
     char digits[4];
     for (char c : text) {
@@ -142,7 +143,7 @@ TEST(block_decoder, gb18030_decodes_and_encodes_every_code_point_as_iconv_says) 
         bool unencodable = false;
         const size_t n = gb18030_encode(c, code, unencodable);
         ASSERT_FALSE(unencodable);
-        if (later_assignments_in_glibc.count(hex(std::string(code, n))) != 0) {
+        if (later_assignments_in_glibc.count(upper_hex_of(std::string(code, n))) != 0) {
             continue;
         }
         if (c == 0x20087 || c == 0x20089 || c == 0x200CC || c == 0x215D7 || c == 0x2298F || c == 0x241FE) {
@@ -203,13 +204,7 @@ TEST(block_decoder, sequences_cut_near_a_block_boundary_decode_as_one_block) {
     }
 }
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) {
-        text.push_back(static_cast<char>(v));
-    }
-    return text;
-}
+using test_support::bytes;
 
 TEST(block_decoder, detection_and_byte_cases) {
     const std::string row16 = bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0xFE, 0xFF});
@@ -316,7 +311,7 @@ TEST(encode_utf32_text, byte_cases) {
         const char32_t* begin = c.text.data();
         out.resize(encode_utf32_text(c.encoding, begin, c.text.data() + c.text.size(),
                                      reinterpret_cast<uint8_t*>(out.data()), out.size(), missing));
-        EXPECT_EQ(hex(out), hex(c.bytes)) << c.name;
+        EXPECT_EQ(upper_hex_of(out), upper_hex_of(c.bytes)) << c.name;
         EXPECT_EQ(missing, c.unrepresentable) << c.name;
     }
 }
@@ -333,7 +328,7 @@ TEST(encode_utf32_text, stops_where_the_room_ends) {
     EXPECT_EQ(encode_utf32_text(encoding_hexadecimal, begin, digits.data() + digits.size(), out, 2, missing),
               2u);
     EXPECT_EQ(begin, digits.data() + 5) << "the unpaired digit stays for the next call";
-    EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(out), 2)), "ABCD");
+    EXPECT_EQ(upper_hex_of(std::string(reinterpret_cast<char*>(out), 2)), "ABCD");
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* marker_texts[] = {"\xE2\x80\xA2\xC2\xA0", "\xE2\x97\xA6\xC2\xA0",
                                         "\xE2\x96\xAA\xC2\xA0"};
 
-bool is_collapsible_space(char c) {
+bool is_collapsible_marker_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
@@ -111,7 +111,7 @@ bool has_content(const inline_context& context) {
         if (item.kind != inline_item_kind::text)
             return true;
         for (const char* c = item.text.begin; c != item.text.end; ++c)
-            if (!is_collapsible_space(*c))
+            if (!is_collapsible_marker_space(*c))
                 return true;
     }
     return false;

@@ -30,7 +30,7 @@ const char32_t alphabet[] = {U'a',
                              U'\U0001F600',
                              char32_t(0x110000)};
 
-std::u32string random_text(std::mt19937& rng, int max_length) {
+std::u32string random_query_text(std::mt19937& rng, int max_length) {
     std::u32string out;
     const int n = int(rng() % uint32_t(max_length + 1));
     for (int i = 0; i < n; ++i)
@@ -271,7 +271,7 @@ TEST(token_storage_queries, random_edits_with_phantoms_match_the_models) {
         } else {
             const int64_t s = int64_t(rng() % uint32_t(n + 1));
             const int64_t c = std::min<int64_t>(n, s + int64_t(rng() % 12));
-            const std::u32string piece = random_text(rng, action == 9 ? 60 : 8);
+            const std::u32string piece = random_query_text(rng, action == 9 ? 60 : 8);
             if (s == c && piece.empty())
                 continue;
             f.replace(s, c, piece);

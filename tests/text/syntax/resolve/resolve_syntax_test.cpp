@@ -21,17 +21,17 @@ namespace {
 
 using package_files = std::map<std::string, std::string>;
 
-std::string syntax(const std::string& body, const std::string& scope = "source.t") {
+std::string t_syntax_text(const std::string& body, const std::string& scope = "source.t") {
     return "%YAML 1.2\n---\nname: T\nscope: " + scope + "\n" + body;
 }
 
-const std::string t = "T/t.velvane-syntax";
-const std::string t_file = "Packages/T/t.velvane-syntax";
+const std::string t_relative_path = "T/t.velvane-syntax";
+const std::string t_package_path = "Packages/T/t.velvane-syntax";
 
 class resolve_syntax_test : public resources_test::resource_fixture {
 public:
     // The pretty JSON dump of the resolved syntax, or "error: " + what().
-    std::string resolve(const package_files& package, const std::string& path = t_file) {
+    std::string resolve(const package_files& package, const std::string& path = t_package_path) {
         const std::string root = dir / ("packages" + std::to_string(++mounts_));
         for (const auto& [name, text] : package)
             test_support::write_file(root + "/" + name, text);
@@ -51,7 +51,9 @@ public:
         syntax_test::dump_resolved_syntax(out).write_json_document(text);
         return text.str();
     }
-    std::string resolve_one(const std::string& body) { return resolve({{t, syntax(body)}}); }
+    std::string resolve_one(const std::string& body) {
+        return resolve({{t_relative_path, t_syntax_text(body)}});
+    }
 
     std::map<std::string, std::string> scopes;
     ResolvedSyntax last;
@@ -62,7 +64,7 @@ private:
     int mounts_ = 0;
 };
 
-void expect_golden(const std::string& name, const std::string& got) {
+void expect_resolved_golden(const std::string& name, const std::string& got) {
     syntax_test::expect_golden("resolve", name, got);
 }
 
@@ -88,7 +90,7 @@ TEST_F(resolve_syntax_test, variables_expand_in_patterns_and_escapes_only) {
                              "    - match: x\n"
                              "      embed: main\n"
                              "      escape: '{{tail}}$'\n";
-    expect_golden("variables", resolve_one(body));
+    expect_resolved_golden("variables", resolve_one(body));
 
     struct error_case {
         std::string name;
@@ -130,7 +132,7 @@ TEST_F(resolve_syntax_test, includes_loop_errors_and_missing_includes_log_once) 
     ASSERT_EQ(got.rfind("error", 0), std::string::npos) << got;
     EXPECT_EQ(last.contexts.at("main").rules.size(), 1u);
     EXPECT_EQ(log.count_starting_with("no such context "), 1);
-    EXPECT_TRUE(log.contains("no such context nowhere at line 7 column 16 of " + t_file))
+    EXPECT_TRUE(log.contains("no such context nowhere at line 7 column 16 of " + t_package_path))
         << testing::PrintToString(log.lines());
 }
 
@@ -161,11 +163,11 @@ TEST_F(resolve_syntax_test, rule_errors) {
 TEST_F(resolve_syntax_test, header_only_resolution_stops_before_the_rules) {
     const std::string body = "file_extensions: [tt]\ncontexts:\n  main:\n    - match: x\n"
                              "      branch_point: p\n      branch: [main]\n";
-    test_support::write_file(dir / "header" + "/" + t, syntax(body));
+    test_support::write_file(dir / "header" + "/" + t_relative_path, t_syntax_text(body));
     mount({{"Packages/", dir / "header", {}}});
     syntax_build_context build(loader);
     ResolvedSyntax out;
-    resolve_syntax(build, t_file, out, true);
+    resolve_syntax(build, t_package_path, out, true);
     EXPECT_EQ(out.name, "T");
     EXPECT_EQ(out.scope, "source.t");
     EXPECT_EQ(out.file_extensions, std::vector<std::string>{"tt"});
@@ -199,7 +201,7 @@ TEST_F(resolve_syntax_test, prototype_order_and_apply_prototype) {
                              "    - match: branch-here\n"
                              "      branch_point: bp\n"
                              "      branch: [plain, child]\n";
-    expect_golden("prototype_order", resolve_one(body));
+    expect_resolved_golden("prototype_order", resolve_one(body));
 }
 
 TEST_F(resolve_syntax_test, imports_by_path_bare_name_and_scope) {
@@ -224,32 +226,32 @@ TEST_F(resolve_syntax_test, imports_by_path_bare_name_and_scope) {
                              "      embed: scope:source.none\n"
                              "      escape: e\n";
     const package_files package = {
-        {t, syntax(body)},
+        {t_relative_path, t_syntax_text(body)},
         {"O/other.velvane-syntax", other},
         {"B/bare.velvane-syntax", "%YAML 1.2\n---\nname: B\nscope: source.bare\n"
                                   "contexts:\n  main:\n    - match: bare\n"},
     };
-    expect_golden("imports", resolve(package));
+    expect_resolved_golden("imports", resolve(package));
     EXPECT_EQ(lookups, (std::vector<std::pair<std::string, std::string>>{
                            {"source.other", "Packages/O/other.velvane-syntax"}}));
     EXPECT_EQ(dependencies,
-              (std::vector<std::string>{t_file, "Packages/O/other.velvane-syntax", "bare.velvane-syntax",
-                                        "Packages/B/bare.velvane-syntax"}));
+              (std::vector<std::string>{t_package_path, "Packages/O/other.velvane-syntax",
+                                        "bare.velvane-syntax", "Packages/B/bare.velvane-syntax"}));
 
     test_support::log_capture log;
     const std::string failed =
         resolve_one("contexts:\n  main:\n    - match: x\n      push: scope:source.none\n");
-    expect_golden("failed_import", failed);
+    expect_resolved_golden("failed_import", failed);
     EXPECT_TRUE(log.contains("Error loading scope:source.none: Unable to find syntax file for scope "
                              "\"source.none\" in " +
-                             t_file))
+                             t_package_path))
         << testing::PrintToString(log.lines());
     EXPECT_EQ(lookups, (std::vector<std::pair<std::string, std::string>>{{"source.none", ""}}))
         << "a failed lookup is recorded";
 
     resolve_one("contexts:\n  main:\n    - include: nowhere.velvane-syntax\n");
     EXPECT_TRUE(log.contains(
-        "Error loading nowhere.velvane-syntax: Unable to find nowhere.velvane-syntax in " + t_file))
+        "Error loading nowhere.velvane-syntax: Unable to find nowhere.velvane-syntax in " + t_package_path))
         << testing::PrintToString(log.lines());
 }
 
@@ -280,7 +282,7 @@ TEST_F(resolve_syntax_test, with_prototype_copies_are_named_by_where_the_rules_w
                              "      escape_captures: {0: punct}\n"
                              "  inner:\n"
                              "    - match: i\n";
-    expect_golden("with_prototype", resolve_one(body));
+    expect_resolved_golden("with_prototype", resolve_one(body));
     const std::vector<ResolvedRule>& rules = last.contexts.at("main").rules;
     ASSERT_EQ(rules.size(), 4u);
     EXPECT_EQ(rules[0].targets, rules[1].targets) << "one written list makes one copy";

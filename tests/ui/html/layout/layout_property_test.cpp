@@ -13,7 +13,8 @@
 namespace zarirevu {
 namespace {
 
-constexpr const char* host = "body {margin: 0} p {margin: 0} ul {margin: 0; padding-left: 40px}";
+constexpr const char* property_host_style =
+    "body {margin: 0} p {margin: 0} ul {margin: 0; padding-left: 40px}";
 
 class document_maker {
 public:
@@ -138,7 +139,7 @@ TEST(layout_property, random_documents_fit_keep_their_words_and_repeat) {
         const std::string html = maker.make();
         const double width = 30 + double((seed * 2654435761u) % 400);
         SCOPED_TRACE(testing::Message() << "seed " << seed << " width " << width << "\n" << html);
-        styled_document styled(html, host);
+        styled_document styled(html, property_host_style);
         const layout_result result = layout_document(styled.doc(), width);
 
         std::string laid_text;

@@ -37,7 +37,7 @@ styled_document::styled_document(std::string html, const std::string& host_css)
 
 namespace {
 
-std::string number(double v) {
+std::string layout_number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
     std::string s = text;
@@ -49,7 +49,8 @@ std::string number(double v) {
 }
 
 std::string corners(const document_rect& r) {
-    return number(r.x0) + "," + number(r.y0) + " " + number(r.x1) + "," + number(r.y1);
+    return layout_number(r.x0) + "," + layout_number(r.y0) + " " + layout_number(r.x1) + "," +
+           layout_number(r.y1);
 }
 
 std::string tag_of(const dom_node* node) {
@@ -65,7 +66,7 @@ std::string tag_of(const dom_node* node) {
 std::string dump_layout(const layout_result& result) {
     std::string out;
     for (const layout_line& line : result.lines) {
-        out += "line " + corners(line.bounds) + " base " + number(line.baseline) + "\n";
+        out += "line " + corners(line.bounds) + " base " + layout_number(line.baseline) + "\n";
         for (const layout_run& run : line.runs) {
             out +=
                 "  " + (run.text.empty() ? "<" + tag_of(run.node) + ">" : "'" + run.text.to_string() + "'");
@@ -90,7 +91,7 @@ std::string dump_layout(const layout_result& result) {
             out += " radii " + rounded;
         out += "\n";
     }
-    out += "size " + number(result.size.x) + "," + number(result.size.y) + "\n";
+    out += "size " + layout_number(result.size.x) + "," + layout_number(result.size.y) + "\n";
     return out;
 }
 

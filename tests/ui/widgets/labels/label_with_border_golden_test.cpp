@@ -11,7 +11,7 @@
 
 namespace {
 
-value rgba(int r, int g, int b, int a = 255) {
+value opaque_rgba(int r, int g, int b, int a = 255) {
     return value(value::array{value(r), value(g), value(b), value(a)});
 }
 
@@ -23,11 +23,11 @@ protected:
 TEST_F(label_with_border_golden_test, corner_modes_match_their_reviewed_image) {
     const SP<fake_theme> theme(new fake_theme);
     theme->add("linear_container_control")
-        .set("layer0.tint", rgba(250, 250, 250))
+        .set("layer0.tint", opaque_rgba(250, 250, 250))
         .set("layer0.opacity", value(1.0))
         .set("content_margin", value(value::array{value(6), value(6), value(6), value(6)}))
         .set("spacing", value(6));
-    theme->add("label_with_border_control").set("fg", rgba(20, 30, 60));
+    theme->add("label_with_border_control").set("fg", opaque_rgba(20, 30, 60));
 
     const SP<linear_container_control> column(new linear_container_control(linear_container_control::column));
     column->set_theme(theme.get());
@@ -50,8 +50,8 @@ TEST_F(label_with_border_golden_test, corner_modes_match_their_reviewed_image) {
         l->set_corner_mode(s.corner_mode);
         l->set_lowered(s.lowered);
         if (s.coloured) {
-            set_property(*l, "border_color", rgba(40, 90, 160));
-            set_property(*l, "background_color", rgba(210, 228, 250));
+            set_property(*l, "border_color", opaque_rgba(40, 90, 160));
+            set_property(*l, "background_color", opaque_rgba(210, 228, 250));
             set_property(*l, "border_radius", value(value::array{value(6), value(6), value(6), value(6)}));
             set_property(*l, "border_width", value(value::array{value(1), value(2), value(1), value(2)}));
         }

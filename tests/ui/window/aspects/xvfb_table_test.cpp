@@ -33,7 +33,7 @@ constexpr int row_count = 100000;
 // X numbers the wheel's directions as buttons.
 constexpr unsigned wheel_down_button = 5;
 // Every channel may differ by this many levels between the two renderings.
-constexpr int channel_tolerance = 3;
+constexpr int table_channel_tolerance = 3;
 
 // A table that counts its paints: the window is on the screen once it drew.
 class painted_table : public table_control {
@@ -66,14 +66,14 @@ struct scene {
 };
 
 // A client area's pixels as 0xRRGGBB, row by row.
-struct client_pixels {
+struct table_client_pixels {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> rgb;
 };
 
-client_pixels from_screenshot(const window_dump& shot, vec2 origin) {
-    client_pixels out{window_width, window_height, {}};
+table_client_pixels from_screenshot(const window_dump& shot, vec2 origin) {
+    table_client_pixels out{window_width, window_height, {}};
     out.rgb.reserve(size_t(window_width) * window_height);
     for (int y = 0; y < window_height; ++y)
         for (int x = 0; x < window_width; ++x)
@@ -83,14 +83,14 @@ client_pixels from_screenshot(const window_dump& shot, vec2 origin) {
 
 // The scene at the offset on a headless window, painted by the raster renderer. The platform runs
 // only for this call.
-client_pixels headless_rendering(vec2 offset) {
+table_client_pixels headless_rendering(vec2 offset) {
     environment_guard platform({"CORVANE_PLATFORM"});
     setenv("CORVANE_PLATFORM", "headless", 1);
     // Without frame pacing every change is painted and presented at once.
     px_headless_config config;
     config.composition = false;
     px_headless_configure(config);
-    client_pixels out;
+    table_client_pixels out;
     if (!px_init("Corvane", "com.corvane"))
         return out;
     install_raster_renderer();
@@ -129,13 +129,13 @@ struct difference {
     std::string first;
 };
 
-difference compare(const client_pixels& screen, const client_pixels& headless) {
+difference compare_table_pixels(const table_client_pixels& screen, const table_client_pixels& headless) {
     difference d;
     for (size_t i = 0; i < screen.rgb.size() && i < headless.rgb.size(); ++i) {
         const uint32_t a = screen.rgb[i], b = headless.rgb[i];
         bool differs = false;
         for (int shift : {0, 8, 16})
-            differs |= std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > channel_tolerance;
+            differs |= std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > table_channel_tolerance;
         if (differs && d.count++ == 0) {
             std::ostringstream where;
             where << "(" << i % size_t(screen.width) << ", " << i / size_t(screen.width) << "): screen "
@@ -211,16 +211,16 @@ TEST(xvfb_table, wheel_clicks_scroll_a_long_table_and_the_screen_equals_the_head
     }
     ASSERT_LE(origin.x + window_width, shot->width());
     ASSERT_LE(origin.y + window_height, shot->height());
-    const client_pixels screen = from_screenshot(*shot, origin);
+    const table_client_pixels screen = from_screenshot(*shot, origin);
 
-    const client_pixels headless = headless_rendering(offset);
+    const table_client_pixels headless = headless_rendering(offset);
     ASSERT_EQ(headless.width, window_width);
     ASSERT_EQ(headless.height, window_height);
     ASSERT_EQ(headless.rgb.size(), screen.rgb.size());
-    const difference d = compare(screen, headless);
+    const difference d = compare_table_pixels(screen, headless);
     EXPECT_EQ(d.count, 0) << d.first;
     // One row off shows: the comparison sees the rows.
-    EXPECT_GT(compare(screen, headless_rendering({offset.x, offset.y - row_height})).count, 200);
+    EXPECT_GT(compare_table_pixels(screen, headless_rendering({offset.x, offset.y - row_height})).count, 200);
 }
 
 } // namespace

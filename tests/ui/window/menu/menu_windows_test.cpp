@@ -50,7 +50,7 @@ int client_height(px_window_t* window) {
 
 class menu_windows : public window_test {
 protected:
-    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    static void SetUpTestSuite() { test_support::use_menu_test_fonts(); }
     void SetUp() override {
         window_test::SetUp();
         install_menu_windows();

@@ -27,7 +27,7 @@ using test_support::when_menu_open;
 using test_support::window_dump;
 using test_support::xvfb_session;
 
-constexpr uint32_t root_rgb = 0x203040;
+constexpr uint32_t menu_root_rgb = 0x203040;
 
 void tap(Display* peer, KeySym key) {
     XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), True, CurrentTime);
@@ -51,7 +51,7 @@ void click(Display* peer, int x, int y) {
 
 class xvfb_menu_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    static void SetUpTestSuite() { test_support::use_menu_test_fonts(); }
 
     void SetUp() override {
         if (!on_path("Xvfb"))
@@ -72,9 +72,9 @@ protected:
         px_set_main_menu(std::move(root), std::move(arena));
 
         factory_ = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
-        root_ = new test_control(
-            "root", nullptr,
-            rgba8{0xFF000000u | (root_rgb & 0xFF) << 16 | (root_rgb & 0xFF00) | root_rgb >> 16});
+        root_ = new test_control("root", nullptr,
+                                 rgba8{0xFF000000u | (menu_root_rgb & 0xFF) << 16 | (menu_root_rgb & 0xFF00) |
+                                       menu_root_rgb >> 16});
         window* w = factory_->create_window(nullptr, 300, 200, "Corvane menus", 0, root_.get());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner_);
@@ -102,7 +102,7 @@ protected:
             return false;
         for (uint32_t row = 0; row < shot->height(); ++row) {
             for (uint32_t column = 0; column < shot->width(); ++column) {
-                if (shot->rgb(int(column), int(row)) == root_rgb) {
+                if (shot->rgb(int(column), int(row)) == menu_root_rgb) {
                     x = int(column);
                     y = int(row);
                     return true;

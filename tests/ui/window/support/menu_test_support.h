@@ -14,7 +14,7 @@
 namespace test_support {
 
 // Fonts from the test configuration (the DejaVu faces only), set before the first font is made.
-inline void use_test_fonts() {
+inline void use_menu_test_fonts() {
     setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
 }
 
