@@ -15,7 +15,7 @@ namespace {
 
 using test_support::bytes;
 
-std::string hex(substring text) {
+std::string spaced_hex_of(substring text) {
     std::string out;
     char digits[4];
     for (const char* p = text.begin; p < text.end; ++p) {
@@ -268,7 +268,7 @@ TEST(whole_text, malformed_and_unfinished_input_per_form) {
     EXPECT_EQ(utf16_to_utf8(lone, 2), "");
     EXPECT_TRUE(utf16_to_utf8_buffer(lone, 2, buffer).empty());
     const char16_t pair[] = {0x61, 0xD83D, 0xDE00};
-    EXPECT_EQ(hex(utf16_to_utf8(pair, 3)), "61 F0 9F 98 80 ");
+    EXPECT_EQ(spaced_hex_of(utf16_to_utf8(pair, 3)), "61 F0 9F 98 80 ");
 
     EXPECT_EQ(utf32_to_utf8(std::u32string(U"a\u00E9")), bytes({0x61, 0xC3, 0xA9}));
     EXPECT_EQ(utf32_to_utf8(std::u32string({0x61, 0xD800})), "");

@@ -74,7 +74,7 @@ fed reference(const std::vector<uint8_t>& bytes) {
     return {outcome::complete, length, value};
 }
 
-std::string hex(const std::vector<uint8_t>& bytes) {
+std::string byte_list_hex(const std::vector<uint8_t>& bytes) {
     std::string text;
     char digits[4];
     for (uint8_t b : bytes) {
@@ -87,10 +87,10 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 void expect_same_as_reference(const std::vector<uint8_t>& bytes) {
     const fed got = feed(bytes);
     const fed want = reference(bytes);
-    ASSERT_EQ(static_cast<int>(got.result), static_cast<int>(want.result)) << hex(bytes);
-    ASSERT_EQ(got.bytes_used, want.bytes_used) << hex(bytes);
+    ASSERT_EQ(static_cast<int>(got.result), static_cast<int>(want.result)) << byte_list_hex(bytes);
+    ASSERT_EQ(got.bytes_used, want.bytes_used) << byte_list_hex(bytes);
     if (want.result == outcome::complete) {
-        ASSERT_EQ(got.code_point, want.code_point) << hex(bytes);
+        ASSERT_EQ(got.code_point, want.code_point) << byte_list_hex(bytes);
     }
 }
 
