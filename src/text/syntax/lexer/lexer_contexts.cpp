@@ -19,7 +19,8 @@ bool has_context_targets(RuleAction action) {
 }
 
 bool is_foreign_embed(const ResolvedRule& rule) {
-    return rule.action == RuleAction::embed && rule.targets.size() == 1 && is_syntax_reference(rule.targets[0]);
+    return rule.action == RuleAction::embed && rule.targets.size() == 1 &&
+           is_syntax_reference(rule.targets[0]);
 }
 
 // The names of the contexts to keep: every written name, and every generated one still
@@ -67,7 +68,8 @@ std::vector<std::string> kept_context_names(const ResolvedSyntax& syntax) {
         if (count != 0 && syntax.contexts.contains(name))
             kept.push_back(name);
     }
-    std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return context_order(a, b); });
+    std::sort(kept.begin(), kept.end(),
+              [](const std::string& a, const std::string& b) { return context_order(a, b); });
     return kept;
 }
 

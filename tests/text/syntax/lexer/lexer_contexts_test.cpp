@@ -68,7 +68,8 @@ TEST(lexer_contexts, generated_names) {
 TEST(lexer_contexts, main_first_then_bytewise_with_prefix_first) {
     const std::vector<std::string> sorted_in = {"zeta", "ab", "main", "a", "Main", "mainly", "b"};
     std::vector<std::string> sorted = sorted_in;
-    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return context_order(a, b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::string& a, const std::string& b) { return context_order(a, b); });
     EXPECT_EQ(sorted, (std::vector<std::string>{"main", "Main", "a", "ab", "b", "mainly", "zeta"}));
 
     ResolvedSyntax syntax;
@@ -88,7 +89,8 @@ TEST(lexer_contexts, unreferenced_generated_contexts_are_dropped_and_cycles_surv
     const std::string imported = "Packages/O/o.velvane-syntax#strings";
     const std::string imported_used = "Packages/O/o.velvane-syntax#numbers";
     ResolvedSyntax syntax;
-    syntax.contexts["main"] = context({rule(RuleAction::push, {"main#anon_1"}), rule(RuleAction::set, {imported_used})});
+    syntax.contexts["main"] =
+        context({rule(RuleAction::push, {"main#anon_1"}), rule(RuleAction::set, {imported_used})});
     syntax.contexts["main#anon_1"] = context({rule(RuleAction::pop, {})});
     // Only the unreferenced copy pushes anon_2: both go.
     syntax.contexts[copy] = context({rule(RuleAction::push, {"main#anon_2"})});
@@ -105,8 +107,9 @@ TEST(lexer_contexts, unreferenced_generated_contexts_are_dropped_and_cycles_surv
     lexer_spec_strings strings;
     std::vector<LexerContextSpec> out;
     build_lexer_contexts(syntax, strings, out, "t.velvane-syntax");
-    EXPECT_EQ(names(out), (std::vector<std::string>{"main", imported_used, "c#anon_a", "c#anon_b", "main#anon_1",
-                                                    "orphan", "s#anon_self", "scope:source.o"}));
+    EXPECT_EQ(names(out),
+              (std::vector<std::string>{"main", imported_used, "c#anon_a", "c#anon_b", "main#anon_1",
+                                        "orphan", "s#anon_self", "scope:source.o"}));
     EXPECT_EQ(named(out, "main").patterns[0].targets[0], &named(out, "main#anon_1"));
     EXPECT_EQ(named(out, "c#anon_a").patterns[0].targets[0], &named(out, "c#anon_b"));
 }
@@ -199,7 +202,8 @@ TEST(lexer_contexts, a_missing_target_names_the_syntax_and_the_target) {
 TEST(lexer_contexts, a_generated_context_named_by_65536_rules_is_kept) {
     ResolvedSyntax syntax;
     // A 16-bit count would wrap to 0 here and drop the context.
-    syntax.contexts["main"] = context(std::vector<ResolvedRule>(65536, rule(RuleAction::push, {"main#anon_1"})));
+    syntax.contexts["main"] =
+        context(std::vector<ResolvedRule>(65536, rule(RuleAction::push, {"main#anon_1"})));
     syntax.contexts["main#anon_1"] = context({});
     lexer_spec_strings strings;
     std::vector<LexerContextSpec> out;
