@@ -52,16 +52,18 @@ plist_value decode(const std::string& bytes, plist_document& document) {
 }
 
 plist_value parse(const std::string& body, plist_document& document) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
     plist_value v;
     parse_plist_xml("t.plist", text.data(), v, document);
     return v;
 }
 
-const char* const sample_plist = "<dict><key>name</key><string>Sample</string><key>patterns</key><array>"
-                                 "<dict><key>match</key><string>\\bx\\b</string><key>n</key><integer>-7</integer>"
-                                 "</dict><true/><false/><array/></array><key>scopeName</key><string>source.s</string>"
-                                 "<key>custom</key><dict/></dict>";
+const char* const sample_plist =
+    "<dict><key>name</key><string>Sample</string><key>patterns</key><array>"
+    "<dict><key>match</key><string>\\bx\\b</string><key>n</key><integer>-7</integer>"
+    "</dict><true/><false/><array/></array><key>scopeName</key><string>source.s</string>"
+    "<key>custom</key><dict/></dict>";
 
 TEST(plist_encoding, exact_bytes) {
     plist_document document;
@@ -78,7 +80,8 @@ TEST(plist_encoding, exact_bytes) {
         {"-1", plist_value{int32_t{-1}}, "04 00 00 00 ff ff ff ff"},
         {"abc", plist_value{substring("abc")}, "03 00 00 00 03 00 00 00 61 62 63"},
         {"dict", dict, "02 00 00 00 01 00 00 00 01 00 00 00 61 05 00 00 00 01"},
-        {"array", plist_value{std::vector<plist_value>{plist_value{false}}}, "01 00 00 00 01 00 00 00 05 00 00 00 00"},
+        {"array", plist_value{std::vector<plist_value>{plist_value{false}}},
+         "01 00 00 00 01 00 00 00 05 00 00 00 00"},
     };
     for (const auto& c : cases) {
         const std::string bytes = encode(c.v);
@@ -179,7 +182,8 @@ protected:
 
     void write_source(const std::string& body) {
         std::ofstream(dir / "packages/A/B.tmTheme")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body +
+                   "\n</plist>\n";
     }
 
     std::string read_name(bool use_cache) {
@@ -201,8 +205,8 @@ TEST_F(plist_file_test, the_cache_is_written_and_used_while_the_source_is_unchan
     binary_output_stream other;
     plist_write_binary(other, parse("<dict><key>name</key><string>cached</string></dict>", document));
     ASSERT_TRUE(write_cache_file(loader, "Cache/A/B.tmTheme.cache", cache_tag_value_tree,
-                                 static_cast<uint64_t>(info.size), static_cast<uint64_t>(info.last_write_time),
-                                 other.data(), other.size()));
+                                 static_cast<uint64_t>(info.size),
+                                 static_cast<uint64_t>(info.last_write_time), other.data(), other.size()));
     rescan_all();
     EXPECT_EQ(read_name(true), "cached");
     EXPECT_EQ(read_name(false), "first");
