@@ -219,9 +219,11 @@ CompiledLexerContext* new_context(CompiledLexer& lexer) {
 
 } // namespace
 
-bool is_generated_context_name(std::string_view name) {
-    if (name.find("#anon_") != std::string_view::npos)
-        return true;
+bool is_anonymous_context_name(std::string_view name) {
+    return name.find("#anon_") != std::string_view::npos;
+}
+
+bool is_prototype_copy_name(std::string_view name) {
     const size_t colons = name.find("::");
     if (colons == std::string_view::npos)
         return false;
@@ -229,6 +231,14 @@ bool is_generated_context_name(std::string_view name) {
         return true;
     const size_t hash = name.find('#');
     return hash != std::string_view::npos && colons == hash + 33;
+}
+
+bool is_imported_context_name(std::string_view name) {
+    return name.starts_with("Packages/") && name.find('#') != std::string_view::npos;
+}
+
+bool is_generated_context_name(std::string_view name) {
+    return is_anonymous_context_name(name) || is_prototype_copy_name(name) || is_imported_context_name(name);
 }
 
 bool has_back_reference(substring pattern) {
@@ -287,7 +297,7 @@ void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& specs
         spec.index = context->index;
         const std::string name = spec.name.to_string();
         lexer.plain_names[name].emplace_back(context->index, spec.value);
-        if (!is_generated_context_name(name))
+        if (!is_anonymous_context_name(name) && !is_prototype_copy_name(name))
             lexer.context_names[prefix + name] = context->index;
     }
     for (size_t i = 0; i < specs.size(); ++i)

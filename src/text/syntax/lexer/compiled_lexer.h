@@ -236,7 +236,12 @@ target_scopes apply_target_scopes(scope_name_table& paths, const scope_name* pat
                                   uint8_t clear_scopes, const scope_name* target_meta, uint8_t remainder = 0);
 // The path of a scope text: each scope followed by one blank; null for an empty text.
 const scope_name* intern_scope_path(scope_name_table& paths, substring text);
-// Whether a context name was made by the compiler of definitions ("#anon_", with_prototype copies).
+// Context names the definition file did not write. Anonymous contexts ("#anon_") and
+// with_prototype copies (a 32-digit hash, then "::") are never registered by name; contexts
+// imported from another file ("Packages/...#name") are, but are dropped when nothing pushes them.
+bool is_anonymous_context_name(std::string_view name);
+bool is_prototype_copy_name(std::string_view name);
+bool is_imported_context_name(std::string_view name);
 bool is_generated_context_name(std::string_view name);
 // A backslash and a digit not escaped by a backslash before it.
 bool has_back_reference(substring pattern);
