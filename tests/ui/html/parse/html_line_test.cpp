@@ -32,7 +32,10 @@ struct line_case {
 
 TEST(html_line, segment_table) {
     const line_case cases[] = {
-        {"four segments", "first <b>bold</b> mid <code>a  b</code>", "[first |0][bold|1][ mid |0][a  b|4]", {}},
+        {"four segments",
+         "first <b>bold</b> mid <code>a  b</code>",
+         "[first |0][bold|1][ mid |0][a  b|4]",
+         {}},
         {"link with href", "see <a href=\"velv://x\">here</a>", "[see |0][here|16|velv://x]", {}},
         {"link without href", "<a>here</a>", "[here|16]", {}},
         {"href joined around a reference", "<a href=\"a&amp;b\">x</a>", "[x|16|a&b]", {}},
@@ -51,7 +54,10 @@ TEST(html_line, segment_table) {
         {"monospace keeps its spaces", "<tt>  x  </tt>", "[  x  |4]", {}},
         {"line feed is kept", "a\nb", "[a\nb|0]", {}},
         {"unknown reference stays as written", "a &nosuch; b", "[a |0][&nosuch;|0][ b|0]", {}},
-        {"error logs and stops", "kept < lost <b>x</b>", "[kept|0]", {"Parse Error:  lost <b>x</b> code: Unexpected character"}},
+        {"error logs and stops",
+         "kept < lost <b>x</b>",
+         "[kept|0]",
+         {"Parse Error:  lost <b>x</b> code: Unexpected character"}},
         {"later errors still logged",
          "a < b < c",
          "[a|0]",
