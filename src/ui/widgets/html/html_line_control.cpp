@@ -175,7 +175,8 @@ void html_line_control::set_monospace_background_color(rgba8 color) {
     const bool had = monospace_background_color_.value != 0;
     if (!repaint_if_changed(*this, monospace_background_color_, color))
         return;
-    const bool has_monospace = std::any_of(segments_.segments.begin(), segments_.segments.end(), is_monospace);
+    const bool has_monospace =
+        std::any_of(segments_.segments.begin(), segments_.segments.end(), is_monospace);
     if (had != (color.value != 0) && has_monospace) {
         mark_not_laid_out();
         if (parent())
@@ -289,7 +290,8 @@ measure_result html_line_control::measure(vec2 available) {
 
 void html_line_control::draw(px_render_context& context, rect clip) {
     draw_segments(context, clip, with_opacity(fg_, opacity_), with_opacity(link_color_, opacity_),
-                  with_opacity(monospace_color_, opacity_), with_opacity(monospace_background_color_, opacity_));
+                  with_opacity(monospace_color_, opacity_),
+                  with_opacity(monospace_background_color_, opacity_));
 }
 
 void html_line_control::draw_segments(px_render_context& context, rect clip, rgba8 text, rgba8 link,
@@ -342,9 +344,9 @@ void html_line_control::draw_segments(px_render_context& context, rect clip, rgb
         const line_segment& segment = segments_.segments[i];
         const segment_position& at = positions_[i];
         text_run_style style;
-        style.color = (segment.flags & line_link)                      ? link
+        style.color = (segment.flags & line_link)                     ? link
                       : is_monospace(segment) && monospace.value != 0 ? monospace
-                                                                       : text;
+                                                                      : text;
         if (at.x1 > w) {
             // The fade range is relative to the run's own origin.
             style.clip = true;

@@ -3,15 +3,13 @@
 // links through the menu delegate and the desktop opener.
 #include "platform/font/font_measure.h"
 #include "platform/window/command_string.h"
-#include "render/text/font_glyph_cache.h"
 #include "render/support/recording_render_context.h"
+#include "render/text/font_glyph_cache.h"
 #include "ui/widgets/html/html_control_support.h"
 #include "ui/widgets/html/html_line_control.h"
 #include "ui/widgets/support/widget_test_support.h"
 
 #include <gtest/gtest.h>
-
-
 
 namespace {
 
@@ -49,7 +47,8 @@ public:
         recording_render_context::draw_line(p0, p1, style);
     }
     void draw_glyphs(px_font*, vec2, rgba8, const fx_layout*, bool) override { ++plain_runs; }
-    void draw_glyphs_faded(px_font*, vec2 origin, rgba8, const fx_layout*, bool, float start, float end) override {
+    void draw_glyphs_faded(px_font*, vec2 origin, rgba8, const fx_layout*, bool, float start,
+                           float end) override {
         fades.push_back({origin, start, end});
     }
 };
@@ -126,10 +125,11 @@ TEST_F(html_line_control_test, monospace_size_matches_the_regular_ascent_and_the
         line->monospace_font().set_face("DejaVu Serif");
         EXPECT_EQ(line->monospace_font().face(), "DejaVu Sans Mono");
         const html_line_metrics m = line->line_metrics();
-        EXPECT_EQ(m.baseline, std::max(m.regular_y + line->regular_font().ascent(),
-                                       m.monospace_y + double(font_ascent_descent(
-                                                           line->segment_font(line_monospace).font())
-                                                                                .ascent)));
+        EXPECT_EQ(
+            m.baseline,
+            std::max(m.regular_y + line->regular_font().ascent(),
+                     m.monospace_y +
+                         double(font_ascent_descent(line->segment_font(line_monospace).font()).ascent)));
     }
 }
 
@@ -220,8 +220,9 @@ TEST_F(html_line_control_test, opacity_scales_every_colour) {
 class html_line_links : public html_control_test {
 protected:
     SP<html_line_control> open_line() {
-        SP<html_line_control> c = make_line("go <a href=\"velv:say hello\">cmd</a> <a href=\"https://example.com/a "
-                                            "b\">web</a> <a href=\"file:///etc/passwd\">file</a> plain");
+        SP<html_line_control> c =
+            make_line("go <a href=\"velv:say hello\">cmd</a> <a href=\"https://example.com/a "
+                      "b\">web</a> <a href=\"file:///etc/passwd\">file</a> plain");
         window_ = open(c.get(), 800, 40);
         c->measure({0, 0});
         return c;
