@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -176,6 +177,47 @@ TEST(parallel_for, visits_every_element_exactly_once) {
         auto body = [&](size_t i) { ++visits[i]; };
         parallel_for(scheduler, size_t{0}, count, body);
         EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), static_cast<long>(count)) << count;
+    }
+}
+
+// An index that remembers where the task it belongs to starts: splitting makes a new start, stepping
+// keeps it, so the body learns how the loop cut the range into tasks.
+struct chunk_iterator {
+    int64_t index = 0;
+    int64_t chunk_start = 0;
+
+    chunk_iterator operator+(int64_t n) const { return {index + n, index + n}; }
+    chunk_iterator& operator++() {
+        ++index;
+        return *this;
+    }
+    int64_t operator-(const chunk_iterator& other) const { return index - other.index; }
+    bool operator!=(const chunk_iterator& other) const { return index != other.index; }
+};
+
+TEST(parallel_for, ranges_split_in_halves_down_to_64_elements) {
+    task_scheduler& scheduler = global_task_scheduler();
+    struct split_case {
+        int64_t count;
+        // Start and size of each task's piece, by start.
+        std::map<int64_t, int64_t> chunks;
+    };
+    const split_case cases[] = {
+        {0, {}},
+        {1, {{0, 1}}},
+        {64, {{0, 64}}},
+        {65, {{0, 32}, {32, 33}}},
+        {129, {{0, 64}, {64, 32}, {96, 33}}},
+        {256, {{0, 64}, {64, 64}, {128, 64}, {192, 64}}},
+    };
+    for (const split_case& c : cases) {
+        std::vector<int64_t> chunk_of(static_cast<size_t>(c.count), -1);
+        auto body = [&](chunk_iterator it) { chunk_of[static_cast<size_t>(it.index)] = it.chunk_start; };
+        parallel_for(scheduler, chunk_iterator{0, 0}, chunk_iterator{c.count, c.count}, body);
+        std::map<int64_t, int64_t> chunks;
+        for (const int64_t start : chunk_of)
+            ++chunks[start];
+        EXPECT_EQ(chunks, c.chunks) << c.count;
     }
 }
 

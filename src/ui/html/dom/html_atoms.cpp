@@ -47,4 +47,10 @@ void insert_predefined_atoms(atom_table& table) {
         table.insert(a);
 }
 
+bool is_void_element(const atom* tag) {
+    const html_atoms& n = predefined_atoms();
+    return tag == n.br || tag == n.hr || tag == n.img || tag == n.input || tag == n.link || tag == n.meta ||
+           tag == n.wbr;
+}
+
 } // namespace zarirevu

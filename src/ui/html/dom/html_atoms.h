@@ -42,5 +42,7 @@ struct html_atoms {
 const html_atoms& predefined_atoms();
 // The 20 element atoms, then the 7 attribute atoms.
 void insert_predefined_atoms(atom_table& table);
+// br, hr, img, input, link, meta and wbr: elements that never hold content or take an end tag.
+bool is_void_element(const atom* tag);
 
 } // namespace zarirevu

@@ -19,12 +19,6 @@ bool is_whitespace_only(substring text) {
     return true;
 }
 
-bool is_void_tag(const atom* tag) {
-    const html_atoms& n = predefined_atoms();
-    return tag == n.br || tag == n.hr || tag == n.img || tag == n.input || tag == n.link || tag == n.meta ||
-           tag == n.wbr;
-}
-
 } // namespace
 
 memory_arena& html_tree_builder::reference_arena() {
@@ -99,7 +93,7 @@ void html_tree_builder::on_start_tag(substring name) {
                 phase_ = 2;
         }
     }
-    const bool is_void = is_void_tag(tag);
+    const bool is_void = is_void_element(tag);
     ++depth_;
     if (depth_ < max_depth) {
         auto element = std::make_unique<element_node>(tag);

@@ -2,11 +2,10 @@
 // the link cursor and its scroll-target answers.
 #include "ui/widgets/html/html_control.h"
 
+#include "ui/widgets/html/html_link.h"
+
 #include "core/base/color.h"
 #include "platform/px_event.h"
-#include "platform/px_menu.h"
-#include "platform/px_shell.h"
-#include "platform/window/command_string.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/tree/window.h"
@@ -30,10 +29,6 @@ property_table make_html_properties() {
         table, "background_modifier", [](const html_control& c) { return c.background_modifier(); },
         [](html_control& c, color_modifier m) { c.set_background_modifier(m); }, color_modifier{});
     return table;
-}
-
-bool starts_with(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
 }
 
 } // namespace
@@ -201,21 +196,7 @@ void html_control::preload_images() {
 }
 
 void html_control::run_link(const std::string& target, const px_event_t& event) {
-    px_menu_delegate* delegate = px_default_menu_delegate();
-    px_window_t* native = window() ? window()->native_window() : nullptr;
-    // Command links run only from documents the host wrote: outside text must not reach commands.
-    if (document_is_own_ && starts_with(target, "velv:") && delegate && native) {
-        std::string command = target.substr(5);
-        if (command.find(' ') != std::string::npos)
-            command = make_event_args(substring(command), event.button.position, event.button.modifiers);
-        delegate->run(command.c_str(), native, nullptr, false, false);
-    }
-    if (on_link) {
-        on_link(substring(target));
-        return;
-    }
-    if (starts_with(target, "http://") || starts_with(target, "https://"))
-        px_shell_open(target);
+    follow_html_link(*this, target, event, document_is_own_, on_link);
 }
 
 bool html_control::handle_event(const px_event_t& event) {

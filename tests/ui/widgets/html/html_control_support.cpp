@@ -3,6 +3,14 @@
 
 #include "core/codec/base64.h"
 #include "render/texture/texture_cache.h"
+#include "support/temp_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 std::string data_url(const std::string& media_type, const std::string& bytes) {
     std::string encoded(base64_encoded_size(bytes.size()), '\0');
@@ -33,4 +41,25 @@ void load_broken_image() {
     test_support::recording_render_context context;
     asking->draw(context, {0, 0, 40, 40});
     reader.run();
+}
+
+std::string run_with_fake_opener(const std::function<void()>& action) {
+    test_support::temp_dir dir;
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    test_support::write_file(dir / "bin/xdg-open",
+                             "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$RECORD\"\n");
+    chmod((dir / "bin/xdg-open").c_str(), 0755);
+    setenv("PATH", (dir.path() + "/bin:" + saved_path).c_str(), 1);
+    setenv("RECORD", (dir / "record.txt").c_str(), 1);
+    action();
+    std::string record;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (record.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (access((dir / "record.txt").c_str(), F_OK) == 0)
+            record = test_support::read_file(dir / "record.txt");
+    }
+    setenv("PATH", saved_path.c_str(), 1);
+    unsetenv("RECORD");
+    return record;
 }

@@ -9,6 +9,7 @@
 #include "ui/widgets/html/html_control.h"
 #include "ui/window/support/window_test_support.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ std::string data_url(const std::string& media_type, const std::string& bytes);
 // The texture cache reads "res://" URLs from the source tree's res folder through a stepping reader;
 // answers it so that a test can decide when reads finish.
 test_support::stepping_reader& resource_reader();
+
+// Runs the action with a fake desktop opener first on PATH and answers what it was given: one line
+// "<argument count>|<first argument>" per call, empty when nothing came within 10 s.
+std::string run_with_fake_opener(const std::function<void()>& action);
 
 // Asks for the broken-image picture and finishes its read, so pixel tests see it.
 void load_broken_image();

@@ -6,16 +6,9 @@
 #include "platform/window/command_string.h"
 #include "platform/window/pixel_snap.h"
 #include "render/texture/texture_cache.h"
-#include "support/temp_dir.h"
 #include "ui/widgets/support/widget_test_support.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -209,26 +202,11 @@ TEST_F(html_control_behaviour, clicks_outside_links_are_consumed_and_other_butto
 }
 
 TEST_F(html_control_behaviour, web_links_reach_the_desktop_opener_as_one_argument) {
-    test_support::temp_dir dir;
-    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    test_support::write_file(dir / "bin/xdg-open",
-                             "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$RECORD\"\n");
-    chmod((dir / "bin/xdg-open").c_str(), 0755);
-    setenv("PATH", (dir.path() + "/bin:" + saved_path).c_str(), 1);
-    setenv("RECORD", (dir / "record.txt").c_str(), 1);
-
-    const SP<html_control> c = open_links(true);
-    ASSERT_NE(window_, nullptr);
-    EXPECT_TRUE(click(*c, point_of(*c, "web")));
-    std::string record;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (record.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (access((dir / "record.txt").c_str(), F_OK) == 0)
-            record = test_support::read_file(dir / "record.txt");
-    }
-    setenv("PATH", saved_path.c_str(), 1);
-    unsetenv("RECORD");
+    const std::string record = run_with_fake_opener([&] {
+        const SP<html_control> c = open_links(true);
+        ASSERT_NE(window_, nullptr);
+        EXPECT_TRUE(click(*c, point_of(*c, "web")));
+    });
     EXPECT_EQ(record, "1|https://example.com/a b\n");
     EXPECT_TRUE(delegate.runs.empty());
 }
