@@ -13,8 +13,12 @@ enum class adjust_op : uint8_t { none = 0, set = 1, add = 2, subtract = 3, multi
 enum class underline_kind : uint8_t { none = 0, underline = 1, squiggly = 2, stippled = 3 };
 
 // A colour whose four components are all 0 counts as not set.
-inline bool color_is_set(color c) { return c.r != 0 || c.g != 0 || c.b != 0 || c.a != 0; }
-inline bool same_color(color x, color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+inline bool color_is_set(color c) {
+    return c.r != 0 || c.g != 0 || c.b != 0 || c.a != 0;
+}
+inline bool same_color(color x, color y) {
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
 
 // 256 packed colours spread over a rule's list of foregrounds; never changed once built.
 class foreground_palette : public ref_counted {

@@ -54,7 +54,8 @@ color adjust_color(color c, bool lightness, adjust_op op, float amount) {
 
 namespace {
 
-SP<foreground_palette> adjust_palette(const foreground_palette& from, bool lightness, adjust_op op, float amount) {
+SP<foreground_palette> adjust_palette(const foreground_palette& from, bool lightness, adjust_op op,
+                                      float amount) {
     SP<foreground_palette> out = make_sp<foreground_palette>();
     for (size_t i = 0; i < 256; ++i)
         out->entries[i] = adjust_color(color::from_rgba8(from.entries[i]), lightness, op, amount).to_rgba8();
@@ -90,7 +91,9 @@ void SelectorStyler::add_rule(substring selector, const rule_style& style) {
     rule_styles.push_back(style);
 }
 
-const scope_style* SelectorStyler::resolve(const scope_name* scope) { return resolve(scope->text()); }
+const scope_style* SelectorStyler::resolve(const scope_name* scope) {
+    return resolve(scope->text());
+}
 
 const scope_style* SelectorStyler::resolve(substring path) {
     ++resolve_count_;
