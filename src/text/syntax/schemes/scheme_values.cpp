@@ -40,7 +40,8 @@ void read_foreground_adjust(const std::string& text, rule_style& out) {
             continue;
         adjust_op op = adjust_op::set;
         if (argument.size() == 2) {
-            const substring word = argument[0].kind == css_value_kind::keyword ? argument[0].text : substring();
+            const substring word =
+                argument[0].kind == css_value_kind::keyword ? argument[0].text : substring();
             if (word == substring("+"))
                 op = adjust_op::add;
             else if (word == substring("-"))
@@ -62,29 +63,31 @@ void read_font_style(const std::string& text, rule_style& out) {
     out.font_style_set = 1;
     if (text == "reset")
         return;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t space = text.find(' ', at);
-        if (space == std::string::npos)
-            space = text.size();
-        const std::string_view word(text.data() + at, space - at);
-        if (word == "bold")
-            out.bold = 1;
-        else if (word == "italic")
-            out.italic = 1;
-        else if (word == "glow")
-            out.glow = 1;
-        else if (word == "underline")
-            out.underline = underline_kind::underline;
-        else if (word == "squiggly_underline")
-            out.underline = underline_kind::squiggly;
-        else if (word == "stippled_underline")
-            out.underline = underline_kind::stippled;
-        at = space + 1;
-    }
+    for_each_space_word(text, [&](std::string_view word) {
+        apply_font_word(word, out.bold, out.italic, out.glow, out.underline);
+    });
 }
 
 } // namespace
+
+bool apply_font_word(std::string_view word, uint8_t& bold, uint8_t& italic, uint8_t& glow,
+                     underline_kind& underline) {
+    if (word == "bold")
+        bold = 1;
+    else if (word == "italic")
+        italic = 1;
+    else if (word == "glow")
+        glow = 1;
+    else if (word == "underline")
+        underline = underline_kind::underline;
+    else if (word == "squiggly_underline")
+        underline = underline_kind::squiggly;
+    else if (word == "stippled_underline")
+        underline = underline_kind::stippled;
+    else
+        return false;
+    return true;
+}
 
 bool scheme_variables::add(const std::string& name, const std::string& text) {
     const std::string& own_text = texts_.emplace_back(text);
@@ -94,7 +97,8 @@ bool scheme_variables::add(const std::string& name, const std::string& text) {
         return false;
     }
     const std::string& own_name = texts_.emplace_back(name);
-    const css_declaration& declaration = declarations_.emplace_back(css_declaration{substring(own_name), std::move(values)});
+    const css_declaration& declaration =
+        declarations_.emplace_back(css_declaration{substring(own_name), std::move(values)});
     table_.insert(substring(own_name), &declaration);
     return true;
 }
@@ -122,7 +126,8 @@ void set_scheme_color(const scheme_value& value, const scheme_variables& variabl
         target = color::from_rgba8(packed);
 }
 
-bool set_scheme_color_over(const scheme_value& value, color base, const scheme_variables& variables, color& target) {
+bool set_scheme_color_over(const scheme_value& value, color base, const scheme_variables& variables,
+                           color& target) {
     const rgba8 packed = parse_scheme_color(value, variables);
     if (packed == no_scheme_color) {
         target = base;
@@ -161,7 +166,8 @@ SP<foreground_palette> build_foreground_palette(const std::vector<color>& colors
         const float t = std::clamp((g - float(j - 1) * f) / f, 0.0f, 1.0f);
         const color& x = hsl[j - 1];
         const color& y = hsl[j];
-        color mixed{(1 - t) * x.r + t * y.r, (1 - t) * x.g + t * y.g, (1 - t) * x.b + t * y.b, (1 - t) * x.a + t * y.a};
+        color mixed{(1 - t) * x.r + t * y.r, (1 - t) * x.g + t * y.g, (1 - t) * x.b + t * y.b,
+                    (1 - t) * x.a + t * y.a};
         palette->entries[i] = hsl_to_color(mixed).to_rgba8();
     }
     return palette;

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One setting as written; line and column count from 0, -1 when unknown.
@@ -45,7 +47,8 @@ rgba8 parse_scheme_color(const scheme_value& value, const scheme_variables& vari
 // Target unchanged when the value gives no colour.
 void set_scheme_color(const scheme_value& value, const scheme_variables& variables, color& target);
 // No colour: target = base and false; else the colour laid over base and true.
-bool set_scheme_color_over(const scheme_value& value, color base, const scheme_variables& variables, color& target);
+bool set_scheme_color_over(const scheme_value& value, color base, const scheme_variables& variables,
+                           color& target);
 // rgb = a·c + (1 − a)·base with a the colour's alpha; the result is opaque.
 color blend_over_opaque(color c, color base);
 // The colour of a "var(<name>)" text, all zero when it gives none.
@@ -54,6 +57,22 @@ color resolve_scheme_variable(const scheme_variables& variables, const std::stri
 // 256 colours spread evenly over the list, interpolated in hue, saturation, lightness and alpha;
 // the first entry is the first colour and the last entry the last colour. At least two colours.
 SP<foreground_palette> build_foreground_palette(const std::vector<color>& colors);
+
+// Calls f with each word of the text split at single spaces, empty words included.
+template <class F>
+void for_each_space_word(const std::string& text, F&& f) {
+    for (size_t at = 0; at <= text.size();) {
+        size_t space = text.find(' ', at);
+        if (space == std::string::npos)
+            space = text.size();
+        f(std::string_view(text.data() + at, space - at));
+        at = space + 1;
+    }
+}
+
+// bold, italic, glow and the three underline words; false for any other word.
+bool apply_font_word(std::string_view word, uint8_t& bold, uint8_t& italic, uint8_t& glow,
+                     underline_kind& underline);
 
 // An empty text means not given.
 struct scheme_rule {
@@ -66,5 +85,13 @@ struct scheme_rule {
     scheme_value font_style;
 
     // Fills a zeroed style.
-    void resolve(const scheme_variables& variables, bool implicit_selection_foreground, rule_style& out) const;
+    void resolve(const scheme_variables& variables, bool implicit_selection_foreground,
+                 rule_style& out) const;
+};
+
+// Every file of a scheme merged: later files overwrite globals and variables, and append rules.
+struct scheme_document {
+    std::map<std::string, scheme_value> globals;
+    std::map<std::string, scheme_value> variables;
+    std::vector<scheme_rule> rules;
 };

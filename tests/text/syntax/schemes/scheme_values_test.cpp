@@ -17,9 +17,13 @@ struct collected_log : log_listener {
     std::vector<std::string> lines;
 };
 
-scheme_value text(const std::string& t) { return scheme_value{t, "Packages/A/Mono.velvane-color-scheme", 2, 9}; }
+scheme_value text(const std::string& t) {
+    return scheme_value{t, "Packages/A/Mono.velvane-color-scheme", 2, 9};
+}
 
-rgba8 packed(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return rgba8{r | g << 8 | b << 16 | a << 24}; }
+rgba8 packed(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
+    return rgba8{r | g << 8 | b << 16 | a << 24};
+}
 
 rule_style resolve(const scheme_rule& rule, const scheme_variables& variables, bool implicit = false) {
     rule_style out;
@@ -27,7 +31,9 @@ rule_style resolve(const scheme_rule& rule, const scheme_variables& variables, b
     return out;
 }
 
-float hue_of(rgba8 c) { return color_to_hsl(color::from_rgba8(c)).r; }
+float hue_of(rgba8 c) {
+    return color_to_hsl(color::from_rgba8(c)).r;
+}
 
 } // namespace
 
@@ -68,7 +74,8 @@ TEST(scheme_values, bad_colours_are_logged_with_their_position) {
     parse_scheme_color(text("var(nowhere)"), variables);
     parse_scheme_color(scheme_value{"#zz", "Packages/B/Old.tmTheme", -1, -1}, variables);
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0], "Unable to parse color value var(nowhere) at Packages/A/Mono.velvane-color-scheme:3:10");
+    EXPECT_EQ(log.lines[0],
+              "Unable to parse color value var(nowhere) at Packages/A/Mono.velvane-color-scheme:3:10");
     EXPECT_EQ(log.lines[1], "Unable to parse color value #zz at Packages/B/Old.tmTheme:unknown");
 }
 
@@ -116,7 +123,8 @@ TEST(scheme_values, palette_spreads_the_list_in_hsl) {
     EXPECT_NEAR(hue_of(style.palette->entries[128]), 1 / 3.0, 0.01);
     EXPECT_EQ(style.palette->entries[255], packed(0, 0, 255));
     for (int i = 1; i < 256; ++i)
-        EXPECT_LT(std::abs(hue_of(style.palette->entries[i]) - hue_of(style.palette->entries[i - 1])), 0.02) << i;
+        EXPECT_LT(std::abs(hue_of(style.palette->entries[i]) - hue_of(style.palette->entries[i - 1])), 0.02)
+            << i;
 
     scheme_rule one;
     one.foreground_list = {text("#ff0000")};
