@@ -19,7 +19,8 @@ const char* const default_popup_css =
 const char* const default_phantom_css =
     "html { background-color: #00000000; color: var(--foreground); } a { color: var(--bluish); } "
     ".error, .deleted { background-color: color(var(--redish) blend(var(--background) 30%)); color: "
-    "var(--foreground); } .warning, .modified { background-color: color(var(--orangish) blend(var(--background) "
+    "var(--foreground); } .warning, .modified { background-color: color(var(--orangish) "
+    "blend(var(--background) "
     "30%)); color: var(--foreground); } .success, .inserted { background-color: color(var(--greenish) "
     "blend(var(--background) 30%)); color: var(--foreground); }";
 const char* const default_sheet_css =
@@ -100,8 +101,8 @@ std::string hex(color c) {
 std::string css_variable_block(const scheme_globals& g) {
     std::string out = "html { --background: " + hex(g.background) + "; --foreground: " + hex(g.foreground) +
                       "; --accent: " + hex(g.accent) + "; ";
-    const color* named[] = {&g.redish, &g.orangish, &g.yellowish, &g.greenish,
-                            &g.cyanish, &g.bluish,  &g.purplish,  &g.pinkish};
+    const color* named[] = {&g.redish,  &g.orangish, &g.yellowish, &g.greenish,
+                            &g.cyanish, &g.bluish,   &g.purplish,  &g.pinkish};
     for (size_t i = 0; i < 8; ++i)
         out += std::string("--") + named_colour_names[i] + ": " + hex(*named[i]) + "; ";
     return out + "} ";
@@ -174,13 +175,15 @@ void read_highlight_options(const std::string& name, const scheme_document& docu
     bool colours_text = false;
     for_each_space_word(options->text, [&](std::string_view word) {
         apply_font_word(word, style.bold, style.italic, style.glow, style.underline);
-        colours_text = colours_text || word == "foreground" || word == "bold" || word == "italic" || word == "glow";
+        colours_text =
+            colours_text || word == "foreground" || word == "bold" || word == "italic" || word == "glow";
     });
     if (colours_text)
         style.foreground = style.base_foreground;
 }
 
-void apply_scheme_globals(SelectorStyler& styler, const scheme_document& document, const scheme_variables& variables) {
+void apply_scheme_globals(SelectorStyler& styler, const scheme_document& document,
+                          const scheme_variables& variables) {
     scheme_globals& g = styler.globals;
     globals_reader read(document, variables);
 

@@ -8,7 +8,8 @@
 #include <string>
 
 // Called once the scheme's rules are added; the first four rules must be the diff placeholders.
-void apply_scheme_globals(SelectorStyler& styler, const scheme_document& document, const scheme_variables& variables);
+void apply_scheme_globals(SelectorStyler& styler, const scheme_document& document,
+                          const scheme_variables& variables);
 
 // name + "_foreground" into the style's base foreground, name + "_options" into its font style.
 void read_highlight_options(const std::string& name, const scheme_document& document,

@@ -18,5 +18,6 @@ scheme_globals::scheme_globals() {
 }
 
 std::array<color*, 8> named_colours(scheme_globals& g) {
-    return {&g.redish, &g.orangish, &g.yellowish, &g.greenish, &g.cyanish, &g.bluish, &g.purplish, &g.pinkish};
+    return {&g.redish,  &g.orangish, &g.yellowish, &g.greenish,
+            &g.cyanish, &g.bluish,   &g.purplish,  &g.pinkish};
 }

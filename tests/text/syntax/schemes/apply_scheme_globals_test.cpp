@@ -82,7 +82,8 @@ TEST(scheme_globals, globals_table) {
              EXPECT_EQ(g.appearance, "light");
              EXPECT_EQ(g.popup_css.find(default_popup_tail), g.popup_css.find("} ") + 2);
              EXPECT_NE(g.phantom_css.find("background-color: #00000000"), std::string::npos);
-             EXPECT_NE(g.sheet_css.find("html { background-color: color(var(--background)); "), std::string::npos);
+             EXPECT_NE(g.sheet_css.find("html { background-color: color(var(--background)); "),
+                       std::string::npos);
          }},
         {"half-transparent black background",
          {{"background", "#00000080"}},
@@ -93,7 +94,9 @@ TEST(scheme_globals, globals_table) {
              EXPECT_EQ(g.shadow_width, 8);
              EXPECT_EQ(g.appearance, "dark");
          }},
-        {"light background", {{"background", "#eeeeee"}}, [](const loaded& l) { EXPECT_EQ(l.styler->globals.shadow_width, 5); }},
+        {"light background",
+         {{"background", "#eeeeee"}},
+         [](const loaded& l) { EXPECT_EQ(l.styler->globals.shadow_width, 5); }},
         {"selection on white",
          {{"background", "#ffffff"}, {"selection", "#3366cc"}},
          [](const loaded& l) {
@@ -110,7 +113,9 @@ TEST(scheme_globals, globals_table) {
              EXPECT_EQ(l.styler->globals.block_caret_corner_style, corner_style::square);
          }},
         {"radius clamps, zero squares",
-         {{"block_caret_corner_radius", "25"}, {"selection_corner_radius", "0"}, {"selection_corner_style", "cut"}},
+         {{"block_caret_corner_radius", "25"},
+          {"selection_corner_radius", "0"},
+          {"selection_corner_style", "cut"}},
          [](const loaded& l) {
              EXPECT_EQ(l.styler->globals.block_caret_corner_radius, 10);
              EXPECT_EQ(l.styler->globals.block_caret_corner_style, corner_style::round);
@@ -123,14 +128,20 @@ TEST(scheme_globals, globals_table) {
              EXPECT_EQ(l.styler->globals.selection_corner_radius, 3);
              EXPECT_EQ(l.styler->globals.selection_corner_style, corner_style::round);
          }},
-        {"border width clamps", {{"selection_border_width", "9"}}, [](const loaded& l) { EXPECT_EQ(l.styler->globals.selection_border_width, 4); }},
-        {"negative border width ignored", {{"selection_border_width", "-1"}}, [](const loaded& l) { EXPECT_EQ(l.styler->globals.selection_border_width, 1); }},
-        {"diff width out of range", {{"line_diff_width", "0"}, {"shadow_width", "-4"}},
+        {"border width clamps",
+         {{"selection_border_width", "9"}},
+         [](const loaded& l) { EXPECT_EQ(l.styler->globals.selection_border_width, 4); }},
+        {"negative border width ignored",
+         {{"selection_border_width", "-1"}},
+         [](const loaded& l) { EXPECT_EQ(l.styler->globals.selection_border_width, 1); }},
+        {"diff width out of range",
+         {{"line_diff_width", "0"}, {"shadow_width", "-4"}},
          [](const loaded& l) {
              EXPECT_EQ(l.styler->globals.line_diff_width, 3);
              EXPECT_EQ(l.styler->globals.shadow_width, 8);
          }},
-        {"diff width taken", {{"line_diff_width", "8"}, {"shadow_width", "40"}},
+        {"diff width taken",
+         {{"line_diff_width", "8"}, {"shadow_width", "40"}},
          [](const loaded& l) {
              EXPECT_EQ(l.styler->globals.line_diff_width, 8);
              EXPECT_EQ(l.styler->globals.shadow_width, 40);
@@ -148,11 +159,14 @@ TEST(scheme_globals, globals_table) {
              expect_color(g.minimap_border, color{1, 0.5f, 0.5f, 1}, "minimap border");
              expect_color(g.highlight_style.background, color{1, 0.25f, 0.25f, 1}, "highlight");
              expect_color(g.find_area_style.foreground, color{1, 0.25f, 0.25f, 0.3f}, "find area");
-             expect_color(g.brackets_style.base_foreground, color{1, 0.35f, 0.35f, 1}, "brackets underline colour");
+             expect_color(g.brackets_style.base_foreground, color{1, 0.35f, 0.35f, 1},
+                          "brackets underline colour");
          }},
         {"unreadable laid-over colour gives the background",
          {{"background", "#102030"}, {"misspelling", "nonsense"}},
-         [](const loaded& l) { expect_color(l.styler->globals.misspelling, l.styler->globals.background, "misspelling"); }},
+         [](const loaded& l) {
+             expect_color(l.styler->globals.misspelling, l.styler->globals.background, "misspelling");
+         }},
         {"brackets options with underline only",
          {{"brackets_options", "underline"}, {"brackets_foreground", "#00ff00"}},
          [](const loaded& l) {
@@ -162,7 +176,9 @@ TEST(scheme_globals, globals_table) {
              EXPECT_EQ(s.underline, underline_kind::underline);
          }},
         {"brackets options bold and underline; tags stippled",
-         {{"brackets_options", "bold underline"}, {"brackets_foreground", "#00ff00"}, {"tags_options", "glow"}},
+         {{"brackets_options", "bold underline"},
+          {"brackets_foreground", "#00ff00"},
+          {"tags_options", "glow"}},
          [](const loaded& l) {
              const scheme_globals& g = l.styler->globals;
              expect_color(g.brackets_style.foreground, color{0, 1, 0, 1}, "foreground takes the base");
@@ -207,7 +223,8 @@ TEST(scheme_globals, diff_placeholders_follow_the_background) {
         const bool dark = background[1] == '2';
         const std::vector<rule_style>& rules = l.styler->rule_styles;
         expect_color(rules[0].background, with_alpha_for_test(l.styler->globals.redish, 0.15f), "deleted");
-        expect_color(rules[3].background, with_alpha_for_test(l.styler->globals.greenish, 0.3f), "inserted char");
+        expect_color(rules[3].background, with_alpha_for_test(l.styler->globals.greenish, 0.3f),
+                     "inserted char");
         EXPECT_EQ(rules[1].lightness_op, dark ? adjust_op::add : adjust_op::subtract);
         EXPECT_FLOAT_EQ(rules[1].lightness_amount, dark ? 0.1f : 0.3f);
         EXPECT_FLOAT_EQ(rules[2].lightness_amount, dark ? 0.05f : 0.2f);
@@ -228,7 +245,13 @@ TEST(scheme_globals, region_rules_except_the_scheme_own) {
 
 TEST(scheme_globals, integers) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"12", 12},   {"  -3x", -3}, {"+7", 7}, {"abc", 0}, {"", 0}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+        {"12", 12},
+        {"  -3x", -3},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parse_scheme_integer(text), expected) << text;
