@@ -21,11 +21,8 @@ css_value_list parse_components(substring text) {
 
 void log_bad_color(const scheme_value& value) {
     log_stream log;
-    log << "Unable to parse color value " << value.text << " at " << value.file << ":";
-    if (value.line >= 0)
-        log << (value.line + 1) << ":" << (value.column + 1);
-    else
-        log << "unknown";
+    log << "Unable to parse color value " << value.text << " at ";
+    write_scheme_position(log, value);
 }
 
 // Reads s(), saturation(), l() and lightness() components; anything else is ignored.
@@ -69,6 +66,14 @@ void read_font_style(const std::string& text, rule_style& out) {
 }
 
 } // namespace
+
+void write_scheme_position(log_stream& log, const scheme_value& value) {
+    log << value.file << ":";
+    if (value.line >= 0)
+        log << (value.line + 1) << ":" << (value.column + 1);
+    else
+        log << "unknown";
+}
 
 bool apply_font_word(std::string_view word, uint8_t& bold, uint8_t& italic, uint8_t& glow,
                      underline_kind& underline) {

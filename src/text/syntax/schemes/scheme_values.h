@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+class log_stream;
+
 // One setting as written; line and column count from 0, -1 when unknown.
 struct scheme_value {
     std::string text;
@@ -41,6 +43,9 @@ private:
 
 // Magenta with alpha 0 stands for "no colour", also when written as such.
 inline constexpr rgba8 no_scheme_color{0x00FF00FFu};
+
+// The value's file, ':' and its place counted from 1 as line ':' column, or "unknown".
+void write_scheme_position(log_stream& log, const scheme_value& value);
 
 // Logs and gives no_scheme_color when the text is not a colour; empty text gives it silently.
 rgba8 parse_scheme_color(const scheme_value& value, const scheme_variables& variables);

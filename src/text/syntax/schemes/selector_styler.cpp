@@ -89,6 +89,7 @@ SelectorStyler::~SelectorStyler() = default;
 void SelectorStyler::add_rule(substring selector, const rule_style& style) {
     selectors_.add(selector);
     rule_styles.push_back(style);
+    rule_selectors.push_back(selector.to_string());
 }
 
 const scope_style* SelectorStyler::resolve(const scope_name* scope) {

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
+
+class resource_loader;
 
 // Distance of a candidate colour from a target in hue, saturation and lightness; the nearer the
 // smaller.
@@ -25,6 +28,8 @@ public:
     SelectorStyler();
     ~SelectorStyler() override;
 
+    // Fills an empty styler from every file of the scheme at path; throws ParseException.
+    void load(resource_loader& loader, const std::string& path);
     // Rules added later win among equal scores.
     void add_rule(substring selector, const rule_style& style);
     // The returned record lives as long as the styler.
@@ -35,6 +40,8 @@ public:
     rule_style default_style;
     scheme_globals globals;
     std::vector<rule_style> rule_styles;
+    // The selector text of each rule, by rule index.
+    std::vector<std::string> rule_selectors;
 
     size_t rule_count() const { return rule_styles.size(); }
     // How many times a path was layered; each Styler asks once per scope id.
