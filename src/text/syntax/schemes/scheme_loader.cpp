@@ -63,7 +63,8 @@ scheme_rule read_json_rule(const value& object, const std::string& path) {
     take("foreground_adjust", rule.foreground_adjust);
     take("font_style", rule.font_style);
     auto font_style = object.members().find("font_style");
-    if (font_style != object.members().end() && font_style->second.is_string() && rule.font_style.text.empty())
+    if (font_style != object.members().end() && font_style->second.is_string() &&
+        rule.font_style.text.empty())
         rule.font_style.text = "reset";
     auto list = object.members().find("foreground");
     if (list != object.members().end() && list->second.is_array()) {
@@ -174,7 +175,8 @@ void log_bad_variable(const std::string& name, const scheme_value& v) {
     write_scheme_position(log, v);
 }
 
-void build_styler(SelectorStyler& styler, scheme_document& document, const std::vector<scope_fallback>& fallbacks) {
+void build_styler(SelectorStyler& styler, scheme_document& document,
+                  const std::vector<scope_fallback>& fallbacks) {
     for (const scope_fallback& fallback : fallbacks) {
         if (fallback.defined || fallback.found == 0)
             continue;

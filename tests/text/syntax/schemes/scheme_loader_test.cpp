@@ -1,9 +1,9 @@
 // Colour schemes read from package folders: JSON files layered across packages with their platform
 // variants, property lists with a JSON overlay, the fallback rules, and every load error.
-#include "core/base/log.h"
 #include "core/json/json_value.h"
 #include "core/memory/inline_buffer.h"
 #include "render/color_math.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/schemes/scheme_loader.h"
@@ -81,13 +81,6 @@ std::string dump(const SelectorStyler& styler) {
     return text.str();
 }
 
-struct collected_log : log_listener {
-    collected_log() { register_log_listener(this); }
-    ~collected_log() override { unregister_log_listener(this); }
-    void on_log(const source_location&, const char* text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
-
 class scheme_loader_test : public resources_test::resource_fixture {
 public:
     // Mounts a fresh packages folder and loads path: the dump, or "error: " what " @line:column".
@@ -163,17 +156,19 @@ const package_files property_list_packages = {
 } // namespace
 
 TEST_F(scheme_loader_test, json_layered_across_packages_with_platform_variants) {
-    collected_log log;
-    syntax_test::expect_golden("schemes", "layered_json", load(layered_packages, "Packages/Anywhere/Mono.velvane-color-scheme"));
+    test_support::log_capture log;
+    syntax_test::expect_golden("schemes", "layered_json",
+                               load(layered_packages, "Packages/Anywhere/Mono.velvane-color-scheme"));
     std::vector<std::string> expected = {
         "Unable to parse variable bad at Packages/A/Mono.velvane-color-scheme:5:68",
         "Unable to parse color value nonsense at Packages/A/Mono.velvane-color-scheme:11:40",
     };
-    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(log.lines(), expected);
 }
 
 TEST_F(scheme_loader_test, property_list_with_a_json_overlay) {
-    syntax_test::expect_golden("schemes", "property_list", load(property_list_packages, "Packages/C/Old.tmTheme"));
+    syntax_test::expect_golden("schemes", "property_list",
+                               load(property_list_packages, "Packages/C/Old.tmTheme"));
 }
 
 TEST_F(scheme_loader_test, fallback_rules) {
@@ -191,7 +186,8 @@ TEST_F(scheme_loader_test, fallback_rules) {
         {with_new, {"keyword.declaration.function #020202"}},
     };
     for (const test_case& c : cases) {
-        const std::string got = load({{"F/F.velvane-color-scheme", c.text}}, "Packages/F/F.velvane-color-scheme");
+        const std::string got =
+            load({{"F/F.velvane-color-scheme", c.text}}, "Packages/F/F.velvane-color-scheme");
         for (const std::string& rule : c.added) {
             const std::string scope = rule.substr(0, rule.find(' '));
             const std::string colour = rule.substr(rule.find(' ') + 1);
@@ -200,7 +196,8 @@ TEST_F(scheme_loader_test, fallback_rules) {
             EXPECT_NE(got.rfind(colour, at), std::string::npos) << rule;
         }
         if (c.added.size() == 1)
-            EXPECT_EQ(got.find("\"scope\": \"keyword.declaration\"\n"), got.rfind("\"scope\": \"keyword.declaration\"\n"));
+            EXPECT_EQ(got.find("\"scope\": \"keyword.declaration\"\n"),
+                      got.rfind("\"scope\": \"keyword.declaration\"\n"));
     }
 }
 
@@ -214,34 +211,69 @@ TEST_F(scheme_loader_test, load_errors) {
     const std::string p = "Packages/E/E.velvane-color-scheme";
     const char* const e = "E/E.velvane-color-scheme";
     const test_case cases[] = {
-        {"nothing of that name", {}, "Packages/E/Missing.velvane-color-scheme",
+        {"nothing of that name",
+         {},
+         "Packages/E/Missing.velvane-color-scheme",
          "error: Unable to find Packages/E/Missing.velvane-color-scheme @-1:-1"},
-        {"neither tmTheme nor JSON", {}, "Packages/E/Gone.tmTheme", "error: Unable to open Packages/E/Gone.tmTheme @-1:-1"},
+        {"neither tmTheme nor JSON",
+         {},
+         "Packages/E/Gone.tmTheme",
+         "error: Unable to open Packages/E/Gone.tmTheme @-1:-1"},
         {"bad JSON", {{e, "{\n  \"globals\": {,}\n}"}}, p.c_str(), ""},
-        {"top level", {{e, "\n  [1]"}}, p.c_str(), "error: top level value must be a map at line 2 column 3 @1:2"},
-        {"globals kind", {{e, R"j({"globals": []})j"}}, p.c_str(), "error: globals must be a map at line 1 column 13 @0:12"},
-        {"globals values", {{e, R"j({"globals": {"a": 1}})j"}}, p.c_str(), "error: globals values must be strings at line 1 column 19 @0:18"},
-        {"defaults kind", {{e, R"j({"defaults": 2})j"}}, p.c_str(), "error: globals must be a map at line 1 column 14 @0:13"},
-        {"variables kind", {{e, R"j({"variables": "x"})j"}}, p.c_str(), "error: variables must be a map at line 1 column 15 @0:14"},
-        {"variables values", {{e, R"j({"variables": {"a": true}})j"}}, p.c_str(), "error: variable values must be strings at line 1 column 21 @0:20"},
-        {"rules kind", {{e, R"j({"rules": {}})j"}}, p.c_str(), "error: rules must be a vector at line 1 column 11 @0:10"},
-        {"rule kind", {{e, R"j({"rules": [{}, 3]})j"}}, p.c_str(), "error: rules must be maps at line 1 column 16 @0:15"},
-        {"plist without settings", {{"E/E.tmTheme", "<plist><dict><key>name</key><string>x</string></dict></plist>"}},
-         "Packages/E/E.tmTheme", "error: Unabled to open color scheme Packages/E/E.tmTheme: malformed plist @-1:-1"},
-        {"plist settings of the wrong kind", {{"E/E.tmTheme", "<plist><dict><key>settings</key><string>x</string></dict></plist>"}},
-         "Packages/E/E.tmTheme", "error: Unabled to open color scheme Packages/E/E.tmTheme: malformed plist @-1:-1"},
+        {"top level",
+         {{e, "\n  [1]"}},
+         p.c_str(),
+         "error: top level value must be a map at line 2 column 3 @1:2"},
+        {"globals kind",
+         {{e, R"j({"globals": []})j"}},
+         p.c_str(),
+         "error: globals must be a map at line 1 column 13 @0:12"},
+        {"globals values",
+         {{e, R"j({"globals": {"a": 1}})j"}},
+         p.c_str(),
+         "error: globals values must be strings at line 1 column 19 @0:18"},
+        {"defaults kind",
+         {{e, R"j({"defaults": 2})j"}},
+         p.c_str(),
+         "error: globals must be a map at line 1 column 14 @0:13"},
+        {"variables kind",
+         {{e, R"j({"variables": "x"})j"}},
+         p.c_str(),
+         "error: variables must be a map at line 1 column 15 @0:14"},
+        {"variables values",
+         {{e, R"j({"variables": {"a": true}})j"}},
+         p.c_str(),
+         "error: variable values must be strings at line 1 column 21 @0:20"},
+        {"rules kind",
+         {{e, R"j({"rules": {}})j"}},
+         p.c_str(),
+         "error: rules must be a vector at line 1 column 11 @0:10"},
+        {"rule kind",
+         {{e, R"j({"rules": [{}, 3]})j"}},
+         p.c_str(),
+         "error: rules must be maps at line 1 column 16 @0:15"},
+        {"plist without settings",
+         {{"E/E.tmTheme", "<plist><dict><key>name</key><string>x</string></dict></plist>"}},
+         "Packages/E/E.tmTheme",
+         "error: Unabled to open color scheme Packages/E/E.tmTheme: malformed plist @-1:-1"},
+        {"plist settings of the wrong kind",
+         {{"E/E.tmTheme", "<plist><dict><key>settings</key><string>x</string></dict></plist>"}},
+         "Packages/E/E.tmTheme",
+         "error: Unabled to open color scheme Packages/E/E.tmTheme: malformed plist @-1:-1"},
     };
     for (const test_case& c : cases) {
         const std::string got = load(c.files, c.path);
         if (c.expected.empty())
-            EXPECT_EQ(got.rfind("error: Error trying to parse velvane-color-scheme: ", 0), 0u) << c.name << ": " << got;
+            EXPECT_EQ(got.rfind("error: Error trying to parse velvane-color-scheme: ", 0), 0u)
+                << c.name << ": " << got;
         else
             EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 
 TEST_F(scheme_loader_test, tm_theme_path_falls_back_to_json_of_the_same_stem) {
-    const std::string got = load({{"G/Moved.velvane-color-scheme", R"j({"rules": [{"scope": "string", "foreground": "#123456"}]})j"}},
-                                 "Packages/G/Moved.tmTheme");
+    const std::string got = load(
+        {{"G/Moved.velvane-color-scheme", R"j({"rules": [{"scope": "string", "foreground": "#123456"}]})j"}},
+        "Packages/G/Moved.tmTheme");
     EXPECT_NE(got.find("#123456"), std::string::npos) << got;
 }

@@ -1,6 +1,6 @@
 // Colour texts, foreground palettes, foreground adjustments and font styles of scheme rules.
-#include "core/base/log.h"
 #include "render/color_math.h"
+#include "support/log_capture.h"
 #include "text/syntax/schemes/scheme_values.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +9,6 @@
 #include <vector>
 
 namespace {
-
-struct collected_log : log_listener {
-    collected_log() { register_log_listener(this); }
-    ~collected_log() override { unregister_log_listener(this); }
-    void on_log(const source_location&, const char* text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
 
 scheme_value text(const std::string& t) {
     return scheme_value{t, "Packages/A/Mono.velvane-color-scheme", 2, 9};
@@ -62,21 +55,21 @@ TEST(scheme_values, colour_texts) {
         {"not-a-colour", no_scheme_color, true},
     };
     for (const test_case& c : cases) {
-        collected_log log;
+        test_support::log_capture log;
         EXPECT_EQ(parse_scheme_color(text(c.text), variables).value, c.expected.value) << c.text;
-        EXPECT_EQ(log.lines.size(), c.logged ? 1u : 0u) << c.text;
+        EXPECT_EQ(log.lines().size(), c.logged ? 1u : 0u) << c.text;
     }
 }
 
 TEST(scheme_values, bad_colours_are_logged_with_their_position) {
     scheme_variables variables;
-    collected_log log;
+    test_support::log_capture log;
     parse_scheme_color(text("var(nowhere)"), variables);
     parse_scheme_color(scheme_value{"#zz", "Packages/B/Old.tmTheme", -1, -1}, variables);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0],
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0],
               "Unable to parse color value var(nowhere) at Packages/A/Mono.velvane-color-scheme:3:10");
-    EXPECT_EQ(log.lines[1], "Unable to parse color value #zz at Packages/B/Old.tmTheme:unknown");
+    EXPECT_EQ(log.lines()[1], "Unable to parse color value #zz at Packages/B/Old.tmTheme:unknown");
 }
 
 TEST(scheme_values, colour_setters) {
@@ -101,7 +94,7 @@ TEST(scheme_values, colour_setters) {
 
     color accent = resolve_scheme_variable(variables, "var(accent)");
     EXPECT_FLOAT_EQ(accent.b, 1);
-    collected_log log;
+    test_support::log_capture log;
     color missing = resolve_scheme_variable(variables, "var(nothing)");
     EXPECT_FALSE(color_is_set(missing));
 }
@@ -214,12 +207,12 @@ TEST(scheme_values, rule_colours_and_implicit_selection_foreground) {
     rule.selection_foreground = text("#0000ff");
     EXPECT_FLOAT_EQ(resolve(rule, variables, true).selection_foreground.b, 1) << "its own wins";
 
-    collected_log log;
+    test_support::log_capture log;
     scheme_rule missing;
     missing.foreground = text("var(unknown)");
     missing.background = text("#ff00ff00");
     style = resolve(missing, variables, true);
     EXPECT_FALSE(color_is_set(style.foreground));
     EXPECT_FALSE(color_is_set(style.background));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
