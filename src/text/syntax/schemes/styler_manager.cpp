@@ -27,14 +27,19 @@ const std::vector<std::string>& moved_color_schemes() {
 
 StylerManager::StylerManager(resource_loader& loader, const std::vector<std::string>& moved_schemes)
     : loader_(loader), default_styler_(make_sp<SelectorStyler>()), moved_(moved_schemes) {
-    for (const char* pattern : {"*.tmTheme", "*.velvane-color-scheme", "*.hidden-tmTheme", "*.hidden-color-scheme"})
+    for (const char* pattern :
+         {"*.tmTheme", "*.velvane-color-scheme", "*.hidden-tmTheme", "*.hidden-color-scheme"})
         loader_.add_change_listener(this, std::make_unique<immediate_change_listener>(
                                               substring(pattern), [this](substring path) { reload(path); }));
 }
 
-StylerManager::~StylerManager() { loader_.remove_change_listeners(this); }
+StylerManager::~StylerManager() {
+    loader_.remove_change_listeners(this);
+}
 
-SP<Styler> StylerManager::default_styler() { return make_sp<Styler>(default_styler_); }
+SP<Styler> StylerManager::default_styler() {
+    return make_sp<Styler>(default_styler_);
+}
 
 const std::string* StylerManager::moved_entry(const std::string& path) const {
     const substring text(path);
@@ -55,8 +60,8 @@ SP<Styler> StylerManager::load_color_scheme(const std::string& path) {
     SP<SelectorStyler> styler = make_sp<SelectorStyler>();
     try {
         if (const std::string* moved = moved_entry(path)) {
-            log_stream() << "\"" << path << "\" is no longer maintained and is now part of \"" << legacy_package_name
-                         << "\"";
+            log_stream() << "\"" << path << "\" is no longer maintained and is now part of \""
+                         << legacy_package_name << "\"";
             // The file name as listed: the request may differ in letter case, file names here do not.
             styler->load(loader_, std::string("Packages/") + legacy_package_name + "/" +
                                       path_file_name(substring(*moved)).to_string());

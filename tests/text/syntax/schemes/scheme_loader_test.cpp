@@ -220,6 +220,11 @@ TEST_F(scheme_loader_test, load_errors) {
          "Packages/E/Gone.tmTheme",
          "error: Unable to open Packages/E/Gone.tmTheme @-1:-1"},
         {"bad JSON", {{e, "{\n  \"globals\": {,}\n}"}}, p.c_str(), ""},
+        {"broken property list keeps the reader's error",
+         {{"E/E.tmTheme", "<plist><dict><key>settings</key>"}},
+         "Packages/E/E.tmTheme",
+         "error: Error parsing plist xml: unexpected end of data in file Packages/E/E.tmTheme on line: 1 "
+         "@-1:-1"},
         {"top level",
          {{e, "\n  [1]"}},
          p.c_str(),

@@ -1,10 +1,10 @@
 // The colour-scheme manager over mounted package folders: sharing, fallbacks to the default
 // scheme with an error each time, moved schemes, and dropping cached schemes on file changes.
-#include "support/log_capture.h"
-#include "core/json/json_value.h"
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
+#include "core/json/json_value.h"
 #include "core/system/clock.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "text/syntax/schemes/styler_manager.h"
 #include "text/view/notify/notification_manager.h"
@@ -37,9 +37,11 @@ int reload_notices() {
     return *count;
 }
 
-const std::string scheme = R"j({"globals": {"background": "#102030"}, "rules": [{"scope": "string", "foreground": "#ff0000"}]})j";
-const std::string plist = "<plist><dict><key>settings</key><array><dict><key>settings</key><dict>"
-                          "<key>background</key><string>#405060</string></dict></dict></array></dict></plist>";
+const std::string scheme =
+    R"j({"globals": {"background": "#102030"}, "rules": [{"scope": "string", "foreground": "#ff0000"}]})j";
+const std::string plist =
+    "<plist><dict><key>settings</key><array><dict><key>settings</key><dict>"
+    "<key>background</key><string>#405060</string></dict></dict></array></dict></plist>";
 
 class styler_manager_test : public resources_test::resource_fixture {
 public:
@@ -73,7 +75,8 @@ TEST_F(styler_manager_test, broken_scheme_gives_the_default_one_box_and_is_retri
     work_queue box_queue{box_clock};
     manual_queue_runner box_runner{box_queue};
     std::vector<std::string> boxes;
-    NotificationManager notifications(false, box_queue, [&](const std::string& text) { boxes.push_back(text); });
+    NotificationManager notifications(false, box_queue,
+                                      [&](const std::string& text) { boxes.push_back(text); });
     set_process_notification_target(&notifications);
     StylerManager manager(loader);
     const SelectorStyler* fallback = &manager.default_styler()->selector_styler();
@@ -84,8 +87,8 @@ TEST_F(styler_manager_test, broken_scheme_gives_the_default_one_box_and_is_retri
         EXPECT_TRUE(styler->selector_styler().globals.appearance.empty());
     }
     box_runner.run_until_idle();
-    const std::string message =
-        "Error loading colour scheme Packages/A/Broken.velvane-color-scheme: rules must be maps at line 1 column 12";
+    const std::string message = "Error loading colour scheme Packages/A/Broken.velvane-color-scheme: rules "
+                                "must be maps at line 1 column 12";
     EXPECT_EQ(boxes, std::vector<std::string>{message}) << "one box for requests within two seconds";
 
     box_clock.advance(NotificationManager::repeat_interval_ms);
@@ -115,7 +118,8 @@ TEST_F(styler_manager_test, a_change_drops_every_scheme_of_that_stem_once) {
     loader.notify_end_changes();
     EXPECT_EQ(reload_notices(), before + 1);
 
-    EXPECT_NE(&manager.load_color_scheme("Packages/A/Foo.tmTheme")->selector_styler(), &theme->selector_styler());
+    EXPECT_NE(&manager.load_color_scheme("Packages/A/Foo.tmTheme")->selector_styler(),
+              &theme->selector_styler());
     EXPECT_NE(&manager.load_color_scheme("Packages/B/Foo.velvane-color-scheme")->selector_styler(),
               &json->selector_styler());
     EXPECT_EQ(&manager.load_color_scheme("Packages/B/Other.velvane-color-scheme")->selector_styler(),
@@ -136,8 +140,9 @@ TEST_F(styler_manager_test, moved_schemes_load_from_the_legacy_package) {
     SP<Styler> styler = manager.load_color_scheme(requested);
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_FLOAT_EQ(styler->selector_styler().globals.background.r, 0x40 / 255.0f);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"\"" + requested +
-                                                  "\" is no longer maintained and is now part of \"Color Scheme - Legacy\""});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "\"" + requested +
+                               "\" is no longer maintained and is now part of \"Color Scheme - Legacy\""});
     EXPECT_EQ(&manager.load_color_scheme(requested)->selector_styler(), &styler->selector_styler())
         << "cached under the path as requested";
     EXPECT_EQ(log.lines().size(), 1u);
