@@ -28,7 +28,9 @@ void list_item_control::on_layout() {
 
 // --- hidden_item_proxy ---
 
-void hidden_item_proxy::child_measure_changed(control* child) { list_->child_measure_changed(child); }
+void hidden_item_proxy::child_measure_changed(control* child) {
+    list_->child_measure_changed(child);
+}
 
 // --- list_control ---
 
@@ -56,7 +58,9 @@ const control_class_info& list_control::class_record() {
     return record;
 }
 
-const control_class_info& list_control::get_class_record() const { return class_record(); }
+const control_class_info& list_control::get_class_record() const {
+    return class_record();
+}
 
 SP<list_item_control> list_control::make_item(int32_t, control* content) {
     SP<list_item_control> item(new list_item_control(this));
@@ -106,15 +110,25 @@ void list_control::measure_changed() {
         parent()->child_measure_changed(this);
 }
 
-void list_control::child_measure_changed(control*) { measure_changed(); }
+void list_control::child_measure_changed(control*) {
+    measure_changed();
+}
 
-void list_control::on_children_changed() { measure_changed(); }
+void list_control::on_children_changed() {
+    measure_changed();
+}
 
-void list_control::on_window_changed() { holder_->set_window(window()); }
+void list_control::on_window_changed() {
+    holder_->set_window(window());
+}
 
-void list_control::on_theme_changed() { holder_->set_theme(theme()); }
+void list_control::on_theme_changed() {
+    holder_->set_theme(theme());
+}
 
-void list_control::on_layout() { layout_rows({width(), height()}); }
+void list_control::on_layout() {
+    layout_rows({width(), height()});
+}
 
 void list_control::layout_rows(vec2 size) {
     double y = 0;
@@ -140,7 +154,9 @@ void list_control::layout_rows(vec2 size) {
     }
 }
 
-void list_control::begin_changes() { ++change_depth_; }
+void list_control::begin_changes() {
+    ++change_depth_;
+}
 
 void list_control::end_changes() {
     if (change_depth_ == 1)
@@ -224,7 +240,8 @@ void list_control::rows_removed(int32_t index, int32_t count, bool) {
         anchor_offset_ = {0, 0};
     }
     if (removed_focus && !items_.empty()) {
-        list_item_control* next = size_t(index) < items_.size() ? items_[size_t(index)].get() : items_.back().get();
+        list_item_control* next =
+            size_t(index) < items_.size() ? items_[size_t(index)].get() : items_.back().get();
         if (next) {
             // Focus only follows the list's children, so a parked successor comes into the list.
             if (next->parent() == holder_.get())

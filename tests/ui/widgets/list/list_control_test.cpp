@@ -23,7 +23,8 @@ public:
     std::vector<double> heights;
     std::vector<sized_control*> made;
 
-    explicit height_source(std::vector<double> h) : fake_table_source(int32_t(h.size())), heights(std::move(h)) {}
+    explicit height_source(std::vector<double> h)
+        : fake_table_source(int32_t(h.size())), heights(std::move(h)) {}
 
     SP<control> create_cell(int32_t row, bool is_new) override {
         created_cells.emplace_back(row, is_new);
