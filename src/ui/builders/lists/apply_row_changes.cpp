@@ -31,9 +31,9 @@ void insert(int32_t& count, const row_change_hooks& hooks, int32_t index, int32_
 
 } // namespace
 
-void apply_row_changes(int32_t& count, table_data_source::subscriber* subscriber, const row_change_list& changes,
-                       uint64_t builder_count, bool append_only, const row_change_hooks& hooks,
-                       bool& mismatch_logged) {
+void apply_row_changes(int32_t& count, table_data_source::subscriber* subscriber,
+                       const row_change_list& changes, uint64_t builder_count, bool append_only,
+                       const row_change_hooks& hooks, bool& mismatch_logged) {
     const int32_t target = clamp_count(builder_count);
     if (append_only) {
         const int32_t old = count;
@@ -64,8 +64,8 @@ void apply_row_changes(int32_t& count, table_data_source::subscriber* subscriber
         // is never asked for a row it does not have.
         if (!mismatch_logged) {
             mismatch_logged = true;
-            log_printf("row changes leave %" PRId32 " rows where the builder has %" PRId32 "; resetting", count,
-                       target);
+            log_printf("row changes leave %" PRId32 " rows where the builder has %" PRId32 "; resetting",
+                       count, target);
         }
         if (count > target)
             remove(count, hooks, target, count - target, false);

@@ -17,6 +17,6 @@ struct row_change_hooks {
 };
 
 // count is the source's count; mismatch_logged keeps the mismatch report to once per source.
-void apply_row_changes(int32_t& count, table_data_source::subscriber* subscriber, const row_change_list& changes,
-                       uint64_t builder_count, bool append_only, const row_change_hooks& hooks,
-                       bool& mismatch_logged);
+void apply_row_changes(int32_t& count, table_data_source::subscriber* subscriber,
+                       const row_change_list& changes, uint64_t builder_count, bool append_only,
+                       const row_change_hooks& hooks, bool& mismatch_logged);

@@ -90,4 +90,6 @@ void list_builder::update(control& existing) {
         focus_first_item(list);
 }
 
-bool list_builder::can_update(control* existing) { return dynamic_cast<list_control*>(existing) != nullptr; }
+bool list_builder::can_update(control* existing) {
+    return dynamic_cast<list_control*>(existing) != nullptr;
+}

@@ -8,7 +8,8 @@ row_change_list offset_changes(const row_change_list& changes, int64_t offset) {
     return out;
 }
 
-void append_changes(row_change_list& target, int64_t& offset, const row_change_list& changes, int64_t row_count) {
+void append_changes(row_change_list& target, int64_t& offset, const row_change_list& changes,
+                    int64_t row_count) {
     for (const auto& c : changes) {
         target.push_back(c);
         target.back().index += offset;

@@ -20,6 +20,7 @@ using row_change_list = std::vector<row_change>;
 row_change_list offset_changes(const row_change_list& changes, int64_t offset);
 // Appends a section's changes to target shifted by the running offset, then advances the offset by
 // the section's row count.
-void append_changes(row_change_list& target, int64_t& offset, const row_change_list& changes, int64_t row_count);
+void append_changes(row_change_list& target, int64_t& offset, const row_change_list& changes,
+                    int64_t row_count);
 // Where an old row is after the changes; a row inside a removed range lands on the range's start.
 int64_t map_row_through_changes(int64_t row, const row_change_list& changes);

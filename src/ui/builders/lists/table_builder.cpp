@@ -136,8 +136,8 @@ void builder_table_data_source::select_last() {
 
 // --- handler_owning_table_control ---
 
-handler_owning_table_control::handler_owning_table_control(SP<table_data_source> source, const char* table_class,
-                                                           std::string row_class)
+handler_owning_table_control::handler_owning_table_control(SP<table_data_source> source,
+                                                           const char* table_class, std::string row_class)
     : table_control(std::move(source), table_class, std::move(row_class)) {}
 
 handler_owning_table_control::~handler_owning_table_control() {
@@ -145,7 +145,9 @@ handler_owning_table_control::~handler_owning_table_control() {
     owned_handler.reset();
 }
 
-bool handler_owning_table_control::is_focusable() { return focusable && data_source().row_count() > 0; }
+bool handler_owning_table_control::is_focusable() {
+    return focusable && data_source().row_count() > 0;
+}
 
 void handler_owning_table_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
     table_control::create_commands(list);

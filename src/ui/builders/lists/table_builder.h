@@ -93,7 +93,8 @@ public:
 // A table that owns its handler and opens a context menu for its rows.
 class handler_owning_table_control : public table_control {
 public:
-    handler_owning_table_control(SP<table_data_source> source, const char* table_class, std::string row_class);
+    handler_owning_table_control(SP<table_data_source> source, const char* table_class,
+                                 std::string row_class);
 
     std::unique_ptr<builder_table_handler> owned_handler;
     bool focusable = true;

@@ -40,7 +40,8 @@ TEST(row_changes, map_row_through_changes_follows_rows) {
         int64_t after;
     };
     // Rows 2..4 go, one comes at 2; then four come at 10 (in the new numbering).
-    for (const row_case& c : std::vector<row_case>{{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {11, 9}, {12, 14}, {20, 22}})
+    for (const row_case& c :
+         std::vector<row_case>{{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {11, 9}, {12, 14}, {20, 22}})
         EXPECT_EQ(map_row_through_changes(c.before, changes), c.after) << c.before;
     EXPECT_EQ(map_row_through_changes(7, {}), 7);
 }
@@ -71,7 +72,11 @@ struct replay_case {
 
 TEST(row_changes, replay_tells_the_subscriber_in_order) {
     const std::vector<replay_case> cases{
-        {"removal before insertion", 6, 7, {{2, 1, 2, 1}}, false,
+        {"removal before insertion",
+         6,
+         7,
+         {{2, 1, 2, 1}},
+         false,
          {"begin", "remove 2 1 animated", "insert 2 2 animated", "end"}},
         {"not animated", 6, 5, {{0, 1, 0, 0}}, false, {"begin", "remove 0 1", "end"}},
         {"append only 10 to 15", 10, 15, {{0, 5, 0, 1}}, true, {"insert 10 5"}},
@@ -80,13 +85,22 @@ TEST(row_changes, replay_tells_the_subscriber_in_order) {
         // A page that forgot its records: the source follows the builder's count, unanimated.
         {"no changes, more rows", 4, 6, {}, false, {"begin", "insert 4 2", "end"}},
         {"no changes, fewer rows", 4, 1, {}, false, {"begin", "remove 1 3", "end"}},
-        {"records short of the count", 4, 5, {{0, 1, 0, 1}}, false,
+        {"records short of the count",
+         4,
+         5,
+         {{0, 1, 0, 1}},
+         false,
          {"begin", "remove 0 1 animated", "insert 3 2", "end"}},
-        {"record past the end held to the rows", 3, 3, {{2, 5, 0, 1}}, false,
+        {"record past the end held to the rows",
+         3,
+         3,
+         {{2, 5, 0, 1}},
+         false,
          {"begin", "remove 2 1 animated", "insert 2 1", "end"}},
     };
     for (const replay_case& c : cases) {
-        SP<builder_list_data_source> source(new builder_list_data_source(c.old_count, nullptr, c.append_only));
+        SP<builder_list_data_source> source(
+            new builder_list_data_source(c.old_count, nullptr, c.append_only));
         recording_subscriber s;
         source->set_subscriber(&s);
         source->apply_changes(c.changes, c.new_count);

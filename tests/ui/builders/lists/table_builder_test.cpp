@@ -47,7 +47,8 @@ class table_builder_test : public testing::Test {
 protected:
     std::unique_ptr<table_builder> builder(uint64_t count, row_change_list changes = {}) {
         auto b = std::make_unique<table_builder>(
-            count, [this](uint64_t, bool) { return std::make_unique<alpha_builder>(counts); }, std::move(changes));
+            count, [this](uint64_t, bool) { return std::make_unique<alpha_builder>(counts); },
+            std::move(changes));
         b->on_selection_changed = [this](int32_t cursor, const index_set& s) {
             reported_cursor = cursor;
             reported = rows_of(s);
@@ -179,8 +180,8 @@ TEST_F(table_menu_test, context_menu_without_event_opens_at_the_cursor_rows_bott
     build_counts counts;
     fake_window window;
     handler_log log;
-    px_window_t* native = px_create_window(std::make_unique<recording_handler>(log), nullptr, 300, 400, "table",
-                                           rgba8{0xFF336699}, 0);
+    px_window_t* native = px_create_window(std::make_unique<recording_handler>(log), nullptr, 300, 400,
+                                           "table", rgba8{0xFF336699}, 0);
     ASSERT_NE(native, nullptr);
     window.native = native;
 
@@ -253,7 +254,9 @@ TEST_F(table_builder_test, large_table_keeps_its_selection_across_seeded_replays
     const uint32_t seed = 0x7AB1Eu;
     std::cout << "table replay seed " << seed << "\n";
     std::mt19937 random(seed);
-    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(random); };
+    auto pick = [&](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(random);
+    };
 
     int64_t count = 10000;
     std::set<int32_t> model;
