@@ -51,15 +51,15 @@ protected:
     }
 
     // Pointer input to a native window, each handled before it returns.
-    void press_at(px_window_t* native, vec2 p, int32_t button = px_button_left) {
+    void pointer_press(px_window_t* native, vec2 p, int32_t button = px_button_left) {
         px_headless_button(native, button, true, p);
         pump();
     }
-    void release_at(px_window_t* native, vec2 p, int32_t button = px_button_left) {
+    void pointer_release(px_window_t* native, vec2 p, int32_t button = px_button_left) {
         px_headless_button(native, button, false, p);
         pump();
     }
-    void move_to(px_window_t* native, vec2 p) {
+    void pointer_move(px_window_t* native, vec2 p) {
         px_headless_motion(native, p);
         pump();
     }
