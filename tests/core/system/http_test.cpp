@@ -1,5 +1,6 @@
 // HTTP requests against small servers on 127.0.0.1 that the tests start themselves.
 #include "core/system/http.h"
+#include "core/system/string_http_handler.h"
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -402,3 +403,30 @@ TEST(http_request, https_refuses_a_certificate_it_cannot_verify) {
 }
 
 } // namespace
+
+TEST(string_http_connection_handler, keeps_only_a_whole_200_body_within_its_limit) {
+    using server = test_http_server;
+    auto routes = standard_routes();
+    routes["/cut"] = [](int fd, const recorded_request&) {
+        // Promises more than it sends, then hangs up.
+        server::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nhalf");
+    };
+    test_http_server s(std::move(routes));
+    struct row {
+        const char* path;
+        std::size_t limit;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"/small", 1024, "hello"}, {"/small", 5, "hello"}, {"/chunked", 20000, pattern(10000)},
+        {"/missing", 1024, ""},    {"/cut", 1024, ""},     {"/big", 100000, ""},
+        {"/small", 4, ""},
+    };
+    for (const row& r : rows) {
+        std::string target;
+        string_http_connection_handler handler(target, r.limit);
+        http_request(get(s.port(), r.path), handler);
+        EXPECT_TRUE(target == r.expected)
+            << r.path << " limit " << r.limit << ": " << target.size() << " bytes";
+    }
+}

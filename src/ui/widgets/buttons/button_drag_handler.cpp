@@ -4,6 +4,7 @@
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/buttons/button_press_drag_handler.h"
 
 button_drag_handler::button_drag_handler(button_control& button, int32_t mouse_button)
     : button_(&button), mouse_button_(mouse_button), last_tick_(animation_time()) {
@@ -16,13 +17,7 @@ button_drag_handler::~button_drag_handler() {
 }
 
 bool button_drag_handler::over_button(vec2 point) const {
-    if (!button_->window())
-        return false;
-    const rect r = button_->bounds_in_window();
-    if (point.x < r.x0 || point.x >= r.x1 || point.y < r.y0 || point.y >= r.y1)
-        return false;
-    vec2 local{point.x - r.x0, point.y - r.y0};
-    return button_->hit_test(local);
+    return pointer_over_control(*button_, point);
 }
 
 drag_answer button_drag_handler::pointer_event(const px_event_t& event) {

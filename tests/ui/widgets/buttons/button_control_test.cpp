@@ -43,18 +43,9 @@ protected:
         window_test::TearDown();
     }
 
-    void press(vec2 p, int32_t b = px_button_left) {
-        px_headless_button(native, b, true, p);
-        pump();
-    }
-    void release(vec2 p, int32_t b = px_button_left) {
-        px_headless_button(native, b, false, p);
-        pump();
-    }
-    void move(vec2 p) {
-        px_headless_motion(native, p);
-        pump();
-    }
+    void press(vec2 p, int32_t b = px_button_left) { pointer_press(native, p, b); }
+    void release(vec2 p, int32_t b = px_button_left) { pointer_release(native, p, b); }
+    void move(vec2 p) { pointer_move(native, p); }
     bool has(uint64_t bit) const { return (button->attributes() & bit) != 0; }
 
     struct click {

@@ -50,6 +50,20 @@ protected:
         return static_cast<window_impl*>(w);
     }
 
+    // Pointer input to a native window, each handled before it returns.
+    void pointer_press(px_window_t* native, vec2 p, int32_t button = px_button_left) {
+        px_headless_button(native, button, true, p);
+        pump();
+    }
+    void pointer_release(px_window_t* native, vec2 p, int32_t button = px_button_left) {
+        px_headless_button(native, button, false, p);
+        pump();
+    }
+    void pointer_move(px_window_t* native, vec2 p) {
+        px_headless_motion(native, p);
+        pump();
+    }
+
     std::unique_ptr<default_window_factory> factory;
     recording_owner owner;
     std::vector<std::string> notes;
