@@ -418,7 +418,7 @@ TEST(string_http_connection_handler, keeps_only_a_whole_200_body_within_its_limi
         std::string expected;
     };
     const row rows[] = {
-        {"/small", 1024, "hello"}, {"/small", 5, "hello"}, {"/chunked", 20000, pattern(10000)},
+        {"/small", 1024, "hello"}, {"/small", 5, "hello"}, {"/chunked", 20000, letter_body(10000)},
         {"/missing", 1024, ""},    {"/cut", 1024, ""},     {"/big", 100000, ""},
         {"/small", 4, ""},
     };

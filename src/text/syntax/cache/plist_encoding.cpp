@@ -19,7 +19,7 @@ namespace {
 constexpr size_t min_value_size = 4;
 constexpr size_t min_entry_size = 8;
 
-uint32_t bounded_count(binary_input_stream& in, size_t min_size) {
+uint32_t plist_bounded_count(binary_input_stream& in, size_t min_size) {
     uint32_t count = 0;
     in.read_u32(count);
     return static_cast<uint32_t>(std::min<size_t>(count, in.remaining() / min_size));
@@ -52,14 +52,14 @@ void read_value(binary_input_stream& in, plist_value& v, plist_document& documen
         return;
     case plist_kind::array: {
         auto& items = v.payload.emplace<std::vector<plist_value>>();
-        items.resize(bounded_count(in, min_value_size));
+        items.resize(plist_bounded_count(in, min_value_size));
         for (plist_value& item : items)
             read_value(in, item, document, depth + 1);
         return;
     }
     case plist_kind::dict: {
         auto& dict = v.payload.emplace<plist_dict>();
-        const uint32_t count = bounded_count(in, min_entry_size);
+        const uint32_t count = plist_bounded_count(in, min_entry_size);
         dict.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             const interned_name* key = document.names.intern(read_arena_bytes(in, document));

@@ -23,7 +23,7 @@ using zarirevu::line_monospace;
 using zarirevu::line_segment;
 using zarirevu::line_underline;
 
-constexpr std::int32_t link_cursor = 3;
+constexpr std::int32_t line_link_cursor = 3;
 constexpr double fade_length = 8;
 // Room between a monospace run and the text beside it, where its background shows.
 constexpr double monospace_gap = 2;
@@ -72,7 +72,7 @@ int style_index(std::uint8_t flags) {
     return bold && italic ? 3 : bold ? 2 : italic ? 1 : 0;
 }
 
-rgba8 with_opacity(rgba8 packed, float opacity) {
+rgba8 segment_with_opacity(rgba8 packed, float opacity) {
     const std::uint32_t alpha = std::uint32_t(float(packed.alpha()) * opacity + 0.5f);
     return rgba8{(packed.value & 0x00FFFFFF) | (std::min<std::uint32_t>(alpha, 255) << 24)};
 }
@@ -289,9 +289,9 @@ measure_result html_line_control::measure(vec2 available) {
 }
 
 void html_line_control::draw(px_render_context& context, rect clip) {
-    draw_segments(context, clip, with_opacity(fg_, opacity_), with_opacity(link_color_, opacity_),
-                  with_opacity(monospace_color_, opacity_),
-                  with_opacity(monospace_background_color_, opacity_));
+    draw_segments(context, clip, segment_with_opacity(fg_, opacity_), segment_with_opacity(link_color_, opacity_),
+                  segment_with_opacity(monospace_color_, opacity_),
+                  segment_with_opacity(monospace_background_color_, opacity_));
 }
 
 void html_line_control::draw_segments(px_render_context& context, rect clip, rgba8 text, rgba8 link,
@@ -394,7 +394,7 @@ bool html_line_control::cursor_at(vec2 point, int32_t& cursor) {
     const rect origin = bounds_in_window();
     const int found = segment_at({point.x - origin.x0, point.y - origin.y0});
     if (found >= 0 && (segments_.segments[found].flags & line_link))
-        cursor = link_cursor;
+        cursor = line_link_cursor;
     return true;
 }
 

@@ -21,7 +21,7 @@ bool is_single_left_press(const px_mouse_button_event_t& e) {
     return e.button == px_button_left && e.click_count == 1;
 }
 
-void move_to_y(control& c, double y) {
+void move_dragged_row_to_y(control& c, double y) {
     const rect b = c.bounds();
     c.set_bounds({b.x0, y, b.x1, y + (b.y1 - b.y0)});
 }
@@ -55,7 +55,7 @@ void table_control::move_row_drag(vec2 p) {
     table_row* dragged = drag_control_.get();
     if (!dragged)
         return;
-    move_to_y(*dragged, p.y - drag_offset_.y);
+    move_dragged_row_to_y(*dragged, p.y - drag_offset_.y);
     const rect place = dragged->bounds();
     if (row_height_ > 0) {
         const double middle = p.y - drag_offset_.y + (place.y1 - place.y0) / 2;
