@@ -9,6 +9,8 @@
 #include "ui/builders/controls/small_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
 
+#include "support/counting_allocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,27 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<size_t> allocations{0};
-
-} // namespace
-
-// Counts the allocations made while counting is on.
-void* operator new(size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using bench_allocations::allocations;
+using bench_allocations::counting;
 
 namespace {
 

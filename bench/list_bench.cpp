@@ -7,6 +7,8 @@
 #include "ui/widgets/list/list_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
+#include "support/counting_allocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,27 +16,8 @@
 #include <new>
 #include <string>
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<size_t> counted_bytes{0};
-
-} // namespace
-
-// Counts what is allocated while counting is on.
-void* operator new(size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        counted_bytes.fetch_add(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using bench_allocations::counted_bytes;
+using bench_allocations::counting;
 
 namespace {
 

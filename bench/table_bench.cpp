@@ -6,6 +6,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
+#include "support/counting_allocator.h"
 #include "support/headless_raster.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
@@ -20,27 +21,8 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<size_t> counted_bytes{0};
-
-} // namespace
-
-// Counts what is allocated while counting is on.
-void* operator new(size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        counted_bytes.fetch_add(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using bench_allocations::counted_bytes;
+using bench_allocations::counting;
 
 namespace {
 

@@ -17,15 +17,7 @@ using test_support::iconv_oracle;
 using test_support::later_assignments_in_glibc;
 using test_support::utf32le;
 
-std::string packed_hex_of(const std::string& text) {
-    std::string out;
-    char digits[4];
-    for (char c : text) {
-        snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(c));
-        out += digits;
-    }
-    return out;
-}
+using test_support::packed_hex;
 
 std::string encode(uint32_t code_point) {
     char out[4];
@@ -82,12 +74,12 @@ TEST(gb18030, documented_codes) {
         {"A", 0x41},
     };
     for (const case_& c : cases) {
-        EXPECT_EQ(decode(c.code), c.code_point) << packed_hex_of(c.code);
+        EXPECT_EQ(decode(c.code), c.code_point) << packed_hex(c.code);
         if (c.code != bytes({0x80})) {
-            EXPECT_EQ(packed_hex_of(encode(c.code_point)), packed_hex_of(c.code)) << std::hex << c.code_point;
+            EXPECT_EQ(packed_hex(encode(c.code_point)), packed_hex(c.code)) << std::hex << c.code_point;
         }
     }
-    EXPECT_EQ(packed_hex_of(encode(0x20AC)), "A2E3") << "only decoding accepts the single byte 0x80";
+    EXPECT_EQ(packed_hex(encode(0x20AC)), "A2E3") << "only decoding accepts the single byte 0x80";
     EXPECT_EQ(encode(0xD800), "unencodable");
     EXPECT_EQ(encode(0x110000), "unencodable");
     EXPECT_EQ(gb18030_index_of(0x41), -1);
@@ -104,16 +96,16 @@ TEST(gb18030, every_two_byte_and_bmp_four_byte_code_decodes_as_iconv_says) {
     for (uint32_t index = 0; index < 63360; ++index) {
         const std::string code = code_of_index(index);
         const uint32_t got = decode(code);
-        ASSERT_NE(got, 0u) << "every code below index 63360 has a code point: " << packed_hex_of(code);
-        EXPECT_EQ(static_cast<uint32_t>(gb18030_index_of(got)), index) << packed_hex_of(code);
+        ASSERT_NE(got, 0u) << "every code below index 63360 has a code point: " << packed_hex(code);
+        EXPECT_EQ(static_cast<uint32_t>(gb18030_index_of(got)), index) << packed_hex(code);
         const std::optional<std::string> want = oracle.convert(code);
-        if (later_assignments_in_glibc.count(packed_hex_of(code))) {
+        if (later_assignments_in_glibc.count(packed_hex(code))) {
             ++documented_differences;
-            EXPECT_TRUE(!want || code_point_of(*want) != got) << packed_hex_of(code) << " now agrees with glibc";
+            EXPECT_TRUE(!want || code_point_of(*want) != got) << packed_hex(code) << " now agrees with glibc";
             continue;
         }
-        ASSERT_TRUE(want.has_value()) << packed_hex_of(code);
-        EXPECT_EQ(got, code_point_of(*want)) << packed_hex_of(code);
+        ASSERT_TRUE(want.has_value()) << packed_hex(code);
+        EXPECT_EQ(got, code_point_of(*want)) << packed_hex(code);
     }
     EXPECT_EQ(documented_differences, later_assignments_in_glibc.size());
 }
@@ -127,8 +119,8 @@ TEST(gb18030, every_bmp_code_point_encodes_as_iconv_says) {
         }
         const std::string got = encode(c);
         ASSERT_NE(got, "unencodable") << std::hex << c;
-        ASSERT_EQ(decode(got), c) << packed_hex_of(got);
-        if (later_assignments_in_glibc.count(packed_hex_of(got))) {
+        ASSERT_EQ(decode(got), c) << packed_hex(got);
+        if (later_assignments_in_glibc.count(packed_hex(got))) {
             continue;
         }
         const std::optional<std::string> want = oracle.convert(utf32le(c));
@@ -136,10 +128,10 @@ TEST(gb18030, every_bmp_code_point_encodes_as_iconv_says) {
             ADD_FAILURE() << "glibc cannot encode U+" << std::hex << c;
             continue;
         }
-        if (later_assignments_in_glibc.count(packed_hex_of(*want))) {
+        if (later_assignments_in_glibc.count(packed_hex(*want))) {
             continue; // a standard code point that glibc gives one of the private-use codes above
         }
-        EXPECT_EQ(packed_hex_of(got), packed_hex_of(*want)) << "U+" << std::hex << c;
+        EXPECT_EQ(packed_hex(got), packed_hex(*want)) << "U+" << std::hex << c;
     }
 }
 
@@ -150,14 +142,14 @@ TEST(gb18030, supplementary_planes_convert_both_ways_as_iconv_says) {
     for (uint32_t c = 0x10000; c <= 0x10FFFF; c += (c < 0x30000 ? 1 : 97)) {
         const std::string got = encode(c);
         ASSERT_EQ(got.size(), 4u) << std::hex << c;
-        ASSERT_EQ(decode(got), c) << packed_hex_of(got);
+        ASSERT_EQ(decode(got), c) << packed_hex(got);
         const std::optional<std::string> back = from_gb.convert(got);
-        ASSERT_TRUE(back.has_value()) << packed_hex_of(got);
-        EXPECT_EQ(code_point_of(*back), c) << packed_hex_of(got);
+        ASSERT_TRUE(back.has_value()) << packed_hex(got);
+        EXPECT_EQ(code_point_of(*back), c) << packed_hex(got);
         if (glibc_two_byte.count(c)) {
             continue; // glibc gives these the two-byte codes of the later assignments
         }
-        EXPECT_EQ(packed_hex_of(got), packed_hex_of(to_gb.convert(utf32le(c)).value_or("none"))) << std::hex << c;
+        EXPECT_EQ(packed_hex(got), packed_hex(to_gb.convert(utf32le(c)).value_or("none"))) << std::hex << c;
     }
 }
 
@@ -200,7 +192,7 @@ TEST(convert_utf32_to_gb18030, statuses_and_cursors) {
     const char32_t* in = text.data();
     char* o = out.data();
     EXPECT_EQ(convert_utf32_to_gb18030(in, text.data() + 3, o, out.data() + 7), conversion_status::ok);
-    EXPECT_EQ(packed_hex_of(out), "41C4E39439FC36");
+    EXPECT_EQ(packed_hex(out), "41C4E39439FC36");
 
     in = text.data();
     o = out.data();

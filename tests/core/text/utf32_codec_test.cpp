@@ -73,15 +73,7 @@ std::string to_utf32le(const std::u32string& text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 4);
 }
 
-std::string upper_hex_of(const std::string& text) {
-    std::string out;
-    char digits[4];
-    for (char c : text) {
-        snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(c));
-        out += digits;
-    }
-    return out;
-}
+using test_support::packed_hex;
 
 TEST(block_decoder, every_code_page_byte_decodes_and_encodes_back_as_iconv_says) {
     std::string all_bytes(256, '\0');
@@ -143,7 +135,7 @@ TEST(block_decoder, gb18030_decodes_and_encodes_every_code_point_as_iconv_says) 
         bool unencodable = false;
         const size_t n = gb18030_encode(c, code, unencodable);
         ASSERT_FALSE(unencodable);
-        if (later_assignments_in_glibc.count(upper_hex_of(std::string(code, n))) != 0) {
+        if (later_assignments_in_glibc.count(packed_hex(std::string(code, n))) != 0) {
             continue;
         }
         if (c == 0x20087 || c == 0x20089 || c == 0x200CC || c == 0x215D7 || c == 0x2298F || c == 0x241FE) {
@@ -311,7 +303,7 @@ TEST(encode_utf32_text, byte_cases) {
         const char32_t* begin = c.text.data();
         out.resize(encode_utf32_text(c.encoding, begin, c.text.data() + c.text.size(),
                                      reinterpret_cast<uint8_t*>(out.data()), out.size(), missing));
-        EXPECT_EQ(upper_hex_of(out), upper_hex_of(c.bytes)) << c.name;
+        EXPECT_EQ(packed_hex(out), packed_hex(c.bytes)) << c.name;
         EXPECT_EQ(missing, c.unrepresentable) << c.name;
     }
 }
@@ -328,7 +320,7 @@ TEST(encode_utf32_text, stops_where_the_room_ends) {
     EXPECT_EQ(encode_utf32_text(encoding_hexadecimal, begin, digits.data() + digits.size(), out, 2, missing),
               2u);
     EXPECT_EQ(begin, digits.data() + 5) << "the unpaired digit stays for the next call";
-    EXPECT_EQ(upper_hex_of(std::string(reinterpret_cast<char*>(out), 2)), "ABCD");
+    EXPECT_EQ(packed_hex(std::string(reinterpret_cast<char*>(out), 2)), "ABCD");
 }
 
 } // namespace

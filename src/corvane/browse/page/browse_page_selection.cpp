@@ -1,23 +1,11 @@
 // The history selection of the browse page: setting and clearing it, keeping the selected commits
 // selected while the rows are laid out again, page modes and the back stack of places.
+#include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/page/browse_page.h"
 
 #include <algorithm>
 
 namespace {
-
-const commit_summary* commit_at(const std::vector<commit_summary*>& rows, int32_t row) {
-    if (row < 0 || static_cast<size_t>(row) >= rows.size())
-        return nullptr;
-    return rows[static_cast<size_t>(row)];
-}
-
-int32_t row_of(const std::vector<commit_summary*>& rows, const commit_summary* commit) {
-    if (!commit)
-        return -1;
-    auto it = std::find(rows.begin(), rows.end(), commit);
-    return it == rows.end() ? -1 : static_cast<int32_t>(it - rows.begin());
-}
 
 // The rows from a to b, in either order; empty when either is missing.
 index_set span_of(int32_t a, int32_t b) {

@@ -2,6 +2,7 @@
 // search results become rows, and the selected commits stay selected across them.
 #include "corvane/browse/update/history_row_updates.h"
 
+#include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/operations/graph/similar_commit.h"
 
@@ -12,19 +13,6 @@ namespace {
 
 bool searching(ui_mode mode) {
     return mode == ui_mode::search || mode == ui_mode::blame;
-}
-
-const commit_summary* commit_at(const std::vector<commit_summary*>& rows, int32_t row) {
-    if (row < 0 || static_cast<size_t>(row) >= rows.size())
-        return nullptr;
-    return rows[static_cast<size_t>(row)];
-}
-
-int32_t row_of(const std::vector<commit_summary*>& rows, const commit_summary* commit) {
-    if (!commit)
-        return -1;
-    auto it = std::find(rows.begin(), rows.end(), commit);
-    return it == rows.end() ? -1 : static_cast<int32_t>(it - rows.begin());
 }
 
 // A selected range as the commits at its ends, and where its first row was.

@@ -9,6 +9,7 @@
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
 #include "core/memory/memory_arena.h"
+#include "text/syntax/cache/plist_encoding.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/schemes/apply_scheme_globals.h"
 #include "text/syntax/schemes/selector_styler.h"
@@ -118,13 +119,9 @@ std::string snake_case(std::string_view key) {
 }
 
 void read_plist_scheme(resource_loader& loader, const std::string& path, scheme_document& document) {
-    inline_buffer bytes;
-    if (!loader.read_file(substring(path), bytes, scheme_read_limit))
-        throw ParseException("Unable to open " + path, -1, path);
-    std::string text(bytes.data(), bytes.size());
     plist_document plist;
     plist_value root;
-    parse_plist_xml(substring(path), text.data(), root, plist);
+    read_plist_file(loader, substring(path), root, plist, true);
 
     const interned_name* foreground = plist.names.intern(substring("foreground"));
     const interned_name* selection_foreground = plist.names.intern(substring("selectionForeground"));

@@ -289,7 +289,8 @@ measure_result html_line_control::measure(vec2 available) {
 }
 
 void html_line_control::draw(px_render_context& context, rect clip) {
-    draw_segments(context, clip, segment_with_opacity(fg_, opacity_), segment_with_opacity(link_color_, opacity_),
+    draw_segments(context, clip, segment_with_opacity(fg_, opacity_),
+                  segment_with_opacity(link_color_, opacity_),
                   segment_with_opacity(monospace_color_, opacity_),
                   segment_with_opacity(monospace_background_color_, opacity_));
 }

@@ -16,7 +16,7 @@ constexpr uint32_t tag = cache_tag_value_tree;
 constexpr uint64_t stamp_a = 0x1122334455667788;
 constexpr uint64_t stamp_b = 42;
 
-std::string hex(const std::string& bytes) {
+std::string cache_bytes_hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -64,13 +64,13 @@ TEST_F(cache_file_test, writes_golden_bytes_and_reads_them_back) {
     ASSERT_TRUE(write("Cache/Pkg/deep/file.cache", payload.data(), payload.size()));
     std::ifstream in(dir / "cache/Pkg/deep/file.cache", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(hex(bytes), "c243fca7"         // tag
-                          "00000000"         // reserved
-                          "8877665544332211" // stamp A
-                          "2a00000000000000" // stamp B
-                          "1e000000"         // uncompressed size
-                          "10000000"         // compressed size
-                          "6f68656c6c6f2006000050656c6c6f21");
+    EXPECT_EQ(cache_bytes_hex(bytes), "c243fca7"         // tag
+                                      "00000000"         // reserved
+                                      "8877665544332211" // stamp A
+                                      "2a00000000000000" // stamp B
+                                      "1e000000"         // uncompressed size
+                                      "10000000"         // compressed size
+                                      "6f68656c6c6f2006000050656c6c6f21");
     EXPECT_EQ(read_back("Cache/Pkg/deep/file.cache"), std::make_pair(true, payload));
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string hex(substring bytes) {
+std::string spaced_byte_hex(substring bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (const char* p = bytes.begin; p != bytes.end; ++p) {
@@ -85,7 +85,7 @@ TEST(plist_encoding, exact_bytes) {
     };
     for (const auto& c : cases) {
         const std::string bytes = encode(c.v);
-        EXPECT_EQ(hex(bytes), c.bytes) << c.name;
+        EXPECT_EQ(spaced_byte_hex(bytes), c.bytes) << c.name;
         plist_document fresh;
         EXPECT_EQ(encode(decode(bytes, fresh)), bytes) << c.name;
     }
