@@ -52,10 +52,6 @@ double descent_of(const computed_style& style) {
     return style.font ? style.font->descent() : 0;
 }
 
-bool is_collapsible_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 class line_builder {
 public:
     line_builder(document_point cursor, double available_width, std::int32_t white_space,

@@ -16,10 +16,6 @@ namespace {
 constexpr const char* marker_texts[] = {"\xE2\x80\xA2\xC2\xA0", "\xE2\x97\xA6\xC2\xA0",
                                         "\xE2\x96\xAA\xC2\xA0"};
 
-bool is_collapsible_marker_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool is_decorated(const computed_style& s) {
     // Written as negations so that a padding that is not a number counts as set.
     const bool padded = !(s.padding_top == 0) || !(s.padding_right == 0) || !(s.padding_bottom == 0) ||
@@ -111,7 +107,7 @@ bool has_content(const inline_context& context) {
         if (item.kind != inline_item_kind::text)
             return true;
         for (const char* c = item.text.begin; c != item.text.end; ++c)
-            if (!is_collapsible_marker_space(*c))
+            if (!is_collapsible_space(*c))
                 return true;
     }
     return false;

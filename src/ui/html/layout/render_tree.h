@@ -62,4 +62,9 @@ public:
 // The render tree of an element and its subtree, list markers inserted.
 std::unique_ptr<block_context> build_block_context(document& doc, const element_node& element);
 
+// White space that collapses in normal flow: space, tab, line feed, carriage return.
+inline bool is_collapsible_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 } // namespace zarirevu

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr std::int32_t primary_button = px_button_left;
-constexpr std::int32_t link_cursor = 3;
 
 property_table make_html_properties() {
     property_table table;
@@ -211,7 +210,7 @@ bool html_control::handle_event(const px_event_t& event) {
 
 bool html_control::cursor_at(vec2 point, int32_t& cursor) {
     if (link_at(point))
-        cursor = link_cursor;
+        cursor = link_cursor_kind;
     return true;
 }
 

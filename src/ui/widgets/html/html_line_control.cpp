@@ -23,7 +23,6 @@ using zarirevu::line_monospace;
 using zarirevu::line_segment;
 using zarirevu::line_underline;
 
-constexpr std::int32_t line_link_cursor = 3;
 constexpr double fade_length = 8;
 // Room between a monospace run and the text beside it, where its background shows.
 constexpr double monospace_gap = 2;
@@ -395,7 +394,7 @@ bool html_line_control::cursor_at(vec2 point, int32_t& cursor) {
     const rect origin = bounds_in_window();
     const int found = segment_at({point.x - origin.x0, point.y - origin.y0});
     if (found >= 0 && (segments_.segments[found].flags & line_link))
-        cursor = line_link_cursor;
+        cursor = link_cursor_kind;
     return true;
 }
 
