@@ -47,8 +47,13 @@ public:
             return true;
         if (dead_ends_.count(node))
             return false;
-        // Parent links are fixed once the state reads non-zero; an unloaded node has none yet.
-        const uint32_t parent_count = node->is_unloaded() ? 0 : node->parent_count;
+        // Parent links and the time are fixed once the state reads non-zero; the loader may be
+        // writing them into an unloaded node, which leads nowhere yet.
+        if (node->is_unloaded()) {
+            dead_ends_.insert(node);
+            return false;
+        }
+        const uint32_t parent_count = node->parent_count;
         const bool older = commit_time_key(node) < commit_time_key(target_);
         const int next_steps = older ? steps_left - 1 : max_older_steps;
         bool any = false;

@@ -6,6 +6,7 @@
 #include "ostrel/objects/object_id_set.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 
 int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
@@ -50,14 +51,19 @@ int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::obj
 
 namespace {
 
+// The loader may still be filling a node that is not loaded yet, so its time is read once, at
+// push, and only after the acquiring state check; such a node orders as the oldest and is never
+// walked through.
 struct paint_entry {
     commit_summary* node;
+    int64_t time_key;
     uint8_t interesting;
+    bool loaded;
 };
 
 struct older_entry {
     bool operator()(const paint_entry& a, const paint_entry& b) const {
-        return older_commit()(a.node, b.node);
+        return a.time_key < b.time_key;
     }
 };
 
@@ -71,7 +77,8 @@ ahead_behind count_ahead_behind(commit_summary* first, commit_summary* second) {
     node_map<uint8_t> marks;
     std::vector<paint_entry> heap;
     auto push = [&heap](commit_summary* node, uint8_t interesting) {
-        heap.push_back({node, interesting});
+        const bool loaded = node->is_loaded();
+        heap.push_back({node, loaded ? commit_time_key(node) : INT64_MIN, interesting, loaded});
         std::push_heap(heap.begin(), heap.end(), older_entry());
     };
     push(first, 1);
@@ -86,7 +93,7 @@ ahead_behind count_ahead_behind(commit_summary* first, commit_summary* second) {
         heap.pop_back();
         const uint8_t mark = *marks.find(entry.node);
         interesting -= entry.interesting;
-        if (!entry.node->is_loaded())
+        if (!entry.loaded)
             continue;
         for (uint32_t i = 0; i < entry.node->parent_count; ++i) {
             commit_summary* parent = entry.node->parent(i);
