@@ -57,12 +57,12 @@ function(corvane_library target)
 endfunction()
 
 # corvane_test_suite(<executable> [SOURCES <globs>...] [DEPS <targets>...] [LABELS <labels>...]
-#                    [UNITY [UNITY_EXCLUDE <globs>...]])
+#                    [UNITY [UNITY_EXCLUDE <globs>...]] [SLOW_SUITES <suites>...])
 # One GoogleTest executable from the given globs, searched in the folder and its subfolders (default:
-# every *.cpp), each test registered with CTest. UNITY compiles the files in batches
-# (corvane_batch_sources).
+# every *.cpp), each suite registered with CTest as one entry, except SLOW_SUITES, whose tests are
+# entries of their own. UNITY compiles the files in batches (corvane_batch_sources).
 function(corvane_test_suite target)
-  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPS;LABELS;UNITY_EXCLUDE;SLOW_SUITES" ${ARGN})
   if(NOT ARG_SOURCES)
     set(ARG_SOURCES *.cpp)
   endif()
@@ -83,6 +83,33 @@ function(corvane_test_suite target)
   target_compile_definitions(${target} PRIVATE
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  corvane_register_test_suites(${target} "${ARG_LABELS}" "${ARG_SLOW_SUITES}")
+endfunction()
+
+# One CTest entry per GoogleTest suite of the program, listed when CTest runs (after the build), and
+# listed again only when the program is newer than the last listing.
+function(corvane_register_test_suites target labels slow_suites)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(suites_file "${base}_suites.cmake")
+  set(program "$<TARGET_FILE:${target}>")
+  set(discover_script "${PROJECT_SOURCE_DIR}/cmake/discover_test_suites.cmake")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"if(EXISTS \"${program}\")
+  if(NOT EXISTS \"${suites_file}\" OR \"${program}\" IS_NEWER_THAN \"${suites_file}\"
+     OR \"${discover_script}\" IS_NEWER_THAN \"${suites_file}\")
+    set(program \"${program}\")
+    set(suites_file \"${suites_file}\")
+    set(target \"${target}\")
+    set(work_dir \"${CMAKE_CURRENT_BINARY_DIR}\")
+    set(labels \"${labels}\")
+    set(timeout 600)
+    set(slow_suites \"${slow_suites}\")
+    include(\"${discover_script}\")
+  endif()
+  include(\"${suites_file}\")
+else()
+  add_test([==[${target}.NOT_BUILT]==] \"${CMAKE_COMMAND}\" -E false)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
