@@ -35,8 +35,10 @@ property_table make_border_properties() {
 }
 
 // Built during static initialisation, so the records exist before any control of the classes.
-[[maybe_unused]] const control_class_info& min_size_record = min_size_themed_container_control::class_record();
-[[maybe_unused]] const control_class_info& border_record = themed_container_with_border_control::class_record();
+[[maybe_unused]] const control_class_info& min_size_record =
+    min_size_themed_container_control::class_record();
+[[maybe_unused]] const control_class_info& border_record =
+    themed_container_with_border_control::class_record();
 
 } // namespace
 
@@ -55,9 +57,11 @@ measure_result max_size_container_control::measure(vec2 available) {
     vec2 limit{unbounded, unbounded};
     if (control* p = parent()) {
         const double s = dpi_scale();
-        limit = {std::round(max_fraction_.x * p->width() * s) / s, std::round(max_fraction_.y * p->height() * s) / s};
+        limit = {std::round(max_fraction_.x * p->width() * s) / s,
+                 std::round(max_fraction_.y * p->height() * s) / s};
     }
-    const measure_result inner = child->measure({std::min(available.x, limit.x), std::min(available.y, limit.y)});
+    const measure_result inner =
+        child->measure({std::min(available.x, limit.x), std::min(available.y, limit.y)});
     return {{0, 0},
             {unbounded, unbounded},
             {std::min(limit.x, inner.preferred.x), std::min(limit.y, inner.preferred.y)}};
@@ -131,8 +135,9 @@ bool min_size_themed_container_builder::can_update(control* existing) {
 }
 
 const control_class_info& themed_container_with_border_control::class_record() {
-    static const control_class_info record = make_class_record(
-        "themed_container_with_border_control", make_border_properties(), &themed_container_control::class_record());
+    static const control_class_info record =
+        make_class_record("themed_container_with_border_control", make_border_properties(),
+                          &themed_container_control::class_record());
     return record;
 }
 

@@ -73,7 +73,8 @@ void button_builder::update(control& existing) {
 
 bool button_builder::can_update(control* existing) {
     // A hazard button would keep arming before its action: a plain button must not take its place.
-    return dynamic_cast<button_control*>(existing) != nullptr && !dynamic_cast<hazard_button_control*>(existing);
+    return dynamic_cast<button_control*>(existing) != nullptr &&
+           !dynamic_cast<hazard_button_control*>(existing);
 }
 
 toggle_button_builder::toggle_button_builder(int32_t side, std::string text, std::function<void()> callback)

@@ -8,15 +8,14 @@
 
 hazard_button_control::hazard_button_control(window_factory* factory, timer_scheduler* scheduler,
                                              const std::string& hint_text)
-    : scheduler_(scheduler),
-      hints_(new hint_controller(
-          factory, scheduler, this,
-          [hint_text] {
-              SP<hint_control> hint(new hint_control);
-              hint->set_text(hint_text);
-              return hint;
-          },
-          hint_show_delay_ms, hint_hide_delay_ms)) {}
+    : scheduler_(scheduler), hints_(new hint_controller(
+                                 factory, scheduler, this,
+                                 [hint_text] {
+                                     SP<hint_control> hint(new hint_control);
+                                     hint->set_text(hint_text);
+                                     return hint;
+                                 },
+                                 hint_show_delay_ms, hint_hide_delay_ms)) {}
 
 hazard_button_control::~hazard_button_control() {
     cancel_reset();
@@ -97,8 +96,8 @@ void hazard_button_control::on_ancestors_changed() {
     hints_->resubscribe();
 }
 
-hazard_button_builder::hazard_button_builder(window_factory* factory, timer_scheduler* scheduler, std::string text,
-                                             std::function<void()> callback)
+hazard_button_builder::hazard_button_builder(window_factory* factory, timer_scheduler* scheduler,
+                                             std::string text, std::function<void()> callback)
     : button_builder(std::move(text), std::move(callback)), factory(factory), scheduler(scheduler) {}
 
 SP<control> hazard_button_builder::create() {

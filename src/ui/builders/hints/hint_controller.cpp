@@ -67,7 +67,8 @@ void hint_controller::show_hint() {
     uint32_t flags = px_window_popup;
     if (const auto* own = dynamic_cast<default_window_factory*>(factory_))
         flags |= own->popup_flags;
-    ::window* w = factory_->create_window(owner_window, std::ceil(size.x), std::ceil(size.y), "", flags, hint.get());
+    ::window* w =
+        factory_->create_window(owner_window, std::ceil(size.x), std::ceil(size.y), "", flags, hint.get());
     if (!w)
         return;
     hint_window_ = w;

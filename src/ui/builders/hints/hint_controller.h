@@ -21,8 +21,8 @@ public:
     using hint_factory = std::function<SP<hint_control>()>;
 
     // The factory, scheduler and owner must outlive the controller (the owner holds it).
-    hint_controller(window_factory* factory, timer_scheduler* scheduler, control* owner, hint_factory make_hint,
-                    uint32_t show_delay_ms, uint32_t hide_delay_ms);
+    hint_controller(window_factory* factory, timer_scheduler* scheduler, control* owner,
+                    hint_factory make_hint, uint32_t show_delay_ms, uint32_t hide_delay_ms);
 
     void show_hint_delayed();
     void hide_hint_delayed();

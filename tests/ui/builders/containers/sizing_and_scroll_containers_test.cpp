@@ -82,9 +82,9 @@ TEST(max_size_container, limits_the_child_to_a_fraction_of_the_parent_in_device_
         double scale;
         double limit;
     } cases[] = {
-        {1000, 1.5, 500},           // 750 device pixels
-        {1001, 1.5, 751 / 1.5},     // 750.75 rounds up to 751
-        {1001, 1.0, 501},           // 500.5 rounds away from zero
+        {1000, 1.5, 500},       // 750 device pixels
+        {1001, 1.5, 751 / 1.5}, // 750.75 rounds up to 751
+        {1001, 1.0, 501},       // 500.5 rounds away from zero
     };
     const SP<control> parent(new control);
     parent->add_child(made.get());
@@ -304,7 +304,8 @@ TEST(text_wrapping_container, follows_the_scroll_area_above_it_and_resubscribes_
 TEST(scroll_lookup, finds_sources_and_translates_into_their_content) {
     const SP<fake_scroll_source> outer(new fake_scroll_source);
     const SP<control> middle = plain(*outer, {10, 20, 300, 400});
-    const SP<fake_scroll_source> inner = placed(*middle, {5, 5, 200, 300}, SP<fake_scroll_source>(new fake_scroll_source));
+    const SP<fake_scroll_source> inner =
+        placed(*middle, {5, 5, 200, 300}, SP<fake_scroll_source>(new fake_scroll_source));
     const SP<control> leaf = plain(*inner, {1, 2, 11, 12});
     EXPECT_EQ(find_scroll_data_source(leaf.get()), inner.get());
     EXPECT_EQ(find_scroll_data_source(middle.get()), outer.get());
@@ -332,9 +333,10 @@ private:
 
 TEST(reveal_control_top, scrolls_only_when_the_top_is_above_the_view_and_clears_pinned_headers) {
     const SP<fake_scroll_source> outer(new fake_scroll_source);
-    const SP<fake_scroll_source> inner = placed(*outer, {0, 0, 500, 5000}, SP<fake_scroll_source>(new fake_scroll_source));
-    const SP<pinned_header> file = placed(*inner, {0, 1000, 500, 2000},
-                                          SP<pinned_header>(new pinned_header(reveal_landmark::file_diff, 30)));
+    const SP<fake_scroll_source> inner =
+        placed(*outer, {0, 0, 500, 5000}, SP<fake_scroll_source>(new fake_scroll_source));
+    const SP<pinned_header> file = placed(
+        *inner, {0, 1000, 500, 2000}, SP<pinned_header>(new pinned_header(reveal_landmark::file_diff, 30)));
     const SP<pinned_header> hunk =
         placed(*file, {0, 100, 500, 800}, SP<pinned_header>(new pinned_header(reveal_landmark::hunk, 20)));
     const SP<control> line = plain(*hunk, {0, 400, 500, 420});
@@ -354,7 +356,8 @@ TEST(reveal_control_top, scrolls_only_when_the_top_is_above_the_view_and_clears_
         kind landmark_kind() const override { return scrolling_section; }
         double header_height() const override { return 0; }
     };
-    const SP<section_source> section = placed(*page, {0, 0, 300, 900}, SP<section_source>(new section_source));
+    const SP<section_source> section =
+        placed(*page, {0, 0, 300, 900}, SP<section_source>(new section_source));
     const SP<control> row = plain(*section, {0, 200, 300, 220});
     section->offset = {0, 250};
     reveal_control_top(row.get());
@@ -395,7 +398,8 @@ TEST_F(bordered_container_test, draws_a_rounded_box_only_while_a_colour_shows) {
     box->set_background_color(rgba8{0});
     box->set_border_color(rgba8{0x00FF0000u});
     pump();
-    EXPECT_EQ(px_headless_pixel(native, 40, 20) & 0xFFFFFF, plain_middle) << "transparent colours draw nothing";
+    EXPECT_EQ(px_headless_pixel(native, 40, 20) & 0xFFFFFF, plain_middle)
+        << "transparent colours draw nothing";
     w->close();
     pump();
 }
