@@ -61,11 +61,14 @@ void hint_control::set_side(int32_t side) {
 }
 
 void hint_control::measure_sides(vec2 available) {
+    // Trying the side classes changes the body's margins: those notices are this measure's own.
+    measuring_ = true;
     for (int32_t side = hint_side_left; side <= hint_side_bottom; ++side) {
         body_->set_class(body_classes[side]);
         side_sizes_[side] = body_->measure(available).preferred;
     }
     body_->set_class(body_classes[side_]);
+    measuring_ = false;
     sizes_valid_ = true;
 }
 
@@ -83,6 +86,8 @@ measure_result hint_control::measure(vec2 available) {
 }
 
 void hint_control::child_measure_changed(control*) {
+    if (measuring_)
+        return;
     sizes_valid_ = false;
     mark_layout_dirty();
     if (parent())

@@ -56,5 +56,6 @@ private:
     SP<linear_container_control> lines_;
     int32_t side_ = hint_side_bottom;
     bool sizes_valid_ = false;
+    bool measuring_ = false;
     vec2 side_sizes_[4];
 };
