@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "ui/builders/hints/hazard_button.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/widgets/labels/label_control.h"
@@ -71,7 +72,9 @@ void button_builder::update(control& existing) {
 }
 
 bool button_builder::can_update(control* existing) {
-    return dynamic_cast<button_control*>(existing) != nullptr;
+    // A hazard button would keep arming before its action: a plain button must not take its place.
+    return dynamic_cast<button_control*>(existing) != nullptr &&
+           !dynamic_cast<hazard_button_control*>(existing);
 }
 
 toggle_button_builder::toggle_button_builder(int32_t side, std::string text, std::function<void()> callback)

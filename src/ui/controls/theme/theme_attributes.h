@@ -19,6 +19,8 @@ inline constexpr uint64_t file_dark = 0x400;
 inline constexpr uint64_t file_medium_dark = 0x800;
 inline constexpr uint64_t file_medium = 0x1000;
 inline constexpr uint64_t file_light = 0x2000;
+// A hazard button armed by its first click: the next click runs its action.
+inline constexpr uint64_t confirm = 0x40000;
 inline constexpr uint64_t checked = 0x80000;
 // Draws attention to a button whose action is pending.
 inline constexpr uint64_t highlighted = 0x100000;
