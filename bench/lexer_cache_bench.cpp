@@ -42,7 +42,8 @@ struct synthetic_syntax {
             if (c == 0)
                 spec.scope = keep("source.bench");
             for (size_t r = 0; r < rules_per_context; ++r) {
-                const std::string tag = "t" + std::to_string(salt) + "x" + std::to_string(c) + "y" + std::to_string(r);
+                const std::string tag =
+                    "t" + std::to_string(salt) + "x" + std::to_string(c) + "y" + std::to_string(r);
                 LexerPatternSpec rule;
                 rule.scope = keep("entity.r" + std::to_string(r) + ".bench");
                 switch (r % 6) {

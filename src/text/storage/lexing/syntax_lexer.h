@@ -100,6 +100,7 @@ struct branch_record {
     // was, both sorted by position.
     std::vector<BranchPointRecord> active;
     std::vector<BranchPointRecord> completed;
+    // Open branch points as the storage's line rewinds keep them.
     std::vector<branch_point> points;
     // Points of branches that were settled while lexing this edit.
     std::vector<branch_point> settled;
@@ -114,6 +115,7 @@ struct branch_record {
     int64_t range_reset_position = -1;
     // In fail_range_before order.
     std::vector<FailRange> fail_ranges;
+    // Spans lexed under a branch (end -1 while open), as the storage's line rewinds keep them.
     std::vector<branch_region> regions;
     // The branch point whose next alternative is taken when it is entered next; 0 for none.
     uint32_t retry_branch = 0;

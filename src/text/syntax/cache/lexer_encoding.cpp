@@ -603,7 +603,8 @@ struct read_state {
             for (SP<shared_oniguruma_regex>& slot : set.slots) {
                 if (!slot)
                     continue;
-                SP<shared_oniguruma_regex>& cached = lexer.caches.oniguruma[oniguruma_cache_key(slot->source)];
+                SP<shared_oniguruma_regex>& cached =
+                    lexer.caches.oniguruma[oniguruma_cache_key(slot->source)];
                 if (!cached)
                     cached = slot;
                 slot = cached;

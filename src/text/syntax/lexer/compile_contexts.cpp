@@ -123,7 +123,8 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
                                  : scope_path_concat(lexer.paths, context.combined_meta, escape_scope);
         const size_t escape_groups = spec.escape_captures.empty() ? 0 : spec.escape_captures.size() - 1;
         embed->escape_capture_count = static_cast<uint8_t>(std::min<size_t>(escape_groups, 255));
-        embed->escape_captures = lexer_arena_array<const scope_name*>(lexer.arena, embed->escape_capture_count);
+        embed->escape_captures =
+            lexer_arena_array<const scope_name*>(lexer.arena, embed->escape_capture_count);
         for (size_t g = 0; g < embed->escape_capture_count; ++g)
             embed->escape_captures[g] = capture_scope(lexer, spec.escape_captures[g + 1]);
     }
@@ -179,7 +180,8 @@ void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexer
     context.entries = lexer_arena_array<CompiledLexerContext::MatchData>(lexer.arena, context.rule_count);
     context.pops = lexer_arena_array<CompiledLexerContext::pop_entry>(lexer.arena, context.pop_rule_count);
     if (back_references)
-        context.texts = lexer_arena_array<CompiledLexerContext::pattern_text>(lexer.arena, context.rule_count);
+        context.texts =
+            lexer_arena_array<CompiledLexerContext::pattern_text>(lexer.arena, context.rule_count);
 
     std::vector<pattern_entry> entries;
     uint16_t pop_slot = 0;

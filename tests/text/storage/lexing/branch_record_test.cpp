@@ -298,11 +298,9 @@ TEST(branch_record, token_lines_back_goes_to_a_line_start_before_the_target) {
         int64_t code_points;
     };
     const back_case cases[] = {
-        {7, 1, 2}, // inside the last line: that line only
-        {6, 3, 5}, // exactly at its start: one line more
-        {4, 3, 5},
-        {3, 5, 8},
-        {-1, 5, 8}, // before the first token: everything
+        {7, 1, 2},                        // inside the last line: that line only
+        {6, 3, 5},                        // exactly at its start: one line more
+        {4, 3, 5}, {3, 5, 8}, {-1, 5, 8}, // before the first token: everything
     };
     for (const back_case& c : cases) {
         const auto [count, code_points] = token_lines_back(tokens, 8, c.target);

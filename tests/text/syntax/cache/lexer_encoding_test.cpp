@@ -26,12 +26,12 @@ std::string text_of(const scope_name* name) {
 std::vector<std::string> dump(const CompiledLexer& lexer) {
     std::vector<std::string> out;
     for (const CompiledLexerContext* context : lexer.contexts) {
-        std::string line = "context " + std::to_string(context->index) + " meta " + text_of(context->meta) +
-                           " combined " + text_of(context->combined_meta) + " entry " +
-                           text_of(context->entry_scope) + " syntax " + text_of(context->syntax_scope) +
-                           " clear " + std::to_string(context->clear_scopes) + " v" +
-                           std::to_string(context->version) + " rules " + std::to_string(context->rule_count) +
-                           " pops " + std::to_string(context->pop_rule_count);
+        std::string line =
+            "context " + std::to_string(context->index) + " meta " + text_of(context->meta) + " combined " +
+            text_of(context->combined_meta) + " entry " + text_of(context->entry_scope) + " syntax " +
+            text_of(context->syntax_scope) + " clear " + std::to_string(context->clear_scopes) + " v" +
+            std::to_string(context->version) + " rules " + std::to_string(context->rule_count) + " pops " +
+            std::to_string(context->pop_rule_count);
         if (context->has_entry_scope)
             line += " has-entry";
         if (context->back_references)
@@ -49,22 +49,25 @@ std::vector<std::string> dump(const CompiledLexer& lexer) {
         for (size_t r = 0; r < context->rule_count; ++r) {
             const CompiledLexerContext::MatchData& entry = context->entries[r];
             const lexer_action& action = *entry.action;
-            std::string rule = "  rule " + std::to_string(r) + " kind " + std::to_string(entry.kind) + " path " +
-                               text_of(entry.path) + " r " + std::to_string(entry.clear_remainder) + " pop " +
-                               std::to_string(action.pop_count) + " branch " + std::to_string(action.branch_id);
+            std::string rule =
+                "  rule " + std::to_string(r) + " kind " + std::to_string(entry.kind) + " path " +
+                text_of(entry.path) + " r " + std::to_string(entry.clear_remainder) + " pop " +
+                std::to_string(action.pop_count) + " branch " + std::to_string(action.branch_id);
             for (size_t g = 0; g < entry.capture_count; ++g)
                 rule += " capture " + text_of(action.captures[g]);
             for (size_t t = 0; t < entry.target_count; ++t)
                 rule += " target " + std::to_string(action.targets[t]->index);
             if (const lexer_embed* embed = action.embed) {
-                rule += " embed " + text_of(embed->target_name) + " escape " + text_of(embed->escape) + " scope " +
-                        text_of(embed->embed_scope) + " escape-path " + text_of(embed->escape_path);
+                rule += " embed " + text_of(embed->target_name) + " escape " + text_of(embed->escape) +
+                        " scope " + text_of(embed->embed_scope) + " escape-path " +
+                        text_of(embed->escape_path);
                 for (size_t g = 0; g < embed->escape_capture_count; ++g)
                     rule += " escape-capture " + text_of(embed->escape_captures[g]);
             }
             if (context->texts != nullptr)
-                rule += " text " + text_of(context->texts[r].text) + " " + std::to_string(context->texts[r].flags) +
-                        " " + std::to_string(context->texts[r].group_hint);
+                rule += " text " + text_of(context->texts[r].text) + " " +
+                        std::to_string(context->texts[r].flags) + " " +
+                        std::to_string(context->texts[r].group_hint);
             out.push_back(rule);
         }
         for (size_t p = 0; p < context->pop_rule_count; ++p)
@@ -75,7 +78,7 @@ std::vector<std::string> dump(const CompiledLexer& lexer) {
     for (const auto& [name, id] : names)
         out.push_back("name " + name + " " + std::to_string(id));
     std::map<std::string, std::vector<std::pair<int32_t, uint32_t>>> plain(lexer.plain_names.begin(),
-                                                                          lexer.plain_names.end());
+                                                                           lexer.plain_names.end());
     for (const auto& [name, list] : plain)
         for (const auto& [id, value] : list)
             out.push_back("plain " + name + " " + std::to_string(id) + " " + std::to_string(value));
@@ -83,10 +86,12 @@ std::vector<std::string> dump(const CompiledLexer& lexer) {
         for (const context_source& place : list)
             out.push_back("source " + path + " " + std::to_string(place.context) + " " +
                           std::to_string(place.position));
-    out.push_back("blank " + std::to_string(lexer.blank_context) + " last " + std::to_string(lexer.last_context) +
-                  " branches " + std::to_string(lexer.largest_branch_id));
+    out.push_back("blank " + std::to_string(lexer.blank_context) + " last " +
+                  std::to_string(lexer.last_context) + " branches " +
+                  std::to_string(lexer.largest_branch_id));
     if (lexer.root != nullptr)
-        out.push_back("root " + std::to_string(lexer.root->context != nullptr ? lexer.root->context->index : -1) +
+        out.push_back("root " +
+                      std::to_string(lexer.root->context != nullptr ? lexer.root->context->index : -1) +
                       " frame " + text_of(lexer.root->frame_path) + " scope " + text_of(lexer.root->scope));
     return out;
 }
@@ -209,12 +214,7 @@ std::vector<std::string> tokens(CompiledLexer& lexer, const std::u32string& line
 }
 
 const std::u32string inputs[] = {
-    U"if (1 (22)) else",
-    U"aa bb => 3) @@ x",
-    U"{ { } } [abc] [x",
-    U"\"ab\\\"cc\"",
-    U"<<$x ``` done",
-    U"",
+    U"if (1 (22)) else", U"aa bb => 3) @@ x", U"{ { } } [abc] [x", U"\"ab\\\"cc\"", U"<<$x ``` done", U"",
 };
 
 std::string written(const CompiledLexer& lexer) {
@@ -265,11 +265,13 @@ TEST(lexer_encoding, a_resolved_embed_is_written_unresolved_with_its_defaults) {
     ASSERT_NE(embed, nullptr);
     EXPECT_EQ(embed->target_count, 0) << "an embed of another syntax compiles without targets";
     ASSERT_TRUE(resolve_named_target(*embed, lexer, "source.other#", "main"));
-    EXPECT_EQ(written(lexer), before) << "joined contexts, names, sources and the resolved target are not written";
+    EXPECT_EQ(written(lexer), before)
+        << "joined contexts, names, sources and the resolved target are not written";
 
     CompiledLexer read;
     ASSERT_TRUE(read_lexer({substring(before), ""}, read).ok());
-    const CompiledLexerContext::MatchData& back = read.contexts[0]->entries[embed - lexer.contexts[0]->entries];
+    const CompiledLexerContext::MatchData& back =
+        read.contexts[0]->entries[embed - lexer.contexts[0]->entries];
     EXPECT_EQ(back.target_count, 0) << "reads back waiting for its reference";
     EXPECT_EQ(back.action->embed->target_name->text(), substring("scope:source.other"));
     // Pop and set default to one, push to none; a push that pops two keeps its count.
@@ -317,7 +319,8 @@ TEST(lexer_encoding, joining_under_a_prefix_matches_compiling_there) {
     EXPECT_EQ(text_of(read->contexts[before]->syntax_scope), "'source.t '");
     EXPECT_EQ(read->contexts[before]->entries[5].action->branch_id, 3u) << "after the host's branch point 2";
     EXPECT_EQ(read->largest_branch_id, 3u);
-    EXPECT_EQ(read->contexts[before + c_paren]->patterns.own(), shared) << "a known program is not read again";
+    EXPECT_EQ(read->contexts[before + c_paren]->patterns.own(), shared)
+        << "a known program is not read again";
     // Main, heredoc, try-a, try-b and the generated context bring programs of their own, and the
     // placeholder its empty list; paren shares the host's and quote keeps its texts.
     EXPECT_EQ(read->caches.own_sets.size(), programs + 6);
@@ -363,7 +366,8 @@ TEST(lexer_encoding, damaged_bytes_are_refused_or_read_in_range) {
             ++accepted;
             ASSERT_EQ(syntax_test::lexer_problem(target), "") << "round " << round;
         } else {
-            ASSERT_EQ(dump(target), untouched) << "a refused read leaves the lexer as it was, round " << round;
+            ASSERT_EQ(dump(target), untouched)
+                << "a refused read leaves the lexer as it was, round " << round;
         }
     }
     // Flips inside texts and paths are undetectable, so some reads succeed.

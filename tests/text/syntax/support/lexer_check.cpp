@@ -19,7 +19,9 @@ bool in_table(const scope_name_table& table, const scope_name* name) {
 
 std::string lexer_problem(const CompiledLexer& lexer) {
     const std::unordered_set<const CompiledLexerContext*> known(lexer.contexts.begin(), lexer.contexts.end());
-    const auto in_range = [&](int32_t id) { return id >= 0 && static_cast<size_t>(id) < lexer.contexts.size(); };
+    const auto in_range = [&](int32_t id) {
+        return id >= 0 && static_cast<size_t>(id) < lexer.contexts.size();
+    };
     for (size_t i = 0; i < lexer.contexts.size(); ++i) {
         const CompiledLexerContext& context = *lexer.contexts[i];
         const std::string at = "context " + std::to_string(i) + ": ";
@@ -50,7 +52,8 @@ std::string lexer_problem(const CompiledLexer& lexer) {
                 ++pops;
             }
             if (const lexer_embed* embed = entry.action->embed) {
-                if (!in_table(lexer.regex_texts, embed->escape) || !in_table(lexer.regex_texts, embed->target_name) ||
+                if (!in_table(lexer.regex_texts, embed->escape) ||
+                    !in_table(lexer.regex_texts, embed->target_name) ||
                     !in_table(lexer.paths, embed->embed_scope) || !in_table(lexer.paths, embed->escape_path))
                     return rule + "embed";
                 for (size_t g = 0; g < embed->escape_capture_count; ++g)
