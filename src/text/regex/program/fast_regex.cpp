@@ -27,7 +27,9 @@ uint32_t fast_regex::set_index(const char_set_table& table, uint64_t hash, std::
 
 void fast_regex::write(binary_output_stream& out) const {
     out.write_u32(static_cast<uint32_t>(program.size()));
-    std::memcpy(out.extend(program.size()), program.code.data(), program.size());
+    // The program of an empty pattern list has no code, and no buffer to copy from.
+    if (program.size() != 0)
+        std::memcpy(out.extend(program.size()), program.code.data(), program.size());
     out.write_u32(static_cast<uint32_t>(sets.size()));
     for (const char_set& set : sets) {
         set.write(out);

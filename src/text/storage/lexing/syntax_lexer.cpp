@@ -75,11 +75,11 @@ void branch_record::add_region(int64_t start, int64_t end) {
 void branch_record::line_started(int64_t position) {
     // Points the lexer will record again go; failures found since the edit stay, or lexing the
     // same text again would take the failed alternative once more.
-    if (pending_relex >= 0 && position >= pending_relex)
+    if (restart_position >= 0 && position >= restart_position)
         std::erase_if(points, [&](const branch_point& p) { return p.position >= position && p.decided < 0; });
     // Past the rewind position the regions carried from before the edit are obsolete; those the
     // lexer opened since stay.
-    if (rewind_position >= 0 && position >= rewind_position && !rewind_requested() && counter > 0) {
+    if (range_reset_position >= 0 && position >= range_reset_position && !rewind_requested() && counter > 0) {
         regions.erase(regions.begin(), regions.begin() + std::min<size_t>(counter, regions.size()));
         counter = 0;
     }
@@ -97,6 +97,10 @@ void branch_record::truncate(size_t count) {
 }
 
 void branch_record::reset_scratch() {
+    active.clear();
+    completed.clear();
+    fail_ranges.clear();
+    retry_branch = 0;
     points.clear();
     settled.clear();
     regions.clear();

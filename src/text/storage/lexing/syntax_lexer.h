@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An interned scope path (each scope followed by one blank); compared by address.
@@ -68,21 +69,73 @@ struct branch_region {
     int64_t end = -1;
 };
 
+// One branch point entered at a position: which alternative is in use and, once the context the
+// branch pushed was popped, where that happened.
+struct BranchPointRecord {
+    int64_t position = 0;
+    uint32_t branch_point = 0;
+    // The alternative (target) in use; 0 is the first. Past last_alternative: none is left.
+    uint8_t alternative = 0;
+    uint8_t last_alternative = 0;
+    // Where the pushed context was popped; -1 while the record is active.
+    int64_t end = -1;
+    // The fail range remembered with a completed record; -1 for none.
+    int64_t range_start = -1;
+    int64_t range_end = -1;
+};
+
+// A span lexed under a branch point that failed. start -1: not known yet (open).
+struct FailRange {
+    int64_t start = -1;
+    int64_t end = -1;
+};
+
+// Ranges with a known start first, by start; then the open ones, by end.
+bool fail_range_before(const FailRange& a, const FailRange& b);
+
 // The lexer's record of cross-line branches, embedded in the storage and handed to the lexer
 // with every line. The three positions are the storage's; -1 is unset.
 struct branch_record {
+    // Branch points entered whose pushed context has not been popped, and those whose context
+    // was, both sorted by position.
+    std::vector<BranchPointRecord> active;
+    std::vector<BranchPointRecord> completed;
+    // Open branch points as the storage's line rewinds keep them.
     std::vector<branch_point> points;
     // Points of branches that were settled while lexing this edit.
     std::vector<branch_point> settled;
-    int64_t rewind_request_position = -1;
-    // 0: no rewind requested.
-    uint32_t rewind_request_id = 0;
-    int64_t first_dirty_line = -1;
-    int64_t pending_relex = -1;
-    int64_t rewind_position = -1;
+    // The fail whose rewind is pending: where it matched and its branch point (0: none).
+    int64_t fail_position = -1;
+    uint32_t fail_branch = 0;
+    // The lowest position edits changed since highlighting last caught up.
+    int64_t edit_floor = -1;
+    // The lowest line start below the edit floor marked for lexing again.
+    int64_t restart_position = -1;
+    // Where the region an edit inside fail ranges sends back for lexing starts.
+    int64_t range_reset_position = -1;
+    // In fail_range_before order.
+    std::vector<FailRange> fail_ranges;
+    // Spans lexed under a branch (end -1 while open), as the storage's line rewinds keep them.
     std::vector<branch_region> regions;
+    // The branch point whose next alternative is taken when it is entered next; 0 for none.
+    uint32_t retry_branch = 0;
     // How many regions at the front were carried over from before the edit.
     uint32_t counter = 0;
+
+    // The alternative to push for the branch match `record` (new: alternative 0, end and ranges
+    // -1), or -1 when none is left.
+    int enter_branch(BranchPointRecord record);
+    // The context pushed by branch point `branch` was popped at position end.
+    bool complete_branch(int64_t end, uint32_t branch);
+    // start -1: not known yet.
+    void add_fail_range(int64_t start, int64_t end);
+    // Where to go back to for the pending fail (dropping the active records after it), or -1.
+    int64_t rewind_target();
+    // Lexing starts again at position: completed records whose span holds it become active.
+    void reopen_at(int64_t position);
+    bool in_fail_range(int64_t position);
+    // Called before each line the storage lexes, at the line's start.
+    void on_line_start(int64_t position);
 
     // Whether position lies in a pending region; unknown starts are filled in first.
     bool contains(int64_t position);
@@ -94,12 +147,18 @@ struct branch_record {
     void rewind(int64_t position);
     void truncate(size_t count);
     void reset_transient() {
-        rewind_request_position = -1;
-        rewind_request_id = 0;
+        fail_position = -1;
+        fail_branch = 0;
     }
-    bool rewind_requested() const { return rewind_request_id != 0; }
+    bool rewind_requested() const { return fail_branch != 0; }
     void reset_scratch();
 };
+
+// How much to drop from the end of tokens, whose last one ends at end_position, to restart at a
+// line start before target: (tokens, code points). A target exactly at the start of the last line
+// goes back one more line; one before the first token drops every token.
+std::pair<size_t, int64_t> token_lines_back(const std::vector<token_run>& tokens, int64_t end_position,
+                                            int64_t target);
 
 // The lexer's working memory, supplied by the caller of every edit.
 struct lexer_scratch {

@@ -112,7 +112,7 @@ void TokenStorage::clear() {
     invalidate_locate_cache();
     relex_points_.clear();
     branches_.reset_scratch();
-    branches_.first_dirty_line = branches_.pending_relex = branches_.rewind_position = -1;
+    branches_.edit_floor = branches_.restart_position = branches_.range_reset_position = -1;
     phantoms_.clear();
 }
 

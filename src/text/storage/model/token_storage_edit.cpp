@@ -77,7 +77,7 @@ void TokenStorage::add_relex_point(int64_t position) {
 
 void TokenStorage::settle_lexing() {
     branches_.reset_scratch();
-    branches_.first_dirty_line = branches_.pending_relex = branches_.rewind_position = -1;
+    branches_.edit_floor = branches_.restart_position = branches_.range_reset_position = -1;
 }
 
 void TokenStorage::insert(int64_t position, u32_range text, lexer_scratch& scratch) {
@@ -145,8 +145,8 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_repla
         const lexer_state* start = initial_state();
         const chunk_cursor at = tree_.erase_chunks(tree_.begin_cursor(), tree_.end_cursor());
         invalidate_locate_cache();
-        if (branches_.first_dirty_line < 0 || branches_.first_dirty_line > 0)
-            branches_.first_dirty_line = 0;
+        if (branches_.edit_floor < 0 || branches_.edit_floor > 0)
+            branches_.edit_floor = 0;
         lex_and_insert(at, 0, start, std::u32string(text.begin, text.end), scratch);
         return;
     }
@@ -163,8 +163,8 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_repla
                 branch_origin = region.start;
     }
     branches_.reset_scratch();
-    if (branches_.first_dirty_line < 0 || branches_.first_dirty_line > first_line)
-        branches_.first_dirty_line = first_line;
+    if (branches_.edit_floor < 0 || branches_.edit_floor > first_line)
+        branches_.edit_floor = first_line;
     reopen_branches(s, first_line);
 
     const lexer_state* start = line_state(locate(first_line));
@@ -191,14 +191,14 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_repla
     const chunk_cursor at = tree_.erase_chunks(from, to);
     invalidate_locate_cache();
     if (branch_origin >= 0 && branch_origin < first_line) {
-        branches_.rewind_position = branch_origin;
+        branches_.range_reset_position = branch_origin;
         mark_relex(branch_origin);
     }
     lex_and_insert(at, first_line, start, std::move(lines), scratch);
     if (line_before_pending && first_line > 0)
         add_relex_point(first_line);
-    if (branches_.pending_relex >= 0)
-        tokenise_to(std::min(size(), branches_.first_dirty_line));
+    if (branches_.restart_position >= 0)
+        tokenise_to(std::min(size(), branches_.edit_floor));
 }
 
 void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state,
@@ -237,8 +237,8 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
                 continue;
             }
 
-            const uint32_t id = branches_.rewind_request_id;
-            const int64_t requested = branches_.rewind_request_position;
+            const uint32_t id = branches_.fail_branch;
+            const int64_t requested = branches_.fail_position;
             int found = -1;
             for (int i = int(branches_.points.size()) - 1; i >= 0; --i) {
                 const branch_point& point = branches_.points[size_t(i)];
@@ -316,9 +316,9 @@ void TokenStorage::mark_relex(int64_t position) {
     if (tree_.is_end(c))
         return;
     const int64_t start = line_start(position);
-    if (branches_.first_dirty_line < 0 || branches_.first_dirty_line > start) {
-        if (branches_.pending_relex < 0 || branches_.pending_relex > start)
-            branches_.pending_relex = start;
+    if (branches_.edit_floor < 0 || branches_.edit_floor > start) {
+        if (branches_.restart_position < 0 || branches_.restart_position > start)
+            branches_.restart_position = start;
     }
     if (position == start) {
         chunk_cursor first = locate(start);
@@ -371,14 +371,14 @@ void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
     }
     branches_.counter = uint32_t(branches_.regions.size());
     if (affected < line_start_position && affected < s) {
-        branches_.rewind_position = affected;
+        branches_.range_reset_position = affected;
         mark_relex(affected);
     }
 }
 
 int64_t TokenStorage::find_branch_line(branch_record& branches, bool inside, chunk_cursor at,
                                        int64_t position) {
-    const uint32_t id = branches.rewind_request_id;
+    const uint32_t id = branches.fail_branch;
     if (tree_.is_end(at)) {
         if (position == 0)
             return 0;
@@ -411,10 +411,10 @@ int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, i
     }
     if (position <= 0 || tree_.is_begin(at))
         return -1;
-    const uint32_t id = branches.rewind_request_id;
+    const uint32_t id = branches.fail_branch;
     // A branch that fails on the line that opened it lies after the line start: the request names it.
     const int64_t newest =
-        branches.rewind_requested() ? std::max(position, branches.rewind_request_position) : position;
+        branches.rewind_requested() ? std::max(position, branches.fail_position) : position;
     for (auto it = branches.points.rbegin(); it != branches.points.rend(); ++it)
         if (it->branch_id == id && it->position <= newest)
             return line_start(it->position);
@@ -422,7 +422,7 @@ int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, i
         const int64_t outside = find_branch_line(branches, false, at, position);
         return outside < 0 ? 0 : outside;
     }
-    if (branches.first_dirty_line <= 0)
+    if (branches.edit_floor <= 0)
         return -1;
     const int64_t inside = find_branch_line(branches, true, at, position);
     if (inside < 0)
@@ -504,12 +504,12 @@ void TokenStorage::tokenise_to(int64_t target) {
                     result = outcome::restart;
                     break;
                 }
-                if (branches_.pending_relex >= 0) {
-                    if (pos >= branches_.first_dirty_line) {
-                        old_first_dirty = branches_.first_dirty_line;
-                        branches_.first_dirty_line = branches_.pending_relex;
-                        restart_target = branches_.pending_relex;
-                        branches_.pending_relex = -1;
+                if (branches_.restart_position >= 0) {
+                    if (pos >= branches_.edit_floor) {
+                        old_first_dirty = branches_.edit_floor;
+                        branches_.edit_floor = branches_.restart_position;
+                        restart_target = branches_.restart_position;
+                        branches_.restart_position = -1;
                         result = outcome::restart;
                         break;
                     }

@@ -11,16 +11,6 @@
 
 namespace {
 
-template <class T>
-T* arena_array(memory_arena& arena, size_t count) {
-    if (count == 0)
-        return nullptr;
-    auto* items = static_cast<T*>(arena.allocate_aligned(alignof(T), sizeof(T) * count));
-    for (size_t i = 0; i < count; ++i)
-        new (items + i) T();
-    return items;
-}
-
 uint8_t clear_count(int32_t clear_scopes) {
     return clear_scopes < 0 || clear_scopes >= clear_all_scopes ? clear_all_scopes
                                                                 : static_cast<uint8_t>(clear_scopes);
@@ -101,12 +91,12 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
     lexer.regex_texts.intern(spec.pattern);
     entries.push_back(pattern);
 
-    lexer_action* action = arena_array<lexer_action>(lexer.arena, 1);
+    lexer_action* action = lexer_arena_array<lexer_action>(lexer.arena, 1);
     entry.action = action;
-    action->captures = arena_array<const scope_name*>(lexer.arena, entry.capture_count);
+    action->captures = lexer_arena_array<const scope_name*>(lexer.arena, entry.capture_count);
     for (size_t g = 0; g < entry.capture_count; ++g)
         action->captures[g] = capture_scope(lexer, spec.captures[g + 1]);
-    action->targets = arena_array<CompiledLexerContext*>(lexer.arena, entry.target_count);
+    action->targets = lexer_arena_array<CompiledLexerContext*>(lexer.arena, entry.target_count);
     for (size_t t = 0; t < entry.target_count; ++t)
         action->targets[t] = lexer.contexts.at(static_cast<size_t>(spec.targets[t]->index));
     if (kind >= rule_push && kind <= rule_branch) {
@@ -120,7 +110,7 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
     }
     if (kind == rule_embed) {
         state.any_embed = true;
-        lexer_embed* embed = arena_array<lexer_embed>(lexer.arena, 1);
+        lexer_embed* embed = lexer_arena_array<lexer_embed>(lexer.arena, 1);
         action->embed = embed;
         if (!spec.embed_reference.empty())
             embed->target_name = lexer.regex_texts.intern(spec.embed_reference);
@@ -133,7 +123,8 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
                                  : scope_path_concat(lexer.paths, context.combined_meta, escape_scope);
         const size_t escape_groups = spec.escape_captures.empty() ? 0 : spec.escape_captures.size() - 1;
         embed->escape_capture_count = static_cast<uint8_t>(std::min<size_t>(escape_groups, 255));
-        embed->escape_captures = arena_array<const scope_name*>(lexer.arena, embed->escape_capture_count);
+        embed->escape_captures =
+            lexer_arena_array<const scope_name*>(lexer.arena, embed->escape_capture_count);
         for (size_t g = 0; g < embed->escape_capture_count; ++g)
             embed->escape_captures[g] = capture_scope(lexer, spec.escape_captures[g + 1]);
     }
@@ -151,13 +142,16 @@ void compile_rule(compile_state& state, CompiledLexerContext& context, const Lex
     entry.path = scope_path_concat(
         lexer.paths, scope_path_concat(lexer.paths, at.path, intern_scope_path(lexer.paths, spec.scope)),
         intern_scope_path(lexer.paths, whole));
+    if (named_embed) {
+        action->embed->unresolved_path = entry.path;
+        action->embed->unresolved_remainder = entry.clear_remainder;
+    }
 }
 
 // What the rules of other contexts read of this one: its meta paths and clear count.
-void prepare_context(compile_state& state, const LexerContextSpec& spec, CompiledLexerContext& context,
-                     bool first_new) {
+void prepare_context(compile_state& state, const LexerContextSpec& spec, CompiledLexerContext& context) {
     CompiledLexer& lexer = state.lexer;
-    context.has_entry_scope = spec.entry || (first_new && state.first_index > 0);
+    context.has_entry_scope = spec.entry;
     context.clear_scopes = clear_count(spec.clear_scopes);
     context.version = spec.version;
     context.meta = intern_scope_path(lexer.paths, spec.meta_scope);
@@ -183,10 +177,11 @@ void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexer
     context.rule_count = static_cast<uint16_t>(std::min<size_t>(spec.patterns.size(), 0xFFFF));
     context.pop_rule_count = static_cast<uint16_t>(std::min<uint32_t>(pops, 0xFFFF));
     context.back_references = back_references;
-    context.entries = arena_array<CompiledLexerContext::MatchData>(lexer.arena, context.rule_count);
-    context.pops = arena_array<CompiledLexerContext::pop_entry>(lexer.arena, context.pop_rule_count);
+    context.entries = lexer_arena_array<CompiledLexerContext::MatchData>(lexer.arena, context.rule_count);
+    context.pops = lexer_arena_array<CompiledLexerContext::pop_entry>(lexer.arena, context.pop_rule_count);
     if (back_references)
-        context.texts = arena_array<CompiledLexerContext::pattern_text>(lexer.arena, context.rule_count);
+        context.texts =
+            lexer_arena_array<CompiledLexerContext::pattern_text>(lexer.arena, context.rule_count);
 
     std::vector<pattern_entry> entries;
     uint16_t pop_slot = 0;
@@ -299,21 +294,15 @@ void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& specs
         lexer.plain_names[name].emplace_back(context->index, spec.value);
         if (!is_anonymous_context_name(name) && !is_prototype_copy_name(name))
             lexer.context_names[prefix + name] = context->index;
+        if (!spec.source.empty())
+            lexer.sources[spec.source.to_string()].push_back({context->index, spec.position});
     }
     for (size_t i = 0; i < specs.size(); ++i)
-        prepare_context(state, specs[i], *lexer.contexts[state.first_index + i], i == 0);
+        prepare_context(state, specs[i], *lexer.contexts[state.first_index + i]);
     for (size_t i = 0; i < specs.size(); ++i)
         compile_context(state, specs[i], *lexer.contexts[state.first_index + i]);
     if (state.first_index > 0 && !specs.empty()) {
-        // A syntax joining a lexer that holds another one brings its base scope along.
-        const scope_name* base = intern_scope_path(lexer.paths, base_scope);
-        CompiledLexerContext& first = *lexer.contexts[state.first_index];
-        first.combined_meta = scope_path_concat(lexer.paths, base, first.combined_meta);
-        for (size_t rule = 0; rule < first.rule_count; ++rule) {
-            if (first.entries[rule].kind != rule_pop)
-                first.entries[rule].path = scope_path_concat(lexer.paths, base, first.entries[rule].path);
-        }
-        add_named_context(lexer, prefix, "__missing_context__", base_scope);
+        finish_joined_syntax(lexer, static_cast<int32_t>(state.first_index), prefix, base_scope);
     } else if (state.any_embed) {
         lexer.blank_context = add_named_context(lexer, prefix, "__blank__", substring());
     }
@@ -326,6 +315,12 @@ void compile_syntax(CompiledLexer& lexer, std::vector<LexerContextSpec>& specs) 
     lexer.last_regex_id = lexer.regex_texts.count();
     lexer.last_path_id = lexer.paths.count();
     lexer.last_scope_id = lexer.scope_names.count();
+}
+
+void finish_joined_syntax(CompiledLexer& lexer, int32_t first, const std::string& prefix,
+                          substring base_scope) {
+    lexer.contexts.at(static_cast<size_t>(first))->syntax_scope = intern_scope_path(lexer.paths, base_scope);
+    add_named_context(lexer, prefix, "__missing_context__", base_scope);
 }
 
 void build_root_frame(CompiledLexer& lexer, substring base_scope) {
@@ -357,7 +352,7 @@ bool resolve_named_target(CompiledLexerContext::MatchData& entry, CompiledLexer&
         return false;
     CompiledLexerContext* target = lexer.contexts[static_cast<size_t>(index)];
     if (entry.action->targets == nullptr)
-        entry.action->targets = arena_array<CompiledLexerContext*>(lexer.arena, 1);
+        entry.action->targets = lexer_arena_array<CompiledLexerContext*>(lexer.arena, 1);
     entry.action->targets[0] = target;
     entry.target_count = 1;
     const target_scopes at = apply_target_scopes(lexer.paths, entry.path, entry.clear_remainder,

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -103,6 +106,10 @@ struct lexer_embed {
     const scope_name* escape_path = nullptr;
     const scope_name** escape_captures = nullptr;
     uint8_t escape_capture_count = 0;
+    // An embed of another syntax: the entry's path and remainder before the reference was
+    // resolved, which is the form the cache keeps.
+    const scope_name* unresolved_path = nullptr;
+    uint8_t unresolved_remainder = 0;
 };
 
 // The arena block behind a rule: capture scopes of groups 1..n, targets and the tail.
@@ -157,6 +164,15 @@ struct CompiledLexerContext {
     pop_entry* pops = nullptr;
     pattern_text* texts = nullptr;
     const scope_name* entry_scope = nullptr;
+    // The first context of a syntax that joined a lexer holding another one: that syntax's
+    // scope, which the lexer puts before the paths of the context's frame.
+    const scope_name* syntax_scope = nullptr;
+};
+
+// Where a context was defined: its id and its position in the definition file.
+struct context_source {
+    int32_t context = -1;
+    int32_t position = -1;
 };
 
 // A frame of the lexer's state: the context, the path of the frame and of its content, and the
@@ -195,6 +211,8 @@ public:
     std::unordered_map<std::string, int32_t> context_names;
     // Name without prefix -> (context, value) per compiled context of that name.
     std::unordered_map<std::string, std::vector<std::pair<int32_t, uint32_t>>> plain_names;
+    // Definition file path -> the contexts defined there, in id order.
+    std::map<std::string, std::vector<context_source>> sources;
     int32_t last_context = -1;
     int32_t blank_context = -1;
     memory_arena arena{4096, 16384};
@@ -211,13 +229,33 @@ public:
     bool loaded_from_cache = false;
 };
 
-// Compiles contexts into the lexer under a name prefix. Throws ParseException ("Error in regex: ").
+// count value-initialised items in the lexer's arena; null for none. Trivially destructible
+// items only, since the arena never runs destructors.
+template <class T>
+T* lexer_arena_array(memory_arena& arena, size_t count) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    if (count == 0)
+        return nullptr;
+    auto* items = static_cast<T*>(arena.allocate_aligned(alignof(T), sizeof(T) * count));
+    for (size_t i = 0; i < count; ++i)
+        new (items + i) T();
+    return items;
+}
+
+// Compiles contexts into the lexer under a name prefix. A syntax joining a lexer that holds
+// another one compiles exactly as it would alone; its first context then carries the syntax's
+// scope, and prefix + "__missing_context__" is added, so that a joined syntax read back from its
+// cache is the same as one compiled here. Throws ParseException ("Error in regex: ").
 void compile_contexts(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts,
                       const std::string& prefix, substring base_scope);
 // The first syntax of a lexer: compiles without a prefix, builds the root frame, records the
 // last context and the tables' sizes.
 void compile_syntax(CompiledLexer& lexer, std::vector<LexerContextSpec>& contexts);
 void build_root_frame(CompiledLexer& lexer, substring base_scope);
+// What a joining syntax adds after its contexts: the scope of its first context (at `first`) and
+// the placeholder under the prefix.
+void finish_joined_syntax(CompiledLexer& lexer, int32_t first, const std::string& prefix,
+                          substring base_scope);
 // A context without rules under prefix + name whose meta path is scope_text (none when empty).
 int32_t add_named_context(CompiledLexer& lexer, const std::string& prefix, const std::string& name,
                           substring scope_text);

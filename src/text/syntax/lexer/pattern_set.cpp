@@ -37,10 +37,6 @@ SP<own_regex_set> build_own_set(const std::vector<pattern_entry>& patterns) {
     return built;
 }
 
-std::string oniguruma_key(const pattern_entry& entry) {
-    return std::to_string(entry.flags) + ":" + std::to_string(entry.group_hint) + ":" + entry.text;
-}
-
 bool listed(const std::vector<uint32_t>& excluded, size_t pattern) {
     return std::find(excluded.begin(), excluded.end(), static_cast<uint32_t>(pattern)) != excluded.end();
 }
@@ -50,6 +46,19 @@ bool listed(const std::vector<uint32_t>& excluded, size_t pattern) {
 pattern_set_counters& pattern_set_statistics() {
     static pattern_set_counters counters;
     return counters;
+}
+
+std::string oniguruma_cache_key(const pattern_entry& entry) {
+    return std::to_string(entry.flags) + ":" + std::to_string(entry.group_hint) + ":" + entry.text;
+}
+
+SP<shared_oniguruma_regex> compile_oniguruma_pattern(const pattern_entry& entry) {
+    SP<shared_oniguruma_regex> made(new shared_oniguruma_regex());
+    made->source = entry;
+    const uint32_t flags = (entry.flags & 1) != 0 ? uint32_t{oniguruma::regex::find_not_empty_flag} : 0;
+    oniguruma::regex::compile(made->regex, entry.text, flags);
+    ++pattern_set_statistics().oniguruma_compiles;
+    return made;
 }
 
 uint64_t pattern_list_key(const std::vector<pattern_entry>& patterns) {
@@ -76,56 +85,72 @@ SP<own_regex_set> own_set_cache_lookup(uint64_t key, SP<own_regex_set> set) {
 void pattern_set::compile(const std::vector<pattern_entry>& patterns, bool oniguruma_only,
                           pattern_caches& caches) {
     release();
+    oniguruma_only_ = oniguruma_only;
     if (oniguruma_only) {
         own_ = SP<own_regex_set>(new own_regex_set());
         own_->set.slot_counts.assign(patterns.size(), -1);
     } else {
-        const uint64_t key = pattern_list_key(patterns);
-        const auto local = caches.own_sets.find(key);
+        key_ = pattern_list_key(patterns);
+        const auto local = caches.own_sets.find(key_);
         if (local != caches.own_sets.end()) {
             own_ = local->second;
         } else {
             {
                 std::lock_guard<std::mutex> hold(pattern_lock());
                 auto& sets = process_own_sets();
-                const auto found = sets.find(key);
+                const auto found = sets.find(key_);
                 if (found != sets.end()) {
                     own_ = found->second;
                 } else {
                     own_ = build_own_set(patterns);
-                    sets.emplace(key, own_);
+                    sets.emplace(key_, own_);
                 }
             }
-            caches.own_sets.emplace(key, own_);
+            caches.own_sets.emplace(key_, own_);
         }
     }
-    group_slots_ = own_->set.largest_capture_count;
-    all_own_ = true;
-    for (size_t i = 0; i < patterns.size(); ++i)
-        all_own_ = all_own_ && own_->supports(i);
     oniguruma_.assign(patterns.size(), nullptr);
-    if (all_own_)
-        return;
     for (size_t i = 0; i < patterns.size(); ++i) {
         if (own_->supports(i))
             continue;
-        const std::string key = oniguruma_key(patterns[i]);
+        const std::string key = oniguruma_cache_key(patterns[i]);
         SP<shared_oniguruma_regex>& cached = caches.oniguruma[key];
         if (!cached) {
-            SP<shared_oniguruma_regex> made(new shared_oniguruma_regex());
             try {
-                const uint32_t flags =
-                    (patterns[i].flags & 1) != 0 ? uint32_t{oniguruma::regex::find_not_empty_flag} : 0;
-                oniguruma::regex::compile(made->regex, patterns[i].text, flags);
+                cached = compile_oniguruma_pattern(patterns[i]);
             } catch (...) {
                 caches.oniguruma.erase(key);
                 throw;
             }
-            ++pattern_set_statistics().oniguruma_compiles;
-            cached = made;
         }
         oniguruma_[i] = cached;
-        const int32_t groups = cached->regex.empty() ? 0 : cached->regex.handle()->group_count();
+    }
+    finish();
+}
+
+void pattern_set::restore(uint64_t key, SP<own_regex_set> own, std::vector<SP<shared_oniguruma_regex>> slots,
+                          bool oniguruma_only) {
+    release();
+    oniguruma_only_ = oniguruma_only;
+    key_ = oniguruma_only ? 0 : key;
+    own_ = std::move(own);
+    if (!own_) {
+        own_ = SP<own_regex_set>(new own_regex_set());
+        own_->set.slot_counts.assign(slots.size(), -1);
+    }
+    oniguruma_ = std::move(slots);
+    finish();
+}
+
+void pattern_set::finish() {
+    group_slots_ = own_->set.largest_capture_count;
+    all_own_ = true;
+    for (size_t i = 0; i < oniguruma_.size(); ++i) {
+        all_own_ = all_own_ && own_->supports(i);
+        if (!oniguruma_[i])
+            continue;
+        const oniguruma::regex& regex = oniguruma_[i]->regex;
+        const int32_t groups = regex.empty() ? 0 : regex.handle()->group_count();
         group_slots_ = std::max(group_slots_, static_cast<uint32_t>(groups + 1));
     }
 }
@@ -234,5 +259,7 @@ void pattern_set::release() {
     own_generation_ = 0;
     own_result_ = -1;
     all_own_ = false;
+    oniguruma_only_ = false;
+    key_ = 0;
     group_slots_ = 0;
 }

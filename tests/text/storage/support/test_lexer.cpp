@@ -98,8 +98,8 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
                     newest->attempts = 2;
                     newest->decided = position + int64_t(fail);
                 }
-                branches.rewind_request_position = newest ? newest->position : position + int64_t(fail);
-                branches.rewind_request_id = tentative_branch;
+                branches.fail_position = newest ? newest->position : position + int64_t(fail);
+                branches.fail_branch = tentative_branch;
                 emit(i, body, tentative);
                 i = body;
                 continue;

@@ -32,6 +32,8 @@ std::vector<std::string> dump(const CompiledLexer& lexer) {
             line += " entry " + path_text(context->entry_scope);
         if (context->back_references)
             line += " back-references";
+        if (context->syntax_scope != nullptr)
+            line += " syntax " + path_text(context->syntax_scope);
         out.push_back(line);
         for (size_t r = 0; r < context->rule_count; ++r) {
             const CompiledLexerContext::MatchData& entry = context->entries[r];
@@ -199,6 +201,8 @@ TEST(compile_contexts, a_bad_regex_is_a_parse_error) {
     }
 }
 
+// The joining syntax compiles as it would alone and carries its scope on its first context, which
+// is what reading its cache under a prefix can give back.
 TEST(compile_contexts, a_second_syntax_joins_under_its_prefix) {
     CompiledLexer lexer;
     std::vector<LexerContextSpec> first(1);
@@ -237,10 +241,10 @@ TEST(compile_contexts, a_second_syntax_joins_under_its_prefix) {
                   "  rule 0 embed path 'rule.scope whole.match ' r 0 escape path -",
                   "  rule 1 branch path 'rule.scope whole.match ' r 0 targets 0 0 branch 2",
                   "context 1 meta - combined - clear 0 v1",
-                  "context 2 meta 'meta.b ' combined 'source.b meta.b ' clear 0 v1 entry 'content.b '",
-                  "  rule 0 push path 'source.b meta.inner rule.scope whole.match ' r 0 targets 3",
+                  "context 2 meta 'meta.b ' combined 'meta.b content.b ' clear 0 v1 syntax 'source.b '",
+                  "  rule 0 push path 'meta.b meta.inner rule.scope whole.match ' r 0 targets 3",
                   "  rule 1 pop path 'meta.b rule.scope whole.match ' r 0 pop 1",
-                  "  rule 2 fail path 'source.b meta.b rule.scope whole.match ' r 0 branch 3",
+                  "  rule 2 fail path 'meta.b content.b rule.scope whole.match ' r 0 branch 3",
                   "context 3 meta 'meta.inner ' combined 'meta.inner ' clear 1 v1",
                   "context 4 meta - combined 'source.b ' clear 0 v1",
               }));
