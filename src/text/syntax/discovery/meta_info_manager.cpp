@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int reload_delay_ms = 250;
-
 struct listed_file {
     std::string path;
     uint64_t stamp;
@@ -114,7 +112,7 @@ void MetaInfoManager::queue_reload() {
             timer_ = nullptr;
             reload();
         },
-        reload_delay_ms);
+        resource_reload_delay_ms);
 }
 
 void MetaInfoManager::report(const std::string& text) {

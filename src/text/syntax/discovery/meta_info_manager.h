@@ -19,6 +19,9 @@
 class notification_target;
 class resource_loader;
 
+// How long after the last change of a watched resource a reload runs.
+inline constexpr int resource_reload_delay_ms = 250;
+
 inline constexpr const char* meta_info_cache_path = "Cache/Default/Meta Info Summary.cache";
 
 // Every value of one reload: the document that owns their texts and each file's top value. A
