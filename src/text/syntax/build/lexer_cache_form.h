@@ -12,7 +12,8 @@ struct lexer_cache_form {
     void (*write)(binary_output_stream& out, const CompiledLexer& lexer) = nullptr;
     // Reads a cache form into lexer: fills an empty one (empty prefix) or merges into it with
     // every name under prefix. May throw what compiling a kept pattern throws.
-    void (*read)(const char* first, const char* last, CompiledLexer& lexer, const std::string& prefix) = nullptr;
+    void (*read)(const char* first, const char* last, CompiledLexer& lexer,
+                 const std::string& prefix) = nullptr;
 
     bool available() const { return write != nullptr && read != nullptr; }
 };

@@ -35,11 +35,17 @@ std::string syntax_cache_path(substring path, std::string_view suffix) {
 
 } // namespace
 
-std::string lexer_cache_path(substring path) { return syntax_cache_path(path, ".rcache"); }
+std::string lexer_cache_path(substring path) {
+    return syntax_cache_path(path, ".rcache");
+}
 
-std::string parsed_syntax_cache_path(substring path) { return syntax_cache_path(path, ".cache"); }
+std::string parsed_syntax_cache_path(substring path) {
+    return syntax_cache_path(path, ".cache");
+}
 
-bool is_grammar_path(substring path) { return path_extension(path) != substring("velvane-syntax"); }
+bool is_grammar_path(substring path) {
+    return path_extension(path) != substring("velvane-syntax");
+}
 
 syntax_build_counters& build_counters() {
     static syntax_build_counters counters;
@@ -198,7 +204,8 @@ void syntax_build_context::load_parsed_syntax(std::string& path, ParsedSyntax& o
     merge_recorded(outer_files, outer_lookups);
 }
 
-void syntax_build_context::merge_recorded(std::vector<std::string>& outer_files, scope_lookup_list& outer_lookups) {
+void syntax_build_context::merge_recorded(std::vector<std::string>& outer_files,
+                                          scope_lookup_list& outer_lookups) {
     std::vector<std::string> inner_files;
     scope_lookup_list inner_lookups;
     inner_files.swap(dependency_files_);
@@ -250,7 +257,8 @@ std::unique_ptr<CompiledLexer> syntax_build_context::load_lexer(const std::strin
         if (read_lexer_cache(path, payload, start)) {
             auto lexer = std::make_unique<CompiledLexer>();
             try {
-                lexer_form_.read(payload.data() + start, payload.data() + payload.size(), *lexer, std::string());
+                lexer_form_.read(payload.data() + start, payload.data() + payload.size(), *lexer,
+                                 std::string());
                 lexer->loaded_from_cache = true;
                 return lexer;
             } catch (const std::exception&) {
@@ -272,8 +280,10 @@ std::unique_ptr<CompiledLexer> syntax_build_context::load_lexer(const std::strin
     return lexer;
 }
 
-void syntax_build_context::merge_external_syntax(CompiledLexer& lexer, CompiledLexerContext::MatchData& entry) {
-    if (entry.action == nullptr || entry.action->embed == nullptr || entry.action->embed->target_name == nullptr)
+void syntax_build_context::merge_external_syntax(CompiledLexer& lexer,
+                                                 CompiledLexerContext::MatchData& entry) {
+    if (entry.action == nullptr || entry.action->embed == nullptr ||
+        entry.action->embed->target_name == nullptr)
         throw ParseException("Embed without a syntax reference");
     const auto [file, context_name] = split_syntax_reference(entry.action->embed->target_name->text().view());
     std::string prefix = file + "#";

@@ -93,7 +93,8 @@ private:
     // The payload of a valid compiled-lexer cache of path (after its dependency record), or false.
     bool read_lexer_cache(substring path, inline_buffer& payload, size_t& start);
     // Resolves and compiles the syntax at path into specs (kept alive by strings).
-    void build_contexts(const std::string& path, lexer_spec_strings& strings, std::vector<LexerContextSpec>& specs);
+    void build_contexts(const std::string& path, lexer_spec_strings& strings,
+                        std::vector<LexerContextSpec>& specs);
     // Stores the dependency record and the lexer's cache form; the whole buffer stays in out.
     // Puts back the lists swapped out, then appends what was recorded meanwhile.
     void merge_recorded(std::vector<std::string>& outer_files, scope_lookup_list& outer_lookups);

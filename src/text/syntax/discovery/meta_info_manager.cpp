@@ -85,7 +85,8 @@ bool string_member(const plist_value& v, const interned_name* key, std::string& 
 
 uint64_t digest_stamp(const void* data, size_t size) {
     uint8_t digest[16];
-    md5_digest(data, static_cast<int32_t>(std::min<size_t>(size, std::numeric_limits<int32_t>::max())), digest);
+    md5_digest(data, static_cast<int32_t>(std::min<size_t>(size, std::numeric_limits<int32_t>::max())),
+               digest);
     uint64_t stamp = 0;
     for (int i = 7; i >= 0; --i)
         stamp = (stamp << 8) | digest[i];
@@ -165,7 +166,8 @@ void MetaInfoManager::reload() {
         out.write_u32(static_cast<uint32_t>(store_->values.size()));
         for (const plist_value& v : store_->values)
             plist_write_binary(out, v);
-        write_cache_file(loader_, meta_info_cache_path, cache_tag_meta_info_summary, 0, 0, out.data(), out.size());
+        write_cache_file(loader_, meta_info_cache_path, cache_tag_meta_info_summary, 0, 0, out.data(),
+                         out.size());
         stamp = digest_stamp(out.data(), out.size());
     }
 
@@ -239,7 +241,8 @@ std::map<std::string, std::string> MetaInfoManager::shell_variables(const std::s
         for (const plist_value& element : elements) {
             std::string name;
             std::string text;
-            if (string_member(element, plist_keys::name, name) && string_member(element, plist_keys::value, text))
+            if (string_member(element, plist_keys::name, name) &&
+                string_member(element, plist_keys::value, text))
                 out[name] = text;
         }
     }

@@ -41,26 +41,15 @@ const std::array<std::pair<const char*, const char*>, 5> moved_syntax_paths = {{
     {"Packages/Rails/Ruby Haml.velvane-syntax", "Packages/Rails/HAML.velvane-syntax"},
 }};
 
-// The file name's extension: the text after its last '.', none when that dot is the first
-// character (or absent).
-std::string_view extension_of(std::string_view path) {
-    const std::string_view name = path_file_name(path).view();
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return {};
-    return name.substr(dot + 1);
-}
+std::string_view extension_of(std::string_view path) { return path_extension(path).view(); }
 
+// Directory, '/' and stem: the path without its extension.
 std::string_view without_extension(std::string_view path) {
     const std::string_view extension = extension_of(path);
     return extension.empty() ? path : path.substr(0, path.size() - extension.size() - 1);
 }
 
-std::string stem_of(std::string_view path) {
-    const std::string_view name = path_file_name(path).view();
-    const size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
+std::string stem_of(std::string_view path) { return path_stem(path).to_string(); }
 
 bool ascii_less_case_insensitive(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
@@ -168,8 +157,9 @@ menu_item_t& group_of(menu_item_t& menu, memory_arena& arena, const std::string&
 void sort_children(std::vector<menu_item_t>& children, size_t from) {
     if (children.size() <= from)
         return;
-    std::sort(children.begin() + static_cast<std::ptrdiff_t>(from), children.end(),
-              [](const menu_item_t& a, const menu_item_t& b) { return strcasecmp(a.caption, b.caption) < 0; });
+    std::sort(
+        children.begin() + static_cast<std::ptrdiff_t>(from), children.end(),
+        [](const menu_item_t& a, const menu_item_t& b) { return strcasecmp(a.caption, b.caption) < 0; });
 }
 
 } // namespace
@@ -433,8 +423,9 @@ void SyntaxFinder::reload() {
                 oniguruma::regex pattern;
                 oniguruma::regex::compile(pattern, summary.first_line_match, 0);
                 if (pattern.empty()) {
-                    log_stream(__func__, __FILE__, __LINE__) << "unable to parse firstLineMatch \""
-                                                             << summary.first_line_match << "\":invalid pattern";
+                    log_stream(__func__, __FILE__, __LINE__)
+                        << "unable to parse firstLineMatch \"" << summary.first_line_match
+                        << "\":invalid pattern";
                 } else {
                     first_lines_.emplace_back(std::move(pattern), summary.path);
                 }
@@ -518,9 +509,7 @@ std::string SyntaxFinder::canonical_path(substring path) const {
         if (text == old_path && syntaxes_.count(new_path) != 0)
             return new_path;
     }
-    const std::string_view extension = extension_of(text);
-    const std::string replaced =
-        std::string(extension.empty() ? std::string_view(text) : without_extension(text)) + ".velvane-syntax";
+    const std::string replaced = std::string(without_extension(text)) + ".velvane-syntax";
     if (syntaxes_.count(replaced) != 0)
         return replaced;
     return text;

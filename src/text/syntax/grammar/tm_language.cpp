@@ -12,7 +12,9 @@
 
 namespace {
 
-const plist_value* find_member(const plist_dict& dict, const interned_name* key) { return dict.find(key); }
+const plist_value* find_member(const plist_dict& dict, const interned_name* key) {
+    return dict.find(key);
+}
 
 substring optional_string(const plist_dict& dict, const interned_name* key) {
     const plist_value* member = find_member(dict, key);
@@ -41,7 +43,9 @@ long long capture_group_number(substring key) {
     return negative ? -number : number;
 }
 
-LocatedString located(substring text) { return LocatedString{text.to_string(), -1}; }
+LocatedString located(substring text) {
+    return LocatedString{text.to_string(), -1};
+}
 
 std::vector<LocatedString> located_captures(const grammar_captures& captures) {
     std::vector<LocatedString> out;
@@ -78,11 +82,20 @@ std::string repository_context_name(substring key) {
     std::string out = ".";
     for (char c : key.view()) {
         switch (c) {
-        case '#': out += ".h"; break;
-        case ':': out += ".c"; break;
-        case '/': out += ".s"; break;
-        case '.': out += ".."; break;
-        default: out += c;
+        case '#':
+            out += ".h";
+            break;
+        case ':':
+            out += ".c";
+            break;
+        case '/':
+            out += ".s";
+            break;
+        case '.':
+            out += "..";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -187,7 +200,8 @@ std::optional<GrammarRule> convert_grammar_rule(const plist_value& value, substr
         return rule;
     }
     log_stream log(__func__, __FILE__, __LINE__);
-    log << "unexpected rule type, was expecting one of match, include, " << "begin or patterns, got: ";
+    log << "unexpected rule type, was expecting one of match, include, "
+        << "begin or patterns, got: ";
     plist_write_log(log, value);
     return std::nullopt;
 }
@@ -249,7 +263,8 @@ void convert_tm_language_value(const plist_value& root_value, substring path, Pa
     optional_string(root, plist_keys::foldingStopMarker);
     if (const plist_value* hidden = root.find(plist_keys::hidden)) {
         if (hidden->kind() != plist_kind::boolean)
-            throw ParseException("Wrong type for key " + plist_keys::hidden->text().to_string() + " expected bool");
+            throw ParseException("Wrong type for key " + plist_keys::hidden->text().to_string() +
+                                 " expected bool");
         out.hidden = std::get<bool>(hidden->payload);
     }
     if (const plist_value* types = root.find(plist_keys::fileTypes)) {
@@ -262,8 +277,9 @@ void convert_tm_language_value(const plist_value& root_value, substring path, Pa
     // dictionary's own order follows its keys' addresses).
     std::map<std::string, const plist_value*> entries;
     if (const plist_value* member = root.find(plist_keys::repository)) {
-        plist_as_dict(*member).for_each(
-            [&](const interned_name* key, const plist_value& entry) { entries[key->text().to_string()] = &entry; });
+        plist_as_dict(*member).for_each([&](const interned_name* key, const plist_value& entry) {
+            entries[key->text().to_string()] = &entry;
+        });
     }
     std::vector<std::pair<std::string, grammar_rule_ref>> repository;
     for (const auto& [key, entry] : entries) {

@@ -48,7 +48,8 @@ class syntax_build_context_test : public resources_test::resource_fixture {
 public:
     syntax_build_context_test() {
         std::filesystem::create_directories(dir / "cache");
-        write("T/t.velvane-syntax", syntax_text("source.t", "    - match: t\n    - include: scope:source.u\n"));
+        write("T/t.velvane-syntax",
+              syntax_text("source.t", "    - match: t\n    - include: scope:source.u\n"));
         write("U/u.velvane-syntax", syntax_text("source.u", "    - match: u\n"));
         scopes = {{"source.t", "Packages/T/t.velvane-syntax"}, {"source.u", "Packages/U/u.velvane-syntax"}};
     }
@@ -75,7 +76,8 @@ public:
         const std::unique_ptr<CompiledLexer> lexer = build.load_lexer(path);
         EXPECT_GE(lexer->find_context("main"), 0);
         load_result out{lexer->loaded_from_cache, build_counters().compiles.load() - compiles,
-                        build_counters().parses.load() - parses, build.dependency_files(), build.scope_lookups()};
+                        build_counters().parses.load() - parses, build.dependency_files(),
+                        build.scope_lookups()};
         rescan_all();
         return out;
     }
@@ -94,7 +96,8 @@ public:
 };
 
 TEST(syntax_cache_paths, only_package_and_cache_paths_have_caches) {
-    EXPECT_EQ(lexer_cache_path("Packages/Shell/Shell.velvane-syntax"), "Cache/Shell/Shell.velvane-syntax.rcache");
+    EXPECT_EQ(lexer_cache_path("Packages/Shell/Shell.velvane-syntax"),
+              "Cache/Shell/Shell.velvane-syntax.rcache");
     EXPECT_EQ(parsed_syntax_cache_path("Packages/Shell/Shell.velvane-syntax"),
               "Cache/Shell/Shell.velvane-syntax.cache");
     EXPECT_EQ(lexer_cache_path("Cache/X/x.velvane-syntax"), "Cache/X/x.velvane-syntax.rcache");
@@ -102,7 +105,8 @@ TEST(syntax_cache_paths, only_package_and_cache_paths_have_caches) {
     EXPECT_EQ(parsed_syntax_cache_path("x.velvane-syntax"), "");
 }
 
-TEST_F(syntax_build_context_test, the_first_load_builds_and_writes_both_caches_and_the_second_builds_nothing) {
+TEST_F(syntax_build_context_test,
+       the_first_load_builds_and_writes_both_caches_and_the_second_builds_nothing) {
     mount_packages();
     const load_result first = load("Packages/T/t.velvane-syntax");
     EXPECT_FALSE(first.from_cache);
@@ -111,8 +115,9 @@ TEST_F(syntax_build_context_test, the_first_load_builds_and_writes_both_caches_a
     EXPECT_EQ(first.dependencies,
               (std::vector<std::string>{"Packages/T/t.velvane-syntax", "Packages/U/u.velvane-syntax"}));
     EXPECT_EQ(first.lookups, (scope_lookup_list{{"source.u", "Packages/U/u.velvane-syntax"}}));
-    EXPECT_EQ(cache_files(), (std::vector<std::string>{"T/t.velvane-syntax.cache", "T/t.velvane-syntax.rcache",
-                                                       "U/u.velvane-syntax.cache"}));
+    EXPECT_EQ(cache_files(),
+              (std::vector<std::string>{"T/t.velvane-syntax.cache", "T/t.velvane-syntax.rcache",
+                                        "U/u.velvane-syntax.cache"}));
 
     const load_result second = load("Packages/T/t.velvane-syntax");
     EXPECT_TRUE(second.from_cache);
@@ -197,7 +202,8 @@ TEST_F(syntax_build_context_test, the_default_form_always_builds_lexers_from_sou
         EXPECT_EQ(build_counters().compiles.load() - compiles, 1u);
         rescan_all();
     }
-    EXPECT_EQ(cache_files(), (std::vector<std::string>{"T/t.velvane-syntax.cache", "U/u.velvane-syntax.cache"}));
+    EXPECT_EQ(cache_files(),
+              (std::vector<std::string>{"T/t.velvane-syntax.cache", "U/u.velvane-syntax.cache"}));
 }
 
 // The first rule of the lexer's contexts that embeds another syntax.
@@ -206,7 +212,8 @@ CompiledLexerContext::MatchData* find_embed(CompiledLexer& lexer, const std::str
         for (uint16_t i = 0; i < context->rule_count; ++i) {
             CompiledLexerContext::MatchData& entry = context->entries[i];
             if (entry.kind == rule_embed && entry.action && entry.action->embed &&
-                entry.action->embed->target_name && entry.action->embed->target_name->text() == substring(reference))
+                entry.action->embed->target_name &&
+                entry.action->embed->target_name->text() == substring(reference))
                 return &entry;
         }
     }
@@ -214,22 +221,23 @@ CompiledLexerContext::MatchData* find_embed(CompiledLexer& lexer, const std::str
 }
 
 TEST_F(syntax_build_context_test, embeds_merge_once_and_a_missing_syntax_gets_a_placeholder) {
-    write("E/e.velvane-syntax", syntax_text("source.e", "    - match: '<<'\n      embed: scope:source.u\n"
-                                                        "      escape: '>>'\n"
-                                                        "    - match: '\\['\n      embed: scope:source.u\n"
-                                                        "      escape: '\\]'\n"
-                                                        "    - match: '\\{'\n      embed: scope:source.missing\n"
-                                                        "      escape: '\\}'\n"));
+    write("E/e.velvane-syntax",
+          syntax_text("source.e", "    - match: '<<'\n      embed: scope:source.u\n"
+                                  "      escape: '>>'\n"
+                                  "    - match: '\\['\n      embed: scope:source.u\n"
+                                  "      escape: '\\]'\n"
+                                  "    - match: '\\{'\n      embed: scope:source.missing\n"
+                                  "      escape: '\\}'\n"));
     mount_packages();
     for (const bool use_cache : {false, true}) {
         syntax_build_context build(loader, use_cache);
         build.set_scope_map(&scopes);
         build.set_lexer_cache_form(names_form);
         std::unique_ptr<CompiledLexer> lexer = build.load_lexer("Packages/E/e.velvane-syntax");
-        CompiledLexerContext::MatchData* angle = lexer->contexts[0]->rule_count > 0 ? &lexer->contexts[0]->entries[0]
-                                                                                     : nullptr;
-        CompiledLexerContext::MatchData* bracket = lexer->contexts[0]->rule_count > 1 ? &lexer->contexts[0]->entries[1]
-                                                                                       : nullptr;
+        CompiledLexerContext::MatchData* angle =
+            lexer->contexts[0]->rule_count > 0 ? &lexer->contexts[0]->entries[0] : nullptr;
+        CompiledLexerContext::MatchData* bracket =
+            lexer->contexts[0]->rule_count > 1 ? &lexer->contexts[0]->entries[1] : nullptr;
         CompiledLexerContext::MatchData* brace = find_embed(*lexer, "scope:source.missing");
         ASSERT_TRUE(angle && bracket && brace);
         ASSERT_EQ(find_embed(*lexer, "scope:source.u"), angle);

@@ -24,7 +24,8 @@ std::string preferences(const std::string& scope, const std::string& settings) {
 std::string variables(const std::map<std::string, std::string>& pairs) {
     std::string out = "<key>shellVariables</key><array>";
     for (const auto& [name, text] : pairs)
-        out += "<dict><key>name</key><string>" + name + "</string><key>value</key><string>" + text + "</string></dict>";
+        out += "<dict><key>name</key><string>" + name + "</string><key>value</key><string>" + text +
+               "</string></dict>";
     return out + "</array>";
 }
 
@@ -55,25 +56,27 @@ public:
 };
 
 TEST_F(meta_info_test, lookup_prefers_the_earlier_file_and_shell_variables_the_later) {
-    write("P/a.tmPreferences", preferences("source.x", indent("generic") +
-                                                           variables({{"TM_COMMENT_START", "# "},
-                                                                      {"TM_COMMENT_END", " #"},
-                                                                      {"ONLY_A", "a"}})));
+    write("P/a.tmPreferences",
+          preferences("source.x", indent("generic") + variables({{"TM_COMMENT_START", "# "},
+                                                                 {"TM_COMMENT_END", " #"},
+                                                                 {"ONLY_A", "a"}})));
     write("P/b.tmPreferences", preferences("source.x", indent("second") + variables({{"ONLY_A", "b"}})));
-    write("P/c.tmPreferences", preferences("source.x meta.y", indent("specific") +
-                                                                  variables({{"TM_COMMENT_START", "// "}})));
+    write("P/c.tmPreferences",
+          preferences("source.x meta.y", indent("specific") + variables({{"TM_COMMENT_START", "// "}})));
     write("P/d.tmPreferences", "<?xml version=\"1.0\"?><plist><array><string>x</string></array></plist>");
     mount_packages();
     recording_target target;
     MetaInfoManager meta(loader, &target);
 
-    EXPECT_EQ(text_of(meta.lookup("increaseIndentPattern", "source.x ")), "generic") << "equal scores: earlier";
+    EXPECT_EQ(text_of(meta.lookup("increaseIndentPattern", "source.x ")), "generic")
+        << "equal scores: earlier";
     EXPECT_EQ(text_of(meta.lookup("increaseIndentPattern", "source.x meta.y ")), "specific");
     EXPECT_EQ(text_of(meta.lookup("increaseIndentPattern", "text.plain ")), "<none>");
     EXPECT_EQ(text_of(meta.lookup("missingKey", "source.x ")), "<none>");
 
     EXPECT_EQ(meta.shell_variables("shellVariables", "source.x "),
-              (std::map<std::string, std::string>{{"ONLY_A", "b"}, {"TM_COMMENT_END", " #"}, {"TM_COMMENT_START", "# "}}))
+              (std::map<std::string, std::string>{
+                  {"ONLY_A", "b"}, {"TM_COMMENT_END", " #"}, {"TM_COMMENT_START", "# "}}))
         << "equal scores: later";
     EXPECT_EQ(meta.shell_variables("shellVariables", "source.x meta.y "),
               (std::map<std::string, std::string>{{"ONLY_A", "b"}, {"TM_COMMENT_START", "// "}}))

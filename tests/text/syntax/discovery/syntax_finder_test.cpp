@@ -47,10 +47,13 @@ std::string syntax_text(const header& h) {
 
 std::string grammar_text(const std::string& name, const std::string& scope) {
     return "<?xml version=\"1.0\"?><plist><dict><key>name</key><string>" + name +
-           "</string><key>scopeName</key><string>" + scope + "</string><key>patterns</key><array/></dict></plist>";
+           "</string><key>scopeName</key><string>" + scope +
+           "</string><key>patterns</key><array/></dict></plist>";
 }
 
-std::u32string u32(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+std::u32string u32(const std::string& ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
 
 class syntax_finder_test : public resources_test::resource_fixture {
 public:
@@ -104,7 +107,8 @@ TEST_F(syntax_finder_test, discovery_shadows_grammars_and_later_syntaxes_win) {
         EXPECT_EQ(finder.syntax_for_file_name(q.file_name), q.syntax) << q.file_name;
 
     const std::u32string both = u32("#!c run");
-    EXPECT_EQ(finder.find_by_first_line(both.data(), both.data() + both.size()), "Packages/B/C2.velvane-syntax")
+    EXPECT_EQ(finder.find_by_first_line(both.data(), both.data() + both.size()),
+              "Packages/B/C2.velvane-syntax")
         << "both match: the later syntax wins";
     const std::u32string neither = u32("plain");
     EXPECT_EQ(finder.find_by_first_line(neither.data(), neither.data() + neither.size()), "");
@@ -124,7 +128,8 @@ TEST_F(syntax_finder_test, canonical_paths_follow_moves_and_twins) {
     write_syntax("A/B.velvane-syntax", {"B", "source.b", {}});
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
-    EXPECT_EQ(finder.canonical_path("Packages/JavaScript/JSON.velvane-syntax"), "Packages/JSON/JSON.velvane-syntax");
+    EXPECT_EQ(finder.canonical_path("Packages/JavaScript/JSON.velvane-syntax"),
+              "Packages/JSON/JSON.velvane-syntax");
     EXPECT_EQ(finder.canonical_path("Packages/A/B.tmLanguage"), "Packages/A/B.velvane-syntax");
     EXPECT_EQ(finder.canonical_path("Packages/A/C.tmLanguage"), "Packages/A/C.tmLanguage");
     EXPECT_EQ(finder.canonical_path("Packages/Rails/Ruby Haml.velvane-syntax"),

@@ -26,8 +26,8 @@ std::string plist(const std::string& body) {
 
 // A grammar dictionary with a name, a scope and the given members.
 std::string grammar(const std::string& members) {
-    return plist("<dict><key>name</key><string>G</string><key>scopeName</key><string>source.g</string>" + members +
-                 "</dict>");
+    return plist("<dict><key>name</key><string>G</string><key>scopeName</key><string>source.g</string>" +
+                 members + "</dict>");
 }
 
 // Converts the text, or "error: " + what().
@@ -105,19 +105,21 @@ TEST(tm_language, fixture_converts_to_its_golden) {
     inline_buffer text;
     syntax_test::dump_parsed_syntax(out).write_json_document(text);
     syntax_test::expect_golden("grammar", "golden_grammar", text.str());
-    EXPECT_EQ(log.count_starting_with("unexpected rule type, was expecting one of match, include, begin or patterns, "
-                                      "got: "),
+    EXPECT_EQ(log.count_starting_with(
+                  "unexpected rule type, was expecting one of match, include, begin or patterns, "
+                  "got: "),
               2)
         << "the comment-only rule and the comment-only repository entry";
 }
 
 TEST(tm_language, begin_rules_push_numbered_anonymous_contexts) {
     ParsedSyntax out;
-    ASSERT_EQ(convert_text(grammar("<key>patterns</key><array>"
-                                   "<dict><key>begin</key><string>a</string><key>end</key><string>b</string></dict>"
-                                   "</array>"),
-                           out),
-              "ok");
+    ASSERT_EQ(
+        convert_text(grammar("<key>patterns</key><array>"
+                             "<dict><key>begin</key><string>a</string><key>end</key><string>b</string></dict>"
+                             "</array>"),
+                     out),
+        "ok");
     const ParsedRule& push = out.contexts.at("main").rules.at(0);
     EXPECT_EQ(push.action, RuleAction::push);
     ASSERT_EQ(push.targets.size(), 1u);
@@ -166,9 +168,11 @@ TEST(tm_language, errors_name_what_is_wrong) {
     const std::vector<error_case> cases = {
         {plist("<array/>"), "error: Expected dictionary"},
         {plist("<dict><key>scopeName</key><string>s</string></dict>"), "error: Expected key name"},
-        {plist("<dict><key>name</key><integer>1</integer></dict>"), "error: Wrong type for key name expected string"},
+        {plist("<dict><key>name</key><integer>1</integer></dict>"),
+         "error: Wrong type for key name expected string"},
         {grammar("<key>hidden</key><string>yes</string>"), "error: Wrong type for key hidden expected bool"},
-        {grammar("<key>firstLineMatch</key><true/>"), "error: Wrong type for key firstLineMatch expected string"},
+        {grammar("<key>firstLineMatch</key><true/>"),
+         "error: Wrong type for key firstLineMatch expected string"},
         {grammar("<key>fileTypes</key><string>x</string>"), "error: Expected array"},
         {grammar("<key>fileTypes</key><array><integer>1</integer></array>"), "error: Expected string"},
         {grammar("<key>patterns</key><dict/>"), "error: Patterns must be an array"},
@@ -187,7 +191,8 @@ TEST(tm_language, errors_name_what_is_wrong) {
         {rule("<key>match</key><string>a</string><key>captures</key><dict><key>1</key>"
               "<dict><key>name</key><integer>2</integer></dict></dict>"),
          "error: Capture value must be string"},
-        {rule("<key>match</key><string>a</string><key>captures</key><dict><key>1</key><string>x</string></dict>"),
+        {rule("<key>match</key><string>a</string><key>captures</key><dict><key>1</key><string>x</string></"
+              "dict>"),
          "error: Expected dictionary"},
         {rule("<key>include</key><string>$other</string>"), "error: Unknown include $other"},
         {plist("<dict><key>name</key><string>G</string></dict>"), "ok"},
