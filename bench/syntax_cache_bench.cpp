@@ -60,8 +60,8 @@ const std::string& tree_root() {
                 const std::string package = path + "/finder/P" + std::to_string(i / 10);
                 std::filesystem::create_directories(package);
                 std::ofstream(package + "/S" + std::to_string(i) + ".velvane-syntax")
-                    << "%YAML 1.2\n---\nname: S" << i << "\nscope: source.s" << i << "\nfile_extensions: [s" << i
-                    << "]\nfirst_line_match: '^#!s" << i << "\\b'\ncontexts:\n  main:\n    - match: x\n";
+                    << "%YAML 1.2\n---\nname: S" << i << "\nscope: source.s" << i << "\nfile_extensions: [s"
+                    << i << "]\nfirst_line_match: '^#!s" << i << "\\b'\ncontexts:\n  main:\n    - match: x\n";
             }
             std::ofstream(done) << "";
         }
@@ -88,8 +88,8 @@ struct mounted_tree {
     resource_loader loader{files, plain_order, ".velvane-package"};
 };
 
-const std::map<std::string, std::string> big_scopes = {{"source.big", big_path},
-                                                       {"source.small", "Packages/Small/Small.velvane-syntax"}};
+const std::map<std::string, std::string> big_scopes = {
+    {"source.big", big_path}, {"source.small", "Packages/Small/Small.velvane-syntax"}};
 
 void lexer_built_from_source(benchmark::State& state) {
     platform_session session;

@@ -41,7 +41,9 @@ const std::array<std::pair<const char*, const char*>, 5> moved_syntax_paths = {{
     {"Packages/Rails/Ruby Haml.velvane-syntax", "Packages/Rails/HAML.velvane-syntax"},
 }};
 
-std::string_view extension_of(std::string_view path) { return path_extension(path).view(); }
+std::string_view extension_of(std::string_view path) {
+    return path_extension(path).view();
+}
 
 // Directory, '/' and stem: the path without its extension.
 std::string_view without_extension(std::string_view path) {
@@ -49,7 +51,9 @@ std::string_view without_extension(std::string_view path) {
     return extension.empty() ? path : path.substr(0, path.size() - extension.size() - 1);
 }
 
-std::string stem_of(std::string_view path) { return path_stem(path).to_string(); }
+std::string stem_of(std::string_view path) {
+    return path_stem(path).to_string();
+}
 
 bool ascii_less_case_insensitive(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());

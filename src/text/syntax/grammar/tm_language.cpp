@@ -303,6 +303,8 @@ void convert_tm_language(syntax_build_context& build, substring path, ParsedSynt
     build.add_dependency(path);
     plist_document document;
     plist_value root;
-    read_plist_file(build.loader(), path, root, document, build.use_cache());
+    // Not through the value-tree cache: it would share its file name with the grammar's own
+    // parsed-syntax cache, which already spares the next read.
+    read_plist_file(build.loader(), path, root, document, false);
     convert_tm_language_value(root, path, out);
 }

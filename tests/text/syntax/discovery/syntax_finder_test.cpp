@@ -81,6 +81,7 @@ TEST_F(syntax_finder_test, discovery_shadows_grammars_and_later_syntaxes_win) {
     write_syntax("A/C1.velvane-syntax", {"C one", "source.c1", {"h", "C", "gz"}, "^#!c"});
     write_syntax("B/C2.velvane-syntax", {"C two", "source.c2", {"h", "tar.gz", ".bashrc"}, "^#!"});
     write_syntax("B/Lower.velvane-syntax", {"Lower", "source.lower", {"c"}});
+    write("B/Hid.hidden-tmLanguage", grammar_text("Hid", "source.hid"));
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
 
@@ -88,6 +89,7 @@ TEST_F(syntax_finder_test, discovery_shadows_grammars_and_later_syntaxes_win) {
     EXPECT_EQ(finder.path_of_scope("source.foo"), "Packages/A/Foo.velvane-syntax");
     EXPECT_EQ(finder.syntax_name("Packages/A/Bar.TMLANGUAGE"), "Bar grammar") << "other case: not shadowed";
     EXPECT_EQ(finder.syntax_scope("Packages/A/Bar.velvane-syntax"), "source.bar");
+    EXPECT_EQ(finder.path_of_scope("source.hid"), "") << "hidden grammars are not discovered";
 
     struct query {
         std::string file_name;
@@ -141,11 +143,14 @@ TEST_F(syntax_finder_test, assigned_extensions_are_saved_and_read_back) {
     write_syntax("A/One.velvane-syntax", {"One", "source.one", {"h"}});
     write_syntax("A/Two.velvane-syntax", {"Two", "source.two", {}});
     write("A/One.velvane-settings", R"({"extensions": ["q"]})");
+    write("A/Two.velvane-settings", R"({"extensions": ["h"]})");
     mount_packages();
     {
         settings_loader settings(loader, nullptr);
         SyntaxFinder finder(loader, &settings, nullptr);
         EXPECT_EQ(finder.syntax_for_extension("q"), "Packages/A/One.velvane-syntax") << "from the settings";
+        EXPECT_EQ(finder.syntax_for_extension("h"), "Packages/A/Two.velvane-syntax")
+            << "settings override a definition's own extension";
         finder.assign_extension("q", "Packages/A/Two.velvane-syntax");
         EXPECT_EQ(finder.syntax_for_extension("q"), "Packages/A/Two.velvane-syntax") << "at once";
     }
@@ -154,7 +159,9 @@ TEST_F(syntax_finder_test, assigned_extensions_are_saved_and_read_back) {
     settings_loader settings(loader, nullptr);
     SyntaxFinder finder(loader, &settings, nullptr);
     EXPECT_EQ(finder.syntax_for_extension("q"), "Packages/A/Two.velvane-syntax");
-    EXPECT_EQ(finder.syntax_for_extension("h"), "Packages/A/One.velvane-syntax");
+    EXPECT_EQ(finder.info("Packages/A/One.velvane-syntax").extensions,
+              (std::vector<std::pair<std::string, int32_t>>{{"h", 0}}))
+        << "q left the first syntax's settings";
 }
 
 TEST_F(syntax_finder_test, a_warm_start_parses_no_header_and_a_touch_regenerates) {
