@@ -112,10 +112,11 @@ void read_grammar_captures(const plist_dict& dict, const interned_name* key, gra
         if (number > largest)
             largest = number;
     });
-    // Only grows: a second dictionary on the same list ("captures" then "beginCaptures")
-    // replaces the groups it names and keeps the others.
+    // No expression has this many groups; a list that long would only exhaust memory.
     if (largest > 0xFFFF)
         throw ParseException("Unexpected key value");
+    // Only grows: a second dictionary on the same list ("captures" then "beginCaptures")
+    // replaces the groups it names and keeps the others.
     if (static_cast<size_t>(largest + 1) > out.size())
         out.resize(static_cast<size_t>(largest + 1));
     std::string error;

@@ -4,6 +4,7 @@
 #include "core/codec/byte_stream.h"
 #include "support/temp_dir.h"
 #include "text/syntax/build/syntax_build_context.h"
+#include "text/syntax/cache/cache_file.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "tools/support/log_capture.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -142,6 +143,23 @@ TEST_F(syntax_build_context_test, touching_an_included_file_rebuilds_with_new_st
                                      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     rescan_all();
     EXPECT_FALSE(load("Packages/T/t.velvane-syntax").from_cache);
+    EXPECT_TRUE(load("Packages/T/t.velvane-syntax").from_cache);
+}
+
+TEST_F(syntax_build_context_test, a_cut_or_foreign_cache_is_rebuilt) {
+    mount_packages();
+    load("Packages/T/t.velvane-syntax");
+    // A record that promises more files than it holds, and a payload under the wrong tag.
+    binary_output_stream cut;
+    cut.write_u32(1000);
+    ASSERT_TRUE(write_cache_file(loader, "Cache/T/t.velvane-syntax.rcache", cache_tag_compiled_lexer, 0, 0,
+                                 cut.data(), cut.size()));
+    ASSERT_TRUE(
+        write_cache_file(loader, "Cache/T/t.velvane-syntax.cache", cache_tag_value_tree, 0, 0, "x", 1));
+    rescan_all();
+    const load_result rebuilt = load("Packages/T/t.velvane-syntax");
+    EXPECT_FALSE(rebuilt.from_cache);
+    EXPECT_EQ(rebuilt.parses, 1u) << "the included syntax's parsed cache still holds";
     EXPECT_TRUE(load("Packages/T/t.velvane-syntax").from_cache);
 }
 

@@ -185,6 +185,9 @@ TEST(tm_language, errors_name_what_is_wrong) {
         {rule("<key>match</key><string>a</string><key>captures</key><dict><key>-1</key>"
               "<dict><key>name</key><string>x</string></dict></dict>"),
          "error: Unexpected key value"},
+        {rule("<key>match</key><string>a</string><key>captures</key><dict><key>4000000000</key>"
+              "<dict><key>name</key><string>x</string></dict></dict>"),
+         "error: Unexpected key value"},
         {rule("<key>match</key><string>a</string><key>captures</key><dict><key>1</key>"
               "<dict><key>name</key><string>x</string><key>patterns</key><array/></dict></dict>"),
          "error: Unexpected capture value"},
