@@ -425,13 +425,14 @@ void SyntaxFinder::reload() {
             }
             if (!summary.first_line_match.empty()) {
                 oniguruma::regex pattern;
-                oniguruma::regex::compile(pattern, summary.first_line_match, 0);
-                if (pattern.empty()) {
+                try {
+                    oniguruma::regex::compile(pattern, summary.first_line_match, 0);
+                    if (!pattern.empty())
+                        first_lines_.emplace_back(std::move(pattern), summary.path);
+                } catch (const oniguruma::regex_error& error) {
                     log_stream(__func__, __FILE__, __LINE__)
                         << "unable to parse firstLineMatch \"" << summary.first_line_match
-                        << "\":invalid pattern";
-                } else {
-                    first_lines_.emplace_back(std::move(pattern), summary.path);
+                        << "\":" << error.what();
                 }
             }
             if (!summary.name.empty())

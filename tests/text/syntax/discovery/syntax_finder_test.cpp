@@ -82,8 +82,13 @@ TEST_F(syntax_finder_test, discovery_shadows_grammars_and_later_syntaxes_win) {
     write_syntax("B/C2.velvane-syntax", {"C two", "source.c2", {"h", "tar.gz", ".bashrc"}, "^#!"});
     write_syntax("B/Lower.velvane-syntax", {"Lower", "source.lower", {"c"}});
     write("B/Hid.hidden-tmLanguage", grammar_text("Hid", "source.hid"));
+    write_syntax("B/Open.velvane-syntax", {"Open", "source.open", {"open"}, "(unclosed"});
     mount_packages();
+    test_support::log_capture log;
     SyntaxFinder finder(loader, nullptr, nullptr);
+    EXPECT_EQ(log.count_starting_with("unable to parse firstLineMatch \"(unclosed\":"), 1);
+    EXPECT_EQ(finder.syntax_for_extension("open"), "Packages/B/Open.velvane-syntax")
+        << "the rest is registered";
 
     EXPECT_EQ(finder.syntax_name("Packages/A/Foo.tmLanguage"), "Foo") << "shadowed: not known, named by stem";
     EXPECT_EQ(finder.path_of_scope("source.foo"), "Packages/A/Foo.velvane-syntax");
