@@ -12,6 +12,7 @@
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/grammar/tm_language.h"
 #include "text/syntax/lexer/lexer_contexts.h"
+#include "text/syntax/oniguruma/oniguruma_regex.h"
 #include "text/syntax/resolve/resolve_syntax.h"
 #include "text/syntax/resolve/syntax_references.h"
 #include "ui/resources/loader/resource_loader.h"
@@ -31,6 +32,14 @@ std::string syntax_cache_path(substring path, std::string_view suffix) {
     if (text.substr(0, cache.size()) == cache)
         return std::string(text) + std::string(suffix);
     return std::string();
+}
+
+// Stands a context without rules in for the syntax an embed could not reach.
+void link_placeholder(CompiledLexer& lexer, CompiledLexerContext::MatchData& entry, const std::string& prefix,
+                      const std::string& context_name) {
+    if (lexer.find_context(prefix + "__missing_context__") < 0)
+        add_named_context(lexer, prefix, "__missing_context__", substring());
+    resolve_named_target(entry, lexer, prefix, context_name);
 }
 
 } // namespace
@@ -326,9 +335,11 @@ void syntax_build_context::merge_external_syntax(CompiledLexer& lexer,
         }
         resolve_named_target(entry, lexer, prefix, context_name);
     } catch (const ParseException&) {
-        if (lexer.find_context(prefix + "__missing_context__") < 0)
-            add_named_context(lexer, prefix, "__missing_context__", substring());
-        resolve_named_target(entry, lexer, prefix, context_name);
+        link_placeholder(lexer, entry, prefix, context_name);
         throw;
+    } catch (const oniguruma::regex_error& error) {
+        // A pattern kept in a cache form that no longer compiles.
+        link_placeholder(lexer, entry, prefix, context_name);
+        throw ParseException(error.what());
     }
 }
