@@ -5,7 +5,6 @@
 #include "core/codec/byte_stream.h"
 #include "core/codec/md5.h"
 #include "core/memory/inline_buffer.h"
-#include "platform/px_timeouts.h"
 #include "text/syntax/cache/cache_file.h"
 #include "text/syntax/cache/plist_encoding.h"
 #include "text/syntax/errors/parse_exception.h"
@@ -101,19 +100,11 @@ MetaInfoManager::MetaInfoManager(resource_loader& loader, notification_target* t
 
 MetaInfoManager::~MetaInfoManager() {
     loader_.remove_change_listeners(this);
-    if (timer_)
-        px_cancel_timeout(timer_);
+    timer_.cancel();
 }
 
 void MetaInfoManager::queue_reload() {
-    if (timer_)
-        px_cancel_timeout(timer_);
-    timer_ = px_set_cancellable_timeout(
-        [this] {
-            timer_ = nullptr;
-            reload();
-        },
-        resource_reload_delay_ms);
+    timer_.arm([this] { reload(); });
 }
 
 void MetaInfoManager::report(const std::string& text) {

@@ -2,9 +2,9 @@
 // in a cache file and looked up by scope-selector score.
 #pragma once
 
-#include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "text/scopes/selectors/scope_selector.h"
+#include "text/syntax/discovery/reload_timer.h"
 #include "text/syntax/values/plist_value.h"
 #include "ui/controls/tree/observable.h"
 
@@ -18,9 +18,6 @@
 
 class notification_target;
 class resource_loader;
-
-// How long after the last change of a watched resource a reload runs.
-inline constexpr int resource_reload_delay_ms = 250;
 
 inline constexpr const char* meta_info_cache_path = "Cache/Default/Meta Info Summary.cache";
 
@@ -74,7 +71,7 @@ private:
     bool read_file(const std::string& path, plist_value& out);
     void report(const std::string& text);
 
-    SP<ref_counted> timer_;
+    reload_timer timer_;
     std::shared_ptr<meta_info_store> store_;
     std::unordered_map<std::string, std::unique_ptr<meta_info_record>> settings_;
     std::vector<meta_info_file> files_;

@@ -13,7 +13,6 @@
 #include "core/text/unicode.h"
 #include "core/text/unicode_properties.h"
 #include "platform/menu/menu_set.h"
-#include "platform/px_timeouts.h"
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/cache/cache_file.h"
 #include "text/syntax/discovery/meta_info_manager.h"
@@ -212,23 +211,15 @@ SyntaxFinder::SyntaxFinder(resource_loader& loader, settings_loader* settings, m
 
 SyntaxFinder::~SyntaxFinder() {
     loader_.remove_change_listeners(this);
-    if (timer_)
-        px_cancel_timeout(timer_);
+    timer_.cancel();
 }
 
 void SyntaxFinder::queue_reload() {
-    if (timer_)
-        px_cancel_timeout(timer_);
     if (!loading.current) {
         loading.current = true;
         notify(loading);
     }
-    timer_ = px_set_cancellable_timeout(
-        [this] {
-            timer_ = nullptr;
-            reload();
-        },
-        resource_reload_delay_ms);
+    timer_.arm([this] { reload(); });
 }
 
 std::vector<syntax_summary> SyntaxFinder::summaries(const discovered_list& found, uint64_t& digest) {

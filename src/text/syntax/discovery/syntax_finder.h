@@ -3,9 +3,9 @@
 // syntaxes, the user's extension assignments and the "file_types" menu.
 #pragma once
 
-#include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "platform/menu/menu_item.h"
+#include "text/syntax/discovery/reload_timer.h"
 #include "text/syntax/oniguruma/oniguruma_regex.h"
 #include "ui/controls/tree/observable.h"
 
@@ -111,5 +111,5 @@ private:
     std::unordered_map<std::string, std::string> symbol_names_;
     // The discovered paths in discovery order.
     std::vector<std::string> discovered_;
-    SP<ref_counted> timer_;
+    reload_timer timer_;
 };
