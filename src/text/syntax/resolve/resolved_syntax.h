@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct ResolvedSyntax {
 struct resolution_work {
     std::map<std::string, ParsedContext> contexts;
     std::vector<std::string> worklist;
+    // Imported files that were property-list grammars.
+    std::set<std::string> grammar_files;
 
     // Inserts or replaces the context and queues its name.
     ParsedContext& add(const std::string& name, ParsedContext context);

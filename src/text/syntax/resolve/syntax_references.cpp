@@ -8,6 +8,7 @@
 #include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/cache/parsed_rule_encoding.h"
 #include "text/syntax/errors/parse_exception.h"
+#include "text/syntax/grammar/tm_language.h"
 #include "text/syntax/resolve/syntax_variables.h"
 
 #include <memory>
@@ -222,6 +223,8 @@ void import_syntax_reference(syntax_build_context& build, resolution_work& work,
         std::string path = file;
         try {
             build.load_parsed_syntax(path, syntax);
+            if (is_grammar_path(path))
+                work.grammar_files.insert(file);
         } catch (const ParseException& error) {
             log_stream log(__func__, __FILE__, __LINE__);
             log << "Error loading " << file << ": " << error.what();
@@ -245,7 +248,11 @@ void import_syntax_reference(syntax_build_context& build, resolution_work& work,
         for (auto& [name, context] : syntax.contexts)
             work.add(file + "#" + name, std::move(context));
     }
-    reference = file + "#" + context_name;
+    // A property-list grammar's repository entries carry converted names.
+    if (work.grammar_files.count(file) != 0 && context_name != "main")
+        reference = file + "#" + repository_context_name(context_name);
+    else
+        reference = file + "#" + context_name;
 }
 
 std::string apply_with_prototype(syntax_build_context& build, resolution_work& work,
