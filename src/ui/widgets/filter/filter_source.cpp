@@ -45,6 +45,13 @@ SP<filter_label_control> make_label(bool large, const std::string& class_text, c
     return label;
 }
 
+// The table keeps a cell at the size its source gives it.
+void size_to_preferred(control& cell) {
+    const vec2 size = cell.measure({0, 0}).preferred;
+    const rect& b = cell.bounds();
+    cell.set_bounds({b.x0, b.y0, b.x0 + size.x, b.y0 + size.y});
+}
+
 } // namespace
 
 filter_source_entry_container::filter_source_entry_container(bool single_label)
@@ -84,6 +91,13 @@ measure_result filter_source_entry_container::measure(vec2) {
         result.preferred = {std::max(p1.x, p2.x), p1.y + spacing_ + p2.y};
     }
     return result;
+}
+
+void filter_source_entry_container::child_measure_changed(control*) {
+    size_to_preferred(*this);
+    mark_layout_dirty();
+    if (parent())
+        parent()->child_measure_changed(this);
 }
 
 void filter_source_entry_container::on_layout() {
@@ -200,6 +214,12 @@ int32_t filter_source::preferred_row(const recent_entry_list& recent) const {
 }
 
 SP<control> filter_source::create_cell(int32_t row, bool) {
+    SP<control> cell = make_cell(row);
+    size_to_preferred(*cell);
+    return cell;
+}
+
+SP<control> filter_source::make_cell(int32_t row) const {
     const filter_entry& entry = row_entry(row);
     match_position_set positions;
     ranking_.query().match_positions(positions, entry, 0);

@@ -29,6 +29,8 @@ public:
     void set_spacing(double spacing);
 
     measure_result measure(vec2 available) override;
+    // A label whose theme changed its font resizes the row to the new preferred size.
+    void child_measure_changed(control* child) override;
     void on_layout() override;
     void on_theme_properties_applied() override { on_layout(); }
 
@@ -95,6 +97,7 @@ protected:
     ~filter_source() override = default;
 
 private:
+    SP<control> make_cell(int32_t row) const;
     // Tells the subscriber that old_count rows went and the current ones came.
     void replace_rows(int32_t old_count);
 
