@@ -32,8 +32,8 @@ struct entry_set {
 const entry_set& entries() {
     static entry_set* set = [] {
         static const char* const tops[] = {"src", "lib", "tests", "docs", "tools", "third_party", "bench"};
-        static const char* const syllables[] = {"ma", "in", "core", "ui", "net", "sto", "re", "view", "con",
-                                                "tro", "ler", "Git", "Map", "pa", "th", "ex"};
+        static const char* const syllables[] = {"ma",  "in",  "core", "ui",  "net", "sto", "re", "view",
+                                                "con", "tro", "ler",  "Git", "Map", "pa",  "th", "ex"};
         static const char* const extensions[] = {".cpp", ".h", ".md", ".txt", ".json", ".py"};
         auto* s = new entry_set;
         std::mt19937 random(50000);
@@ -98,7 +98,8 @@ void BM_type_refining(benchmark::State& state) {
         other_ms += elapsed_ms(start);
         benchmark::DoNotOptimize(ranking.ranked_count());
     }
-    state.counters["ms_per_key"] = benchmark::Counter(typed_ms / double(text.size()), benchmark::Counter::kAvgIterations);
+    state.counters["ms_per_key"] =
+        benchmark::Counter(typed_ms / double(text.size()), benchmark::Counter::kAvgIterations);
     state.counters["ms_other_text"] = benchmark::Counter(other_ms, benchmark::Counter::kAvgIterations);
     set_workers_label(state);
 }
@@ -118,7 +119,8 @@ void BM_type_recalculating(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(ranking.ranked_count());
     }
-    state.counters["ms_per_key"] = benchmark::Counter(typed_ms / double(text.size()), benchmark::Counter::kAvgIterations);
+    state.counters["ms_per_key"] =
+        benchmark::Counter(typed_ms / double(text.size()), benchmark::Counter::kAvgIterations);
     set_workers_label(state);
 }
 

@@ -29,8 +29,8 @@ property_table make_faux_properties() {
     register_ignored_color<faux>(table, "selected_match_fg");
     register_ignored_color<faux>(table, "selected_bg");
     register_property<faux, bool>(
-        table, "fg_blend", [](const faux& l) { return l.fg_blend(); }, [](faux& l, bool on) { l.set_fg_blend(on); },
-        false);
+        table, "fg_blend", [](const faux& l) { return l.fg_blend(); },
+        [](faux& l, bool on) { l.set_fg_blend(on); }, false);
     register_ignored_color<faux>(table, "link_color");
     register_ignored_color<faux>(table, "monospace_color");
     register_ignored_color<faux>(table, "monospace_background_color");
@@ -66,8 +66,8 @@ void tell_parent(control& c) {
 faux_filter_label_control::faux_filter_label_control(std::string text) : label_control(std::move(text)) {}
 
 const control_class_info& faux_filter_label_control::class_record() {
-    static const control_class_info record =
-        make_class_record("faux_filter_label_control", make_faux_properties(), &label_control::class_record());
+    static const control_class_info record = make_class_record(
+        "faux_filter_label_control", make_faux_properties(), &label_control::class_record());
     return record;
 }
 

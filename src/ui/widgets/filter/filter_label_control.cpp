@@ -32,7 +32,8 @@ filter_font_descriptor& change_font(label& l) {
 template <rgba8 (label::*get)() const, void (label::*set)(rgba8)>
 void register_color(property_table& table, const char* name, rgba8 reset) {
     register_property<label, rgba8>(
-        table, name, [](const label& l) { return (l.*get)(); }, [](label& l, rgba8 c) { (l.*set)(c); }, reset);
+        table, name, [](const label& l) { return (l.*get)(); }, [](label& l, rgba8 c) { (l.*set)(c); },
+        reset);
 }
 
 property_table make_filter_label_properties() {
@@ -44,7 +45,7 @@ property_table make_filter_label_properties() {
     register_color<&label::bg, &label::set_bg>(table, "bg", rgba8{0xFFFFFFFF});
     register_color<&label::selected_fg, &label::set_selected_fg>(table, "selected_fg", rgba8{0xFF000000});
     register_color<&label::selected_match_fg, &label::set_selected_match_fg>(table, "selected_match_fg",
-                                                                              rgba8{0xFF000000});
+                                                                             rgba8{0xFF000000});
     register_color<&label::selected_bg, &label::set_selected_bg>(table, "selected_bg", rgba8{0xFFFFFFFF});
     register_property<label, bool>(
         table, "fg_blend", [](const label& l) { return l.fg_blend(); },
@@ -164,8 +165,8 @@ void filter_label_control::draw(px_render_context& context, rect) {
     std::vector<int8_t> costs;
     compute_path_position_costs(u32_range(points), costs);
     match_position_set shown_matches = matches;
-    const std::u32string shown = priority_elide(u32_range(points), costs.data(), *regular_, *bold_,
-                                                float(width()), shown_matches);
+    const std::u32string shown =
+        priority_elide(u32_range(points), costs.data(), *regular_, *bold_, float(width()), shown_matches);
     if (!shown_matches.empty()) {
         context.begin_glyph_batch();
         double x = 0;

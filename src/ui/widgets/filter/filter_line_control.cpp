@@ -81,9 +81,11 @@ vec2 fit_faux_label(faux_filter_label_control& label, vec2 available, uint64_t m
     return {width, p.y};
 }
 
-filter_line_control::filter_line_control(const char* kind_class, label_control* kind_label, const char* main_class,
-                                         filter_label_control* label, faux_filter_label_control* right_label,
-                                         faux_filter_label_control* hint_label, std::vector<SP<control>> details)
+filter_line_control::filter_line_control(const char* kind_class, label_control* kind_label,
+                                         const char* main_class, filter_label_control* label,
+                                         faux_filter_label_control* right_label,
+                                         faux_filter_label_control* hint_label,
+                                         std::vector<SP<control>> details)
     : kind_label_(kind_label), label_(label), right_label_(right_label), hint_label_(hint_label),
       details_(std::move(details)) {
     if (kind_label_) {
@@ -136,7 +138,8 @@ void filter_line_control::set_label_matches_and_text(const match_position_set& p
 filter_line_control::baseline_offsets filter_line_control::offsets() {
     const double main_top = main_box_->content_margin().y0;
     const double a_label = label_->font().ascent() + main_top;
-    const double a_kind = kind_label_ ? kind_label_->font().ascent() + kind_box_->content_margin().y0 : a_label;
+    const double a_kind =
+        kind_label_ ? kind_label_->font().ascent() + kind_box_->content_margin().y0 : a_label;
     const double a_right = right_label_ ? right_label_->font().ascent() + main_top : a_label;
     const double a_hint = hint_label_ ? hint_label_->font().ascent() + main_top : a_label;
     const double m = std::max({a_label, a_kind, a_right, a_hint});

@@ -16,7 +16,8 @@ property_table make_entry_container_properties() {
     using box = filter_source_entry_container;
     property_table table;
     register_property<box, double>(
-        table, "spacing", [](const box& b) { return b.spacing(); }, [](box& b, double v) { b.set_spacing(v); }, 2.0);
+        table, "spacing", [](const box& b) { return b.spacing(); },
+        [](box& b, double v) { b.set_spacing(v); }, 2.0);
     return table;
 }
 
@@ -35,8 +36,8 @@ match_position_set shifted_down(const match_position_set& positions, size_t by) 
     return result;
 }
 
-SP<filter_label_control> make_label(bool large, const std::string& class_text, const match_position_set& matches,
-                                    substring text, control* row) {
+SP<filter_label_control> make_label(bool large, const std::string& class_text,
+                                    const match_position_set& matches, substring text, control* row) {
     SP<filter_label_control> label(new filter_label_control(large, false));
     label->set_class(class_text.c_str());
     label->matches = matches;
@@ -239,7 +240,8 @@ SP<control> filter_source::make_cell(int32_t row) const {
     box->set_class(entry_class_.c_str());
     const SP<filter_label_control> title_label =
         make_label(true, label_class_, shifted_down(positions, d), title, box.get());
-    const SP<filter_label_control> path_label = make_label(false, path_label_class_, positions, display, box.get());
+    const SP<filter_label_control> path_label =
+        make_label(false, path_label_class_, positions, display, box.get());
     box->add_child(title_label.get());
     box->add_child(path_label.get());
     return box;

@@ -10,10 +10,11 @@ property_table make_manual_layout_properties() {
     using box = manual_layout_container_control;
     property_table table;
     register_property<box, double>(
-        table, "indent", [](const box& b) { return b.indent(); }, [](box& b, double v) { b.set_indent(v); }, 4.0);
+        table, "indent", [](const box& b) { return b.indent(); }, [](box& b, double v) { b.set_indent(v); },
+        4.0);
     register_property<box, double>(
-        table, "spacing", [](const box& b) { return b.spacing(); }, [](box& b, double v) { b.set_spacing(v); },
-        2.0);
+        table, "spacing", [](const box& b) { return b.spacing(); },
+        [](box& b, double v) { b.set_spacing(v); }, 2.0);
     return table;
 }
 
@@ -23,8 +24,9 @@ manual_layout_container_control::manual_layout_container_control()
     : indent_(ui_scaled(4)), spacing_(ui_scaled(2)) {}
 
 const control_class_info& manual_layout_container_control::class_record() {
-    static const control_class_info record = make_class_record(
-        "manual_layout_container_control", make_manual_layout_properties(), &themed_container_control::class_record());
+    static const control_class_info record =
+        make_class_record("manual_layout_container_control", make_manual_layout_properties(),
+                          &themed_container_control::class_record());
     return record;
 }
 

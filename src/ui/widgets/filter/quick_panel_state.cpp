@@ -84,7 +84,8 @@ double measure_filter_list_width(const std::vector<filter_entry>& entries, theme
         for (size_t i = 0; i < n; ++i) {
             const substring text = entries[i].display_text();
             const void* tab = std::memchr(text.begin, '\t', text.size());
-            longest = std::max(longest, tab ? size_t(static_cast<const char*>(tab) - text.begin) : text.size());
+            longest =
+                std::max(longest, tab ? size_t(static_cast<const char*>(tab) - text.begin) : text.size());
         }
         result = double(longest) * width_of(substring("n"));
     } else {

@@ -23,7 +23,9 @@ public:
     uint64_t size() const { return tail_ - head_; }
     bool empty() const { return head_ == tail_; }
     // 0 is the newest pair.
-    const std::pair<std::string, std::string>& at(uint64_t i) const { return slots_[(head_ + i) % capacity_]; }
+    const std::pair<std::string, std::string>& at(uint64_t i) const {
+        return slots_[(head_ + i) % capacity_];
+    }
 
     // Records that value was chosen for key: any older pair of the key goes, the pair becomes the
     // newest, and a full list drops its oldest.

@@ -75,7 +75,7 @@ TEST_F(filter_ranking_test, growing_text_refines_and_other_changes_rank_everythi
         const char* text;
         change expected;
     } steps[] = {
-        {"a", change::refined},   {"ab", change::refined}, {"ab", change::none},
+        {"a", change::refined},      {"ab", change::refined},  {"ab", change::none},
         {"a", change::recalculated}, {"a b", change::refined}, {"b", change::recalculated},
     };
     for (const auto& step : steps) {

@@ -77,7 +77,8 @@ TEST_F(filter_line_control_test, every_label_of_a_row_sits_on_one_baseline) {
 }
 
 TEST_F(filter_line_control_test, a_crowded_hint_starts_after_the_text_and_stops_at_the_key_column) {
-    row_parts p = make_row(false, "a rather long entry text", "Ctrl+Shift+P", "a long annotation that will not fit");
+    row_parts p =
+        make_row(false, "a rather long entry text", "Ctrl+Shift+P", "a long annotation that will not fit");
     const double c_right = char_width(*p.right);
     const double c_hint = char_width(*p.hint);
     const double text_width = p.label->measure({0, 0}).preferred.x;

@@ -39,7 +39,8 @@ SP<filter_source> make_source(const std::vector<std::string>& texts, uint32_t ti
         make_filter_entry(e, text, arena, true);
         entries.push_back(e);
     }
-    SP<filter_source> source(new filter_source(std::move(entries), std::move(arena), "quick_panel", title_flags));
+    SP<filter_source> source(
+        new filter_source(std::move(entries), std::move(arena), "quick_panel", title_flags));
     return source;
 }
 
@@ -117,7 +118,8 @@ std::vector<size_t> positions_of(const match_position_set& set) {
 }
 
 TEST(filter_source_test, a_row_highlights_its_title_at_the_title_s_own_positions) {
-    const SP<filter_source> s = make_source({"src/wid/Main.cpp", "caf\xE9/Main.cpp"}, filter_source::title_without_extension);
+    const SP<filter_source> s =
+        make_source({"src/wid/Main.cpp", "caf\xE9/Main.cpp"}, filter_source::title_without_extension);
     s->refine_filter("wid main");
     ASSERT_EQ(s->row_count(), 1);
     const SP<control> cell = s->create_cell(0, true);

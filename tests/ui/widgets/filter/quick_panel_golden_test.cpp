@@ -27,7 +27,8 @@ value rgba(int r, int g, int b, int a = 255) {
 std::vector<std::string> make_paths(size_t count) {
     static const char* const tops[] = {"src", "lib", "tests", "docs", "tools"};
     static const char* const middles[] = {"main", "core", "ui", "map", "store", "net", "util", "mark"};
-    static const char* const names[] = {"Main", "parser", "window", "manager", "table", "mask", "index", "cache"};
+    static const char* const names[] = {"Main",  "parser", "window", "manager",
+                                        "table", "mask",   "index",  "cache"};
     static const char* const extensions[] = {".cpp", ".h", ".md", ".txt"};
     std::vector<std::string> paths;
     for (size_t i = 0; paths.size() < count; ++i) {
@@ -74,12 +75,15 @@ TEST_F(quick_panel_golden_test, typed_text_ranks_50000_paths_and_highlights_the_
     const SP<filter_source> source(new filter_source(std::move(entries), std::move(arena), "quick_panel", 0));
 
     const SP<fake_theme> theme(new fake_theme);
-    theme->add("scroll_area_control").set("layer0.tint", rgba(250, 250, 246)).set("layer0.opacity", value(1.0));
+    theme->add("scroll_area_control")
+        .set("layer0.tint", rgba(250, 250, 246))
+        .set("layer0.opacity", value(1.0));
     theme->add("quick_panel_label").set("fg", rgba(30, 30, 36)).set("match_fg", rgba(20, 90, 200));
     theme->add("table_row", theme_attribute::selected)
         .set("layer0.tint", rgba(60, 90, 150))
         .set("layer0.opacity", value(1.0));
-    theme->add("quick_panel_label").parent("table_row", theme_attribute::selected)
+    theme->add("quick_panel_label")
+        .parent("table_row", theme_attribute::selected)
         .set("fg", rgba(250, 250, 250))
         .set("selected_fg", rgba(250, 250, 250))
         .set("selected_match_fg", rgba(255, 220, 90));
@@ -94,7 +98,8 @@ TEST_F(quick_panel_golden_test, typed_text_ranks_50000_paths_and_highlights_the_
     const SP<scroll_area_control> area(new scroll_area_control(table.get(), table.get()));
     area->show_bars = false;
     area->set_theme(theme.get());
-    const char* const keystrokes[] = {"s", "sr", "src", "src/", "src/m", "src/ma", "src/m", "srcmk", "notes.pdf"};
+    const char* const keystrokes[] = {"s",      "sr",    "src",   "src/",     "src/m",
+                                      "src/ma", "src/m", "srcmk", "notes.pdf"};
     for (const char* text : keystrokes) {
         SCOPED_TRACE(text);
         source->refine_filter(text);

@@ -32,12 +32,18 @@ TEST(recent_entry_list_test, keys_stay_unique_and_a_full_ring_drops_its_oldest) 
         pairs expected;
     } cases[] = {
         {"repeated key", 8, {{"k", "x"}, {"k", "y"}}, {{"k", "y"}}},
-        {"repeated key in the back half", 8, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"b", "5"}},
+        {"repeated key in the back half",
+         8,
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"b", "5"}},
          {{"b", "5"}, {"d", "4"}, {"c", "3"}, {"a", "1"}}},
-        {"repeated key in the front half", 8, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"c", "5"}},
+        {"repeated key in the front half",
+         8,
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"c", "5"}},
          {{"c", "5"}, {"d", "4"}, {"b", "2"}, {"a", "1"}}},
         {"full", 3, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}, {{"d", "4"}, {"c", "3"}, {"b", "2"}}},
-        {"full and repeated", 3, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "4"}},
+        {"full and repeated",
+         3,
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "4"}},
          {{"a", "4"}, {"c", "3"}, {"b", "2"}}},
     };
     for (const auto& c : cases) {
