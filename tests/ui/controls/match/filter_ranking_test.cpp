@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,6 +138,8 @@ TEST_F(filter_ranking_test, an_entry_rejected_for_a_poor_long_word_returns_when_
 
 TEST_F(filter_ranking_test, random_typing_and_deleting_gives_the_rows_of_a_full_ranking) {
     const unsigned seed = ranking_test_seed(930);
+    // Set CORVANE_TEST_SEED to replay another run.
+    std::printf("random typing seed %u\n", seed);
     std::mt19937 random(seed);
     const std::string letters = "abcdmsBM/._ ";
     for (int round = 0; round < 12; ++round) {

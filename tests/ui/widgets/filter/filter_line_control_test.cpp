@@ -140,3 +140,29 @@ TEST_F(filter_line_control_test, a_faux_label_shows_a_tool_tip_only_when_cut) {
 }
 
 } // namespace
+
+namespace {
+
+// A theme whose monospace face is the test fonts' own.
+class mono_theme : public fake_theme {
+public:
+    explicit mono_theme(std::string face) { font_face_ = std::move(face); }
+};
+
+TEST_F(filter_line_control_test, an_html_hint_takes_the_theme_s_monospace_face_even_when_locked) {
+    const SP<html_faux_filter_label_control> hint(new html_faux_filter_label_control);
+    hint->set_html("run <tt>git status</tt>");
+    hint->monospace_font().set_face("DejaVu Serif");
+    hint->monospace_font().set_locked(true);
+    const SP<mono_theme> theme(new mono_theme("DejaVu Sans Mono"));
+    hint->set_theme(theme.get());
+    EXPECT_EQ(hint->monospace_font().face(), "DejaVu Sans Mono");
+    EXPECT_TRUE(hint->monospace_font().locked());
+    // The filter label's colours are accepted by name so one theme rule fits every label of a row.
+    set_property(*hint, "match_fg", value(value::array{value(1), value(2), value(3), value(255)}));
+    set_property(*hint, "color", value(value::array{value(10), value(20), value(30), value(255)}));
+    EXPECT_EQ(hint->fg(), (rgba8{0xFF1E140A}));
+    EXPECT_FALSE(get_property(*hint, "fg_blend").boolean_value());
+}
+
+} // namespace
