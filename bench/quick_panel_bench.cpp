@@ -145,7 +145,7 @@ void BM_radix_sort(benchmark::State& state) {
         state.PauseTiming();
         slots = scores;
         state.ResumeTiming();
-        radix_sort_ranked(slots.data(), scratch.data(), slots.size());
+        radix_sort_ranked(slots.data(), scratch.data(), slots.size(), true);
         benchmark::DoNotOptimize(slots.data());
     }
     state.SetLabel(sort_texts[state.range(0)]);

@@ -24,13 +24,16 @@ uint32_t index_key(const ranked_entry& e) {
     return uint32_t(e.entry);
 }
 
-// One stable pass on byte shift of key; false (nothing moved) when every key byte is 0.
+// One stable pass on byte shift of key; false (nothing moved) when every key has the same byte
+// there, since the pass would keep the order.
 template <class Key>
 bool radix_pass(const ranked_entry* from, ranked_entry* to, size_t count, int shift, Key key) {
+    if (count == 0)
+        return false;
     size_t offsets[256] = {};
     for (size_t i = 0; i < count; ++i)
         ++offsets[(key(from[i]) >> shift) & 0xFF];
-    if (offsets[0] == count)
+    if (offsets[(key(from[0]) >> shift) & 0xFF] == count)
         return false;
     size_t sum = 0;
     for (size_t& o : offsets) {
@@ -56,7 +59,7 @@ struct score_body {
 
 } // namespace
 
-void radix_sort_ranked(ranked_entry* slots, ranked_entry* scratch, size_t count) {
+void radix_sort_ranked(ranked_entry* slots, ranked_entry* scratch, size_t count, bool in_entry_order) {
     ranked_entry* from = slots;
     ranked_entry* to = scratch;
     const auto run = [&](auto key) {
@@ -64,7 +67,8 @@ void radix_sort_ranked(ranked_entry* slots, ranked_entry* scratch, size_t count)
             if (radix_pass(from, to, count, shift, key))
                 std::swap(from, to);
     };
-    run(index_key);
+    if (!in_entry_order)
+        run(index_key);
     run(score_key);
     if (from != slots)
         std::memcpy(slots, from, count * sizeof(ranked_entry));
@@ -89,8 +93,8 @@ void filter_ranking::score_slots(size_t count, bool from_entries) {
             body(slot);
 }
 
-void filter_ranking::sort_and_cut(size_t count) {
-    radix_sort_ranked(ranked_.data(), scratch_.data(), count);
+void filter_ranking::sort_and_cut(size_t count, bool in_entry_order) {
+    radix_sort_ranked(ranked_.data(), scratch_.data(), count, in_entry_order);
     const auto first_at_least = [&](int32_t score) {
         return int32_t(std::partition_point(ranked_.begin(), ranked_.begin() + ptrdiff_t(count),
                                             [&](const ranked_entry& e) { return e.score < score; }) -
@@ -109,7 +113,7 @@ void filter_ranking::recalculate() {
         return;
     }
     score_slots(count, true);
-    sort_and_cut(count);
+    sort_and_cut(count, true);
 }
 
 filter_ranking::change filter_ranking::refine(substring text) {
@@ -126,6 +130,6 @@ filter_ranking::change filter_ranking::refine(substring text) {
     }
     const size_t count = size_t(rescore_count_);
     score_slots(count, false);
-    sort_and_cut(count);
+    sort_and_cut(count, false);
     return change::refined;
 }

@@ -19,9 +19,11 @@ struct ranked_entry {
 };
 
 // Sorts count slots by ascending score, equal scores by ascending entry index, with a stable
-// least-significant-digit radix sort (four byte passes on the index, then four on the score);
-// scratch has room for count slots. The result is in slots.
-void radix_sort_ranked(ranked_entry* slots, ranked_entry* scratch, size_t count);
+// least-significant-digit radix sort (four byte passes on the index, then four on the score; a
+// pass whose bytes are all alike keeps the order and is skipped). in_entry_order says the slots
+// already ascend by entry index, which spares the index passes. scratch has room for count slots;
+// the result is in slots.
+void radix_sort_ranked(ranked_entry* slots, ranked_entry* scratch, size_t count, bool in_entry_order = false);
 
 // Main thread; the scoring runs on the scheduler's workers while the caller helps.
 class filter_ranking {
@@ -52,7 +54,7 @@ public:
 
 private:
     void score_slots(size_t count, bool from_entries);
-    void sort_and_cut(size_t count);
+    void sort_and_cut(size_t count, bool in_entry_order);
 
     std::vector<filter_entry> entries_;
     std::vector<ranked_entry> ranked_;

@@ -21,28 +21,37 @@ using change = filter_ranking::change;
 
 TEST(filter_ranking_sort, radix_sort_equals_a_stable_sort_by_score) {
     std::mt19937 random(ranking_test_seed(93));
+    const auto by_score = [](const ranked_entry& a, const ranked_entry& b) { return a.score < b.score; };
+    const auto by_entry = [](const ranked_entry& a, const ranked_entry& b) { return a.entry < b.entry; };
     for (size_t count : {0u, 1u, 2u, 255u, 256u, 5000u, 70000u}) {
-        std::vector<ranked_entry> slots(count);
-        for (size_t i = 0; i < count; ++i) {
-            const int kind = int(random() % 10);
-            const int32_t score = kind == 0   ? no_match
-                                  : kind == 1 ? -int32_t(random() % 3000)
-                                  : kind == 2 ? int32_t(random() % 3)
-                                              : int32_t(random() % 2000) - 1000;
-            // Scrambled entry indexes: a refinement sorts slots in their previous display order.
-            slots[i] = {score, int32_t(i)};
-        }
-        std::shuffle(slots.begin(), slots.end(), random);
-        std::vector<ranked_entry> expected = slots;
-        std::sort(expected.begin(), expected.end(),
-                  [](const ranked_entry& a, const ranked_entry& b) { return a.entry < b.entry; });
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const ranked_entry& a, const ranked_entry& b) { return a.score < b.score; });
-        std::vector<ranked_entry> scratch(count);
-        radix_sort_ranked(slots.data(), scratch.data(), count);
-        for (size_t i = 0; i < count; ++i) {
-            ASSERT_EQ(slots[i].score, expected[i].score) << count << " at " << i;
-            ASSERT_EQ(slots[i].entry, expected[i].entry) << count << " at " << i;
+        for (bool same_score : {false, true}) {
+            std::vector<ranked_entry> slots(count);
+            for (size_t i = 0; i < count; ++i) {
+                const int kind = int(random() % 10);
+                const int32_t score = same_score  ? -7
+                                      : kind == 0 ? no_match
+                                      : kind == 1 ? -int32_t(random() % 3000)
+                                      : kind == 2 ? int32_t(random() % 3)
+                                                  : int32_t(random() % 2000) - 1000;
+                slots[i] = {score, int32_t(i)};
+            }
+            // In entry order, as a full ranking sorts them, and scrambled, as a refinement does.
+            for (bool in_entry_order : {true, false}) {
+                SCOPED_TRACE(testing::Message() << count << (same_score ? " alike" : "")
+                                                << (in_entry_order ? " in order" : " scrambled"));
+                std::vector<ranked_entry> sorted = slots;
+                if (!in_entry_order)
+                    std::shuffle(sorted.begin(), sorted.end(), random);
+                std::vector<ranked_entry> expected = sorted;
+                std::sort(expected.begin(), expected.end(), by_entry);
+                std::stable_sort(expected.begin(), expected.end(), by_score);
+                std::vector<ranked_entry> scratch(count);
+                radix_sort_ranked(sorted.data(), scratch.data(), count, in_entry_order);
+                for (size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(sorted[i].score, expected[i].score) << "at " << i;
+                    ASSERT_EQ(sorted[i].entry, expected[i].entry) << "at " << i;
+                }
+            }
         }
     }
 }
