@@ -59,7 +59,8 @@ private:
 
 } // namespace
 
-index_set filtered_rows(filter_source& source, const visible_rows& previous, const row_filter& filter) {
+index_set filtered_rows(contents_filter_source& source, const visible_rows& previous,
+                        const row_filter& filter) {
     const int32_t count = source.count();
     if (!filter.visible || filter.text.empty())
         return every_entry(count);

@@ -7,9 +7,9 @@
 #include <string_view>
 
 // One list as the filter sees it.
-class filter_source {
+class contents_filter_source {
 public:
-    virtual ~filter_source() = default;
+    virtual ~contents_filter_source() = default;
     virtual int32_t count() const = 0;
     // The entries below a folder follow it; 0 for a file. Folders never show for their own name,
     // only when a file below them matches.
@@ -32,4 +32,5 @@ struct row_filter {
 // With the filter shown and not empty, the files whose path holds the filter's characters in order
 // (ignoring case) and their ancestors; otherwise every entry. Refining narrows `previous` when the
 // filter extends the text it was computed with.
-index_set filtered_rows(filter_source& source, const visible_rows& previous, const row_filter& filter);
+index_set filtered_rows(contents_filter_source& source, const visible_rows& previous,
+                        const row_filter& filter);

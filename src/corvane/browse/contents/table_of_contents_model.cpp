@@ -12,7 +12,7 @@
 
 namespace {
 
-class entries_filter_source final : public filter_source {
+class entries_filter_source final : public contents_filter_source {
 public:
     entries_filter_source(const std::vector<file_tree_entry>& entries, std::string_view filter)
         : entries_(entries), filter_(filter) {}
@@ -27,7 +27,7 @@ private:
     std::string_view filter_;
 };
 
-class changes_filter_source final : public filter_source {
+class changes_filter_source final : public contents_filter_source {
 public:
     changes_filter_source(const std::vector<ostrel::diff_summary_entry>& records, std::string_view filter)
         : records_(records), filter_(filter) {}
@@ -43,7 +43,7 @@ private:
     std::string_view filter_;
 };
 
-class tree_filter_source final : public filter_source {
+class tree_filter_source final : public contents_filter_source {
 public:
     tree_filter_source(const tree_data& tree, std::string_view filter)
         : nodes_(tree.nodes), paths_(tree.nodes, filter) {}
@@ -79,7 +79,7 @@ void update_rows(const std::vector<file_tree_entry>& old_entries,
 // A commit's list is compared with itself, so a row's position in it is its identity, and the
 // walk stays minimal also where the tree's own order differs from the byte order of its joined
 // paths (git puts "b-x" before the folder "b").
-void update_commit_rows(filter_source& source, visible_rows& rows, const row_filter& filter,
+void update_commit_rows(contents_filter_source& source, visible_rows& rows, const row_filter& filter,
                         std::vector<list_change>& steps, int32_t animate) {
     index_set new_rows = filtered_rows(source, rows, filter);
     append_row_steps(

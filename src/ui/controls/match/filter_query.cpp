@@ -61,6 +61,10 @@ filter_query parse_filter_query(substring filter_text, bool fold_case, bool tran
 }
 
 int32_t filter_query::score_entry(const filter_entry& entry, uint32_t matcher_flags) const {
+    return score_entry(entry, matcher_flags, nullptr);
+}
+
+int32_t filter_query::score_entry(const filter_entry& entry, uint32_t matcher_flags, bool* limited) const {
     int32_t total = 0;
     for (const filter_word& word : words) {
         int32_t score = score_word(word.text, entry, matcher_flags);
@@ -69,8 +73,13 @@ int32_t filter_query::score_entry(const filter_entry& entry, uint32_t matcher_fl
             if (s != no_match && s + transposition_penalty < score)
                 score = s + transposition_penalty;
         }
-        if (score == no_match || (word.text.size() >= 3 && score > long_word_limit))
+        if (score == no_match)
             return no_match;
+        if (word.text.size() >= 3 && score > long_word_limit) {
+            if (limited)
+                *limited = true;
+            return no_match;
+        }
         total += score;
     }
     return total;

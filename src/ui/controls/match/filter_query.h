@@ -29,6 +29,9 @@ struct filter_query {
     // no_match when a word does not match, or a word of three or more characters only matches
     // poorly.
     int32_t score_entry(const filter_entry& entry, uint32_t matcher_flags) const;
+    // As above; limited, when given, is set when a long word's poor score (rather than a failed
+    // match) rejected the entry, since a longer text may still accept it.
+    int32_t score_entry(const filter_entry& entry, uint32_t matcher_flags, bool* limited) const;
     // Clears positions, then adds every word's best alignment; words that do not match add nothing.
     void match_positions(match_position_set& positions, const filter_entry& entry,
                          uint32_t matcher_flags) const;

@@ -71,11 +71,6 @@ int style_index(std::uint8_t flags) {
     return bold && italic ? 3 : bold ? 2 : italic ? 1 : 0;
 }
 
-rgba8 segment_with_opacity(rgba8 packed, float opacity) {
-    const std::uint32_t alpha = std::uint32_t(float(packed.alpha()) * opacity + 0.5f);
-    return rgba8{(packed.value & 0x00FFFFFF) | (std::min<std::uint32_t>(alpha, 255) << 24)};
-}
-
 bool is_monospace(const line_segment& segment) {
     return segment.flags & line_monospace;
 }
@@ -410,4 +405,9 @@ void html_line_control::on_theme_properties_applied() {
     invalidate();
     if (parent())
         parent()->child_measure_changed(this);
+}
+
+rgba8 segment_with_opacity(rgba8 packed, float opacity) {
+    const std::uint32_t alpha = std::uint32_t(float(packed.alpha()) * opacity + 0.5f);
+    return rgba8{(packed.value & 0x00FFFFFF) | (std::min<std::uint32_t>(alpha, 255) << 24)};
 }

@@ -24,6 +24,9 @@ struct html_line_metrics {
     double monospace_bottom = 0;
 };
 
+// The colour with its alpha multiplied by opacity, rounded to the nearest level.
+rgba8 segment_with_opacity(rgba8 packed, float opacity);
+
 // Main thread.
 class html_line_control : public control {
 public:

@@ -182,11 +182,15 @@ vec2 label_control::fade_range() {
 }
 
 void label_control::draw(px_render_context& context, rect) {
+    draw_text_in(context, fg_);
+}
+
+void label_control::draw_text_in(px_render_context& context, rgba8 color) {
     if (opacity_ == 0)
         return;
     const fx_layout& shaped = layout();
     const vec2 fade = fade_range();
-    draw_label_text(context, font_.font(), shaped, with_opacity(fg_, opacity_), shadow_offset_,
+    draw_label_text(context, font_.font(), shaped, with_opacity(color, opacity_), shadow_offset_,
                     with_opacity(shadow_color_, opacity_), fade);
 }
 

@@ -94,6 +94,8 @@ protected:
 
     // Drops the shaped text, repaints and tells the parent.
     void text_changed();
+    // The label's text, shadow, opacity and fade as draw paints them, in the given text colour.
+    void draw_text_in(px_render_context& context, rgba8 color);
 
 private:
     const fx_layout& layout();

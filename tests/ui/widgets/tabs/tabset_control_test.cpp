@@ -176,7 +176,8 @@ TEST_F(tabset_test, without_animations_tabs_come_and_go_at_once) {
 }
 
 TEST_F(tabset_test, tabs_are_marked_beside_the_selected_and_hovered_tab_and_at_the_ends) {
-    using namespace theme_attribute;
+    // Qualified: test files compiled together may have names of their own such as left and right.
+    namespace mark = theme_attribute;
     source->select(1);
     // Table: each tab's marks as a text.
     auto marks = [&] {
@@ -184,13 +185,13 @@ TEST_F(tabset_test, tabs_are_marked_beside_the_selected_and_hovered_tab_and_at_t
         for (size_t i = 0; i < tabs->tab_count(); ++i) {
             const uint64_t bits = tabs->tab(i)->attributes();
             std::string m;
-            for (const auto& [bit, name] : {std::pair{left, "L"},
-                                            {right, "R"},
-                                            {selected, "S"},
-                                            {left_of_selected, "<"},
-                                            {right_of_selected, ">"},
-                                            {left_of_hover, "h<"},
-                                            {right_of_hover, "h>"}})
+            for (const auto& [bit, name] : {std::pair{mark::left, "L"},
+                                            {mark::right, "R"},
+                                            {mark::selected, "S"},
+                                            {mark::left_of_selected, "<"},
+                                            {mark::right_of_selected, ">"},
+                                            {mark::left_of_hover, "h<"},
+                                            {mark::right_of_hover, "h>"}})
                 if (bits & bit)
                     m += name;
             out.push_back(m);
