@@ -18,6 +18,7 @@ struct lexer_cache_form {
     bool available() const { return write != nullptr && read != nullptr; }
 };
 
-// The form every build context starts with. While it has no functions, lexers are always built
-// from source and no compiled-lexer cache is read or written.
+// The form every build context starts with: the lexer's own cache encoding. A form without
+// functions (tests set one) means lexers are always built from source and no compiled-lexer cache
+// is read or written.
 lexer_cache_form installed_lexer_cache_form();
