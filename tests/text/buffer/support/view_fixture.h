@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/concurrency/work_queue.h"
+#include "text/buffer/regions/region_ops.h"
 #include "text/buffer/support/buffer_fixture.h"
 #include "text/buffer/support/grid_layout.h"
 #include "text/buffer/support/scripted_fonts.h"
