@@ -20,7 +20,8 @@ void read_word_wrap(view_settings& s, const settings& values, view_syntax_source
     std::string text;
     if (values.get_string("word_wrap", text)) {
         if (text == "auto") {
-            const std::string scope = syntaxes ? syntaxes->scope_for_path(s.layout.syntax_path) : std::string();
+            const std::string scope =
+                syntaxes ? syntaxes->scope_for_path(s.layout.syntax_path) : std::string();
             s.layout.word_wrap = match_scope_selector_text("- source", scope) != 0;
         } else if (text == "true") {
             s.layout.word_wrap = true;
@@ -120,10 +121,14 @@ void read_rulers(view_settings& s, const settings& values) {
 
 bool white_space_kind_word(const std::string& word, uint8_t& kind) {
     static const std::pair<const char*, uint8_t> kinds[] = {
-        {"", white_space_all},         {"none", white_space_none},
-        {"tabs", white_space_tabs},    {"spaces", white_space_spaces},
-        {"all", white_space_all},      {"mixed_tabs", white_space_mixed_tabs},
-        {"mixed_spaces", white_space_mixed_spaces}, {"mixed", white_space_mixed},
+        {"", white_space_all},
+        {"none", white_space_none},
+        {"tabs", white_space_tabs},
+        {"spaces", white_space_spaces},
+        {"all", white_space_all},
+        {"mixed_tabs", white_space_mixed_tabs},
+        {"mixed_spaces", white_space_mixed_spaces},
+        {"mixed", white_space_mixed},
     };
     for (const auto& [name, k] : kinds)
         if (word == name) {
@@ -151,8 +156,8 @@ void read_white_space(view_settings& s, const settings& values) {
         const std::string place = item.substr(0, cut);
         const std::string kind_word = cut == std::string::npos ? std::string() : item.substr(cut + 1);
         uint8_t kind = 0;
-        uint8_t* field = place == "selection" ? &w.selection
-                         : place == "leading" ? &w.leading
+        uint8_t* field = place == "selection"  ? &w.selection
+                         : place == "leading"  ? &w.leading
                          : place == "enclosed" ? &w.enclosed
                          : place == "trailing" ? &w.trailing
                          : place == "isolated" ? &w.isolated

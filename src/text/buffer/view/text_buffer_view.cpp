@@ -24,8 +24,10 @@ int32_t next_view_id() {
 TextBufferView::TextBufferView(SP<TextBuffer> buffer, const view_services& services)
     : TextBufferView(buffer, services, nullptr) {}
 
-TextBufferView::TextBufferView(SP<TextBuffer> buffer, const view_services& services, SP<TextBufferSelection> shared)
-    : view_id(next_view_id()), settings_record(services.fonts), services_(services), buffer_(std::move(buffer)) {
+TextBufferView::TextBufferView(SP<TextBuffer> buffer, const view_services& services,
+                               SP<TextBufferSelection> shared)
+    : view_id(next_view_id()), settings_record(services.fonts), services_(services),
+      buffer_(std::move(buffer)) {
     if (services_.schemes)
         styler = services_.schemes->default_styler();
     selection_ = shared ? std::move(shared) : buffer_->add_selection();

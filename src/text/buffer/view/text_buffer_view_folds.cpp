@@ -11,7 +11,8 @@ namespace {
 
 // The forward region clamped to the text; empty when nothing of it is left.
 text_region clamped_forward(const text_region& r, int64_t size) {
-    return make_region(std::clamp(region_begin(r), int64_t(0), size), std::clamp(region_end(r), int64_t(0), size));
+    return make_region(std::clamp(region_begin(r), int64_t(0), size),
+                       std::clamp(region_end(r), int64_t(0), size));
 }
 
 } // namespace

@@ -85,8 +85,9 @@ vec2 TextBufferView::layout_extent_for_width(float width) {
         return layout_extent();
     if (!services_.layouts)
         return layout_extent();
-    SP<token_layout> temporary = services_.layouts->make_layout(
-        {&buffer_->storage(), wrap_width_for(width), settings_record.layout, selection_->folds(), mark_width()});
+    SP<token_layout> temporary =
+        services_.layouts->make_layout({&buffer_->storage(), wrap_width_for(width), settings_record.layout,
+                                        selection_->folds(), mark_width()});
     return temporary ? temporary->extent() : vec2{};
 }
 
@@ -94,7 +95,8 @@ vec2 TextBufferView::scroll_limit() {
     const vec2 extent = layout_extent();
     const double x = std::max(0.0, extent.x - viewport_size.x + 2 * double(m_advance(settings_record)));
     const double p = settings_record.scroll_past_end;
-    double y = p > 0 ? extent.y - double(line_height()) - (1 - p) * viewport_size.y : extent.y - viewport_size.y;
+    double y =
+        p > 0 ? extent.y - double(line_height()) - (1 - p) * viewport_size.y : extent.y - viewport_size.y;
     return {x, std::max(0.0, y)};
 }
 

@@ -38,7 +38,8 @@ double delta_x(const rect& r, double x) {
 void scroll_by(TextBufferView& view, double dx, double dy, bool animate) {
     const vec2 limit = view.scroll_limit();
     const vec2 current = view.target_position;
-    view.set_viewport_position({clamp_axis(current.x + dx, limit.x), clamp_axis(current.y + dy, limit.y)}, animate);
+    view.set_viewport_position({clamp_axis(current.x + dx, limit.x), clamp_axis(current.y + dy, limit.y)},
+                               animate);
 }
 
 double distance(vec2 a, double x, double y) {

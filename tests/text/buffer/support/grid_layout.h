@@ -41,7 +41,8 @@ public:
         for (const cell_at& c : cells)
             if (c.pos <= pos)
                 at = c;
-        return {double(at.column) * cell, double(at.row) * row_height + double(request.settings.line_padding_top)};
+        return {double(at.column) * cell,
+                double(at.row) * row_height + double(request.settings.line_padding_top)};
     }
     vec2 position_to_point_at_x(int64_t pos, double x) override { return {x, position_to_point(pos).y}; }
     vec2 extent() override {

@@ -41,5 +41,7 @@ struct view_fixture : buffer_fixture {
         values->set(key, std::move(v));
         values->notify_changed();
     }
-    grid_layout* layout(const SP<TextBufferView>& v) { return static_cast<grid_layout*>(v->renderer().get()); }
+    grid_layout* layout(const SP<TextBufferView>& v) {
+        return static_cast<grid_layout*>(v->renderer().get());
+    }
 };

@@ -23,10 +23,10 @@ void check_rows(const std::vector<flag_row>& rows, const std::u32string* separat
         if (separators)
             f.buffer->word_separators = *separators;
         const boundary_flags got = boundary_class(*f.view, r.pos);
-        EXPECT_EQ(got & r.must, r.must) << "text of " << r.text.size() << " at " << r.pos << " flags 0x" << std::hex
-                                        << got;
-        EXPECT_EQ(got & r.must_not, 0u) << "text of " << r.text.size() << " at " << r.pos << " flags 0x"
-                                        << std::hex << got;
+        EXPECT_EQ(got & r.must, r.must)
+            << "text of " << r.text.size() << " at " << r.pos << " flags 0x" << std::hex << got;
+        EXPECT_EQ(got & r.must_not, 0u)
+            << "text of " << r.text.size() << " at " << r.pos << " flags 0x" << std::hex << got;
     }
 }
 
@@ -169,8 +169,8 @@ TEST(boundary_flags, words_around_a_position) {
         std::pair<int64_t, int64_t> word, inner;
     };
     const std::vector<row> rows = {
-        {U"foo bar", 1, {0, 3}, {0, 3}},  {U"foo bar", 4, {4, 7}, {4, 4}},   {U"foo bar", 3, {0, 3}, {3, 3}},
-        {U"a == b", 3, {2, 4}, {3, 3}},   {U"a\n\nb", 2, {2, 2}, {2, 2}},     {U"x  (y", 2, {1, 3}, {2, 2}},
+        {U"foo bar", 1, {0, 3}, {0, 3}},  {U"foo bar", 4, {4, 7}, {4, 4}}, {U"foo bar", 3, {0, 3}, {3, 3}},
+        {U"a == b", 3, {2, 4}, {3, 3}},   {U"a\n\nb", 2, {2, 2}, {2, 2}},  {U"x  (y", 2, {1, 3}, {2, 2}},
         {U"fooBar.x", 2, {0, 6}, {0, 6}},
     };
     for (const row& r : rows) {
@@ -178,7 +178,8 @@ TEST(boundary_flags, words_around_a_position) {
         const text_region w = view_word(*f.view, r.pos);
         const text_region inner = view_inner_word(*f.view, r.pos);
         EXPECT_EQ((std::pair<int64_t, int64_t>{w.a, w.b}), r.word) << r.text.size() << " at " << r.pos;
-        EXPECT_EQ((std::pair<int64_t, int64_t>{inner.a, inner.b}), r.inner) << r.text.size() << " at " << r.pos;
+        EXPECT_EQ((std::pair<int64_t, int64_t>{inner.a, inner.b}), r.inner)
+            << r.text.size() << " at " << r.pos;
     }
     view_fixture f(U"alpha beta gamma");
     const text_region cover = word_cover(*f.view, make_region(8, 2));

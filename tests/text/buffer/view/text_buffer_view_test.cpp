@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(text_buffer_view, views_are_numbered_in_the_order_they_are_made) {
     view_fixture f;
     SP<TextBufferView> second = f.make_view();
@@ -71,8 +70,8 @@ TEST(text_buffer_view, layout_width_follows_the_wrap_width_style) {
         float view_width;
         float layout_width;
     };
-    for (const row& r : {row{"min", 400, 392}, row{"min", 900, 633}, row{"max", 400, 633}, row{"max", 900, 892},
-                         row{"plain", 400, 633}}) {
+    for (const row& r : {row{"min", 400, 392}, row{"min", 900, 633}, row{"max", 400, 633},
+                         row{"max", 900, 892}, row{"plain", 400, 633}}) {
         view_fixture f;
         f.set("wrap_width", value(80));
         f.set("wrap_width_style", value(r.style));
@@ -112,7 +111,8 @@ TEST(text_buffer_view, scroll_limit_and_overflow) {
         value past_end;
         vec2 limit;
     };
-    for (const row& r : {row{value(true), {76, 144}}, row{value(false), {76, 96}}, row{value(0.5), {76, 112}}}) {
+    for (const row& r :
+         {row{value(true), {76, 144}}, row{value(false), {76, 96}}, row{value(0.5), {76, 112}}}) {
         view_fixture f(text);
         f.set("scroll_past_end", r.past_end);
         f.view->viewport_size = {100, 64};
@@ -132,7 +132,7 @@ TEST(text_buffer_view, gutter_width) {
         float width;
     };
     const std::vector<row> rows = {
-        {false, true, true, value(true), 4},  {true, false, false, value(false), 4 + 1},
+        {false, true, true, value(true), 4},           {true, false, false, value(false), 4 + 1},
         {true, true, false, value(false), 32 + 4 + 1}, {true, true, true, value(false), 32 + 4 + 13},
         {true, false, true, value(true), 4 + 4 + 13},  {true, false, true, value("auto"), 4 + 4 + 13},
     };
@@ -176,7 +176,7 @@ TEST(text_buffer_view, point_in_selection_and_text_points) {
     view_fixture f(U"abc\ndef");
     EXPECT_FALSE(f.view->point_in_selection({8, 0}));
     f.view->selection()->regions() = region_set_from_region(make_region(1, 6));
-    EXPECT_TRUE(f.view->point_in_selection({16, 16})); // position 6
+    EXPECT_TRUE(f.view->point_in_selection({16, 16}));  // position 6
     EXPECT_FALSE(f.view->point_in_selection({24, 16})); // position 7
     EXPECT_EQ(f.view->text_to_layout(5), (vec2{8, 16}));
     EXPECT_EQ(f.view->layout_to_text_upward({8, 0}), 1);

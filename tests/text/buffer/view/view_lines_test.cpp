@@ -52,9 +52,8 @@ TEST(view_lines, indentation) {
         int64_t width;
     };
     const std::vector<row> rows = {
-        {U"  x", 4, 2, 2},        {U"\tx", 4, 1, 4},       {U" \t x", 4, 3, 5},
-        {U"\t\t", 3, 2, 6},       {U"\t", 0, 1, 1},        {U"x  ", 4, 0, 0},
-        {U"", 4, 0, 0},           {U"   \t", 2, 4, 4},
+        {U"  x", 4, 2, 2}, {U"\tx", 4, 1, 4}, {U" \t x", 4, 3, 5}, {U"\t\t", 3, 2, 6},
+        {U"\t", 0, 1, 1},  {U"x  ", 4, 0, 0}, {U"", 4, 0, 0},      {U"   \t", 2, 4, 4},
     };
     for (const row& r : rows) {
         const u32_range text(r.text);

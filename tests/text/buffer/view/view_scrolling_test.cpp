@@ -43,10 +43,10 @@ TEST(view_scrolling, visible_layout_rect) {
         rect expected;
     };
     const std::vector<row> rows = {
-        {0, true, 160, true, 1, {0, 40, 400, 184}},     {2, true, 160, true, 1, {0, 72, 400, 152}},
-        {2, false, 160, true, 1, {0, 40, 400, 184}},    {6, true, 160, true, 1, {0, 112, 400, 112}},
-        {0, true, 160, false, 1, {0, 40, 376, 184}},    {0, true, 160, true, 2, {0, 40, 800, 328}},
-        {0, true, 160, true, 0.5f, {0, 40, 200, 112}},  {0, true, 8, true, 1, {0, 36, 400, 36}},
+        {0, true, 160, true, 1, {0, 40, 400, 184}},    {2, true, 160, true, 1, {0, 72, 400, 152}},
+        {2, false, 160, true, 1, {0, 40, 400, 184}},   {6, true, 160, true, 1, {0, 112, 400, 112}},
+        {0, true, 160, false, 1, {0, 40, 376, 184}},   {0, true, 160, true, 2, {0, 40, 800, 328}},
+        {0, true, 160, true, 0.5f, {0, 40, 200, 112}}, {0, true, 8, true, 1, {0, 36, 400, 36}},
     };
     for (const row& r : rows) {
         scroll_fixture f;
@@ -56,8 +56,9 @@ TEST(view_scrolling, visible_layout_rect) {
         f.view->zoom = r.zoom;
         f.rest_at({0, 40});
         const rect got = visible_layout_rect(*f.view, r.keep);
-        EXPECT_EQ(got, r.expected) << "context " << r.context_lines << " height " << r.height << " zoom " << r.zoom
-                                   << ": " << got.x0 << "," << got.y0 << "," << got.x1 << "," << got.y1;
+        EXPECT_EQ(got, r.expected) << "context " << r.context_lines << " height " << r.height << " zoom "
+                                   << r.zoom << ": " << got.x0 << "," << got.y0 << "," << got.x1 << ","
+                                   << got.y1;
     }
 }
 
@@ -161,14 +162,16 @@ TEST(view_scrolling, center_show_region_and_show_regions) {
     // With one caret visible nothing scrolls; otherwise the nearest caret is shown.
     scroll_fixture h;
     h.rest_at({0, 320});
-    show_regions(*h.view, region_set_from_vector({make_region(h.at(2, 0), h.at(2, 0)),
-                                                  make_region(h.at(25, 0), h.at(25, 0))}),
-                 0);
+    show_regions(
+        *h.view,
+        region_set_from_vector({make_region(h.at(2, 0), h.at(2, 0)), make_region(h.at(25, 0), h.at(25, 0))}),
+        0);
     EXPECT_TRUE(h.scrolls.empty());
-    show_regions(*h.view, region_set_from_vector({make_region(h.at(2, 0), h.at(2, 0)),
-                                                  make_region(h.at(35, 0), h.at(35, 0)),
-                                                  make_region(h.at(80, 0), h.at(80, 0))}),
-                 0);
+    show_regions(
+        *h.view,
+        region_set_from_vector({make_region(h.at(2, 0), h.at(2, 0)), make_region(h.at(35, 0), h.at(35, 0)),
+                                make_region(h.at(80, 0), h.at(80, 0))}),
+        0);
     ASSERT_EQ(h.scrolls.size(), 1u);
     // Row 35 lies 240 from the near corner, row 2 288 from it.
     EXPECT_EQ(h.scrolls[0].first, (vec2{0, 416}));

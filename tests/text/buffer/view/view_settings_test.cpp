@@ -43,7 +43,8 @@ value word_list(std::vector<const char*> words) {
     return value(std::move(out));
 }
 
-const char* const not_monospace_suffix = "\" is not monospace, disabling bold and italic to prevent text reflow";
+const char* const not_monospace_suffix =
+    "\" is not monospace, disabling bold and italic to prevent text reflow";
 
 } // namespace
 
@@ -70,8 +71,10 @@ TEST(view_settings, font_request_sizes_and_option_bits) {
         {[](settings_fixture&) {}, 10, bidi},
         {[](settings_fixture& f) { f.set("font_size", 1); }, 2, bidi},
         {[](settings_fixture& f) { f.set("font_size", 200.0); }, 128, bidi},
-        {[](settings_fixture& f) { f.set("font_options", word_list({"gray_antialias", "ss02", "wobbly"})); }, 10,
-         bidi | 0x4 | 0x10000},
+        {[](settings_fixture& f) {
+             f.set("font_options", word_list({"gray_antialias", "ss02", "wobbly"}));
+         },
+         10, bidi | 0x4 | 0x10000},
         {[](settings_fixture& f) { f.set("password", true); }, 10, bidi | 0x2000000},
         {[](settings_fixture& f) { f.set("draw_unicode_white_space", "punctuation"); }, 10, bidi | 0x4000000},
         {[](settings_fixture& f) { f.set("draw_unicode_white_space", "all"); }, 10, bidi | 0xC000000},
@@ -83,7 +86,8 @@ TEST(view_settings, font_request_sizes_and_option_bits) {
         f.set("font_face", "Grid Mono");
         rows[i].setup(f);
         f.apply();
-        EXPECT_EQ(f.record.layout.base_font, f.fonts.find("Grid Mono", rows[i].size, rows[i].bits)) << "row " << i;
+        EXPECT_EQ(f.record.layout.base_font, f.fonts.find("Grid Mono", rows[i].size, rows[i].bits))
+            << "row " << i;
         EXPECT_EQ(f.slot(L::regular), f.record.layout.base_font) << "row " << i;
     }
 }
@@ -133,7 +137,12 @@ TEST(view_settings, styles_of_a_different_width_fall_back_and_are_reported_once_
         {"Bold Both Wide", true, false, true, "bold", {0, 0, 0x10, 0x10, 0x100, 0x100, 0x110, 0x110}},
         {"Italic Wide", false, true, false, "italic", {0, 0x1, 0, 0x11, 0x100, 0x101, 0x100, 0x111}},
         {"Italic Both Wide", false, true, true, "italic", {0, 0x1, 0, 0x1, 0x100, 0x101, 0x100, 0x101}},
-        {"Only Bold Italic", false, false, true, "italic bold", {0, 0x1, 0x10, 0x1, 0x100, 0x101, 0x110, 0x101}},
+        {"Only Bold Italic",
+         false,
+         false,
+         true,
+         "italic bold",
+         {0, 0x1, 0x10, 0x1, 0x100, 0x101, 0x110, 0x101}},
         {"All Wide", true, true, true, "bold and italic", {0, 0, 0, 0, 0x100, 0x100, 0x100, 0x100}},
     };
     test_support::log_capture log;
@@ -208,9 +217,9 @@ TEST(view_settings, tab_and_wrap_widths_follow_the_base_font) {
     };
     // Space advance 7, M width 7.
     const std::vector<row> rows = {
-        {"tab_size", value(0), 7, 0},        {"tab_size", value(5000), 7 * 1024, 0},
-        {"tab_size", value(3), 21, 0},       {"wrap_width", value(80), 28, 561},
-        {"wrap_width", value(-3), 28, 0},    {"wrap_width", value(2.5), 28, 18.5},
+        {"tab_size", value(0), 7, 0},     {"tab_size", value(5000), 7 * 1024, 0},
+        {"tab_size", value(3), 21, 0},    {"wrap_width", value(80), 28, 561},
+        {"wrap_width", value(-3), 28, 0}, {"wrap_width", value(2.5), 28, 18.5},
     };
     for (const row& r : rows) {
         settings_fixture f;
