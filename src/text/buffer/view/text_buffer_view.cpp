@@ -10,6 +10,7 @@
 #include "ui/resources/settings/settings.h"
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 
 namespace {
@@ -88,6 +89,18 @@ std::pair<std::string, float> TextBufferView::font_settings() const {
         return {"Consolas", font_request_pixels(10)};
     const font_request request = read_font_request(*settings_);
     return {request.face, font_request_pixels(request.size)};
+}
+
+const scope_style* TextBufferView::style_for_scope(substring name) {
+    if (!styler)
+        return nullptr;
+    Syntax& syntax = *buffer_->storage().syntax();
+    const scope_name* path = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(syntax.lock());
+        path = realised_lexer(syntax).intern_path(name);
+    }
+    return path ? styler->style_for_scope(path) : nullptr;
 }
 
 float TextBufferView::line_height() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "core/text/substring.h"
 #include "platform/geometry.h"
 #include "text/buffer/callbacks/callback_list.h"
 #include "text/buffer/regions/region_set.h"
@@ -16,6 +17,7 @@
 
 class FontFactory;
 class Styler;
+struct scope_style;
 class StylerManager;
 class TextBuffer;
 class TextBufferSelection;
@@ -57,6 +59,9 @@ public:
     void applyOptions(bool refresh);
     // The face and pixel size the settings ask for.
     std::pair<std::string, float> font_settings() const;
+    // The style of a scope text in the view's colour scheme, interned in the syntax's path table
+    // (realising the syntax first when needed); null without a styler or a table.
+    const scope_style* style_for_scope(substring name);
 
     TextBuffer& buffer() const { return *buffer_; }
     const SP<TextBufferSelection>& selection() const { return selection_; }

@@ -1,6 +1,7 @@
 // TextBufferView on the grid layout: ids, font sizes, shared layouts, widths and the gutter, the
 // scroll rules that decide animation, and settings re-applied on change.
 #include "text/buffer/support/view_fixture.h"
+#include "text/syntax/schemes/selector_styler.h"
 
 #include <gtest/gtest.h>
 
@@ -183,4 +184,20 @@ TEST(text_buffer_view, point_in_selection_and_text_points) {
     EXPECT_EQ(f.layout(f.view)->last_mode, hit_mode::upward);
     f.view->zoom = 2;
     EXPECT_EQ(f.view->window_to_text({4, 8}), 5);
+}
+
+TEST(text_buffer_view, style_for_scope_reads_the_view_scheme_through_the_syntax_paths) {
+    view_fixture f(U"text");
+    EXPECT_EQ(f.view->style_for_scope("string.quoted"), nullptr) << "no styler yet";
+    SP<SelectorStyler> scheme = make_sp<SelectorStyler>();
+    rule_style red;
+    red.foreground = color{1, 0, 0, 1};
+    scheme->add_rule("string", red);
+    f.view->styler = make_sp<Styler>(scheme);
+    const scope_style* style = f.view->style_for_scope("source.test  string.quoted");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->foreground.r, 1);
+    EXPECT_EQ(style->foreground.g, 0);
+    EXPECT_EQ(f.view->style_for_scope("source.test string.quoted "), style);
+    EXPECT_NE(f.view->style_for_scope("source.test"), style);
 }
