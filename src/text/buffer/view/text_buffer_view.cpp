@@ -10,8 +10,8 @@
 #include "ui/resources/settings/settings.h"
 
 #include <atomic>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 
 namespace {
 

@@ -201,3 +201,72 @@ TEST(text_buffer_view, style_for_scope_reads_the_view_scheme_through_the_syntax_
     EXPECT_EQ(f.view->style_for_scope("source.test string.quoted "), style);
     EXPECT_NE(f.view->style_for_scope("source.test"), style);
 }
+
+namespace {
+
+struct named_syntaxes : view_syntax_source {
+    SP<Syntax> markup;
+    std::string scope_for_path(const std::string&) override { return "text.markup"; }
+    SP<Syntax> get_syntax(const std::string& path) override { return path == "Markup" ? markup : nullptr; }
+};
+
+} // namespace
+
+TEST(text_buffer_view, the_syntax_setting_loads_the_syntax_unless_the_owner_fixed_it) {
+    view_fixture f;
+    named_syntaxes syntaxes;
+    syntaxes.markup = make_sp<Syntax>(&f.loader);
+    f.services.syntaxes = &syntaxes;
+    SP<settings> values = make_sp<settings>();
+    values->set("syntax", value("Markup"));
+
+    f.buffer->syntax_locked = true;
+    SP<TextBufferView> locked = f.make_view(values);
+    EXPECT_EQ(f.buffer->storage().syntax(), f.syntax);
+    f.buffer->syntax_locked = false;
+    SP<TextBufferView> view = f.make_view(values);
+    EXPECT_EQ(f.buffer->storage().syntax(), syntaxes.markup);
+    values->set("syntax", value("Missing"));
+    values->notify_changed();
+    EXPECT_EQ(f.buffer->storage().syntax(), syntaxes.markup);
+}
+
+TEST(text_buffer_view, extents_visible_text_and_centred_text) {
+    // Three lines, the longest 12 characters: 96 x 48 on the grid.
+    view_fixture f(U"short\nthe longest!\nmid");
+    EXPECT_EQ(f.view->layout_extent(), (vec2{96, 48}));
+    const int made = f.layouts.made;
+    EXPECT_EQ(f.view->layout_extent_for_width(f.view->view_width()), (vec2{96, 48}));
+    EXPECT_EQ(f.layouts.made, made);
+    EXPECT_EQ(f.view->layout_extent_for_width(300), (vec2{96, 48}));
+    EXPECT_EQ(f.layouts.made, made + 1) << "another width is measured on a temporary layout";
+    f.set("wrap_width", value(20));
+    const int wrapped = f.layouts.made;
+    f.view->layout_extent_for_width(300);
+    EXPECT_EQ(f.layouts.made, wrapped) << "a fixed wrap width does not depend on the view's";
+
+    f.view->viewport_size = {40, 16};
+    f.view->displayed_position = {0, 16};
+    EXPECT_EQ(f.view->visible_rect(), (rect{0, 16, 40, 32}));
+    const text_region rows = f.view->visible_text_region();
+    EXPECT_EQ(rows.a, 6);
+    EXPECT_EQ(rows.b, 18);
+    // The bottom-right corner lies on the next row's top edge, at the end of "mid".
+    const text_region corners = f.view->visible_region();
+    EXPECT_EQ(corners.a, 6);
+    EXPECT_EQ(corners.b, 22);
+
+    struct row {
+        bool centred, word_wrap;
+        rect expected;
+    };
+    // Text 96 wide (88 once the newline's advance comes off a wrapped width) in a rect 300 wide.
+    for (const row& r : {row{false, false, {10, 0, 300, 50}}, row{true, false, {10 + 97, 0, 300, 50}},
+                         row{true, true, {10 + 101, 0, 300, 50}}}) {
+        view_fixture g(U"short\nthe longest!\nmid");
+        g.set("draw_centered", value(r.centred));
+        g.set("word_wrap", value(r.word_wrap));
+        EXPECT_EQ(centred_text_rect(*g.view, 10, rect{0, 0, 300, 50}), r.expected)
+            << r.centred << r.word_wrap;
+    }
+}
