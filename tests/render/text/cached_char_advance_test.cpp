@@ -33,13 +33,16 @@ TEST(cached_char_advance, measures_each_code_point_once) {
     EXPECT_EQ(font.advance_map.size(), 5u);
 }
 
-TEST(cached_char_advance, the_platform_monospace_face_is_monospace) {
+TEST(cached_char_advance, the_platform_monospace_faces_are_monospace) {
     test_support::use_test_fonts();
     px_canvas_font_factory factory;
-    UnicodeFont* font = factory.get_font("monospace", 10, 0x10000000);
-    ASSERT_NE(font, nullptr);
-    EXPECT_TRUE(font->is_monospace());
-    EXPECT_EQ(cached_char_advance(*font, 'm'), cached_char_advance(*font, 'M'));
-    UnicodeFont* bold = factory.get_font("monospace", 10, 0x10000001);
-    EXPECT_NEAR(cached_char_advance(*bold, 'm'), cached_char_advance(*font, 'm'), 0.001f);
+    // "Consolas" is the view's default face; fontconfig gives a monospace face in its place.
+    for (const char* face : {"monospace", "Consolas"}) {
+        UnicodeFont* font = factory.get_font(face, 10, 0x10000000);
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(font->is_monospace()) << face;
+        EXPECT_EQ(cached_char_advance(*font, 'm'), cached_char_advance(*font, 'M')) << face;
+        UnicodeFont* bold = factory.get_font(face, 10, 0x10000001);
+        EXPECT_NEAR(cached_char_advance(*bold, 'm'), cached_char_advance(*font, 'm'), 0.001f) << face;
+    }
 }
