@@ -13,9 +13,10 @@
 
 class FontFactory;
 class StylerManager;
+class Syntax;
 class UnicodeFont;
 class settings;
-class view_syntax_source;
+class value;
 
 // What text layout depends on: two views whose records compare equal lay the text out alike.
 struct layout_settings {
@@ -134,7 +135,6 @@ struct view_settings {
 std::array<uint8_t, 4> background_rgba(const view_settings& s);
 
 // "dotted" 0, "stippled" 1, "solid" 2; anything else false with out untouched.
-class value;
 bool parse_underline_style(const value* v, uint8_t& out);
 
 // The syntax loader's answers a view needs.
@@ -144,7 +144,7 @@ public:
     // The scope name of the syntax at path; empty when unknown.
     virtual std::string scope_for_path(const std::string& path) = 0;
     // Null when it cannot be loaded.
-    virtual SP<class Syntax> get_syntax(const std::string& path) = 0;
+    virtual SP<Syntax> get_syntax(const std::string& path) = 0;
 };
 
 // Refills s from values (keys absent or of another kind keep the fields marked kept). syntaxes
