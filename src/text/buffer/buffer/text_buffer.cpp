@@ -108,6 +108,12 @@ void TextBuffer::remove_selection(TextBufferSelection* selection) {
         selections_.erase(found);
 }
 
+void TextBuffer::remove_view(TextBufferView* view) {
+    auto found = std::find(views_.begin(), views_.end(), view);
+    if (found != views_.end())
+        views_.erase(found);
+}
+
 void TextBuffer::set_regions(const void* key, const region_set& regions) {
     keyed_regions_[key] = region_set_copy(regions);
 }

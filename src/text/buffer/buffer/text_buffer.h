@@ -176,6 +176,10 @@ public:
     SP<TextBufferSelection> add_selection();
     void remove_selection(TextBufferSelection* selection);
     const std::vector<TextBufferSelection*>& selections() const { return selections_; }
+    // Views register themselves while they live, in the order they were made.
+    void add_view(TextBufferView* view) { views_.push_back(view); }
+    void remove_view(TextBufferView* view);
+    const std::vector<TextBufferView*>& views() const { return views_; }
 
     // Region sets stored under a key move with the text.
     void set_regions(const void* key, const region_set& regions);
@@ -274,6 +278,7 @@ private:
     void refresh_inline_diff() {}
 
     std::vector<TextBufferSelection*> selections_;
+    std::vector<TextBufferView*> views_;
     std::unique_ptr<TokenStorage> storage_;
     std::vector<snippet_mirror> mirrors_;
     bool updating_mirrors_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "text/storage/model/text_region.h"
 
 #include <cstdint>
 #include <limits>
@@ -19,10 +20,11 @@ public:
     virtual float line_height() = 0;
 };
 
-// A view's folded regions, sorted by position.
+// A view's folded regions, sorted by position. Views own the object and layouts read the same
+// one, so folds moved by an edit are seen by every layout at once.
 class layout_fold_data : public ref_counted {
 public:
-    std::vector<std::pair<int64_t, int64_t>> regions;
+    virtual const std::vector<text_region>& folded_regions() const = 0;
 };
 
 struct layout_params {

@@ -177,6 +177,10 @@ public:
     virtual const lexer_state* initial_state() const = 0;
     // The scope of the syntax's main context: what an empty text and phantoms carry.
     virtual const scope_name* top_level_scope() const { return initial_state()->scope; }
+    // The scope path of a scope text ("a.b c.d" becomes "a.b c.d "), interned in this lexer's path
+    // table so that it compares with the paths of its tokens; null when the lexer keeps none.
+    // Called with the Syntax lock held.
+    virtual const scope_name* intern_path(substring) { return nullptr; }
     // Lexes one line: [line, line + length) ends with its line feed (the last line may lack it)
     // and a 0 follows. Appends the line's runs in text order and returns the state after the line.
     // A failed cross-line branch leaves a rewind request in branches.

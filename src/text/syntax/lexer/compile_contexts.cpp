@@ -390,6 +390,10 @@ CompiledLexer::~CompiledLexer() {
         context->~CompiledLexerContext();
 }
 
+const scope_name* CompiledLexer::intern_path(substring text) {
+    return intern_scope_path(paths, text);
+}
+
 int32_t CompiledLexer::find_context(const std::string& name) const {
     const auto found = context_names.find(name);
     return found == context_names.end() ? -1 : found->second;

@@ -192,6 +192,7 @@ public:
     CompiledLexer& operator=(const CompiledLexer&) = delete;
 
     const lexer_state* initial_state() const override { return root.get(); }
+    const scope_name* intern_path(substring text) override;
     // Through line_lexer when set; otherwise the line stays unlexed in the start state's scope.
     const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
                            size_t length, std::vector<token_run>& runs, int64_t position,

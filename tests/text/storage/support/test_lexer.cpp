@@ -41,6 +41,20 @@ const scope_name* test_scope(substring text) {
     return table->intern(text);
 }
 
+const scope_name* test_lexer::intern_path(substring text) {
+    std::string path;
+    std::string scope;
+    for (const char c : text.to_string() + " ") {
+        if (c != ' ') {
+            scope += c;
+        } else if (!scope.empty()) {
+            path += scope + " ";
+            scope.clear();
+        }
+    }
+    return path.empty() ? nullptr : test_scope(path);
+}
+
 test_lexer::test_lexer() {
     normal_.scope = source;
     comment_.scope = comment;

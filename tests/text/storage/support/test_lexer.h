@@ -27,6 +27,8 @@ public:
     int lexed_lines = 0;
 
     const scope_name* top_level_scope() const override { return top; }
+    // Scope texts become paths of the one test table, a blank after each scope.
+    const scope_name* intern_path(substring text) override;
 
     const scope_name* top = test_scope("source.test");
     const scope_name* source = test_scope("source.test");
