@@ -237,7 +237,8 @@ required_text find_required_text(const std::vector<uint8_t>& code) {
         const step s = decode(code, at);
         if (s.kind == step_kind::literal) {
             char bytes[4];
-            candidates.push_back({at, at + s.length, static_cast<uint32_t>(utf8_encode_checked(s.value, bytes))});
+            candidates.push_back(
+                {at, at + s.length, static_cast<uint32_t>(utf8_encode_checked(s.value, bytes))});
         }
         at += s.length;
     }
