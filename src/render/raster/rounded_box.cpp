@@ -46,6 +46,12 @@ struct coverage_mask {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
+    // Per row, the columns around the middle one that share its coverage: drawn as one span.
+    std::vector<int> run_first;
+    std::vector<int> run_last;
+    // Per row, the first and one past the last column with any coverage.
+    std::vector<int> ink_first;
+    std::vector<int> ink_end;
 
     const uint8_t* row(int y) const { return coverage.data() + size_t(y) * size_t(width); }
 };
@@ -74,6 +80,24 @@ coverage_mask rasterise(const mask_key& key) {
     for (int y = 0; y < mask.height; ++y)
         std::memcpy(mask.coverage.data() + size_t(y) * size_t(mask.width), data + size_t(y) * size_t(stride),
                     size_t(mask.width));
+    const int middle = mask.width / 2;
+    for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* row = mask.row(y);
+        int first = middle, last = middle;
+        while (first > 0 && row[first - 1] == row[middle])
+            --first;
+        while (last + 1 < mask.width && row[last + 1] == row[middle])
+            ++last;
+        mask.run_first.push_back(first);
+        mask.run_last.push_back(last);
+        int ink_first = 0, ink_end = mask.width;
+        while (ink_first < first && row[ink_first] == 0)
+            ++ink_first;
+        while (ink_end - 1 > last && row[ink_end - 1] == 0)
+            --ink_end;
+        mask.ink_first.push_back(ink_first);
+        mask.ink_end.push_back(ink_end);
+    }
     return mask;
 }
 
@@ -100,14 +124,32 @@ void paint_span(uint32_t* dst, int n, uint32_t color, uint32_t a) {
         std::fill_n(dst, n, color);
         return;
     }
+    const uint32_t ink = scale_pixel(color, a);
     for (int i = 0; i < n; ++i)
-        dst[i] = blend(color, a, dst[i]);
+        dst[i] = over_pixel(ink, dst[i]);
 }
 
 void paint_pixels(uint32_t* dst, const uint8_t* coverage, int n, uint32_t color) {
-    for (int i = 0; i < n; ++i)
-        if (coverage[i] != 0)
-            dst[i] = coverage[i] == 255 && (color >> 24) == 255 ? color : blend(color, coverage[i], dst[i]);
+    // Corners of boxes of one colour over one background blend the same pairs again and again.
+    struct blended {
+        uint32_t color = 0;
+        uint32_t under = 0;
+        uint32_t out = 0;
+    };
+    thread_local blended recent[256];
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = coverage[i];
+        if (a == 0)
+            continue;
+        if (a == 255 && (color >> 24) == 255) {
+            dst[i] = color;
+            continue;
+        }
+        blended& memo = recent[a];
+        if (memo.color != color || memo.under != dst[i])
+            memo = {color, dst[i], blend(color, a, dst[i])};
+        dst[i] = memo.out;
+    }
 }
 
 } // namespace
@@ -144,7 +186,8 @@ bool fill_rounded_box(const pixel_access& target, const pixel_rect& clip, const 
     const double left = std::floor(box.x0) - 1, top = std::floor(box.y0) - 1;
     const int repeat_x = std::max(0, int(std::floor(width)) - span);
     const int repeat_y = std::max(0, int(std::floor(height)) - span);
-    const mask_key key{box.x0 - left, box.y0 - top, box.x1 - left - repeat_x, box.y1 - top - repeat_y, radius};
+    const mask_key key{box.x0 - left, box.y0 - top, box.x1 - left - repeat_x, box.y1 - top - repeat_y,
+                       radius};
     const coverage_mask& mask = mask_for(key);
     if (mask.coverage.empty())
         return false;
@@ -159,17 +202,20 @@ bool fill_rounded_box(const pixel_access& target, const pixel_rect& clip, const 
     const uint32_t ink = color.value;
     for (int y = area.y0; y < area.y1; ++y) {
         const int my = y - oy;
-        const uint8_t* coverage = mask.row(my < middle_y ? my : my <= middle_y + repeat_y ? middle_y : my - repeat_y);
+        const int row = my < middle_y ? my : my <= middle_y + repeat_y ? middle_y : my - repeat_y;
+        const uint8_t* coverage = mask.row(row);
         uint32_t* dst = target.pixels + std::ptrdiff_t(y) * target.stride;
-        // Left of the middle, the repeated middle, right of it: mask columns by device column.
-        const int middle_start = ox + middle_x, middle_end = ox + middle_x + repeat_x + 1;
-        const int a0 = area.x0, a1 = std::min(area.x1, middle_start);
+        // Before the run, the run with the middle repeated, after it: mask columns by device column.
+        const int run_start = ox + mask.run_first[size_t(row)];
+        const int run_end = ox + mask.run_last[size_t(row)] + repeat_x + 1;
+        const int a0 = std::max(area.x0, ox + mask.ink_first[size_t(row)]), a1 = std::min(area.x1, run_start);
         if (a1 > a0)
             paint_pixels(dst + a0, coverage + (a0 - ox), a1 - a0, ink);
-        const int b0 = std::max(area.x0, middle_start), b1 = std::min(area.x1, middle_end);
+        const int b0 = std::max(area.x0, run_start), b1 = std::min(area.x1, run_end);
         if (b1 > b0)
             paint_span(dst + b0, b1 - b0, ink, coverage[middle_x]);
-        const int c0 = std::max(area.x0, middle_end), c1 = area.x1;
+        const int c0 = std::max(area.x0, run_end);
+        const int c1 = std::min(area.x1, ox + mask.ink_end[size_t(row)] + repeat_x);
         if (c1 > c0)
             paint_pixels(dst + c0, coverage + (c0 - ox - repeat_x), c1 - c0, ink);
     }

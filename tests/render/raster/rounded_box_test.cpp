@@ -32,14 +32,16 @@ std::vector<std::uint32_t> backdrop() {
     std::vector<std::uint32_t> pixels(std::size_t(box_width) * box_height);
     for (int y = 0; y < box_height; ++y)
         for (int x = 0; x < box_width; ++x)
-            pixels[std::size_t(y) * box_width + x] = 0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 5) << 8 | 0x40;
+            pixels[std::size_t(y) * box_width + x] =
+                0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 5) << 8 | 0x40;
     return pixels;
 }
 
 std::vector<std::uint32_t> by_cairo(const box_case& c) {
     std::vector<std::uint32_t> pixels = backdrop();
-    const cairo_surface_handle surface(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, box_width, box_height, box_width * 4));
+    const cairo_surface_handle surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, box_width, box_height, box_width * 4));
     const cairo_canvas_handle canvas(cairo_create(surface.get()));
     cairo_rectangle(canvas.get(), c.clip.x0, c.clip.y0, c.clip.x1 - c.clip.x0, c.clip.y1 - c.clip.y0);
     cairo_clip(canvas.get());
@@ -61,8 +63,8 @@ void expect_close(const std::vector<std::uint32_t>& ours, const std::vector<std:
             const int d = int((ours[i] >> shift) & 0xFF) - int((theirs[i] >> shift) & 0xFF);
             if (std::abs(d) > 3) {
                 if (++off <= 3)
-                    ADD_FAILURE() << label << ": pixel " << i % box_width << "," << i / box_width << " is " << std::hex
-                                  << ours[i] << ", cairo " << theirs[i];
+                    ADD_FAILURE() << label << ": pixel " << i % box_width << "," << i / box_width << " is "
+                                  << std::hex << ours[i] << ", cairo " << theirs[i];
                 break;
             }
         }
@@ -84,16 +86,18 @@ TEST(rounded_box, fills_like_cairo_at_any_offset_radius_and_clip) {
     std::uniform_real_distribution<double> position(-4, 40), size(8, 40), radius(0.5, 9);
     for (int i = 0; i < 40; ++i) {
         const double x = position(random), y = position(random);
-        cases.push_back({{x, y, x + size(random), y + size(random) * 0.6 + 6}, float(radius(random)),
-                         i % 3 == 0 ? 0x99336699u : 0xFFC08040u, whole});
+        cases.push_back({{x, y, x + size(random), y + size(random) * 0.6 + 6},
+                         float(radius(random)),
+                         i % 3 == 0 ? 0x99336699u : 0xFFC08040u,
+                         whole});
     }
     const std::size_t fixed = 6;
     std::size_t taken = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const box_case& c = cases[i];
         std::vector<std::uint32_t> ours = backdrop();
-        if (!fill_rounded_box(pixel_access{ours.data(), box_width, box_height, box_width}, c.clip, c.box, c.radius,
-                              premultiplied(c.straight))) {
+        if (!fill_rounded_box(pixel_access{ours.data(), box_width, box_height, box_width}, c.clip, c.box,
+                              c.radius, premultiplied(c.straight))) {
             EXPECT_GE(i, fixed) << "case " << i << " was refused";
             continue;
         }
