@@ -6,6 +6,7 @@
 #include "render/raster/pixel_routines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,81 @@ void* glyph_arena::allocate(std::size_t bytes) {
 
 namespace {
 
-inline std::uint32_t div255(std::uint32_t x) {
-    return (x * 257 + 257) >> 16;
+// What one run blends with: the ink in linear light, coverage scaled by the colour's alpha, and
+// the gamma tables.
+// Every result of blending one ink over one destination pixel, by coverage: glyphs mostly land on
+// a plain background, where three lookups replace the arithmetic.
+struct background_table {
+    const std::uint8_t* decode = nullptr;
+    std::uint32_t color = 0;
+    std::uint32_t background = 0;
+    std::uint8_t out[3][256];
+};
+
+struct coverage_blend {
+    std::int32_t ink[3];
+    const std::uint8_t* scaled;
+    const std::uint8_t* decode;
+    const std::uint8_t* encode;
+    std::uint32_t color;
+    // Chosen at the first pixel a run blends.
+    const background_table* table = nullptr;
+};
+
+// A colour glyph's premultiplied pixels, scaled by alpha, over the row.
+void blend_colour_row(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t alpha) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = src[i];
+        if (s == 0)
+            continue;
+        dst[i] = over_pixel(alpha < 255 ? scale_pixel(s, alpha) : s, dst[i]);
+    }
+}
+
+// One channel moved toward the ink by its coverage, in linear light.
+inline std::uint32_t blend_channel(const coverage_blend& b, std::uint32_t coverage, std::uint32_t d, int c) {
+    const std::int32_t k = b.scaled[coverage];
+    const std::int32_t lin = b.decode[d];
+    const std::int32_t delta = (k * (b.ink[c] - lin) * 257 + 257) >> 16;
+    return b.encode[std::clamp(lin + delta, 0, 255)];
+}
+
+const background_table& table_for(const coverage_blend& b, std::uint32_t background) {
+    thread_local background_table tables[4];
+    thread_local unsigned next = 0;
+    for (const background_table& t : tables)
+        if (t.decode == b.decode && t.color == b.color && t.background == background)
+            return t;
+    background_table& t = tables[next++ % 4];
+    t.decode = b.decode;
+    t.color = b.color;
+    t.background = background;
+    for (int c = 0; c < 3; ++c)
+        for (std::uint32_t k = 0; k < 256; ++k)
+            t.out[c][k] = std::uint8_t(blend_channel(b, k, (background >> (16 - 8 * c)) & 0xFF, c));
+    return t;
+}
+
+// Per-channel (LCD) or equal (grey) coverage over the row; the destination keeps its alpha.
+void blend_coverage_row(const std::uint32_t* src, std::uint32_t* dst, int n, coverage_blend& b) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = src[i];
+        // Most of a glyph's box is empty.
+        if (s == 0xFF000000u)
+            continue;
+        const std::uint32_t d = dst[i];
+        if (!b.table)
+            b.table = &table_for(b, d);
+        if (d == b.table->background) {
+            const background_table& t = *b.table;
+            dst[i] = (d & 0xFF000000u) | std::uint32_t(t.out[0][(s >> 16) & 0xFF]) << 16 |
+                     std::uint32_t(t.out[1][(s >> 8) & 0xFF]) << 8 | t.out[2][s & 0xFF];
+            continue;
+        }
+        dst[i] = (d & 0xFF000000u) | blend_channel(b, (s >> 16) & 0xFF, (d >> 16) & 0xFF, 0) << 16 |
+                 blend_channel(b, (s >> 8) & 0xFF, (d >> 8) & 0xFF, 1) << 8 |
+                 blend_channel(b, s & 0xFF, d & 0xFF, 2);
+    }
 }
 
 } // namespace
@@ -124,13 +198,30 @@ void raster_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_
         const std::uint32_t lo = std::min({cr, cg, cb}), hi = std::max({cr, cg, cb});
         dark = ((lo + hi) / 2.0) / 255.0 < 0.75;
     }
-    const std::int32_t t[3] = {gamma_->decode[cr], gamma_->decode[cg], gamma_->decode[cb]};
+    coverage_blend blend;
+    blend.ink[0] = gamma_->decode[cr];
+    blend.ink[1] = gamma_->decode[cg];
+    blend.ink[2] = gamma_->decode[cb];
+    static const std::array<std::uint8_t, 256> identity = [] {
+        std::array<std::uint8_t, 256> out{};
+        for (std::uint32_t k = 0; k < 256; ++k)
+            out[k] = std::uint8_t(k);
+        return out;
+    }();
+    std::uint8_t scaled[256];
+    blend.scaled = identity.data();
+    if (ca < 255) {
+        for (std::uint32_t k = 0; k < 256; ++k)
+            scaled[k] = std::uint8_t(div255(k * ca));
+        blend.scaled = scaled;
+    }
+    blend.decode = gamma_->decode;
+    blend.encode = gamma_->encode;
+    blend.color = color.value;
     const pixel_rect bounds{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, target.width),
                             std::min(clip.y1, target.height)};
     if (bounds.empty())
         return;
-    const std::uint8_t* decode = gamma_->decode;
-    const std::uint8_t* encode = gamma_->encode;
     for (std::uint32_t g = 0; g < run->count; ++g) {
         const fx_glyph& glyph_ref = run->glyphs()[g];
         const raster_glyph_entry& entry = glyph(glyph_ref.glyph, params, dark);
@@ -147,40 +238,12 @@ void raster_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_
         const int cx0 = std::max(left, bounds.x0), cx1 = std::min(left + int(v.width), bounds.x1);
         const int cy0 = std::max(top, bounds.y0), cy1 = std::min(top + int(v.height), bounds.y1);
         for (int py = cy0; py < cy1; ++py) {
-            const std::uint32_t* src = v.pixels + std::size_t(py - top) * v.width - left;
-            std::uint32_t* dst = target.pixels + std::ptrdiff_t(py) * target.stride;
-            for (int px = cx0; px < cx1; ++px) {
-                std::uint32_t s = src[px];
-                std::uint32_t d = dst[px];
-                if (entry.color) {
-                    if (s == 0)
-                        continue;
-                    if (ca < 255) {
-                        s = div255(((s >> 24) & 0xFF) * ca) << 24 | div255(((s >> 16) & 0xFF) * ca) << 16 |
-                            div255(((s >> 8) & 0xFF) * ca) << 8 | div255((s & 0xFF) * ca);
-                    }
-                    const std::uint32_t ia = 255 - (s >> 24);
-                    std::uint32_t out = 0;
-                    for (int shift = 0; shift < 32; shift += 8)
-                        out |= (((s >> shift) & 0xFF) + div255(((d >> shift) & 0xFF) * ia)) << shift;
-                    dst[px] = out;
-                    continue;
-                }
-                if (s == 0xFF000000u)
-                    continue;
-                std::uint32_t cov[3] = {(s >> 16) & 0xFF, (s >> 8) & 0xFF, s & 0xFF};
-                std::uint32_t out = d & 0xFF000000u;
-                for (int c = 0; c < 3; ++c) {
-                    std::uint32_t k = cov[c];
-                    if (ca < 255)
-                        k = div255(k * ca);
-                    const int shift = 16 - 8 * c;
-                    const std::int32_t lin = decode[(d >> shift) & 0xFF];
-                    const std::int32_t delta = (std::int32_t(k) * (t[c] - lin) * 257 + 257) >> 16;
-                    out |= std::uint32_t(encode[std::clamp(lin + delta, 0, 255)]) << shift;
-                }
-                dst[px] = out;
-            }
+            const std::uint32_t* src = v.pixels + std::size_t(py - top) * v.width - left + cx0;
+            std::uint32_t* dst = target.pixels + std::ptrdiff_t(py) * target.stride + cx0;
+            if (entry.color)
+                blend_colour_row(src, dst, cx1 - cx0, ca);
+            else
+                blend_coverage_row(src, dst, cx1 - cx0, blend);
         }
     }
 }

@@ -10,20 +10,12 @@ namespace {
 
 std::uint64_t filled_pixels = 0;
 
-inline std::uint32_t blend_channel(std::uint32_t s, std::uint32_t d, std::uint32_t inverse_alpha) {
-    return (s + ((d * inverse_alpha * 257 + 257) >> 16)) & 0xFF;
-}
-
 inline std::uint32_t blend_pixel(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t sa = s >> 24;
-    if (sa == 255)
+    if ((s >> 24) == 255)
         return s;
     if (s == 0)
         return d;
-    const std::uint32_t ia = 255 - sa;
-    return blend_channel(s & 0xFF, d & 0xFF, ia) | blend_channel((s >> 8) & 0xFF, (d >> 8) & 0xFF, ia) << 8 |
-           blend_channel((s >> 16) & 0xFF, (d >> 16) & 0xFF, ia) << 16 |
-           blend_channel(s >> 24, d >> 24, ia) << 24;
+    return over_pixel(s, d);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/window/pixel_snap.h"
 #include "render/raster/glyph_cache.h"
 #include "render/raster/pixel_routines.h"
+#include "render/raster/rounded_box.h"
 #include "render/texture/texture_cache.h"
 #include "render/texture/window_icon_texture.h"
 
@@ -38,22 +39,6 @@ double round_half_down(double v) {
     if (v == std::floor(v))
         return v;
     return std::round(v - 0x1p-52);
-}
-
-// A rectangle with its own radius per corner: top-left, top-right, bottom-right, bottom-left.
-void rounded_rect_path(cairo_t* cr, const rect& r, const float* radii) {
-    const double pi = M_PI;
-    cairo_new_path(cr);
-    cairo_move_to(cr, r.x0 + radii[0], r.y0);
-    cairo_line_to(cr, r.x1 - radii[1], r.y0);
-    cairo_arc(cr, r.x1 - radii[1], r.y0 + radii[1], radii[1], -pi / 2, 0);
-    cairo_line_to(cr, r.x1, r.y1 - radii[2]);
-    cairo_arc(cr, r.x1 - radii[2], r.y1 - radii[2], radii[2], 0, pi / 2);
-    cairo_line_to(cr, r.x0 + radii[3], r.y1);
-    cairo_arc(cr, r.x0 + radii[3], r.y1 - radii[3], radii[3], pi / 2, pi);
-    cairo_line_to(cr, r.x0, r.y0 + radii[0]);
-    cairo_arc(cr, r.x0 + radii[0], r.y0 + radii[0], radii[0], pi, 3 * pi / 2);
-    cairo_close_path(cr);
 }
 
 rect_style solid_style(rgba8 color) {
@@ -275,7 +260,13 @@ void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, b
         radii[i] = float(radii[i] * sx);
         border->widths[i] = float(border->widths[i] * sx);
     }
-    if (fill.alpha() != 0) {
+    pixel_access pixels;
+    const bool one_radius =
+        radii[0] > 0 && radii[1] == radii[0] && radii[2] == radii[0] && radii[3] == radii[0];
+    if (fill.alpha() != 0 && one_radius && access_pixels(pixels) &&
+        fill_rounded_box(pixels, state_.clip(), *r, radii[0], premultiplied_pixel(fill))) {
+        // Filled from cached corner masks.
+    } else if (fill.alpha() != 0) {
         set_antialias(canvas(), true);
         set_source(canvas(), fill);
         if (any_radius(radii)) {

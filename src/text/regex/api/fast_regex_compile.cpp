@@ -66,5 +66,6 @@ bool fast_regex::compile(substring pattern, uint32_t flags, regex_parse_error* e
     slot_count = 2 * parsed.capture_count;
     start = compute_start_filter(program.code, sets);
     literal = program_literal(program.code);
+    required = find_required_text(program.code);
     return true;
 }

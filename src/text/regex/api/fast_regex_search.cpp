@@ -3,6 +3,7 @@
 #include "text/regex/match/run_program.h"
 #include "text/regex/program/fast_regex.h"
 
+#include <cstring>
 #include <string_view>
 
 bool fast_regex::match_captures_in(substring scan, substring context, regex_span* out_match,
@@ -27,12 +28,20 @@ bool fast_regex::match_captures_in(substring scan, substring context, regex_span
         }
         return true;
     }
+    if (!required.inner.empty() && required.inner != required.prefix &&
+        memmem(scan.begin, static_cast<size_t>(scan.end - scan.begin), required.inner.data(),
+               required.inner.size()) == nullptr) {
+        // Every match consumes this text inside the scan.
+        return false;
+    }
     capture_log log = scratch.take_log(slot_count != 0);
     run_program_args args;
     args.program = &program.code;
     args.sets = &sets;
     args.slot_count = slot_count;
     args.filter = &start;
+    args.prefix = required.prefix.data();
+    args.prefix_length = static_cast<uint32_t>(required.prefix.size());
     const auto bytes = [](const char* p) { return reinterpret_cast<const uint8_t*>(p); };
     const run_range<uint8_t> range{bytes(scan.begin), bytes(scan.end), bytes(context.begin),
                                    bytes(context.end)};

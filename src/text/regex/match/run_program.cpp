@@ -7,6 +7,8 @@
 #include "text/regex/program/program_code.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -141,6 +143,23 @@ public:
         const start_filter* filter =
             args_.filter != nullptr && args_.filter->active && !anchored ? args_.filter : nullptr;
         for (;;) {
+            if constexpr (std::is_same_v<Unit, uint8_t>) {
+                if (args_.prefix_length != 0 && !anchored && !out_.matched && count_[current_] == 0 &&
+                    p < range_.scan_end) {
+                    const void* hit = memmem(p, static_cast<size_t>(range_.scan_end - p), args_.prefix,
+                                             args_.prefix_length);
+                    if (hit == nullptr) {
+                        // No match can start at p or later.
+                        break;
+                    }
+                    if (hit != p) {
+                        p = static_cast<const Unit*>(hit);
+                        previous = char_before(p, range_.context_begin);
+                        previous_word = word_ok && set_has((*args_.sets)[0], previous,
+                                                           previous < 128 ? 0u : unicode_category(previous));
+                    }
+                }
+            }
             if (filter != nullptr && !out_.matched && count_[current_] == 0 && p < range_.scan_end &&
                 *p < 128 && !filter->may_start(*p)) {
                 // Nothing alive and nothing can start here: skip ASCII characters that cannot
@@ -485,6 +504,8 @@ private:
         args.excluded_count = 0;
         args.excluded = nullptr;
         args.filter = nullptr;
+        args.prefix = nullptr;
+        args.prefix_length = 0;
         const run_range<Unit> range{p, range_.scan_end, range_.context_begin, range_.context_end};
         raw_match found;
         if (positive) {

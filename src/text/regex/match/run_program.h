@@ -40,6 +40,10 @@ struct run_program_args {
     // When given, positions whose ASCII character cannot begin a match are skipped while no
     // thread is alive.
     const start_filter* filter = nullptr;
+    // UTF-8 runs only: text every match begins with. While no thread is alive the run moves
+    // straight to its next occurrence, and ends when there is none.
+    const char* prefix = nullptr;
+    uint32_t prefix_length = 0;
     // Lookaheads this run is nested in.
     uint32_t depth = 0;
     // Set by the search for its nested runs.

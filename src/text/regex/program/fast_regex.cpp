@@ -55,6 +55,7 @@ result<void> fast_regex::read(binary_input_stream& in) {
     slot_count = 0;
     start = compute_start_filter(program.code, sets);
     literal = program_literal(program.code);
+    required = find_required_text(program.code);
     uint32_t length = 0;
     if (in.remaining() < 4)
         return damaged("the record ends before its program");
@@ -85,5 +86,6 @@ result<void> fast_regex::read(binary_input_stream& in) {
     slot_count = slots;
     start = compute_start_filter(program.code, sets);
     literal = program_literal(program.code);
+    required = find_required_text(program.code);
     return {};
 }

@@ -6,6 +6,7 @@
 #include "core/text/substring.h"
 #include "text/regex/match/start_filter.h"
 #include "text/regex/program/program_code.h"
+#include "text/regex/program/required_text.h"
 #include "text/regex/sets/char_set.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ struct fast_regex {
     // Derived likewise: the UTF-8 text a program that matches one fixed text matches (searched
     // as bytes, in time linear in the text), else empty.
     std::string literal;
+    // Derived likewise: text every match begins with or contains, looked for before threads run.
+    required_text required;
 
     fast_regex();
 

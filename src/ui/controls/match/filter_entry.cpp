@@ -180,6 +180,17 @@ u32_range decode_into_scratch(substring match_text, std::u32string& scratch) {
     return u32_range(scratch);
 }
 
+template <typename Char>
+uint64_t letters_of(const Char* chars, size_t n) {
+    uint64_t letters = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = code_of(chars[i]);
+        // Some other characters fold to ASCII ones (the Kelvin sign to k).
+        letters |= letter_bit(c) | (c >= 128 ? letter_bit(to_lower_codepoint(c)) : 0);
+    }
+    return letters;
+}
+
 char32_t* allocate_code_points(memory_arena& arena, size_t n) {
     return static_cast<char32_t*>(
         arena.allocate_aligned(alignof(char32_t), std::max<size_t>(n, 1) * sizeof(char32_t)));
@@ -220,6 +231,7 @@ void make_path_filter_entry(filter_entry& entry, substring display_text, substri
         entry.chars = chars;
         entry.costs = costs;
         entry.char_count = static_cast<uint16_t>(n);
+        entry.letters = letters_of(chars, n);
         return;
     }
     const u32_range decoded = decode_into_scratch(match_text, scratch);
@@ -231,6 +243,7 @@ void make_path_filter_entry(filter_entry& entry, substring display_text, substri
     entry.costs = costs;
     entry.char_count = static_cast<uint16_t>(n);
     entry.flags = filter_entry_wide;
+    entry.letters = letters_of(chars, n);
 }
 
 void make_filter_entry(filter_entry& entry, substring text, memory_arena& arena, bool fold_case) {
@@ -254,6 +267,7 @@ void make_completion_filter_entry(filter_entry& entry, substring display_text, s
         entry.chars = chars;
         entry.costs = costs;
         entry.char_count = static_cast<uint16_t>(n);
+        entry.letters = letters_of(chars, n);
         entry.flags = static_cast<uint8_t>(flag_bits & ~filter_entry_wide);
         return;
     }
@@ -266,5 +280,6 @@ void make_completion_filter_entry(filter_entry& entry, substring display_text, s
     entry.chars = chars;
     entry.costs = costs;
     entry.char_count = static_cast<uint16_t>(n);
+    entry.letters = letters_of(chars, n);
     entry.flags = static_cast<uint8_t>(flag_bits | filter_entry_wide);
 }

@@ -26,10 +26,22 @@ struct filter_entry {
     uint8_t flags = 0;
     // Completion entries only: subtracted from the entry's score by the completion list.
     uint8_t priority = 0;
+    // letter_bit of every match character: a word with a bit outside it cannot match. All bits
+    // when unknown.
+    uint64_t letters = ~uint64_t{0};
 
     bool wide() const { return (flags & filter_entry_wide) != 0; }
     substring display_text() const { return substring(text, text_length); }
 };
+
+// One of 64 bits for an ASCII character, the same for both cases; 0 for other characters.
+inline uint64_t letter_bit(char32_t c) {
+    if (c >= 128)
+        return 0;
+    if (c >= 'A' && c <= 'Z')
+        c += 'a' - 'A';
+    return uint64_t{1} << (c % 64);
+}
 
 // Texts are cut to this many bytes before matching.
 inline constexpr size_t filter_max_text = 65535;

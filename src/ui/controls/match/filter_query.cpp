@@ -46,6 +46,8 @@ filter_query parse_filter_query(substring filter_text, bool fold_case, bool tran
         word.text.resize(decoded.size());
         word.text.resize(normalize_match_text(u32_range(decoded), word.text.data(), fold_case));
         query.longest_word = std::max<uint64_t>(query.longest_word, word.text.size());
+        for (const char32_t c : word.text)
+            word.letters |= letter_bit(c);
         if (transpositions && word.text.size() > 2) {
             for (size_t j = 1; j + 1 < word.text.size(); ++j) {
                 if (word.text[j] == word.text[j + 1])
@@ -67,6 +69,9 @@ int32_t filter_query::score_entry(const filter_entry& entry, uint32_t matcher_fl
 int32_t filter_query::score_entry(const filter_entry& entry, uint32_t matcher_flags, bool* limited) const {
     int32_t total = 0;
     for (const filter_word& word : words) {
+        // A character the entry lacks in either case: no alignment exists.
+        if ((word.letters & ~entry.letters) != 0)
+            return no_match;
         int32_t score = score_word(word.text, entry, matcher_flags);
         for (const std::u32string& alternative : word.alternatives) {
             const int32_t s = score_word(alternative, entry, matcher_flags);

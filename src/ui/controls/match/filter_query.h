@@ -18,6 +18,8 @@ struct filter_word {
     std::u32string text;
     // In the order of the swapped position.
     std::vector<std::u32string> alternatives;
+    // letter_bit of each character; the alternatives have the same.
+    uint64_t letters = 0;
 };
 
 struct filter_query {

@@ -102,6 +102,42 @@ TEST_F(filter_query_test, word_scores_and_highlights) {
     EXPECT_EQ(positions_of(positions), (std::vector<size_t>{4, 5, 6, 7}));
 }
 
+TEST_F(filter_query_test, letters_an_entry_lacks_reject_it_without_changing_any_score) {
+    struct row {
+        const char* filter;
+        const char* text;
+        bool fold_entry;
+        uint32_t flags;
+    };
+    const row rows[] = {
+        {"ent", "src/render/content.cpp", true, 0},
+        {"ent", "src/render/contour.cpp", true, 0},
+        {"mian", "src/Main.cpp", true, 0},
+        // Entries kept in their case, matched with and without folding.
+        {"MAIN", "src/main.cpp", false, fuzzy_fold_case},
+        {"main", "src/MAIN.cpp", false, fuzzy_fold_case},
+        {"main", "src/MAIN.cpp", false, 0},
+        // Wide texts, and a Kelvin sign, which folds to k.
+        {"kel", "doc/\u212Aelvin/é.md", false, fuzzy_fold_case},
+        {"zz é", "doc/ézz.md", true, 0},
+        {"xyz", "src/render/content.cpp", true, 0},
+        {"qz", "abc_qz.txt", true, 0},
+    };
+    for (const row& r : rows) {
+        const std::string text = r.text;
+        filter_entry entry;
+        make_path_filter_entry(entry, text, text, arena_, scratch_, r.fold_entry);
+        filter_entry unknown = entry;
+        unknown.letters = ~uint64_t{0};
+        const filter_query query = parse_filter_query(r.filter, r.fold_entry, true);
+        EXPECT_EQ(query.score_entry(entry, r.flags), query.score_entry(unknown, r.flags))
+            << r.filter << " in " << text;
+    }
+    // The check does reject: a letter the text lacks ends the entry before any alignment.
+    const filter_entry entry = path_entry("src/render/content.cpp");
+    EXPECT_NE(parse_filter_query("x", true, true).words[0].letters & ~entry.letters, 0u);
+}
+
 TEST_F(filter_query_test, alternatives_in_order_and_longest_word) {
     const filter_query query = parse_filter_query(" mian\tAb  aab", true, true);
     ASSERT_EQ(query.words.size(), 3u);
