@@ -209,19 +209,23 @@ TEST_F(syntax_build_context_test, with_the_cache_switch_off_nothing_is_written_u
     EXPECT_TRUE(cache_files().empty());
 }
 
-TEST_F(syntax_build_context_test, the_default_form_always_builds_lexers_from_source) {
+TEST_F(syntax_build_context_test, the_default_form_reads_the_lexer_back_and_lexes_alike) {
     mount_packages();
+    std::unique_ptr<CompiledLexer> lexers[2];
     for (int i = 0; i < 2; ++i) {
         syntax_build_context build(loader, true);
         build.set_scope_map(&scopes);
         const uint64_t compiles = build_counters().compiles.load();
-        const std::unique_ptr<CompiledLexer> lexer = build.load_lexer("Packages/T/t.velvane-syntax");
-        EXPECT_FALSE(lexer->loaded_from_cache);
-        EXPECT_EQ(build_counters().compiles.load() - compiles, 1u);
+        lexers[i] = build.load_lexer("Packages/T/t.velvane-syntax");
+        EXPECT_EQ(lexers[i]->loaded_from_cache, i == 1);
+        EXPECT_EQ(build_counters().compiles.load() - compiles, i == 0 ? 1u : 0u);
         rescan_all();
     }
-    EXPECT_EQ(cache_files(),
-              (std::vector<std::string>{"T/t.velvane-syntax.cache", "U/u.velvane-syntax.cache"}));
+    EXPECT_EQ(cache_files(), (std::vector<std::string>{"T/t.velvane-syntax.cache", "T/t.velvane-syntax.rcache",
+                                                       "U/u.velvane-syntax.cache"}));
+    ASSERT_EQ(lexers[0]->contexts.size(), lexers[1]->contexts.size());
+    for (size_t i = 0; i < lexers[0]->contexts.size(); ++i)
+        EXPECT_EQ(lexers[0]->contexts[i]->rule_count, lexers[1]->contexts[i]->rule_count) << "context " << i;
 }
 
 // The first rule of the lexer's contexts that embeds another syntax.

@@ -241,7 +241,10 @@ TEST(hint_control, makes_one_label_per_line_and_puts_the_stem_towards_the_owner)
     EXPECT_STREQ(hint->stem()->class_text(), "hint_stem left");
 }
 
-class hint_scroll_test : public window_test {};
+class hint_scroll_test : public window_test {
+protected:
+    static void SetUpTestSuite() { use_test_fonts(); }
+};
 
 TEST_F(hint_scroll_test, scrolling_moves_the_hint_along_and_out_of_view_hides_it) {
     manual_timers timers;

@@ -51,7 +51,13 @@ std::vector<std::string> shown(filter_source& s) {
     return texts;
 }
 
-TEST(filter_source_test, filtering_replaces_the_rows_in_one_batch_and_an_equal_text_does_nothing) {
+// Rows measure their labels: with the fonts the tests ship, whatever the machine has.
+class filter_source_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+};
+
+TEST_F(filter_source_test, filtering_replaces_the_rows_in_one_batch_and_an_equal_text_does_nothing) {
     const SP<filter_source> s = make_source({"src/a.cpp", "src/b.cpp", "lib/ab.h"});
     recording_subscriber sub;
     s->set_subscriber(&sub);
@@ -69,7 +75,7 @@ TEST(filter_source_test, filtering_replaces_the_rows_in_one_batch_and_an_equal_t
     EXPECT_EQ(s->row_of_entry(0), -1);
 }
 
-TEST(filter_source_test, selection_moves_within_the_rows_and_deselecting_shows_nothing) {
+TEST_F(filter_source_test, selection_moves_within_the_rows_and_deselecting_shows_nothing) {
     const SP<filter_source> s = make_source({"a", "b", "c"});
     recording_subscriber sub;
     s->set_subscriber(&sub);
@@ -92,7 +98,7 @@ TEST(filter_source_test, selection_moves_within_the_rows_and_deselecting_shows_n
     EXPECT_EQ(s->selected_row(), -1);
 }
 
-TEST(filter_source_test, the_preferred_row_comes_from_the_shortest_remembered_text_that_extends_the_filter) {
+TEST_F(filter_source_test, the_preferred_row_comes_from_the_shortest_remembered_text_that_extends_the_filter) {
     const SP<filter_source> s = make_source({"x", "z", "y", "w"});
     recent_entry_list recent(8);
     EXPECT_EQ(s->preferred_row(recent), -1);
@@ -117,7 +123,7 @@ std::vector<size_t> positions_of(const match_position_set& set) {
     return out;
 }
 
-TEST(filter_source_test, a_row_highlights_its_title_at_the_title_s_own_positions) {
+TEST_F(filter_source_test, a_row_highlights_its_title_at_the_title_s_own_positions) {
     const SP<filter_source> s =
         make_source({"src/wid/Main.cpp", "caf\xE9/Main.cpp"}, filter_source::title_without_extension);
     s->refine_filter("wid main");
