@@ -9,7 +9,9 @@
 #include "gl_scene.h"
 #include "platform/font/font_lookup.h"
 #include "platform/gl/gl_api.h"
+#include "render/gl/gl_programs.h"
 #include "render/gl/gl_triangulate.h"
+#include "support/log_capture.h"
 #include "render/support/recording_render_context.h"
 #include "render/support/solid_style.h"
 
@@ -242,6 +244,268 @@ TEST_F(gl_render_context_test, draws_every_scene_as_the_raster_context_does_at_t
                 << "the scene drew something";
         }
     }
+}
+
+bool same_rect(pixel_rect a, pixel_rect b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// Whether the pixel is (nearly) the white background.
+bool blank(uint32_t p) {
+    return test_support::channel_difference(p, 0xFFFFFFFFu) <= 8;
+}
+
+TEST_F(gl_render_context_test, differs_from_the_raster_context_where_the_renderers_are_known_to_differ) {
+    // Checkerboard: GL cells are pixels as given, counted from the bottom-left corner with the back
+    // colour on odd cells; raster cells are layout units from the top-left with the back colour on
+    // even cells.
+    const auto board = [](px_render_context& c) {
+        background(c);
+        rect r{0, 0, 32, 32};
+        c.draw_checkerboard(&r, red, blue, 8);
+    };
+    const image gl_board = gl_image(64, 64, 2, board), raster_board = raster_image(64, 64, 2, board);
+    EXPECT_EQ(gl_board.at(3, 60), 0xFFFF0000u) << "bottom-left GL cell: front";
+    EXPECT_EQ(gl_board.at(11, 60), 0xFF0000FFu) << "next GL cell, 8 pixels on: back";
+    EXPECT_EQ(raster_board.at(3, 3), 0xFF0000FFu) << "top-left raster cell: back";
+    EXPECT_EQ(raster_board.at(11, 3), 0xFF0000FFu) << "raster cells are 16 pixels at scale 2";
+    EXPECT_EQ(raster_board.at(19, 3), 0xFFFF0000u);
+
+    // A gradient between points more than 32 units apart: only GL draws it.
+    const auto long_gradient = [](px_render_context& c) {
+        background(c);
+        rect r{0, 0, 60, 10};
+        vec2 a{0, 0}, b{50, 0};
+        c.draw_linear_gradient(&r, &a, &b, red, blue);
+    };
+    EXPECT_FALSE(blank(gl_image(60, 10, 1, long_gradient).at(5, 5)));
+    EXPECT_TRUE(blank(raster_image(60, 10, 1, long_gradient).at(5, 5)));
+
+    // Polylines: GL builds a mitred strip of the full width around the points.
+    const auto polyline = [](px_render_context& c) {
+        background(c);
+        const vec2 points[3] = {{5, 10}, {30, 10}, {30, 30}};
+        c.draw_polyline(points, 3, black, 4);
+    };
+    const image gl_polyline = gl_image(40, 40, 1, polyline);
+    for (const int y : {8, 9, 10, 11})
+        EXPECT_FALSE(blank(gl_polyline.at(15, y))) << y;
+    EXPECT_TRUE(blank(gl_polyline.at(15, 6)) && blank(gl_polyline.at(15, 13)));
+    EXPECT_FALSE(blank(gl_polyline.at(31, 8))) << "the mitred corner is filled";
+
+    // Strokes: the inner ring is offset along the left normals of the reversed outline, inside for
+    // points listed clockwise on screen and outside for anticlockwise ones; the strip faces forward
+    // either way (the offset side turns with the winding), so the anticlockwise stroke is drawn
+    // around the outside of the shape rather than culled.
+    const auto stroked = [](bool clockwise) {
+        return [clockwise](px_render_context& c) {
+            background(c);
+            const vec2 cw[4] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}};
+            const vec2 acw[4] = {{10, 10}, {10, 40}, {40, 40}, {40, 10}};
+            c.draw_polygon(clockwise ? cw : acw, 4, white, red, 3, 0, corner_kind::sharp);
+        };
+    };
+    const image gl_cw = gl_image(50, 50, 1, stroked(true)), gl_acw = gl_image(50, 50, 1, stroked(false));
+    EXPECT_EQ(gl_cw.at(11, 25), 0xFFFF0000u) << "clockwise: stroke inside";
+    EXPECT_TRUE(blank(gl_cw.at(8, 25)));
+    EXPECT_EQ(gl_acw.at(8, 25), 0xFFFF0000u) << "anticlockwise: stroke outside";
+    EXPECT_TRUE(blank(gl_acw.at(11, 25)));
+    const image raster_cw = raster_image(50, 50, 1, stroked(true));
+    EXPECT_FALSE(blank(raster_cw.at(11, 25))) << "raster strokes the clockwise outline inside too";
+
+    // The fade band: GL fades the glyphs out completely by the band's end.
+    const auto faded = [](px_render_context& c) {
+        background(c);
+        px_font* font = dejavu(font_option::gray_antialias);
+        const fx_layout_ptr run = font->font->shape_utf8("MMMMMMMMMMMM", 12);
+        c.draw_glyphs_faded(font, {0, 4}, black, run.get(), false, 20, 60);
+    };
+    const image gl_faded = gl_image(140, 24, 1, faded);
+    const auto ink_in = [](const image& im, int x0, int x1) {
+        int ink = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = x0; x < x1; ++x)
+                ink += !blank(im.at(x, y));
+        return ink;
+    };
+    EXPECT_GT(ink_in(gl_faded, 0, 20), 20) << "full ink before the band";
+    EXPECT_EQ(ink_in(gl_faded, 61, 140), 0) << "no ink past the band";
+
+    // Line ends: GL rounds them to whole pixels, raster covers the partial pixel.
+    const auto short_line = [](px_render_context& c) {
+        background(c);
+        vec2 a{10.3, 5.5}, b{20.3, 5.5};
+        c.draw_line(&a, &b, {black, 1, true});
+    };
+    const image gl_line = gl_image(30, 10, 1, short_line), raster_line = raster_image(30, 10, 1, short_line);
+    EXPECT_EQ(gl_line.at(10, 5), 0xFF000000u) << "GL starts at whole pixel 10";
+    EXPECT_NE(raster_line.at(10, 5), 0xFF000000u) << "raster covers 70% of pixel 10";
+}
+
+TEST_F(gl_render_context_test, follows_its_own_rules_for_clips_culling_radii_and_the_save_stack) {
+    struct rule {
+        const char* name;
+        std::function<void(gl_render_context&)> draw;
+        std::function<void(const image&)> check;
+        pixel_rect clip = {0, 0, 100, 100};
+        double scale = 1;
+    };
+    const std::vector<rule> rules = {
+        {"construction clears the clip only", [](gl_render_context&) {},
+         [](const image& im) {
+             EXPECT_EQ(im.at(15, 15), 0u);
+             EXPECT_EQ(im.at(5, 5), 0xFF808080u);
+             EXPECT_EQ(im.at(35, 15), 0xFF808080u);
+         },
+         {10, 10, 30, 30}},
+        {"a solid rect outside the clip draws nothing, also batched",
+         [](gl_render_context& c) {
+             rect r{50, 50, 90, 90};
+             c.draw_rect(&r, solid(red));
+             c.begin_rect_batch();
+             rect q{60, 0, 90, 40};
+             c.draw_rect(&q, solid(red));
+             c.end_rect_batch();
+         },
+         [](const image& im) {
+             EXPECT_EQ(im.at(70, 70), 0xFF808080u);
+             EXPECT_EQ(im.at(70, 20), 0xFF808080u);
+         },
+         {0, 0, 40, 40}},
+        {"radii (4, 4, 0, 0) round the top corners only",
+         [](gl_render_context& c) {
+             rect r{10, 10, 50, 50};
+             float radii[4] = {4, 4, 0, 0};
+             c.draw_rounded_rect(&r, red, radii, nullptr);
+             gl_program& p = all_programs(*data->loader())[size_t(gl_program_slot::rect_rounded)];
+             float uniform[4] = {0, 0, 0, 0};
+             const auto get_uniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(egl_proc_lookup("glGetUniformfv"));
+             get_uniform(p.id, p.uniform_location("radii"), uniform);
+             EXPECT_EQ(std::vector<float>(uniform, uniform + 4), (std::vector<float>{4, 4, 0, 0}));
+         },
+         [](const image& im) {
+             EXPECT_NE(im.at(10, 10), 0xFFFF0000u) << "top-left rounded";
+             EXPECT_NE(im.at(49, 10), 0xFFFF0000u) << "top-right rounded";
+             EXPECT_EQ(im.at(10, 49), 0xFFFF0000u) << "bottom-left square";
+             EXPECT_EQ(im.at(49, 49), 0xFFFF0000u) << "bottom-right square";
+         }},
+        {"checkerboard size 8 at scale 2 draws 8-pixel cells",
+         [](gl_render_context& c) {
+             rect r{0, 0, 16, 16};
+             c.draw_checkerboard(&r, red, blue, 8);
+         },
+         [](const image& im) {
+             EXPECT_EQ(im.at(3, 28), 0xFFFF0000u);
+             EXPECT_EQ(im.at(11, 28), 0xFF0000FFu);
+             EXPECT_EQ(im.at(3, 20), 0xFF0000FFu);
+         },
+         {0, 0, 100, 100},
+         2},
+        {"two-point polygons draw nothing",
+         [](gl_render_context& c) {
+             const vec2 two[2] = {{10, 10}, {60, 60}};
+             c.draw_polygon(two, 2, red, blue, 0, 4, corner_kind::rounded);
+             c.draw_polygon(two, 2, red, blue, 0, 0, corner_kind::sharp);
+         },
+         [](const image& im) {
+             EXPECT_TRUE(std::all_of(im.pixels.begin(), im.pixels.end(), [](uint32_t p) { return p == 0; }));
+         }},
+        {"the line (0.5, 0.5)-(10.5, 0.5) runs from x 1 to 11 on the top row",
+         [](gl_render_context& c) {
+             vec2 a{0.5, 0.5}, b{10.5, 0.5};
+             c.draw_line(&a, &b, {black, 1});
+         },
+         [](const image& im) {
+             EXPECT_EQ(im.at(0, 0), 0u);
+             for (int x = 1; x <= 10; ++x)
+                 EXPECT_EQ(im.at(x, 0), 0xFF000000u) << x;
+             EXPECT_EQ(im.at(11, 0), 0u);
+             EXPECT_EQ(im.at(5, 1), 0u);
+         }},
+        {"save(false) draws a bracket left open at restore, under the inner clip",
+         [](gl_render_context& c) {
+             c.save(false);
+             c.clip_rect({0, 0, 20, 20});
+             c.begin_rect_batch();
+             rect r{0, 0, 40, 40};
+             rect_style style = textured(white, false, {0, 0}, {16, 16});
+             c.draw_rect(&r, style);
+             c.restore();
+             EXPECT_TRUE(same_rect(c.get_clip(), {0, 0, 100, 100}));
+         },
+         [](const image& im) {
+             EXPECT_NE(im.at(5, 5), 0u) << "drawn at restore";
+             EXPECT_EQ(im.at(30, 30), 0u) << "under the inner clip";
+         }},
+        {"restore with an empty stack changes nothing",
+         [](gl_render_context& c) {
+             c.clip_rect({0, 0, 50, 50});
+             c.translate(3, 4);
+             c.restore();
+             EXPECT_EQ(c.get_translation().x, 3);
+             EXPECT_EQ(c.get_translation().y, 4);
+             EXPECT_TRUE(same_rect(c.get_clip(), {0, 0, 50, 50}));
+         },
+         [](const image&) {}},
+    };
+    for (const rule& r : rules) {
+        SCOPED_TRACE(r.name);
+        test_support::gl_frame frame(100, 100);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.5019608f, 0.5019608f, 0.5019608f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (std::string(r.name).find("outside") == std::string::npos &&
+            std::string(r.name).find("clears") == std::string::npos) {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        {
+            gl_render_context c({100, 100}, *data, r.clip, r.scale, 0);
+            r.draw(c);
+        }
+        r.check(test_support::read_frame(100, 100));
+    }
+}
+
+TEST_F(gl_render_context_test, honours_the_shared_state_contract) {
+    test_support::gl_frame frame(64, 64);
+    const auto failures = test_support::check_render_context_state_contract([](double scale) {
+        return std::unique_ptr<px_render_context>(
+            std::make_unique<gl_render_context>(vec2{1000, 1000}, *data, pixel_rect{0, 0, 1000, 1000}, scale, 0));
+    });
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+}
+
+TEST_F(gl_render_context_test, a_polygon_past_16_bit_indices_draws_nothing_and_is_logged_once) {
+    std::vector<vec2> points;
+    const int n = 70000;
+    for (int i = 0; i < n; ++i) {
+        const double a = -2 * 3.14159265358979 * i / n;
+        points.push_back({50 + 40 * std::cos(a), 50 + 40 * std::sin(a)});
+    }
+    test_support::log_capture log;
+    test_support::gl_frame frame(100, 100);
+    {
+        gl_render_context c({100, 100}, *data, {0, 0, 100, 100}, 1, 0);
+        c.draw_polygon(points.data(), uint32_t(points.size()), red, red, 0, 0, corner_kind::sharp);
+        c.draw_polygon(points.data(), uint32_t(points.size()), red, red, 0, 0, corner_kind::sharp);
+    }
+    const image im = test_support::read_frame(100, 100);
+    EXPECT_EQ(im.at(50, 50), 0u) << "no wrapped triangles";
+    EXPECT_TRUE(std::all_of(im.pixels.begin(), im.pixels.end(), [](uint32_t p) { return p == 0; }));
+    EXPECT_EQ(log.count_starting_with("OpenGL: a polygon of more than 65535 vertices"), 1);
+    // The same ring within reach of 16-bit indices is filled.
+    points.resize(1000);
+    for (int i = 0; i < 1000; ++i) {
+        const double a = -2 * 3.14159265358979 * i / 1000;
+        points[size_t(i)] = {50 + 40 * std::cos(a), 50 + 40 * std::sin(a)};
+    }
+    {
+        gl_render_context c({100, 100}, *data, {0, 0, 100, 100}, 1, 0);
+        c.draw_polygon(points.data(), uint32_t(points.size()), red, red, 0, 0, corner_kind::sharp);
+    }
+    EXPECT_EQ(test_support::read_frame(100, 100).at(50, 50), 0xFFFF0000u);
 }
 
 } // namespace gl_context_tests
