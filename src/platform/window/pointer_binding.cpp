@@ -46,7 +46,7 @@ std::optional<std::string> command_text(const value& binding, const char* comman
     return text;
 }
 
-std::optional<pointer_binding> parse_binding(const value& binding_value) {
+std::optional<pointer_binding> parse_pointer_binding(const value& binding_value) {
     if (!binding_value.is_object())
         return std::nullopt;
     const value* button = find_binding_member(binding_value, "button");
@@ -84,7 +84,7 @@ void parse_pointer_bindings(pointer_binding_table& table, const value& bindings)
         return;
     table.bindings.clear();
     for (const value& binding_value : bindings.elements()) {
-        std::optional<pointer_binding> binding = parse_binding(binding_value);
+        std::optional<pointer_binding> binding = parse_pointer_binding(binding_value);
         if (!binding) {
             log_refused_binding(binding_value);
             continue;
