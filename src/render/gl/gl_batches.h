@@ -25,12 +25,13 @@ constexpr uint64_t gl_max_line_instances = 1024;
 // Glyph modes: plain, faded between the two bounds, clipped to them.
 enum class gl_glyph_mode : int32_t { plain = 0, faded = 1, clipped = 2 };
 
-// Instances of one atlas texture (and, for sub-pixel glyphs, one colour flag); 12 floats each.
+// Instances of one atlas texture (and, for sub-pixel glyphs, one colour flag); 12 floats each. The
+// storage grows with use up to a full chunk and is kept across draws.
 struct gl_glyph_chunk {
     uint32_t texture = 0;
     bool color = false;
     uint64_t count = 0;
-    std::unique_ptr<float[]> instances;
+    std::vector<float> instances;
 };
 
 // Glyph runs of one font in one mode. The destructor draws what is pending.
@@ -121,7 +122,7 @@ private:
         int32_t height = 0;
         int32_t repeat = 0;
         uint64_t count = 0;
-        std::unique_ptr<float[]> instances;
+        std::vector<float> instances;
     };
     void draw_solid();
     void draw(textured_chunk& chunk);
@@ -129,7 +130,7 @@ private:
     gl_render_data& data_;
     std::vector<textured_chunk> chunks_;
     uint64_t solid_count_ = 0;
-    std::unique_ptr<float[]> solid_;
+    std::vector<float> solid_;
 };
 
 // Straight lines of the three kinds and cubic curves, each kind in a buffer of its own.
@@ -151,7 +152,7 @@ public:
 private:
     struct buffer {
         uint64_t count = 0;
-        std::unique_ptr<float[]> instances;
+        std::vector<float> instances;
     };
     float* next_instance(int kind);
     void draw(int kind);
@@ -160,6 +161,3 @@ private:
     double scale_;
     buffer buffers_[buffer_count];
 };
-
-// Bytes per instance of each upload, as the shaders read them.
-constexpr size_t gl_glyph_instance_bytes = 48;

@@ -2,7 +2,6 @@
 // is drawn with one instanced draw of the glyph programs.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_batches.h"
@@ -22,16 +21,14 @@ gl_glyph_chunk& chunk_for(std::vector<gl_glyph_chunk>& chunks, uint32_t texture,
     gl_glyph_chunk& chunk = chunks.emplace_back();
     chunk.texture = texture;
     chunk.color = color;
-    chunk.instances = std::make_unique<float[]>(gl_max_glyph_instances * glyph_floats);
     return chunk;
 }
 
 void write_glyph(gl_glyph_chunk& chunk, const float tint[4], float x, float y, float width, float height,
                  float atlas_x, float atlas_y, float bound1, float bound2) {
-    float* out = chunk.instances.get() + chunk.count * glyph_floats;
     const float values[glyph_floats] = {tint[0], tint[1], tint[2], tint[3], x,      y,
                                         width,   height,  atlas_x, atlas_y, bound1, bound2};
-    std::memcpy(out, values, sizeof values);
+    chunk.instances.insert(chunk.instances.end(), values, values + glyph_floats);
     ++chunk.count;
 }
 
@@ -48,12 +45,13 @@ void draw_glyph_chunk(gl_glyph_chunk& chunk, gl_render_data& data, gl_program& p
     glBindTexture(GL_TEXTURE_2D, chunk.texture);
     program.set_int("tex", 0);
     gl::glActiveTexture(GL_TEXTURE1);
-    data.upload_glyph_instances(chunk.instances.get(), chunk.count * gl_glyph_instance_bytes);
+    data.upload_glyph_instances(chunk.instances.data(), chunk.instances.size() * sizeof(float));
     program.set_int("instances", 1);
     data.draw_quads_instanced(static_cast<int>(chunk.count));
     if (per_channel)
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     chunk.count = 0;
+    chunk.instances.clear();
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     gl::glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int solid_floats = 8;
-constexpr int textured_floats = 12;
-
 void premultiplied(rgba8 color, float out[4]) {
     const float a = static_cast<float>(color.alpha()) / 255;
     out[0] = static_cast<float>(color.red()) / 255 * a;
@@ -47,13 +44,10 @@ void gl_rect_batch::add(const rect& r, const rect_style& style, double texture_s
     const float placed[4] = {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 - r.x0),
                              static_cast<float>(r.y1 - r.y0)};
     if (style.texture == 0) {
-        if (!solid_)
-            solid_ = std::make_unique<float[]>(gl_max_rect_instances * solid_floats);
         if (solid_count_ == gl_max_rect_instances)
             draw_solid();
-        float* out = solid_.get() + solid_count_ * solid_floats;
-        std::memcpy(out, tint, sizeof tint);
-        std::memcpy(out + 4, placed, sizeof placed);
+        solid_.insert(solid_.end(), tint, tint + 4);
+        solid_.insert(solid_.end(), placed, placed + 4);
         ++solid_count_;
         return;
     }
@@ -73,30 +67,29 @@ void gl_rect_batch::add(const rect& r, const rect_style& style, double texture_s
         chunk = &chunks_.emplace_back();
         chunk->texture_id = style.texture;
         chunk->repeat = repeat;
-        chunk->instances = std::make_unique<float[]>(gl_max_rect_instances * textured_floats);
     }
     // The GL name and size follow the texture: a reload between calls uploads a new image.
     chunk->name = texture.name;
     chunk->width = texture.width;
     chunk->height = texture.height;
-    float* out = chunk->instances.get() + chunk->count * textured_floats;
     const float source[4] = {static_cast<float>(style.source_min.x * k),
                              static_cast<float>(texture.height - style.source_max.y * k),
                              static_cast<float>((style.source_max.x - style.source_min.x) * k),
                              static_cast<float>((style.source_max.y - style.source_min.y) * k)};
-    std::memcpy(out, tint, sizeof tint);
-    std::memcpy(out + 4, placed, sizeof placed);
-    std::memcpy(out + 8, source, sizeof source);
+    chunk->instances.insert(chunk->instances.end(), tint, tint + 4);
+    chunk->instances.insert(chunk->instances.end(), placed, placed + 4);
+    chunk->instances.insert(chunk->instances.end(), source, source + 4);
     ++chunk->count;
 }
 
 void gl_rect_batch::draw_solid() {
     gl_program& program = use_program(data_, gl_program_slot::filled_rect);
     gl::glActiveTexture(GL_TEXTURE0);
-    data_.upload_rect_instances(solid_.get(), solid_count_ * solid_floats * sizeof(float));
+    data_.upload_rect_instances(solid_.data(), solid_.size() * sizeof(float));
     program.set_int("instances", 0);
     data_.draw_quads_instanced(static_cast<int>(solid_count_));
     solid_count_ = 0;
+    solid_.clear();
     glBindTexture(GL_TEXTURE_BUFFER, 0);
 }
 
@@ -104,7 +97,7 @@ void gl_rect_batch::draw(textured_chunk& chunk) {
     gl_program& program = use_program(data_, chunk.repeat ? gl_program_slot::filled_rect_textured_repeated
                                                           : gl_program_slot::filled_rect_textured);
     gl::glActiveTexture(GL_TEXTURE0);
-    data_.upload_rect_instances(chunk.instances.get(), chunk.count * textured_floats * sizeof(float));
+    data_.upload_rect_instances(chunk.instances.data(), chunk.instances.size() * sizeof(float));
     program.set_int("instances", 0);
     gl::glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, chunk.name);
@@ -112,6 +105,7 @@ void gl_rect_batch::draw(textured_chunk& chunk) {
     program.set_vec2("texture_size", static_cast<float>(chunk.width), static_cast<float>(chunk.height));
     data_.draw_quads_instanced(static_cast<int>(chunk.count));
     chunk.count = 0;
+    chunk.instances.clear();
     glBindTexture(GL_TEXTURE_2D, 0);
     gl::glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_BUFFER, 0);
@@ -126,11 +120,11 @@ gl_line_batch::~gl_line_batch() {
 float* gl_line_batch::next_instance(int kind) {
     buffer& b = buffers_[kind];
     const size_t floats = static_cast<size_t>(floats_per_instance[kind]);
-    if (!b.instances)
-        b.instances = std::make_unique<float[]>(gl_max_line_instances * floats);
     if (b.count == gl_max_line_instances)
         draw(kind);
-    return b.instances.get() + b.count++ * floats;
+    ++b.count;
+    b.instances.resize(b.instances.size() + floats, 0.0f);
+    return b.instances.data() + b.instances.size() - floats;
 }
 
 void gl_line_batch::add_line(vec2 p0, vec2 p1, const line_style& style) {
@@ -223,8 +217,7 @@ void gl_line_batch::draw(int kind) {
     buffer& b = buffers_[kind];
     gl_program& program = use_program(data_, slots[kind]);
     gl::glActiveTexture(GL_TEXTURE0);
-    data_.upload_line_instances(b.instances.get(),
-                                b.count * static_cast<size_t>(floats_per_instance[kind]) * sizeof(float));
+    data_.upload_line_instances(b.instances.data(), b.instances.size() * sizeof(float));
     program.set_int("instances", 0);
     if (kind == 2)
         program.set_float("squiggle_width", round_away(scale_));
@@ -236,5 +229,6 @@ void gl_line_batch::draw(int kind) {
                                  static_cast<int>(b.count));
     }
     b.count = 0;
+    b.instances.clear();
     glBindTexture(GL_TEXTURE_BUFFER, 0);
 }
