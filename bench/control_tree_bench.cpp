@@ -12,10 +12,10 @@
 #include "render/raster/skia_render_context.h"
 #include "render/texture/texture_cache.h"
 #include "support/headless_raster.h"
-#include "ui/window/support/sample_control_tree.h"
 #include "ui/controls/paint/paint_tree.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/sample_control_tree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,7 +101,8 @@ struct headless_window {
             install_gl_renderer();
         factory = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
         fill_tree(*root, cells);
-        w = factory->create_window(nullptr, width, height, "bench", opengl ? px_window_opengl : 0, root.get());
+        w = factory->create_window(nullptr, width, height, "bench", opengl ? px_window_opengl : 0,
+                                   root.get());
         w->show();
         px_pump_message_loop(0);
         if (opengl && !w->native_window()->gl)

@@ -111,13 +111,14 @@ gl_small_glyph_batch::~gl_small_glyph_batch() {
 }
 
 void gl_small_glyph_batch::draw(gl_glyph_chunk& chunk) {
-    const gl_program_slot slot = clipped_ ? gl_program_slot::glyph_clipped_subpixel : gl_program_slot::glyph_subpixel;
-    draw_glyph_chunk(chunk, data_, all_programs(*data_.loader())[static_cast<size_t>(slot)], cache_.atlas_side(),
-                     dual_source_);
+    const gl_program_slot slot =
+        clipped_ ? gl_program_slot::glyph_clipped_subpixel : gl_program_slot::glyph_subpixel;
+    draw_glyph_chunk(chunk, data_, all_programs(*data_.loader())[static_cast<size_t>(slot)],
+                     cache_.atlas_side(), dual_source_);
 }
 
-void gl_small_glyph_batch::add_run(const fx_layout* run, const float tint[4], vec2 origin, bool,
-                                   int32_t, float bound1, float bound2) {
+void gl_small_glyph_batch::add_run(const fx_layout* run, const float tint[4], vec2 origin, bool, int32_t,
+                                   float bound1, float bound2) {
     if (!run)
         return;
     for (uint32_t i = 0; i < run->count; ++i) {
@@ -140,11 +141,12 @@ gl_glyph_batch_set::~gl_glyph_batch_set() {
 }
 
 void gl_glyph_batch_set::add_run(px_font* font, const fx_layout* run, vec2 origin, const float tint[4],
-                                 bool suppress_color_glyphs, int32_t rendering_params_index, gl_glyph_mode mode,
-                                 float bound1, float bound2) {
+                                 bool suppress_color_glyphs, int32_t rendering_params_index,
+                                 gl_glyph_mode mode, float bound1, float bound2) {
     for (entry& e : entries_) {
         if (e.font == font && e.mode == mode) {
-            e.batch->add_run(run, tint, origin, suppress_color_glyphs, rendering_params_index, bound1, bound2);
+            e.batch->add_run(run, tint, origin, suppress_color_glyphs, rendering_params_index, bound1,
+                             bound2);
             return;
         }
     }

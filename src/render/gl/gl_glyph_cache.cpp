@@ -15,7 +15,8 @@ gl_small_glyph_gamma make_small_glyph_gamma() {
     for (int i = 0; i < 256; ++i) {
         const float v = static_cast<float>(i) / 255.0f;
         gamma.power[i] = static_cast<uint8_t>(std::min(255.0, std::trunc(std::pow(v, 1.8) * 255 + 0.5)));
-        gamma.inverse[i] = static_cast<uint8_t>(std::min(255.0, std::trunc(std::pow(v, 1 / 1.8) * 255 + 0.5)));
+        gamma.inverse[i] =
+            static_cast<uint8_t>(std::min(255.0, std::trunc(std::pow(v, 1 / 1.8) * 255 + 0.5)));
     }
     return gamma;
 }
@@ -132,8 +133,7 @@ std::vector<uint32_t> reduce_small_glyph(const std::vector<uint32_t>& square, in
     for (int y = 0; y < rows; ++y)
         for (int x = first; x <= last; ++x) {
             const uint32_t p = square[static_cast<size_t>(y) * side + x];
-            const uint32_t g =
-                small_gamma.power[(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3];
+            const uint32_t g = small_gamma.power[(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3];
             for (int i = 0; i < 8; ++i) {
                 const int row = static_cast<int>(f * (y + (0.5 + i) / 8));
                 if (row < 0 || row >= pixel_size)
@@ -158,9 +158,8 @@ std::vector<uint32_t> reduce_small_glyph(const std::vector<uint32_t>& square, in
 }
 
 gl_small_glyph_cache::gl_small_glyph_cache(fx_font* font)
-    : font_(font),
-      design_height_(static_cast<int32_t>(std::ceil(font->metrics().ascent + font->metrics().descent +
-                                                    font->metrics().line_gap))),
+    : font_(font), design_height_(static_cast<int32_t>(std::ceil(
+                       font->metrics().ascent + font->metrics().descent + font->metrics().line_gap))),
       atlases_side_(static_cast<uint64_t>(std::max(1, 8 * design_height_))), atlases_(atlases_side_) {}
 
 const gl_small_glyph_entry& gl_small_glyph_cache::entry_for(uint32_t code, int pixel_size, float glyph_y) {

@@ -186,8 +186,7 @@ void gl_render_context::draw_rect(rect* r, const rect_style& style) {
     if (style.texture == -1)
         return;
     *r = state_.to_pixels(*r);
-    if (style.texture &&
-        (style.source_min.x > style.source_max.x || style.source_min.y > style.source_max.y))
+    if (style.texture && (style.source_min.x > style.source_max.x || style.source_min.y > style.source_max.y))
         return;
     rect p = *r;
     if (!style.texture) {
@@ -251,8 +250,8 @@ void gl_render_context::draw_checkerboard(rect* r, rgba8 front, rgba8 back, floa
     data_.draw_quad();
 }
 
-void gl_render_context::draw_glyph_run(px_font* font, vec2 origin, rgba8 color, const fx_layout* run, bool suppress,
-                                       gl_glyph_mode mode, float bound1, float bound2) {
+void gl_render_context::draw_glyph_run(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
+                                       bool suppress, gl_glyph_mode mode, float bound1, float bound2) {
     if (!font || !font->font || !run || run->count == 0)
         return;
     const vec2 pen = state_.to_pixels(origin);
@@ -277,16 +276,16 @@ void gl_render_context::draw_glyphs_faded(px_font* font, vec2 origin, rgba8 colo
     // The band is measured from the run's origin, as the raster context and the labels take it.
     const double x0 = state_.to_pixels(vec2{origin.x + fade_start, 0}).x;
     const double x1 = state_.to_pixels(vec2{origin.x + fade_end, 0}).x;
-    draw_glyph_run(font, origin, color, run, suppress_color_glyphs, gl_glyph_mode::faded, static_cast<float>(x0),
-                   static_cast<float>(x1));
+    draw_glyph_run(font, origin, color, run, suppress_color_glyphs, gl_glyph_mode::faded,
+                   static_cast<float>(x0), static_cast<float>(x1));
 }
 
 void gl_render_context::draw_glyphs_clipped(px_font* font, vec2 origin, rgba8 color, const fx_layout* run,
                                             bool suppress_color_glyphs, float clip_start, float clip_end) {
     const double x0 = state_.to_pixels(vec2{clip_start, 0}).x;
     const double x1 = state_.to_pixels(vec2{clip_end, 0}).x;
-    draw_glyph_run(font, origin, color, run, suppress_color_glyphs, gl_glyph_mode::clipped, static_cast<float>(x0),
-                   static_cast<float>(x1));
+    draw_glyph_run(font, origin, color, run, suppress_color_glyphs, gl_glyph_mode::clipped,
+                   static_cast<float>(x0), static_cast<float>(x1));
 }
 
 std::unique_ptr<gl_glyph_cache_batch> gl_render_context::make_glyph_batch(px_font* font, gl_glyph_mode mode) {
@@ -295,7 +294,8 @@ std::unique_ptr<gl_glyph_cache_batch> gl_render_context::make_glyph_batch(px_fon
     const double sy = state_.scale().y;
     gl_render_data_loader& loader = *data_.loader();
     if (sy >= 1)
-        return std::make_unique<gl_atlas_glyph_batch>(loader.glyph_cache_for(font->font.get(), sy), data_, mode);
+        return std::make_unique<gl_atlas_glyph_batch>(loader.glyph_cache_for(font->font.get(), sy), data_,
+                                                      mode);
     const int pixel_size =
         std::clamp(static_cast<int>(std::floor(font->font->metrics().line_height * sy)), 2, 6);
     return std::make_unique<gl_small_glyph_batch>(loader.small_glyph_cache_for(font->font.get()), data_, sy,
@@ -318,7 +318,8 @@ void gl_render_context::add_line_primitive(const vec2* points, int count, const 
 void gl_render_context::draw_line(vec2* p0, vec2* p1, const line_style& style) {
     *p0 = state_.to_pixels(*p0);
     *p1 = state_.to_pixels(*p1);
-    const vec2 points[2] = {{std::round(p0->x), std::round(flip(p0->y))}, {std::round(p1->x), std::round(flip(p1->y))}};
+    const vec2 points[2] = {{std::round(p0->x), std::round(flip(p0->y))},
+                            {std::round(p1->x), std::round(flip(p1->y))}};
     add_line_primitive(points, 2, style);
 }
 
@@ -409,7 +410,8 @@ void gl_render_context::draw_polygon(const vec2* points, uint32_t count, rgba8 f
     data_.draw_polygon_elements(static_cast<int>(strip.size()), GL_TRIANGLE_STRIP);
 }
 
-void gl_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1, rgba8 color2) {
+void gl_render_context::draw_linear_gradient(rect* r, vec2* point1, vec2* point2, rgba8 color1,
+                                             rgba8 color2) {
     *r = state_.to_pixels(*r);
     *point1 = state_.to_pixels(*point1);
     *point2 = state_.to_pixels(*point2);

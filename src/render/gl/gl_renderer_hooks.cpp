@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/px_paint_hooks.h"
 #include "platform/gl/gl_api.h"
+#include "platform/px_paint_hooks.h"
 #include "render/gl/gl_render_context.h"
 #include "render/gl/gl_render_data.h"
 
@@ -28,10 +28,11 @@ void destroy_gl_context(px_render_context* context) {
     delete static_cast<gl_render_context*>(context);
 }
 
-px_render_context_ptr create_gl_context(void* data, int width, int height, const pixel_rect& clip, double scale,
-                                        int rendering_params_index, uint32_t background) {
-    auto* context = new gl_render_context({double(width), double(height)}, *static_cast<gl_render_data*>(data),
-                                          clip, scale, rendering_params_index);
+px_render_context_ptr create_gl_context(void* data, int width, int height, const pixel_rect& clip,
+                                        double scale, int rendering_params_index, uint32_t background) {
+    auto* context =
+        new gl_render_context({double(width), double(height)}, *static_cast<gl_render_data*>(data), clip,
+                              scale, rendering_params_index);
     // The context cleared its clip to transparent black; the frame starts from the window's background.
     glClearColor(float((background >> 16) & 0xFF) / 255, float((background >> 8) & 0xFF) / 255,
                  float(background & 0xFF) / 255, float(background >> 24) / 255);

@@ -41,8 +41,8 @@ gl_rect_batch::~gl_rect_batch() {
 void gl_rect_batch::add(const rect& r, const rect_style& style, double texture_scale) {
     float tint[4];
     premultiplied(style.color, tint);
-    const float placed[4] = {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 - r.x0),
-                             static_cast<float>(r.y1 - r.y0)};
+    const float placed[4] = {static_cast<float>(r.x0), static_cast<float>(r.y0),
+                             static_cast<float>(r.x1 - r.x0), static_cast<float>(r.y1 - r.y0)};
     if (style.texture == 0) {
         if (solid_count_ == gl_max_rect_instances)
             draw_solid();

@@ -88,7 +88,9 @@ fx_layout_ptr repeated_glyph(uint32_t glyph, uint32_t count, float x) {
 
 class gl_batches : public gl_scene_suite {
 protected:
-    static uint32_t program_id(gl_program_slot slot) { return all_programs(*data->loader())[size_t(slot)].id; }
+    static uint32_t program_id(gl_program_slot slot) {
+        return all_programs(*data->loader())[size_t(slot)].id;
+    }
     // A 100 x 100 frame and a context of scale 1 over it for the test's body.
     template <typename Body>
     void in_context(Body body) {
@@ -211,7 +213,9 @@ TEST_F(gl_batches, place_glyphs_by_their_sub_pixel_variant_and_skip_blank_ones) 
         const gl_glyph_variant expected = cache.entry_for(m, 0).variants[variant];
         const fx_layout_ptr run = repeated_glyph(m, 1, x);
         capturing seen;
-        in_context([&](gl_render_context& c) { c.draw_glyphs(font(), {0, 50}, rgba8{0xFF000000u}, run.get(), false); });
+        in_context([&](gl_render_context& c) {
+            c.draw_glyphs(font(), {0, 50}, rgba8{0xFF000000u}, run.get(), false);
+        });
         ASSERT_EQ(seen.seen.uploads.size(), 1u);
         const std::vector<float>& got = seen.seen.uploads[0];
         ASSERT_EQ(got.size(), 12u);
@@ -224,7 +228,9 @@ TEST_F(gl_batches, place_glyphs_by_their_sub_pixel_variant_and_skip_blank_ones) 
     }
     const fx_layout_ptr space = font()->font->shape_utf8("   ", 3);
     capturing seen;
-    in_context([&](gl_render_context& c) { c.draw_glyphs(font(), {0, 50}, rgba8{0xFF000000u}, space.get(), false); });
+    in_context([&](gl_render_context& c) {
+        c.draw_glyphs(font(), {0, 50}, rgba8{0xFF000000u}, space.get(), false);
+    });
     EXPECT_TRUE(seen.seen.uploads.empty() && seen.seen.draws.empty()) << "a space makes no instance";
 }
 

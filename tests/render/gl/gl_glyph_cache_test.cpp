@@ -99,10 +99,12 @@ TEST_F(gl_glyph_caches, keep_blank_glyphs_out_of_the_atlas_and_colour_glyphs_unm
     EXPECT_EQ(plain.variants[0].height, 3);
     EXPECT_EQ(plain.variants[0].left, 0) << "first ink column 1 - origin 1";
     EXPECT_EQ(plain.variants[0].top, 0) << "origin row 4 - last ink row 3 - 1";
-    EXPECT_EQ(atlas_pixel(plain.variants[0].texture, cache.atlas_side(), plain.variants[0].x, plain.variants[0].y),
-              0xFFBFBFBFu)
+    EXPECT_EQ(
+        atlas_pixel(plain.variants[0].texture, cache.atlas_side(), plain.variants[0].x, plain.variants[0].y),
+        0xFFBFBFBFu)
         << "coverage of a plain glyph goes through the font's gamma table";
-    EXPECT_EQ(atlas_pixel(colour.variants[0].texture, cache.atlas_side(), colour.variants[0].x, colour.variants[0].y),
+    EXPECT_EQ(atlas_pixel(colour.variants[0].texture, cache.atlas_side(), colour.variants[0].x,
+                          colour.variants[0].y),
               0xFF404040u)
         << "a colour glyph keeps its colours";
 }
@@ -154,7 +156,8 @@ TEST_F(gl_glyph_caches, make_small_images_wide_enough_for_their_last_ink_column)
             EXPECT_NE(image[size_t(row) * width + width - 1] & 0xFF, 0u) << "the last column holds ink";
     }
     int width = -1;
-    EXPECT_TRUE(reduce_small_glyph(std::vector<uint32_t>(side * side, 0xFF000000u), side, 20, 4, width).empty());
+    EXPECT_TRUE(
+        reduce_small_glyph(std::vector<uint32_t>(side * side, 0xFF000000u), side, 20, 4, width).empty());
     EXPECT_EQ(width, 0);
 }
 

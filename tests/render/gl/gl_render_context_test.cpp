@@ -11,9 +11,9 @@
 #include "platform/gl/gl_api.h"
 #include "render/gl/gl_programs.h"
 #include "render/gl/gl_triangulate.h"
-#include "support/log_capture.h"
 #include "render/support/recording_render_context.h"
 #include "render/support/solid_style.h"
+#include "support/log_capture.h"
 
 namespace gl_context_tests {
 
@@ -33,8 +33,8 @@ uint32_t quadrant_texture() {
         std::vector<uint32_t> pixels(256);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                pixels[size_t(y) * 16 + x] = y < 8 ? (x < 8 ? 0xFFFF0000u : 0xFF00C000u)
-                                                   : (x < 8 ? 0xFF0000FFu : 0xFFFFFFFFu);
+                pixels[size_t(y) * 16 + x] =
+                    y < 8 ? (x < 8 ? 0xFFFF0000u : 0xFF00C000u) : (x < 8 ? 0xFF0000FFu : 0xFFFFFFFFu);
         return px_create_texture(16, 16, 16, true, pixels.data());
     }();
     return id;
@@ -69,8 +69,8 @@ px_font* dejavu(theme_font_options mode, float size = 14) {
 px_font& colour_glyph_font() {
     static px_font record;
     if (!record.font) {
-        auto font = std::make_unique<one_colour_glyph_font>(
-            create_direct_write_font("DejaVu Sans", 14, font_option::directwrite | font_option::gray_antialias));
+        auto font = std::make_unique<one_colour_glyph_font>(create_direct_write_font(
+            "DejaVu Sans", 14, font_option::directwrite | font_option::gray_antialias));
         const fx_layout_ptr o = font->shape_utf8("o", 1);
         font->colour_glyph = o->glyphs()[0].glyph;
         record.name = "DejaVu Sans";
@@ -139,7 +139,8 @@ const std::vector<scene>& scenes() {
          }},
         {"grey text",
          [](px_render_context& c) {
-             c.draw_text(dejavu(font_option::gray_antialias), {6, 10}, black, substring("Grey text 123"), false);
+             c.draw_text(dejavu(font_option::gray_antialias), {6, 10}, black, substring("Grey text 123"),
+                         false);
          }},
         {"LCD text",
          [](px_render_context& c) {
@@ -152,14 +153,16 @@ const std::vector<scene>& scenes() {
          }},
         {"clipped text",
          [](px_render_context& c) {
-             const fx_layout_ptr run = dejavu(font_option::gray_antialias)->font->shape_utf8("Clipped run", 11);
-             c.draw_glyphs_clipped(dejavu(font_option::gray_antialias), {6, 20}, black, run.get(), false, 20, 60);
+             const fx_layout_ptr run =
+                 dejavu(font_option::gray_antialias)->font->shape_utf8("Clipped run", 11);
+             c.draw_glyphs_clipped(dejavu(font_option::gray_antialias), {6, 20}, black, run.get(), false, 20,
+                                   60);
          }},
         {"small text",
          [](px_render_context& c) {
              c.scale(0.5, 0.5);
-             c.draw_text(dejavu(font_option::gray_antialias), {10, 20}, black, substring("Small text overview"),
-                         false);
+             c.draw_text(dejavu(font_option::gray_antialias), {10, 20}, black,
+                         substring("Small text overview"), false);
          }},
         {"solid lines",
          [](px_render_context& c) {
@@ -239,9 +242,9 @@ TEST_F(gl_render_context_test, draws_every_scene_as_the_raster_context_does_at_t
             const image on_raster = raster_image(w, h, scale, draw);
             const test_support::image_difference d = test_support::compare_images(on_gl, on_raster);
             EXPECT_TRUE(d.within({})) << d.describe();
-            EXPECT_TRUE(std::any_of(on_gl.pixels.begin(), on_gl.pixels.end(),
-                                    [](uint32_t p) { return p != 0xFFFFFFFFu; }))
-                << "the scene drew something";
+            EXPECT_TRUE(std::any_of(on_gl.pixels.begin(), on_gl.pixels.end(), [](uint32_t p) {
+                return p != 0xFFFFFFFFu;
+            })) << "the scene drew something";
         }
     }
 }
@@ -351,7 +354,8 @@ TEST_F(gl_render_context_test, follows_its_own_rules_for_clips_culling_radii_and
         double scale = 1;
     };
     const std::vector<rule> rules = {
-        {"construction clears the clip only", [](gl_render_context&) {},
+        {"construction clears the clip only",
+         [](gl_render_context&) {},
          [](const image& im) {
              EXPECT_EQ(im.at(15, 15), 0u);
              EXPECT_EQ(im.at(5, 5), 0xFF808080u);
@@ -379,7 +383,8 @@ TEST_F(gl_render_context_test, follows_its_own_rules_for_clips_culling_radii_and
              c.draw_rounded_rect(&r, red, radii, nullptr);
              gl_program& p = all_programs(*data->loader())[size_t(gl_program_slot::rect_rounded)];
              float uniform[4] = {0, 0, 0, 0};
-             const auto get_uniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(egl_proc_lookup("glGetUniformfv"));
+             const auto get_uniform =
+                 reinterpret_cast<PFNGLGETUNIFORMFVPROC>(egl_proc_lookup("glGetUniformfv"));
              get_uniform(p.id, p.uniform_location("radii"), uniform);
              EXPECT_EQ(std::vector<float>(uniform, uniform + 4), (std::vector<float>{4, 4, 0, 0}));
          },
@@ -470,8 +475,8 @@ TEST_F(gl_render_context_test, follows_its_own_rules_for_clips_culling_radii_and
 TEST_F(gl_render_context_test, honours_the_shared_state_contract) {
     test_support::gl_frame frame(64, 64);
     const auto failures = test_support::check_render_context_state_contract([](double scale) {
-        return std::unique_ptr<px_render_context>(
-            std::make_unique<gl_render_context>(vec2{1000, 1000}, *data, pixel_rect{0, 0, 1000, 1000}, scale, 0));
+        return std::unique_ptr<px_render_context>(std::make_unique<gl_render_context>(
+            vec2{1000, 1000}, *data, pixel_rect{0, 0, 1000, 1000}, scale, 0));
     });
     for (const std::string& f : failures)
         ADD_FAILURE() << f;

@@ -54,9 +54,9 @@ struct image_difference {
         return interior_max <= t.interior && edge_mean <= t.edge_mean && far_share <= t.edge_outliers;
     }
     std::string describe() const {
-        return "interior max " + std::to_string(interior_max) + " at (" + std::to_string(interior_pixel_x) + ", " +
-               std::to_string(interior_pixel_y) + "), edge mean " + std::to_string(edge_mean) + " over " +
-               std::to_string(edge_pixels) + " pixels, far share " + std::to_string(far_share);
+        return "interior max " + std::to_string(interior_max) + " at (" + std::to_string(interior_pixel_x) +
+               ", " + std::to_string(interior_pixel_y) + "), edge mean " + std::to_string(edge_mean) +
+               " over " + std::to_string(edge_pixels) + " pixels, far share " + std::to_string(far_share);
     }
 };
 
@@ -158,7 +158,8 @@ protected:
         context = std::make_unique<gl_test_context>();
         if (!context->ready())
             return;
-        data = std::make_unique<gl_render_data>(std::make_shared<gl_render_data_loader>(global_texture_cache()));
+        data =
+            std::make_unique<gl_render_data>(std::make_shared<gl_render_data_loader>(global_texture_cache()));
         std::string error;
         data_ready = data->init(error);
         if (!data_ready)
@@ -186,7 +187,8 @@ protected:
     static image raster_image(int width, int height, double scale, const scene_function& scene) {
         image out{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
         {
-            skia_render_context c(&global_texture_cache(), pixel_access{out.pixels.data(), width, height, width},
+            skia_render_context c(&global_texture_cache(),
+                                  pixel_access{out.pixels.data(), width, height, width},
                                   {0, 0, width, height}, 0, scale);
             scene(c);
         }

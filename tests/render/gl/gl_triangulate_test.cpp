@@ -27,10 +27,12 @@ std::vector<vec2> reversed(std::vector<vec2> ring) {
 TEST(triangulate_ring, covers_every_ring_with_counter_clockwise_triangles) {
     const std::vector<vec2> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     const std::vector<vec2> l_shape = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
-    const std::vector<vec2> collinear = {{0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 10}, {5, 10}, {0, 10}, {0, 5}};
-    const std::vector<vec2> repeated = {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 10}, {10, 10}, {0, 10}, {0, 0}};
-    const std::vector<vec2> comb = {{0, 0}, {30, 0}, {30, 20}, {25, 20}, {25, 5}, {20, 5}, {20, 20},
-                                    {10, 20}, {10, 5}, {5, 5},  {5, 20},  {0, 20}};
+    const std::vector<vec2> collinear = {{0, 0},   {5, 0},  {10, 0}, {10, 5},
+                                         {10, 10}, {5, 10}, {0, 10}, {0, 5}};
+    const std::vector<vec2> repeated = {{0, 0},   {0, 0},   {10, 0}, {10, 10},
+                                        {10, 10}, {10, 10}, {0, 10}, {0, 0}};
+    const std::vector<vec2> comb = {{0, 0},   {30, 0},  {30, 20}, {25, 20}, {25, 5}, {20, 5},
+                                    {20, 20}, {10, 20}, {10, 5},  {5, 5},   {5, 20}, {0, 20}};
     struct ring_case {
         const char* name;
         std::vector<vec2> ring;

@@ -251,8 +251,8 @@ protected:
         handler_log& log = new_log();
         auto owned = std::make_unique<red_painting_handler>(log);
         red_painting_handler* handler = owned.get();
-        px_window_t* window = px_create_window(std::move(owned), nullptr, 40, 30, "test", background_rgba,
-                                               px_window_opengl);
+        px_window_t* window =
+            px_create_window(std::move(owned), nullptr, 40, 30, "test", background_rgba, px_window_opengl);
         EXPECT_NE(window, nullptr);
         if (!window)
             return out;

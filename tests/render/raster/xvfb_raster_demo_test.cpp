@@ -161,9 +161,10 @@ TEST(xvfb_raster_demo, the_opengl_window_looks_as_the_raster_one) {
     const std::optional<test_support::image> on_gl = demo_screenshot(px_window_opengl);
     ASSERT_TRUE(raster && on_gl);
     if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
-        for (const auto& [name, shot] : {std::pair{"/xvfb_demo_raster.png", &*raster}, {"/xvfb_demo_gl.png", &*on_gl}})
-            std::ofstream(std::string(folder) + name, std::ios::binary)
-                << test_support::png_of(220, 100, [&](unsigned x, unsigned y) { return shot->at(int(x), int(y)); });
+        for (const auto& [name, shot] :
+             {std::pair{"/xvfb_demo_raster.png", &*raster}, {"/xvfb_demo_gl.png", &*on_gl}})
+            std::ofstream(std::string(folder) + name, std::ios::binary) << test_support::png_of(
+                220, 100, [&](unsigned x, unsigned y) { return shot->at(int(x), int(y)); });
     }
     const test_support::image_difference d = test_support::compare_images(*on_gl, *raster);
     EXPECT_TRUE(d.within({})) << d.describe();
