@@ -3,6 +3,7 @@
 // for clips, culling, radii, checkerboards, polygons, line placement and the save stack.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "render/gl/gl_triangulate.h"
 #include "render/support/recording_render_context.h"
 #include "render/support/solid_style.h"
+#include "render/support/texture_files.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace gl_context_tests {
 
@@ -511,6 +514,61 @@ TEST_F(gl_render_context_test, a_polygon_past_16_bit_indices_draws_nothing_and_i
         c.draw_polygon(points.data(), uint32_t(points.size()), red, red, 0, 0, corner_kind::sharp);
     }
     EXPECT_EQ(test_support::read_frame(100, 100).at(50, 50), 0xFFFF0000u);
+}
+
+TEST_F(gl_render_context_test, picks_the_2x_image_as_the_raster_context_does) {
+    // The 1x image is red; the 2x image has four coloured quadrants. A texture cache of the test's
+    // own serves both contexts, with window data of its own over it.
+    test_support::temp_dir dir;
+    std::ofstream(dir / "icon.png", std::ios::binary)
+        << test_support::png_of(8, 8, [](unsigned, unsigned) { return 0xFFFF0000u; });
+    std::ofstream(dir / "icon@2x.png", std::ios::binary)
+        << test_support::png_of(16, 16, [](unsigned x, unsigned y) {
+               return y < 8 ? (x < 8 ? 0xFF0000FFu : 0xFF00C000u) : (x < 8 ? 0xFFFFFF00u : 0xFF000000u);
+           });
+    test_support::stepping_reader reader;
+    texture_cache cache;
+    cache.set_url_reader(reader.function());
+    const uint32_t id = cache.load(dir / "icon.png", nullptr, nullptr);
+    reader.run();
+    {
+        gl_render_data own(std::make_shared<gl_render_data_loader>(cache));
+        std::string error;
+        ASSERT_TRUE(own.init(error)) << error;
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(scale);
+            const int side = int(std::ceil(40 * scale));
+            const auto draw = [&](px_render_context& c) {
+                background(c);
+                rect r{4, 4, 36, 36};
+                rect_style s = solid(white);
+                s.texture = int32_t(id);
+                s.source_min = {0, 0};
+                s.source_max = {8, 8};
+                c.draw_rect(&r, s);
+            };
+            image on_gl;
+            {
+                test_support::gl_frame frame(side, side);
+                {
+                    gl_render_context c({double(side), double(side)}, own, {0, 0, side, side}, scale, 0);
+                    draw(c);
+                }
+                on_gl = test_support::read_frame(side, side);
+            }
+            image on_raster{side, side, std::vector<uint32_t>(size_t(side) * side, 0)};
+            {
+                skia_render_context c(&cache, pixel_access{on_raster.pixels.data(), side, side, side},
+                                      {0, 0, side, side}, 0, scale);
+                draw(c);
+            }
+            const test_support::image_difference d = test_support::compare_images(on_gl, on_raster);
+            EXPECT_TRUE(d.within({})) << d.describe();
+            const uint32_t centre = on_gl.at(int(10 * scale), int(10 * scale));
+            EXPECT_EQ(centre, scale > 1.01 ? 0xFF0000FFu : 0xFFFF0000u) << "1x red, 2x quadrants";
+        }
+    }
+    cache.release(id);
 }
 
 } // namespace gl_context_tests
