@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "render/gl/gl_batches.h"
 #include "render/px_render_context.h"
@@ -91,7 +92,7 @@ private:
     std::deque<saved_batches> saved_;
 };
 
-// The polygon geometry of the context, in pixels with y up (exposed for tests).
+// The polygon geometry of the context, in pixels with y up.
 namespace gl_polygon {
 // The point at distance d inside the corner q between p and r (left of both edges).
 vec2 miter_point(vec2 p, vec2 q, vec2 r, double d);
