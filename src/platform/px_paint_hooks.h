@@ -40,6 +40,14 @@ struct px_paint_hooks {
     void* (*create_gl_data)(void* shared_with, std::string& error) = nullptr;
     // Called with a context of the window's share group current.
     void (*destroy_gl_data)(void* data) = nullptr;
+    // A render context over an OpenGL window's bound frame buffer (width x height pixels) for one
+    // frame, with its GL data: clip is the painted area in pixels, cleared to the background (a
+    // premultiplied 0xAARRGGBB word). Called with the window's context current; the context is
+    // destroyed, drawing what it still holds, before the frame is copied to the window. Without it
+    // the painted area only shows the background.
+    px_render_context_ptr (*create_gl_context)(void* gl_data, int width, int height, const pixel_rect& clip,
+                                               double scale, int rendering_params_index,
+                                               uint32_t background) = nullptr;
     // Frame timing: called when a paint starts and when it has been copied to the window.
     void (*frame_started)() = nullptr;
     void (*frame_finished)() = nullptr;

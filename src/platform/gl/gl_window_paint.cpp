@@ -6,8 +6,11 @@
 #include "platform/gl/gl_window.h"
 #include "platform/loop/platform_state.h"
 #include "platform/pixel_access.h"
+#include "platform/px_paint_hooks.h"
 #include "platform/px_timeouts.h"
+#include "platform/px_window_event_handler.h"
 #include "platform/window/window_record.h"
+#include "platform/window/window_registry.h"
 
 namespace {
 
@@ -56,10 +59,33 @@ void read_back(px_window_t* window, px_window_gl& gl, const std::vector<pixel_re
     px_state.backend->present(window, gl.read_back.data(), width, height, width, rects);
 }
 
+// The window's handler paints the dirty rectangles through the render library's OpenGL context; false
+// when there is no such context. The context goes (drawing what its batches hold) before the blit.
+bool paint_frame(px_window_t* window, px_window_gl& gl, const std::vector<pixel_rect>& rects, int width,
+                 int height, double scale) {
+    const px_paint_hooks& hooks = px_get_paint_hooks();
+    if (!hooks.create_gl_context || !window->handler || rects.empty())
+        return false;
+    pixel_rect bounds = rects.front();
+    std::vector<rect> dirty;
+    for (const pixel_rect& r : rects) {
+        bounds = {std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0), std::max(bounds.x1, r.x1),
+                  std::max(bounds.y1, r.y1)};
+        dirty.push_back({r.x0 / scale, r.y0 / scale, r.x1 / scale, r.y1 / scale});
+    }
+    px_render_context_ptr context = hooks.create_gl_context(gl.data, width, height, bounds, scale, 0,
+                                                            premultiplied_pixel(window->background).value);
+    if (!context)
+        return false;
+    const rect bounds_dip{bounds.x0 / scale, bounds.y0 / scale, bounds.x1 / scale, bounds.y1 / scale};
+    window->handler->paint(context.get(), bounds_dip, dirty.data(), static_cast<int>(dirty.size()));
+    return true;
+}
+
 } // namespace
 
 void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, const rect&,
-                     const std::vector<rect>&, double) {
+                     const std::vector<rect>&, double scale) {
     px_window_gl& gl = *window->gl;
     const int width = window->client_width;
     const int height = window->client_height;
@@ -89,8 +115,13 @@ void gl_paint_window(px_window_t* window, const std::vector<pixel_rect>& areas, 
     gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.renderbuffer);
     gl.framebuffer_used = true;
     glViewport(0, 0, width, height);
-    // No OpenGL render context draws into the frame yet: the dirty area shows the background.
-    clear_to_background(window, rects, height);
+    if (!paint_frame(window, gl, rects, width, height, scale))
+        clear_to_background(window, rects, height);
+    // The handler may have closed the window (and freed its OpenGL side) while painting.
+    if (!px_window_alive(window)) {
+        egl_release_current();
+        return;
+    }
 
     // A window surface that does not keep its contents across swaps gets the whole frame.
     const std::vector<pixel_rect> blits =

@@ -2,6 +2,7 @@
 #include "render/gl/gl_render_data_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ gl_render_data_loader::gl_render_data_loader(texture_cache& texture_cache) : cac
 
 gl_render_data_loader::~gl_render_data_loader() {
     cache.unsubscribe(this);
+    // The caches' atlases are textures of the share group: they go while a context is current.
+    glyph_caches_.clear();
+    small_glyph_caches_.clear();
     for (uint32_t* buffer : {&strip_buffer, &polygon_buffer, &index_buffer}) {
         if (*buffer)
             gl::glDeleteBuffers(1, buffer);
@@ -98,6 +102,21 @@ const gl_texture& gl_render_data_loader::texture_for(uint32_t id, int& variant) 
         record.reset();
     }
     return record;
+}
+
+gl_glyph_cache& gl_render_data_loader::glyph_cache_for(fx_font* font, double scale) {
+    std::unique_ptr<gl_glyph_cache>& cache_slot =
+        glyph_caches_[{font, static_cast<int64_t>(std::trunc(scale * 100))}];
+    if (!cache_slot)
+        cache_slot = std::make_unique<gl_glyph_cache>(font, static_cast<float>(scale));
+    return *cache_slot;
+}
+
+gl_small_glyph_cache& gl_render_data_loader::small_glyph_cache_for(fx_font* font) {
+    std::unique_ptr<gl_small_glyph_cache>& cache_slot = small_glyph_caches_[font];
+    if (!cache_slot)
+        cache_slot = std::make_unique<gl_small_glyph_cache>(font);
+    return *cache_slot;
 }
 
 bool upload_texture(gl_texture& record, const texture_pixels& pixels, int filter) {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "render/gl/gl_glyph_cache.h"
 #include "render/gl/gl_program.h"
 #include "render/gl/gl_programs.h"
 #include "render/texture/texture_cache.h"
@@ -52,6 +54,10 @@ public:
     // The id's texture, uploaded from the highest variant at or below `variant` that has pixels
     // (variant comes back as the one used). A record without a texture draws nothing.
     const gl_texture& texture_for(uint32_t id, int& variant);
+    // The font's glyph cache for the scale (keyed by trunc(scale × 100)) and its small-text cache,
+    // made on first use and kept for the loader's life.
+    gl_glyph_cache& glyph_cache_for(fx_font* font, double scale);
+    gl_small_glyph_cache& small_glyph_cache_for(fx_font* font);
 
     static constexpr uint64_t instance_group_sizes[4] = {0x60000, 0xC000, 81920, 2048};
 
@@ -71,6 +77,8 @@ public:
 
 private:
     gl_texture none_;
+    std::map<std::pair<const fx_font*, int64_t>, std::unique_ptr<gl_glyph_cache>> glyph_caches_;
+    std::map<const fx_font*, std::unique_ptr<gl_small_glyph_cache>> small_glyph_caches_;
 };
 
 // Copies the pixels into the record's texture (rows flipped: OpenGL's first row is the bottom one)

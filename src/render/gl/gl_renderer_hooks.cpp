@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "platform/gl/gl_api.h"
 #include "platform/px_paint_hooks.h"
+#include "render/gl/gl_render_context.h"
 #include "render/gl/gl_render_data.h"
 
 namespace {
@@ -22,11 +24,29 @@ void destroy_gl_data(void* data) {
     std::unique_ptr<gl_render_data> owned(static_cast<gl_render_data*>(data));
 }
 
+void destroy_gl_context(px_render_context* context) {
+    delete static_cast<gl_render_context*>(context);
+}
+
+px_render_context_ptr create_gl_context(void* data, int width, int height, const pixel_rect& clip,
+                                        double scale, int rendering_params_index, uint32_t background) {
+    auto* context =
+        new gl_render_context({double(width), double(height)}, *static_cast<gl_render_data*>(data), clip,
+                              scale, rendering_params_index);
+    // The context cleared its clip to transparent black; the frame starts from the window's background.
+    glClearColor(float((background >> 16) & 0xFF) / 255, float((background >> 8) & 0xFF) / 255,
+                 float(background & 0xFF) / 255, float(background >> 24) / 255);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    return px_render_context_ptr(context, px_render_context_deleter{destroy_gl_context});
+}
+
 } // namespace
 
 void install_gl_renderer() {
     px_paint_hooks hooks = px_get_paint_hooks();
     hooks.create_gl_data = create_gl_data;
     hooks.destroy_gl_data = destroy_gl_data;
+    hooks.create_gl_context = create_gl_context;
     px_set_paint_hooks(hooks);
 }

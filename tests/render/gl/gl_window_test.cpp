@@ -16,6 +16,7 @@
 #include "platform/window/window_record.h"
 #include "render/gl/gl_render_data.h"
 #include "render/gl/gl_renderer_hooks.h"
+#include "render/raster/skia_render_context.h"
 
 namespace {
 
@@ -210,6 +211,83 @@ TEST_F(gl_windows, without_the_render_library_hooks_windows_stay_raster) {
     EXPECT_FALSE(window->uses_opengl);
     EXPECT_TRUE(px_headless_dialogs_shown().empty());
     EXPECT_FALSE(gl_failed_in_process());
+}
+
+// Paints a red rectangle, and another inside a rect bracket it leaves open.
+class red_painting_handler : public recording_handler {
+public:
+    using recording_handler::recording_handler;
+    bool batching = false;
+    void paint(px_render_context* c, const rect& bounds, const rect* dirty, int count) override {
+        recording_handler::paint(c, bounds, dirty, count);
+        batching = c->supports_batching();
+        rect_style red;
+        red.color = rgba8{0xFF0000FFu};
+        rect r{10, 5, 30, 20};
+        c->draw_rect(&r, red);
+        c->begin_rect_batch();
+        rect corner{0, 0, 4, 4};
+        c->draw_rect(&corner, red);
+    }
+};
+
+// A window with the OpenGL flag painted once: whether it uses OpenGL, whether its handler was given
+// a batching context, and its snapshot. Each test paints one: the frame pacing a paint starts holds
+// later paints on the manual clock.
+struct painted_window {
+    bool uses_opengl = false;
+    bool batching = false;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * 40 + size_t(x)]; }
+};
+
+class gl_windows_painting : public gl_windows {
+protected:
+    painted_window paint_one() {
+        // Both renderers, as the program installs them.
+        install_raster_renderer();
+        install_gl_renderer();
+        painted_window out;
+        handler_log& log = new_log();
+        auto owned = std::make_unique<red_painting_handler>(log);
+        red_painting_handler* handler = owned.get();
+        px_window_t* window =
+            px_create_window(std::move(owned), nullptr, 40, 30, "test", background_rgba, px_window_opengl);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return out;
+        out.uses_opengl = window->uses_opengl;
+        px_show_window(window);
+        pump();
+        EXPECT_GE(log.paints, 1);
+        out.batching = handler->batching;
+        int width = 0, height = 0;
+        out.pixels = px_headless_pixels(window, &width, &height);
+        EXPECT_EQ(width, 40);
+        out.pixels.resize(40 * 30);
+        px_destroy_window(window);
+        pump();
+        return out;
+    }
+};
+
+TEST_F(gl_windows_painting, paint_their_handler_through_the_opengl_render_context) {
+    const painted_window w = paint_one();
+    EXPECT_TRUE(w.uses_opengl);
+    EXPECT_TRUE(w.batching) << "the handler was given the batching OpenGL context";
+    EXPECT_EQ(w.at(15, 10), 0xFFFF0000u);
+    EXPECT_EQ(w.at(2, 2), 0xFFFF0000u) << "a bracket left open still reaches the window";
+    EXPECT_EQ(w.at(35, 25), background);
+}
+
+TEST_F(gl_windows_painting, paint_their_handler_through_the_raster_context_when_opengl_fails) {
+    gl_test_overrides().version = "3.3";
+    const painted_window w = paint_one();
+    EXPECT_FALSE(w.uses_opengl);
+    EXPECT_FALSE(w.batching);
+    EXPECT_EQ(w.at(15, 10), 0xFFFF0000u);
+    EXPECT_EQ(w.at(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(w.at(35, 25), background);
 }
 
 } // namespace

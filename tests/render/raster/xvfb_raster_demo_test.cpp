@@ -3,11 +3,17 @@
 #include "platform/support/platform_test_support.h"
 
 #include "platform/font/font_lookup.h"
+#include "platform/gl/gl_window.h"
+#include "platform/window/window_record.h"
+#include "render/gl/gl_renderer_hooks.h"
+#include "render/gl/gl_scene.h"
 #include "render/raster/skia_render_context.h"
+#include "render/support/texture_files.h"
 #include "support/run_command.h"
 #include "support/xvfb.h"
 
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -38,13 +44,19 @@ public:
     }
 };
 
-TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
-    if (!on_path("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
+// The demo window (220 x 100) on an Xvfb server of its own, made with the flags, painted, and cut
+// out of a screenshot; empty with the failure added when something on the way fails.
+std::optional<test_support::image> demo_screenshot(uint32_t flags) {
+    // The surfaceless display keeps the driver loaded past the X11 display's end (see egl_session).
+    std::optional<test_support::gl_test_context> keep_driver;
+    if (flags & px_window_opengl)
+        keep_driver.emplace();
     xvfb_server server;
     const std::optional<std::string> display = server.start("640x480x24");
-    ASSERT_TRUE(display) << "Xvfb did not start";
+    if (!display) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return std::nullopt;
+    }
     const std::string saved_platform = std::getenv("CORVANE_PLATFORM") ? std::getenv("CORVANE_PLATFORM") : "";
     setenv("DISPLAY", display->c_str(), 1);
     unsetenv("CORVANE_PLATFORM");
@@ -61,25 +73,40 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
                 setenv("CORVANE_PLATFORM", platform.c_str(), 1);
         }
     } guard{saved_platform};
-    ASSERT_TRUE(px_init("Corvane", "com.corvane"));
-    ASSERT_STREQ(px_backend_name(), "x11");
+    if (!px_init("Corvane", "com.corvane") || std::string(px_backend_name()) != "x11") {
+        ADD_FAILURE() << "no X11 platform";
+        return std::nullopt;
+    }
     install_raster_renderer();
+    if (flags & px_window_opengl) {
+        install_gl_renderer();
+        reset_gl_failure();
+    }
 
     // Background rgba8 bytes C0 E0 F0: the screenshot finds the window by it.
     px_window_t* window = px_create_window(std::make_unique<demo_handler>(log), nullptr, 220, 100, "demo",
-                                           rgba8{0xFFF0E0C0u}, 0);
-    ASSERT_NE(window, nullptr);
+                                           rgba8{0xFFF0E0C0u}, flags);
+    if (!window || bool(window->uses_opengl) != bool(flags & px_window_opengl)) {
+        ADD_FAILURE() << "the window was not made as asked";
+        return std::nullopt;
+    }
     px_show_window(window);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (log.paints == 0 && std::chrono::steady_clock::now() < deadline)
         px_pump_message_loop(50);
-    ASSERT_GT(log.paints, 0);
+    if (log.paints == 0) {
+        ADD_FAILURE() << "the window was not painted";
+        return std::nullopt;
+    }
     px_pump_message_loop(0);
 
     std::string screenshot_error;
     const std::optional<test_support::window_dump> dump =
         test_support::take_screenshot(*display, &screenshot_error);
-    ASSERT_TRUE(dump) << screenshot_error;
+    if (!dump) {
+        ADD_FAILURE() << screenshot_error;
+        return std::nullopt;
+    }
     const test_support::window_dump& shot = *dump;
     int x0 = -1, y0 = -1;
     for (std::uint32_t y = 0; y < shot.height() && x0 < 0; ++y)
@@ -88,8 +115,24 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
                 x0 = int(x), y0 = int(y);
                 break;
             }
-    ASSERT_GE(x0, 0) << "the window's background is nowhere on the screen";
-    const auto at = [&](int x, int y) { return shot.rgb(x0 + x, y0 + y); };
+    if (x0 < 0 || x0 + 220 > int(shot.width()) || y0 + 100 > int(shot.height())) {
+        ADD_FAILURE() << "the window's background is nowhere on the screen";
+        return std::nullopt;
+    }
+    test_support::image out{220, 100, std::vector<std::uint32_t>(220 * 100)};
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 220; ++x)
+            out.pixels[std::size_t(y) * 220 + x] = 0xFF000000u | shot.rgb(x0 + x, y0 + y);
+    return out;
+}
+
+TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
+    const std::optional<test_support::image> shot = demo_screenshot(0);
+    ASSERT_TRUE(shot);
+    const auto at = [&](int x, int y) { return shot->at(x, y) & 0xFFFFFFu; };
     // The gradient: red at its top, blue at its bottom.
     EXPECT_GT(at(60, 10) >> 16, 0xE0u);
     EXPECT_LT(at(60, 10) & 0xFF, 0x20u);
@@ -106,6 +149,25 @@ TEST(xvfb_raster_demo, text_border_and_gradient_reach_the_screen) {
             dark += at(x, y) < 0x404040u;
     EXPECT_GT(dark, 30);
     EXPECT_EQ(at(215, 90), 0xC0E0F0u);
+}
+
+// The same window asking for OpenGL paints through it and looks the same, within the tolerance the
+// renderers are compared with.
+TEST(xvfb_raster_demo, the_opengl_window_looks_as_the_raster_one) {
+    if (!on_path("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(on_path("xwd")) << "xwd (x11-apps) is needed for the screenshot";
+    const std::optional<test_support::image> raster = demo_screenshot(0);
+    const std::optional<test_support::image> on_gl = demo_screenshot(px_window_opengl);
+    ASSERT_TRUE(raster && on_gl);
+    if (const char* folder = std::getenv("CORVANE_SCREENSHOT_DIR")) {
+        for (const auto& [name, shot] :
+             {std::pair{"/xvfb_demo_raster.png", &*raster}, {"/xvfb_demo_gl.png", &*on_gl}})
+            std::ofstream(std::string(folder) + name, std::ios::binary) << test_support::png_of(
+                220, 100, [&](unsigned x, unsigned y) { return shot->at(int(x), int(y)); });
+    }
+    const test_support::image_difference d = test_support::compare_images(*on_gl, *raster);
+    EXPECT_TRUE(d.within({})) << d.describe();
 }
 
 } // namespace

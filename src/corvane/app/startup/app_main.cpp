@@ -19,6 +19,7 @@
 #include "platform/px_input.h"
 #include "platform/px_ipc.h"
 #include "platform/px_platform.h"
+#include "render/gl/gl_renderer_hooks.h"
 #include "render/raster/skia_render_context.h"
 #include "ui/resources/cache/startup_cache.h"
 
@@ -117,6 +118,8 @@ startup_outcome start_client(int argc, char** argv, command_line& line) {
         return {true, 1};
     }
     install_raster_renderer();
+    // Windows asking for OpenGL paint through it; a failed OpenGL set-up leaves them raster.
+    install_gl_renderer();
     px_set_application_event_handler(&application);
     if (!px_load_program_icon(path_join(folders.shipped_packages_directory, "Default/Icons/corvane-48.png")))
         log_stream() << "The program icon could not be read";

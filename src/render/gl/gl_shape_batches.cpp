@@ -1,0 +1,234 @@
+// The rect and line batches: instance records of fills, textured rectangles, straight lines and
+// cubic curves, drawn 1024 to an instanced draw.
+#include <cmath>
+#include <cstring>
+
+#include "platform/gl/gl_api.h"
+#include "render/gl/gl_batches.h"
+#include "render/gl/gl_programs.h"
+#include "render/gl/gl_render_data.h"
+
+namespace {
+
+void premultiplied(rgba8 color, float out[4]) {
+    const float a = static_cast<float>(color.alpha()) / 255;
+    out[0] = static_cast<float>(color.red()) / 255 * a;
+    out[1] = static_cast<float>(color.green()) / 255 * a;
+    out[2] = static_cast<float>(color.blue()) / 255 * a;
+    out[3] = a;
+}
+
+gl_program& use_program(gl_render_data& data, gl_program_slot slot) {
+    gl_program& program = all_programs(*data.loader())[static_cast<size_t>(slot)];
+    gl::glUseProgram(program.id);
+    return program;
+}
+
+float round_away(double v) {
+    return static_cast<float>(std::round(v));
+}
+
+} // namespace
+
+gl_rect_batch::~gl_rect_batch() {
+    if (solid_count_)
+        draw_solid();
+    for (textured_chunk& chunk : chunks_)
+        if (chunk.count)
+            draw(chunk);
+}
+
+void gl_rect_batch::add(const rect& r, const rect_style& style, double texture_scale) {
+    float tint[4];
+    premultiplied(style.color, tint);
+    const float placed[4] = {static_cast<float>(r.x0), static_cast<float>(r.y0),
+                             static_cast<float>(r.x1 - r.x0), static_cast<float>(r.y1 - r.y0)};
+    if (style.texture == 0) {
+        if (solid_count_ == gl_max_rect_instances)
+            draw_solid();
+        solid_.insert(solid_.end(), tint, tint + 4);
+        solid_.insert(solid_.end(), placed, placed + 4);
+        ++solid_count_;
+        return;
+    }
+    int variant = texture_scale > 2.01 ? 2 : texture_scale > 1.01 ? 1 : 0;
+    const gl_texture& texture = data_.texture_for(static_cast<uint32_t>(style.texture), variant);
+    if (!texture.name)
+        return;
+    const double k = variant + 1;
+    const int32_t repeat = style.repeat ? 1 : 0;
+    textured_chunk* chunk = nullptr;
+    for (textured_chunk& c : chunks_)
+        if (c.texture_id == style.texture && c.repeat == repeat)
+            chunk = &c;
+    if (chunk && chunk->count == gl_max_rect_instances)
+        draw(*chunk);
+    if (!chunk) {
+        chunk = &chunks_.emplace_back();
+        chunk->texture_id = style.texture;
+        chunk->repeat = repeat;
+    }
+    // The GL name and size follow the texture: a reload between calls uploads a new image.
+    chunk->name = texture.name;
+    chunk->width = texture.width;
+    chunk->height = texture.height;
+    const float source[4] = {static_cast<float>(style.source_min.x * k),
+                             static_cast<float>(texture.height - style.source_max.y * k),
+                             static_cast<float>((style.source_max.x - style.source_min.x) * k),
+                             static_cast<float>((style.source_max.y - style.source_min.y) * k)};
+    chunk->instances.insert(chunk->instances.end(), tint, tint + 4);
+    chunk->instances.insert(chunk->instances.end(), placed, placed + 4);
+    chunk->instances.insert(chunk->instances.end(), source, source + 4);
+    ++chunk->count;
+}
+
+void gl_rect_batch::draw_solid() {
+    gl_program& program = use_program(data_, gl_program_slot::filled_rect);
+    gl::glActiveTexture(GL_TEXTURE0);
+    data_.upload_rect_instances(solid_.data(), solid_.size() * sizeof(float));
+    program.set_int("instances", 0);
+    data_.draw_quads_instanced(static_cast<int>(solid_count_));
+    solid_count_ = 0;
+    solid_.clear();
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+}
+
+void gl_rect_batch::draw(textured_chunk& chunk) {
+    gl_program& program = use_program(data_, chunk.repeat ? gl_program_slot::filled_rect_textured_repeated
+                                                          : gl_program_slot::filled_rect_textured);
+    gl::glActiveTexture(GL_TEXTURE0);
+    data_.upload_rect_instances(chunk.instances.data(), chunk.instances.size() * sizeof(float));
+    program.set_int("instances", 0);
+    gl::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, chunk.name);
+    program.set_int("tex", 1);
+    program.set_vec2("texture_size", static_cast<float>(chunk.width), static_cast<float>(chunk.height));
+    data_.draw_quads_instanced(static_cast<int>(chunk.count));
+    chunk.count = 0;
+    chunk.instances.clear();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+}
+
+gl_line_batch::~gl_line_batch() {
+    for (int kind = 0; kind < buffer_count; ++kind)
+        if (buffers_[kind].count)
+            draw(kind);
+}
+
+float* gl_line_batch::next_instance(int kind) {
+    buffer& b = buffers_[kind];
+    const size_t floats = static_cast<size_t>(floats_per_instance[kind]);
+    if (b.count == gl_max_line_instances)
+        draw(kind);
+    ++b.count;
+    b.instances.resize(b.instances.size() + floats, 0.0f);
+    return b.instances.data() + b.instances.size() - floats;
+}
+
+void gl_line_batch::add_line(vec2 p0, vec2 p1, const line_style& style) {
+    const int kind = static_cast<int>(style.kind);
+    if (kind < 0 || kind > 2)
+        return;
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    // A line of no length has no direction: nothing to draw.
+    if (length == 0)
+        return;
+    const double ux = dx / length, uy = dy / length;
+    const double width = style.width * scale_;
+    float tint[4];
+    premultiplied(style.color, tint);
+    float* out = next_instance(kind);
+    const float values[12] = {tint[0],
+                              tint[1],
+                              tint[2],
+                              tint[3],
+                              static_cast<float>(ux * length),
+                              static_cast<float>(uy * length),
+                              static_cast<float>(-uy * width),
+                              static_cast<float>(ux * width),
+                              static_cast<float>(p0.x + std::round(uy * width / 2)),
+                              static_cast<float>(p0.y + std::round(-ux * width / 2)),
+                              kind == 2 ? static_cast<float>(width) : 0.0f,
+                              kind == 2 ? static_cast<float>(length) : 0.0f};
+    std::memcpy(out, values, sizeof values);
+    if (kind == 1) {
+        const float stipple[4] = {static_cast<float>(length), static_cast<float>(p0.y),
+                                  static_cast<float>((style.stipple_on + style.stipple_off) * width),
+                                  static_cast<float>(style.stipple_on * width)};
+        std::memcpy(out + 12, stipple, sizeof stipple);
+    }
+}
+
+void gl_line_batch::add_bezier(vec2 p0, vec2 p1, vec2 p2, vec2 p3, const line_style& style) {
+    const bool stippled = style.kind == line_kind::stippled;
+    const int kind = 3 + (stippled ? 2 : 0) + (style.antialias ? 0 : 1);
+    const float width = round_away(scale_ * style.width);
+    float tint[4];
+    premultiplied(style.color, tint);
+    float* out = next_instance(kind);
+    const float values[16] = {tint[0],
+                              tint[1],
+                              tint[2],
+                              tint[3],
+                              static_cast<float>(p0.x),
+                              static_cast<float>(p0.y),
+                              static_cast<float>(p1.x),
+                              static_cast<float>(p1.y),
+                              static_cast<float>(p2.x),
+                              static_cast<float>(p2.y),
+                              static_cast<float>(p3.x),
+                              static_cast<float>(p3.y),
+                              width,
+                              0,
+                              0,
+                              0};
+    std::memcpy(out, values, sizeof values);
+    if (!stippled)
+        return;
+    double length = 0;
+    vec2 previous = p0;
+    float t = 0;
+    for (int step = 1; step <= 6; ++step) {
+        t += 1.0f / 6;
+        const double s = std::min(1.0f, t), r = 1 - s;
+        const vec2 q{r * r * r * p0.x + 3 * r * r * s * p1.x + 3 * r * s * s * p2.x + s * s * s * p3.x,
+                     r * r * r * p0.y + 3 * r * r * s * p1.y + 3 * r * s * s * p2.y + s * s * s * p3.y};
+        length += std::hypot(q.x - previous.x, q.y - previous.y);
+        previous = q;
+    }
+    const float stipple[4] = {static_cast<float>(length), static_cast<float>(scale_ * p0.y),
+                              (style.stipple_on + style.stipple_off) * width, style.stipple_on * width};
+    std::memcpy(out + 16, stipple, sizeof stipple);
+}
+
+void gl_line_batch::draw(int kind) {
+    static constexpr gl_program_slot slots[buffer_count] = {
+        gl_program_slot::line,
+        gl_program_slot::line_stippled,
+        gl_program_slot::line_squiggle,
+        gl_program_slot::bezier_line_antialiased,
+        gl_program_slot::bezier_line,
+        gl_program_slot::bezier_line_antialiased_stippled,
+        gl_program_slot::bezier_line_stippled,
+    };
+    buffer& b = buffers_[kind];
+    gl_program& program = use_program(data_, slots[kind]);
+    gl::glActiveTexture(GL_TEXTURE0);
+    data_.upload_line_instances(b.instances.data(), b.instances.size() * sizeof(float));
+    program.set_int("instances", 0);
+    if (kind == 2)
+        program.set_float("squiggle_width", round_away(scale_));
+    if (kind < 3) {
+        data_.draw_quads_instanced(static_cast<int>(b.count));
+    } else {
+        program.set_uint("segments", static_cast<uint32_t>(std::min(std::trunc(scale_ * 10), 128.0)));
+        data_.draw_bezier_strips(static_cast<int>(std::min(std::trunc(scale_ * 10), 128.0)),
+                                 static_cast<int>(b.count));
+    }
+    b.count = 0;
+    b.instances.clear();
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+}
