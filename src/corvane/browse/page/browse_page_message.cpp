@@ -2,6 +2,7 @@
 #include "corvane/browse/page/browse_page_message.h"
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -122,6 +123,20 @@ std::string_view browse_page_message_kind_name(browse_page_message_kind kind) {
         return {};
     return kind_names[static_cast<size_t>(index)];
 }
+
+browse_page_message::browse_page_message(browse_page_payload p) : payload(std::move(p)) {}
+browse_page_message::browse_page_message(browse_page_message&&) noexcept = default;
+// Destroy, then move in: the variant's own assignment pairs every alternative with every other
+// (a destructor inlined into each of its cases), a function the size of the square of the kinds.
+// The move is noexcept, so the payload is never left destroyed.
+browse_page_message& browse_page_message::operator=(browse_page_message&& other) noexcept {
+    if (this != &other) {
+        std::destroy_at(&payload);
+        std::construct_at(&payload, std::move(other.payload));
+    }
+    return *this;
+}
+browse_page_message::~browse_page_message() = default;
 
 browse_page_message copy_browse_page_message(const browse_page_message& message) {
     return browse_page_message(browse_page_payload(message.payload));

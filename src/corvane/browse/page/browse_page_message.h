@@ -70,15 +70,18 @@ constexpr bool is_browse_page_record<record, std::variant<alternatives...>> =
 struct browse_page_message {
     browse_page_payload payload;
 
+    // In place by type: the variant's converting constructor would weigh every alternative.
     template <class record>
     requires is_browse_page_record<std::remove_cvref_t<record>> browse_page_message(record&& r)
-        : payload(std::forward<record>(r)) {}
-    explicit browse_page_message(browse_page_payload p) : payload(std::move(p)) {}
-    browse_page_message(browse_page_message&&) noexcept = default;
-    browse_page_message& operator=(browse_page_message&&) noexcept = default;
+        : payload(std::in_place_type<std::remove_cvref_t<record>>, std::forward<record>(r)) {}
+    explicit browse_page_message(browse_page_payload p);
+    // Out of line: moving and destroying a variant of this many alternatives is a large function,
+    // compiled once here rather than in every file that passes messages on.
+    browse_page_message(browse_page_message&&) noexcept;
+    browse_page_message& operator=(browse_page_message&&) noexcept;
     browse_page_message(const browse_page_message&) = delete;
     browse_page_message& operator=(const browse_page_message&) = delete;
-    ~browse_page_message() = default;
+    ~browse_page_message();
 
     browse_page_message_kind kind() const { return static_cast<browse_page_message_kind>(payload.index()); }
 };

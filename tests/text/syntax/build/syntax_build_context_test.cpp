@@ -221,8 +221,9 @@ TEST_F(syntax_build_context_test, the_default_form_reads_the_lexer_back_and_lexe
         EXPECT_EQ(build_counters().compiles.load() - compiles, i == 0 ? 1u : 0u);
         rescan_all();
     }
-    EXPECT_EQ(cache_files(), (std::vector<std::string>{"T/t.velvane-syntax.cache", "T/t.velvane-syntax.rcache",
-                                                       "U/u.velvane-syntax.cache"}));
+    EXPECT_EQ(cache_files(),
+              (std::vector<std::string>{"T/t.velvane-syntax.cache", "T/t.velvane-syntax.rcache",
+                                        "U/u.velvane-syntax.cache"}));
     ASSERT_EQ(lexers[0]->contexts.size(), lexers[1]->contexts.size());
     for (size_t i = 0; i < lexers[0]->contexts.size(); ++i)
         EXPECT_EQ(lexers[0]->contexts[i]->rule_count, lexers[1]->contexts[i]->rule_count) << "context " << i;

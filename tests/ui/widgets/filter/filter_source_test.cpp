@@ -98,7 +98,8 @@ TEST_F(filter_source_test, selection_moves_within_the_rows_and_deselecting_shows
     EXPECT_EQ(s->selected_row(), -1);
 }
 
-TEST_F(filter_source_test, the_preferred_row_comes_from_the_shortest_remembered_text_that_extends_the_filter) {
+TEST_F(filter_source_test,
+       the_preferred_row_comes_from_the_shortest_remembered_text_that_extends_the_filter) {
     const SP<filter_source> s = make_source({"x", "z", "y", "w"});
     recent_entry_list recent(8);
     EXPECT_EQ(s->preferred_row(recent), -1);
