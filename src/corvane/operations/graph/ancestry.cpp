@@ -62,9 +62,7 @@ struct paint_entry {
 };
 
 struct older_entry {
-    bool operator()(const paint_entry& a, const paint_entry& b) const {
-        return a.time_key < b.time_key;
-    }
+    bool operator()(const paint_entry& a, const paint_entry& b) const { return a.time_key < b.time_key; }
 };
 
 constexpr uint8_t from_first = 1;
