@@ -288,11 +288,11 @@ void expandable_tree_data_source::removed_from_selection(int32_t begin, int32_t 
 
 // --- table_data_source ---
 
-SP<control> expandable_tree_data_source::create_cell(int32_t row, bool) {
+SP<control> expandable_tree_data_source::create_cell(int32_t row, bool is_new) {
     const int32_t item = item_of_row(row);
     if (item < 0 || item >= tree_->row_count())
         return nullptr;
-    return tree_->create_control(item);
+    return tree_->create_control(item, is_new);
 }
 
 bool expandable_tree_data_source::is_selectable(int32_t row) {

@@ -21,6 +21,8 @@ public:
     const index_set& visible() const { return visible_; }
     const table_selection& selection() const { return selection_; }
     int32_t visible_count() const { return visible_count_; }
+    // Items inserted inside the open change bracket, shown or not when it closes.
+    const index_set& pending() const { return pending_; }
 
     // --- Rows and items ---
 

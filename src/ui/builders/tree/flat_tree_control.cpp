@@ -29,8 +29,8 @@ flat_disclosure_button_control::flat_disclosure_button_control(flat_tree_control
 }
 
 const control_class_info& flat_disclosure_button_control::class_record() {
-    static const control_class_info record =
-        make_class_record("flat_disclosure_button_control", property_table(), &button_control::class_record());
+    static const control_class_info record = make_class_record(
+        "flat_disclosure_button_control", property_table(), &button_control::class_record());
     return record;
 }
 
@@ -170,9 +170,8 @@ void flat_tree_control::collapse_if_expanded(int32_t row, bool animate) {
 SP<table_row> flat_tree_control::create_row(int32_t row, control* cell) {
     SP<flat_tree_row> tree_row(new flat_tree_row(this, cell, row_class().c_str(), source_->row_depth(row)));
     SP<flat_disclosure_button_control> button(new flat_disclosure_button_control(this));
-    button->set_on_click_with_modifiers([this, b = button.get()](uint32_t modifiers, click_source) {
-        disclosure_clicked(*b, modifiers);
-    });
+    button->set_on_click_with_modifiers(
+        [this, b = button.get()](uint32_t modifiers, click_source) { disclosure_clicked(*b, modifiers); });
     button->set_layer(1);
     tree_row->set_disclosure_button(button);
     const bool has_children = source_->row_has_children(row);

@@ -15,8 +15,9 @@ class flat_tree_data_source : public ref_counted {
 public:
     // The source the model reports its changes to; null detaches.
     virtual void set_subscriber(expandable_tree_data_source* source) = 0;
-    // The control that shows the item; none when there is nothing to show.
-    virtual SP<control> create_control(int32_t item) = 0;
+    // The control that shows the item (is_new: for a row that just came in); none when there is
+    // nothing to show.
+    virtual SP<control> create_control(int32_t item, bool is_new) = 0;
     virtual int32_t row_count() = 0;
     virtual bool is_selectable(int32_t item) = 0;
     // The model's own reaction to a click on the item; answers whether it took the event.

@@ -39,7 +39,7 @@ public:
     }
 
     void set_subscriber(expandable_tree_data_source* s) override { subscriber = s; }
-    SP<control> create_control(int32_t) override { return SP<control>(new control); }
+    SP<control> create_control(int32_t, bool) override { return SP<control>(new control); }
     int32_t row_count() override { return size(); }
     bool is_selectable(int32_t) override { return true; }
     bool node_clicked(int32_t, const px_mouse_button_event_t&) override { return click_handled; }
@@ -57,7 +57,9 @@ public:
         return -1;
     }
     bool has_children(int32_t item) override { return descendant_count(item) > 0; }
-    void expanded_changed(int32_t item, bool expanded) override { expansion_notices.emplace_back(item, expanded); }
+    void expanded_changed(int32_t item, bool expanded) override {
+        expansion_notices.emplace_back(item, expanded);
+    }
 };
 
 // Keeps rows as the ids of their items and their selected flags, from the notifications alone.
@@ -80,7 +82,8 @@ public:
     void rows_inserted(int32_t index, int32_t count, bool animate) override {
         inserts_animated.push_back(animate);
         for (int32_t i = 0; i < count; ++i)
-            rows.insert(rows.begin() + index + i, row{model_.nodes.at(size_t(source_.item_of_row(index + i))).id, false});
+            rows.insert(rows.begin() + index + i,
+                        row{model_.nodes.at(size_t(source_.item_of_row(index + i))).id, false});
     }
     void rows_removed(int32_t index, int32_t count, bool) override {
         rows.erase(rows.begin() + index, rows.begin() + index + count);

@@ -155,11 +155,13 @@ public:
             const int32_t b = model->nodes[size_t(last)].id;
             source->select_items(index_set({{first, last + 1}}));
             for (int32_t k = first; k <= last; ++k)
-                for (int32_t p = oracle->parent_id(model->nodes[size_t(k)].id); p >= 0; p = oracle->parent_id(p))
+                for (int32_t p = oracle->parent_id(model->nodes[size_t(k)].id); p >= 0;
+                     p = oracle->parent_id(p))
                     oracle->expanded.insert(p);
             const int32_t before = oracle->current;
             oracle->select_rows(oracle->row_of(a), oracle->row_of(b));
-            oracle->current = oracle->selected.count(before) ? before : oracle->visible()[size_t(oracle->row_of(a))];
+            oracle->current =
+                oracle->selected.count(before) ? before : oracle->visible()[size_t(oracle->row_of(a))];
             break;
         }
         case 7:
@@ -326,20 +328,23 @@ TEST(expandable_tree_source_test, edge_cases) {
              s.collapse(0, false);
              s.expand(0, false);
          },
-         {0, 1, 2, 3, 4}, -1},
+         {0, 1, 2, 3, 4},
+         -1},
         {"items under a collapsed parent stay hidden",
          [](expandable_tree_data_source& s, depth_tree_model& m) {
              m.nodes.insert(m.nodes.begin() + 5, {9, 1});
              s.items_inserted(5, 1, false);
          },
-         {0, 4}, -1},
+         {0, 4},
+         -1},
         {"items under an expanded parent become rows",
          [](expandable_tree_data_source& s, depth_tree_model& m) {
              s.expand(1, false);
              m.nodes.insert(m.nodes.begin() + 5, {9, 1});
              s.items_inserted(5, 1, false);
          },
-         {0, 4, 5}, -1},
+         {0, 4, 5},
+         -1},
         {"expand_selected on a leaf does nothing",
          [](expandable_tree_data_source& s, depth_tree_model&) {
              s.move_selection(1, false, false); // selects row 0 first
@@ -347,7 +352,8 @@ TEST(expandable_tree_source_test, edge_cases) {
              s.select_last();
              s.move_right(false);
          },
-         {0, 4}, 1},
+         {0, 4},
+         1},
         {"left on a collapsed child selects its parent",
          [](expandable_tree_data_source& s, depth_tree_model&) {
              s.expand(0, false);
@@ -355,16 +361,19 @@ TEST(expandable_tree_source_test, edge_cases) {
              s.move_selection(1, false, false);
              s.move_left(false);
          },
-         {0, 1, 3, 4}, 0},
+         {0, 1, 3, 4},
+         0},
         {"left on a collapsed top-level row keeps it",
          [](expandable_tree_data_source& s, depth_tree_model&) {
              s.select_last();
              s.move_left(false);
          },
-         {0, 4}, 1},
+         {0, 4},
+         1},
         {"first movement without a current row selects row 0",
          [](expandable_tree_data_source& s, depth_tree_model&) { s.move_selection(1, false, false); },
-         {0, 4}, 0},
+         {0, 4},
+         0},
         {"rows out of range are ignored",
          [](expandable_tree_data_source& s, depth_tree_model&) {
              s.expand(-1, false);
@@ -372,7 +381,8 @@ TEST(expandable_tree_source_test, edge_cases) {
              s.expand_recursive(7);
              s.collapse_recursive(-3);
          },
-         {0, 4}, -1},
+         {0, 4},
+         -1},
     };
     for (const edge_case& c : cases) {
         SCOPED_TRACE(c.name);

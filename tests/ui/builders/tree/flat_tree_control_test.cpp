@@ -17,7 +17,7 @@ namespace {
 // Every item shows a 50 x 16 control.
 class sized_tree_model : public depth_tree_model {
 public:
-    SP<control> create_control(int32_t) override {
+    SP<control> create_control(int32_t, bool) override {
         SP<control> c(new control);
         c->set_bounds({0, 0, 50, 16});
         return c;
