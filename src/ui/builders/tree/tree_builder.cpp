@@ -92,7 +92,8 @@ void builder_tree_handler::selection_changed() {
 }
 
 bool builder_tree_handler::row_mouse_event(int32_t node, const px_mouse_button_event_t& event) {
-    if ((menu.menu_name || menu.add_menu_items) && event.button == px_button_right && event.click_count == 0) {
+    if ((menu.menu_name || menu.add_menu_items) && event.button == px_button_right &&
+        event.click_count == 0) {
         value at = value::make_object();
         set_event_position_args(at, event.position.x, event.position.y);
         value args = value::make_object();
@@ -131,7 +132,8 @@ bool handler_owning_tree_control::is_focusable() {
 
 void handler_owning_tree_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
     flat_tree_control::create_commands(list);
-    list.push_back(std::make_unique<context_menu_command>([this](const value& args) { open_context_menu(args); }));
+    list.push_back(
+        std::make_unique<context_menu_command>([this](const value& args) { open_context_menu(args); }));
 }
 
 void handler_owning_tree_control::open_context_menu(const value& args) {
@@ -213,7 +215,9 @@ void tree_builder::update(control& existing) {
         expandable_tree_data_source& rows = tree.tree_source();
         rows.begin_update();
         row_change_hooks hooks;
-        hooks.removed = [&rows](int32_t index, int32_t n, bool animate) { rows.items_removed(index, n, animate); };
+        hooks.removed = [&rows](int32_t index, int32_t n, bool animate) {
+            rows.items_removed(index, n, animate);
+        };
         hooks.inserted = [&rows](int32_t index, int32_t n, bool animate) {
             rows.items_inserted(index, n, animate);
         };
@@ -226,12 +230,14 @@ void tree_builder::update(control& existing) {
     }
     if (initially_expanded)
         expand_initial(tree, inserted);
-    const int32_t end = std::min(tree.tree_source().visible_count(), tree.first_slot_row() + tree.slot_count());
+    const int32_t end =
+        std::min(tree.tree_source().visible_count(), tree.first_slot_row() + tree.slot_count());
     for (int32_t row = tree.first_slot_row(); row < end; ++row) {
         table_row* r = tree.row_control(row);
         if (!r)
             continue;
-        std::unique_ptr<control_builder> b = row_function(uint64_t(tree.tree_source().item_of_row(row)), false);
+        std::unique_ptr<control_builder> b =
+            row_function(uint64_t(tree.tree_source().item_of_row(row)), false);
         SP<control> cell = create_or_update_child(b.get(), r->cell());
         r->set_cell(cell.get());
     }

@@ -59,7 +59,8 @@ protected:
     std::unique_ptr<tree_builder> builder(row_change_list changes = {}) {
         auto b = std::make_unique<tree_builder>(
             nodes.depths.size(), [this](uint64_t, bool) { return std::make_unique<alpha_builder>(counts); },
-            [this](int32_t n) { return nodes.depths.at(size_t(n)); }, [this](int32_t n) { return nodes.parent(n); },
+            [this](int32_t n) { return nodes.depths.at(size_t(n)); },
+            [this](int32_t n) { return nodes.parent(n); },
             [this](int32_t n) { return nodes.descendants(n) > 0; },
             [this](int32_t n) { return nodes.descendants(n); }, std::move(changes));
         b->on_selection_changed = [this](int32_t cursor, const index_set& s) {
