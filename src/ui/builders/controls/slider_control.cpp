@@ -47,11 +47,13 @@ public:
 
     drag_answer pointer_event(const px_event_t& event) override {
         if (event.kind == px_event_mouse_button)
-            return event.button.button == px_button_left && event.button.click_count == 0 ? drag_answer::finished
-                                                                                           : drag_answer::handled;
+            return event.button.button == px_button_left && event.button.click_count == 0
+                       ? drag_answer::finished
+                       : drag_answer::handled;
         if (event.kind != px_event_mouse_move)
             return drag_answer::not_taken;
-        if (const std::optional<double> v = slider_->value_at_pointer(event.move.position, grab_offset_, puck_))
+        if (const std::optional<double> v =
+                slider_->value_at_pointer(event.move.position, grab_offset_, puck_))
             slider_->set_slider_value(*v);
         return drag_answer::handled;
     }
@@ -160,7 +162,8 @@ bool slider_control::hits_puck(vec2 point) const {
            point.y < std::floor(r.y1);
 }
 
-std::optional<double> slider_control::value_at_pointer(vec2 pointer, vec2 grab_offset, const rect& puck) const {
+std::optional<double> slider_control::value_at_pointer(vec2 pointer, vec2 grab_offset,
+                                                       const rect& puck) const {
     const double room = width() - (puck.x1 - puck.x0);
     // A slider no wider than its puck (before layout, or squeezed) would divide by nothing.
     if (!(room > 0))
@@ -172,7 +175,8 @@ std::optional<double> slider_control::value_at_pointer(vec2 pointer, vec2 grab_o
 }
 
 bool slider_control::handle_event(const px_event_t& event) {
-    if (event.kind != px_event_mouse_button || event.button.button != px_button_left || event.button.click_count == 0)
+    if (event.kind != px_event_mouse_button || event.button.button != px_button_left ||
+        event.button.click_count == 0)
         return control::handle_event(event);
     const vec2 origin{bounds_in_window().x0, bounds_in_window().y0};
     const vec2 pointer = event.button.position;
