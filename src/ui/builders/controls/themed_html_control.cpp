@@ -66,8 +66,8 @@ themed_html_control::themed_html_control() {
 }
 
 const control_class_info& themed_html_control::class_record() {
-    static const control_class_info record =
-        make_class_record("themed_html_control", make_themed_html_properties(), &html_control::class_record());
+    static const control_class_info record = make_class_record(
+        "themed_html_control", make_themed_html_properties(), &html_control::class_record());
     return record;
 }
 

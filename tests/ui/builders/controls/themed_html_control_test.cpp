@@ -28,8 +28,9 @@ TEST_F(themed_html_control_test, prelude_writes_colours_margin_and_font) {
                               "body { margin: 0px 0px 0px 0px; font-size: 11px; font-family: \"system\"; }");
     set(*c, "background_color", to_property_value(rgba8{0x80332211}));
     set(*c, "content_margin", to_property_value(rect{1, 2, 3, 100}));
-    EXPECT_EQ(c->style().css, "html { --bg: #11223380; --hl: #000000; --fg: #000000; --link-fg: #0000ff; } "
-                              "body { margin: 2px 3px 1e+02px 1px; font-size: 11px; font-family: \"system\"; }");
+    EXPECT_EQ(c->style().css,
+              "html { --bg: #11223380; --hl: #000000; --fg: #000000; --link-fg: #0000ff; } "
+              "body { margin: 2px 3px 1e+02px 1px; font-size: 11px; font-family: \"system\"; }");
 }
 
 TEST_F(themed_html_control_test, numbers_have_two_significant_digits) {
@@ -38,7 +39,8 @@ TEST_F(themed_html_control_test, numbers_have_two_significant_digits) {
         const char* written;
     };
     // The stream rounds an exact half to even, so 12.5 is written as 12.
-    const number_case cases[] = {{8, "8px"}, {9.5, "9.5px"}, {13.3, "13px"}, {12.5, "12px"}, {100, "1e+02px"}};
+    const number_case cases[] = {
+        {8, "8px"}, {9.5, "9.5px"}, {13.3, "13px"}, {12.5, "12px"}, {100, "1e+02px"}};
     for (const number_case& n : cases) {
         SCOPED_TRACE(n.margin);
         SP<themed_html_control> c(new themed_html_control);

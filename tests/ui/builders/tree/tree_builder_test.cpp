@@ -185,9 +185,9 @@ TEST_F(tree_builder_test, inserted_nodes_start_expanded_when_asked) {
 }
 
 // The stand-in popup records where the menu opened.
-std::vector<vec2> popup_positions;
-uint32_t recording_popup(px_window_t*, vec2 position, native_menu&, const menu_entry_table&) {
-    popup_positions.push_back(position);
+std::vector<vec2> tree_popup_positions;
+uint32_t recording_tree_popup(px_window_t*, vec2 position, native_menu&, const menu_entry_table&) {
+    tree_popup_positions.push_back(position);
     return 0;
 }
 
@@ -195,8 +195,8 @@ class tree_menu_test : public headless_platform {
 protected:
     void SetUp() override {
         headless_platform::SetUp();
-        px_set_menu_popup_hook(recording_popup);
-        popup_positions.clear();
+        px_set_menu_popup_hook(recording_tree_popup);
+        tree_popup_positions.clear();
     }
     void TearDown() override {
         px_set_menu_popup_hook(nullptr);
@@ -239,10 +239,10 @@ TEST_F(tree_menu_test, right_release_opens_the_menu_for_the_node_and_not_below_t
     release.position = {5, h * 1.5};
     EXPECT_TRUE(handler->row_mouse_event(2, release));
     EXPECT_EQ(menu_nodes, std::vector<int32_t>{2}) << "row 1 shows node 2";
-    EXPECT_EQ(popup_positions.size(), 1u);
+    EXPECT_EQ(tree_popup_positions.size(), 1u);
     release.position = {5, 5 * h};
     handler->row_mouse_event(2, release);
-    EXPECT_EQ(popup_positions.size(), 1u) << "nothing below the last row";
+    EXPECT_EQ(tree_popup_positions.size(), 1u) << "nothing below the last row";
     EXPECT_EQ(menu_nodes.size(), 1u);
     window.set_root_control(nullptr);
     made = nullptr;
