@@ -2,7 +2,8 @@
 #include "ui/builders/info/info_area_builder.h"
 
 SP<control> info_area_builder::create() {
-    SP<info_area_control> c(new info_area_control(factory, scheduler, output_class, output_text, on_output_closed));
+    SP<info_area_control> c(
+        new info_area_control(factory, scheduler, output_class, output_text, on_output_closed));
     update(*c);
     return c;
 }

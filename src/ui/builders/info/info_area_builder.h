@@ -11,7 +11,8 @@
 
 class info_area_builder : public basic_control_builder {
 public:
-    info_area_builder(window_factory* factory, timer_scheduler* scheduler, std::unique_ptr<control_builder> status,
+    info_area_builder(window_factory* factory, timer_scheduler* scheduler,
+                      std::unique_ptr<control_builder> status,
                       std::unique_ptr<control_builder> progress = nullptr,
                       std::unique_ptr<control_builder> output_button = nullptr,
                       std::unique_ptr<control_builder> diverged_button = nullptr)

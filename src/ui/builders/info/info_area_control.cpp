@@ -52,9 +52,10 @@ bool clickable_hint_control::handle_event(const px_event_t& event) {
 }
 
 info_area_control::info_area_control(window_factory* factory, timer_scheduler* scheduler,
-                                     std::function<const char*()> hint_class, std::function<std::string()> hint_text,
-                                     std::function<void()> hint_click)
-    : hint_class_(std::move(hint_class)), hint_text_(std::move(hint_text)), hint_click_(std::move(hint_click)) {
+                                     std::function<const char*()> hint_class,
+                                     std::function<std::string()> hint_text, std::function<void()> hint_click)
+    : hint_class_(std::move(hint_class)), hint_text_(std::move(hint_text)),
+      hint_click_(std::move(hint_click)) {
     if (!hint_text_)
         return;
     hints_ = new hint_controller(
@@ -155,7 +156,8 @@ measure_result info_area_control::measure(vec2 available) {
     vec2 content;
     if (content_)
         content = content_->measure({available.x - margins.x, available.y - margins.y}).preferred;
-    const vec2 size{std::max(min_size_.x, content.x) + margins.x, std::max(min_size_.y, content.y) + margins.y};
+    const vec2 size{std::max(min_size_.x, content.x) + margins.x,
+                    std::max(min_size_.y, content.y) + margins.y};
     measure_result r;
     r.minimum = size;
     r.preferred = size;

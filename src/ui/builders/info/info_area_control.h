@@ -27,8 +27,9 @@ protected:
 class info_area_control : public themed_control {
 public:
     // Without a hint text function the area never shows a hint.
-    info_area_control(window_factory* factory, timer_scheduler* scheduler, std::function<const char*()> hint_class,
-                      std::function<std::string()> hint_text, std::function<void()> hint_click);
+    info_area_control(window_factory* factory, timer_scheduler* scheduler,
+                      std::function<const char*()> hint_class, std::function<std::string()> hint_text,
+                      std::function<void()> hint_click);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;

@@ -80,7 +80,8 @@ TEST(info_area_test, a_press_without_action_is_handled_and_does_nothing) {
 TEST(info_area_test, builder_fills_the_slots_in_order_and_replaces_them) {
     build_counts counts;
     info_area_builder b(nullptr, nullptr, std::make_unique<alpha_builder>(counts, "status"),
-                        std::make_unique<alpha_builder>(counts, "bar"), std::make_unique<beta_builder>(counts, "out"),
+                        std::make_unique<alpha_builder>(counts, "bar"),
+                        std::make_unique<beta_builder>(counts, "out"),
                         std::make_unique<beta_builder>(counts, "diverged"));
     int presses = 0;
     b.on_pressed = [&] { ++presses; };
@@ -123,8 +124,9 @@ protected:
         window_test::TearDown();
     }
     void open_area(std::function<std::string()> text) {
-        area = new info_area_control(factory.get(), &timers.timers, [] { return "output_popup"; }, std::move(text),
-                                     [this] { ++closed; });
+        area = new info_area_control(
+            factory.get(), &timers.timers, [] { return "output_popup"; }, std::move(text),
+            [this] { ++closed; });
         root->add_child(area.get());
         area->set_bounds({50, 10, 250, 40});
         w = open(root.get(), 400, 300);
