@@ -99,7 +99,8 @@ private:
 
 class label_with_button_container_builder : public control_builder {
 public:
-    label_with_button_container_builder(std::unique_ptr<control_builder> label, std::unique_ptr<control_builder> button)
+    label_with_button_container_builder(std::unique_ptr<control_builder> label,
+                                        std::unique_ptr<control_builder> button)
         : label(std::move(label)), button(std::move(button)) {}
 
     std::unique_ptr<control_builder> label;

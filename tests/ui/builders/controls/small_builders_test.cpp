@@ -43,7 +43,8 @@ TEST_F(small_builders_test, icon_label_places_the_label_after_a_shown_icon) {
     };
     for (const icon_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.with_icon << c.show_icon);
-        icon_label_builder b(c.with_icon ? sized_child({16, 20}) : nullptr, sized_child({50, 12}), c.show_icon);
+        icon_label_builder b(c.with_icon ? sized_child({16, 20}) : nullptr, sized_child({50, 12}),
+                             c.show_icon);
         SP<control> made = b.create();
         auto& pair = static_cast<icon_label_control&>(*made);
         EXPECT_EQ(pair.measure({500, 500}).preferred, c.size);
