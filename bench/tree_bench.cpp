@@ -81,6 +81,21 @@ void map_screen_per_frame(benchmark::State& state) {
 }
 BENCHMARK(map_screen_per_frame)->Arg(0)->Arg(9)->Arg(90)->Arg(900)->Unit(benchmark::kMicrosecond);
 
+// The last screen of rows: every lookup walks all the visible ranges.
+void map_last_screen(benchmark::State& state) {
+    SP<file_tree_model> model(new file_tree_model);
+    SP<expandable_tree_data_source> source = open_tree(*model, int32_t(state.range(0)));
+    const int32_t first = source->visible_count() - screen_rows;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int32_t r = first; r < first + screen_rows; ++r)
+            sum += source->item_of_row(r);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["visible_ranges"] = double(source->visible().ranges().size());
+}
+BENCHMARK(map_last_screen)->Arg(0)->Arg(9)->Arg(90)->Arg(900)->Unit(benchmark::kMicrosecond);
+
 void expand_and_collapse_big_folder(benchmark::State& state) {
     SP<file_tree_model> model(new file_tree_model);
     SP<expandable_tree_data_source> source = open_tree(*model, 0);

@@ -84,6 +84,8 @@ public:
     void disclosure_clicked(flat_disclosure_button_control& button, uint32_t modifiers);
 
     int32_t source_index(int32_t row) override { return source_->item_of_row(row); }
+    // Left and Right collapse, expand and go to the parent.
+    bool can_move_sideways(bool) override { return true; }
     SP<table_row> create_row(int32_t row, control* cell) override;
     // Once the outermost batch closes, rows whose item gained or lost children gain or lose their
     // button without being made again.
