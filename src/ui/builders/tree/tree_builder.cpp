@@ -191,7 +191,6 @@ SP<control> tree_builder::create() {
     copy_into_source(*source);
     SP<handler_owning_tree_control> tree(
         new handler_owning_tree_control(source, theme_class, row_class ? row_class : ""));
-    source->tree = tree.get();
     update_basic(*tree);
     tree->owned_handler = std::make_unique<builder_tree_handler>(*tree);
     tree->set_handler(tree->owned_handler.get());

@@ -38,8 +38,6 @@ public:
     bool clear_selection_on_click = false;
     bool toggle_on_click = false;
     expandable_tree_data_source* subscriber = nullptr;
-    // The control, for toggling with the tree animation setting.
-    flat_tree_control* tree = nullptr;
 
     void set_subscriber(expandable_tree_data_source* s) override { subscriber = s; }
     SP<control> create_control(int32_t node, bool is_new) override;

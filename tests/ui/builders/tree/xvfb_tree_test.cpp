@@ -82,8 +82,9 @@ public:
         auto& tree_row = static_cast<flat_tree_row&>(*r);
         const bool shown = tree_row.disclosure_button()->parent() == &tree_row;
         SP<sized_disclosure_button> button(new sized_disclosure_button(this));
-        button->set_on_click_with_modifiers(
-            [this, b = button.get()](uint32_t modifiers, click_source) { disclosure_clicked(*b, modifiers); });
+        button->set_on_click_with_modifiers([this, b = button.get()](uint32_t modifiers, click_source) {
+            disclosure_clicked(*b, modifiers);
+        });
         button->set_layer(1);
         tree_row.set_disclosure_button(button);
         if (shown)
@@ -236,7 +237,8 @@ TEST(xvfb_tree, clicks_and_arrow_keys_expand_move_and_collapse_as_the_headless_r
 
         for (int i = 0; i < 4; ++i)
             key(peer, XK_Down);
-        ASSERT_TRUE(pump_until([&] { return source.selection().anchor() == 3; })) << source.selection().anchor();
+        ASSERT_TRUE(pump_until([&] { return source.selection().anchor() == 3; }))
+            << source.selection().anchor();
         key(peer, XK_Right);
         ASSERT_TRUE(pump_until([&] { return source.visible_count() == 6; }));
         EXPECT_EQ(rows_of(source), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
@@ -252,7 +254,8 @@ TEST(xvfb_tree, clicks_and_arrow_keys_expand_move_and_collapse_as_the_headless_r
     }
     ui_control_settings.animation_enabled = false;
     ASSERT_EQ(screens.size(), 3u);
-    const std::vector<uint32_t> expanded = headless_rendering([](expandable_tree_data_source& s) { s.expand(0, false); });
+    const std::vector<uint32_t> expanded =
+        headless_rendering([](expandable_tree_data_source& s) { s.expand(0, false); });
     const std::vector<uint32_t> both = headless_rendering([](expandable_tree_data_source& s) {
         s.expand(0, false);
         s.select_items(index_set({{3, 4}}));
