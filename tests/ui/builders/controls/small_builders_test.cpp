@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "render/support/text_font_support.h"
+#include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/tab_builders.h"
 #include "ui/builders/support/sized_builder.h"
 #include "ui/builders/support/test_builders.h"
+#include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/buttons/split_button_control.h"
 #include "ui/widgets/labels/link_label_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/support/fake_scroll_target.h"
@@ -142,6 +145,39 @@ TEST_F(small_builders_test, a_tab_without_a_menu_name_has_no_right_click_menu) {
     b.menu_name = nullptr;
     b.update(*made);
     EXPECT_FALSE(static_cast<button_control&>(*made).on_secondary_click);
+}
+
+TEST_F(small_builders_test, split_button_minimum_width_widens_the_main_part) {
+    const SP<split_button_control> split(new split_button_control);
+    const SP<control> main_part(new sized_control({40, 20}, {40, 20}));
+    const SP<control> side_part(new sized_control({16, 18}, {16, 18}));
+    split->set_main_part(main_part.get());
+    split->set_side_part(side_part.get());
+    EXPECT_EQ(split->measure({500, 500}).minimum, (vec2{56, 20}));
+    split->set_min_size({90, 10});
+    EXPECT_EQ(split->measure({500, 500}).minimum, (vec2{90, 20}));
+    split->set_bounds({0, 0, 90, 20});
+    split->update_layout();
+    EXPECT_EQ(main_part->bounds(), (rect{0, 0, 74, 20}));
+    EXPECT_EQ(side_part->bounds(), (rect{74, 0, 90, 20}));
+}
+
+TEST_F(small_builders_test, linear_container_builder_removes_surplus_children_from_the_end) {
+    build_counts counts;
+    linear_container_builder three(linear_container_control::row);
+    for (const char* label : {"a", "b", "c"})
+        three.add(std::make_unique<alpha_builder>(counts, label));
+    SP<control> made = three.create();
+    auto& row = static_cast<linear_container_control&>(*made);
+    control* first = row.ordered_children().front().get();
+    linear_container_builder one(linear_container_control::row);
+    one.add(std::make_unique<alpha_builder>(counts, "a2"));
+    ASSERT_TRUE(one.can_update(made.get()));
+    one.update(row);
+    ASSERT_EQ(row.ordered_children().size(), 1u);
+    EXPECT_EQ(row.ordered_children().front().get(), first);
+    EXPECT_EQ(label_of(first), "a2");
+    EXPECT_EQ(counts.destroyed, 2);
 }
 
 } // namespace
