@@ -17,9 +17,10 @@ public:
     void row_drag_cancelled(ref_counted*) override {}
     SP<control> create_drop_cell(ref_counted*) override { return nullptr; }
 
-protected:
-    ~builder_data_source() override = default;
     // The builder's control at its preferred size (measured for no room), at its current origin;
     // none without a builder.
     static SP<control> make_row_control(std::unique_ptr<control_builder> builder);
+
+protected:
+    ~builder_data_source() override = default;
 };

@@ -5,14 +5,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/json/json_value.h"
-#include "core/memory/memory_arena.h"
-#include "platform/menu/menu_parse.h"
-#include "platform/px_menu.h"
-#include "platform/window/command_string.h"
 #include "ui/builders/lists/apply_row_changes.h"
-#include "ui/controls/tree/window.h"
-#include "ui/resources/values/load_value_operation.h"
+#include "ui/builders/lists/row_context_menu.h"
 #include "ui/widgets/table/table_row.h"
 
 // --- builder_table_data_source ---
@@ -151,43 +145,13 @@ bool handler_owning_table_control::is_focusable() {
 
 void handler_owning_table_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
     table_control::create_commands(list);
-    list.push_back(std::make_unique<context_menu_command>(*this));
+    list.push_back(
+        std::make_unique<context_menu_command>([this](const value& args) { open_context_menu(args); }));
 }
 
 void handler_owning_table_control::open_context_menu(const value& args) {
-    double x = -1, y = -1;
-    bool given = false;
-    if (args.is_object()) {
-        const auto event = args.members().find("event");
-        if (event != args.members().end() && event->second.is_object()) {
-            get_event_position_args(event->second, x, y);
-            given = true;
-        }
-    }
-    if (!menu_name && !add_menu_items)
-        return;
-    const rect in_window = bounds_in_window();
-    if (!given) {
-        const int32_t cursor = static_cast<builder_table_data_source&>(data_source()).selection.anchor();
-        if (cursor < 0)
-            return;
-        x = in_window.x0;
-        y = in_window.y0 + cursor * row_height() + row_height() - 1;
-    }
-    ::window* w = window();
-    if (w && w->is_dragging())
-        w->end_drag();
-    auto arena = std::make_unique<memory_arena>(2048, 2048);
-    value merged;
-    if (menu_name)
-        load_resource_values(menu_name, menus, merged);
-    menu_item_t root = load_menu(merged, *arena);
-    if (add_menu_items)
-        add_menu_items(row_at_y(y - in_window.y0), root, *arena);
-    px_window_t* native = w ? w->native_window() : nullptr;
-    if (root.children.empty() || !native)
-        return;
-    px_show_context_menu(native, {x, y}, std::move(root), std::move(arena));
+    const int32_t cursor = static_cast<builder_table_data_source&>(data_source()).selection.anchor();
+    open_row_context_menu(*this, args, cursor, {menus, menu_name, add_menu_items}, false);
 }
 
 // --- table_builder ---

@@ -113,16 +113,16 @@ protected:
     ~handler_owning_table_control() override;
 };
 
-// "context_menu": opens the table's context menu.
+// "context_menu": opens the context menu of a builder's table or tree.
 class context_menu_command : public command {
 public:
-    explicit context_menu_command(handler_owning_table_control& table) : table_(table) {}
+    explicit context_menu_command(std::function<void(const value&)> open) : open_(std::move(open)) {}
     const char* name() const override { return "context_menu"; }
     using command::run;
-    void run(const value& args) override { table_.open_context_menu(args); }
+    void run(const value& args) override { open_(args); }
 
 private:
-    handler_owning_table_control& table_;
+    std::function<void(const value&)> open_;
 };
 
 class table_builder : public basic_control_builder {

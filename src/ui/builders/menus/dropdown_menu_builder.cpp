@@ -3,35 +3,15 @@
 
 #include <utility>
 
+#include "ui/builders/controls/icon_builders.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/themed/themed_control.h"
-
-namespace {
-
-// The icon: a plain themed control that shows its class.
-class icon_builder final : public control_builder {
-public:
-    explicit icon_builder(const char* icon_class) : icon_class_(icon_class) {}
-
-    SP<control> create() override {
-        SP<control> icon(new themed_control);
-        update(*icon);
-        return icon;
-    }
-    void update(control& existing) override { existing.set_class(icon_class_); }
-    bool can_update(control* existing) override { return dynamic_cast<themed_control*>(existing) != nullptr; }
-
-private:
-    const char* icon_class_;
-};
-
-} // namespace
 
 dropdown_menu_icon_button_builder::dropdown_menu_icon_button_builder(
     resource_loader* menus, const char* icon_class, std::string tool_tip, const char* menu_name,
     dropdown_button_control::add_items_function add_items)
-    : button_builder(std::make_unique<icon_builder>(icon_class), std::function<void()>()), menus(menus),
-      menu_name(menu_name), add_menu_items(std::move(add_items)) {
+    : button_builder(std::make_unique<icon_builder>(icon_class, std::string()), std::function<void()>()),
+      menus(menus), menu_name(menu_name), add_menu_items(std::move(add_items)) {
     this->tool_tip = std::move(tool_tip);
     theme_class = "button_control icon_button";
 }

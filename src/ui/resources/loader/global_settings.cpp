@@ -23,6 +23,7 @@ void read_global_setting_values(const settings& preferences) {
     preferences.get_bool("smooth_scroll", ui_control_settings.smooth_scroll);
     preferences.get_bool("animation_enabled", ui_control_settings.animation_enabled);
     preferences.get_bool("tree_animation_enabled", global_settings.tree_animation_enabled);
+    ui_control_settings.tree_animation_enabled = global_settings.tree_animation_enabled;
     preferences.get_bool("enable_hexadecimal_encoding", global_settings.enable_hexadecimal_encoding);
     bool ignore_inodes = false;
     if (preferences.get_bool("ignore_inodes", ignore_inodes))

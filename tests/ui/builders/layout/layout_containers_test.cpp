@@ -9,23 +9,13 @@
 #include "core/system/clock.h"
 #include "ui/builders/layout/bounds_animation.h"
 #include "ui/builders/layout/delayed_resize_container.h"
+#include "ui/builders/support/sized_builder.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/tree/animation_clock.h"
 
 namespace {
-
-class sized_builder final : public control_builder {
-public:
-    explicit sized_builder(vec2 size) : size_(size) {}
-    SP<control> create() override { return sized(size_, size_, size_); }
-    void update(control&) override {}
-    bool can_update(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
-
-private:
-    vec2 size_;
-};
 
 struct manual_animation_clock {
     manual_tick_clock clock{1000};

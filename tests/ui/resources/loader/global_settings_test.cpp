@@ -30,6 +30,13 @@ TEST(global_settings, absent_keys_keep_the_last_value) {
     read_global_setting_values(*layer("{}"));
     EXPECT_FALSE(ui_control_settings.smooth_scroll);
     EXPECT_EQ(ui_control_settings.scroll_speed, 2.0);
+
+    // The trees read the setting where the other controls read theirs.
+    read_global_setting_values(*layer(R"({"tree_animation_enabled": false})"));
+    EXPECT_FALSE(global_settings.tree_animation_enabled);
+    EXPECT_FALSE(ui_control_settings.tree_animation_enabled);
+    read_global_setting_values(*layer("{}"));
+    EXPECT_FALSE(ui_control_settings.tree_animation_enabled);
     ui_control_settings = {};
     global_settings = {};
 }

@@ -1,0 +1,16 @@
+// A builder of leaves with one fixed size for minimum, preferred and maximum.
+#pragma once
+
+#include "ui/builders/protocol/control_builder.h"
+#include "ui/controls/support/sized_control.h"
+
+class sized_builder final : public control_builder {
+public:
+    explicit sized_builder(vec2 size) : size_(size) {}
+    SP<control> create() override { return SP<control>(new sized_control(size_, size_, size_)); }
+    void update(control&) override {}
+    bool can_update(control* c) override { return dynamic_cast<sized_control*>(c) != nullptr; }
+
+private:
+    vec2 size_;
+};

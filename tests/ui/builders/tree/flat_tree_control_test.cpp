@@ -1,0 +1,160 @@
+// The flat tree control: row geometry, the "indent" property, disclosure clicks and buttons that
+// follow the items' children.
+#include "ui/builders/tree/flat_tree_control.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/builders/support/tree_model_support.h"
+#include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/registry/property_value.h"
+#include "ui/controls/support/fake_window.h"
+#include "ui/controls/support/ui_scale_guard.h"
+#include "ui/controls/theme/control_settings.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
+
+namespace {
+
+// Every item shows a 50 x 16 control.
+class sized_tree_model : public depth_tree_model {
+public:
+    SP<control> create_control(int32_t, bool) override {
+        SP<control> c(new control);
+        c->set_bounds({0, 0, 50, 16});
+        return c;
+    }
+};
+
+class flat_tree_control_test : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = ui_control_settings;
+        ui_control_settings.animation_enabled = false;
+    }
+    void TearDown() override {
+        window.set_root_control(nullptr);
+        ui_control_settings = saved_;
+    }
+
+    void open(const std::vector<int32_t>& depths) {
+        model = new sized_tree_model;
+        for (int32_t d : depths)
+            model->nodes.push_back({model->next_id++, d});
+        tree = new flat_tree_control(model, "flat_tree_control", "flat_tree_row");
+        area = new scroll_area_control(tree.get(), tree.get());
+        area->show_bars = false;
+        window.set_root_control(area.get());
+        area->set_bounds({0, 0, 300, 200});
+        layout();
+    }
+    void layout() {
+        area->update_layout();
+        for (int32_t r = 0; r < tree->slot_count(); ++r)
+            if (table_row* row = tree->row_control(r))
+                row->update_layout();
+    }
+    flat_tree_row* row(int32_t r) const { return static_cast<flat_tree_row*>(tree->row_control(r)); }
+    std::vector<int32_t> rows() const {
+        std::vector<int32_t> items;
+        for (int32_t r = 0; r < tree->tree_source().visible_count(); ++r)
+            items.push_back(tree->tree_source().item_of_row(r));
+        return items;
+    }
+    void click_button(int32_t r, uint32_t modifiers) {
+        flat_disclosure_button_control* b = row(r)->disclosure_button();
+        ASSERT_NE(b, nullptr);
+        b->on_click()(modifiers, click_source::mouse);
+        layout();
+    }
+
+    fake_window window;
+    SP<sized_tree_model> model;
+    SP<flat_tree_control> tree;
+    SP<scroll_area_control> area;
+
+private:
+    control_settings saved_;
+};
+
+TEST_F(flat_tree_control_test, rows_are_indented_per_level_with_the_button_before_the_content) {
+    struct geometry_case {
+        bool indent_top_level;
+        double top_content_x;
+        double child_content_x;
+        bool top_button_outside;
+    };
+    // Padding 1 and an indent of 8: level 0 at 1, level 1 at 9; without top-level indentation the
+    // child sits where a top-level row would and the top-level button lies left of the row.
+    const geometry_case cases[] = {{true, 1, 9, false}, {false, 1, 1, true}};
+    for (const geometry_case& c : cases) {
+        SCOPED_TRACE(c.indent_top_level);
+        open({0, 1, 0});
+        tree->set_indent_top_level(c.indent_top_level);
+        tree->expand_if_collapsed(0, false);
+        layout();
+        ASSERT_EQ(rows(), (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_EQ(row(0)->cell()->bounds().x0, c.top_content_x);
+        EXPECT_EQ(row(1)->cell()->bounds().x0, c.child_content_x);
+        const rect button = row(0)->disclosure_button()->bounds();
+        if (c.top_button_outside)
+            EXPECT_EQ(button.x1, 0);
+        else
+            EXPECT_EQ(button.x1, c.top_content_x - 1);
+        EXPECT_EQ(row(0)->disclosure_button()->parent(), row(0));
+        EXPECT_EQ(row(1)->disclosure_button()->parent(), nullptr);
+        EXPECT_TRUE(row(0)->attributes() & tree_expanded_attribute);
+        EXPECT_TRUE(row(0)->attributes() & tree_expandable_attribute);
+        EXPECT_FALSE(row(1)->attributes() & tree_expandable_attribute);
+    }
+}
+
+TEST_F(flat_tree_control_test, indent_property_is_scaled) {
+    const ui_scale_guard scale(1.5);
+    open({0, 1});
+    const property* p = find_property(tree->get_class_record(), "indent");
+    ASSERT_NE(p, nullptr);
+    p->set_value(*tree, to_property_value(int32_t(10)));
+    EXPECT_EQ(tree->indent(), 15);
+    EXPECT_FALSE(p->is_default(*tree));
+}
+
+TEST_F(flat_tree_control_test, disclosure_clicks_toggle_and_alt_expands_the_subtree) {
+    // a, b (a), c (b), d (c), e (a), f
+    open({0, 1, 2, 3, 1, 0});
+    click_button(0, 0);
+    EXPECT_EQ(rows(), (std::vector<int32_t>{0, 1, 4, 5}));
+    click_button(0, 0);
+    EXPECT_EQ(rows(), (std::vector<int32_t>{0, 5}));
+    click_button(0, px_mod_alt);
+    EXPECT_EQ(rows(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    click_button(0, px_mod_alt);
+    EXPECT_EQ(rows(), (std::vector<int32_t>{0, 5}));
+    EXPECT_TRUE(tree->tree_source().expanded().empty());
+}
+
+TEST_F(flat_tree_control_test, top_level_button_does_nothing_without_top_level_indentation) {
+    open({0, 1, 0});
+    tree->set_indent_top_level(false);
+    layout();
+    click_button(0, 0);
+    EXPECT_EQ(rows(), (std::vector<int32_t>{0, 2}));
+}
+
+TEST_F(flat_tree_control_test, a_row_gaining_its_first_child_gets_its_button_at_the_batch_end) {
+    open({0, 0});
+    tree->expand_if_collapsed(1, false);
+    layout();
+    flat_tree_row* second = row(1);
+    ASSERT_EQ(second->disclosure_button()->parent(), nullptr);
+    expandable_tree_data_source& source = tree->tree_source();
+    source.begin_update();
+    model->nodes.push_back({model->next_id++, 1});
+    source.items_inserted(2, 1, false);
+    EXPECT_EQ(second->disclosure_button()->parent(), nullptr);
+    source.end_update();
+    layout();
+    EXPECT_EQ(row(1), second) << "the row was made again";
+    EXPECT_EQ(second->disclosure_button()->parent(), second);
+    EXPECT_EQ(rows(), (std::vector<int32_t>{0, 1, 2}));
+}
+
+} // namespace
