@@ -153,6 +153,12 @@ TEST(token_storage_edits, edits_on_the_marks_and_line_ends) {
         {"close a branch", U"?< a\nb\nc\n", 8, 8, U">?"},
         {"fail a branch opened lines before", U"x\n?< a\nb\nc\nd\ne\n", 13, 13, U"!"},
         {"open a branch before a failure", U"a\nb\nc ! d\ne\n", 0, 0, U"?<"},
+        // Lexing the failed branch's lines again must drop the record of the mark the edit
+        // pulled into the branch, or every rewind goes back to it.
+        {"pull a mark into a branch that fails later",
+         U"{ t\n{ {\n\n;{\n?<}\n  int a b?  \nc\n2;{}}\n\n/*\n\n\n\nin\t\n// ct ?< i\n\t!/b/*/int "
+         U"\n>?\n!\n?\t}\n",
+         25, 50, U""},
     };
     for (const edit_case& c : cases) {
         storage_fixture f(c.text);
