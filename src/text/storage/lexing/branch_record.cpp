@@ -28,6 +28,7 @@ bool fail_range_before(const FailRange& a, const FailRange& b) {
 int branch_record::enter_branch(BranchPointRecord record) {
     const int64_t at = record.position;
     const uint32_t branch = record.branch_point;
+    entered.push_back(at);
     int64_t retried = -1;
     if (branch == retry_branch) {
         for (auto it = active.rbegin(); it != active.rend(); ++it) {
@@ -216,6 +217,16 @@ void branch_record::on_line_start(int64_t position) {
     } else if (range_reset_position != -1 && position < range_reset_position && retry_branch != 0) {
         range_reset_position = -1;
     }
+}
+
+void branch_record::forget_unentered(int64_t start, int64_t end) {
+    const auto stale = [&](const BranchPointRecord& r) {
+        return r.position >= start && r.position < end &&
+               std::find(entered.begin(), entered.end(), r.position) == entered.end();
+    };
+    std::erase_if(active, stale);
+    std::erase_if(completed, stale);
+    entered.clear();
 }
 
 std::pair<size_t, int64_t> token_lines_back(const std::vector<token_run>& tokens, int64_t end_position,

@@ -58,54 +58,13 @@ void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_pa
     }
 }
 
-bool branch_record::contains(int64_t position) {
-    for (branch_region& region : regions) {
-        if (region.start < 0)
-            region.start = points.empty() ? 0 : points.back().position;
-        if (position >= region.start && (region.end < 0 || position < region.end))
-            return true;
-    }
-    return false;
-}
-
-void branch_record::add_region(int64_t start, int64_t end) {
-    regions.push_back({start, end});
-}
-
-void branch_record::line_started(int64_t position) {
-    // Points the lexer will record again go; failures found since the edit stay, or lexing the
-    // same text again would take the failed alternative once more.
-    if (restart_position >= 0 && position >= restart_position)
-        std::erase_if(points, [&](const branch_point& p) { return p.position >= position && p.decided < 0; });
-    // Past the rewind position the regions carried from before the edit are obsolete; those the
-    // lexer opened since stay.
-    if (range_reset_position >= 0 && position >= range_reset_position && !rewind_requested() && counter > 0) {
-        regions.erase(regions.begin(), regions.begin() + std::min<size_t>(counter, regions.size()));
-        counter = 0;
-    }
-}
-
-void branch_record::rewind(int64_t position) {
-    std::erase_if(settled, [&](const branch_point& p) { return p.position >= position; });
-    std::erase_if(regions, [&](const branch_region& r) { return r.start >= position; });
-    reset_transient();
-}
-
-void branch_record::truncate(size_t count) {
-    if (points.size() > count)
-        points.resize(count);
-}
-
 void branch_record::reset_scratch() {
     active.clear();
     completed.clear();
     fail_ranges.clear();
     retry_branch = 0;
-    points.clear();
-    settled.clear();
-    regions.clear();
+    entered.clear();
     reset_transient();
-    counter = 0;
 }
 
 void Syntax::set_lexer(std::unique_ptr<Lexer> lexer) {

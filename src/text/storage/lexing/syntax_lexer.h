@@ -52,23 +52,6 @@ const char32_t* split_token_text(const char32_t* begin, const char32_t* end);
 void cut_token_pieces(const char32_t* begin, const char32_t* end, const scope_path* scope,
                       std::vector<token_run>& runs);
 
-struct branch_point {
-    int64_t position = 0;
-    uint32_t branch_id = 0;
-    // Alternatives of the branch tried so far.
-    uint32_t attempts = 0;
-    // The lexer has recorded the point fully (its first alternative is under way).
-    bool complete = false;
-    // Where the branch was decided (failed), -1 while open.
-    int64_t decided = -1;
-};
-
-struct branch_region {
-    // -1 until filled in from the branch points.
-    int64_t start = -1;
-    int64_t end = -1;
-};
-
 // One branch point entered at a position: which alternative is in use and, once the context the
 // branch pushed was popped, where that happened.
 struct BranchPointRecord {
@@ -100,10 +83,6 @@ struct branch_record {
     // was, both sorted by position.
     std::vector<BranchPointRecord> active;
     std::vector<BranchPointRecord> completed;
-    // Open branch points as the storage's line rewinds keep them.
-    std::vector<branch_point> points;
-    // Points of branches that were settled while lexing this edit.
-    std::vector<branch_point> settled;
     // The fail whose rewind is pending: where it matched and its branch point (0: none).
     int64_t fail_position = -1;
     uint32_t fail_branch = 0;
@@ -115,12 +94,11 @@ struct branch_record {
     int64_t range_reset_position = -1;
     // In fail_range_before order.
     std::vector<FailRange> fail_ranges;
-    // Spans lexed under a branch (end -1 while open), as the storage's line rewinds keep them.
-    std::vector<branch_region> regions;
     // The branch point whose next alternative is taken when it is entered next; 0 for none.
     uint32_t retry_branch = 0;
-    // How many regions at the front were carried over from before the edit.
-    uint32_t counter = 0;
+    // Positions entered since the last forget_unentered, so that a caller lexing a line again can
+    // drop the records of marks the line no longer holds.
+    std::vector<int64_t> entered;
 
     // The alternative to push for the branch match `record` (new: alternative 0, end and ranges
     // -1), or -1 when none is left.
@@ -136,21 +114,16 @@ struct branch_record {
     bool in_fail_range(int64_t position);
     // Called before each line the storage lexes, at the line's start.
     void on_line_start(int64_t position);
+    // After a line [start, end) was lexed again: records in it that the lexer did not enter this
+    // time stand for marks the text no longer has there; they go from both lists.
+    void forget_unentered(int64_t start, int64_t end);
 
-    // Whether position lies in a pending region; unknown starts are filled in first.
-    bool contains(int64_t position);
-    void add_region(int64_t start, int64_t end);
-    // Lexing reaches the start of a line.
-    void line_started(int64_t position);
-    // Lexing goes back to position: settled points and regions from there on no longer hold. The
-    // open points stay (the caller truncates them), so the lexer knows which alternatives failed.
-    void rewind(int64_t position);
-    void truncate(size_t count);
     void reset_transient() {
         fail_position = -1;
         fail_branch = 0;
     }
     bool rewind_requested() const { return fail_branch != 0; }
+    // Empties both record lists and the fail ranges and clears the fail and the retry branch.
     void reset_scratch();
 };
 

@@ -238,7 +238,7 @@ void TokenStorage::insert_runs(chunk_cursor at, int64_t position, token_run* run
         token_run& run = runs[i];
         if (run.begin == run.end)
             continue;
-        run.branch_flag = branches_.contains(starts[i]) ? 1 : 0;
+        run.branch_flag = branches_.in_fail_range(starts[i]) ? 1 : 0;
         if (run.end - run.begin == 1 && *run.begin == U'\n') {
             trailing_blank = true;
             continue;

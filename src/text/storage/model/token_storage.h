@@ -182,11 +182,10 @@ private:
     const lexer_state* initial_state();
 
     // Edits and lexing (token_storage_edit.cpp).
-    void edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
+    void edit(int64_t s, int64_t t, u32_range text, lexer_scratch& scratch);
     // The edit's text and lexing part, once phantoms are adjusted.
-    void edit_text(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
+    void edit_text(int64_t s, int64_t t, u32_range text, lexer_scratch& scratch);
     void append_to_long_line(int64_t last_line_start, u32_range text, lexer_scratch& scratch);
-    void replace_lines(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch);
     void lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state, std::u32string text,
                         lexer_scratch& scratch);
     void reopen_branches(int64_t s, int64_t line_start);

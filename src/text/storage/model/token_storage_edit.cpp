@@ -93,7 +93,7 @@ void TokenStorage::insert(int64_t position, u32_range text, lexer_scratch& scrat
             return;
         }
     }
-    edit(position, position, text, false, scratch);
+    edit(position, position, text, scratch);
 }
 
 void TokenStorage::erase(text_region region, lexer_scratch& scratch) {
@@ -109,7 +109,7 @@ void TokenStorage::replace(text_region region, u32_range text, lexer_scratch& sc
         std::swap(s, t);
     if (s == t && text.begin == text.end)
         return;
-    edit(s, t, text, true, scratch);
+    edit(s, t, text, scratch);
 }
 
 // Appending to a last line too long to lex: the new code points up to the first line feed join
@@ -128,19 +128,19 @@ void TokenStorage::append_to_long_line(int64_t, u32_range text, lexer_scratch& s
     insert_runs(at, joined_start, runs.data(), runs.size());
     if (head_end == text.end)
         return;
-    edit(size(), size(), u32_range(head_end, text.end), false, scratch);
+    edit(size(), size(), u32_range(head_end, text.end), scratch);
 }
 
-void TokenStorage::edit(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
+void TokenStorage::edit(int64_t s, int64_t t, u32_range text, lexer_scratch& scratch) {
     // Destroyed when the edit is done; their chunks leave the tree with the text they stood in.
     std::vector<phantom_record> removed_phantoms;
     adjust_phantoms(s, t, text.end - text.begin, removed_phantoms);
-    edit_text(s, t, text, is_replace, scratch);
+    edit_text(s, t, text, scratch);
     if (phantoms_resorted_)
         reorder_phantom_runs();
 }
 
-void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_replace, lexer_scratch& scratch) {
+void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, lexer_scratch& scratch) {
     if (size() == 0) {
         const lexer_state* start = initial_state();
         const chunk_cursor at = tree_.erase_chunks(tree_.begin_cursor(), tree_.end_cursor());
@@ -148,6 +148,8 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_repla
         if (branches_.edit_floor < 0 || branches_.edit_floor > 0)
             branches_.edit_floor = 0;
         lex_and_insert(at, 0, start, std::u32string(text.begin, text.end), scratch);
+        if (relex_points_.empty())
+            settle_lexing();
         return;
     }
     int64_t first_line = line_start(s);
@@ -155,13 +157,6 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_repla
     if (first_line == size())
         first_line = line_start(first_line - 1);
 
-    int64_t branch_origin = -1;
-    if (is_replace) {
-        for (const branch_region& region : branches_.regions)
-            if (region.start >= 0 && region.end >= s && region.end <= t &&
-                (branch_origin < 0 || region.start < branch_origin))
-                branch_origin = region.start;
-    }
     branches_.reset_scratch();
     if (branches_.edit_floor < 0 || branches_.edit_floor > first_line)
         branches_.edit_floor = first_line;
@@ -190,15 +185,13 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, bool is_repla
     const chunk_cursor to = locate(line_after);
     const chunk_cursor at = tree_.erase_chunks(from, to);
     invalidate_locate_cache();
-    if (branch_origin >= 0 && branch_origin < first_line) {
-        branches_.range_reset_position = branch_origin;
-        mark_relex(branch_origin);
-    }
     lex_and_insert(at, first_line, start, std::move(lines), scratch);
     if (line_before_pending && first_line > 0)
         add_relex_point(first_line);
     if (branches_.restart_position >= 0)
         tokenise_to(std::min(size(), branches_.edit_floor));
+    else if (relex_points_.empty())
+        settle_lexing();
 }
 
 void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer_state* state,
@@ -211,6 +204,7 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
     runs_.reserve(run_reserve);
     const line_buffer lines(text);
     bool mark_after = false;
+    int64_t fail_line = -1;
     {
         std::lock_guard lock(syntax_->lock());
         Lexer& lexer = lexer_locked();
@@ -229,6 +223,7 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
             produced.push_back({runs_.size(), pos, state});
             branches_.reset_transient();
             state = lex_line(lexer, scratch, state, begin, n, runs_, pos, branches_, capture_);
+            branches_.forget_unentered(pos, pos + int64_t(n));
             pos += int64_t(n);
             if (!branches_.rewind_requested())
                 continue;
@@ -237,29 +232,20 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
                 continue;
             }
 
-            const uint32_t id = branches_.fail_branch;
-            const int64_t requested = branches_.fail_position;
-            int found = -1;
-            for (int i = int(branches_.points.size()) - 1; i >= 0; --i) {
-                const branch_point& point = branches_.points[size_t(i)];
-                if (point.branch_id == id && point.position <= requested && point.complete) {
-                    found = i;
-                    break;
-                }
-            }
-            if (found >= 0)
-                branches_.truncate(size_t(found) + 1);
-            if (found >= 0 && branches_.points[size_t(found)].position >= position) {
-                // The branch began inside this text: lex again from the start of its line.
-                const int64_t point = branches_.points[size_t(found)].position;
+            const int64_t target = branches_.rewind_target();
+            if (target >= position) {
+                // The branch began inside this text: lex again from the start of a line before it.
+                const auto [count, code_points] = token_lines_back(runs_, pos, target);
+                const int64_t back_to = pos - code_points;
                 size_t back = produced.size() - 1;
-                while (back > 0 && produced[back].position > point)
+                while (back > 0 && produced[back].position > back_to)
                     --back;
                 runs_.resize(produced[back].run_index);
                 state = produced[back].state;
                 pos = produced[back].position;
                 produced.resize(back);
-                branches_.rewind(pos);
+                branches_.reopen_at(pos);
+                branches_.reset_transient();
                 // The loop's increment lands on line back.
                 line = back - 1;
                 continue;
@@ -269,13 +255,18 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
                 continue;
             }
             const chunk_cursor before = tree_.prev_text_chunk(at);
-            const int64_t restart = find_branch_line(branches_, false, before, position - 1);
-            if (restart < 0 || restart >= position) {
-                branches_.reset_transient();
+            const int64_t restart =
+                target >= 0 ? line_start(target) : find_branch_line(branches_, false, before, position - 1);
+            if (target < 0)
+                branches_.retry_branch = 0;
+            branches_.reset_transient();
+            if (restart < 0 || restart >= position)
                 continue;
-            }
-            branches_.rewind(restart);
+            branches_.reopen_at(restart);
             mark_relex(restart);
+            // Lexing from the restart may meet the stored states before it reaches the fail again:
+            // the failing line stays marked so that the fail is seen and rewound with a record.
+            fail_line = produced.back().position;
             // The rest is lexed again from the restart: until then it carries the state of the
             // line just lexed.
             const lexer_state* carried = produced.back().state;
@@ -307,6 +298,8 @@ void TokenStorage::lex_and_insert(chunk_cursor at, int64_t position, const lexer
     insert_runs(at, position, runs_.data(), runs_.size());
     if (mark_after)
         mark_relex(position + length);
+    if (fail_line >= 0)
+        mark_relex(fail_line);
 }
 
 void TokenStorage::mark_relex(int64_t position) {
@@ -351,7 +344,7 @@ void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
         pos -= ch->count;
         if (ch->is_line_break() && ++line_feeds > reopen_line_limit)
             return;
-        if (!(ch->flags & chunk_flag::in_branch) && !branches_.contains(pos)) {
+        if (!(ch->flags & chunk_flag::in_branch) && !branches_.in_fail_range(pos)) {
             affected = pos + ch->count;
             ended = true;
         }
@@ -364,12 +357,11 @@ void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
         while (p < affected && !tree_.is_end(walk)) {
             const chunk* ch = tree_.chunk_at(walk);
             if (ch->flags & chunk_flag::in_branch)
-                branches_.add_region(p, p + ch->count);
+                branches_.add_fail_range(p, p + ch->count);
             p += ch->count;
             walk = tree_.next_chunk(walk);
         }
     }
-    branches_.counter = uint32_t(branches_.regions.size());
     if (affected < line_start_position && affected < s) {
         branches_.range_reset_position = affected;
         mark_relex(affected);
@@ -412,12 +404,13 @@ int64_t TokenStorage::branch_restart(branch_record& branches, chunk_cursor at, i
     if (position <= 0 || tree_.is_begin(at))
         return -1;
     const uint32_t id = branches.fail_branch;
-    // A branch that fails on the line that opened it lies after the line start: the request names it.
-    const int64_t newest =
-        branches.rewind_requested() ? std::max(position, branches.fail_position) : position;
-    for (auto it = branches.points.rbegin(); it != branches.points.rend(); ++it)
-        if (it->branch_id == id && it->position <= newest)
-            return line_start(it->position);
+    const int64_t target = branches.rewind_target();
+    if (target >= 0)
+        return line_start(target);
+    // Without a record the line found below may hold other branches of the same point before the
+    // failing one; a pending retry would hand the next alternative to the first of them. Lexing
+    // from there records the failing branch, and its fail comes back with a record to rewind to.
+    branches.retry_branch = 0;
     if (chain_holds(state, id)) {
         const int64_t outside = find_branch_line(branches, false, at, position);
         return outside < 0 ? 0 : outside;
@@ -442,7 +435,7 @@ void TokenStorage::tokenise_to(int64_t target) {
         return;
     }
     const int64_t first = relex_points_.front();
-    if (!(target >= first || branches_.contains(first))) {
+    if (!(target >= first || branches_.in_fail_range(first))) {
         const chunk_cursor c = locate(first);
         if (tree_.is_end(c) || !(tree_.chunk_at(c)->flags & chunk_flag::in_branch))
             return;
@@ -494,10 +487,11 @@ void TokenStorage::tokenise_to(int64_t target) {
                 }
                 const size_t n = buffer.size();
                 buffer.push_back(0);
-                branches_.line_started(pos);
+                branches_.on_line_start(pos);
                 branches_.reset_transient();
                 state =
                     lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
+                branches_.forget_unentered(pos, pos + int64_t(n));
                 pos += int64_t(n);
                 if (branches_.rewind_requested()) {
                     rewind_line = line_position;
@@ -528,7 +522,7 @@ void TokenStorage::tokenise_to(int64_t target) {
                 }
                 if (pos > target) {
                     const chunk* following = tree_.chunk_at(next);
-                    const bool same = following->state() == state && !branches_.contains(pos) &&
+                    const bool same = following->state() == state && !branches_.in_fail_range(pos) &&
                                       !(following->flags & chunk_flag::in_branch);
                     result = same ? outcome::converged : outcome::not_converged;
                     break;
@@ -536,25 +530,26 @@ void TokenStorage::tokenise_to(int64_t target) {
             }
             relexed_end = pos;
         }
-        // Lines lexed again on their own keep the branch marks they had: the branch that set them
-        // may have been decided on these lines.
-        const size_t own_regions = branches_.regions.size();
+        // Lines lexed again on their own keep the fail marks they had: the branch that failed over
+        // them may have been decided on lines before these, which this round did not lex.
+        std::vector<FailRange> own_ranges = branches_.fail_ranges;
         chunk_cursor old = locate(u);
         for (int64_t p = u; p < relexed_end && !tree_.is_end(old); old = tree_.next_chunk(old)) {
             const chunk* ch = tree_.chunk_at(old);
             if (ch->flags & chunk_flag::in_branch)
-                branches_.add_region(p, p + ch->count);
+                branches_.add_fail_range(p, p + ch->count);
             p += ch->count;
         }
         const chunk_cursor at = tree_.erase_chunks(before_phantoms(locate(u)), locate(relexed_end));
         insert_runs(at, u, runs_.data(), runs_.size());
-        branches_.regions.resize(own_regions);
+        branches_.fail_ranges = std::move(own_ranges);
         if (rewind_line >= 0) {
             // Searched once the lines lexed so far are in place, so that their states are the new ones.
             std::lock_guard lock(syntax_->lock());
             restart_target = branch_restart(branches_, locate(rewind_line), rewind_line, nullptr, true);
             if (restart_target >= 0)
-                branches_.rewind(restart_target);
+                branches_.reopen_at(restart_target);
+            branches_.reset_transient();
         }
 
         if (result == outcome::restart) {

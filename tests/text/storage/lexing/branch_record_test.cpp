@@ -286,6 +286,22 @@ TEST(branch_record, a_line_start_clears_what_the_edit_made_stale) {
     EXPECT_EQ(earlier.range_reset_position, -1) << "a retry below the reset position drops it";
 }
 
+TEST(branch_record, a_line_lexed_again_drops_the_records_of_marks_it_no_longer_holds) {
+    branch_record record;
+    record.enter_branch(branch(5, 1));
+    record.complete_branch(8, 1);
+    record.enter_branch(branch(12, 1));
+    record.enter_branch(branch(15, 2));
+    record.enter_branch(branch(30, 1));
+    record.forget_unentered(0, 100);
+    // Lexing the line [10, 20) again meets only the mark at 15; those at 5 and 30 lie outside it.
+    record.enter_branch(branch(15, 2));
+    record.forget_unentered(10, 20);
+    EXPECT_EQ(positions(record.active), "15:2/0 30:1/0 ");
+    EXPECT_EQ(positions(record.completed), "5:1/0 ");
+    EXPECT_TRUE(record.entered.empty());
+}
+
 TEST(branch_record, token_lines_back_goes_to_a_line_start_before_the_target) {
     // "ab\n" "cd\n" "ef" as tokens ab, \n, cd, \n, ef: positions 0..8.
     const std::u32string text = U"ab\ncd\nef";

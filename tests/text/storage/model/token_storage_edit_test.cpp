@@ -82,8 +82,8 @@ int64_t interesting_position(std::mt19937& random, const std::u32string& text) {
     return spots[random() % spots.size()];
 }
 
-TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
-    const uint32_t seed = test_seed("incremental lexing differential");
+// Rounds of seeded random edits, the highlighting checked against a fresh lex along the way.
+void random_edits_equal_a_fresh_lex(uint32_t seed) {
     std::mt19937 random(seed);
     for (int round = 0; round < 6; ++round) {
         storage_fixture f(random_text(random, 40));
@@ -121,11 +121,26 @@ TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
             if (random() % 2 == 0) {
                 expect_fresh_lex(f, context);
             }
-            if (HasFailure())
+            if (::testing::Test::HasFailure())
                 return;
         }
         expect_fresh_lex(f, "seed " + std::to_string(seed) + " round " + std::to_string(round) + " end");
-        if (HasFailure())
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
+    random_edits_equal_a_fresh_lex(test_seed("incremental lexing differential"));
+}
+
+// Seeds whose edits once went wrong: branch records left for marks that re-lexed lines no longer
+// hold, a retry taken by another branch on the restart line, a restart that met the stored states
+// before the fail, and fail marks lost when their lines were lexed again on their own.
+TEST(token_storage_edits, seeds_that_found_branch_faults_equal_a_fresh_lex) {
+    for (const uint32_t seed : {61u, 64u, 97u, 157u, 163u, 2u, 28u, 35u, 116u, 134u, 135u}) {
+        random_edits_equal_a_fresh_lex(seed);
+        if (::testing::Test::HasFailure())
             return;
     }
 }

@@ -3,7 +3,7 @@
 
 #include "core/memory/memory_arena.h"
 
-#include <iterator>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,11 +26,12 @@ size_t find(const char32_t* line, size_t from, size_t end, std::u32string_view n
     return end;
 }
 
-branch_point* point_at(branch_record& branches, int64_t position) {
-    for (branch_point& point : branches.points)
-        if (point.branch_id == tentative_branch && point.position == position)
-            return &point;
-    return nullptr;
+// Where the newest active record of branch point b below position starts, or -1.
+int64_t last_active_below(const branch_record& branches, uint32_t b, int64_t position) {
+    for (auto it = branches.active.rbegin(); it != branches.active.rend(); ++it)
+        if (it->branch_point == b && it->position < position)
+            return it->position;
+    return -1;
 }
 
 } // namespace
@@ -77,6 +78,12 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
         if (e > b)
             cut_token_pieces(line + b, line + e, scope, runs);
     };
+    // Branch matches of this line: where lexing goes back to when one fails on the same line.
+    struct saved_branch {
+        int64_t position;
+        size_t run_count;
+    };
+    std::vector<saved_branch> saved;
     size_t i = 0;
     while (i < body) {
         if (state == &comment_) {
@@ -101,35 +108,32 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
             const size_t close = find(line, i, body, U">?");
             const size_t fail = find(line, i, body, U"!");
             if (fail < close) {
-                // The branch fails: ask to lex again from its point with the other alternative.
-                // The open branch is the newest point neither failed nor closed.
-                branch_point* newest = nullptr;
-                for (branch_point& point : branches.points)
-                    if (point.branch_id == tentative_branch && point.decided < 0 &&
-                        point.position <= position + int64_t(fail))
-                        newest = &point;
-                if (newest) {
-                    newest->attempts = 2;
-                    newest->decided = position + int64_t(fail);
-                }
-                branches.fail_position = newest ? newest->position : position + int64_t(fail);
+                const int64_t at = position + int64_t(fail);
+                branches.fail_position = at;
                 branches.fail_branch = tentative_branch;
+                if (branches.retry_branch != tentative_branch)
+                    branches.add_fail_range(last_active_below(branches, tentative_branch, at), at + 1);
+                branches.retry_branch = tentative_branch;
+                const int64_t target = branches.rewind_target();
+                const auto back = std::find_if(saved.begin(), saved.end(),
+                                               [&](const saved_branch& s) { return s.position == target; });
+                if (back != saved.end()) {
+                    // The branch began on this line: lex again from it with the next alternative.
+                    branches.reopen_at(target);
+                    branches.reset_transient();
+                    runs.resize(back->run_count);
+                    saved.erase(back, saved.end());
+                    i = size_t(target - position);
+                    state = &normal_;
+                    continue;
+                }
                 emit(i, body, tentative);
                 i = body;
                 continue;
             }
             if (close != body) {
                 emit(i, close + 2, tentative);
-                for (branch_region& region : branches.regions)
-                    if (region.end < 0)
-                        region.end = position + int64_t(close) + 2;
-                for (auto it = branches.points.rbegin(); it != branches.points.rend(); ++it) {
-                    if (it->branch_id == tentative_branch && it->decided < 0) {
-                        branches.settled.push_back(*it);
-                        branches.points.erase(std::next(it).base());
-                        break;
-                    }
-                }
+                branches.complete_branch(position + int64_t(close) + 2, tentative_branch);
                 i = close + 2;
                 state = &normal_;
                 continue;
@@ -152,17 +156,22 @@ const lexer_state* test_lexer::lex(lexer_scratch&, const lexer_state* start, con
             state = &string_;
             ++i;
         } else if (c == U'?' && next == U'<') {
+            // Two alternatives: a tentative region, or the mark alone as invalid text.
             const int64_t at = position + int64_t(i);
-            branch_point* point = point_at(branches, at);
-            if (point && point->attempts >= 2) {
-                emit(i, i + 2, invalid);
-                branches.add_region(at, point->decided + 1);
-            } else {
-                if (!point)
-                    branches.points.push_back({at, tentative_branch, 1, true, -1});
-                branches.add_region(at, -1);
+            saved.push_back({at, runs.size()});
+            BranchPointRecord record;
+            record.position = at;
+            record.branch_point = tentative_branch;
+            record.last_alternative = 1;
+            const int alternative = branches.enter_branch(record);
+            if (alternative == 0) {
                 emit(i, i + 2, tentative);
                 state = &tentative_;
+            } else {
+                emit(i, i + 2, invalid);
+                // The second alternative's context ends with the mark itself.
+                if (alternative == 1)
+                    branches.complete_branch(at + 2, tentative_branch);
             }
             i += 2;
         } else if (is_word(c) || is_digit(c)) {

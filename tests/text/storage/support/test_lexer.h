@@ -1,6 +1,6 @@
 // A small C-like lexer whose states run across lines (block comments, backtick strings), with a
 // branch construct: "?<" opens a tentative region that ">?" closes and "!" fails; a failed branch
-// is lexed again with "?<" as plain text.
+// is lexed again with "?<" alone as invalid text.
 #pragma once
 
 #include "core/memory/memory_arena.h"
