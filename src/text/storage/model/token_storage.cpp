@@ -284,6 +284,7 @@ layout_handle TokenStorage::register_layout(layout_params& params) {
     for (chunk_node* node = tree_.first(); node; node = node->next)
         node->layouts.push_back(record);
     ++params.use_count;
+    lay_out_from(tree_.first(), index);
     return {this, &layouts_.handles.back()};
 }
 

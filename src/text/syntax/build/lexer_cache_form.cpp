@@ -11,8 +11,7 @@ void write_cached_lexer(binary_output_stream& out, const CompiledLexer& lexer) {
 }
 
 // The build context treats a throw as a cache to rebuild; read_lexer has left the lexer as it was.
-void read_cached_lexer(const char* first, const char* last, CompiledLexer& lexer,
-                       const std::string& prefix) {
+void read_cached_lexer(const char* first, const char* last, CompiledLexer& lexer, const std::string& prefix) {
     const result<void> read = read_lexer(lexer_reader{substring(first, last), prefix}, lexer);
     if (!read)
         throw ParseException(read.error().message);
