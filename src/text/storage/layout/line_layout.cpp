@@ -57,8 +57,9 @@ line_layout::line_layout(const layout_params& params, layout_sink& sink)
     : font(params.font),
       // A face whose space has no advance gives a zero tab width; a tab stop every 0 pixels
       // would divide by zero and turn every later x into NaN.
-      tab_width(std::max(1.0, double(params.tab_width))), pad_above(params.pad_above), pad_below(params.pad_below),
-      wrap_width(params.wrap_width), indent_wrapped(params.indent_wrapped_lines != 0), marker_width(0), sink_(sink) {
+      tab_width(std::max(1.0, double(params.tab_width))), pad_above(params.pad_above),
+      pad_below(params.pad_below), wrap_width(params.wrap_width),
+      indent_wrapped(params.indent_wrapped_lines != 0), marker_width(0), sink_(sink) {
     const double font_height = font ? font->line_height() : 0.0;
     fresh_height_ = font_height + pad_above + pad_below;
     marker_width = fold_marker_width(font_height);
@@ -80,10 +81,10 @@ void line_layout::resume(const layout_state& state, double start_y, int64_t star
     position = start_position;
     fold_index = 0;
     if (folds_)
-        fold_index = size_t(std::partition_point(folds_->begin(), folds_->end(), [&](const text_region& r) {
-                                return fold_end(r) <= start_position;
-                            }) -
-                            folds_->begin());
+        fold_index =
+            size_t(std::partition_point(folds_->begin(), folds_->end(),
+                                        [&](const text_region& r) { return fold_end(r) <= start_position; }) -
+                   folds_->begin());
 }
 
 layout_state line_layout::state() const {

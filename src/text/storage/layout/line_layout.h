@@ -24,10 +24,12 @@ public:
     virtual void text(const line_layout&, const char32_t* /*chars*/, uint32_t /*count*/, int64_t /*position*/,
                       double /*x*/, double /*right*/) {}
     virtual void line_feed(const line_layout&, int64_t /*position*/, double /*x*/, double /*advance*/) {}
-    virtual void fold_marker(const line_layout&, const text_region& /*fold*/, double /*x*/, double /*right*/) {}
+    virtual void fold_marker(const line_layout&, const text_region& /*fold*/, double /*x*/,
+                             double /*right*/) {}
     // The phantom's box, and the width its object measured.
-    virtual void object(const line_layout&, const phantom_chunk& /*phantom*/, int64_t /*position*/, double /*x0*/,
-                        double /*y0*/, double /*x1*/, double /*y1*/, double /*measured_width*/) {}
+    virtual void object(const line_layout&, const phantom_chunk& /*phantom*/, int64_t /*position*/,
+                        double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/,
+                        double /*measured_width*/) {}
     // A visual line is about to end (soft wrap or line feed); the accumulator's y and line
     // height still describe it.
     virtual void line_closing(const line_layout&, bool /*logical_end*/) {}

@@ -9,11 +9,13 @@ namespace {
 // Keeps what a node's record summarises: the widest right edge placed.
 class summary_sink : public layout_sink {
 public:
-    void text(const line_layout&, const char32_t*, uint32_t, int64_t, double, double right) override { widen(right); }
+    void text(const line_layout&, const char32_t*, uint32_t, int64_t, double, double right) override {
+        widen(right);
+    }
     void line_feed(const line_layout&, int64_t, double x, double advance) override { widen(x + advance); }
     void fold_marker(const line_layout&, const text_region&, double, double right) override { widen(right); }
-    void object(const line_layout& layout, const phantom_chunk& phantom, int64_t, double x0, double, double, double,
-                double measured) override {
+    void object(const line_layout& layout, const phantom_chunk& phantom, int64_t, double x0, double, double,
+                double, double measured) override {
         (void)layout;
         widen((phantom.kind == phantom_kind::under_line ? 0.0 : x0) + measured);
     }
@@ -120,7 +122,8 @@ void TokenStorage::update_layout_aggregates(chunk_node* node) {
         }
         if (node->right) {
             const layout_record& c = node->right->layouts[k];
-            r.subtree_trailing_height = c.subtree_trailing_height != 0 ? c.subtree_trailing_height : c.trailing_height;
+            r.subtree_trailing_height =
+                c.subtree_trailing_height != 0 ? c.subtree_trailing_height : c.trailing_height;
         }
     }
     node->aggregates_dirty = 0;

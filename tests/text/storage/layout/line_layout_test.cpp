@@ -14,11 +14,6 @@
 
 namespace {
 
-struct folds_list : layout_fold_data {
-    const std::vector<text_region>& folded_regions() const override { return regions; }
-    std::vector<text_region> regions;
-};
-
 // Fixed advance with a configurable line height; combining marks have no advance of their own.
 struct sized_font : layout_font {
     explicit sized_font(float h = 16) : height(h) {}
@@ -172,7 +167,8 @@ TEST(line_layout, a_fold_takes_one_marker_whatever_its_length) {
             for (const placed& p : a.sink.out) {
                 markers += p.kind == 'f';
                 if (p.kind == 't')
-                    EXPECT_TRUE(p.position + p.count <= 2 || p.position >= 2 + length) << "folded text placed";
+                    EXPECT_TRUE(p.position + p.count <= 2 || p.position >= 2 + length)
+                        << "folded text placed";
             }
             EXPECT_EQ(markers, 1);
         }
@@ -190,7 +186,7 @@ TEST(line_layout, phantoms_take_room_by_kind) {
     };
     // Pen at x 16 on a 16-pixel line, wrap width 200, a phantom measuring 40 x 30.
     const row rows[] = {
-        {0, 56, 30, 0, 16, 0, 56, 200},  {4, 56, 30, 0, 16, 0, 56, 200},  {1, 16, 46, 0, 16, 16, 56, 184},
+        {0, 56, 30, 0, 16, 0, 56, 200},  {4, 56, 30, 0, 16, 0, 56, 200},   {1, 16, 46, 0, 16, 16, 56, 184},
         {2, 16, 46, 0, 0, 16, 200, 200}, {3, 16, 16, 30, 16, 0, 216, 200}, {9, 16, 46, 0, 16, 16, 216, 184},
     };
     for (const row& r : rows) {

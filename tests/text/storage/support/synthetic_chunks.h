@@ -23,11 +23,13 @@ public:
         c->scope = test_scope(scope);
         c->count = uint8_t(text.size());
         c->misspellings = 0;
-        c->flags = std::all_of(text.begin(), text.end(), [](char32_t ch) { return ch == U' ' || ch == U'\t'; })
-                       ? chunk_flag::blank
-                       : 0;
+        c->flags =
+            std::all_of(text.begin(), text.end(), [](char32_t ch) { return ch == U' ' || ch == U'\t'; })
+                ? chunk_flag::blank
+                : 0;
         std::memcpy(c->characters(), text.data(), text.size() * sizeof(char32_t));
-        c->width = text.empty() || text[0] == U'\t' ? 0.0f : font_.measure(text.data(), text.data() + text.size());
+        c->width =
+            text.empty() || text[0] == U'\t' ? 0.0f : font_.measure(text.data(), text.data() + text.size());
         return *c;
     }
 
@@ -43,6 +45,12 @@ private:
     layout_font& font_;
     std::deque<std::vector<uint64_t>> blocks_;
     std::vector<std::unique_ptr<phantom_chunk>> phantoms_;
+};
+
+// Folded regions given directly.
+struct folds_list : layout_fold_data {
+    const std::vector<text_region>& folded_regions() const override { return regions; }
+    std::vector<text_region> regions;
 };
 
 // A phantom of fixed size that remembers the width it was offered.
