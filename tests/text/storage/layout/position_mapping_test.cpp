@@ -1,5 +1,6 @@
 // Mapping between text positions and layout points: round trips, the click cases, and a
 // differential of incremental layout against a fresh storage after random edits.
+#include "text/storage/layout/layout_walks.h"
 #include "text/storage/layout/line_layout.h"
 #include "text/storage/model/token_storage.h"
 #include "text/storage/support/storage_fixture.h"
@@ -70,10 +71,14 @@ TEST(position_mapping, positions_round_trip_through_points) {
     {
         SCOPED_TRACE("phantoms");
         mapped f(wrapped, 200);
-        f.storage.add_phantom(&f, 1, {10, 10}, std::make_unique<sized_phantom>(30, 10), phantom_kind::inline_object);
-        f.storage.add_phantom(&f, 2, {20, 20}, std::make_unique<sized_phantom>(30, 10), phantom_kind::caret_preview);
-        f.storage.add_phantom(&f, 3, {64, 64}, std::make_unique<sized_phantom>(30, 10), phantom_kind::block_above);
-        f.storage.add_phantom(&f, 4, {75, 75}, std::make_unique<sized_phantom>(30, 12), phantom_kind::under_line);
+        f.storage.add_phantom(&f, 1, {10, 10}, std::make_unique<sized_phantom>(30, 10),
+                              phantom_kind::inline_object);
+        f.storage.add_phantom(&f, 2, {20, 20}, std::make_unique<sized_phantom>(30, 10),
+                              phantom_kind::caret_preview);
+        f.storage.add_phantom(&f, 3, {64, 64}, std::make_unique<sized_phantom>(30, 10),
+                              phantom_kind::block_above);
+        f.storage.add_phantom(&f, 4, {75, 75}, std::make_unique<sized_phantom>(30, 12),
+                              phantom_kind::under_line);
         expect_round_trip(f);
         const layout_point before = f.at(19);
         EXPECT_EQ(f.at(20).x, before.x + 8) << "the caret preview keeps the position after it in front of it";
@@ -172,10 +177,67 @@ void expect_same_layout(mapped& incremental, mapped& fresh) {
     }
 }
 
+// Records where a walk puts the first position of each piece that did not open a visual line.
+struct piece_points : walk_sink {
+    void text(const line_layout& l, const char32_t*, uint32_t, int64_t position, double x, double) override {
+        if (l.y == last_y)
+            points.push_back({position, {x, l.y}});
+        last_y = l.y;
+    }
+    void line_feed(const line_layout& l, int64_t, double, double) override { last_y = l.y; }
+    void node_entered(const line_layout&, int64_t begin, int64_t end) override {
+        nodes.push_back({begin, end});
+        last_y = -1;
+    }
+    struct point {
+        int64_t position;
+        layout_point at;
+    };
+    std::vector<point> points;
+    std::vector<std::pair<int64_t, int64_t>> nodes;
+    double last_y = -1;
+};
+
+// The band walk places every visible piece where the position mapping says it is.
+void expect_walk_agrees(mapped& f) {
+    const double height = f.storage.layout_extent(f.k).y;
+    piece_points walk;
+    band_walk(f.storage, f.k, {height / 3, height * 2 / 3}, walk);
+    ASSERT_FALSE(walk.nodes.empty());
+    for (const piece_points::point& p : walk.points) {
+        if (inside_fold(f.folds->regions, p.position))
+            continue;
+        ASSERT_EQ(f.at(p.position), (layout_point{p.at.x, p.at.y + 2})) << "position " << p.position;
+    }
+}
+
+TEST(position_mapping, walks_visit_only_the_nodes_they_need) {
+    std::u32string text;
+    for (int i = 0; i < 3000; ++i)
+        text += U"line of text\n";
+    mapped f(text);
+    piece_points band;
+    // Lines are 19 pixels high: lines 1000 to 1010.
+    band_walk(f.storage, f.k, {19.0 * 1000, 19.0 * 1010}, band);
+    ASSERT_FALSE(band.nodes.empty());
+    EXPECT_LE(band.nodes.size(), 2u);
+    EXPECT_LE(band.nodes.front().first, 13 * 1000);
+    EXPECT_GE(band.nodes.back().second, 13 * 1010);
+    piece_points range;
+    range_walk(f.storage, f.k, 13 * 2000 + 5, 13 * 2000 + 7, range);
+    ASSERT_EQ(range.nodes.size(), 1u);
+    EXPECT_LE(range.points.back().position, 13 * 2000 + 7)
+        << "placing stops after the chunk reaching the end";
+    int64_t placed = 0;
+    for (const auto& p : range.points)
+        placed = std::max(placed, p.position);
+    EXPECT_GE(placed, 13 * 2000) << "the range's own line is placed";
+}
+
 TEST(position_mapping, incremental_layout_equals_a_fresh_one) {
     std::mt19937 rng(test_seed("layout differential"));
-    const std::vector<std::u32string> pieces = {U"\t",  U"\n", U"word ", U"x", U"// note\n", U"\t\tif (a) b;\n",
-                                                U"  ", std::u32string(120, U'q')};
+    const std::vector<std::u32string> pieces = {
+        U"\t", U"\n", U"word ", U"x", U"// note\n", U"\t\tif (a) b;\n", U"  ", std::u32string(120, U'q')};
     std::u32string start;
     for (int i = 0; i < 250; ++i)
         start += pieces[rng() % pieces.size()];
@@ -195,16 +257,19 @@ TEST(position_mapping, incremental_layout_equals_a_fresh_one) {
         if (step % 10 == 0) {
             const int64_t at = int64_t(rng() % uint64_t(incremental.storage.size() + 1));
             incremental.storage.add_phantom(&incremental, uint64_t(step) + 1, {at, at},
-                                            std::make_unique<sized_phantom>(20 + step, 7), uint8_t(step / 10 % 5));
+                                            std::make_unique<sized_phantom>(20 + step, 7),
+                                            uint8_t(step / 10 % 5));
         }
         mapped fresh(incremental.text(), 300, incremental.folds->regions);
         for (const phantom_record& r : incremental.storage.phantoms()) {
             auto* object = static_cast<sized_phantom*>(r.owned->object.get());
             fresh.storage.add_phantom(&fresh, r.id, {r.start, r.end},
-                                      std::make_unique<sized_phantom>(object->width, object->height), r.kind());
+                                      std::make_unique<sized_phantom>(object->width, object->height),
+                                      r.kind());
         }
         SCOPED_TRACE("step " + std::to_string(step));
         expect_same_layout(incremental, fresh);
+        expect_walk_agrees(incremental);
         if (HasFailure())
             return;
     }
