@@ -54,7 +54,8 @@ struct walker {
         if (top >= b.bottom)
             return true;
         const int64_t end = start + node->own.characters;
-        if (top + r.height + r.trailing_height > b.top && !(b.skip_folded_nodes && covered_by_a_fold(start, end)))
+        if (top + r.height + r.trailing_height > b.top &&
+            !(b.skip_folded_nodes && covered_by_a_fold(start, end)))
             lay_out(node, top, start, INT64_MAX);
         return band(node->right, top + r.height, end, b);
     }
