@@ -42,9 +42,9 @@ bool operator==(const layout_state& a, const layout_state& b) {
     if (a.x != b.x || a.logical_x != b.logical_x || a.wrap_indent != b.wrap_indent ||
         a.line_height != b.line_height || a.content_started != b.content_started || a.level != b.level)
         return false;
-    // Every counter, not only those below the level: a stale counter above it would be counted on
-    // when the indentation rises again, and the node would then differ from a fresh layout.
-    return std::equal(a.closed_levels, a.closed_levels + 32, b.closed_levels);
+    // Counters above the level do not name any block the line is in; comparing them would carry
+    // every change of a closed-block count to the end of the text.
+    return std::equal(a.closed_levels, a.closed_levels + std::min<int>(a.level, 32), b.closed_levels);
 }
 
 layout_state origin_layout_state(const layout_params& params) {

@@ -161,7 +161,8 @@ float TokenRenderer::line_numbers_width(bool line_numbers) {
     return float(digits) * cached_char_advance(*request_.settings.base_font, '0');
 }
 
-void TokenRenderer::line_bands(const rect& area, bool word_wrap, const std::vector<std::pair<int64_t, int64_t>>& lines,
+void TokenRenderer::line_bands(const rect& area, bool word_wrap,
+                               const std::vector<std::pair<int64_t, int64_t>>& lines,
                                std::vector<rect>& out) {
     auto emit = [&](const logical_line& line) {
         if (!(line.bottom > line.top) || line.bottom <= area.y0 || line.top >= area.y1)

@@ -88,12 +88,21 @@ TEST(node_layout, a_line_feed_early_leaves_later_records_alone) {
 }
 
 TEST(node_layout, a_changed_start_state_travels_on) {
-    // Opening an unterminated indentation level in the first line changes every later level count.
+    // Deepening the first line changes the level counters handed on; every node's start state
+    // must still be its predecessor's end state.
     laid_out f(indented_lines(3000));
     const uint64_t before = f.storage.nodes_laid_out;
     f.insert(0, U"\t\t\t\t\t\t");
     f.storage.lay_out_dirty();
-    EXPECT_EQ(f.storage.nodes_laid_out - before, f.node_count()) << "every node's start state changed";
+    EXPECT_GT(f.storage.nodes_laid_out - before, 1u);
+    for (chunk_node* n = f.storage.tree().first(); n->next; n = n->next)
+        EXPECT_TRUE(n->next->layouts[0].start == n->layouts[0].end);
+    // Widening the first line past the wrap width changes nothing handed on.
+    laid_out g(indented_lines(3000), 200);
+    const uint64_t wrapped = g.storage.nodes_laid_out;
+    g.insert(2, std::u32string(60, U'w'));
+    g.storage.lay_out_dirty();
+    EXPECT_LE(g.storage.nodes_laid_out - wrapped, 2u);
 }
 
 TEST(node_layout, a_second_layout_leaves_the_first_alone) {

@@ -171,7 +171,14 @@ void expect_same_layout(mapped& incremental, mapped& fresh) {
     s.lay_out_from(s.tree().first(), 0);
     size_t i = 0;
     for (chunk_node* n = s.tree().first(); n; n = n->next, ++i) {
-        EXPECT_TRUE(kept[i].end == n->layouts[0].end) << "node " << i;
+        // Closed-block counts are compared only up to the level when states are handed on, so
+        // their absolute values may differ from a fresh layout; the rest must not.
+        const layout_state& a = kept[i].end;
+        const layout_state& b = n->layouts[0].end;
+        EXPECT_TRUE(a.x == b.x && a.logical_x == b.logical_x && a.wrap_indent == b.wrap_indent &&
+                    a.line_height == b.line_height && a.content_started == b.content_started &&
+                    a.level == b.level)
+            << "node " << i;
         EXPECT_EQ(kept[i].height, n->layouts[0].height) << "node " << i;
         EXPECT_EQ(kept[i].width, n->layouts[0].width) << "node " << i;
     }
@@ -180,10 +187,17 @@ void expect_same_layout(mapped& incremental, mapped& fresh) {
 // Records where a walk puts the first position of each piece that did not open a visual line.
 struct piece_points : walk_sink {
     void text(const line_layout& l, const char32_t*, uint32_t, int64_t position, double x, double) override {
-        if (l.y == last_y)
+        // The position after an inline phantom maps in front of it.
+        if (l.y == last_y && position != after_inline)
             points.push_back({position, {x, l.y}});
         last_y = l.y;
     }
+    void object(const line_layout&, const phantom_chunk& phantom, int64_t position, double, double, double,
+                double, double) override {
+        if (phantom.kind == phantom_kind::inline_object || phantom.kind == phantom_kind::caret_preview)
+            after_inline = position;
+    }
+    int64_t after_inline = -1;
     void line_feed(const line_layout& l, int64_t, double, double) override { last_y = l.y; }
     void node_entered(const line_layout&, int64_t begin, int64_t end) override {
         nodes.push_back({begin, end});

@@ -15,7 +15,8 @@ struct rendered : storage_fixture {
     scripted_font font{font_script{8, 8, 8, 16, true}};
     token_layout_request request;
 
-    explicit rendered(const std::u32string& text, bool wrap = false, float width = 800) : storage_fixture(text) {
+    explicit rendered(const std::u32string& text, bool wrap = false, float width = 800)
+        : storage_fixture(text) {
         request.storage = &storage;
         request.width = width;
         request.settings.base_font = &font;
