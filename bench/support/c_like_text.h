@@ -120,4 +120,3 @@ inline std::u32string project_text() {
     std::erase(text, U'\r');
     return text;
 }
-

@@ -205,6 +205,23 @@ void TokenRenderer::fold_button_places(const rect& area, const std::vector<folda
     tracker.finish(tracker.last_bottom, request_.storage->size());
 }
 
+void TokenRenderer::phantom_places(const rect& area, std::vector<phantom_place>& out) {
+    if (request_.storage->phantoms().empty())
+        return;
+    struct collector : walk_sink {
+        std::vector<phantom_place>& out;
+        explicit collector(std::vector<phantom_place>& o) : out(o) {}
+        void object(const line_layout&, const phantom_chunk& phantom, int64_t, double x0, double y0,
+                    double x1, double y1, double) override {
+            out.push_back({{x0, y0, x1, y1}, phantom.object.get()});
+        }
+    } sink(out);
+    const text_region visible = visible_range(area);
+    if (visible.a == visible.b && visible.a == 0 && request_.storage->size() != 0)
+        return;
+    range_walk(*request_.storage, layout_index(), visible.a, visible.b, sink);
+}
+
 std::pair<size_t, size_t> regions_touching(text_region region, const std::vector<text_region>& regions) {
     const int64_t lo = std::min(region.a, region.b);
     const int64_t hi = std::max(region.a, region.b);

@@ -4,6 +4,7 @@
 
 #include "text/buffer/view/token_layout.h"
 #include "text/storage/layout/layout_params.h"
+#include "text/storage/phantoms/phantom_object.h"
 #include "text/view/render/unicode_layout_font.h"
 
 #include <cstdint>
@@ -17,6 +18,11 @@ struct foldable_region {
     // -1 while the region is open.
     int64_t end = -1;
     int64_t value = 0;
+};
+
+struct phantom_place {
+    rect box;
+    PhantomObject* object = nullptr;
 };
 
 struct fold_button_place {
@@ -46,6 +52,9 @@ public:
     // Where the fold buttons of the lines in the area go; regions sorted by begin.
     void fold_button_places(const rect& area, const std::vector<foldable_region>& regions,
                             std::vector<fold_button_place>& out);
+
+    // The box and object of every phantom placed in the area's visible range, in text order.
+    void phantom_places(const rect& area, std::vector<phantom_place>& out);
 
     int32_t layout_index() const { return handle_.index(); }
     double wrap_width() const { return params_.wrap_width; }

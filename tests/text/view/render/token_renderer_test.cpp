@@ -115,6 +115,26 @@ TEST(token_renderer, fold_buttons_go_on_the_lines_that_open_regions) {
     EXPECT_EQ(places[0].value, 7);
 }
 
+struct boxed_phantom : PhantomObject {
+    phantom_size measure(double) override { return {24, 10}; }
+    bool refresh() override { return false; }
+};
+
+TEST(token_renderer, phantom_places_are_the_placed_boxes) {
+    rendered f(U"abc\ndef\n");
+    TokenRenderer r(f.request);
+    std::vector<phantom_place> places;
+    r.phantom_places({0, 0, 800, 100}, places);
+    EXPECT_TRUE(places.empty());
+    f.storage.add_phantom(&f, 1, {1, 1}, std::make_unique<boxed_phantom>(), phantom_kind::inline_object);
+    f.storage.add_phantom(&f, 2, {6, 6}, std::make_unique<boxed_phantom>(), phantom_kind::under_text);
+    r.phantom_places({0, 0, 800, 100}, places);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].box, (rect{8, 2, 32, 12}));
+    EXPECT_EQ(places[1].box, (rect{16, 19 + 19 + 2, 40, 19 + 19 + 2 + 10})) << "below the second line's text";
+    EXPECT_NE(places[0].object, places[1].object);
+}
+
 TEST(token_renderer, regions_touching_include_the_ends) {
     const std::vector<text_region> regions = {{0, 2}, {5, 8}, {10, 12}, {20, 25}};
     struct row {
