@@ -90,6 +90,8 @@ void text_layout(benchmark::State& state) {
         state.counters["keystroke_nodes_mean"] = spread_of(nodes).mean;
         state.counters["keystroke_nodes_max"] = spread_of(nodes).max;
 
+        // Lexing left behind by the typing is not the mapping's cost.
+        big.storage.tokenise_to(big.storage.size());
         std::vector<double> to_point;
         std::vector<double> to_text;
         const double height = big.storage.layout_extent(big.index).y;
