@@ -38,6 +38,8 @@ struct token_layout_request {
     SP<FoldData> folds;
     // Pixels reserved for the modification marks.
     float mark_width = 0;
+    // The colour scheme's "selection_border_width": the extent keeps room for the selection's border.
+    int32_t selection_border_width = 1;
 };
 
 class token_layout_factory {

@@ -49,6 +49,14 @@ struct layout_handle {
     int32_t index() const { return entry ? *entry : -1; }
 };
 
+// A point or a size in layout pixels.
+struct layout_point {
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const layout_point&) const = default;
+};
+
 // The line accumulator's state at a node boundary.
 struct layout_state {
     double x = -1.0;

@@ -284,6 +284,7 @@ layout_handle TokenStorage::register_layout(layout_params& params) {
     for (chunk_node* node = tree_.first(); node; node = node->next)
         node->layouts.push_back(record);
     ++params.use_count;
+    lay_out_from(tree_.first(), index);
     return {this, &layouts_.handles.back()};
 }
 
@@ -302,4 +303,12 @@ void TokenStorage::unregister_layout(int32_t index) {
     }
     for (chunk_node* node = tree_.first(); node; node = node->next)
         node->layouts.erase(node->layouts.begin() + index);
+    // The font may go with its layout: measure with one that a remaining layout still holds.
+    const bool still_held = std::any_of(layouts_.layouts.begin(), layouts_.layouts.end(),
+                                        [&](const layout_params& p) { return p.font == measuring_font_; });
+    if (!still_held) {
+        measuring_font_ = layouts_.layouts.empty() ? nullptr : layouts_.layouts.front().font;
+        if (measuring_font_)
+            table_.for_each([&](chunk& c) { c.width = measure(c); });
+    }
 }

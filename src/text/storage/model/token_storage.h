@@ -159,6 +159,29 @@ public:
     layout_font* measuring_font() const { return measuring_font_; }
     const layout_registry& layouts() const { return layouts_; }
 
+    // Layout: every node keeps, per registered layout, the accumulator state at its ends and a
+    // summary of its visual lines; an edit lays out the nodes it touched and their successors only
+    // while the state handed on changes.
+    void lay_out_node(chunk_node* node, int32_t index);
+    void propagate_layout(chunk_node* node);
+    void lay_out_from(chunk_node* node, int32_t index);
+    void layout_pass(chunk_node* node);
+    void update_layout_aggregates(chunk_node* node);
+    // Brings every layout up to date.
+    void lay_out_dirty();
+
+    // Mapping between text positions and layout points, in pixels from the top-left of the text.
+    layout_point text_to_layout(int32_t index, int64_t position);
+    // At a soft wrap, the start of the lower line when it is nearer the preferred x.
+    layout_point text_to_layout_near(int32_t index, int64_t position, double preferred_x);
+    // mode 0 any line, 1 lines whose top is at most 1 pixel below the point, 2 lines whose middle
+    // lies below it.
+    int64_t layout_to_text(int32_t index, layout_point point, int32_t mode);
+    layout_point layout_extent(int32_t index);
+
+    // Nodes laid out, for every layout, since the storage was made.
+    uint64_t nodes_laid_out = 0;
+
     // Writes the whole text to stream in encoding (0: the storage's encoding, else its fallback,
     // else UTF-8) with its line-ending kind, then commits the stream, passing message and status
     // through. Text the encoding cannot hold is written in UTF-8 instead, after a notice. False
@@ -225,7 +248,6 @@ private:
     const scope_selector_node* cached_selector(const std::string& selector);
     bool scope_matches(const scope_selector_node* selector, const ::scope_name* scope) const;
     void settle_lexing();
-    void lay_out_dirty() {}
 
     SP<Syntax> syntax_;
     layout_registry layouts_;

@@ -54,6 +54,8 @@ void chunk_tree::reset() {
 chunk_node* chunk_tree::make_node() {
     auto* node = new chunk_node;
     node->owner = owner_;
+    // Nothing is laid out yet; its ancestors learn it when it is linked in.
+    node->layout_dirty = 1;
     if (layouts_) {
         node->layouts.reserve(layouts_->layouts.size());
         for (const layout_params& params : layouts_->layouts)
@@ -329,6 +331,9 @@ void chunk_tree::erase_fixup(chunk_node* x, chunk_node* parent) {
 
 chunk_node* chunk_tree::remove_node(chunk_node* z) {
     chunk_node* next = z->next;
+    // The next node's start state came from the removed node.
+    if (next)
+        mark_layout(next);
     if (z->prev)
         z->prev->next = z->next;
     else
