@@ -24,7 +24,8 @@ text_region clamped(text_region region, int64_t size) {
 
 TextBuffer::TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta)
     : id(++buffer_counter), word_separators(default_word_separators),
-      storage_(std::make_unique<TokenStorage>(std::move(syntax))), auto_indent_(std::make_unique<AutoIndent>(meta)) {
+      storage_(std::make_unique<TokenStorage>(std::move(syntax))),
+      auto_indent_(std::make_unique<AutoIndent>(meta)) {
     tracker_.reset(0);
 }
 

@@ -10,8 +10,9 @@ namespace {
 constexpr const char* never_matches = "a^";
 
 constexpr std::array<const char*, indent_pattern_count> pattern_keys = {
-    "increaseIndentPattern",        "batchIncreaseIndentPattern",   "decreaseIndentPattern",
-    "batchDecreaseIndentPattern",   "bracketIndentNextLinePattern", "disableIndentNextLinePattern",
+    "increaseIndentPattern",        "batchIncreaseIndentPattern",
+    "decreaseIndentPattern",        "batchDecreaseIndentPattern",
+    "bracketIndentNextLinePattern", "disableIndentNextLinePattern",
     "unIndentedLinePattern",        "cancelCompletion",
 };
 constexpr std::array<const char*, indent_flag_count> flag_keys = {"preserveIndent", "indentParens",

@@ -74,7 +74,9 @@ private:
         static uint64_t hash(substring key) { return substring_hash(key); }
         static uint64_t hash(const pattern_key& key) { return substring_hash(substring(key.text)); }
         static bool equal(const pattern_key& stored, substring key) { return substring(stored.text) == key; }
-        static bool equal(const pattern_key& stored, const pattern_key& key) { return stored.text == key.text; }
+        static bool equal(const pattern_key& stored, const pattern_key& key) {
+            return stored.text == key.text;
+        }
         static bool is_empty(const pattern_key& key) { return !key.used; }
     };
     const oniguruma::regex* compiled_pattern(const char* key, substring text);

@@ -33,7 +33,8 @@ std::unique_ptr<CompiledLexer> plain_text_lexer() {
 }
 
 bool is_syntax_file(substring path) {
-    return path.ends_with_nocase(substring(".velvane-syntax")) || path.ends_with_nocase(substring(".tmLanguage")) ||
+    return path.ends_with_nocase(substring(".velvane-syntax")) ||
+           path.ends_with_nocase(substring(".tmLanguage")) ||
            path.ends_with_nocase(substring(".hidden-tmLanguage"));
 }
 

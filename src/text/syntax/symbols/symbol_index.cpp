@@ -105,14 +105,15 @@ symbol_index_settings::symbol_index_settings(const std::vector<meta_info_file>& 
     }
 }
 
-symbol_index_settings::symbol_index_settings(const std::vector<meta_info_file>& files, const SyntaxFinder& finder)
+symbol_index_settings::symbol_index_settings(const std::vector<meta_info_file>& files,
+                                             const SyntaxFinder& finder)
     : symbol_index_settings(files, finder.scope_symbol_names()) {}
 
 namespace {
 
-const std::vector<snippet_transform>& compiled_transformation(
-    std::vector<std::unique_ptr<std::vector<snippet_transform>>>& slots, const std::vector<std::u32string>& texts,
-    size_t rule) {
+const std::vector<snippet_transform>&
+compiled_transformation(std::vector<std::unique_ptr<std::vector<snippet_transform>>>& slots,
+                        const std::vector<std::u32string>& texts, size_t rule) {
     std::unique_ptr<std::vector<snippet_transform>>& slot = slots[rule];
     if (!slot) {
         slot = std::make_unique<std::vector<snippet_transform>>();
@@ -135,7 +136,8 @@ const std::vector<snippet_transform>& symbol_index_settings::index_transformatio
     return compiled_transformation(compiled_index_transformations_, index_transformations, rule);
 }
 
-std::vector<indexed_symbol> index_symbols(const std::u32string& text, const std::vector<symbol_token_run>& runs,
+std::vector<indexed_symbol> index_symbols(const std::u32string& text,
+                                          const std::vector<symbol_token_run>& runs,
                                           symbol_index_settings& settings) {
     std::vector<indexed_symbol> out;
     if (settings.indexed.size() == 0)
@@ -169,7 +171,8 @@ std::vector<indexed_symbol> index_symbols(const std::u32string& text, const std:
         if (transformation >= 0) {
             for (const snippet_transform& step : settings.index_transformation(size_t(transformation))) {
                 try {
-                    symbol = utf32_regex::replace(u32_range(symbol), step.regex, u32_range(step.format), step.flags);
+                    symbol = utf32_regex::replace(u32_range(symbol), step.regex, u32_range(step.format),
+                                                  step.flags);
                 } catch (const std::exception& error) {
                     log_printf("regex error: %s", error.what());
                 }
@@ -189,8 +192,9 @@ std::vector<indexed_symbol> index_symbols(const std::u32string& text, const std:
             record.region.b += int64_t(offset);
         }
         const substring scope = span.scope->text();
-        record.kind = symbol_kind_of_scope(scope);
-        record.letter = symbol_letter_of_scope(scope, record.kind);
+        const symbol_kind kind = symbol_kind_of_scope(scope);
+        record.kind = uint8_t(kind);
+        record.letter = symbol_letter_of_scope(scope, kind);
         record.name = utf32_to_utf8(u32_range(name));
         record.definition = 1;
         out.push_back(std::move(record));

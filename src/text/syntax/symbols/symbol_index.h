@@ -70,5 +70,6 @@ private:
 bool symbol_setting_is_true(const struct plist_value& v);
 
 // The indexed symbols of text (code points) lexed into runs, in text order.
-std::vector<indexed_symbol> index_symbols(const std::u32string& text, const std::vector<symbol_token_run>& runs,
+std::vector<indexed_symbol> index_symbols(const std::u32string& text,
+                                          const std::vector<symbol_token_run>& runs,
                                           symbol_index_settings& settings);

@@ -3,7 +3,6 @@
 
 #include "text/scopes/selectors/scope_selector.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,38 +11,40 @@
 namespace {
 
 struct kind_row {
-    uint8_t kind;
+    symbol_kind kind;
     std::vector<std::string> selectors;
 };
 
 struct compiled_kind_row {
-    uint8_t kind;
+    symbol_kind kind;
     std::unique_ptr<scope_selector_list> selectors;
 };
 
 const std::vector<compiled_kind_row>& kind_table() {
     static const std::vector<compiled_kind_row> table = [] {
         const std::vector<kind_row> rows = {
-            {symbol_kind_keyword,
+            {symbol_kind::keyword,
              {"keyword", "storage.modifier", "storage.type", "keyword.declaration", "variable.language",
               "constant.language"}},
-            {symbol_kind_type,
-             {"entity.name.type", "entity.name.class", "entity.name.enum", "entity.name.trait", "entity.name.struct",
-              "entity.name.impl", "entity.name.interface", "entity.name.union"}},
-            {symbol_kind_function,
-             {"entity.name.function", "entity.name.method", "entity.name.macro", "meta.method entity.name.function"}},
-            {symbol_kind_namespace, {"entity.name.module", "entity.name.namespace"}},
-            {symbol_kind_navigation, {"entity.name.definition", "entity.name.label", "entity.name.section"}},
-            {symbol_kind_markup, {"entity.other.attribute-name", "entity.name.tag", "meta.toc-list.id.html"}},
-            {symbol_kind_variable, {"entity.name.constant", "entity.other.custom-property"}},
-            {symbol_kind_type, {"support.type", "support.class"}},
-            {symbol_kind_function,
-             {"support.function", "meta.function-call variable.function", "meta.function-call support.function",
-              "support.method", "meta.method-call variable.function"}},
-            {symbol_kind_namespace, {"support.module", "support.namespace"}},
-            {symbol_kind_variable,
-             {"constant.other", "support.constant", "variable.other", "variable.parameter", "variable.other.member",
-              "variable.other.readwrite.member"}},
+            {symbol_kind::type,
+             {"entity.name.type", "entity.name.class", "entity.name.enum", "entity.name.trait",
+              "entity.name.struct", "entity.name.impl", "entity.name.interface", "entity.name.union"}},
+            {symbol_kind::function,
+             {"entity.name.function", "entity.name.method", "entity.name.macro",
+              "meta.method entity.name.function"}},
+            {symbol_kind::namespace_name, {"entity.name.module", "entity.name.namespace"}},
+            {symbol_kind::navigation, {"entity.name.definition", "entity.name.label", "entity.name.section"}},
+            {symbol_kind::markup,
+             {"entity.other.attribute-name", "entity.name.tag", "meta.toc-list.id.html"}},
+            {symbol_kind::variable, {"entity.name.constant", "entity.other.custom-property"}},
+            {symbol_kind::type, {"support.type", "support.class"}},
+            {symbol_kind::function,
+             {"support.function", "meta.function-call variable.function",
+              "meta.function-call support.function", "support.method", "meta.method-call variable.function"}},
+            {symbol_kind::namespace_name, {"support.module", "support.namespace"}},
+            {symbol_kind::variable,
+             {"constant.other", "support.constant", "variable.other", "variable.parameter",
+              "variable.other.member", "variable.other.readwrite.member"}},
         };
         std::vector<compiled_kind_row> out;
         for (const kind_row& row : rows)
@@ -53,25 +54,17 @@ const std::vector<compiled_kind_row>& kind_table() {
     return table;
 }
 
-constexpr std::array<char, 9> kind_letters = {0, 'k', 't', 'f', 'a', 'n', 'm', 'v', 's'};
-constexpr std::array<const char*, 9> kind_names = {"",           "Keyword", "Type",     "Function", "Namespace",
-                                                   "Navigation", "Markup",  "Variable", "Snippet"};
-
 } // namespace
 
-const char* symbol_kind_name(uint8_t kind) {
-    return kind < kind_names.size() ? kind_names[kind] : "";
-}
-
-uint8_t symbol_kind_of_scope(substring scope_path) {
+symbol_kind symbol_kind_of_scope(substring scope_path) {
     for (const compiled_kind_row& row : kind_table()) {
         if (row.selectors->matches(scope_path))
             return row.kind;
     }
-    return symbol_kind_none;
+    return symbol_kind::ambiguous;
 }
 
-uint8_t symbol_letter_of_scope(substring scope_path, uint8_t kind) {
+uint8_t symbol_letter_of_scope(substring scope_path, symbol_kind kind) {
     const std::string_view text = scope_path.view();
     constexpr std::string_view entity_name = "entity.name.";
     constexpr std::string_view attribute_name = "entity.other.attribute-name";
@@ -82,12 +75,13 @@ uint8_t symbol_letter_of_scope(substring scope_path, uint8_t kind) {
         const size_t attribute_at = text.find(attribute_name);
         if (attribute_at != std::string_view::npos) {
             const size_t after = attribute_at + attribute_name.size();
-            if (text.find("source.") != std::string_view::npos && after + 1 < text.size() && text[after] == '.')
+            if (text.find("source.") != std::string_view::npos && after + 1 < text.size() &&
+                text[after] == '.')
                 return uint8_t(text[after + 1]);
             return 'a';
         }
         if (text.find("meta.toc-list.id.html") != std::string_view::npos)
             return 'i';
     }
-    return kind < kind_letters.size() ? uint8_t(kind_letters[kind]) : 0;
+    return uint8_t(symbol_kind_letter(kind));
 }

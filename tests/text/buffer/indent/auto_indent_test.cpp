@@ -19,7 +19,8 @@
 namespace {
 
 std::string preferences(const std::string& scope, const std::string& settings) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>scope</key><string>" +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+           "version=\"1.0\"><dict><key>scope</key><string>" +
            scope + "</string><key>settings</key><dict>" + settings + "</dict></dict></plist>\n";
 }
 
@@ -44,15 +45,14 @@ public:
 
 TEST_F(auto_indent_test, patterns_match_anchored_at_the_line_start_per_scope) {
     write("X/x.tmPreferences",
-          preferences("source.x", pattern("increaseIndentPattern", "\\{") +
-                                      pattern("batchIncreaseIndentPattern", "begin") +
-                                      pattern("decreaseIndentPattern", "\\s*\\}") +
-                                      pattern("bracketIndentNextLinePattern", "if\\b") +
-                                      pattern("disableIndentNextLinePattern", "") +
-                                      pattern("unIndentedLinePattern", "#") +
-                                      pattern("cancelCompletion", ".*;$") + "<key>indentParens</key><true/>" +
-                                      "<key>indentSquareBrackets</key><string>1</string>" +
-                                      "<key>preserveIndent</key><false/>"));
+          preferences(
+              "source.x",
+              pattern("increaseIndentPattern", "\\{") + pattern("batchIncreaseIndentPattern", "begin") +
+                  pattern("decreaseIndentPattern", "\\s*\\}") +
+                  pattern("bracketIndentNextLinePattern", "if\\b") +
+                  pattern("disableIndentNextLinePattern", "") + pattern("unIndentedLinePattern", "#") +
+                  pattern("cancelCompletion", ".*;$") + "<key>indentParens</key><true/>" +
+                  "<key>indentSquareBrackets</key><string>1</string>" + "<key>preserveIndent</key><false/>"));
     write("Y/y.tmPreferences", preferences("source.y", "<key>preserveIndent</key><true/>"));
     mount_packages();
     MetaInfoManager meta(loader);
@@ -80,8 +80,8 @@ TEST_F(auto_indent_test, patterns_match_anchored_at_the_line_start_per_scope) {
              {indent_pattern::cancel_completion, U"x = 1;", true},
              {indent_pattern::cancel_completion, U"x = 1", false},
          }) {
-        const std::string label = indent_pattern_key(r.rule) + std::string(" on ") +
-                                  std::string(r.line.begin(), r.line.end());
+        const std::string label =
+            indent_pattern_key(r.rule) + std::string(" on ") + std::string(r.line.begin(), r.line.end());
         EXPECT_EQ(indent.line_matches(r.rule, r.line, x), r.in_x) << label;
         EXPECT_FALSE(indent.line_matches(r.rule, r.line, y)) << "no rule in source.y: " << label;
     }
@@ -112,9 +112,11 @@ TEST_F(auto_indent_test, a_bad_pattern_logs_once_and_never_matches) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(indent.should_increase(U"(open", scope("source.x "), true));
         EXPECT_FALSE(indent.should_increase(U"(open", scope("source.z "), true));
-        EXPECT_FALSE(indent.should_increase(U"(open", scope("source.x meta.block" + std::to_string(i) + " "), false));
+        EXPECT_FALSE(
+            indent.should_increase(U"(open", scope("source.x meta.block" + std::to_string(i) + " "), false));
     }
-    EXPECT_EQ(log.count_starting_with("unable to parse increaseIndentPattern: "), 1) << "same text: one entry";
+    EXPECT_EQ(log.count_starting_with("unable to parse increaseIndentPattern: "), 1)
+        << "same text: one entry";
     EXPECT_EQ(log.count_starting_with("unable to parse"), 1);
 }
 
@@ -128,7 +130,7 @@ TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
     EXPECT_EQ(indent.compiled_count(), 1u) << "typing asks the single pattern only";
 
     write("X/x.tmPreferences", preferences("source.x", pattern("increaseIndentPattern", "new") +
-                                                          "<key>indentParens</key><true/>"));
+                                                           "<key>indentParens</key><true/>"));
     rescan_all();
     meta.reload();
     EXPECT_FALSE(indent.should_increase(U"old", x, true));

@@ -33,7 +33,8 @@ int reload_notices() {
 
 std::string syntax_text(const std::string& name, const std::string& scope, const std::string& rules,
                         const std::string& extra = "") {
-    return "%YAML 1.2\n---\nname: '" + name + "'\nscope: " + scope + "\n" + extra + "contexts:\n  main:\n" + rules;
+    return "%YAML 1.2\n---\nname: '" + name + "'\nscope: " + scope + "\n" + extra + "contexts:\n  main:\n" +
+           rules;
 }
 
 const std::string word_rule = "    - match: '\\w+'\n      scope: word\n";
@@ -138,8 +139,10 @@ TEST_F(syntax_loader_test, invalidation_drops_the_dependents_of_each_key) {
     write("Base/Base.velvane-syntax", syntax_text("Base", "source.base", word_rule));
     write("Shared/Shared.velvane-syntax", syntax_text("Shared", "source.shared", word_rule));
     write("New/Copy.velvane-syntax", syntax_text("Copy", "source.shared", word_rule));
-    write("Child/Child.velvane-syntax", syntax_text("Child", "source.child", "    - include: Base.velvane-syntax\n"));
-    write("Other/Other.velvane-syntax", syntax_text("Other", "source.other", "    - include: scope:source.shared\n"));
+    write("Child/Child.velvane-syntax",
+          syntax_text("Child", "source.child", "    - include: Base.velvane-syntax\n"));
+    write("Other/Other.velvane-syntax",
+          syntax_text("Other", "source.other", "    - include: scope:source.shared\n"));
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
     PackageSyntaxLoader syntaxes(loader, finder);
@@ -230,7 +233,8 @@ std::vector<std::pair<int, int>> violations;
 
 TEST(syntax_lock_order, a_rank_taken_inside_an_equal_or_higher_one_is_reported) {
     violations.clear();
-    set_lock_order_handler([](lock_rank taken, lock_rank held) { violations.emplace_back(int(taken), int(held)); });
+    set_lock_order_handler(
+        [](lock_rank taken, lock_rank held) { violations.emplace_back(int(taken), int(held)); });
     std::mutex realise;
     std::mutex cache;
     {
@@ -248,11 +252,10 @@ TEST(syntax_lock_order, a_rank_taken_inside_an_equal_or_higher_one_is_reported) 
         held_rank syntax(lock_rank::syntax);
         held_rank again(lock_rank::syntax);
     }
-    {
-        ranked_lock outer(realise, lock_rank::realise);
-    }
+    { ranked_lock outer(realise, lock_rank::realise); }
     set_lock_order_handler(nullptr);
-    EXPECT_EQ(violations, (std::vector<std::pair<int, int>>{{2, 3}, {1, 1}})) << "released ranks are forgotten";
+    EXPECT_EQ(violations, (std::vector<std::pair<int, int>>{{2, 3}, {1, 1}}))
+        << "released ranks are forgotten";
 }
 #endif
 

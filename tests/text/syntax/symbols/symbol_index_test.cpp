@@ -18,7 +18,8 @@
 namespace {
 
 std::string preferences(const std::string& scope, const std::string& settings) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>scope</key><string>" +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+           "version=\"1.0\"><dict><key>scope</key><string>" +
            scope + "</string><key>settings</key><dict>" + settings + "</dict></dict></plist>\n";
 }
 
@@ -44,8 +45,8 @@ public:
         std::string out;
         for (const indexed_symbol& s : symbols)
             out += s.name + "@" + std::to_string(s.region.a) + "-" + std::to_string(s.region.b) + " " +
-                   s.syntax_name + " " + std::to_string(s.kind) + (s.letter ? std::string(1, char(s.letter)) : "0") +
-                   "\n";
+                   s.syntax_name + " " + std::to_string(s.kind) +
+                   (s.letter ? std::string(1, char(s.letter)) : "0") + "\n";
         return out;
     }
 
@@ -55,12 +56,15 @@ public:
 
 TEST_F(symbol_index_test, settings_sort_true_values_from_the_rest) {
     write("A/a.tmPreferences", preferences("source.a entity.name", indexed_true));
-    write("A/b.tmPreferences", preferences("source.b", entry("showInIndexedSymbolList", "<integer>1</integer>")));
-    write("A/c.tmPreferences", preferences("source.c", entry("showInIndexedSymbolList", "<string>1</string>") +
-                                                           entry("showInSymbolList", "<string>true</string>") +
-                                                           entry("showInIndexedReferenceList", "<false/>")));
-    write("A/d.tmPreferences", preferences("source.d", entry("symbolIndexTransformation", "<string>s/x/y/;</string>") +
-                                                           entry("symbolTransformation", "<true/>")));
+    write("A/b.tmPreferences",
+          preferences("source.b", entry("showInIndexedSymbolList", "<integer>1</integer>")));
+    write("A/c.tmPreferences",
+          preferences("source.c", entry("showInIndexedSymbolList", "<string>1</string>") +
+                                      entry("showInSymbolList", "<string>true</string>") +
+                                      entry("showInIndexedReferenceList", "<false/>")));
+    write("A/d.tmPreferences",
+          preferences("source.d", entry("symbolIndexTransformation", "<string>s/x/y/;</string>") +
+                                      entry("symbolTransformation", "<true/>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), {{"source.a", "A"}, {"source.b", "B"}});
@@ -100,22 +104,23 @@ TEST_F(symbol_index_test, runs_merge_into_symbols_with_transformed_names) {
         run(1, "source.x entity.name. "),
         run(0, "source.x entity.name.class "),
     };
-    EXPECT_EQ(dump(index_symbols(text, runs, settings)),
-              "foo(@4-12 X 3f\n"
-              "Klass@11-17 Class 2c\n"
-              "Q@26-27 X 0 \n");
+    EXPECT_EQ(dump(index_symbols(text, runs, settings)), "foo(@4-12 X 3f\n"
+                                                         "Klass@11-17 Class 2c\n"
+                                                         "Q@26-27 X 0 \n");
 }
 
 TEST_F(symbol_index_test, bad_transformations_are_logged_and_extraction_goes_on) {
     write("A/index.tmPreferences", preferences("source.x", indexed_true));
-    write("A/strip.tmPreferences", preferences("source.x entity", entry("symbolIndexTransformation",
-                                                                         "<string>s/a/b/;\ns/(open/x/;</string>")));
+    write("A/strip.tmPreferences",
+          preferences("source.x entity",
+                      entry("symbolIndexTransformation", "<string>s/a/b/;\ns/(open/x/;</string>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), std::map<std::string, std::string>{});
     test_support::log_capture log;
     const std::u32string text = U"aa aa";
-    const std::vector<symbol_token_run> runs = {run(2, "source.x entity "), run(1, "text "), run(2, "source.x entity ")};
+    const std::vector<symbol_token_run> runs = {run(2, "source.x entity "), run(1, "text "),
+                                                run(2, "source.x entity ")};
     EXPECT_EQ(dump(index_symbols(text, runs, settings)), "ba@0-2  00\nba@3-5  00\n")
         << "the step compiled before the error is kept";
     EXPECT_EQ(log.count_starting_with("regex error: "), 1) << "compiled once";
@@ -127,34 +132,33 @@ TEST_F(symbol_index_test, bad_transformations_are_logged_and_extraction_goes_on)
 TEST(symbol_kinds, kinds_and_letters_of_scopes) {
     struct row {
         std::string scope;
-        uint8_t kind;
+        symbol_kind kind;
         char letter;
     };
     for (const row& r : std::vector<row>{
-             {"source.x entity.name.class ", symbol_kind_type, 'c'},
-             {"source.x entity.name.function ", symbol_kind_function, 'f'},
-             {"source.x meta.method entity.name.function ", symbol_kind_function, 'f'},
-             {"text.html entity.other.attribute-name.id ", symbol_kind_markup, 'a'},
-             {"source.x entity.other.attribute-name.id ", symbol_kind_markup, 'i'},
-             {"source.x entity.other.attribute-name ", symbol_kind_markup, 'a'},
-             {"text.html meta.toc-list.id.html ", symbol_kind_markup, 'i'},
-             {"source.x storage.type ", symbol_kind_keyword, 'k'},
-             {"source.x support.class ", symbol_kind_type, 't'},
-             {"source.x meta.function-call variable.function ", symbol_kind_function, 'f'},
-             {"source.x variable.function ", symbol_kind_none, 0},
-             {"source.x support.namespace ", symbol_kind_namespace, 'a'},
-             {"source.x entity.name.section ", symbol_kind_navigation, 's'},
-             {"source.x entity.name.constant ", symbol_kind_variable, 'c'},
-             {"source.x variable.parameter ", symbol_kind_variable, 'v'},
-             {"source.x entity.name.", symbol_kind_none, 0},
-             {"", symbol_kind_none, 0},
+             {"source.x entity.name.class ", symbol_kind::type, 'c'},
+             {"source.x entity.name.function ", symbol_kind::function, 'f'},
+             {"source.x meta.method entity.name.function ", symbol_kind::function, 'f'},
+             {"text.html entity.other.attribute-name.id ", symbol_kind::markup, 'a'},
+             {"source.x entity.other.attribute-name.id ", symbol_kind::markup, 'i'},
+             {"source.x entity.other.attribute-name ", symbol_kind::markup, 'a'},
+             {"text.html meta.toc-list.id.html ", symbol_kind::markup, 'i'},
+             {"source.x storage.type ", symbol_kind::keyword, 'k'},
+             {"source.x support.class ", symbol_kind::type, 't'},
+             {"source.x meta.function-call variable.function ", symbol_kind::function, 'f'},
+             {"source.x variable.function ", symbol_kind::ambiguous, 0},
+             {"source.x support.namespace ", symbol_kind::namespace_name, 'a'},
+             {"source.x entity.name.section ", symbol_kind::navigation, 's'},
+             {"source.x entity.name.constant ", symbol_kind::variable, 'c'},
+             {"source.x variable.parameter ", symbol_kind::variable, 'v'},
+             {"source.x entity.name.", symbol_kind::ambiguous, 0},
+             {"", symbol_kind::ambiguous, 0},
          }) {
-        const uint8_t kind = symbol_kind_of_scope(substring(r.scope));
-        EXPECT_EQ(kind, r.kind) << r.scope;
+        const symbol_kind kind = symbol_kind_of_scope(substring(r.scope));
+        EXPECT_EQ(int(kind), int(r.kind)) << r.scope;
         EXPECT_EQ(symbol_letter_of_scope(substring(r.scope), kind), uint8_t(r.letter)) << r.scope;
     }
-    EXPECT_EQ(symbol_letter_of_scope(substring(""), symbol_kind_snippet), 's');
-    EXPECT_STREQ(symbol_kind_name(symbol_kind_navigation), "Navigation");
+    EXPECT_EQ(symbol_letter_of_scope(substring(""), symbol_kind::snippet), 's');
 }
 
 } // namespace
