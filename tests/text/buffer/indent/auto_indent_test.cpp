@@ -18,13 +18,13 @@
 
 namespace {
 
-std::string preferences(const std::string& scope, const std::string& settings) {
+std::string indent_preferences(const std::string& scope, const std::string& settings) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
            "version=\"1.0\"><dict><key>scope</key><string>" +
            scope + "</string><key>settings</key><dict>" + settings + "</dict></dict></plist>\n";
 }
 
-std::string pattern(const std::string& key, const std::string& text) {
+std::string indent_setting(const std::string& key, const std::string& text) {
     return "<key>" + key + "</key><string>" + text + "</string>";
 }
 
@@ -45,15 +45,17 @@ public:
 
 TEST_F(auto_indent_test, patterns_match_anchored_at_the_line_start_per_scope) {
     write("X/x.tmPreferences",
-          preferences(
-              "source.x",
-              pattern("increaseIndentPattern", "\\{") + pattern("batchIncreaseIndentPattern", "begin") +
-                  pattern("decreaseIndentPattern", "\\s*\\}") +
-                  pattern("bracketIndentNextLinePattern", "if\\b") +
-                  pattern("disableIndentNextLinePattern", "") + pattern("unIndentedLinePattern", "#") +
-                  pattern("cancelCompletion", ".*;$") + "<key>indentParens</key><true/>" +
-                  "<key>indentSquareBrackets</key><string>1</string>" + "<key>preserveIndent</key><false/>"));
-    write("Y/y.tmPreferences", preferences("source.y", "<key>preserveIndent</key><true/>"));
+          indent_preferences("source.x", indent_setting("increaseIndentPattern", "\\{") +
+                                             indent_setting("batchIncreaseIndentPattern", "begin") +
+                                             indent_setting("decreaseIndentPattern", "\\s*\\}") +
+                                             indent_setting("bracketIndentNextLinePattern", "if\\b") +
+                                             indent_setting("disableIndentNextLinePattern", "") +
+                                             indent_setting("unIndentedLinePattern", "#") +
+                                             indent_setting("cancelCompletion", ".*;$") +
+                                             "<key>indentParens</key><true/>" +
+                                             "<key>indentSquareBrackets</key><string>1</string>" +
+                                             "<key>preserveIndent</key><false/>"));
+    write("Y/y.tmPreferences", indent_preferences("source.y", "<key>preserveIndent</key><true/>"));
     mount_packages();
     MetaInfoManager meta(loader);
     AutoIndent indent(&meta);
@@ -103,8 +105,10 @@ TEST_F(auto_indent_test, patterns_match_anchored_at_the_line_start_per_scope) {
 }
 
 TEST_F(auto_indent_test, a_bad_pattern_logs_once_and_never_matches) {
-    write("X/x.tmPreferences", preferences("source.x", pattern("increaseIndentPattern", "(open")));
-    write("Z/z.tmPreferences", preferences("source.z", pattern("increaseIndentPattern", "(open")));
+    write("X/x.tmPreferences",
+          indent_preferences("source.x", indent_setting("increaseIndentPattern", "(open")));
+    write("Z/z.tmPreferences",
+          indent_preferences("source.z", indent_setting("increaseIndentPattern", "(open")));
     mount_packages();
     MetaInfoManager meta(loader);
     AutoIndent indent(&meta);
@@ -121,7 +125,8 @@ TEST_F(auto_indent_test, a_bad_pattern_logs_once_and_never_matches) {
 }
 
 TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
-    write("X/x.tmPreferences", preferences("source.x", pattern("increaseIndentPattern", "old")));
+    write("X/x.tmPreferences",
+          indent_preferences("source.x", indent_setting("increaseIndentPattern", "old")));
     mount_packages();
     MetaInfoManager meta(loader);
     AutoIndent indent(&meta);
@@ -129,8 +134,8 @@ TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
     EXPECT_TRUE(indent.should_increase(U"old", x, true));
     EXPECT_EQ(indent.compiled_count(), 1u) << "typing asks the single pattern only";
 
-    write("X/x.tmPreferences", preferences("source.x", pattern("increaseIndentPattern", "new") +
-                                                           "<key>indentParens</key><true/>"));
+    write("X/x.tmPreferences", indent_preferences("source.x", indent_setting("increaseIndentPattern", "new") +
+                                                                  "<key>indentParens</key><true/>"));
     rescan_all();
     meta.reload();
     EXPECT_FALSE(indent.should_increase(U"old", x, true));
@@ -138,7 +143,8 @@ TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
     EXPECT_TRUE(indent.counts_parens(x));
     EXPECT_EQ(indent.compiled_count(), 2u);
 
-    write("X/x.tmPreferences", preferences("source.x", pattern("increaseIndentPattern", "old")));
+    write("X/x.tmPreferences",
+          indent_preferences("source.x", indent_setting("increaseIndentPattern", "old")));
     rescan_all();
     meta.reload();
     EXPECT_TRUE(indent.should_increase(U"old", x, true));
@@ -151,7 +157,8 @@ TEST_F(auto_indent_test, without_meta_info_nothing_applies_and_buffers_own_one) 
     EXPECT_FALSE(indent.should_increase(U"{", x, false));
     EXPECT_FALSE(indent.counts_parens(x));
 
-    write("X/x.tmPreferences", preferences("text.plain", pattern("increaseIndentPattern", "\\{")));
+    write("X/x.tmPreferences",
+          indent_preferences("text.plain", indent_setting("increaseIndentPattern", "\\{")));
     mount_packages();
     MetaInfoManager meta(loader);
     SP<TextBuffer> buffer = make_sp<TextBuffer>(make_plain_text_syntax(), &meta);

@@ -4,12 +4,14 @@
 #include "core/json/json_value.h"
 #include "support/loop_pump.h"
 #include "support/temp_dir.h"
+#include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/lexer/compiled_lexer.h"
 #include "text/syntax/loading/lock_order.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "tools/support/log_capture.h"
 #include "ui/resources/appearance/named_listeners.h"
+#include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/support/resource_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,12 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-int reload_notices() {
+int reload_notice_count() {
     static int count = 0;
     static bool registered = false;
     if (!registered) {
@@ -31,15 +34,15 @@ int reload_notices() {
     return count;
 }
 
-std::string syntax_text(const std::string& name, const std::string& scope, const std::string& rules,
-                        const std::string& extra = "") {
+std::string loader_syntax_text(const std::string& name, const std::string& scope, const std::string& rules,
+                               const std::string& extra = "") {
     return "%YAML 1.2\n---\nname: '" + name + "'\nscope: " + scope + "\n" + extra + "contexts:\n  main:\n" +
            rules;
 }
 
-const std::string word_rule = "    - match: '\\w+'\n      scope: word\n";
+const std::string loader_word_rule = "    - match: '\\w+'\n      scope: word\n";
 
-std::string top_scope(Syntax& syntax) {
+std::string realised_top_scope(Syntax& syntax) {
     std::lock_guard<std::mutex> hold(syntax.lock());
     realise_syntax_on_demand(syntax);
     return syntax.lexer()->initial_state()->scope->text().to_string();
@@ -50,7 +53,7 @@ public:
     syntax_loader_test() {
         std::filesystem::create_directories(dir / "cache");
         std::filesystem::create_directories(dir / "packages/User");
-        reload_notices();
+        reload_notice_count();
     }
     void write(const std::string& name, const std::string& text) {
         test_support::write_file(dir / ("packages/" + name), text);
@@ -71,8 +74,8 @@ public:
 };
 
 TEST_F(syntax_loader_test, moved_paths_share_one_syntax_realised_once) {
-    write("JSON/JSON.velvane-syntax", syntax_text("JSON", "source.json", word_rule));
-    write("Plain/Empty.velvane-syntax", syntax_text("Empty", "source.empty", "    []\n"));
+    write("JSON/JSON.velvane-syntax", loader_syntax_text("JSON", "source.json", loader_word_rule));
+    write("Plain/Empty.velvane-syntax", loader_syntax_text("Empty", "source.empty", "    []\n"));
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
     PackageSyntaxLoader syntaxes(loader, finder);
@@ -85,18 +88,18 @@ TEST_F(syntax_loader_test, moved_paths_share_one_syntax_realised_once) {
     EXPECT_EQ(d.path, "Packages/JSON/JSON.velvane-syntax");
     EXPECT_EQ(d.name, "JSON");
 
-    EXPECT_EQ(top_scope(*moved), "source.json ");
+    EXPECT_EQ(realised_top_scope(*moved), "source.json ");
     EXPECT_EQ(describe_syntax(*moved).no_rules, 0);
     EXPECT_EQ(describe_syntax(*moved).fallback, 0);
 
     SP<Syntax> empty = syntaxes.get_syntax(substring("Packages/Plain/Empty.velvane-syntax"));
-    EXPECT_EQ(top_scope(*empty), "source.empty ");
+    EXPECT_EQ(realised_top_scope(*empty), "source.empty ");
     EXPECT_EQ(describe_syntax(*empty).no_rules, 1) << "a main context without patterns";
 
     SP<Syntax> plain = make_plain_text_syntax();
     ASSERT_NE(plain->lexer(), nullptr);
     EXPECT_EQ(plain->loader(), nullptr);
-    EXPECT_EQ(top_scope(*plain), "text.plain ");
+    EXPECT_EQ(realised_top_scope(*plain), "text.plain ");
     const syntax_details p = describe_syntax(*plain);
     EXPECT_EQ(p.path, "default");
     EXPECT_EQ(p.name, "default");
@@ -104,53 +107,120 @@ TEST_F(syntax_loader_test, moved_paths_share_one_syntax_realised_once) {
     EXPECT_EQ(p.fallback, 1);
 }
 
+TEST_F(syntax_loader_test, threads_fetching_one_syntax_realise_it_once) {
+    write("JSON/JSON.velvane-syntax", loader_syntax_text("JSON", "source.json", loader_word_rule));
+    write("Other/Other.velvane-syntax", loader_syntax_text("Other", "source.other", loader_word_rule));
+    mount_packages();
+    SyntaxFinder finder(loader, nullptr, nullptr);
+    PackageSyntaxLoader syntaxes(loader, finder);
+    const uint64_t compiles = build_counters().compiles.load();
+    std::vector<std::thread> threads;
+    std::vector<Lexer*> lexers(4, nullptr);
+    for (size_t t = 0; t < lexers.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const char* path =
+                t % 2 ? "Packages/JavaScript/JSON.velvane-syntax" : "Packages/JSON/JSON.velvane-syntax";
+            SP<Syntax> syntax = syntaxes.get_syntax(substring(path));
+            syntaxes.get_syntax(substring("Packages/Other/Other.velvane-syntax"));
+            std::lock_guard<std::mutex> hold(syntax->lock());
+            realise_syntax_on_demand(*syntax);
+            lexers[t] = syntax->lexer();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Lexer* lexer : lexers)
+        EXPECT_EQ(lexer, lexers[0]);
+    EXPECT_NE(lexers[0], nullptr);
+    EXPECT_EQ(build_counters().compiles.load() - compiles, 1u);
+}
+
 TEST_F(syntax_loader_test, a_broken_definition_is_plain_text_until_fixed) {
     const std::string broken = "    - match: '(unclosed'\n      scope: bad\n";
-    write("Bad/Bad.velvane-syntax", syntax_text("Bad", "source.bad", broken));
+    write("Bad/Bad.velvane-syntax", loader_syntax_text("Bad", "source.bad", broken));
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
     PackageSyntaxLoader syntaxes(loader, finder);
     test_support::log_capture log;
 
     SP<Syntax> bad = syntaxes.get_syntax(substring("Packages/Bad/Bad.velvane-syntax"));
-    EXPECT_EQ(top_scope(*bad), "text.plain ");
+    EXPECT_EQ(realised_top_scope(*bad), "text.plain ");
     EXPECT_EQ(describe_syntax(*bad).fallback, 1);
     EXPECT_EQ(describe_syntax(*bad).no_rules, 1);
     EXPECT_EQ(log.count_starting_with("Error loading syntax file \"Packages/Bad/Bad.velvane-syntax\": "), 1);
-    EXPECT_EQ(top_scope(*syntaxes.get_syntax(substring("Packages/Bad/Bad.velvane-syntax"))), "text.plain ");
+    EXPECT_EQ(realised_top_scope(*syntaxes.get_syntax(substring("Packages/Bad/Bad.velvane-syntax"))),
+              "text.plain ");
     EXPECT_EQ(log.count_starting_with("Error loading syntax file"), 1) << "not retried while cached";
 
     // Saving the fix: the watch (where it runs) and the explicit batch both report the change.
-    const int before = reload_notices();
-    write("Bad/Bad.velvane-syntax", syntax_text("Bad", "source.bad", word_rule));
+    const int before = reload_notice_count();
+    write("Bad/Bad.velvane-syntax", loader_syntax_text("Bad", "source.bad", loader_word_rule));
     settle(finder);
     change({"Packages/Bad/Bad.velvane-syntax"});
     settle(finder);
-    EXPECT_EQ(reload_notices(), before + 1);
+    EXPECT_EQ(reload_notice_count(), before + 1);
 
     SP<Syntax> fixed = syntaxes.get_syntax(substring("Packages/Bad/Bad.velvane-syntax"));
     EXPECT_NE(fixed.get(), bad.get()) << "a fresh syntax after the fix";
-    EXPECT_EQ(top_scope(*fixed), "source.bad ");
+    EXPECT_EQ(realised_top_scope(*fixed), "source.bad ");
     EXPECT_EQ(describe_syntax(*fixed).fallback, 0);
-    EXPECT_EQ(top_scope(*bad), "text.plain ") << "the old holder keeps its syntax";
+    EXPECT_EQ(realised_top_scope(*bad), "text.plain ") << "the old holder keeps its syntax";
+}
+
+class shown_messages final : public notification_target {
+public:
+    void errorMessage(substring text) override { messages.push_back(text.to_string()); }
+    std::vector<std::string> messages;
+};
+
+TEST_F(syntax_loader_test, definition_errors_are_shown_and_embed_errors_only_logged) {
+    write("Bad/Bad.velvane-syntax", loader_syntax_text("Bad", "source.bad", "    - match: '(unclosed'\n"));
+    write("Good/Good.velvane-syntax", loader_syntax_text("Good", "source.good", loader_word_rule));
+    mount_packages();
+    SyntaxFinder finder(loader, nullptr, nullptr);
+    PackageSyntaxLoader syntaxes(loader, finder);
+    shown_messages target;
+    notification_target* previous = process_notification_target();
+    set_process_notification_target(&target);
+    test_support::log_capture log;
+
+    EXPECT_EQ(realised_top_scope(*syntaxes.get_syntax(substring("Packages/Bad/Bad.velvane-syntax"))),
+              "text.plain ");
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_EQ(target.messages[0].rfind("Error loading syntax file \"Packages/Bad/Bad.velvane-syntax\": ", 0),
+              0u)
+        << target.messages[0];
+    EXPECT_EQ(log.count_starting_with("Error loading syntax file"), 0) << "shown, not logged";
+
+    SP<Syntax> good = syntaxes.get_syntax(substring("Packages/Good/Good.velvane-syntax"));
+    realised_top_scope(*good);
+    auto* lexer = static_cast<CompiledLexer*>(good->lexer());
+    ASSERT_TRUE(lexer->realise);
+    CompiledLexerContext::MatchData without_reference;
+    lexer->realise(*lexer, without_reference);
+    set_process_notification_target(previous);
+    EXPECT_EQ(target.messages.size(), 1u) << "embed errors are not shown";
+    EXPECT_EQ(
+        log.count_starting_with("Error loading embed in syntax file \"Packages/Good/Good.velvane-syntax\": "),
+        1);
 }
 
 TEST_F(syntax_loader_test, invalidation_drops_the_dependents_of_each_key) {
-    write("Base/Base.velvane-syntax", syntax_text("Base", "source.base", word_rule));
-    write("Shared/Shared.velvane-syntax", syntax_text("Shared", "source.shared", word_rule));
-    write("New/Copy.velvane-syntax", syntax_text("Copy", "source.shared", word_rule));
+    write("Base/Base.velvane-syntax", loader_syntax_text("Base", "source.base", loader_word_rule));
+    write("Shared/Shared.velvane-syntax", loader_syntax_text("Shared", "source.shared", loader_word_rule));
+    write("New/Copy.velvane-syntax", loader_syntax_text("Copy", "source.shared", loader_word_rule));
     write("Child/Child.velvane-syntax",
-          syntax_text("Child", "source.child", "    - include: Base.velvane-syntax\n"));
+          loader_syntax_text("Child", "source.child", "    - include: Base.velvane-syntax\n"));
     write("Other/Other.velvane-syntax",
-          syntax_text("Other", "source.other", "    - include: scope:source.shared\n"));
+          loader_syntax_text("Other", "source.other", "    - include: scope:source.shared\n"));
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
     PackageSyntaxLoader syntaxes(loader, finder);
     const std::string child = "Packages/Child/Child.velvane-syntax";
     const std::string other = "Packages/Other/Other.velvane-syntax";
     const auto realise_both = [&] {
-        EXPECT_EQ(top_scope(*syntaxes.get_syntax(substring(child))), "source.child ");
-        EXPECT_EQ(top_scope(*syntaxes.get_syntax(substring(other))), "source.other ");
+        EXPECT_EQ(realised_top_scope(*syntaxes.get_syntax(substring(child))), "source.child ");
+        EXPECT_EQ(realised_top_scope(*syntaxes.get_syntax(substring(other))), "source.other ");
         settle(finder);
     };
 
@@ -168,63 +238,63 @@ TEST_F(syntax_loader_test, invalidation_drops_the_dependents_of_each_key) {
              {"Packages/New/Unrelated.velvane-syntax", {child, other}, 0},
          }) {
         realise_both();
-        const int before = reload_notices();
+        const int before = reload_notice_count();
         change({r.path});
         settle(finder);
         EXPECT_EQ(syntaxes.cached_paths(), r.cached_after) << r.path;
-        EXPECT_EQ(reload_notices() - before, r.notices) << r.path;
+        EXPECT_EQ(reload_notice_count() - before, r.notices) << r.path;
     }
 
     realise_both();
-    const int before = reload_notices();
+    const int before = reload_notice_count();
     change({"Packages/Base/Base.velvane-syntax", "Packages/Other/Other.velvane-syntax"});
     settle(finder);
     EXPECT_TRUE(syntaxes.cached_paths().empty());
-    EXPECT_EQ(reload_notices() - before, 1) << "two drops in one batch: one notice";
+    EXPECT_EQ(reload_notice_count() - before, 1) << "two drops in one batch: one notice";
 }
 
 TEST_F(syntax_loader_test, finder_reloads_clear_all_only_when_the_scope_set_changes) {
-    write("A/A.velvane-syntax", syntax_text("A", "source.a", word_rule));
-    write("Keep/Keep.velvane-syntax", syntax_text("Keep", "source.keep", word_rule));
+    write("A/A.velvane-syntax", loader_syntax_text("A", "source.a", loader_word_rule));
+    write("Keep/Keep.velvane-syntax", loader_syntax_text("Keep", "source.keep", loader_word_rule));
     mount_packages();
     SyntaxFinder finder(loader, nullptr, nullptr);
     PackageSyntaxLoader syntaxes(loader, finder);
     const std::string keep = "Packages/Keep/Keep.velvane-syntax";
-    top_scope(*syntaxes.get_syntax(substring(keep)));
+    realised_top_scope(*syntaxes.get_syntax(substring(keep)));
     settle(finder);
 
     // The same scope at another path: the scope set is unchanged.
     std::filesystem::remove(dir / "packages/A/A.velvane-syntax");
-    write("B/A.velvane-syntax", syntax_text("A", "source.a", word_rule));
+    write("B/A.velvane-syntax", loader_syntax_text("A", "source.a", loader_word_rule));
     rescan_all();
     settle(finder);
-    int before = reload_notices();
+    int before = reload_notice_count();
     finder.reload();
     EXPECT_EQ(finder.path_of_scope("source.a"), "Packages/B/A.velvane-syntax");
     EXPECT_EQ(syntaxes.cached_paths(), std::vector<std::string>{keep});
-    EXPECT_EQ(reload_notices(), before);
+    EXPECT_EQ(reload_notice_count(), before);
 
-    before = reload_notices();
-    write("C/C.velvane-syntax", syntax_text("C", "source.c", word_rule));
+    before = reload_notice_count();
+    write("C/C.velvane-syntax", loader_syntax_text("C", "source.c", loader_word_rule));
     rescan_all();
     settle(finder);
     finder.reload();
     EXPECT_TRUE(syntaxes.cached_paths().empty());
-    EXPECT_EQ(reload_notices(), before + 1);
+    EXPECT_EQ(reload_notice_count(), before + 1);
 
     // While the finder loads, the drops of every batch wait for the end of its load.
-    top_scope(*syntaxes.get_syntax(substring(keep)));
-    top_scope(*syntaxes.get_syntax(substring("Packages/C/C.velvane-syntax")));
+    realised_top_scope(*syntaxes.get_syntax(substring(keep)));
+    realised_top_scope(*syntaxes.get_syntax(substring("Packages/C/C.velvane-syntax")));
     settle(finder);
-    before = reload_notices();
+    before = reload_notice_count();
     finder.loading.current = true;
     notify(finder.loading);
     change({keep});
     change({"Packages/C/C.velvane-syntax"});
-    EXPECT_EQ(reload_notices(), before) << "held back while the finder loads";
+    EXPECT_EQ(reload_notice_count(), before) << "held back while the finder loads";
     finder.loading.current = false;
     notify(finder.loading);
-    EXPECT_EQ(reload_notices(), before + 1);
+    EXPECT_EQ(reload_notice_count(), before + 1);
     EXPECT_TRUE(syntaxes.cached_paths().empty());
 }
 

@@ -17,17 +17,17 @@
 
 namespace {
 
-std::string preferences(const std::string& scope, const std::string& settings) {
+std::string symbol_preferences(const std::string& scope, const std::string& settings) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
            "version=\"1.0\"><dict><key>scope</key><string>" +
            scope + "</string><key>settings</key><dict>" + settings + "</dict></dict></plist>\n";
 }
 
-std::string entry(const std::string& key, const std::string& value_xml) {
+std::string symbol_setting(const std::string& key, const std::string& value_xml) {
     return "<key>" + key + "</key>" + value_xml;
 }
 
-const std::string indexed_true = entry("showInIndexedSymbolList", "<true/>");
+const std::string indexed_true_setting = symbol_setting("showInIndexedSymbolList", "<true/>");
 
 class symbol_index_test : public resources_test::resource_fixture {
 public:
@@ -55,16 +55,17 @@ public:
 };
 
 TEST_F(symbol_index_test, settings_sort_true_values_from_the_rest) {
-    write("A/a.tmPreferences", preferences("source.a entity.name", indexed_true));
+    write("A/a.tmPreferences", symbol_preferences("source.a entity.name", indexed_true_setting));
     write("A/b.tmPreferences",
-          preferences("source.b", entry("showInIndexedSymbolList", "<integer>1</integer>")));
+          symbol_preferences("source.b", symbol_setting("showInIndexedSymbolList", "<integer>1</integer>")));
     write("A/c.tmPreferences",
-          preferences("source.c", entry("showInIndexedSymbolList", "<string>1</string>") +
-                                      entry("showInSymbolList", "<string>true</string>") +
-                                      entry("showInIndexedReferenceList", "<false/>")));
+          symbol_preferences("source.c", symbol_setting("showInIndexedSymbolList", "<string>1</string>") +
+                                             symbol_setting("showInSymbolList", "<string>true</string>") +
+                                             symbol_setting("showInIndexedReferenceList", "<false/>")));
     write("A/d.tmPreferences",
-          preferences("source.d", entry("symbolIndexTransformation", "<string>s/x/y/;</string>") +
-                                      entry("symbolTransformation", "<true/>")));
+          symbol_preferences("source.d",
+                             symbol_setting("symbolIndexTransformation", "<string>s/x/y/;</string>") +
+                                 symbol_setting("symbolTransformation", "<true/>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), {{"source.a", "A"}, {"source.b", "B"}});
@@ -80,12 +81,14 @@ TEST_F(symbol_index_test, settings_sort_true_values_from_the_rest) {
 }
 
 TEST_F(symbol_index_test, runs_merge_into_symbols_with_transformed_names) {
-    write("A/index.tmPreferences", preferences("source.x entity.name", indexed_true));
+    write("A/index.tmPreferences", symbol_preferences("source.x entity.name", indexed_true_setting));
     write("A/hidden.tmPreferences",
-          preferences("source.x entity.name.hidden", entry("showInIndexedSymbolList", "<false/>")));
+          symbol_preferences("source.x entity.name.hidden",
+                             symbol_setting("showInIndexedSymbolList", "<false/>")));
     write("A/strip.tmPreferences",
-          preferences("source.x entity.name.function",
-                      entry("symbolIndexTransformation", "<string>s/^def\\s+//;\ns/^empty$//;</string>")));
+          symbol_preferences(
+              "source.x entity.name.function",
+              symbol_setting("symbolIndexTransformation", "<string>s/^def\\s+//;\ns/^empty$//;</string>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), {{"source.x", "X"}, {"source.x meta.class", "Class"}});
@@ -110,10 +113,10 @@ TEST_F(symbol_index_test, runs_merge_into_symbols_with_transformed_names) {
 }
 
 TEST_F(symbol_index_test, bad_transformations_are_logged_and_extraction_goes_on) {
-    write("A/index.tmPreferences", preferences("source.x", indexed_true));
+    write("A/index.tmPreferences", symbol_preferences("source.x", indexed_true_setting));
     write("A/strip.tmPreferences",
-          preferences("source.x entity",
-                      entry("symbolIndexTransformation", "<string>s/a/b/;\ns/(open/x/;</string>")));
+          symbol_preferences("source.x entity", symbol_setting("symbolIndexTransformation",
+                                                               "<string>s/a/b/;\ns/(open/x/;</string>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), std::map<std::string, std::string>{});
