@@ -1,6 +1,7 @@
 // The buffer's construction, queries, line functions, registries and listener lists.
 #include "text/buffer/buffer/text_buffer.h"
 
+#include "text/buffer/indent/auto_indent.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 
 #include <algorithm>
@@ -21,9 +22,10 @@ text_region clamped(text_region region, int64_t size) {
 
 } // namespace
 
-TextBuffer::TextBuffer(SP<Syntax> syntax)
+TextBuffer::TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta)
     : id(++buffer_counter), word_separators(default_word_separators),
-      storage_(std::make_unique<TokenStorage>(std::move(syntax))) {
+      storage_(std::make_unique<TokenStorage>(std::move(syntax))),
+      auto_indent_(std::make_unique<AutoIndent>(meta)) {
     tracker_.reset(0);
 }
 

@@ -27,14 +27,17 @@
 #include <unordered_set>
 #include <vector>
 
+class AutoIndent;
+class MetaInfoManager;
 class TextBufferSelection;
 class TextBufferView;
 class settings;
 
 class TextBuffer : public ref_counted {
 public:
-    // The buffer's first storage takes syntax (the loader's default syntax).
-    explicit TextBuffer(SP<Syntax> syntax);
+    // The buffer's first storage takes syntax (the loader's default syntax); the indentation rules
+    // come from meta (none: no rule ever applies).
+    explicit TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta = nullptr);
 
     // Numbers buffers from 1 for the life of the process.
     const int32_t id;
@@ -69,6 +72,7 @@ public:
     int64_t line_count() { return storage_->line_count(); }
     int64_t line_breaks_in(text_region region);
     TokenStorage& storage() { return *storage_; }
+    AutoIndent& auto_indent() { return *auto_indent_; }
 
     // Scopes, from the storage (which brings highlighting up to the position first).
     const scope_name* scope_at(int64_t position) { return storage_->scope_at(position); }
@@ -280,6 +284,7 @@ private:
     std::vector<TextBufferSelection*> selections_;
     std::vector<TextBufferView*> views_;
     std::unique_ptr<TokenStorage> storage_;
+    std::unique_ptr<AutoIndent> auto_indent_;
     std::vector<snippet_mirror> mirrors_;
     bool updating_mirrors_ = false;
 

@@ -126,6 +126,21 @@ bool regex::search(const char32_t* search_start, const char32_t* range_end, cons
     throw regex_error(error_text(result, nullptr) + " regex: " + expression.pattern_, result);
 }
 
+bool regex::match(const char32_t* at, const char32_t* subject_start, const char32_t* subject_end,
+                  const regex& expression) {
+    if (!expression.handle_)
+        throw regex_error("no regex");
+    const OnigOptionType options = ONIG_OPTION_NONE;
+    const auto bytes = [](const char32_t* p) { return reinterpret_cast<const OnigUChar*>(p); };
+    const int result = onig_match(expression.handle_->compiled(), bytes(subject_start), bytes(subject_end),
+                                  bytes(at), nullptr, options);
+    if (result >= 0)
+        return true;
+    if (result == ONIG_MISMATCH)
+        return false;
+    throw regex_error(error_text(result, nullptr) + " regex: " + expression.pattern_, result);
+}
+
 void set_retry_limit_in_match(unsigned long limit) {
     onig_set_retry_limit_in_match(limit);
 }

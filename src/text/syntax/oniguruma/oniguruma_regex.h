@@ -92,6 +92,10 @@ public:
     // Whether a match starts in [search_start, range_end]; all four point into one subject.
     static bool search(const char32_t* search_start, const char32_t* range_end, const char32_t* subject_start,
                        const char32_t* subject_end, match_data& match, const regex& expression);
+    // Whether a match starts exactly at `at` (in [subject_start, subject_end]); it need not reach
+    // the end. No groups are kept, so many threads may match with one expression at once.
+    static bool match(const char32_t* at, const char32_t* subject_start, const char32_t* subject_end,
+                      const regex& expression);
 
     bool find_not_empty() const;
     const std::string& pattern() const { return pattern_; }

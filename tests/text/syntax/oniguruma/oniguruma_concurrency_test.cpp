@@ -33,6 +33,9 @@ TEST(oniguruma_concurrency, threads_compile_and_search_at_once) {
                     ++failures;
                 if (!oniguruma::regex::search(begin, end, begin, end, match, own) || match.group_end(0) != 5)
                     ++failures;
+                if (!oniguruma::regex::match(begin + 2, begin, end, copy) ||
+                    oniguruma::regex::match(begin, begin, end, copy))
+                    ++failures;
             }
         });
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,32 @@ TEST(oniguruma_regex, subject_ends_count_as_line_ends_only_when_searched_from_or
     const regex at_end = compiled("b$");
     EXPECT_TRUE(regex::search(begin, end, begin, end, match, at_end));
     EXPECT_FALSE(regex::search(begin, begin + 1, begin, end, match, at_end));
+}
+
+TEST(oniguruma_regex, match_is_anchored_where_it_starts) {
+    struct row {
+        std::string pattern;
+        std::u32string subject;
+        size_t at;
+        bool matches;
+    };
+    for (const row& r : std::vector<row>{
+             {"\\{", U"{ x", 0, true},
+             {"\\{", U"x {", 0, false},
+             {"\\{", U"x {", 2, true},
+             {"x", U"xyz", 0, true},
+             {"a^", U"a", 0, false},
+             {"", U"", 0, true},
+             {"(?<=x)y", U"xy", 1, true},
+             {"^y", U"xy", 1, false},
+         }) {
+        const regex r_compiled = compiled(r.pattern);
+        const char32_t* begin = r.subject.data();
+        EXPECT_EQ(regex::match(begin + r.at, begin, begin + r.subject.size(), r_compiled), r.matches)
+            << r.pattern << " at " << r.at;
+    }
+    const std::u32string subject = U"x";
+    EXPECT_THROW(regex::match(subject.data(), subject.data(), subject.data() + 1, regex()), regex_error);
 }
 
 TEST(oniguruma_regex, search_without_a_compiled_expression_is_an_error) {
