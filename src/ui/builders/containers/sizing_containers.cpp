@@ -109,12 +109,7 @@ const control_class_info& min_size_themed_container_control::get_class_record() 
 }
 
 void min_size_themed_container_control::set_min_size(vec2 size) {
-    const vec2 scaled{ui_scaled(size.x), ui_scaled(size.y)};
-    if (scaled == min_size_)
-        return;
-    min_size_ = scaled;
-    if (parent())
-        parent()->child_measure_changed(this);
+    set_scaled_measure_input(min_size_, size);
 }
 
 measure_result min_size_themed_container_control::measure(vec2 available) {

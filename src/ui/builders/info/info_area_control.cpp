@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/widgets/buttons/button_press_drag_handler.h"
 
@@ -116,22 +115,11 @@ void info_area_control::set_right_icon(SP<control> c) {
 }
 
 void info_area_control::set_min_size(vec2 size) {
-    const vec2 scaled{ui_scaled(size.x), ui_scaled(size.y)};
-    if (scaled == min_size_)
-        return;
-    min_size_ = scaled;
-    if (parent())
-        parent()->child_measure_changed(this);
+    set_scaled_measure_input(min_size_, size);
 }
 
 void info_area_control::set_icon_spacing(vec2 spacing) {
-    const vec2 scaled{ui_scaled(spacing.x), ui_scaled(spacing.y)};
-    if (scaled == icon_spacing_)
-        return;
-    icon_spacing_ = scaled;
-    mark_layout_dirty();
-    if (parent())
-        parent()->child_measure_changed(this);
+    set_scaled_measure_input(icon_spacing_, spacing);
 }
 
 void info_area_control::set_hint_target(const void* key) {

@@ -7,6 +7,7 @@
 
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
+#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/command_map.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/theme/theme.h"
@@ -361,4 +362,13 @@ void control::remove_listener(control_listener* l) {
 
 SP<drag_handler> control::drag_tracking_rect(int32_t, const px_mouse_button_event_t&) {
     return nullptr;
+}
+
+void control::set_scaled_measure_input(vec2& field, vec2 size) {
+    const vec2 scaled{ui_scaled(size.x), ui_scaled(size.y)};
+    if (scaled == field)
+        return;
+    field = scaled;
+    if (parent_)
+        parent_->child_measure_changed(this);
 }

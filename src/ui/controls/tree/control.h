@@ -279,6 +279,9 @@ public:
     virtual void add_theme_match_properties(theme_match_result&) {}
 
 protected:
+    // Stores a size a measure reads (a minimum size, a spacing), given in device-independent units,
+    // as pixels; when that changes anything, the parent measures this control again.
+    void set_scaled_measure_input(vec2& field, vec2 size);
     // Deletes the running animations and tells every listener.
     ~control() override;
     // The last reference went: the children are unlinked and released (they keep their window and

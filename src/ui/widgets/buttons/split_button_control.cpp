@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
 
 namespace {
@@ -48,12 +47,7 @@ void split_button_control::set_side_part(control* part) {
 }
 
 void split_button_control::set_min_size(vec2 size) {
-    const vec2 scaled{ui_scaled(size.x), ui_scaled(size.y)};
-    if (scaled == min_size_)
-        return;
-    min_size_ = scaled;
-    if (parent())
-        parent()->child_measure_changed(this);
+    set_scaled_measure_input(min_size_, size);
 }
 
 measure_result split_button_control::measure(vec2 available) {

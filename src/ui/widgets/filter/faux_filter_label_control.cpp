@@ -14,11 +14,10 @@ void register_ignored_color(property_table& table, const char* name) {
         table, name, [](const C&) { return rgba8{0}; }, [](C&, rgba8) {}, rgba8{0});
 }
 
-property_table make_faux_properties() {
-    using faux = faux_filter_label_control;
-    property_table table;
-    const auto get_fg = [](const faux& l) { return l.own_fg(); };
-    const auto set_fg = [](faux& l, rgba8 c) { l.set_own_fg(c); };
+// The colours both side labels answer: their own text colours, and the match and background
+// colours of the filter label, which they accept and ignore.
+template <class faux, class getter, class setter>
+void register_shared_colors(property_table& table, getter get_fg, setter set_fg) {
     register_property<faux, rgba8>(table, "fg", get_fg, set_fg, rgba8{0xFF000000});
     register_property_alias<faux, rgba8>(table, "color", get_fg, set_fg);
     register_ignored_color<faux>(table, "match_fg");
@@ -28,6 +27,14 @@ property_table make_faux_properties() {
         [](faux& l, rgba8 c) { l.set_selected_fg(c); }, rgba8{0xFF000000});
     register_ignored_color<faux>(table, "selected_match_fg");
     register_ignored_color<faux>(table, "selected_bg");
+}
+
+property_table make_faux_properties() {
+    using faux = faux_filter_label_control;
+    property_table table;
+    const auto get_fg = [](const faux& l) { return l.own_fg(); };
+    const auto set_fg = [](faux& l, rgba8 c) { l.set_own_fg(c); };
+    register_shared_colors<faux>(table, get_fg, set_fg);
     register_property<faux, bool>(
         table, "fg_blend", [](const faux& l) { return l.fg_blend(); },
         [](faux& l, bool on) { l.set_fg_blend(on); }, false);
@@ -42,15 +49,7 @@ property_table make_html_faux_properties() {
     property_table table;
     const auto get_fg = [](const faux& l) { return l.fg(); };
     const auto set_fg = [](faux& l, rgba8 c) { l.set_fg(c); };
-    register_property<faux, rgba8>(table, "fg", get_fg, set_fg, rgba8{0xFF000000});
-    register_property_alias<faux, rgba8>(table, "color", get_fg, set_fg);
-    register_ignored_color<faux>(table, "match_fg");
-    register_ignored_color<faux>(table, "bg");
-    register_property<faux, rgba8>(
-        table, "selected_fg", [](const faux& l) { return l.selected_fg(); },
-        [](faux& l, rgba8 c) { l.set_selected_fg(c); }, rgba8{0xFF000000});
-    register_ignored_color<faux>(table, "selected_match_fg");
-    register_ignored_color<faux>(table, "selected_bg");
+    register_shared_colors<faux>(table, get_fg, set_fg);
     register_property<faux, bool>(
         table, "fg_blend", [](const faux&) { return false; }, [](faux&, bool) {}, false);
     return table;

@@ -9,7 +9,7 @@
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "tools/support/log_capture.h"
-#include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/support/package_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +18,12 @@
 
 namespace {
 
-std::string indent_preferences(const std::string& scope, const std::string& settings) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
-           "version=\"1.0\"><dict><key>scope</key><string>" +
-           scope + "</string><key>settings</key><dict>" + settings + "</dict></dict></plist>\n";
-}
-
 std::string indent_setting(const std::string& key, const std::string& text) {
     return "<key>" + key + "</key><string>" + text + "</string>";
 }
 
-class auto_indent_test : public resources_test::resource_fixture {
+class auto_indent_test : public resources_test::package_fixture {
 public:
-    void write(const std::string& name, const std::string& text) {
-        test_support::write_file(dir / ("packages/" + name), text);
-    }
-    void mount_packages() {
-        test_support::write_file(dir / "cache/.keep", "");
-        mount({{"Packages/", dir / "packages", {}}, {"Cache/", dir / "cache", {}}});
-    }
     const scope_name& scope(const std::string& path) { return *scopes.intern(substring(path)); }
 
     memory_arena arena{4096, 4096};
@@ -45,17 +32,18 @@ public:
 
 TEST_F(auto_indent_test, patterns_match_anchored_at_the_line_start_per_scope) {
     write("X/x.tmPreferences",
-          indent_preferences("source.x", indent_setting("increaseIndentPattern", "\\{") +
-                                             indent_setting("batchIncreaseIndentPattern", "begin") +
-                                             indent_setting("decreaseIndentPattern", "\\s*\\}") +
-                                             indent_setting("bracketIndentNextLinePattern", "if\\b") +
-                                             indent_setting("disableIndentNextLinePattern", "") +
-                                             indent_setting("unIndentedLinePattern", "#") +
-                                             indent_setting("cancelCompletion", ".*;$") +
-                                             "<key>indentParens</key><true/>" +
-                                             "<key>indentSquareBrackets</key><string>1</string>" +
-                                             "<key>preserveIndent</key><false/>"));
-    write("Y/y.tmPreferences", indent_preferences("source.y", "<key>preserveIndent</key><true/>"));
+          resources_test::preferences_plist(
+              "source.x", indent_setting("increaseIndentPattern", "\\{") +
+                              indent_setting("batchIncreaseIndentPattern", "begin") +
+                              indent_setting("decreaseIndentPattern", "\\s*\\}") +
+                              indent_setting("bracketIndentNextLinePattern", "if\\b") +
+                              indent_setting("disableIndentNextLinePattern", "") +
+                              indent_setting("unIndentedLinePattern", "#") +
+                              indent_setting("cancelCompletion", ".*;$") + "<key>indentParens</key><true/>" +
+                              "<key>indentSquareBrackets</key><string>1</string>" +
+                              "<key>preserveIndent</key><false/>"));
+    write("Y/y.tmPreferences",
+          resources_test::preferences_plist("source.y", "<key>preserveIndent</key><true/>"));
     mount_packages();
     MetaInfoManager meta(loader);
     AutoIndent indent(&meta);
@@ -106,9 +94,9 @@ TEST_F(auto_indent_test, patterns_match_anchored_at_the_line_start_per_scope) {
 
 TEST_F(auto_indent_test, a_bad_pattern_logs_once_and_never_matches) {
     write("X/x.tmPreferences",
-          indent_preferences("source.x", indent_setting("increaseIndentPattern", "(open")));
+          resources_test::preferences_plist("source.x", indent_setting("increaseIndentPattern", "(open")));
     write("Z/z.tmPreferences",
-          indent_preferences("source.z", indent_setting("increaseIndentPattern", "(open")));
+          resources_test::preferences_plist("source.z", indent_setting("increaseIndentPattern", "(open")));
     mount_packages();
     MetaInfoManager meta(loader);
     AutoIndent indent(&meta);
@@ -126,7 +114,7 @@ TEST_F(auto_indent_test, a_bad_pattern_logs_once_and_never_matches) {
 
 TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
     write("X/x.tmPreferences",
-          indent_preferences("source.x", indent_setting("increaseIndentPattern", "old")));
+          resources_test::preferences_plist("source.x", indent_setting("increaseIndentPattern", "old")));
     mount_packages();
     MetaInfoManager meta(loader);
     AutoIndent indent(&meta);
@@ -134,8 +122,9 @@ TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
     EXPECT_TRUE(indent.should_increase(U"old", x, true));
     EXPECT_EQ(indent.compiled_count(), 1u) << "typing asks the single pattern only";
 
-    write("X/x.tmPreferences", indent_preferences("source.x", indent_setting("increaseIndentPattern", "new") +
-                                                                  "<key>indentParens</key><true/>"));
+    write("X/x.tmPreferences",
+          resources_test::preferences_plist("source.x", indent_setting("increaseIndentPattern", "new") +
+                                                            "<key>indentParens</key><true/>"));
     rescan_all();
     meta.reload();
     EXPECT_FALSE(indent.should_increase(U"old", x, true));
@@ -144,7 +133,7 @@ TEST_F(auto_indent_test, a_meta_reload_takes_effect_on_the_next_query) {
     EXPECT_EQ(indent.compiled_count(), 2u);
 
     write("X/x.tmPreferences",
-          indent_preferences("source.x", indent_setting("increaseIndentPattern", "old")));
+          resources_test::preferences_plist("source.x", indent_setting("increaseIndentPattern", "old")));
     rescan_all();
     meta.reload();
     EXPECT_TRUE(indent.should_increase(U"old", x, true));
@@ -158,7 +147,7 @@ TEST_F(auto_indent_test, without_meta_info_nothing_applies_and_buffers_own_one) 
     EXPECT_FALSE(indent.counts_parens(x));
 
     write("X/x.tmPreferences",
-          indent_preferences("text.plain", indent_setting("increaseIndentPattern", "\\{")));
+          resources_test::preferences_plist("text.plain", indent_setting("increaseIndentPattern", "\\{")));
     mount_packages();
     MetaInfoManager meta(loader);
     SP<TextBuffer> buffer = make_sp<TextBuffer>(make_plain_text_syntax(), &meta);

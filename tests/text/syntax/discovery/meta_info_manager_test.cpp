@@ -4,7 +4,7 @@
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "tools/support/log_capture.h"
 #include "ui/resources/settings_loader/notification_target.h"
-#include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/support/package_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,8 @@ public:
     std::vector<std::string> messages;
 };
 
-class meta_info_test : public resources_test::resource_fixture {
+class meta_info_test : public resources_test::package_fixture {
 public:
-    void write(const std::string& name, const std::string& text) {
-        test_support::write_file(dir / ("packages/" + name), text);
-    }
-    void mount_packages() {
-        test_support::write_file(dir / "cache/.keep", "");
-        mount({{"Packages/", dir / "packages", {}}, {"Cache/", dir / "cache", {}}});
-    }
     static std::string text_of(const meta_info_value& v) {
         if (!v || v->kind() != plist_kind::string)
             return "<none>";

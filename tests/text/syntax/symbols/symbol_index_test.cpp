@@ -7,7 +7,7 @@
 #include "text/syntax/symbols/symbol_index.h"
 #include "text/syntax/symbols/symbol_kinds.h"
 #include "tools/support/log_capture.h"
-#include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/support/package_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +17,14 @@
 
 namespace {
 
-std::string symbol_preferences(const std::string& scope, const std::string& settings) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
-           "version=\"1.0\"><dict><key>scope</key><string>" +
-           scope + "</string><key>settings</key><dict>" + settings + "</dict></dict></plist>\n";
-}
-
 std::string symbol_setting(const std::string& key, const std::string& value_xml) {
     return "<key>" + key + "</key>" + value_xml;
 }
 
 const std::string indexed_true_setting = symbol_setting("showInIndexedSymbolList", "<true/>");
 
-class symbol_index_test : public resources_test::resource_fixture {
+class symbol_index_test : public resources_test::package_fixture {
 public:
-    void write(const std::string& name, const std::string& text) {
-        test_support::write_file(dir / ("packages/" + name), text);
-    }
-    void mount_packages() {
-        test_support::write_file(dir / "cache/.keep", "");
-        mount({{"Packages/", dir / "packages", {}}, {"Cache/", dir / "cache", {}}});
-    }
     symbol_token_run run(int64_t length, const std::string& path) {
         return {length, scopes.intern(substring(path))};
     }
@@ -55,17 +42,20 @@ public:
 };
 
 TEST_F(symbol_index_test, settings_sort_true_values_from_the_rest) {
-    write("A/a.tmPreferences", symbol_preferences("source.a entity.name", indexed_true_setting));
+    write("A/a.tmPreferences",
+          resources_test::preferences_plist("source.a entity.name", indexed_true_setting));
     write("A/b.tmPreferences",
-          symbol_preferences("source.b", symbol_setting("showInIndexedSymbolList", "<integer>1</integer>")));
+          resources_test::preferences_plist(
+              "source.b", symbol_setting("showInIndexedSymbolList", "<integer>1</integer>")));
     write("A/c.tmPreferences",
-          symbol_preferences("source.c", symbol_setting("showInIndexedSymbolList", "<string>1</string>") +
-                                             symbol_setting("showInSymbolList", "<string>true</string>") +
-                                             symbol_setting("showInIndexedReferenceList", "<false/>")));
+          resources_test::preferences_plist("source.c",
+                                            symbol_setting("showInIndexedSymbolList", "<string>1</string>") +
+                                                symbol_setting("showInSymbolList", "<string>true</string>") +
+                                                symbol_setting("showInIndexedReferenceList", "<false/>")));
     write("A/d.tmPreferences",
-          symbol_preferences("source.d",
-                             symbol_setting("symbolIndexTransformation", "<string>s/x/y/;</string>") +
-                                 symbol_setting("symbolTransformation", "<true/>")));
+          resources_test::preferences_plist(
+              "source.d", symbol_setting("symbolIndexTransformation", "<string>s/x/y/;</string>") +
+                              symbol_setting("symbolTransformation", "<true/>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), {{"source.a", "A"}, {"source.b", "B"}});
@@ -81,12 +71,13 @@ TEST_F(symbol_index_test, settings_sort_true_values_from_the_rest) {
 }
 
 TEST_F(symbol_index_test, runs_merge_into_symbols_with_transformed_names) {
-    write("A/index.tmPreferences", symbol_preferences("source.x entity.name", indexed_true_setting));
+    write("A/index.tmPreferences",
+          resources_test::preferences_plist("source.x entity.name", indexed_true_setting));
     write("A/hidden.tmPreferences",
-          symbol_preferences("source.x entity.name.hidden",
-                             symbol_setting("showInIndexedSymbolList", "<false/>")));
+          resources_test::preferences_plist("source.x entity.name.hidden",
+                                            symbol_setting("showInIndexedSymbolList", "<false/>")));
     write("A/strip.tmPreferences",
-          symbol_preferences(
+          resources_test::preferences_plist(
               "source.x entity.name.function",
               symbol_setting("symbolIndexTransformation", "<string>s/^def\\s+//;\ns/^empty$//;</string>")));
     mount_packages();
@@ -113,10 +104,11 @@ TEST_F(symbol_index_test, runs_merge_into_symbols_with_transformed_names) {
 }
 
 TEST_F(symbol_index_test, bad_transformations_are_logged_and_extraction_goes_on) {
-    write("A/index.tmPreferences", symbol_preferences("source.x", indexed_true_setting));
+    write("A/index.tmPreferences", resources_test::preferences_plist("source.x", indexed_true_setting));
     write("A/strip.tmPreferences",
-          symbol_preferences("source.x entity", symbol_setting("symbolIndexTransformation",
-                                                               "<string>s/a/b/;\ns/(open/x/;</string>")));
+          resources_test::preferences_plist(
+              "source.x entity",
+              symbol_setting("symbolIndexTransformation", "<string>s/a/b/;\ns/(open/x/;</string>")));
     mount_packages();
     MetaInfoManager meta(loader);
     symbol_index_settings settings(meta.files(), std::map<std::string, std::string>{});
