@@ -3,6 +3,7 @@
 #include "render/gl/gl_triangulate.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
