@@ -15,20 +15,6 @@ namespace {
 // Shift, Ctrl, Super and the bit after it: a click with any of them held never toggles.
 constexpr uint32_t toggle_blocking_modifiers = 0x360;
 
-// Takes the replayed changes' brackets without passing them on: the tree source opens its own.
-class bracket_sink final : public table_data_source::subscriber {
-public:
-    void begin_changes() override {}
-    void end_changes() override {}
-    void rows_inserted(int32_t, int32_t, bool) override {}
-    void rows_removed(int32_t, int32_t, bool) override {}
-    void rows_changed(int32_t, int32_t) override {}
-    void all_rows_changed() override {}
-    void show_row(int32_t, bool, bool) override {}
-    void row_selected(int32_t) override {}
-    void row_deselected(int32_t) override {}
-};
-
 } // namespace
 
 // --- builder_tree_data_source ---
@@ -221,7 +207,8 @@ void tree_builder::update(control& existing) {
             rows.items_inserted(index, n, animate);
         };
         hooks.slide_down = [&tree] { tree.change_style = table_control::expand_collapse; };
-        bracket_sink sink;
+        // The replay's brackets go nowhere: the tree source opens its own.
+        table_data_source::ignoring_subscriber sink;
         bool logged = false;
         apply_row_changes(source.count, &sink, changes, row_count, false, hooks, logged);
         inserted = rows.pending();

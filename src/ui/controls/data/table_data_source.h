@@ -33,6 +33,20 @@ public:
         virtual void row_deselected(int32_t row) = 0;
     };
 
+    // Hears every report and does nothing with it: for taking a replay without passing it on.
+    class ignoring_subscriber : public subscriber {
+    public:
+        void begin_changes() override {}
+        void end_changes() override {}
+        void rows_inserted(int32_t, int32_t, bool) override {}
+        void rows_removed(int32_t, int32_t, bool) override {}
+        void rows_changed(int32_t, int32_t) override {}
+        void all_rows_changed() override {}
+        void show_row(int32_t, bool, bool) override {}
+        void row_selected(int32_t) override {}
+        void row_deselected(int32_t) override {}
+    };
+
     // Stores the one subscriber (or none).
     virtual void set_subscriber(subscriber* s) = 0;
     // The cell control of a row, sized to its preferred size; none when there is no cell.

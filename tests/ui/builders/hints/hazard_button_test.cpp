@@ -10,6 +10,7 @@
 #include "platform/px_headless.h"
 #include "platform/px_placement.h"
 #include "render/support/recording_render_context.h"
+#include "render/support/text_font_support.h"
 #include "ui/builders/hints/hinted_link_label.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/controls/containers/linear_container_control.h"
@@ -35,14 +36,9 @@ vec2 offset_from(px_window_t* window, px_window_t* from) {
     return {a.x0 - b.x0, a.y0 - b.y0};
 }
 
-// The captions are measured with the DejaVu faces the platform tests ship, whatever the machine has.
-void use_test_fonts() {
-    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
-}
-
 class hazard_button_test : public window_test {
 protected:
-    static void SetUpTestSuite() { use_test_fonts(); }
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
     void SetUp() override {
         window_test::SetUp();
         hazard_button_builder builder(factory.get(), &timers.timers, "Abort rebase", [this] { ++actions; });
@@ -243,7 +239,7 @@ TEST(hint_control, makes_one_label_per_line_and_puts_the_stem_towards_the_owner)
 
 class hint_scroll_test : public window_test {
 protected:
-    static void SetUpTestSuite() { use_test_fonts(); }
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
 };
 
 TEST_F(hint_scroll_test, scrolling_moves_the_hint_along_and_out_of_view_hides_it) {
@@ -280,7 +276,7 @@ TEST_F(hint_scroll_test, scrolling_moves_the_hint_along_and_out_of_view_hides_it
 
 class hinted_link_test : public window_test {
 protected:
-    static void SetUpTestSuite() { use_test_fonts(); }
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
 };
 
 TEST_F(hinted_link_test, a_click_runs_the_action_and_shows_the_hint_until_it_times_out) {

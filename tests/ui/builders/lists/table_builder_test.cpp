@@ -223,20 +223,6 @@ TEST_F(table_menu_test, context_menu_without_event_opens_at_the_cursor_rows_bott
     px_destroy_window(native);
 }
 
-// Hears the replay and does nothing with it.
-class quiet_subscriber : public table_data_source::subscriber {
-public:
-    void begin_changes() override {}
-    void end_changes() override {}
-    void rows_inserted(int32_t, int32_t, bool) override {}
-    void rows_removed(int32_t, int32_t, bool) override {}
-    void rows_changed(int32_t, int32_t) override {}
-    void all_rows_changed() override {}
-    void show_row(int32_t, bool, bool) override {}
-    void row_selected(int32_t) override {}
-    void row_deselected(int32_t) override {}
-};
-
 // The page's model: the selected rows, carried through each record; rows a record removes leave it.
 std::set<int32_t> carry(const std::set<int32_t>& rows, const row_change_list& changes) {
     std::set<int32_t> out = rows;
@@ -289,7 +275,7 @@ TEST_F(table_builder_test, large_table_keeps_its_selection_across_seeded_replays
         next->update(*made);
         ASSERT_EQ(source().count, count) << "step " << step;
         ASSERT_EQ(rows_of(source().selection.selected()), model) << "step " << step;
-        quiet_subscriber quiet;
+        table_data_source::ignoring_subscriber quiet;
         shadow->set_subscriber(&quiet);
         shadow->apply_changes(changes, uint64_t(count));
         ASSERT_EQ(rows_of(shadow->selection.selected()), model) << "step " << step;
