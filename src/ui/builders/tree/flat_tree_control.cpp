@@ -74,7 +74,8 @@ measure_result flat_tree_row::measure(vec2 available) {
     }
     const rect& pad = tree_control_->row_padding();
     const double offset = tree_control_->indent_offset();
-    const measure_result c = content->measure({available.x - (offset + level()), available.y});
+    const double bx = content->anchor_point().x;
+    const measure_result c = content->measure({available.x - (offset + level() - bx), available.y});
     vec2 size = c.preferred;
     if (size.x == 0)
         size.x = content->width();
@@ -82,28 +83,40 @@ measure_result flat_tree_row::measure(vec2 available) {
         size.y = content->height();
     m.minimum = c.minimum;
     m.maximum = c.maximum;
-    m.preferred = {pad.x0 + pad.x1 + level() + offset + size.x, size.y + pad.y0 + pad.y1};
+    m.preferred = {pad.x0 + pad.x1 + level() + offset - bx + size.x, size.y + pad.y0 + pad.y1};
     return m;
+}
+
+vec2 flat_tree_row::anchor_point() {
+    control* content = cell();
+    if (!content)
+        return {0, height()};
+    const vec2 inner = content->anchor_point();
+    return {inner.x + content->bounds().x0, inner.y + content->bounds().y0};
 }
 
 void flat_tree_row::on_layout() {
     themed_control::on_layout();
     const rect& pad = tree_control_->row_padding();
     const double offset = tree_control_->indent_offset();
-    double x = offset + level() + pad.x0;
+    // Content that draws its text past its own left edge (an icon, a margin) is pulled left so the
+    // text itself lines up with the level.
+    control* content = cell();
+    const double bx = content ? content->anchor_point().x : 0;
+    double x = offset + level() + pad.x0 - bx;
     if (disclosure_button_) {
         const vec2 u = disclosure_button_->measure({width() - x, height() - height() / 2}).preferred;
         double left = x - std::round(ui_scale) - u.x;
         const double top = std::floor((height() - u.y) / 2);
         if (depth_ == 0 && !tree_control_->indent_top_level()) {
             left = -u.x;
-            x = pad.x0 + level();
+            x = pad.x0 + level() - bx;
         }
         disclosure_button_->set_bounds({left, top, left + u.x, top + u.y});
     } else if (depth_ == 0 && !tree_control_->indent_top_level()) {
-        x = pad.x0 + level();
+        x = pad.x0 + level() - bx;
     }
-    if (control* content = cell())
+    if (content)
         content->set_bounds({x, pad.y0, width() - pad.x1, height() - pad.y1});
 }
 

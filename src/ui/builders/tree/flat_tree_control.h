@@ -40,6 +40,8 @@ public:
     flat_disclosure_button_control* disclosure_button() const { return disclosure_button_.get(); }
     void set_disclosure_button(SP<flat_disclosure_button_control> button);
 
+    // The content's anchor point in row coordinates; the row's bottom-left without content.
+    vec2 anchor_point() override;
     measure_result measure(vec2 available) override;
     void on_layout() override;
     void on_window_changed() override;

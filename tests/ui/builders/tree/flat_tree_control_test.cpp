@@ -24,6 +24,22 @@ public:
     }
 };
 
+// Content whose text starts 6 px in (an icon before it): its anchor point says so.
+class inset_control : public control {
+public:
+    vec2 anchor_point() override { return {6, 12}; }
+};
+
+// Every item shows a 50 x 16 control whose text starts 6 px in.
+class inset_tree_model : public depth_tree_model {
+public:
+    SP<control> create_control(int32_t, bool) override {
+        SP<control> c(new inset_control);
+        c->set_bounds({0, 0, 50, 16});
+        return c;
+    }
+};
+
 class flat_tree_control_test : public testing::Test {
 protected:
     void SetUp() override {
@@ -35,8 +51,8 @@ protected:
         ui_control_settings = saved_;
     }
 
-    void open(const std::vector<int32_t>& depths) {
-        model = new sized_tree_model;
+    void open(const std::vector<int32_t>& depths, SP<depth_tree_model> with = nullptr) {
+        model = with ? with : SP<depth_tree_model>(new sized_tree_model);
         for (int32_t d : depths)
             model->nodes.push_back({model->next_id++, d});
         tree = new flat_tree_control(model, "flat_tree_control", "flat_tree_row");
@@ -67,7 +83,7 @@ protected:
     }
 
     fake_window window;
-    SP<sized_tree_model> model;
+    SP<depth_tree_model> model;
     SP<flat_tree_control> tree;
     SP<scroll_area_control> area;
 
@@ -105,6 +121,18 @@ TEST_F(flat_tree_control_test, rows_are_indented_per_level_with_the_button_befor
         EXPECT_TRUE(row(0)->attributes() & tree_expandable_attribute);
         EXPECT_FALSE(row(1)->attributes() & tree_expandable_attribute);
     }
+}
+
+TEST_F(flat_tree_control_test, content_is_pulled_left_by_its_anchor_so_text_lines_up_with_the_level) {
+    open({0, 1}, SP<depth_tree_model>(new inset_tree_model));
+    tree->expand_if_collapsed(0, false);
+    layout();
+    // Padding 1, indent 8, anchor 6: the text of level 1 starts at 9, its control at 3.
+    EXPECT_EQ(row(1)->cell()->bounds().x0, 3);
+    EXPECT_EQ(row(1)->anchor_point().x, 9);
+    EXPECT_EQ(row(1)->anchor_point().y, row(1)->cell()->bounds().y0 + 12);
+    EXPECT_EQ(row(0)->disclosure_button()->bounds().x1, 1 - 6 - 1);
+    EXPECT_EQ(row(1)->measure({300, 100}).preferred.x, 1 + 1 + 8 - 6 + row(1)->cell()->width());
 }
 
 TEST_F(flat_tree_control_test, indent_property_is_scaled) {
