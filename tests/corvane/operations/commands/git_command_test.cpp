@@ -426,7 +426,8 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
     EXPECT_EQ(edit_commit.kind, k::interactive_edit_commit);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().graph, graph);
     EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, 4u);
-    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.commits, std::vector<ostrel::object_id>{id});
+    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.commits,
+              std::vector<ostrel::object_id>{id});
 
     EXPECT_EQ(cases[0].command.get<set_config_payload>().key, "user.name");
     EXPECT_EQ(cases[0].command.get<set_config_payload>().value, "Ann");

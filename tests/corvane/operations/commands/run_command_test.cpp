@@ -155,11 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Before: " M *.c", "MM x.c", "D  y*.o" and "D  yz.o" with both files still on disk.
         literal_path_case{"stage", git_command::add({"*.c"}),
                           "M  *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
-        literal_path_case{"unstage", {k::unstage_files, path_list_payload{{"y*.o"}}},
-                          " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
-        literal_path_case{"discard", {k::discard_files, path_list_payload{{"*.c"}}},
+        literal_path_case{
+            "unstage", {k::unstage_files, path_list_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
+        literal_path_case{"discard",
+                          {k::discard_files, path_list_payload{{"*.c"}}},
                           "MM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
-        literal_path_case{"delete", {k::delete_files, path_list_payload{{"y*.o"}}},
+        literal_path_case{"delete",
+                          {k::delete_files, path_list_payload{{"y*.o"}}},
                           " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? yz.o\n"}),
     [](const ::testing::TestParamInfo<literal_path_case>& info) { return std::string(info.param.label); });
 
