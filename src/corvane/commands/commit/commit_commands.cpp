@@ -149,7 +149,8 @@ void show_command_palette_command::run(const value& args) {
 
 void show_command_palette_command::run(const value& args, const context_variable_map& context) {
     const std::string* name = find_plain_string(args, "command");
-    post(browse_messages::show_command_palette{name ? *name : std::string(), palette_arguments(args), context});
+    post(browse_messages::show_command_palette{name ? *name : std::string(), palette_arguments(args),
+                                               context});
 }
 
 bool show_command_palette_command::is_visible_in_context(const value& args,

@@ -17,9 +17,9 @@ struct bulk_texts {
 };
 
 constexpr bulk_texts texts[] = {
-    {"stage_all_modified", "Stage", "Modified"}, {"discard_all_modified", "Discard", "Modified"},
+    {"stage_all_modified", "Stage", "Modified"},   {"discard_all_modified", "Discard", "Modified"},
     {"stage_all_untracked", "Stage", "Untracked"}, {"clean_working_dir", "Delete", "Untracked"},
-    {"stage_all_unmerged", "Stage", "Unmerged"}, {"unstage_all", "Unstage", ""},
+    {"stage_all_unmerged", "Stage", "Unmerged"},   {"unstage_all", "Unstage", ""},
 };
 
 const std::vector<file_tree_entry>& entries_of(const table_of_contents_model& contents, int32_t section) {
@@ -124,7 +124,8 @@ void bulk_file_command::run(const value& args) {
             post(make_confirm_git_command_message(
                 "This will discard all unstaged changes to the filtered modified files.\n\nAre you sure you "
                 "want to continue?",
-                "Confirm Discard", "Discard", {git_command_kind::discard_files, path_list_payload{paths(true)}}));
+                "Confirm Discard", "Discard",
+                {git_command_kind::discard_files, path_list_payload{paths(true)}}));
         else
             post(make_confirm_git_command_message(
                 "This will discard all unstaged changes in the working directory.\n\nAre you sure you want "
@@ -135,14 +136,17 @@ void bulk_file_command::run(const value& args) {
         post(make_git_command_message(git_command::add(paths(read_bool(args, "filtered", false)))));
         return;
     case action::clean: {
-        git_command command = filtered ? git_command{git_command_kind::delete_files, path_list_payload{paths(true)}}
-                                       : git_command{git_command_kind::clean_working_dir, {}};
-        std::string text = filtered ? "This will delete the filtered untracked files.\n\nAre you sure you want "
-                                      "to continue?"
-                                    : "This will delete all untracked files in the working directory.\n\nAre "
-                                      "you sure you want to continue?";
+        git_command command =
+            filtered ? git_command{git_command_kind::delete_files, path_list_payload{paths(true)}}
+                     : git_command{git_command_kind::clean_working_dir, {}};
+        std::string text = filtered
+                               ? "This will delete the filtered untracked files.\n\nAre you sure you want "
+                                 "to continue?"
+                               : "This will delete all untracked files in the working directory.\n\nAre "
+                                 "you sure you want to continue?";
         if (read_bool(args, "prompt", true))
-            post(make_confirm_git_command_message(std::move(text), "Confirm Delete", "Delete", std::move(command)));
+            post(make_confirm_git_command_message(std::move(text), "Confirm Delete", "Delete",
+                                                  std::move(command)));
         else
             post(make_git_command_message(std::move(command)));
         return;

@@ -9,7 +9,14 @@
 
 class bulk_file_command : public repository_command {
 public:
-    enum class action { stage_modified, discard_modified, stage_untracked, clean, stage_unmerged, unstage_all };
+    enum class action {
+        stage_modified,
+        discard_modified,
+        stage_untracked,
+        clean,
+        stage_unmerged,
+        unstage_all
+    };
 
     bulk_file_command(browse_page_post post, const browse_page* page, action what)
         : repository_command(std::move(post), page), what_(what) {}

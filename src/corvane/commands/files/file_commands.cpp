@@ -95,10 +95,9 @@ void resolve_merge_conflict_command::run(const value& args) {
 void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
     const std::string path = expanded(args, context, "path");
     const std::vector<ostrel::unmerged_file>& files = page_->unmerged_files;
-    const auto found = std::lower_bound(files.begin(), files.end(), path,
-                                        [](const ostrel::unmerged_file& file, const std::string& wanted) {
-                                            return file.path < wanted;
-                                        });
+    const auto found = std::lower_bound(
+        files.begin(), files.end(), path,
+        [](const ostrel::unmerged_file& file, const std::string& wanted) { return file.path < wanted; });
     if (found == files.end() || found->path != path)
         return;
     const std::string* mode = find_plain_string(args, "mode");

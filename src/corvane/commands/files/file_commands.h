@@ -10,7 +10,8 @@ class file_path_command : public repository_command {
 public:
     enum class action { stage, unstage, discard, remove };
 
-    file_path_command(browse_page_post post, action what) : repository_command(std::move(post), nullptr), what_(what) {}
+    file_path_command(browse_page_post post, action what)
+        : repository_command(std::move(post), nullptr), what_(what) {}
 
     const char* name() const override;
     void run(const value& args) override;

@@ -7,4 +7,5 @@ class browse_page;
 
 // Outside the merge tool, posts the message at once. In it, asks "Abandon changes?" first and
 // posts the message only when the user chooses to abandon them; Cancel posts nothing.
-void confirm_leave_merge_tool(const browse_page& page, const browse_page_post& post, browse_page_message message);
+void confirm_leave_merge_tool(const browse_page& page, const browse_page_post& post,
+                              browse_page_message message);

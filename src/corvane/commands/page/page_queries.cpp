@@ -25,7 +25,8 @@ std::vector<ostrel::object_id> selected_commit_ids(const browse_page& page) {
     std::vector<ostrel::object_id> ids;
     for (const index_set::range& range : page.history_selection.ranges())
         for (int32_t row = range.begin; row < range.end; ++row)
-            if (const commit_summary* commit = commit_at_row(page, row); commit && !ostrel::object_id_is_zero(commit->id))
+            if (const commit_summary* commit = commit_at_row(page, row);
+                commit && !ostrel::object_id_is_zero(commit->id))
                 ids.push_back(commit->id);
     return ids;
 }
@@ -40,7 +41,6 @@ bool can_commit(const browse_page& page) {
     if (page.staged_files.empty() && page.merge_heads.empty())
         return false;
     const index_set& selection = page.history_selection;
-    return selection.empty() ||
-           (selection.ranges().size() == 1 && selection.ranges().front().begin == -1 &&
-            selection.ranges().front().end == 0);
+    return selection.empty() || (selection.ranges().size() == 1 && selection.ranges().front().begin == -1 &&
+                                 selection.ranges().front().end == 0);
 }

@@ -16,7 +16,8 @@ class text_control_environment;
 // clearing what list already holds. The commands keep the page pointer and their own copies of
 // post: the page must outlive them.
 void create_repository_commands(const browse_page& page, const browse_page_post& post, control* owner,
-                                std::vector<std::unique_ptr<command>>& list, text_control_environment* environment);
+                                std::vector<std::unique_ptr<command>>& list,
+                                text_control_environment* environment);
 
 // "gitflow_" + action ("start", "finish", "publish", "rebase") + "_" + the branch kind's word, at
 // action * 8 + kind; null outside the table.

@@ -9,9 +9,11 @@
 
 class browse_page;
 
+// Main thread, as every command.
 class repository_command : public command {
 public:
-    repository_command(browse_page_post post, const browse_page* page) : post_(std::move(post)), page_(page) {}
+    repository_command(browse_page_post post, const browse_page* page)
+        : post_(std::move(post)), page_(page) {}
 
 protected:
     void post(browse_page_message&& message) const { post_(std::move(message)); }

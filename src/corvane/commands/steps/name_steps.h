@@ -29,7 +29,8 @@ private:
 // A repository URL or path, stored as "repository_path".
 class repository_path_input_handler : public command_input_handler {
 public:
-    explicit repository_path_input_handler(std::string default_text) : default_text_(std::move(default_text)) {}
+    explicit repository_path_input_handler(std::string default_text)
+        : default_text_(std::move(default_text)) {}
 
     std::string name() const override { return "repository_path"; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
@@ -42,7 +43,8 @@ private:
 // The new name of a branch being renamed, stored as "new_name".
 class new_branch_name_input_handler : public command_input_handler {
 public:
-    explicit new_branch_name_input_handler(std::string default_name) : default_name_(std::move(default_name)) {}
+    explicit new_branch_name_input_handler(std::string default_name)
+        : default_name_(std::move(default_name)) {}
 
     std::string name() const override { return "new_name"; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;

@@ -33,7 +33,8 @@ int32_t select_ref_input_handler::items(const value&, const context_variable_map
         wanted_name = page_->head_ref.target;
     const ostrel::parsed_ref wanted = ostrel::parse_ref(substring(wanted_name));
 
-    const auto add_group = [&](const std::vector<page_ref>& refs, ostrel::ref_kind kind, const item_kind& shown) {
+    const auto add_group = [&](const std::vector<page_ref>& refs, ostrel::ref_kind kind,
+                               const item_kind& shown) {
         for (const page_ref& ref : refs) {
             if (is_excluded(kind, ref))
                 continue;

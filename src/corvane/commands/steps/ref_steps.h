@@ -59,7 +59,8 @@ public:
 // The page's tags; its preview names the commit a known tag points to.
 class select_tag_input_handler : public command_input_handler {
 public:
-    select_tag_input_handler(const browse_page* page, std::string name) : page_(page), name_(std::move(name)) {}
+    select_tag_input_handler(const browse_page* page, std::string name)
+        : page_(page), name_(std::move(name)) {}
 
     std::string name() const override { return name_; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;

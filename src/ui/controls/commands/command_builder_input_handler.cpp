@@ -39,7 +39,8 @@ void command_builder_input_handler::store(value& args, value entry) {
     options.elements().push_back(std::move(entry));
 }
 
-int32_t command_builder_input_handler::items(const value& args, const context_variable_map&, input_items& out) {
+int32_t command_builder_input_handler::items(const value& args, const context_variable_map&,
+                                             input_items& out) {
     out.selected = 0;
     out.caption = "Choose flags";
     const size_t before = out.items.size();
@@ -87,6 +88,7 @@ std::string command_builder_input_handler::display_text(const value& entry, cons
     return {};
 }
 
-std::unique_ptr<command_input_handler> command_builder_input_handler::after_flags(const value&, const value&) {
+std::unique_ptr<command_input_handler> command_builder_input_handler::after_flags(const value&,
+                                                                                  const value&) {
     return nullptr;
 }

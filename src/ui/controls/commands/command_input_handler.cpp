@@ -11,7 +11,8 @@ constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 } // namespace
 
 std::string without_trailing_ellipsis(const std::string& text) {
-    if (text.size() >= ellipsis.size() && text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+    if (text.size() >= ellipsis.size() &&
+        text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
         return text.substr(0, text.size() - ellipsis.size());
     return text;
 }

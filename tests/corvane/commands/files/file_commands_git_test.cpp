@@ -44,7 +44,8 @@ struct git_commands : command_fixture {
     }
 
     // Runs the command and every git command it posted; the status afterwards.
-    std::string run_all(const std::string& name, const value& args, const context_variable_map& context = {}) {
+    std::string run_all(const std::string& name, const value& args,
+                        const context_variable_map& context = {}) {
         posted.clear();
         EXPECT_TRUE(run(name, args, context)) << name;
         for (size_t i = 0; i < posted.size(); ++i) {
@@ -84,10 +85,11 @@ TEST_P(file_commands_in_git, touch_only_the_named_file) {
 
 INSTANTIATE_TEST_SUITE_P(
     commands, file_commands_in_git,
-    ::testing::Values(file_case{"stage_file", "*.c", "M  *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? new\n?? y*.o\n?? yz.o\n"},
-                      file_case{"unstage_file", "y*.o", " M *.c\nMM x.c\nD  yz.o\n?? new\n?? yz.o\n"},
-                      file_case{"discard_file", "*.c", "MM x.c\nD  y*.o\nD  yz.o\n?? new\n?? y*.o\n?? yz.o\n"},
-                      file_case{"delete_file", "y*.o", " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? new\n?? yz.o\n"}),
+    ::testing::Values(
+        file_case{"stage_file", "*.c", "M  *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? new\n?? y*.o\n?? yz.o\n"},
+        file_case{"unstage_file", "y*.o", " M *.c\nMM x.c\nD  yz.o\n?? new\n?? yz.o\n"},
+        file_case{"discard_file", "*.c", "MM x.c\nD  y*.o\nD  yz.o\n?? new\n?? y*.o\n?? yz.o\n"},
+        file_case{"delete_file", "y*.o", " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? new\n?? yz.o\n"}),
     [](const ::testing::TestParamInfo<file_case>& info) { return std::string(info.param.name); });
 
 TEST(bulk_commands_in_git, stage_unstage_and_clean_the_working_directory) {
@@ -97,8 +99,7 @@ TEST(bulk_commands_in_git, stage_unstage_and_clean_the_working_directory) {
     f.path = repository.path();
     EXPECT_EQ(f.run_all("stage_all_modified", value::make_object()),
               "M  *.c\nM  x.c\nD  y*.o\nD  yz.o\n?? new\n?? y*.o\n?? yz.o\n");
-    EXPECT_EQ(f.run_all("unstage_all", value::make_object()),
-              " M *.c\n M x.c\n?? new\n");
+    EXPECT_EQ(f.run_all("unstage_all", value::make_object()), " M *.c\n M x.c\n?? new\n");
     EXPECT_EQ(f.run_all("clean_working_dir", json(R"({"prompt": false})")), " M *.c\n M x.c\n");
 }
 

@@ -2,8 +2,8 @@
 // from the page's lists, the filtered forms, and dialogs answered after the commands are gone.
 #include "corvane/commands/files/file_commands.h"
 
-#include "core/memory/inline_buffer.h"
 #include "../support/command_fixture.h"
+#include "core/memory/inline_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +45,18 @@ TEST(file_commands, post_one_path_records_and_ask_before_discarding_or_deleting)
     const file_case cases[] = {
         {"stage_file", kind::run_git_command, git_command::add({path}), "", "", ""},
         {"unstage_file", kind::run_git_command, {k::unstage_files, path_list_payload{{path}}}, "", "", ""},
-        {"discard_file", kind::confirm_git_command, {k::discard_files, path_list_payload{{path}}},
-         "Discard all changes to src/a b.txt?", "Discard All Changes", "Discard"},
-        {"delete_file", kind::confirm_git_command, {k::delete_files, path_list_payload{{path}}},
-         "Delete file src/a b.txt?", "Delete File", "Delete"},
+        {"discard_file",
+         kind::confirm_git_command,
+         {k::discard_files, path_list_payload{{path}}},
+         "Discard all changes to src/a b.txt?",
+         "Discard All Changes",
+         "Discard"},
+        {"delete_file",
+         kind::confirm_git_command,
+         {k::delete_files, path_list_payload{{path}}},
+         "Delete file src/a b.txt?",
+         "Delete File",
+         "Delete"},
     };
     const context_variable_map context = {{"path", path}};
     for (const file_case& c : cases) {
@@ -69,11 +77,15 @@ TEST(file_commands, post_one_path_records_and_ask_before_discarding_or_deleting)
 TEST(file_commands, cherry_pick_and_revert_file_take_both_sides) {
     command_fixture f;
     const std::string from(40, '1'), to(40, '2');
-    const value args = json(R"({"from": ")" + from + R"(", "to": "$to", "from_path": "old", "to_path": "new"})");
+    const value args =
+        json(R"({"from": ")" + from + R"(", "to": "$to", "from_path": "old", "to_path": "new"})");
     f.run("cherry_pick_file", args, {{"to", to}});
     f.run("revert_file", json(R"({"from": "short", "to_path": "new"})"));
-    const auto id = [](const std::string& hex) { return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size()); };
-    EXPECT_EQ(f.command_of(0), git_command(k::cherry_pick_file, file_pick_payload{id(from), id(to), "old", "new"}));
+    const auto id = [](const std::string& hex) {
+        return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
+    };
+    EXPECT_EQ(f.command_of(0),
+              git_command(k::cherry_pick_file, file_pick_payload{id(from), id(to), "old", "new"}));
     EXPECT_EQ(f.command_of(1), git_command(k::revert_file, file_pick_payload{{}, {}, "", "new"}))
         << "a malformed id is the zero id, a missing path empty";
 }
@@ -163,7 +175,8 @@ TEST(bulk_commands, captions_count_the_list_or_its_filtered_set_and_hide_when_em
         EXPECT_EQ(caption(bulk), c.whole);
         EXPECT_EQ(caption(bulk, filtered), c.filtered);
         inline_buffer buffer;
-        EXPECT_NE(std::string(bulk->caption(value::make_object(), &buffer)), c.whole) << "the plain caption is the name's";
+        EXPECT_NE(std::string(bulk->caption(value::make_object(), &buffer)), c.whole)
+            << "the plain caption is the name's";
         EXPECT_TRUE(bulk->is_visible_in_context(json(R"({"platform": "Windows"})"), {})) << c.name;
         EXPECT_TRUE(bulk->is_enabled_in_context(value::make_object(), {}));
     }
@@ -181,20 +194,47 @@ TEST(bulk_commands, the_filter_is_used_only_when_asked_for_and_active) {
         git_command command;
     };
     const run_case cases[] = {
-        {"stage_all_modified", R"({"filtered": true})", true, kind::run_git_command, git_command::add({"b1"})},
-        {"stage_all_modified", R"({"filtered": true})", false, kind::run_git_command, {k::stage_all, stage_all_payload{true}}},
+        {"stage_all_modified", R"({"filtered": true})", true, kind::run_git_command,
+         git_command::add({"b1"})},
+        {"stage_all_modified",
+         R"({"filtered": true})",
+         false,
+         kind::run_git_command,
+         {k::stage_all, stage_all_payload{true}}},
         {"stage_all_modified", R"({})", true, kind::run_git_command, {k::stage_all, stage_all_payload{true}}},
-        {"discard_all_modified", R"({"filtered": true})", true, kind::confirm_git_command, {k::discard_files, path_list_payload{{"b1"}}}},
-        {"discard_all_modified", R"({"filtered": true})", false, kind::confirm_git_command, {k::discard_all, discard_all_payload{true}}},
+        {"discard_all_modified",
+         R"({"filtered": true})",
+         true,
+         kind::confirm_git_command,
+         {k::discard_files, path_list_payload{{"b1"}}}},
+        {"discard_all_modified",
+         R"({"filtered": true})",
+         false,
+         kind::confirm_git_command,
+         {k::discard_all, discard_all_payload{true}}},
         // Untracked files take the filtered set whenever asked, which without a filter is every file.
-        {"stage_all_untracked", R"({"filtered": true})", true, kind::run_git_command, git_command::add({"b2"})},
-        {"stage_all_untracked", R"({"filtered": true})", false, kind::run_git_command, git_command::add({"a2", "b2", "c2"})},
-        {"clean_working_dir", R"({"filtered": true})", true, kind::confirm_git_command, {k::delete_files, path_list_payload{{"b2"}}}},
+        {"stage_all_untracked", R"({"filtered": true})", true, kind::run_git_command,
+         git_command::add({"b2"})},
+        {"stage_all_untracked", R"({"filtered": true})", false, kind::run_git_command,
+         git_command::add({"a2", "b2", "c2"})},
+        {"clean_working_dir",
+         R"({"filtered": true})",
+         true,
+         kind::confirm_git_command,
+         {k::delete_files, path_list_payload{{"b2"}}}},
         {"clean_working_dir", R"({})", true, kind::confirm_git_command, {k::clean_working_dir, {}}},
-        {"clean_working_dir", R"({"prompt": false})", false, kind::run_git_command, {k::clean_working_dir, {}}},
+        {"clean_working_dir",
+         R"({"prompt": false})",
+         false,
+         kind::run_git_command,
+         {k::clean_working_dir, {}}},
         {"stage_all_unmerged", R"({})", true, kind::run_git_command, git_command::add({"a4"})},
         // A staged rename is unstaged by both of its paths.
-        {"unstage_all", R"({"filtered": true})", true, kind::run_git_command, {k::unstage_files, path_list_payload{{"old", "b3"}}}},
+        {"unstage_all",
+         R"({"filtered": true})",
+         true,
+         kind::run_git_command,
+         {k::unstage_files, path_list_payload{{"old", "b3"}}}},
         {"unstage_all", R"({"filtered": true})", false, kind::run_git_command, {k::unstage_all, {}}},
     };
     for (const run_case& c : cases) {
@@ -207,13 +247,13 @@ TEST(bulk_commands, the_filter_is_used_only_when_asked_for_and_active) {
     f.run("discard_all_modified", json(R"({"filtered": true})"));
     f.run("clean_working_dir");
     const auto& discard = f.payload<browse_messages::confirm_git_command>(0);
-    EXPECT_EQ(discard.message,
-              "This will discard all unstaged changes to the filtered modified files.\n\nAre you sure you want to continue?");
+    EXPECT_EQ(discard.message, "This will discard all unstaged changes to the filtered modified "
+                               "files.\n\nAre you sure you want to continue?");
     EXPECT_EQ(discard.title, "Confirm Discard");
     EXPECT_EQ(discard.button_caption, "Discard");
     const auto& clean = f.payload<browse_messages::confirm_git_command>(1);
-    EXPECT_EQ(clean.message,
-              "This will delete all untracked files in the working directory.\n\nAre you sure you want to continue?");
+    EXPECT_EQ(clean.message, "This will delete all untracked files in the working directory.\n\nAre you sure "
+                             "you want to continue?");
     EXPECT_EQ(clean.title, "Confirm Delete");
     EXPECT_EQ(clean.button_caption, "Delete");
 }

@@ -2,9 +2,9 @@
 // merge tool's guard, and captions, visibility and enabled tests that follow the page.
 #include "corvane/commands/page/page_commands.h"
 
+#include "../support/command_fixture.h"
 #include "core/memory/inline_buffer.h"
 #include "corvane/commands/page/page_queries.h"
-#include "../support/command_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,8 @@ TEST(page_commands, leaving_the_merge_tool_asks_first_and_cancel_posts_nothing) 
         ASSERT_EQ(dialog.kind(), dialog_effect_kind::confirm);
         const auto confirm = std::get<dialog_confirm>(dialog.payload);
         EXPECT_EQ(confirm.title, "Abandon changes?");
-        EXPECT_EQ(confirm.message, "Warning: navigating away from the merge tool will abandon all unsaved changes");
+        EXPECT_EQ(confirm.message,
+                  "Warning: navigating away from the merge tool will abandon all unsaved changes");
         EXPECT_EQ(confirm.button_caption, "Abandon changes and continue");
         // Cancel calls nothing: nothing more is posted. The button posts the message, even after
         // the command set is gone.
@@ -168,8 +169,9 @@ TEST(revert_commit, captions_and_mainline_follow_the_argument_or_the_selection) 
     f.page.history_selection = index_set({{0, 3}});
     EXPECT_EQ(caption(revert), "Revert Selected Commits");
     f.run("revert_commit");
-    EXPECT_EQ(f.command_of(0), git_command(git_command_kind::revert_commit,
-                                           revert_commit_payload{{id_of(0x10), id_of(0x11), id_of(0x12)}, 0}));
+    EXPECT_EQ(f.command_of(0),
+              git_command(git_command_kind::revert_commit,
+                          revert_commit_payload{{id_of(0x10), id_of(0x11), id_of(0x12)}, 0}));
 
     f.page.history_selection = index_set({{2, 3}});
     EXPECT_EQ(caption(revert), "Revert 12121212");
@@ -220,11 +222,13 @@ TEST(show_command_palette, opens_on_the_named_command_and_borrows_its_caption_an
     const value unknown = json(R"({"command": "no_such_command"})");
     EXPECT_EQ(caption(palette, unknown), "Show Command Palette");
     EXPECT_TRUE(palette->is_visible_in_context(unknown, {}));
-    EXPECT_EQ(caption(palette, json(R"({"description": "Go $where", "command": "commit"})"), {{"where", "on"}}),
-              "Go on");
+    EXPECT_EQ(
+        caption(palette, json(R"({"description": "Go $where", "command": "commit"})"), {{"where", "on"}}),
+        "Go on");
 
     // Naming itself does not make it ask itself again and again.
-    const value itself = json(R"({"command": "show_command_palette", "args": {"command": "show_command_palette"}})");
+    const value itself =
+        json(R"({"command": "show_command_palette", "args": {"command": "show_command_palette"}})");
     EXPECT_EQ(caption(palette, itself), "Show Command Palette");
     EXPECT_TRUE(palette->is_visible_in_context(itself, {}));
 

@@ -1,10 +1,10 @@
 // How commands read text arguments, the branch and ref name rules, and the ref, tag and remote
 // steps: what they list, preselect, store and preview.
+#include "../support/command_fixture.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/arguments/ref_names.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "corvane/commands/steps/ref_steps.h"
-#include "../support/command_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +42,20 @@ TEST(command_arguments, find_expanded_string_reads_texts_and_expands_only_with_a
 
 TEST(ref_names, typed_branch_names_and_local_names_of_remote_branches) {
     const std::pair<std::string, std::string> typed[] = {
-        {" a b ", "a-b"}, {"a  b", "a--b"}, {"  my new branch ", "my-new-branch"},
-        {std::string("\0x\0", 3), "x"}, {"", ""}, {"   ", ""},
+        {" a b ", "a-b"},
+        {"a  b", "a--b"},
+        {"  my new branch ", "my-new-branch"},
+        {std::string("\0x\0", 3), "x"},
+        {"", ""},
+        {"   ", ""},
     };
     for (const auto& [in, out] : typed)
         EXPECT_EQ(branch_name_from_input(in), out) << '"' << in << '"';
     const std::pair<const char*, const char*> remote[] = {
-        {"origin/feature/x", "feature/x"}, {"origin", ""}, {"origin/", ""}, {"/x", "x"},
+        {"origin/feature/x", "feature/x"},
+        {"origin", ""},
+        {"origin/", ""},
+        {"/x", "x"},
     };
     for (const auto& [in, out] : remote)
         EXPECT_EQ(remote_branch_local_name(in), out) << in;
@@ -73,8 +80,10 @@ TEST(ref_steps, resolve_ref_name_looks_bare_names_up_locals_first) {
         const char* short_name;
     };
     const resolve_case cases[] = {
-        {"refs/tags/v1", ostrel::ref_kind::tag, "v1"},     {"v1", ostrel::ref_kind::local_branch, "v1"},
-        {"v2", ostrel::ref_kind::tag, "v2"},               {"origin/dev", ostrel::ref_kind::remote_branch, "origin/dev"},
+        {"refs/tags/v1", ostrel::ref_kind::tag, "v1"},
+        {"v1", ostrel::ref_kind::local_branch, "v1"},
+        {"v2", ostrel::ref_kind::tag, "v2"},
+        {"origin/dev", ostrel::ref_kind::remote_branch, "origin/dev"},
         {"nowhere", ostrel::ref_kind::other, "nowhere"},
     };
     for (const resolve_case& c : cases) {
@@ -170,7 +179,8 @@ TEST(remote_step, selects_the_only_remote_or_the_one_asked_for) {
     EXPECT_EQ(out.caption, "Remote");
     EXPECT_EQ(out.selected, 1);
     EXPECT_EQ(out.text, "upstream");
-    EXPECT_TRUE(step.initial_value(json(R"({"remote": "$r"})"), {{"r", "upstream"}}).equals(value("upstream")));
+    EXPECT_TRUE(
+        step.initial_value(json(R"({"remote": "$r"})"), {{"r", "upstream"}}).equals(value("upstream")));
     EXPECT_TRUE(step.initial_value(value::make_object(), {}).is_null());
     EXPECT_EQ(step.display_text(value("origin"), "origin\xE2\x80\xA6"), "origin\xE2\x80\xA6");
 
@@ -212,7 +222,9 @@ TEST(tag_step, previews_the_commit_a_loaded_tag_points_to) {
     EXPECT_EQ(out.caption, "Tag Name");
     EXPECT_EQ(out.items.size(), 3u);
     EXPECT_TRUE(step.item_value(0, "v1").equals(value("refs/tags/v1")));
-    const auto preview = [&](const char* tag) { return step.preview_in_context(value::make_object(), {}, value(tag)).text; };
+    const auto preview = [&](const char* tag) {
+        return step.preview_in_context(value::make_object(), {}, value(tag)).text;
+    };
     EXPECT_EQ(preview("v1"), "Tag points to commit \"Add the thing\"");
     EXPECT_EQ(preview("v2"), "Tag points to commit " + ostrel::to_hex(id_of(0x11)));
     EXPECT_EQ(preview("v3"), "") << "its commit is not loaded";

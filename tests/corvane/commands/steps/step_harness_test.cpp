@@ -2,9 +2,9 @@
 // the flag pickers, and commands completed step by step into what they post.
 #include "../support/step_harness.h"
 
+#include "../support/command_fixture.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "corvane/commands/steps/ref_steps.h"
-#include "../support/command_fixture.h"
 #include "ui/controls/commands/command_builder_input_handler.h"
 #include "ui/controls/commands/input_command.h"
 
@@ -130,7 +130,9 @@ public:
     const char* name() const override { return "two_steps"; }
     using command::run;
     void run(const value& args) override { ran_with = args; }
-    std::unique_ptr<command_input_handler> input(const value&) override { return std::make_unique<offered_step>(); }
+    std::unique_ptr<command_input_handler> input(const value&) override {
+        return std::make_unique<offered_step>();
+    }
     value ran_with;
 };
 
@@ -184,7 +186,9 @@ public:
     const char* name() const override { return "stash_like"; }
     using command::run;
     void run(const value& args) override { ran_with = args; }
-    std::unique_ptr<command_input_handler> input(const value&) override { return std::make_unique<stash_flags>(); }
+    std::unique_ptr<command_input_handler> input(const value&) override {
+        return std::make_unique<stash_flags>();
+    }
     value ran_with;
 };
 

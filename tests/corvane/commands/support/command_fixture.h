@@ -66,7 +66,8 @@ struct command_fixture {
 };
 
 // The command's caption with context.
-std::string caption(command* c, const value& args = value::make_object(), const context_variable_map& context = {});
+std::string caption(command* c, const value& args = value::make_object(),
+                    const context_variable_map& context = {});
 
 // A text of JSON as a value; the test fails on bad JSON.
 value json(const std::string& text);
@@ -92,7 +93,8 @@ inline void make_history(browse_page& page, int count, int merge_row = -1) {
     for (int i = count - 1; i >= 0; --i) {
         const ostrel::object_id parents[] = {id_of(static_cast<uint8_t>(0x10 + i + 1)), id_of(0x7f)};
         const uint32_t parent_count = i + 1 < count ? (i == merge_row ? 2 : 1) : 0;
-        page.graph->fill_commit(nodes[static_cast<size_t>(i)], commit_fields{}, parents, parent_count, nullptr);
+        page.graph->fill_commit(nodes[static_cast<size_t>(i)], commit_fields{}, parents, parent_count,
+                                nullptr);
     }
     page.history.rows = nodes;
 }

@@ -18,7 +18,8 @@ class step_harness {
 public:
     using lookup = std::function<command*(const std::string& name)>;
 
-    step_harness(lookup find, context_variable_map context) : find_(std::move(find)), context_(std::move(context)) {}
+    step_harness(lookup find, context_variable_map context)
+        : find_(std::move(find)), context_(std::move(context)) {}
     ~step_harness();
 
     // Chooses the command with the arguments of its palette entry; runs it at once when it
