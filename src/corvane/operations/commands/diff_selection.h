@@ -20,6 +20,8 @@ struct diff_line_bounds {
     uint64_t first_end = 0;
     uint64_t second_begin = 0;
     uint64_t second_end = 0;
+
+    bool operator==(const diff_line_bounds&) const = default;
 };
 
 // One version of a file as the diff views decoded it.

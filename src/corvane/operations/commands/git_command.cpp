@@ -13,9 +13,8 @@ namespace {
 
 using arguments_list = std::vector<std::string>;
 
-void add_escaped_paths(arguments_list& arguments, const std::vector<std::string>& paths) {
-    for (const std::string& path : paths)
-        arguments.push_back(escape_leading_colon(path));
+void add_paths(arguments_list& arguments, const std::vector<std::string>& paths) {
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
 }
 
 void add_ids(arguments_list& arguments, const std::vector<ostrel::object_id>& ids) {
@@ -208,10 +207,18 @@ void add_no_auto_gc(std::vector<std::string>& arguments) {
     arguments.emplace_back("gc.auto=0");
 }
 
-std::string escape_leading_colon(const std::string& path) {
-    if (path.empty() || path[0] != ':')
-        return path;
-    return "\\" + path;
+bool reads_literal_paths(git_command_kind kind) {
+    switch (kind) {
+    case git_command_kind::stage_files:
+    case git_command_kind::checkout_conflict_side:
+    case git_command_kind::unstage_files:
+    case git_command_kind::unstage_all:
+    case git_command_kind::discard_files:
+    case git_command_kind::delete_files:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string git_command::refusal() const {
@@ -271,10 +278,12 @@ bool git_command::splits_paths() const {
 bool git_command::build_arguments(std::vector<std::string>& arguments,
                                   std::vector<environment_variable>& environment) const {
     using k = git_command_kind;
+    if (reads_literal_paths(kind))
+        environment.emplace_back("GIT_LITERAL_PATHSPECS", "1");
     switch (kind) {
     case k::stage_files:
         arguments.insert(arguments.end(), {"add", "--"});
-        add_escaped_paths(arguments, get<path_list_payload>().paths);
+        add_paths(arguments, get<path_list_payload>().paths);
         return true;
     case k::stage_all:
         arguments.insert(arguments.end(), {"add", get<stage_all_payload>().tracked_only ? "-u" : "-A"});
@@ -287,18 +296,18 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         else if (payload.side == 1)
             arguments.emplace_back("--theirs");
         arguments.emplace_back("--");
-        arguments.push_back(escape_leading_colon(payload.path));
+        arguments.push_back(payload.path);
         return true;
     }
     case k::unstage_files:
         arguments.insert(arguments.end(), {"reset", "-q", "--"});
-        add_escaped_paths(arguments, get<path_list_payload>().paths);
+        add_paths(arguments, get<path_list_payload>().paths);
         return true;
     case k::unstage_all:
         return false;
     case k::discard_files:
         arguments.insert(arguments.end(), {"checkout", "--"});
-        add_escaped_paths(arguments, get<path_list_payload>().paths);
+        add_paths(arguments, get<path_list_payload>().paths);
         return true;
     case k::discard_all:
         arguments.emplace_back("checkout");
@@ -489,7 +498,7 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
     }
     case k::delete_files:
         arguments.insert(arguments.end(), {"clean", "-qf", "--"});
-        add_escaped_paths(arguments, get<path_list_payload>().paths);
+        add_paths(arguments, get<path_list_payload>().paths);
         return true;
     case k::clean_working_dir:
         arguments.insert(arguments.end(), {"clean", "-fd"});

@@ -29,6 +29,9 @@ struct git_command {
     // another shape sees that shape's defaults.
     git_command_payload payload;
 
+    // Same kind and equal payloads (strings and lists by content, the commit graph by address).
+    bool operator==(const git_command&) const = default;
+
     // The kind's payload, or a default one when the command holds another shape.
     template <class payload_type>
     const payload_type& get() const {
@@ -37,7 +40,8 @@ struct git_command {
         return held ? *held : empty;
     }
 
-    // The commands page updates build most often, each consuming its texts.
+    // The commands page updates and repository commands build most often, each consuming its texts.
+    static git_command add(std::vector<std::string> paths);
     // mode: 0 plain, 1 amend, 2 allow empty.
     static git_command commit(int32_t mode, std::string message, bool no_verify);
     static git_command edit_commit(ostrel::object_id commit, commit_graph* graph, std::string message,
@@ -48,6 +52,11 @@ struct git_command {
     static git_command config_unset(std::string key, bool global);
     // A new branch at start_point (empty: HEAD), checked out.
     static git_command checkout_new_branch(std::string name, std::string start_point);
+    // mode 0 to 9: fetch, its --tags, --prune and --all forms, then pull and its forms.
+    static git_command fetch(int32_t mode, std::string remote);
+    // mode: 0 plain, 1 force, 2 force with lease, 3 no verify.
+    static git_command push(int32_t mode, std::string remote, std::string branch, bool set_upstream);
+    static git_command interactive_edit_commit(edit_request request, commit_graph* graph);
 
     // Appends the kind's arguments to `arguments` (which holds "git") and its own variables to
     // `environment`. False when a dedicated operation runs the kind instead, or when the
@@ -67,6 +76,7 @@ struct git_command {
 // "-c" "gc.auto=0": the commands that make many objects leave collecting them to later.
 void add_no_auto_gc(std::vector<std::string>& arguments);
 
-// A path that starts with ':' would be read as pathspec magic; a backslash before it keeps it a
-// name. Other texts are returned unchanged.
-std::string escape_leading_colon(const std::string& path);
+// Whether the kind names files by their paths, which git would otherwise read as patterns ("*.c"
+// also staging "x.c") or pathspec magic (":a"). These kinds run with GIT_LITERAL_PATHSPECS=1, so
+// every path names exactly that file and needs no escape.
+bool reads_literal_paths(git_command_kind kind);

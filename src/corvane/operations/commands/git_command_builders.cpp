@@ -1,7 +1,11 @@
-// The git_command builders page updates use.
+// The git_command builders page updates and repository commands use.
 #include "corvane/operations/commands/git_command.h"
 
 #include <utility>
+
+git_command git_command::add(std::vector<std::string> paths) {
+    return {git_command_kind::stage_files, path_list_payload{std::move(paths)}};
+}
 
 git_command git_command::commit(int32_t mode, std::string message, bool no_verify) {
     return {git_command_kind::commit, commit_payload{mode, std::move(message), no_verify}};
@@ -26,4 +30,16 @@ git_command git_command::config_unset(std::string key, bool global) {
 
 git_command git_command::checkout_new_branch(std::string name, std::string start_point) {
     return {git_command_kind::create_branch, create_branch_payload{std::move(name), std::move(start_point)}};
+}
+
+git_command git_command::fetch(int32_t mode, std::string remote) {
+    return {git_command_kind::fetch_or_pull, fetch_or_pull_payload{mode, std::move(remote)}};
+}
+
+git_command git_command::push(int32_t mode, std::string remote, std::string branch, bool set_upstream) {
+    return {git_command_kind::push, push_payload{mode, std::move(remote), std::move(branch), set_upstream}};
+}
+
+git_command git_command::interactive_edit_commit(edit_request request, commit_graph* graph) {
+    return {git_command_kind::interactive_edit_commit, interactive_edit_payload{std::move(request), graph}};
 }

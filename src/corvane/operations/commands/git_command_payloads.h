@@ -16,22 +16,26 @@ class commit_graph; // the page's graph, lent to the commit-editing operations
 // stage_files, unstage_files, discard_files, delete_files: paths relative to the work tree.
 struct path_list_payload {
     std::vector<std::string> paths;
+    bool operator==(const path_list_payload&) const = default;
 };
 
 // stage_all: only files git already tracks.
 struct stage_all_payload {
     bool tracked_only = false;
+    bool operator==(const stage_all_payload&) const = default;
 };
 
 // checkout_conflict_side: side 0 ours, 1 theirs.
 struct conflict_side_payload {
     std::string path;
     int32_t side = 0;
+    bool operator==(const conflict_side_payload&) const = default;
 };
 
 // discard_all
 struct discard_all_payload {
     bool force = false;
+    bool operator==(const discard_all_payload&) const = default;
 };
 
 // commit: mode 0 plain, 1 amend, 2 allow empty.
@@ -39,6 +43,7 @@ struct commit_payload {
     int32_t mode = 0;
     std::string message;
     bool no_verify = false;
+    bool operator==(const commit_payload&) const = default;
 };
 
 // create_patch: the patch of one commit (against "from", or its parent) or of the work tree.
@@ -48,11 +53,13 @@ struct create_patch_payload {
     ostrel::object_id from_commit;
     std::string path_filter;
     bool against_index = false;
+    bool operator==(const create_patch_payload&) const = default;
 };
 
 // apply_patch
 struct apply_patch_payload {
     std::string patch_file;
+    bool operator==(const apply_patch_payload&) const = default;
 };
 
 // edit_commit: a new message for a commit, written with the committer given.
@@ -64,41 +71,48 @@ struct edit_commit_payload {
     std::string committer_email;
     ostrel::packed_time committer_date = 0;
     std::vector<ostrel::object_id> parents;
+    bool operator==(const edit_commit_payload&) const = default;
 };
 
 // revert_commit: parent is the mainline parent, used when above 0.
 struct revert_commit_payload {
     std::vector<ostrel::object_id> commits;
     int32_t parent = 0;
+    bool operator==(const revert_commit_payload&) const = default;
 };
 
 // checkout (a ref as the user named it), delete_tag (a full ref name).
 struct ref_payload {
     std::string ref;
+    bool operator==(const ref_payload&) const = default;
 };
 
 // create_branch: the start point may be empty.
 struct create_branch_payload {
     std::string name;
     std::string start_point;
+    bool operator==(const create_branch_payload&) const = default;
 };
 
 // delete_branch: a full ref name; force 1 deletes unmerged work, 0 does not.
 struct delete_branch_payload {
     std::string ref;
     int32_t force = 0;
+    bool operator==(const delete_branch_payload&) const = default;
 };
 
 // delete_remote_branch
 struct remote_branch_payload {
     std::string remote;
     std::string branch;
+    bool operator==(const remote_branch_payload&) const = default;
 };
 
 // rename_branch, rename_remote
 struct rename_payload {
     std::string old_name;
     std::string new_name;
+    bool operator==(const rename_payload&) const = default;
 };
 
 // merge_branch
@@ -108,18 +122,21 @@ struct merge_payload {
     bool no_fast_forward = false;
     bool squash = false;
     bool allow_unrelated_histories = false;
+    bool operator==(const merge_payload&) const = default;
 };
 
 // rebase_branch
 struct rebase_payload {
     std::string onto;
     bool autostash = false;
+    bool operator==(const rebase_payload&) const = default;
 };
 
 // fetch_or_pull: modes 0 to 9 (fetch, its --tags, --prune, --all forms, pull and its forms).
 struct fetch_or_pull_payload {
     int32_t mode = 0;
     std::string remote; // may be empty
+    bool operator==(const fetch_or_pull_payload&) const = default;
 };
 
 // push: mode 0 plain, 1 force, 2 force with lease, 3 no verify.
@@ -128,23 +145,27 @@ struct push_payload {
     std::string remote;
     std::string refspec;
     bool set_upstream = false;
+    bool operator==(const push_payload&) const = default;
 };
 
 // add_remote
 struct add_remote_payload {
     std::string name;
     std::string url;
+    bool operator==(const add_remote_payload&) const = default;
 };
 
 // delete_remote
 struct remote_name_payload {
     std::string name;
+    bool operator==(const remote_name_payload&) const = default;
 };
 
 // reset: mode 0 soft, 1 mixed, 2 hard.
 struct reset_payload {
     ostrel::object_id commit;
     int32_t mode = 0;
+    bool operator==(const reset_payload&) const = default;
 };
 
 // reset_to_reflog: HEAD@{index}, with GIT_REFLOG_ACTION when the action is not empty.
@@ -152,12 +173,14 @@ struct reset_to_reflog_payload {
     std::string reflog_action;
     int32_t index = 0;
     int32_t mode = 0;
+    bool operator==(const reset_to_reflog_payload&) const = default;
 };
 
 // stage_hunk, discard_hunk, cherry_pick_hunk, revert_hunk
 struct hunk_selection_payload {
     file_diff_key key;
     std::vector<diff_line_bounds> bounds;
+    bool operator==(const hunk_selection_payload&) const = default;
 };
 
 // cherry_pick_file, revert_file
@@ -166,6 +189,7 @@ struct file_pick_payload {
     ostrel::object_id to_commit;
     std::string from_path;
     std::string to_path;
+    bool operator==(const file_pick_payload&) const = default;
 };
 
 // stash
@@ -174,11 +198,13 @@ struct stash_payload {
     bool keep_index = false;
     bool staged = false;
     std::string message; // may be empty
+    bool operator==(const stash_payload&) const = default;
 };
 
 // pop_stash, apply_stash, drop_stash: stash@{index}.
 struct stash_index_payload {
     int32_t index = 0;
+    bool operator==(const stash_index_payload&) const = default;
 };
 
 // update_file_mode: mode 2 symbolic link, 4 executable, any other a plain file. With the
@@ -187,6 +213,7 @@ struct file_mode_payload {
     ostrel::object_id id;
     int32_t mode = 0;
     std::string path;
+    bool operator==(const file_mode_payload&) const = default;
 };
 
 // cherry_pick: commit 0 leaves the result uncommitted; parent is the mainline, used when above 0.
@@ -195,6 +222,7 @@ struct cherry_pick_payload {
     int32_t commit = 1;
     int32_t parent = 0;
     bool record_origin = false;
+    bool operator==(const cherry_pick_payload&) const = default;
 };
 
 // set_config
@@ -202,12 +230,14 @@ struct set_config_payload {
     std::string key;
     std::string value;
     bool global = false;
+    bool operator==(const set_config_payload&) const = default;
 };
 
 // unset_config
 struct unset_config_payload {
     std::string key;
     bool global = false;
+    bool operator==(const unset_config_payload&) const = default;
 };
 
 // create_tag: annotated when asked or when there is a message.
@@ -216,18 +246,21 @@ struct create_tag_payload {
     std::string name;
     std::string message;
     bool annotated = false;
+    bool operator==(const create_tag_payload&) const = default;
 };
 
 // delete_remote_ref: a full ref name and the remote it goes from.
 struct remote_ref_payload {
     std::string ref;
     std::string remote;
+    bool operator==(const remote_ref_payload&) const = default;
 };
 
 // add_submodule: the name may be empty.
 struct add_submodule_payload {
     std::string url;
     std::string name;
+    bool operator==(const add_submodule_payload&) const = default;
 };
 
 // update_submodule: mode 0 one path, 1 recursive.
@@ -235,17 +268,20 @@ struct update_submodule_payload {
     int32_t mode = 0;
     bool init = false;
     std::string path;
+    bool operator==(const update_submodule_payload&) const = default;
 };
 
 // sync_submodule: mode 0 one path, 1 recursive.
 struct sync_submodule_payload {
     int32_t mode = 0;
     std::string path;
+    bool operator==(const sync_submodule_payload&) const = default;
 };
 
 // custom: the user's own arguments, run as written.
 struct custom_payload {
     std::vector<std::string> arguments;
+    bool operator==(const custom_payload&) const = default;
 };
 
 // gitflow_start: kind is gitflow::branch_kind_name's index; the base may be empty.
@@ -253,6 +289,7 @@ struct gitflow_start_payload {
     uint32_t kind = 0;
     std::string name;
     std::string base;
+    bool operator==(const gitflow_start_payload&) const = default;
 };
 
 // gitflow_finish: the message may be empty.
@@ -260,12 +297,14 @@ struct gitflow_finish_payload {
     uint32_t kind = 0;
     std::string name;
     std::string message;
+    bool operator==(const gitflow_finish_payload&) const = default;
 };
 
 // gitflow_publish, gitflow_rebase
 struct gitflow_branch_payload {
     uint32_t kind = 0;
     std::string name;
+    bool operator==(const gitflow_branch_payload&) const = default;
 };
 
 // What an interactive edit does: 0 move the commit up, 1 down, 2 squash, 3 fixup (the commits
@@ -274,26 +313,31 @@ struct edit_request {
     uint32_t sub_kind = 0;
     ostrel::object_id commit; // moves, edit; the target of squash and fixup
     std::vector<ostrel::object_id> commits;
+    bool operator==(const edit_request&) const = default;
 };
 
 // interactive_edit_commit
 struct interactive_edit_payload {
     edit_request request;
     commit_graph* graph = nullptr;
+    bool operator==(const interactive_edit_payload&) const = default;
 };
 
 // set_upstream
 struct set_upstream_payload {
     std::string branch;
     std::string upstream;
+    bool operator==(const set_upstream_payload&) const = default;
 };
 
 // unset_upstream
 struct branch_payload {
     std::string branch;
+    bool operator==(const branch_payload&) const = default;
 };
 
 // add_safe_directory
 struct safe_directory_payload {
     std::string path;
+    bool operator==(const safe_directory_payload&) const = default;
 };

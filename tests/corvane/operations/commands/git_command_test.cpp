@@ -44,17 +44,18 @@ std::string joined(const strings& texts) {
 std::vector<golden_case> golden_table() {
     const std::string gc_c = "-c", gc = "gc.auto=0";
     const strings prompt = {"GIT_TERMINAL_PROMPT=0"};
+    const strings literal = {"GIT_LITERAL_PATHSPECS=1"};
     return {
         // clang-format off
-        make(k::stage_files, path_list_payload{{"a", ":b", "c:d", "*.c"}}, true, {"add", "--", "a", "\\:b", "c:d", "*.c"}),
+        make(k::stage_files, path_list_payload{{"a", ":b", "c:d", "*.c"}}, true, {"add", "--", "a", ":b", "c:d", "*.c"}, literal),
         make(k::stage_all, stage_all_payload{true}, true, {"add", "-u"}),
         make(k::stage_all, stage_all_payload{false}, true, {"add", "-A"}),
-        make(k::checkout_conflict_side, conflict_side_payload{"-x", 0}, true, {"checkout", "--ours", "--", "-x"}),
-        make(k::checkout_conflict_side, conflict_side_payload{":f", 1}, true, {"checkout", "--theirs", "--", "\\:f"}),
-        make(k::checkout_conflict_side, conflict_side_payload{"f", 7}, true, {"checkout", "--", "f"}),
-        make(k::unstage_files, path_list_payload{{":a"}}, true, {"reset", "-q", "--", "\\:a"}),
-        make(k::unstage_all, std::monostate{}, false, {}),
-        make(k::discard_files, path_list_payload{{"x", ":y"}}, true, {"checkout", "--", "x", "\\:y"}),
+        make(k::checkout_conflict_side, conflict_side_payload{"-x", 0}, true, {"checkout", "--ours", "--", "-x"}, literal),
+        make(k::checkout_conflict_side, conflict_side_payload{":f", 1}, true, {"checkout", "--theirs", "--", ":f"}, literal),
+        make(k::checkout_conflict_side, conflict_side_payload{"f", 7}, true, {"checkout", "--", "f"}, literal),
+        make(k::unstage_files, path_list_payload{{":a"}}, true, {"reset", "-q", "--", ":a"}, literal),
+        make(k::unstage_all, std::monostate{}, false, {}, literal),
+        make(k::discard_files, path_list_payload{{"x", ":y"}}, true, {"checkout", "--", "x", ":y"}, literal),
         make(k::discard_all, discard_all_payload{true}, true, {"checkout", "--force", "--", "."}),
         make(k::discard_all, discard_all_payload{false}, true, {"checkout", "--", "."}),
         make(k::commit, commit_payload{0, "-m2", false}, true, {gc_c, gc, "commit", "-q", "-m", "-m2"}),
@@ -133,7 +134,7 @@ std::vector<golden_case> golden_table() {
         make(k::set_config, set_config_payload{"user.name", "-x", true}, true, {"config", "--global", "--end-of-options", "user.name", "-x"}),
         make(k::set_config, set_config_payload{"a.b", "c", false}, true, {"config", "--end-of-options", "a.b", "c"}),
         make(k::unset_config, unset_config_payload{"a.b", true}, true, {"config", "--unset", "--global", "--end-of-options", "a.b"}),
-        make(k::delete_files, path_list_payload{{":u", "v"}}, true, {"clean", "-qf", "--", "\\:u", "v"}),
+        make(k::delete_files, path_list_payload{{":u", "v"}}, true, {"clean", "-qf", "--", ":u", "v"}, literal),
         make(k::clean_working_dir, std::monostate{}, true, {"clean", "-fd"}),
         make(k::create_tag, create_tag_payload{id(id_a), "v1", "", false}, true, {"tag", "--end-of-options", "v1", id_a}),
         make(k::create_tag, create_tag_payload{id(id_a), "v1", "", true}, true, {"tag", "-a", "-m", "", "--end-of-options", "v1", id_a}),
@@ -196,11 +197,114 @@ TEST(git_command, a_payload_of_another_shape_reads_as_defaults) {
     EXPECT_EQ(arguments, (strings{"git", "checkout", ""}));
 }
 
-TEST(git_command, copies_keep_their_own_payload) {
-    auto original = std::make_unique<git_command>(git_command{k::stage_files, path_list_payload{{"a", "b"}}});
-    const git_command copy = *original;
-    original.reset();
-    EXPECT_EQ(copy.get<path_list_payload>().paths, (strings{"a", "b"}));
+// One record of every kind whose texts are too long to sit inside the string itself, so that a
+// copy, move or destroy that shares or loses heap memory shows under the address sanitizer.
+std::vector<git_command> heap_owning_records() {
+    const std::string t = "a text long enough to live on the heap ";
+    file_diff_key key;
+    key.old_path = t + "old";
+    key.new_path = t + "new";
+    const std::vector<diff_line_bounds> bounds = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    const std::vector<ostrel::object_id> ids = {id(id_a), id(id_b)};
+    auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x1000});
+    return {
+        {k::stage_files, path_list_payload{{t + "1", t + "2"}}},
+        {k::stage_all, stage_all_payload{true}},
+        {k::checkout_conflict_side, conflict_side_payload{t, 1}},
+        {k::unstage_files, path_list_payload{{t + "3"}}},
+        {k::unstage_all, std::monostate{}},
+        {k::discard_files, path_list_payload{{t + "4", t + "5", t + "6"}}},
+        {k::discard_all, discard_all_payload{true}},
+        git_command::commit(1, t + "message", true),
+        {k::create_patch, create_patch_payload{t + "out", id(id_a), id(id_b), t + "filter", true}},
+        {k::apply_patch, apply_patch_payload{t + "patch"}},
+        git_command::edit_commit(id(id_a), graph, t + "m", t + "n", t + "e", 77, ids),
+        {k::revert_commit, revert_commit_payload{ids, 1}},
+        {k::revert_abort, std::monostate{}},
+        {k::checkout, ref_payload{t + "ref"}},
+        git_command::checkout_new_branch(t + "name", t + "start"),
+        {k::delete_branch, delete_branch_payload{t + "ref", 1}},
+        {k::delete_remote_branch, remote_branch_payload{t + "remote", t + "branch"}},
+        {k::rename_branch, rename_payload{t + "old", t + "new"}},
+        {k::merge_branch, merge_payload{t + "ref", true, false, true, false}},
+        {k::merge_abort, std::monostate{}},
+        {k::rebase_branch, rebase_payload{t + "onto", true}},
+        {k::rebase_abort, std::monostate{}},
+        {k::rebase_continue, std::monostate{}},
+        {k::rebase_skip, std::monostate{}},
+        git_command::fetch(2, t + "remote"),
+        git_command::push(1, t + "remote", t + "branch", true),
+        {k::add_remote, add_remote_payload{t + "name", t + "url"}},
+        {k::delete_remote, remote_name_payload{t + "name"}},
+        {k::rename_remote, rename_payload{t + "a", t + "b"}},
+        {k::reset, reset_payload{id(id_b), 2}},
+        {k::reset_to_reflog, reset_to_reflog_payload{t + "undo", 3, 1}},
+        {k::stage_hunk, hunk_selection_payload{key, bounds}},
+        {k::discard_hunk, hunk_selection_payload{key, bounds}},
+        {k::cherry_pick_file, file_pick_payload{id(id_a), id(id_b), t + "from", t + "to"}},
+        {k::cherry_pick_hunk, hunk_selection_payload{key, bounds}},
+        {k::revert_file, file_pick_payload{id(id_b), id(id_a), t + "x", t + "y"}},
+        {k::revert_hunk, hunk_selection_payload{key, bounds}},
+        {k::stash, stash_payload{true, true, false, t + "stash"}},
+        {k::pop_stash, stash_index_payload{2}},
+        {k::apply_stash, stash_index_payload{3}},
+        {k::drop_stash, stash_index_payload{4}},
+        {k::clear_stashes, std::monostate{}},
+        {k::update_file_mode, file_mode_payload{working_directory_id(), 4, t + "path"}},
+        {k::cherry_pick, cherry_pick_payload{ids, 0, 1, true}},
+        {k::cherry_pick_abort, std::monostate{}},
+        {k::cherry_pick_continue, std::monostate{}},
+        git_command::config_set(t + "key", t + "value", true),
+        git_command::config_unset(t + "key", false),
+        {k::delete_files, path_list_payload{{t + "7"}}},
+        {k::clean_working_dir, std::monostate{}},
+        {k::create_tag, create_tag_payload{id(id_a), t + "tag", t + "message", true}},
+        {k::delete_tag, ref_payload{t + "tag"}},
+        {k::delete_remote_ref, remote_ref_payload{t + "ref", t + "remote"}},
+        {k::add_submodule, add_submodule_payload{t + "url", t + "name"}},
+        {k::update_submodule, update_submodule_payload{0, true, t + "path"}},
+        {k::sync_submodule, sync_submodule_payload{1, t + "path"}},
+        {k::custom, custom_payload{{t + "a", t + "b", ""}}},
+        {k::gitflow_start, gitflow_start_payload{2, t + "name", t + "base"}},
+        {k::gitflow_finish, gitflow_finish_payload{4, t + "name", t + "message"}},
+        {k::gitflow_publish, gitflow_branch_payload{3, t + "name"}},
+        {k::gitflow_rebase, gitflow_branch_payload{5, t + "name"}},
+        git_command::interactive_edit_commit(edit_request{2, id(id_a), ids}, graph),
+        {k::set_upstream, set_upstream_payload{t + "branch", t + "upstream"}},
+        {k::unset_upstream, branch_payload{t + "branch"}},
+        {k::add_safe_directory, safe_directory_payload{t + "path"}},
+    };
+}
+
+TEST(git_command, copy_move_and_destroy_of_every_kind_keep_each_record_whole) {
+    const std::vector<git_command> expected = heap_owning_records();
+    ASSERT_EQ(expected.size(), git_command_kind_count);
+    for (uint32_t kind = 0; kind < git_command_kind_count; ++kind) {
+        const git_command& want = expected[kind];
+        ASSERT_EQ(static_cast<uint32_t>(want.kind), kind);
+        SCOPED_TRACE("kind " + std::to_string(kind));
+
+        // A copy outlives its original.
+        auto original = std::make_unique<git_command>(heap_owning_records()[kind]);
+        const git_command copy = *original;
+        original.reset();
+        EXPECT_EQ(copy, want);
+
+        // A move takes the texts over; the source stays a record that is destroyed normally.
+        git_command source = copy;
+        git_command moved = std::move(source);
+        EXPECT_EQ(moved, want);
+        if (kind == 0)
+            EXPECT_TRUE(source.get<path_list_payload>().paths.empty());
+
+        // Assigning over a record of another kind frees that one's texts first.
+        git_command other = expected[(kind + 1) % git_command_kind_count];
+        other = copy;
+        EXPECT_EQ(other, want);
+        git_command other_moved = expected[(kind + 7) % git_command_kind_count];
+        other_moved = std::move(moved);
+        EXPECT_EQ(other_moved, want);
+    }
 }
 
 TEST(git_command, names_that_git_would_read_as_options_are_refused) {
@@ -232,13 +336,6 @@ TEST(git_command, names_that_git_would_read_as_options_are_refused) {
     };
     for (const git_command& command : accepted)
         EXPECT_EQ(command.refusal(), "") << static_cast<uint32_t>(command.kind);
-}
-
-TEST(git_command, escape_leading_colon_only_touches_a_first_colon) {
-    EXPECT_EQ(escape_leading_colon(":a"), "\\:a");
-    EXPECT_EQ(escape_leading_colon("::"), "\\::");
-    EXPECT_EQ(escape_leading_colon("a:b"), "a:b");
-    EXPECT_EQ(escape_leading_colon(""), "");
 }
 
 TEST(gitflow, branch_kind_names) {
@@ -320,6 +417,18 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
         EXPECT_TRUE(c.command.build_arguments(arguments, environment));
         EXPECT_EQ(arguments, c.arguments);
     }
+    EXPECT_EQ(git_command::add({"a", "*.c"}), git_command(k::stage_files, path_list_payload{{"a", "*.c"}}));
+    EXPECT_EQ(git_command::fetch(3, "o"), git_command(k::fetch_or_pull, fetch_or_pull_payload{3, "o"}));
+    EXPECT_EQ(git_command::push(2, "o", "main", true),
+              git_command(k::push, push_payload{2, "o", "main", true}));
+    auto* graph = reinterpret_cast<commit_graph*>(uintptr_t{0x2000});
+    const git_command edit_commit = git_command::interactive_edit_commit(edit_request{4, id, {id}}, graph);
+    EXPECT_EQ(edit_commit.kind, k::interactive_edit_commit);
+    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().graph, graph);
+    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.sub_kind, 4u);
+    EXPECT_EQ(edit_commit.get<interactive_edit_payload>().request.commits,
+              std::vector<ostrel::object_id>{id});
+
     EXPECT_EQ(cases[0].command.get<set_config_payload>().key, "user.name");
     EXPECT_EQ(cases[0].command.get<set_config_payload>().value, "Ann");
     EXPECT_TRUE(cases[0].command.get<set_config_payload>().global);

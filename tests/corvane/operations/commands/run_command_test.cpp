@@ -107,7 +107,7 @@ void committed_files(const git_repository& repository) {
     repository.commit_all("first");
 }
 
-TEST_F(twin_commands, stage_files_escapes_a_leading_colon_and_leaves_globs_to_git) {
+TEST_F(twin_commands, stage_files_names_a_leading_colon_and_a_star_as_files) {
     twin pair([](const git_repository& repository) {
         committed_files(repository);
         repository.write(":a", "colon\n");
@@ -115,10 +115,55 @@ TEST_F(twin_commands, stage_files_escapes_a_leading_colon_and_leaves_globs_to_gi
         repository.write("*.c", "star\n");
         repository.write("x.c", "x\n");
     });
-    expect_same(pair, {k::stage_files, path_list_payload{{":a", "*.c"}}}, {"add", "--", "\\:a", "*.c"});
-    // A pathspec that names a file as it stands matches that file only.
+    expect_same(pair, {k::stage_files, path_list_payload{{":a", "*.c"}}},
+                {"--literal-pathspecs", "add", "--", ":a", "*.c"});
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "*.c\n:a\n");
 }
+
+// Files whose names git would read as patterns: "*.c" would also match "x.c" and "y*.o" also
+// "yz.o". Each path command touches the file it names and no other.
+struct literal_path_case {
+    const char* label;
+    git_command command;
+    const char* status; // `git status --porcelain` afterwards
+};
+
+class literal_paths : public commands, public ::testing::WithParamInterface<literal_path_case> {};
+
+TEST_P(literal_paths, a_path_command_touches_only_the_file_it_names) {
+    git_repository repository;
+    repository.write("*.c", "star\n");
+    repository.write("x.c", "x\n");
+    repository.write("y*.o", "y\n");
+    repository.write("yz.o", "yz\n");
+    repository.commit_all("first");
+    for (const char* name : {"*.c", "x.c"})
+        repository.write(name, "changed\n");
+    repository.git({"add", "--", "x.c"});
+    repository.write("x.c", "changed again\n");
+    repository.git({"rm", "-q", "--cached", "--", "y*.o", "yz.o"});
+    auto harness = open(repository);
+    harness->rescan();
+    const auto log = run(*harness, GetParam().command);
+    EXPECT_TRUE(log->result.success) << log->result.message;
+    EXPECT_EQ(repository.git({"status", "--porcelain"}), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, literal_paths,
+    ::testing::Values(
+        // Before: " M *.c", "MM x.c", "D  y*.o" and "D  yz.o" with both files still on disk.
+        literal_path_case{"stage", git_command::add({"*.c"}),
+                          "M  *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
+        literal_path_case{
+            "unstage", {k::unstage_files, path_list_payload{{"y*.o"}}}, " M *.c\nMM x.c\nD  yz.o\n?? yz.o\n"},
+        literal_path_case{"discard",
+                          {k::discard_files, path_list_payload{{"*.c"}}},
+                          "MM x.c\nD  y*.o\nD  yz.o\n?? y*.o\n?? yz.o\n"},
+        literal_path_case{"delete",
+                          {k::delete_files, path_list_payload{{"y*.o"}}},
+                          " M *.c\nMM x.c\nD  y*.o\nD  yz.o\n?? yz.o\n"}),
+    [](const ::testing::TestParamInfo<literal_path_case>& info) { return std::string(info.param.label); });
 
 TEST_F(twin_commands, unstage_all_without_working_changes_resets_everything) {
     twin pair([](const git_repository& repository) {
@@ -139,7 +184,7 @@ TEST_F(twin_commands, unstage_all_with_working_changes_resets_the_staged_paths) 
         repository.git({"add", "--", "f", "\\:a"});
         repository.write("g", "working\n");
     });
-    expect_same(pair, {k::unstage_all}, {"reset", "-q", "--", "\\:a", "f"});
+    expect_same(pair, {k::unstage_all}, {"--literal-pathspecs", "reset", "-q", "--", ":a", "f"});
     EXPECT_EQ(pair.ours.git({"diff", "--cached", "--name-only"}), "");
 }
 

@@ -1,0 +1,38 @@
+// Reading repository commands' arguments.
+#include "corvane/commands/arguments/command_arguments.h"
+
+#include "text/snippets/content/snippet_content.h"
+
+namespace {
+
+const value* find_member(const value& args, std::string_view key) {
+    if (!args.is_object())
+        return nullptr;
+    const auto found = args.members().find(std::string(key));
+    return found == args.members().end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+bool find_expanded_string(const value& args, const context_variable_map& context, std::string_view key,
+                          std::string& out) {
+    const std::string* text = find_plain_string(args, key);
+    if (!text)
+        return false;
+    if (text->find('$') == std::string::npos) {
+        out = *text;
+        return true;
+    }
+    out = expand_variables(*text, context);
+    return !out.empty();
+}
+
+const std::string* find_plain_string(const value& args, std::string_view key) {
+    const value* member = find_member(args, key);
+    return member && member->is_string() ? &member->string_value() : nullptr;
+}
+
+bool read_bool(const value& args, std::string_view key, bool fallback) {
+    const value* member = find_member(args, key);
+    return member && member->is_boolean() ? member->boolean_value() : fallback;
+}

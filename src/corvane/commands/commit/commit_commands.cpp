@@ -1,0 +1,161 @@
+// The commit, revert, squash, console and palette commands.
+#include "corvane/commands/commit/commit_commands.h"
+
+#include "core/memory/inline_buffer.h"
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/page_queries.h"
+#include "ui/controls/tree/control.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* write_text(const std::string& text, inline_buffer* buffer) {
+    buffer->append(substring(text));
+    return buffer->c_str();
+}
+
+// The id of the expanded "commit" argument: exactly 40 hexadecimal digits, else the zero id.
+ostrel::object_id commit_argument(const value& args, const context_variable_map& context) {
+    std::string text;
+    if (!find_expanded_string(args, context, "commit", text))
+        return {};
+    return ostrel::object_id_from_hex(text.data(), text.data() + text.size());
+}
+
+const value* member(const value& args, const char* key) {
+    if (!args.is_object())
+        return nullptr;
+    const auto found = args.members().find(key);
+    return found == args.members().end() ? nullptr : &found->second;
+}
+
+// The "args" object the palette opens its command with; an empty object when absent.
+value palette_arguments(const value& args) {
+    const value* given = member(args, "args");
+    return given && given->is_object() ? *given : value::make_object();
+}
+
+} // namespace
+
+int32_t commit_command::commit_mode_input_handler::items(const value&, const context_variable_map&,
+                                                         input_items& out) {
+    out.caption = "Commit Options";
+    out.items.push_back({"commit", {}});
+    out.items.push_back({"commit --amend", {}});
+    return 1;
+}
+
+const char* commit_command::caption(const value& args, inline_buffer* buffer) const {
+    const std::string* mode = find_plain_string(args, "mode");
+    return write_text(mode ? *mode : std::string(), buffer);
+}
+
+void commit_command::run(const value& args) {
+    const std::string* mode = find_plain_string(args, "mode");
+    if (!mode || (*mode != "commit" && *mode != "commit --amend"))
+        return;
+    bool no_verify = false;
+    if (const value* options = member(args, "options"); options && options->is_array())
+        no_verify = std::any_of(options->elements().begin(), options->elements().end(), [](const value& v) {
+            return v.is_string() && v.string_value() == "--no-verify";
+        });
+    post(browse_messages::commit{*mode == "commit --amend" ? 1 : 0, no_verify});
+}
+
+bool commit_command::is_visible(const value&) const {
+    return can_commit(*page_);
+}
+
+std::unique_ptr<command_input_handler> commit_command::input(const value& args) {
+    if (find_plain_string(args, "mode"))
+        return nullptr;
+    return std::make_unique<commit_mode_input_handler>();
+}
+
+const char* revert_commit_command::caption_in_context(const value& args, const context_variable_map& context,
+                                                      inline_buffer* buffer) const {
+    const ostrel::object_id id = commit_argument(args, context);
+    if (!ostrel::object_id_is_zero(id))
+        return write_text("Revert " + ostrel::to_short_hex(id), buffer);
+    if (selected_row_count(*page_) < 2)
+        return write_text("Revert " + ostrel::to_short_hex(first_selected_commit_id(*page_)), buffer);
+    return write_text("Revert Selected Commits", buffer);
+}
+
+void revert_commit_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void revert_commit_command::run(const value& args, const context_variable_map& context) {
+    std::vector<ostrel::object_id> ids;
+    if (const ostrel::object_id id = commit_argument(args, context); !ostrel::object_id_is_zero(id))
+        ids.push_back(id);
+    else
+        ids = selected_commit_ids(*page_);
+    if (ids.empty())
+        return;
+    int32_t mainline = 0;
+    if (ids.size() == 1 && page_->graph) {
+        mutex_lock hold(page_->graph->lock);
+        const commit_summary* commit = page_->graph->find_commit(ids.front());
+        if (commit && commit->parent_count > 1)
+            mainline = 1;
+    }
+    post(browse_messages::run_git_command{
+        {git_command_kind::revert_commit, revert_commit_payload{std::move(ids), mainline}}});
+}
+
+void squash_commit_command::run(const value&) {
+    post(browse_messages::squash_with_parent{});
+}
+
+bool squash_commit_command::is_enabled_in_context(const value&, const context_variable_map&) const {
+    return selected_row_count(*page_) == 1;
+}
+
+const char* toggle_console_command::caption(const value&, inline_buffer* buffer) const {
+    return write_text(page_->console_visible ? "Hide Console" : "Show Console", buffer);
+}
+
+void toggle_console_command::run(const value&) {
+    post(browse_messages::toggle_console{});
+}
+
+command* show_command_palette_command::named_command(const value& args) const {
+    const std::string* name = find_plain_string(args, "command");
+    if (!name || name->empty() || !owner_)
+        return nullptr;
+    command* found = owner_->find_command(substring(*name));
+    return found == this ? nullptr : found;
+}
+
+const char* show_command_palette_command::caption_in_context(const value& args,
+                                                             const context_variable_map& context,
+                                                             inline_buffer* buffer) const {
+    std::string description;
+    if (find_expanded_string(args, context, "description", description))
+        return write_text(description, buffer);
+    if (command* named = named_command(args))
+        return named->caption_in_context(palette_arguments(args), context, buffer);
+    return caption(args, buffer);
+}
+
+void show_command_palette_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void show_command_palette_command::run(const value& args, const context_variable_map& context) {
+    const std::string* name = find_plain_string(args, "command");
+    post(browse_messages::show_command_palette{name ? *name : std::string(), palette_arguments(args),
+                                               context});
+}
+
+bool show_command_palette_command::is_visible_in_context(const value& args,
+                                                         const context_variable_map& context) const {
+    if (command* named = named_command(args))
+        return named->is_visible_in_context(palette_arguments(args), context);
+    return true;
+}

@@ -1,0 +1,135 @@
+// The file commands.
+#include "corvane/commands/files/file_commands.h"
+
+#include "core/memory/inline_buffer.h"
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/page/browse_page_message_builders.h"
+#include "corvane/commands/arguments/command_arguments.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+std::string expanded(const value& args, const context_variable_map& context, const char* key) {
+    std::string text;
+    find_expanded_string(args, context, key, text);
+    return text;
+}
+
+ostrel::object_id commit_of(const value& args, const context_variable_map& context, const char* key) {
+    const std::string hex = expanded(args, context, key);
+    return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
+}
+
+git_command path_list(git_command_kind kind, std::string path) {
+    return {kind, path_list_payload{{std::move(path)}}};
+}
+
+} // namespace
+
+const char* file_path_command::name() const {
+    switch (what_) {
+    case action::stage:
+        return "stage_file";
+    case action::unstage:
+        return "unstage_file";
+    case action::discard:
+        return "discard_file";
+    case action::remove:
+        return "delete_file";
+    }
+    return "";
+}
+
+void file_path_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void file_path_command::run(const value& args, const context_variable_map& context) {
+    std::string path = expanded(args, context, "path");
+    // The native form of a path is the path itself here.
+    const std::string shown = path;
+    switch (what_) {
+    case action::stage:
+        post(make_git_command_message(git_command::add({std::move(path)})));
+        return;
+    case action::unstage:
+        post(make_git_command_message(path_list(git_command_kind::unstage_files, std::move(path))));
+        return;
+    case action::discard:
+        post(make_confirm_git_command_message("Discard all changes to " + shown + "?", "Discard All Changes",
+                                              "Discard",
+                                              path_list(git_command_kind::discard_files, std::move(path))));
+        return;
+    case action::remove:
+        post(make_confirm_git_command_message("Delete file " + shown + "?", "Delete File", "Delete",
+                                              path_list(git_command_kind::delete_files, std::move(path))));
+        return;
+    }
+}
+
+bool file_path_command::is_enabled(const value&) const {
+    return false; // no context, so no path
+}
+
+bool file_path_command::is_enabled_in_context(const value&, const context_variable_map& context) const {
+    return context.count("path") != 0;
+}
+
+void file_change_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void file_change_command::run(const value& args, const context_variable_map& context) {
+    file_pick_payload pick{commit_of(args, context, "from"), commit_of(args, context, "to"),
+                           expanded(args, context, "from_path"), expanded(args, context, "to_path")};
+    post(make_git_command_message(
+        {revert_ ? git_command_kind::revert_file : git_command_kind::cherry_pick_file, std::move(pick)}));
+}
+
+void resolve_merge_conflict_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
+    const std::string path = expanded(args, context, "path");
+    const std::vector<ostrel::unmerged_file>& files = page_->unmerged_files;
+    const auto found = std::lower_bound(
+        files.begin(), files.end(), path,
+        [](const ostrel::unmerged_file& file, const std::string& wanted) { return file.path < wanted; });
+    if (found == files.end() || found->path != path)
+        return;
+    const std::string* mode = find_plain_string(args, "mode");
+    const std::string side = mode ? *mode : std::string();
+    if (side != "ours" && side != "theirs") {
+        post(browse_messages::open_merge_tool{*found});
+        return;
+    }
+    // The side is checked out before it is staged: the two run in this order on the command queue.
+    post(make_git_command_message(
+        {git_command_kind::checkout_conflict_side, conflict_side_payload{path, side == "ours" ? 0 : 1}}));
+    post(make_git_command_message(git_command::add({path})));
+}
+
+const char* apply_patch_command::caption_in_context(const value&, const context_variable_map&,
+                                                    inline_buffer* buffer) const {
+    buffer->append(substring("Apply Patch\xE2\x80\xA6"));
+    return buffer->c_str();
+}
+
+void apply_patch_command::run(const value& args) {
+    if (const std::string* path = find_plain_string(args, "path"); path && !path->empty()) {
+        post(make_git_command_message({git_command_kind::apply_patch, apply_patch_payload{*path}}));
+        return;
+    }
+    // The dialog may answer after the command map deleted this command: the answer keeps its own
+    // copy of the message function.
+    dialog_open_file pick{[post = post_](std::vector<std::string> chosen) {
+        if (chosen.empty())
+            return;
+        post(make_git_command_message(
+            {git_command_kind::apply_patch, apply_patch_payload{std::move(chosen.front())}}));
+    }};
+    post(browse_messages::show_dialog{dialog_effect{std::move(pick)}});
+}

@@ -1,0 +1,62 @@
+// The repository commands that act on one file: stage, unstage, discard or delete it, take a
+// commit's change of it or revert it, settle a conflict by one side, apply a patch file.
+#pragma once
+
+#include "corvane/commands/set/repository_command.h"
+
+// "stage_file", "unstage_file", "discard_file" and "delete_file": the file named by "path", enabled
+// only where the context names a path. Discarding and deleting ask first.
+class file_path_command : public repository_command {
+public:
+    enum class action { stage, unstage, discard, remove };
+
+    file_path_command(browse_page_post post, action what)
+        : repository_command(std::move(post), nullptr), what_(what) {}
+
+    const char* name() const override;
+    void run(const value& args) override;
+    void run(const value& args, const context_variable_map& context) override;
+    bool is_enabled(const value& args) const override;
+    bool is_enabled_in_context(const value& args, const context_variable_map& context) const override;
+
+private:
+    action what_;
+};
+
+// "cherry_pick_file" and "revert_file": one file's change between the commits "from" and "to"
+// (its paths "from_path" and "to_path"), taken into or reverted in the working directory.
+class file_change_command : public repository_command {
+public:
+    file_change_command(browse_page_post post, bool revert)
+        : repository_command(std::move(post), nullptr), revert_(revert) {}
+
+    const char* name() const override { return revert_ ? "revert_file" : "cherry_pick_file"; }
+    void run(const value& args) override;
+    void run(const value& args, const context_variable_map& context) override;
+
+private:
+    bool revert_;
+};
+
+// "resolve_merge_conflict": "mode" "ours" or "theirs" checks that side of "path" out and stages
+// it; any other mode opens the merge tool on the file. A path that is not unmerged does nothing.
+class resolve_merge_conflict_command : public repository_command {
+public:
+    using repository_command::repository_command;
+
+    const char* name() const override { return "resolve_merge_conflict"; }
+    void run(const value& args) override;
+    void run(const value& args, const context_variable_map& context) override;
+};
+
+// "apply_patch": applies the patch file "path", or the file the user picks when there is none.
+class apply_patch_command : public repository_command {
+public:
+    explicit apply_patch_command(browse_page_post post) : repository_command(std::move(post), nullptr) {}
+
+    const char* name() const override { return "apply_patch"; }
+    const char* caption_in_context(const value& args, const context_variable_map& context,
+                                   inline_buffer* buffer) const override;
+    using command::run;
+    void run(const value& args) override;
+};

@@ -1,0 +1,171 @@
+// The repository tab's command set, in its creation order.
+#include "corvane/commands/set/create_commands.h"
+
+#include "corvane/commands/commit/commit_commands.h"
+#include "corvane/commands/files/bulk_commands.h"
+#include "corvane/commands/files/file_commands.h"
+#include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/set/stand_in_command.h"
+
+#include <utility>
+
+namespace {
+
+// clang-format off
+constexpr const char* gitflow_names[32] = {
+    "gitflow_start_master", "gitflow_start_develop", "gitflow_start_feature", "gitflow_start_bugfix",
+    "gitflow_start_release", "gitflow_start_hotfix", "gitflow_start_support", "gitflow_start_other",
+    "gitflow_finish_master", "gitflow_finish_develop", "gitflow_finish_feature", "gitflow_finish_bugfix",
+    "gitflow_finish_release", "gitflow_finish_hotfix", "gitflow_finish_support", "gitflow_finish_other",
+    "gitflow_publish_master", "gitflow_publish_develop", "gitflow_publish_feature", "gitflow_publish_bugfix",
+    "gitflow_publish_release", "gitflow_publish_hotfix", "gitflow_publish_support", "gitflow_publish_other",
+    "gitflow_rebase_master", "gitflow_rebase_develop", "gitflow_rebase_feature", "gitflow_rebase_bugfix",
+    "gitflow_rebase_release", "gitflow_rebase_hotfix", "gitflow_rebase_support", "gitflow_rebase_other",
+};
+// clang-format on
+
+} // namespace
+
+const char* gitflow_command_name(int action, uint32_t kind) {
+    if (action < 0 || action > 3 || kind > 7)
+        return nullptr;
+    return gitflow_names[action * 8 + static_cast<int>(kind)];
+}
+
+void create_repository_commands(const browse_page& page, const browse_page_post& post, control* owner,
+                                std::vector<std::unique_ptr<command>>& list, text_control_environment*) {
+    const browse_page* p = &page;
+    const auto stand_in = [&](const char* name, const char* class_name) {
+        list.push_back(std::make_unique<stand_in_command>(name, class_name));
+    };
+    const auto bound = [&](const char* name) { list.push_back(make_page_command(name, p, post)); };
+    using file_action = file_path_command::action;
+    using bulk_action = bulk_file_command::action;
+
+    stand_in("toggle_ignore_diff_whitespace", "toggle_ignore_diff_whitespace_command");
+    stand_in("set_preference", "set_preference_command");
+    stand_in("toggle_preference", "toggle_preference_command");
+    stand_in("set_word_wrap", "set_word_wrap_command");
+    stand_in("fetch", "fetch_command");
+    stand_in("pull", "pull_command");
+    stand_in("push", "push_command");
+    stand_in("add_remote", "add_remote_command");
+    stand_in("delete_remote", "delete_remote_command");
+    stand_in("rename_remote", "rename_remote_command");
+    bound("toggle_side_bar");
+    list.push_back(std::make_unique<toggle_console_command>(post, p));
+    list.push_back(std::make_unique<commit_command>(post, p));
+    bound("edit_commit");
+    bound("save_commit_message");
+    bound("cancel_edit_commit_message");
+    list.push_back(std::make_unique<revert_commit_command>(post, p));
+    list.push_back(std::make_unique<squash_commit_command>(post, p));
+    list.push_back(std::make_unique<show_command_palette_command>(post, owner));
+    bound("show_git_command_history");
+    bound("hide_overlay");
+    bound("hide_command_status");
+    bound("toggle_diverged_banner");
+    bound("show_commit_message_history");
+    stand_in("checkout_branch", "checkout_command");
+    stand_in("checkout_local_branch", "checkout_local_branch_command");
+    stand_in("create_branch", "create_branch_command");
+    stand_in("create_branch_from_remote_branch", "create_branch_from_remote_branch_command");
+    stand_in("delete_branch", "delete_branch_command");
+    stand_in("rename_branch", "rename_branch_command");
+    stand_in("merge_branch", "merge_branch_command");
+    stand_in("rebase_branch", "rebase_branch_command");
+    stand_in("create_tag", "create_tag_command");
+    stand_in("delete_tag", "delete_tag_command");
+    stand_in("delete_tag_on_remote", "delete_tag_on_remote_command");
+    stand_in("push_tag", "push_tag_command");
+    stand_in("git_undo", "git_undo_command");
+    stand_in("git_redo", "git_redo_command");
+    stand_in("reset", "reset_command");
+    stand_in("stash", "stash_command");
+    stand_in("pop_stash", "pop_stash_command");
+    stand_in("apply_stash", "apply_stash_command");
+    stand_in("drop_stash", "drop_stash_command");
+    stand_in("clear_stashes", "clear_stashes_command");
+    stand_in("search", "search_command");
+    stand_in("git_config", "git_config_command");
+    bound("toggle_search");
+    stand_in("toggle_ref_filter", "toggle_refs_filter_command");
+    stand_in("toggle_files_filter", "toggle_files_filter_command");
+    stand_in("blame", "blame_command");
+    bound("exit_blame");
+    stand_in("view_tree", "view_tree_command");
+    bound("exit_tree_mode");
+    stand_in("file_history", "file_history_command");
+    bound("navigate_forward");
+    bound("navigate_back");
+    bound("navigate_to_commit_dialog");
+    bound("navigate_to_commit_message");
+    bound("navigate_to_head");
+    bound("navigate_to_parent");
+    bound("navigate_to_child");
+    stand_in("navigate_to_commit", "navigate_to_commit_command");
+    stand_in("navigate_to_branch", "navigate_to_branch_command");
+    stand_in("navigate_to_tag", "navigate_to_tag_command");
+    stand_in("navigate_to_stash", "navigate_to_stash_command");
+    bound("collapse_merge");
+    bound("expand_merge");
+    stand_in("cherry_pick", "cherry_pick_command");
+    bound("edit_git_user");
+    stand_in("init_gitflow", "init_gitflow_command");
+    stand_in("edit_gitflow_config", "edit_gitflow_config_command");
+    // Start for feature to support, finish and publish for feature to hotfix, rebase for feature
+    // to support: nothing for master, develop or other.
+    const struct {
+        int action;
+        const char* class_name;
+        uint32_t last_kind;
+    } gitflow_actions[] = {{0, "gitflow_start_command", 6},
+                           {1, "gitflow_finish_command", 5},
+                           {2, "gitflow_publish_command", 5},
+                           {3, "gitflow_rebase_command", 6}};
+    for (const auto& action : gitflow_actions)
+        for (uint32_t kind = 2; kind <= action.last_kind; ++kind)
+            stand_in(gitflow_command_name(action.action, kind), action.class_name);
+    stand_in("create_patch", "create_patch_command");
+    list.push_back(std::make_unique<apply_patch_command>(post));
+    list.push_back(std::make_unique<file_path_command>(post, file_action::stage));
+    list.push_back(std::make_unique<file_path_command>(post, file_action::unstage));
+    list.push_back(std::make_unique<file_path_command>(post, file_action::discard));
+    list.push_back(std::make_unique<file_path_command>(post, file_action::remove));
+    list.push_back(std::make_unique<file_change_command>(post, false));
+    list.push_back(std::make_unique<file_change_command>(post, true));
+    list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::stage_modified));
+    list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::discard_modified));
+    list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::stage_untracked));
+    list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::clean));
+    list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::stage_unmerged));
+    list.push_back(std::make_unique<resolve_merge_conflict_command>(post, p));
+    bound("stage_all");
+    list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::unstage_all));
+    bound("refresh");
+    stand_in("add_submodule", "add_submodule_command");
+    stand_in("open_submodule", "open_submodule_command");
+    stand_in("update_submodule", "update_submodule_command");
+    stand_in("sync_submodule", "sync_submodule_command");
+    stand_in("move_commit", "move_commit_command");
+    stand_in("drop_commits", "drop_commits_command");
+    stand_in("squash_commits", "squash_commits_command");
+    stand_in("fixup_commits", "fixup_commits_command");
+    stand_in("edit_commit_contents", "edit_commit_contents_command");
+    stand_in("git", "adhoc_command");
+    stand_in("hide_ref", "hide_ref_command");
+    stand_in("show_ref", "show_ref_command");
+    stand_in("hide_all_commit_refs", "hide_all_commit_refs_command");
+    stand_in("hide_all_refs_except", "hide_all_refs_except_command");
+    stand_in("hide_all_refs_except_refs_at_commit", "hide_all_refs_except_refs_at_commit_command");
+    stand_in("toggle_focus_ref", "toggle_focus_ref_command");
+    stand_in("show_all_refs", "show_all_refs_command");
+    stand_in("set_upstream", "set_upstream_command");
+    stand_in("unset_upstream", "unset_upstream_command");
+    stand_in("next_file_tab", "next_file_tab_command");
+    stand_in("prev_file_tab", "previous_file_tab_command");
+    stand_in("select_sidebar_tab", "select_tab_command");
+    stand_in("exit_file_view", "exit_file_view_command");
+    stand_in("update_remote_url", "update_remote_url_command");
+    bound("toggle_image_diff_style");
+}

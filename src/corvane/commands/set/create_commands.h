@@ -1,0 +1,24 @@
+// The repository tab's command set: every git action of the tab as a named command, created in
+// one fixed order for the tab's main container control, whose command map then owns them.
+#pragma once
+
+#include "corvane/browse/page/browse_page_message.h"
+#include "ui/controls/commands/command.h"
+
+#include <memory>
+#include <vector>
+
+class browse_page;
+class control;
+class text_control_environment;
+
+// Appends the 131 commands to list, each made and appended before the next, without reading or
+// clearing what list already holds. The commands keep the page pointer and their own copies of
+// post: the page must outlive them.
+void create_repository_commands(const browse_page& page, const browse_page_post& post, control* owner,
+                                std::vector<std::unique_ptr<command>>& list,
+                                text_control_environment* environment);
+
+// "gitflow_" + action ("start", "finish", "publish", "rebase") + "_" + the branch kind's word, at
+// action * 8 + kind; null outside the table.
+const char* gitflow_command_name(int action, uint32_t kind);

@@ -1,0 +1,23 @@
+// The base of the repository tab's command classes: each keeps its own copy of the page's message
+// function and, when it reads the page, a pointer to the page model, which outlives the commands.
+#pragma once
+
+#include "corvane/browse/page/browse_page_message.h"
+#include "ui/controls/commands/command.h"
+
+#include <utility>
+
+class browse_page;
+
+// Main thread, as every command.
+class repository_command : public command {
+public:
+    repository_command(browse_page_post post, const browse_page* page)
+        : post_(std::move(post)), page_(page) {}
+
+protected:
+    void post(browse_page_message&& message) const { post_(std::move(message)); }
+
+    browse_page_post post_;
+    const browse_page* page_ = nullptr;
+};
