@@ -1,6 +1,7 @@
 // The text layout of a view: registration, the geometry queries and the walks behind them.
 #include "text/view/render/token_renderer.h"
 
+#include "platform/window/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "text/storage/layout/layout_walks.h"
 #include "text/storage/model/token_storage.h"
@@ -155,10 +156,13 @@ text_region TokenRenderer::visible_range(const rect& area) {
 }
 
 float TokenRenderer::line_numbers_width(bool line_numbers) {
+    const double marks = ui_scaled(request_.mark_width);
     if (!line_numbers || !request_.settings.base_font)
-        return 0;
-    const size_t digits = std::to_string(request_.storage->line_count()).size();
-    return float(digits) * cached_char_advance(*request_.settings.base_font, '0');
+        return float(ui_scaled(14) + marks);
+    // At least two digits are reserved, so the column does not jump between 9 and 10 lines.
+    const double digits = std::max(2.0, std::ceil(std::log10(double(request_.storage->line_count()) + 1)));
+    const double zero = cached_char_advance(*request_.settings.base_font, '0');
+    return float(ui_scaled(3) + std::ceil(ui_scaled(14) + digits * zero) + marks);
 }
 
 void TokenRenderer::line_bands(const rect& area, bool word_wrap,
