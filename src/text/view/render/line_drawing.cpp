@@ -111,7 +111,7 @@ uint8_t white_space_setting(const white_space_drawing& w, uint8_t flags) {
     return w.enclosed;
 }
 
-rgba8 text_colour(const text_run& run, uint32_t flags, const scheme_globals& g) {
+rgba8 text_colour(const styled_run& run, uint32_t flags, const scheme_globals& g) {
     const scope_style& style = *run.style;
     rgba8 colour = style.foreground.to_rgba8();
     if (style.palette) {
@@ -189,7 +189,7 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
     }
     run_collector collector(r.styler, plain, s.draw_debug ? debug : nullptr, area.x1, tab_width());
     band_walk(storage(), layout_index(), {area.y0, area.y1, true}, collector);
-    std::vector<text_run>& runs = collector.runs;
+    std::vector<styled_run>& runs = collector.runs;
 
     // 1-2. Brackets, tags and the view's highlights recolour their text.
     std::vector<highlight_entry> highlights;
@@ -206,7 +206,7 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
     // 3-5. Run backgrounds, wrap gaps and line highlights.
     {
         batch fills(canvas, rects);
-        for (const text_run& run : runs) {
+        for (const styled_run& run : runs) {
             if (!visible(run.style->background))
                 continue;
             const double top = run.top - params_.pad_above;
@@ -225,7 +225,7 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
     // 6. Underlines of styled text.
     {
         batch strokes(canvas, lines);
-        for (const text_run& run : runs) {
+        for (const styled_run& run : runs) {
             if (run.style->underline == underline_kind::none || run.source->characters()[run.first] == U'\n')
                 continue;
             draw_underline(canvas, std::floor(run.part_x), std::ceil(run.part_right),
@@ -289,14 +289,14 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
                                              : g.inactive_selection_border.to_rgba8();
     const std::vector<text_region> selections = sorted_regions(r.selections);
     draw_regions(*this, canvas, area, shown, selections, selection_style, true, true, scaled, selection_border, g);
-    split_runs(*this, runs, selections, [](text_run& run) { run.flags |= run_flag::selected; });
+    split_runs(*this, runs, selections, [](styled_run& run) { run.flags |= run_flag::selected; });
 
     // 12. Text.
     {
         batch text(canvas, glyphs);
         const rgba8 invisibles = g.invisibles.to_rgba8();
         const bool mixed_spaces = r.flags & draw_flag::mixed_spaces;
-        for (const text_run& run : runs) {
+        for (const styled_run& run : runs) {
             const char32_t* chars = run.source->characters();
             if (run.is_newline() || chars[run.piece_first] == U'\n')
                 continue;

@@ -87,7 +87,7 @@ inline constexpr uint8_t trailing = 4;
 } // namespace run_flag
 
 // One placed piece of text, or the part of it drawn in one style.
-struct text_run {
+struct styled_run {
     const scope_style* style = nullptr;
     // The placed piece: its chunk, its characters [piece_first, piece_end) of the chunk, and x.
     const chunk* source = nullptr;

@@ -163,28 +163,28 @@ void draw_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area, tex
     }
 }
 
-void split_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std::vector<text_region>& regions,
-                const std::function<void(text_run&)>& mark) {
+void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
+                const std::function<void(styled_run&)>& mark) {
     std::vector<text_region> live;
     for (const text_region& r : regions)
         if (r.a != r.b)
             live.push_back({lo(r), hi(r)});
     if (live.empty() || runs.empty())
         return;
-    std::vector<text_run> out;
+    std::vector<styled_run> out;
     out.reserve(runs.size() + 2 * live.size());
     size_t next = 0;
     // Where, within the run's piece, a chunk offset lies.
-    auto x_at = [&](const text_run& run, uint32_t offset) {
+    auto x_at = [&](const styled_run& run, uint32_t offset) {
         const char32_t* chars = run.source->characters();
         return run.x + renderer.measure(chars + run.piece_first, chars + offset);
     };
-    for (const text_run& run : runs) {
+    for (const styled_run& run : runs) {
         int64_t at = run.position;
         const int64_t run_end = run.end_position();
         while (next < live.size() && live[next].b <= at)
             ++next;
-        text_run rest = run;
+        styled_run rest = run;
         for (size_t i = next; i < live.size() && live[i].a < run_end && at < run_end; ++i) {
             const int64_t from = std::max(live[i].a, at);
             const int64_t to = std::min(live[i].b, run_end);
@@ -193,7 +193,7 @@ void split_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std:
             const uint32_t from_offset = rest.first + uint32_t(from - rest.position);
             const uint32_t to_offset = rest.first + uint32_t(to - rest.position);
             if (from > rest.position) {
-                text_run before = rest;
+                styled_run before = rest;
                 before.end = from_offset;
                 before.part_right = x_at(run, from_offset);
                 out.push_back(before);
@@ -201,7 +201,7 @@ void split_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std:
                 rest.part_x = before.part_right;
                 rest.position = from;
             }
-            text_run inside = rest;
+            styled_run inside = rest;
             inside.end = to_offset;
             if (to_offset != run.end)
                 inside.part_right = x_at(run, to_offset);
@@ -218,9 +218,9 @@ void split_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std:
     runs = std::move(out);
 }
 
-void restyle_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std::vector<text_region>& regions,
+void restyle_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
                   const scope_style* style) {
-    split_runs(renderer, runs, regions, [&](text_run& run) { run.style = style; });
+    split_runs(renderer, runs, regions, [&](styled_run& run) { run.style = style; });
 }
 
 void draw_underline(Canvas& canvas, double x0, double x1, double y, rgba8 colour, underline_kind kind,

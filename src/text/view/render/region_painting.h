@@ -36,9 +36,9 @@ void draw_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area, tex
 
 // Splits the runs at the regions' edges and hands every part inside a region to mark. Both lists
 // are in position order; empty regions cover nothing.
-void split_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std::vector<text_region>& regions,
-                const std::function<void(text_run&)>& mark);
-void restyle_runs(TokenRenderer& renderer, std::vector<text_run>& runs, const std::vector<text_region>& regions,
+void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
+                const std::function<void(styled_run&)>& mark);
+void restyle_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
                   const scope_style* style);
 
 // Underlines the text of the regions visible in the area.

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-bool text_run::is_newline() const {
+bool styled_run::is_newline() const {
     return end == first + 1 && source && source->characters()[first] == U'\n';
 }
 
@@ -35,7 +35,7 @@ void run_collector::chunk_entered(const line_layout&, const chunk& c, uint32_t i
 
 void run_collector::add_run(const line_layout& l, const char32_t* chars, uint32_t count, int64_t position,
                             double x, double right) {
-    text_run run;
+    styled_run run;
     run.style = style_ ? style_ : &plain_;
     run.source = chunk_;
     run.piece_first = uint32_t(chars - chunk_->characters());
@@ -53,7 +53,7 @@ void run_collector::add_run(const line_layout& l, const char32_t* chars, uint32_
         run.flags |= run_flag::trailing;
     const bool background = run.style->background.a != 0;
     if (wrapped_ && background && !runs.empty() && !runs.back().is_newline()) {
-        const text_run& previous = runs.back();
+        const styled_run& previous = runs.back();
         const double previous_top = previous.top - l.pad_above;
         gaps[run.style].push_back({previous.right, previous_top, area_right_, previous_top + previous.line_height});
         gaps[run.style].push_back({0, l.y, x, l.y + l.line_height});

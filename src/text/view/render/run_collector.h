@@ -16,7 +16,7 @@ public:
     run_collector(Styler* styler, const scope_style& plain, const scope_style* debug_styles, double area_right,
                   double tab_width);
 
-    std::vector<text_run> runs;
+    std::vector<styled_run> runs;
     std::vector<line_record> lines;
     // x, y (line top + pad above) and width of each fold placeholder.
     std::vector<rect> fold_boxes;
