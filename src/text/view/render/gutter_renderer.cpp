@@ -37,26 +37,31 @@ uint32_t default_gutter_renderer::mark_at(int64_t index) const {
     return i >= 0 && i < int64_t(in_.marks.size()) ? in_.marks[size_t(i)] : mark_kind::none;
 }
 
-void default_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top, double bottom, int64_t index,
-                                        bool caret_line, bool selection_line, int64_t line_key) {
+void default_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top, double bottom,
+                                        int64_t index, bool caret_line, bool selection_line,
+                                        int64_t line_key) {
     UnicodeFont* font = in_.font;
     if (draw_numbers_ && font) {
         const int64_t b = in_.relative_base;
         const int64_t number = b >= 0 && index != b ? std::llabs(index - b) : index + 1;
         const std::string digits = std::to_string(number);
         const std::u32string text(digits.begin(), digits.end());
-        const double x = in_.number_column_x - double(digits.size()) * cached_char_advance(*font, '0') - ui_scaled(3);
+        const double x =
+            in_.number_column_x - double(digits.size()) * cached_char_advance(*font, '0') - ui_scaled(3);
         text_run_style style;
-        style.color = (caret_line || selection_line) && highlight_numbers_ ? foreground_highlight_ : foreground_;
+        style.color =
+            (caret_line || selection_line) && highlight_numbers_ ? foreground_highlight_ : foreground_;
         font->draw(canvas, {x, text_y}, u32_range(text), style);
     }
     if (!in_.icons.empty() && in_.draw_texture && font) {
-        const auto icon = std::lower_bound(in_.icons.begin(), in_.icons.end(), line_key,
-                                           [](const gutter_icon& i, int64_t key) { return i.line_key < key; });
+        const auto icon =
+            std::lower_bound(in_.icons.begin(), in_.icons.end(), line_key,
+                             [](const gutter_icon& i, int64_t key) { return i.line_key < key; });
         if (icon != in_.icons.end() && icon->line_key == line_key) {
             const double side = std::min(double(font->line_height), ui_scaled(16));
             const double y = text_y + std::floor(std::max(0.0, (font->line_height - side) * 0.5 + 0.5));
-            in_.draw_texture(canvas, icon->texture, {mark_column_, y, mark_column_ + side, y + side}, icon->tint);
+            in_.draw_texture(canvas, icon->texture, {mark_column_, y, mark_column_ + side, y + side},
+                             icon->tint);
         }
     }
     if (!draw_marks_)
@@ -76,7 +81,8 @@ void default_gutter_renderer::draw_after(Canvas& canvas, double, double top, dou
     if (i < 0 || i >= int64_t(in_.marks.size()))
         return;
     double y;
-    if (mark_at(index) == mark_kind::deleted_before || (i > 0 && mark_at(index - 1) == mark_kind::deleted_after))
+    if (mark_at(index) == mark_kind::deleted_before ||
+        (i > 0 && mark_at(index - 1) == mark_kind::deleted_after))
         y = top;
     else if (i + 1 == int64_t(in_.marks.size()) && mark_at(index) == mark_kind::deleted_after)
         y = bottom;
@@ -87,8 +93,9 @@ void default_gutter_renderer::draw_after(Canvas& canvas, double, double top, dou
 }
 
 void TokenRenderer::draw_gutter(Canvas& canvas, gutter_renderer& gutter, const rect& area,
-                                const view_settings& settings, bool focused, const line_positions& caret_lines,
-                                const line_positions& selection_lines, std::vector<rect>& highlights) {
+                                const view_settings& settings, bool focused,
+                                const line_positions& caret_lines, const line_positions& selection_lines,
+                                std::vector<rect>& highlights) {
     if (!request_.storage)
         return;
     const double extent = gutter.gutter_extent();
@@ -113,7 +120,8 @@ void TokenRenderer::draw_gutter(Canvas& canvas, gutter_renderer& gutter, const r
     tracker.finish(tracker.last_bottom, request_.storage->size());
 
     if (settings.highlight_gutter) {
-        const rgba8 colour = (focused ? settings.globals.line_highlight : settings.globals.line_highlight_mix).to_rgba8();
+        const rgba8 colour =
+            (focused ? settings.globals.line_highlight : settings.globals.line_highlight_mix).to_rgba8();
         for (const gutter_line& g : lines) {
             if (g.caret) {
                 canvas.fill_rect({0, g.line.top, extent + inset + 1, g.line.bottom}, colour);
@@ -124,7 +132,8 @@ void TokenRenderer::draw_gutter(Canvas& canvas, gutter_renderer& gutter, const r
         }
     }
     auto* platform = dynamic_cast<px_canvas*>(&canvas);
-    px_render_context* context = platform && platform->context->supports_batching() ? platform->context : nullptr;
+    px_render_context* context =
+        platform && platform->context->supports_batching() ? platform->context : nullptr;
     auto pass = [&](auto&& each) {
         if (context) {
             context->begin_rect_batch();

@@ -68,7 +68,8 @@ void draw_indent_guides(TokenRenderer& renderer, Canvas& canvas, std::vector<lin
 
     line_record active;
     bool have_active = false;
-    const bool wants_active = options & (indent_guide_flag::draw_active | indent_guide_flag::draw_active_single);
+    const bool wants_active =
+        options & (indent_guide_flag::draw_active | indent_guide_flag::draw_active_single);
     if ((request.flags & draw_flag::focused) && wants_active && request.selections.size() == 1 &&
         request.selections[0].a == request.selections[0].b) {
         const int64_t at = first_non_blank(storage, request.selections[0].a);

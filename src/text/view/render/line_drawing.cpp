@@ -183,8 +183,8 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
         for (int i = 0; i < 4; ++i) {
             const x11_named_color* named = find_x11_color(names[i]);
             const uint32_t rgb = named ? named->rgb : 0;
-            debug[i].foreground = debug[i].base_foreground =
-                color::from_rgba8({((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16) | 0xFF000000u});
+            debug[i].foreground = debug[i].base_foreground = color::from_rgba8(
+                {((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16) | 0xFF000000u});
         }
     }
     run_collector collector(r.styler, plain, s.draw_debug ? debug : nullptr, area.x1, tab_width());
@@ -252,10 +252,11 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
         if (entry.restyle)
             restyle_runs(*this, runs, entry.regions, &entry.style);
         if (entry.outline || entry.fill)
-            draw_regions(*this, canvas, area, shown, entry.regions, entry.style, entry.outline, entry.fill, scaled,
-                         entry.outline_colour, g);
+            draw_regions(*this, canvas, area, shown, entry.regions, entry.style, entry.outline, entry.fill,
+                         scaled, entry.outline_colour, g);
         if (entry.underline != underline_kind::none)
-            underline_regions(*this, canvas, area, entry.regions, entry.second_colour, entry.underline, scaled);
+            underline_regions(*this, canvas, area, entry.regions, entry.second_colour, entry.underline,
+                              scaled);
     }
 
     // 9. Block carets, under the text.
@@ -282,13 +283,15 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
 
     // 11. The selection.
     const scope_style& selection_style = (r.flags & draw_flag::find_highlight) ? g.find_highlight_style
-                                         : focused                            ? g.selection_style
-                                                                              : g.inactive_selection_style;
-    const rgba8 selection_border = (r.flags & draw_flag::find_highlight) ? g.find_highlight_style.foreground.to_rgba8()
+                                         : focused                             ? g.selection_style
+                                                                               : g.inactive_selection_style;
+    const rgba8 selection_border = (r.flags & draw_flag::find_highlight)
+                                       ? g.find_highlight_style.foreground.to_rgba8()
                                    : focused ? g.selection_border.to_rgba8()
                                              : g.inactive_selection_border.to_rgba8();
     const std::vector<text_region> selections = sorted_regions(r.selections);
-    draw_regions(*this, canvas, area, shown, selections, selection_style, true, true, scaled, selection_border, g);
+    draw_regions(*this, canvas, area, shown, selections, selection_style, true, true, scaled,
+                 selection_border, g);
     split_runs(*this, runs, selections, [](styled_run& run) { run.flags |= run_flag::selected; });
 
     // 12. Text.
@@ -300,11 +303,13 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
             const char32_t* chars = run.source->characters();
             if (run.is_newline() || chars[run.piece_first] == U'\n')
                 continue;
-            const uint8_t shown_ws = shown_white_space(white_space_setting(s.white_space, run.flags), mixed_spaces);
+            const uint8_t shown_ws =
+                shown_white_space(white_space_setting(s.white_space, run.flags), mixed_spaces);
             if (chars[run.piece_first] == U'\t') {
                 if (shown_ws & white_space_tabs) {
                     const double y = std::floor(font_height / 2 + run.top);
-                    canvas.draw_line({std::floor(run.part_x) + 1, y}, {std::ceil(run.part_right) - 1, y}, invisibles);
+                    canvas.draw_line({std::floor(run.part_x) + 1, y}, {std::ceil(run.part_right) - 1, y},
+                                     invisibles);
                 }
                 continue;
             }
@@ -361,6 +366,6 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
     // 15. Highlights that only underline.
     for (const highlight_entry& h : highlights)
         if (!visible(h.style.foreground) && h.style.underline != underline_kind::none)
-            underline_regions(*this, canvas, area, h.regions, h.style.base_foreground.to_rgba8(), h.style.underline,
-                              scaled);
+            underline_regions(*this, canvas, area, h.regions, h.style.base_foreground.to_rgba8(),
+                              h.style.underline, scaled);
 }

@@ -22,7 +22,8 @@ struct logical_line {
 
 // Whether a line is one of the lines given by (first, end) positions: by its first position, or
 // by its end when wrapping and the walk began inside it.
-bool line_listed(const logical_line& line, bool word_wrap, const std::vector<std::pair<int64_t, int64_t>>& lines);
+bool line_listed(const logical_line& line, bool word_wrap,
+                 const std::vector<std::pair<int64_t, int64_t>>& lines);
 
 // Follows the logical lines a band walk lays out and hands each one on when it ends.
 class line_tracker : public walk_sink {
@@ -87,4 +88,3 @@ private:
     bool started_ = false;
     bool fresh_ = false;
 };
-

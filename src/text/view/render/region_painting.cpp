@@ -163,8 +163,8 @@ void draw_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area, tex
     }
 }
 
-void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
-                const std::function<void(styled_run&)>& mark) {
+void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs,
+                const std::vector<text_region>& regions, const std::function<void(styled_run&)>& mark) {
     std::vector<text_region> live;
     for (const text_region& r : regions)
         if (r.a != r.b)
@@ -218,8 +218,8 @@ void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const st
     runs = std::move(out);
 }
 
-void restyle_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
-                  const scope_style* style) {
+void restyle_runs(TokenRenderer& renderer, std::vector<styled_run>& runs,
+                  const std::vector<text_region>& regions, const scope_style* style) {
     split_runs(renderer, runs, regions, [&](styled_run& run) { run.style = style; });
 }
 
@@ -237,7 +237,8 @@ void draw_underline(Canvas& canvas, double x0, double x1, double y, rgba8 colour
 }
 
 void underline_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area,
-                       const std::vector<text_region>& regions, rgba8 colour, underline_kind kind, bool scaled) {
+                       const std::vector<text_region>& regions, rgba8 colour, underline_kind kind,
+                       bool scaled) {
     if (kind == underline_kind::none || regions.empty())
         return;
     struct underliner : walk_sink {
@@ -245,7 +246,8 @@ void underline_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area
         std::vector<std::pair<vec2, double>> lines;
         double font_height;
         explicit underliner(TokenStorage& s, double h) : storage(s), font_height(h) {}
-        void covered(const line_layout& l, size_t, int64_t from, int64_t to, double x, double right) override {
+        void covered(const line_layout& l, size_t, int64_t from, int64_t to, double x,
+                     double right) override {
             if (to - from == 1 && storage.char_at(from) == U'\n')
                 return;
             lines.push_back({{std::floor(x), std::floor(l.y + l.pad_above + font_height)}, std::ceil(right)});
@@ -254,7 +256,8 @@ void underline_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area
     std::vector<text_region> sorted;
     for (const text_region& r : regions)
         sorted.push_back({lo(r), hi(r)});
-    std::sort(sorted.begin(), sorted.end(), [](const text_region& x, const text_region& y) { return x.a < y.a; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const text_region& x, const text_region& y) { return x.a < y.a; });
     underliner sink(renderer.storage(), renderer.font_line_height());
     band_walk(renderer.storage(), renderer.layout_index(), {area.y0, area.y1, true, &sorted}, sink);
     for (const auto& [start, right] : sink.lines)

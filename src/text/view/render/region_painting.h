@@ -36,14 +36,16 @@ void draw_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area, tex
 
 // Splits the runs at the regions' edges and hands every part inside a region to mark. Both lists
 // are in position order; empty regions cover nothing.
-void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
-                const std::function<void(styled_run&)>& mark);
-void restyle_runs(TokenRenderer& renderer, std::vector<styled_run>& runs, const std::vector<text_region>& regions,
-                  const scope_style* style);
+void split_runs(TokenRenderer& renderer, std::vector<styled_run>& runs,
+                const std::vector<text_region>& regions, const std::function<void(styled_run&)>& mark);
+void restyle_runs(TokenRenderer& renderer, std::vector<styled_run>& runs,
+                  const std::vector<text_region>& regions, const scope_style* style);
 
 // Underlines the text of the regions visible in the area.
 void underline_regions(TokenRenderer& renderer, Canvas& canvas, const rect& area,
-                       const std::vector<text_region>& regions, rgba8 colour, underline_kind kind, bool scaled);
+                       const std::vector<text_region>& regions, rgba8 colour, underline_kind kind,
+                       bool scaled);
 
 // The underline primitive at y (a font line height below the top of the text).
-void draw_underline(Canvas& canvas, double x0, double x1, double y, rgba8 colour, underline_kind kind, bool scaled);
+void draw_underline(Canvas& canvas, double x0, double x1, double y, rgba8 colour, underline_kind kind,
+                    bool scaled);

@@ -55,15 +55,16 @@ void run_collector::add_run(const line_layout& l, const char32_t* chars, uint32_
     if (wrapped_ && background && !runs.empty() && !runs.back().is_newline()) {
         const styled_run& previous = runs.back();
         const double previous_top = previous.top - l.pad_above;
-        gaps[run.style].push_back({previous.right, previous_top, area_right_, previous_top + previous.line_height});
+        gaps[run.style].push_back(
+            {previous.right, previous_top, area_right_, previous_top + previous.line_height});
         gaps[run.style].push_back({0, l.y, x, l.y + l.line_height});
     }
     wrapped_ = false;
     runs.push_back(run);
 }
 
-void run_collector::text(const line_layout& l, const char32_t* chars, uint32_t count, int64_t position, double x,
-                         double right) {
+void run_collector::text(const line_layout& l, const char32_t* chars, uint32_t count, int64_t position,
+                         double x, double right) {
     if (!chunk_)
         return;
     visual_line_started(l);

@@ -13,8 +13,8 @@ class Styler;
 class run_collector : public walk_sink {
 public:
     // With debug styles, chunks alternate between them per chunk and per node.
-    run_collector(Styler* styler, const scope_style& plain, const scope_style* debug_styles, double area_right,
-                  double tab_width);
+    run_collector(Styler* styler, const scope_style& plain, const scope_style* debug_styles,
+                  double area_right, double tab_width);
 
     std::vector<styled_run> runs;
     std::vector<line_record> lines;

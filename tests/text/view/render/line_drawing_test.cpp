@@ -217,7 +217,11 @@ TEST(region_painting, polygons_hug_the_lines) {
          1,
          1,
          {{23, -1}, {81, -1}, {81, 17}, {41, 17}, {41, 33}, {-1, 33}, {-1, 15}, {23, 15}}},
-        {"a wider second line", {{0, 8, 40}, {16, 8, 64}}, 0, 1, {{8, 0}, {40, 0}, {40, 16}, {64, 16}, {64, 33}, {8, 33}}},
+        {"a wider second line",
+         {{0, 8, 40}, {16, 8, 64}},
+         0,
+         1,
+         {{8, 0}, {40, 0}, {40, 16}, {64, 16}, {64, 33}, {8, 33}}},
     };
     for (const row& c : rows) {
         const std::vector<vec2> points = region_polygon(c.boxes, 16, c.a, c.b);

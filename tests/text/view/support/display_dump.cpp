@@ -37,7 +37,8 @@ void logging_font::draw(Canvas& canvas, vec2 position, u32_range text, const tex
     std::string chars;
     for (const char32_t* p = text.begin; p != text.end; ++p)
         chars += *p == U' ' ? '.' : (*p < 128 ? char(*p) : '?');
-    std::string line = num(position.x) + "," + num(position.y) + " color=" + hex(style.color) + " \"" + chars + "\"";
+    std::string line =
+        num(position.x) + "," + num(position.y) + " color=" + hex(style.color) + " \"" + chars + "\"";
     if (style.clip)
         line += " clip=" + num(style.clip_start) + "-" + num(style.clip_end);
     if (style.show_whitespace)
