@@ -137,3 +137,4 @@ void text_view_scroll(benchmark::State& state) {
 BENCHMARK(text_view_scroll)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();
