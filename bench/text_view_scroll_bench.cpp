@@ -65,8 +65,10 @@ void text_view_scroll(benchmark::State& state) {
     settings.indent_guides = indent_guide_flag::draw_normal;
     settings.globals.foreground = rgb(0x202020);
     SP<SelectorStyler> scheme = make_sp<SelectorStyler>();
-    const std::pair<const char*, uint32_t> rules[] = {{"comment", 0x408040}, {"string", 0xa05000},
-                                                      {"constant.numeric", 0x0000c0}, {"meta.preprocessor", 0x806000},
+    const std::pair<const char*, uint32_t> rules[] = {{"comment", 0x408040},
+                                                      {"string", 0xa05000},
+                                                      {"constant.numeric", 0x0000c0},
+                                                      {"meta.preprocessor", 0x806000},
                                                       {"punctuation", 0x505050}};
     for (const auto& [selector, colour] : rules) {
         rule_style style;
@@ -96,7 +98,8 @@ void text_view_scroll(benchmark::State& state) {
         const double total = renderer.extent().y;
         for (int i = 0; i <= 2000; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
+            skia_render_context context(&global_texture_cache(),
+                                        pixel_access{pixels.data(), width, height, width},
                                         {0, 0, width, height}, 0, 1.0);
             px_canvas canvas(context, false);
             const double gutter = renderer.line_numbers_width(true) + 13;
@@ -107,7 +110,8 @@ void text_view_scroll(benchmark::State& state) {
             std::vector<rect> highlights;
             context.save(false);
             context.translate(0, -top);
-            renderer.draw_gutter(canvas, painter, {0, top, gutter, top + height}, settings, true, {}, {}, highlights);
+            renderer.draw_gutter(canvas, painter, {0, top, gutter, top + height}, settings, true, {}, {},
+                                 highlights);
             context.translate(gutter, 0);
             line_draw_request frame;
             frame.flags = draw_flag::focused;

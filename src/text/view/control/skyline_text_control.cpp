@@ -26,8 +26,7 @@ property_table make_text_control_properties() {
         table, "deleted_line_texture", [](const skyline_text_control& c) { return c.deleted_line_texture(); },
         [](skyline_text_control& c, uint32_t t) { c.set_deleted_line_texture(t); }, 0u);
     register_property<skyline_text_control, color_modifier>(
-        table, "background_modifier",
-        [](const skyline_text_control& c) { return c.background_modifier(); },
+        table, "background_modifier", [](const skyline_text_control& c) { return c.background_modifier(); },
         [](skyline_text_control& c, color_modifier m) { c.set_background_modifier(m); }, color_modifier{});
     return table;
 }
@@ -219,7 +218,8 @@ void skyline_text_control::check_indentation() {
         return;
     // Only the view's own layer counts: a parent's "tab_size" is a default, not the file's choice.
     const value own = layer->to_value();
-    if (own.is_object() && (own.members().count("tab_size") || own.members().count("translate_tabs_to_spaces")))
+    if (own.is_object() &&
+        (own.members().count("tab_size") || own.members().count("translate_tabs_to_spaces")))
         return;
     value::object args;
     args["show_message"] = value(focused());
@@ -232,7 +232,8 @@ void skyline_text_control::create_commands(std::vector<std::unique_ptr<command>>
         handler_->add_commands(list);
 }
 
-bool skyline_text_control::run_command(substring name, const value& args, const context_variable_map& context) {
+bool skyline_text_control::run_command(substring name, const value& args,
+                                       const context_variable_map& context) {
     std::string command_name = name.to_string();
     value command_args = args;
     if (handler_) {

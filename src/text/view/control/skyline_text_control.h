@@ -59,7 +59,8 @@ public:
         virtual void focus_gained() {}
         virtual void focus_lost() {}
         // A non-empty name replaces the command about to run.
-        virtual std::pair<std::string, value> rewrite_command(const std::string& /*name*/, const value& /*args*/) {
+        virtual std::pair<std::string, value> rewrite_command(const std::string& /*name*/,
+                                                              const value& /*args*/) {
             return {};
         }
         virtual void command_ran(const std::string& /*name*/, const value& /*args*/) {}
@@ -119,7 +120,8 @@ public:
     // Paints under the text; blame and merge views use it.
     virtual void draw_background(px_render_context&, Canvas&) {}
     // Draws the gutter in the column; the rectangles behind caret lines go to highlights.
-    virtual void draw_gutter(Canvas& canvas, rect dirty, rect column, bool focused, std::vector<rect>& highlights);
+    virtual void draw_gutter(Canvas& canvas, rect dirty, rect column, bool focused,
+                             std::vector<rect>& highlights);
     virtual bool is_multi_line() { return true; }
 
 protected:

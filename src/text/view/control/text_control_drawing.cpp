@@ -97,9 +97,11 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
     TextBuffer& buffer = view_->buffer();
     if (buffer.reloading) {
         if (buffer.reload_elapsed() > 0.5) {
-            const rgba8 selection = s.background_modifier.apply(s.globals.selection_style.background).to_rgba8();
+            const rgba8 selection =
+                s.background_modifier.apply(s.globals.selection_style.background).to_rgba8();
             auto blend = [&](uint32_t shift) {
-                return uint32_t(0.2 * double((selection.value >> shift) & 0xFF) + 0.8 * double((bg.value >> shift) & 0xFF));
+                return uint32_t(0.2 * double((selection.value >> shift) & 0xFF) +
+                                0.8 * double((bg.value >> shift) & 0xFF));
             };
             const double w = std::floor(0.75 * width());
             const double x0 = std::floor((width() - w) * 0.5);
@@ -147,10 +149,11 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
             if (caret->shape != 2)
                 continue;
             const rect b = caret->bounds();
-            frame.carets.push_back({{b.x0 - origin.x, b.y0 - origin.y, b.x1 - origin.x, b.y1 - origin.y},
-                                    with_alpha(s.globals.block_caret.to_rgba8(),
-                                               s.globals.block_caret.to_rgba8().alpha() * caret->alpha() / 255),
-                                    false});
+            frame.carets.push_back(
+                {{b.x0 - origin.x, b.y0 - origin.y, b.x1 - origin.x, b.y1 - origin.y},
+                 with_alpha(s.globals.block_caret.to_rgba8(),
+                            s.globals.block_caret.to_rgba8().alpha() * caret->alpha() / 255),
+                 false});
         }
     }
     for (rect& h : highlights) {

@@ -28,7 +28,8 @@ struct counted_control : skyline_text_control {
 };
 
 struct recording_handler : skyline_text_control::handler {
-    explicit recording_handler(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    explicit recording_handler(std::vector<std::string>& log, std::string name)
+        : log(log), name(std::move(name)) {}
     ~recording_handler() override { log.push_back(name + " deleted"); }
     void text_modified() override { log.push_back(name + " modified"); }
     void selection_modified() override { log.push_back(name + " selection"); }
@@ -65,7 +66,8 @@ TEST(skyline_text_control, a_replaced_handler_is_deleted_and_leaves_no_callbacks
     EXPECT_EQ(log, (std::vector<std::string>{"first deleted"}));
     log.clear();
     f.insert(0, U"x");
-    EXPECT_EQ(log, (std::vector<std::string>{"second modified", "second selection"})) << "one set of callbacks";
+    EXPECT_EQ(log, (std::vector<std::string>{"second modified", "second selection"}))
+        << "one set of callbacks";
     f.control->assign_handler(nullptr);
     log.clear();
     f.insert(0, U"y");
@@ -113,8 +115,8 @@ TEST(skyline_text_control, indentation_is_detected_unless_the_views_own_layer_se
         bool runs;
     };
     for (const row& c : {row{nullptr, nullptr, true, true}, row{"tab_size", nullptr, true, false},
-                         row{"translate_tabs_to_spaces", nullptr, true, false}, row{nullptr, "tab_size", true, true},
-                         row{nullptr, nullptr, false, false}}) {
+                         row{"translate_tabs_to_spaces", nullptr, true, false},
+                         row{nullptr, "tab_size", true, true}, row{nullptr, nullptr, false, false}}) {
         control_fixture f;
         std::vector<std::string> log;
         f.control->assign_handler(new recording_handler(log, "owner"));
@@ -127,7 +129,8 @@ TEST(skyline_text_control, indentation_is_detected_unless_the_views_own_layer_se
         if (!c.detect)
             f.values->set("detect_indentation", value(false));
         f.load();
-        const bool ran = std::find(log.begin(), log.end(), "detect_indentation show_message=false") != log.end();
+        const bool ran =
+            std::find(log.begin(), log.end(), "detect_indentation show_message=false") != log.end();
         EXPECT_EQ(ran, c.runs) << (c.own ? c.own : "-") << " / " << (c.parent ? c.parent : "-");
         f.control->assign_handler(nullptr);
     }
@@ -179,12 +182,14 @@ TEST(skyline_text_control_drawing, equal_backgrounds_make_one_fill) {
     f.view->settings_record.globals.gutter = f.view->settings_record.globals.background;
     std::vector<std::string> fills = background_fills();
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_NE(fills[0].find("(-3.40282e+38,-3.40282e+38,3.40282e+38,3.40282e+38) color=ffffffff"), std::string::npos);
+    EXPECT_NE(fills[0].find("(-3.40282e+38,-3.40282e+38,3.40282e+38,3.40282e+38) color=ffffffff"),
+              std::string::npos);
     f.view->settings_record.globals.gutter = rgb_grey();
     fills = background_fills();
     ASSERT_EQ(fills.size(), 2u) << "the text right of the gutter's edge, then the gutter";
     const double g = f.control->gutter_width();
-    EXPECT_EQ(fills[0].rfind("(" + std::to_string(int(g)) + ",", 0), 0u) << "fold buttons on: no separator " << fills[0];
+    EXPECT_EQ(fills[0].rfind("(" + std::to_string(int(g)) + ",", 0), 0u)
+        << "fold buttons on: no separator " << fills[0];
     EXPECT_NE(fills[1].find("color=ff808080"), std::string::npos) << fills[1];
     // Without fold buttons at UI scale 2 the text background starts 2 units left of the edge.
     f.view->settings_record.fold_buttons = false;
@@ -225,7 +230,8 @@ TEST(skyline_text_control_drawing, shadows_follow_the_horizontal_scroll) {
         int width;
         const char* left_alpha;
     };
-    for (const row& c : {row{0, 8, nullptr}, row{8, 8, "40"}, row{16, 8, "80"}, row{40, 8, "80"}, row{16, 0, nullptr}}) {
+    for (const row& c :
+         {row{0, 8, nullptr}, row{8, 8, "40"}, row{16, 8, "80"}, row{40, 8, "80"}, row{16, 0, nullptr}}) {
         drawn_control f(U"abc");
         f.view->settings_record.globals.shadow_width = c.width;
         f.view->settings_record.globals.shadow = color{0, 0, 0, 1};
@@ -238,7 +244,8 @@ TEST(skyline_text_control_drawing, shadows_follow_the_horizontal_scroll) {
             continue;
         }
         ASSERT_FALSE(gradients.empty()) << c.scroll;
-        EXPECT_NE(gradients[0].arguments.find(std::string(c.left_alpha) + "000000-00000000"), std::string::npos)
+        EXPECT_NE(gradients[0].arguments.find(std::string(c.left_alpha) + "000000-00000000"),
+                  std::string::npos)
             << gradients[0].arguments;
     }
 }
