@@ -1,8 +1,11 @@
 // The text control's bookkeeping (run under ASan): handlers replaced and deleted, every callback
 // gone with the control, the background modifier, the indentation check after a load; and what
 // draw paints: backgrounds, the placeholder, shadows and the carets' clip.
+#include "core/system/clock.h"
+#include "platform/support/platform_test_support.h"
 #include "platform/window/pixel_snap.h"
 #include "render/support/recording_render_context.h"
+#include "text/buffer/buffer/buffer_source.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
@@ -248,6 +251,51 @@ TEST(skyline_text_control_drawing, shadows_follow_the_horizontal_scroll) {
                   std::string::npos)
             << gradients[0].arguments;
     }
+}
+
+struct slow_source : BufferSource {
+    std::string path() const override { return "/tmp/slow.c"; }
+    void set_encoding(uint32_t) override {}
+    void start_reading(TextBuffer&, std::unique_ptr<TokenStorage> storage) override {
+        pending = std::move(storage);
+    }
+    void cancel() override {}
+    float progress() const override { return 0.5f; }
+    std::unique_ptr<TokenStorage> pending;
+};
+
+struct loading_control : headless_platform {};
+
+TEST_F(loading_control, shows_its_bar_after_half_a_second_and_repaints_every_16_ms) {
+    drawn_control f(U"old text");
+    manual_tick_clock buffer_clock(5000);
+    f.buffer->set_clock(buffer_clock);
+    f.buffer->set_source(std::make_unique<slow_source>());
+    f.buffer->reload(f.view.get());
+    ASSERT_TRUE(f.buffer->reloading);
+    // The bar: 0.75 of the width, centred, 2 units high at half the height.
+    auto bar_fills = [&] {
+        int n = 0;
+        for (const std::string& fill : f.calls("draw_rect"))
+            n += fill.rfind("(37,50,", 0) == 0;
+        return n;
+    };
+    buffer_clock.advance(400);
+    EXPECT_EQ(bar_fills(), 0) << "no bar in the first half second";
+    EXPECT_TRUE(f.context.calls_of("text").empty()) << "no text while loading";
+    f.control->repaints = 0;
+    clock.advance(15);
+    pump();
+    EXPECT_EQ(f.control->repaints, 0);
+    clock.advance(1);
+    pump();
+    EXPECT_EQ(f.control->repaints, 1) << "the repaint posted 16 ms after the paint";
+    buffer_clock.advance(200);
+    EXPECT_EQ(bar_fills(), 2) << "the track and the loaded half";
+    const auto fills = f.context.calls_of("draw_rect");
+    EXPECT_NE(fills.back().arguments.find("(37,50,149.5,52)"), std::string::npos) << fills.back().arguments;
+    clock.advance(16);
+    pump();
 }
 
 TEST(skyline_text_control_children, carets_keep_off_the_gutter_and_fade_with_their_alpha) {
