@@ -3,6 +3,7 @@
 #include "platform/px_timeouts.h"
 #include "platform/window/pixel_snap.h"
 #include "render/text/unicode_font.h"
+#include "render/texture/texture_cache.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
@@ -36,6 +37,29 @@ TokenRenderer* renderer_of(TextBufferView& view) {
     return dynamic_cast<TokenRenderer*>(view.renderer().get());
 }
 
+// Draws a loaded texture stretched over the box and tinted; nothing before it has loaded.
+void draw_tinted_texture(Canvas& canvas, int32_t texture, rect box, rgba8 tint) {
+    auto* platform = dynamic_cast<px_canvas*>(&canvas);
+    if (!platform || texture <= 0 || !px_texture_loaded(uint32_t(texture)))
+        return;
+    int32_t w = 0, h = 0;
+    px_texture_size(uint32_t(texture), w, h);
+    rect_style style;
+    style.color = tint;
+    style.texture = texture;
+    style.source_max = {double(w), double(h)};
+    platform->context->draw_rect(&box, style);
+}
+
+// The fold placeholder's icon, loaded once for the process and kept.
+uint32_t fold_icon(bool large) {
+    static const uint32_t small_icon =
+        px_load_texture("res://Packages/Duduz - Uvozuzu/common/fold.png", nullptr, nullptr);
+    static const uint32_t large_icon =
+        px_load_texture("res://Packages/Duduz - Uvozuzu/common/fold_large.png", nullptr, nullptr);
+    return large ? large_icon : small_icon;
+}
+
 } // namespace
 
 double skyline_text_control::gutter_width() {
@@ -64,6 +88,7 @@ void skyline_text_control::draw_gutter(Canvas& canvas, rect dirty, rect, bool fo
     in.has_reference = view_->buffer().tracking_active();
     in.font = s.layout.base_font;
     in.deletion_marker = int32_t(deleted_line_texture_);
+    in.draw_texture = draw_tinted_texture;
     default_gutter_renderer painter(s, std::move(in));
     renderer->draw_gutter(canvas, painter, dirty, s, focused_now, caret_lines, selection_lines, highlights);
 }
@@ -173,6 +198,12 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
             frame.styler = view_->styler.get();
             frame.selections = view_->selection()->regions().regions;
             frame.line_highlights = std::move(highlights);
+            if (UnicodeFont* font = s.layout.base_font) {
+                const int32_t icon = int32_t(fold_icon(font->line_height >= 44));
+                frame.fold_icon = [&canvas, icon](rect box, rgba8 tint) {
+                    draw_tinted_texture(canvas, icon, box, tint);
+                };
+            }
             renderer->draw(canvas, frame);
         }
     } else if (UnicodeFont* font = s.layout.base_font) {
