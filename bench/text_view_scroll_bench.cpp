@@ -90,6 +90,7 @@ void text_view_scroll(benchmark::State& state) {
         request.mark_width = 4;
 
         std::vector<double> frames;
+        std::vector<double> cpu;
         double first_frame_ms = 0;
         double top = 0;
         const double line = font->line_height;
@@ -98,6 +99,7 @@ void text_view_scroll(benchmark::State& state) {
         const double total = renderer.extent().y;
         for (int i = 0; i <= 2000; ++i) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpu_start = thread_cpu_microseconds();
             skia_render_context context(&global_texture_cache(),
                                         pixel_access{pixels.data(), width, height, width},
                                         {0, 0, width, height}, 0, 1.0);
@@ -124,8 +126,10 @@ void text_view_scroll(benchmark::State& state) {
             const double us = microseconds(std::chrono::steady_clock::now() - (i == 0 ? opened : start));
             if (i == 0)
                 first_frame_ms = us / 1000;
-            else
+            else {
                 frames.push_back(us);
+                cpu.push_back(thread_cpu_microseconds() - cpu_start);
+            }
             // Three-line steps, and a page jump every tenth frame.
             top += i % 10 == 9 ? height * 7.0 : 3 * line;
             if (top > total - height)
@@ -135,6 +139,9 @@ void text_view_scroll(benchmark::State& state) {
         state.counters["frame_mean_us"] = s.mean;
         state.counters["frame_p99_us"] = s.p99;
         state.counters["first_frame_ms"] = first_frame_ms;
+        // The machine may be shared: thread CPU time leaves out the others' work.
+        state.counters["frame_cpu_mean_us"] = spread_of(cpu).mean;
+        state.counters["frame_cpu_p99_us"] = spread_of(cpu).p99;
         benchmark::DoNotOptimize(pixels.data());
     }
 }

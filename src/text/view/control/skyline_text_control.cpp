@@ -1,6 +1,8 @@
 // The text control's construction, callbacks, handler, theme properties and deferred work.
 #include "text/view/control/skyline_text_control.h"
 
+#include "platform/px_event.h"
+#include "platform/px_input.h"
 #include "render/texture/texture_cache.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/region_keys.h"
@@ -247,6 +249,17 @@ bool skyline_text_control::run_command(substring name, const value& args,
     if (ran && handler_)
         handler_->command_ran(command_name, command_args);
     return ran;
+}
+
+bool skyline_text_control::preview_event(const px_event_t& event) {
+    if (event.kind != 0 || event.key.key_code == 0 || !event.key.down || !window())
+        return false;
+    bool hide = true;
+    if (const SP<settings>& values = view_->attached_settings())
+        values->get_bool("hide_pointer_while_typing", hide);
+    if (hide)
+        px_hide_cursor_while_typing(event.window);
+    return false;
 }
 
 void skyline_text_control::on_focus_gained() {

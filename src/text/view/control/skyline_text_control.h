@@ -105,6 +105,8 @@ public:
     std::vector<caret_control*> carets;
 
     // control
+    // Key presses hide the pointer while typing; the event always passes on.
+    bool preview_event(const px_event_t& event) override;
     void draw(px_render_context& context, rect clip) override;
     void draw_over(px_render_context& context, rect clip) override;
     void on_layout() override;
