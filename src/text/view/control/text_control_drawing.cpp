@@ -157,7 +157,8 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
         rect column{0, std::max(0.0, clip.y0 - pad), g, clip.y1 - pad};
         context.clip_rect({0, std::max(0.0, clip.y0), g, clip.y1});
         if (column.x1 > column.x0 || s.highlight_line)
-            draw_gutter(canvas, {0, column.y0, g, column.y1}, column, focused_now, highlights);
+            // The band is the control's width: the caret-line rectangles handed on reach across the text.
+            draw_gutter(canvas, {0, column.y0, width(), column.y1}, column, focused_now, highlights);
         context.restore();
     }
 

@@ -205,6 +205,22 @@ TEST(skyline_text_control_drawing, equal_backgrounds_make_one_fill) {
     EXPECT_EQ(fills[0].rfind("(" + std::to_string(int(narrow) - 2) + ",", 0), 0u) << fills[0];
 }
 
+TEST(skyline_text_control_drawing, the_caret_line_is_highlighted_across_gutter_and_text) {
+    drawn_control f(U"ab\ncd\n");
+    f.view->selection()->regions().regions = {{4, 4}};
+    f.view->settings_record.globals.line_highlight_mix = color{0.2f, 0.4f, 0.6f, 1};
+    std::vector<std::string> highlights;
+    for (const std::string& fill : f.calls("draw_rect"))
+        if (fill.find("color=ff99") != std::string::npos)
+            highlights.push_back(fill);
+    // The gutter's part, then the text's part, both on the second line (16 pixels high).
+    ASSERT_EQ(highlights.size(), 2u);
+    EXPECT_EQ(highlights[0].rfind("(0,16,", 0), 0u) << highlights[0];
+    EXPECT_NE(highlights[1].find(",16,") , std::string::npos) << highlights[1];
+    EXPECT_NE(highlights[1].find(",32) "), std::string::npos) << "to the line's bottom: " << highlights[1];
+    EXPECT_NE(highlights[1].find("301,"), std::string::npos) << "across the control: " << highlights[1];
+}
+
 TEST(skyline_text_control_drawing, the_placeholder_shows_only_while_the_buffer_is_empty) {
     drawn_control f(U"");
     test_support::logging_font font;

@@ -7,7 +7,9 @@
 #include "text/buffer/view/view_settings.h"
 #include "text/storage/support/storage_fixture.h"
 #include "text/syntax/schemes/selector_styler.h"
+#include "core/memory/hash.h"
 #include "text/view/render/gutter_renderer.h"
+#include "text/view/render/palette_colour.h"
 #include "text/view/render/region_painting.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/support/display_dump.h"
@@ -102,6 +104,17 @@ TEST(line_drawing, a_selection_inside_a_chunk_draws_the_edge_glyph_twice) {
         return log.substr(colour, 14);
     };
     EXPECT_EQ(colour_of(selected, "alpha"), colour_of(plain, "alpha"));
+}
+
+TEST(line_drawing, a_words_palette_colour_ignores_its_trailing_spaces) {
+    foreground_palette palette;
+    for (int i = 0; i < 256; ++i)
+        palette.entries[i] = rgba8{uint32_t(i)};
+    const auto colour = [&](const std::u32string& word) { return palette_colour(palette, u32_range(word)); };
+    EXPECT_EQ(colour(U"total"), colour(U"total   "));
+    EXPECT_NE(colour(U"total"), colour(U"  total")) << "leading blanks are part of the word";
+    // The entry is the low byte of the hash of the UTF-8 text, as an HTML copy computes it.
+    EXPECT_EQ(colour(U"\u00e9t\u00e9 "), palette.entries[substring_hash(substring("\xc3\xa9t\xc3\xa9")) & 0xFF]);
 }
 
 TEST(line_drawing, newline_backgrounds_and_debug_colours) {
