@@ -216,7 +216,7 @@ TEST(skyline_text_control_drawing, the_caret_line_is_highlighted_across_gutter_a
     // The gutter's part, then the text's part, both on the second line (16 pixels high).
     ASSERT_EQ(highlights.size(), 2u);
     EXPECT_EQ(highlights[0].rfind("(0,16,", 0), 0u) << highlights[0];
-    EXPECT_NE(highlights[1].find(",16,") , std::string::npos) << highlights[1];
+    EXPECT_NE(highlights[1].find(",16,"), std::string::npos) << highlights[1];
     EXPECT_NE(highlights[1].find(",32) "), std::string::npos) << "to the line's bottom: " << highlights[1];
     EXPECT_NE(highlights[1].find("301,"), std::string::npos) << "across the control: " << highlights[1];
 }

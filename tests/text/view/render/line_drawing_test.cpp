@@ -1,13 +1,13 @@
 // What one frame of a text view draws, as display lists on the recording render context: split
 // runs and palette colours, newline backgrounds, debug colours, scaled views, indent guides,
 // bracket styles, region shapes and the gutter.
+#include "core/memory/hash.h"
 #include "render/support/recording_render_context.h"
 #include "render/text/canvas.h"
 #include "text/buffer/regions/region_set.h"
 #include "text/buffer/view/view_settings.h"
 #include "text/storage/support/storage_fixture.h"
 #include "text/syntax/schemes/selector_styler.h"
-#include "core/memory/hash.h"
 #include "text/view/render/gutter_renderer.h"
 #include "text/view/render/palette_colour.h"
 #include "text/view/render/region_painting.h"
@@ -114,7 +114,8 @@ TEST(line_drawing, a_words_palette_colour_ignores_its_trailing_spaces) {
     EXPECT_EQ(colour(U"total"), colour(U"total   "));
     EXPECT_NE(colour(U"total"), colour(U"  total")) << "leading blanks are part of the word";
     // The entry is the low byte of the hash of the UTF-8 text, as an HTML copy computes it.
-    EXPECT_EQ(colour(U"\u00e9t\u00e9 "), palette.entries[substring_hash(substring("\xc3\xa9t\xc3\xa9")) & 0xFF]);
+    EXPECT_EQ(colour(U"\u00e9t\u00e9 "),
+              palette.entries[substring_hash(substring("\xc3\xa9t\xc3\xa9")) & 0xFF]);
 }
 
 TEST(line_drawing, newline_backgrounds_and_debug_colours) {
