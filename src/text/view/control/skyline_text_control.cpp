@@ -49,9 +49,15 @@ skyline_text_control::skyline_text_control(TextBufferView* view, text_control_in
     : view_(view), init_(init) {
     register_callbacks();
     // The view tells its control where to scroll; the scroll area's face follows later.
-    view_->scroll_handler = [this](vec2, bool) {
+    view_->scroll_handler = [this](vec2 position, bool) {
         if (parent())
             parent()->child_measure_changed(this);
+        // Without a scroll area the position is kept here, and the view's scroll anchor starts over.
+        scroll_anchor_offset = position;
+        scroll_position = position;
+        region_entry& anchor = view_->selection()->keyed_regions()[region_key("scroll_position")];
+        anchor.regions.regions = {{0, 0}};
+        anchor.flags = 4096;
     };
     view_->add_refresh_callback(this, [this] {
         apply_color_scheme();

@@ -101,6 +101,9 @@ public:
     double gutter_width();
     // The left edge of the part of the control the scroll area shows.
     double visible_origin_x = 0;
+    // Where the view last asked to scroll to.
+    vec2 scroll_anchor_offset;
+    vec2 scroll_position;
     // The caret children (placed by the caret pass).
     std::vector<caret_control*> carets;
 
@@ -114,6 +117,7 @@ public:
     void create_commands(std::vector<std::unique_ptr<command>>& list) override;
     bool run_command(substring name, const value& args, const context_variable_map& context) override;
     void on_scale_changed() override { mark_carets_dirty(); }
+    void on_window_changed() override { hide_auto_complete(); }
     void on_focus_gained() override;
     void on_focus_lost() override;
 

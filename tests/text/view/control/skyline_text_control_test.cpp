@@ -6,6 +6,7 @@
 #include "platform/window/pixel_snap.h"
 #include "render/support/recording_render_context.h"
 #include "text/buffer/buffer/buffer_source.h"
+#include "text/buffer/selection/region_keys.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
@@ -93,6 +94,19 @@ TEST(skyline_text_control, destruction_removes_every_callback) {
     f.load();
     EXPECT_FALSE(f.view->scroll_handler) << "the view's scroll callback went too";
     EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(skyline_text_control, a_scroll_request_is_kept_and_restarts_the_scroll_anchor) {
+    control_fixture f;
+    region_entry& anchor = f.view->selection()->keyed_regions()[region_key("scroll_position")];
+    anchor.regions.regions = {{5, 7}};
+    f.view->scroll_handler({3, 40}, false);
+    EXPECT_EQ(f.control->scroll_position, (vec2{3, 40}));
+    EXPECT_EQ(f.control->scroll_anchor_offset, (vec2{3, 40}));
+    ASSERT_EQ(anchor.regions.regions.size(), 1u);
+    EXPECT_EQ(anchor.regions.regions[0].a, 0);
+    EXPECT_EQ(anchor.regions.regions[0].b, 0);
+    EXPECT_EQ(anchor.flags, 4096);
 }
 
 TEST(skyline_text_control, an_unchanged_background_modifier_does_not_repaint) {
