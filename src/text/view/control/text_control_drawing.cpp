@@ -60,6 +60,19 @@ uint32_t fold_icon(bool large) {
     return large ? large_icon : small_icon;
 }
 
+// With "highlight_line" the carets' lines, else none; the lines ending a selection (and the
+// carets' lines without "highlight_line").
+void caret_and_selection_lines(TextBufferView& view, line_positions& carets, line_positions& selections) {
+    TokenStorage& storage = view.buffer().storage();
+    const bool highlight = view.settings_record.highlight_line;
+    for (const text_region& r : view.selection()->regions().regions) {
+        if (r.a == r.b)
+            (highlight ? carets : selections).push_back(line_of(storage, r.b));
+        else
+            selections.push_back(line_of(storage, std::max(r.a, r.b)));
+    }
+}
+
 } // namespace
 
 double skyline_text_control::gutter_width() {
@@ -75,12 +88,7 @@ void skyline_text_control::draw_gutter(Canvas& canvas, rect dirty, rect, bool fo
     const view_settings& s = view_->settings_record;
     TokenStorage& storage = view_->buffer().storage();
     line_positions caret_lines, selection_lines;
-    for (const text_region& r : view_->selection()->regions().regions) {
-        if (r.a == r.b)
-            (s.highlight_line ? caret_lines : selection_lines).push_back(line_of(storage, r.b));
-        else
-            selection_lines.push_back(line_of(storage, std::max(r.a, r.b)));
-    }
+    caret_and_selection_lines(*view_, caret_lines, selection_lines);
     gutter_inputs in;
     in.number_column_x = view_->line_numbers_width(s.line_numbers);
     if (s.relative_line_numbers && view_->selection()->regions().regions.size() == 1)
@@ -150,7 +158,10 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
     context.save(false);
     draw_background(context, canvas);
     const double pad = snap_round(s.globals.selection_border_width * 0.5);
+    // Behind the caret lines: from the gutter pass in its coordinates, or the view's line bands in
+    // the text's.
     std::vector<rect> highlights;
+    std::vector<rect> bands;
     if (s.gutter) {
         context.save(false);
         context.translate(scroll_x, pad);
@@ -160,6 +171,13 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
             // The band is the control's width: the caret-line rectangles handed on reach across the text.
             draw_gutter(canvas, {0, column.y0, width(), column.y1}, column, focused_now, highlights);
         context.restore();
+    } else if (s.highlight_line) {
+        if (TokenRenderer* renderer = renderer_of(*view_)) {
+            line_positions carets, ends;
+            caret_and_selection_lines(*view_, carets, ends);
+            renderer->line_bands({0, clip.y0 - pad, width(), clip.y1 - pad}, s.layout.word_wrap, carets,
+                                 bands);
+        }
     }
 
     const rect t = centred_text_rect(*view_, float(g), local_rect());
@@ -186,6 +204,7 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
         h.x0 += scroll_x - origin.x;
         h.x1 += scroll_x - origin.x;
     }
+    highlights.insert(highlights.end(), bands.begin(), bands.end());
     TokenStorage& storage = view_->buffer().storage();
     if (storage.size() != 0 || placeholder_.empty()) {
         if (TokenRenderer* renderer = renderer_of(*view_)) {

@@ -235,6 +235,20 @@ TEST(skyline_text_control_drawing, the_caret_line_is_highlighted_across_gutter_a
     EXPECT_NE(highlights[1].find("301,"), std::string::npos) << "across the control: " << highlights[1];
 }
 
+TEST(skyline_text_control_drawing, without_a_gutter_the_caret_line_still_gets_its_band) {
+    drawn_control f(U"ab\ncd\n");
+    f.view->settings_record.gutter = false;
+    f.view->selection()->regions().regions = {{4, 4}};
+    f.view->settings_record.globals.line_highlight_mix = color{0.2f, 0.4f, 0.6f, 1};
+    std::vector<std::string> highlights;
+    for (const std::string& fill : f.calls("draw_rect"))
+        if (fill.find("color=ff99") != std::string::npos)
+            highlights.push_back(fill);
+    ASSERT_EQ(highlights.size(), 1u);
+    EXPECT_NE(highlights[0].find(",16,"), std::string::npos) << highlights[0];
+    EXPECT_NE(highlights[0].find(",32) "), std::string::npos) << highlights[0];
+}
+
 TEST(skyline_text_control_drawing, the_placeholder_shows_only_while_the_buffer_is_empty) {
     drawn_control f(U"");
     test_support::logging_font font;
