@@ -357,7 +357,7 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
         const rect equals = font.glyph_bounds('=');
         const double middle = (equals.y0 + equals.y1) / 2;
         for (const rect& box : collector.fold_boxes) {
-            const double x = std::round(box.x0 + (box.x1 - size.x) / 2);
+            const double x = std::round(box.x0 + (box.x1 - box.x0 - size.x) / 2);
             const double y = std::round(box.y0 + std::floor(std::max(0.0, middle - size.y / 2)));
             r.fold_icon({x, y, x + size.x, y + size.y}, g.fold_marker.to_rgba8());
         }

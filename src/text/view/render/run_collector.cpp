@@ -80,7 +80,7 @@ void run_collector::line_feed(const line_layout& l, int64_t position, double x, 
 
 void run_collector::fold_marker(const line_layout& l, const text_region&, double x, double right) {
     visual_line_started(l);
-    fold_boxes.push_back({x, l.y + l.pad_above, right - x, 0});
+    fold_boxes.push_back({x, l.y + l.pad_above, right, l.y + l.pad_above});
 }
 
 void run_collector::line_closing(const line_layout& l, bool logical_end) {

@@ -18,7 +18,7 @@ public:
 
     std::vector<styled_run> runs;
     std::vector<line_record> lines;
-    // x, y (line top + pad above) and width of each fold placeholder.
+    // Each fold placeholder from its x to its right edge, at the top of its line's text.
     std::vector<rect> fold_boxes;
     // Wrap gaps, by style.
     std::unordered_map<const scope_style*, std::vector<rect>> gaps;

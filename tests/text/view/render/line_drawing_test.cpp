@@ -164,13 +164,19 @@ TEST(line_drawing, a_scaled_view_fills_runs_underlines_solid_and_draws_no_fold_i
     line_draw_request r = s.frame();
     r.selections = {{0, 8}};
     int icons = 0;
-    r.fold_icon = [&](rect, rgba8) { ++icons; };
+    rect icon;
+    r.fold_icon = [&](rect box, rgba8) {
+        ++icons;
+        icon = box;
+    };
     r.flags |= draw_flag::scaled;
     check_display_golden("scaled_view", s.draw(r));
     EXPECT_EQ(icons, 0);
     r.flags &= ~draw_flag::scaled;
     s.draw(r);
     EXPECT_EQ(icons, 1) << "unscaled, the fold placeholder gets its icon";
+    // 17 by 7 for lines 16 high, centred in the 22-pixel placeholder at 32, around the middle of "=".
+    EXPECT_EQ(icon, (rect{35, 4, 52, 11}));
 }
 
 TEST(line_drawing, indent_guides_of_blank_lines_come_from_the_next_line) {

@@ -14,7 +14,7 @@ namespace test_support {
 
 namespace {
 
-// Counts the paints of the scene's root.
+// Closes when asked and counts the windows that went.
 class painted_root_owner : public window_handler {
 public:
     void close_request(std::function<void(bool)> reply) override { reply(true); }
