@@ -329,4 +329,22 @@ TEST(gutter, relative_numbers_marks_and_deletion_markers) {
     EXPECT_EQ(off.find("ffff00"), std::string::npos) << "no modified mark";
 }
 
+TEST(gutter, a_wrapped_line_gets_one_number_at_its_first_visual_line) {
+    // The second line wraps onto three visual lines at 80 pixels (10 characters).
+    scene s(U"short\n" + std::u32string(25, U'w') + U"\nlast", true, 80);
+    s.settings.line_numbers = true;
+    gutter_inputs in;
+    in.font = &s.font;
+    in.number_column_x = s.layout().line_numbers_width(true);
+    default_gutter_renderer painter(s.settings, std::move(in));
+    std::vector<rect> highlights;
+    s.context.clear();
+    s.layout().draw_gutter(s.canvas, painter, {0, 0, 80, 200}, s.settings, true, {}, {}, highlights);
+    std::vector<std::string> numbers;
+    for (const auto& call : s.context.calls_of("text"))
+        numbers.push_back(call.arguments.substr(0, call.arguments.find(" color")) +
+                          call.arguments.substr(call.arguments.find(" \"")));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"22,0 \"1\"", "22,16 \"2\"", "22,64 \"3\""}));
+}
+
 } // namespace
