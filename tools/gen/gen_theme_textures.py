@@ -166,6 +166,9 @@ def main():
     # Fallback file icons, tinted.
     save(fallback + "file", (16, 16), paint(file_shape()))
     save(fallback + "folder", (16, 16), paint(folder_shape()))
+    # The placeholder of a folded region in the text: three dots, tinted by the scheme's fold marker.
+    save(common + "fold", (17, 7), paint(union(*[circle(x, 3.5, 1.7) for x in (3.5, 8.5, 13.5)])))
+    save(common + "fold_large", (48, 20), paint(union(*[circle(x, 10, 4.2) for x in (11, 24, 37)])))
     # Two folders, the one behind showing only its rim above and left of the front one.
     back = rounded_rect(0.5, 1.5, 12.5, 11, 1.2)
     save(fallback + "folder_dup", (16, 16), paint(union(folder_shape(1.5, 2),

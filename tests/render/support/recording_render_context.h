@@ -37,6 +37,10 @@ public:
     // The calls of one operation.
     std::vector<recorded_call> calls_of(const std::string& operation) const;
     void clear() { calls_.clear(); }
+    // Records a call that has no operation of its own here (a test font's text, say).
+    void note(std::string operation, std::string arguments) {
+        record(std::move(operation), std::move(arguments));
+    }
     std::size_t save_depth() const { return state_.save_depth(); }
     // Open batch brackets per family (glyph, rect, line).
     int open_batches(int family) const { return batch_depth_[family]; }

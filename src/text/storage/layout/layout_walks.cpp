@@ -7,11 +7,78 @@
 
 namespace {
 
+int64_t lo(const text_region& r) {
+    return std::min(r.a, r.b);
+}
+int64_t hi(const text_region& r) {
+    return std::max(r.a, r.b);
+}
+
+// Passes everything on to the walk's sink and tells it which parts of the placed pieces the
+// pending regions cover.
+class region_clip : public walk_sink {
+public:
+    region_clip(walk_sink& target, const std::vector<text_region>& regions)
+        : target_(target), regions_(regions) {}
+
+    // Drops the regions that end before offset; true when one starts before end.
+    bool pending_before(int64_t offset, int64_t end) {
+        while (next_ < regions_.size() && hi(regions_[next_]) < offset)
+            ++next_;
+        return next_ < regions_.size() && lo(regions_[next_]) < end;
+    }
+
+    void node_entered(const line_layout& l, int64_t begin, int64_t end) override {
+        target_.node_entered(l, begin, end);
+    }
+    void chunk_entered(const line_layout& l, const chunk& c, uint32_t index) override {
+        target_.chunk_entered(l, c, index);
+    }
+    void pen(const line_layout& l, int64_t position) override { target_.pen(l, position); }
+    void text(const line_layout& l, const char32_t* chars, uint32_t count, int64_t position, double x,
+              double right) override {
+        target_.text(l, chars, count, position, x, right);
+        const int64_t end = position + count;
+        for (size_t i = next_; i < regions_.size() && lo(regions_[i]) < end; ++i) {
+            const int64_t from = std::max(lo(regions_[i]), position);
+            const int64_t to = std::min(hi(regions_[i]), end);
+            if (from >= to)
+                continue;
+            const double x0 = x + l.measure(chars, chars + (from - position));
+            const double x1 = right - l.measure(chars + (to - position), chars + count);
+            target_.covered(l, i, from, to, x0, x1);
+        }
+    }
+    void line_feed(const line_layout& l, int64_t position, double x, double advance) override {
+        target_.line_feed(l, position, x, advance);
+        for (size_t i = next_; i < regions_.size() && lo(regions_[i]) <= position; ++i)
+            if (hi(regions_[i]) > position)
+                target_.covered(l, i, position, position + 1, x, x + advance);
+    }
+    void fold_marker(const line_layout& l, const text_region& fold, double x, double right) override {
+        target_.fold_marker(l, fold, x, right);
+    }
+    void object(const line_layout& l, const phantom_chunk& phantom, int64_t position, double x0, double y0,
+                double x1, double y1, double measured) override {
+        target_.object(l, phantom, position, x0, y0, x1, y1, measured);
+    }
+    void line_closing(const line_layout& l, bool logical_end) override {
+        target_.line_closing(l, logical_end);
+    }
+    void indent_measured(const line_layout& l, uint16_t level) override { target_.indent_measured(l, level); }
+
+private:
+    walk_sink& target_;
+    const std::vector<text_region>& regions_;
+    size_t next_ = 0;
+};
+
 struct walker {
     TokenStorage& storage;
     size_t k;
     line_layout layout;
     walk_sink& sink;
+    region_clip* clip = nullptr;
 
     double height_of(const chunk_node* n) const {
         return n ? n->layouts[k].height + n->layouts[k].subtree_height : 0.0;
@@ -23,6 +90,7 @@ struct walker {
         layout.resume(r.start, y, offset);
         sink.node_entered(layout, offset, offset + node->own.characters);
         for (uint32_t i = 0; i < node->count; ++i) {
+            sink.chunk_entered(layout, *node->chunks[i], i);
             layout.add_chunk(*node->chunks[i]);
             if (layout.position > stop_after)
                 return;
@@ -55,7 +123,8 @@ struct walker {
             return true;
         const int64_t end = start + node->own.characters;
         if (top + r.height + r.trailing_height > b.top &&
-            !(b.skip_folded_nodes && covered_by_a_fold(start, end)))
+            !(b.skip_folded_nodes && covered_by_a_fold(start, end)) &&
+            (!clip || clip->pending_before(start, end)))
             lay_out(node, top, start, INT64_MAX);
         return band(node->right, top + r.height, end, b);
     }
@@ -90,6 +159,13 @@ void band_walk(TokenStorage& storage, int32_t index, layout_band band, walk_sink
     storage.tokenise_to(storage.size());
     storage.lay_out_dirty();
     storage.update_layout_aggregates(storage.tree().root());
+    if (band.regions) {
+        region_clip clip(sink, *band.regions);
+        walker w{storage, size_t(index), line_layout(storage.layouts().layouts[size_t(index)], clip), clip,
+                 &clip};
+        w.band(storage.tree().root(), 0, 0, band);
+        return;
+    }
     walker w{storage, size_t(index), line_layout(storage.layouts().layouts[size_t(index)], sink), sink};
     w.band(storage.tree().root(), 0, 0, band);
 }

@@ -6,14 +6,21 @@
 #include "text/storage/layout/line_layout.h"
 
 #include <cstdint>
+#include <vector>
 
 class TokenStorage;
 
-// A sink that also learns which nodes the walk lays out.
+// A sink that also learns which nodes and chunks the walk lays out.
 class walk_sink : public layout_sink {
 public:
     // Before the node's chunks: its characters [begin, end) and the y of its first line.
     virtual void node_entered(const line_layout&, int64_t /*begin*/, int64_t /*end*/) {}
+    // Before a chunk is placed; index counts the chunks of its node from 0.
+    virtual void chunk_entered(const line_layout&, const chunk&, uint32_t /*index*/) {}
+    // Region-filtered walks only: the part [from, to) of a placed piece that region (an index
+    // into the walk's list) covers, at x to right. A covered line feed spans its advance.
+    virtual void covered(const line_layout&, size_t /*region*/, int64_t /*from*/, int64_t /*to*/,
+                         double /*x*/, double /*right*/) {}
 };
 
 struct layout_band {
@@ -21,6 +28,9 @@ struct layout_band {
     double bottom = 0;
     // Pass nodes that one fold covers whole (one position wider at each end): nothing of them shows.
     bool skip_folded_nodes = false;
+    // Position-sorted, non-overlapping regions: when given, only nodes where a pending region
+    // starts are laid out, and the sink is told what each region covers.
+    const std::vector<text_region>* regions = nullptr;
 };
 
 // Lays out the nodes that meet [top, bottom) of layout index, in text order. Band y is as the

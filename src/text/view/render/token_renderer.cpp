@@ -1,6 +1,9 @@
 // The text layout of a view: registration, the geometry queries and the walks behind them.
 #include "text/view/render/token_renderer.h"
 
+#include "text/view/render/line_tracker.h"
+
+#include "platform/window/pixel_snap.h"
 #include "render/text/cached_char_advance.h"
 #include "text/storage/layout/layout_walks.h"
 #include "text/storage/model/token_storage.h"
@@ -16,76 +19,6 @@ namespace {
 double whole(double v) {
     return std::floor(v + 0.5);
 }
-
-struct logical_line {
-    double top = 0;
-    double bottom = 0;
-    double text_y = 0;
-    // -1 when the walk began inside the line.
-    int64_t first = -1;
-    int64_t end = 0;
-};
-
-// Follows the logical lines a band walk lays out and hands each one on when it ends.
-class line_tracker : public walk_sink {
-public:
-    line_tracker(TokenStorage& storage, std::function<void(const logical_line&)> done)
-        : storage_(storage), done_(std::move(done)) {}
-
-    void node_entered(const line_layout& l, int64_t begin, int64_t) override {
-        if (started_)
-            return;
-        started_ = true;
-        line_.top = l.y;
-        line_.text_y = l.y + l.pad_above + l.block_height;
-        const bool at_line_start = begin == 0 || storage_.char_at(begin - 1) == U'\n';
-        line_.first = at_line_start ? begin : -1;
-    }
-    void text(const line_layout& l, const char32_t*, uint32_t, int64_t, double, double) override { seen(l); }
-    void fold_marker(const line_layout& l, const text_region&, double, double) override { seen(l); }
-    void line_feed(const line_layout& l, int64_t position, double, double) override {
-        seen(l);
-        line_.end = position + 1;
-    }
-    void line_closing(const line_layout& l, bool logical_end) override {
-        if (!logical_end)
-            return;
-        line_.bottom = l.y + l.line_height;
-        const int64_t next = line_.end;
-        done_(line_);
-        line_ = {};
-        line_.first = next;
-        line_.top = l.y + l.line_height;
-        line_.text_y = line_.top + l.pad_above;
-        last_bottom = line_.top + l.fresh_line_height();
-        fresh_ = true;
-    }
-    // The last line, which has no line feed.
-    void finish(double bottom, int64_t size) {
-        if (!started_)
-            return;
-        line_.bottom = bottom;
-        line_.end = size;
-        done_(line_);
-    }
-    double last_bottom = 0;
-
-private:
-    void seen(const line_layout& l) {
-        if (fresh_) {
-            fresh_ = false;
-            line_.first = l.position;
-            line_.text_y = l.y + l.pad_above + l.block_height;
-        }
-        last_bottom = l.y + l.line_height;
-    }
-
-    TokenStorage& storage_;
-    std::function<void(const logical_line&)> done_;
-    logical_line line_;
-    bool started_ = false;
-    bool fresh_ = false;
-};
 
 class range_collector : public walk_sink {
 public:
@@ -155,10 +88,13 @@ text_region TokenRenderer::visible_range(const rect& area) {
 }
 
 float TokenRenderer::line_numbers_width(bool line_numbers) {
+    const double marks = ui_scaled(request_.mark_width);
     if (!line_numbers || !request_.settings.base_font)
-        return 0;
-    const size_t digits = std::to_string(request_.storage->line_count()).size();
-    return float(digits) * cached_char_advance(*request_.settings.base_font, '0');
+        return float(ui_scaled(14) + marks);
+    // At least two digits are reserved, so the column does not jump between 9 and 10 lines.
+    const double digits = std::max(2.0, std::ceil(std::log10(double(request_.storage->line_count()) + 1)));
+    const double zero = cached_char_advance(*request_.settings.base_font, '0');
+    return float(ui_scaled(3) + std::ceil(ui_scaled(14) + digits * zero) + marks);
 }
 
 void TokenRenderer::line_bands(const rect& area, bool word_wrap,
@@ -167,12 +103,7 @@ void TokenRenderer::line_bands(const rect& area, bool word_wrap,
     auto emit = [&](const logical_line& line) {
         if (!(line.bottom > line.top) || line.bottom <= area.y0 || line.top >= area.y1)
             return;
-        bool hit = false;
-        for (const auto& [begin, end] : lines) {
-            if (line.first >= 0 ? line.first == begin : (word_wrap && line.end == end))
-                hit = true;
-        }
-        if (hit)
+        if (line_listed(line, word_wrap, lines))
             out.push_back({0, line.top, area.x1 - area.x0, line.bottom - 1});
     };
     line_tracker tracker(*request_.storage, emit);
@@ -220,6 +151,14 @@ void TokenRenderer::phantom_places(const rect& area, std::vector<phantom_place>&
     if (visible.a == visible.b && visible.a == 0 && request_.storage->size() != 0)
         return;
     range_walk(*request_.storage, layout_index(), visible.a, visible.b, sink);
+}
+
+bool line_listed(const logical_line& line, bool word_wrap,
+                 const std::vector<std::pair<int64_t, int64_t>>& lines) {
+    for (const auto& [begin, end] : lines)
+        if (line.first >= 0 ? line.first == begin : (word_wrap && line.end == end))
+            return true;
+    return false;
 }
 
 std::pair<size_t, size_t> regions_touching(text_region region, const std::vector<text_region>& regions) {

@@ -5,12 +5,20 @@
 #include "text/buffer/view/token_layout.h"
 #include "text/storage/layout/layout_params.h"
 #include "text/storage/phantoms/phantom_object.h"
+#include "text/view/render/line_drawing.h"
 #include "text/view/render/unicode_layout_font.h"
 
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class Canvas;
+class gutter_renderer;
+struct view_settings;
+
+// Lines given by (first position, end position after the line feed).
+using line_positions = std::vector<std::pair<int64_t, int64_t>>;
 
 struct foldable_region {
     uint8_t kind = 0;
@@ -56,8 +64,26 @@ public:
     // The box and object of every phantom placed in the area's visible range, in text order.
     void phantom_places(const rect& area, std::vector<phantom_place>& out);
 
+    // Paints one frame of the text in the request's area.
+    void draw(Canvas& canvas, line_draw_request& request);
+    // Paints the gutter of the visible lines; the rectangles behind caret lines go to highlights.
+    void draw_gutter(Canvas& canvas, gutter_renderer& gutter, const rect& area, const view_settings& settings,
+                     bool focused, const line_positions& caret_lines, const line_positions& selection_lines,
+                     std::vector<rect>& highlights);
+
     int32_t layout_index() const { return handle_.index(); }
     double wrap_width() const { return params_.wrap_width; }
+    TokenStorage& storage() const { return *request_.storage; }
+    // The view's primary font (null without one) and the font of a style's variant.
+    UnicodeFont* primary_font() const { return request_.settings.base_font; }
+    UnicodeFont* font_for(const scope_style& style) const;
+    double font_line_height() const;
+    // The font's line height and both paddings.
+    double line_height() const;
+    double pad_above() const { return params_.pad_above; }
+    double tab_width() const { return std::max(1.0, double(params_.tab_width)); }
+    // Width of characters in the primary font.
+    double measure(const char32_t* begin, const char32_t* end) const;
 
 private:
     token_layout_request request_;

@@ -248,6 +248,53 @@ TEST(position_mapping, walks_visit_only_the_nodes_they_need) {
     EXPECT_GE(placed, 13 * 2000) << "the range's own line is placed";
 }
 
+// What a region-filtered band walk reports: the nodes it enters and each covered part.
+struct covered_parts : walk_sink {
+    void node_entered(const line_layout&, int64_t begin, int64_t) override { nodes.push_back(begin); }
+    void covered(const line_layout& l, size_t region, int64_t from, int64_t to, double x,
+                 double right) override {
+        parts.push_back({region, from, to, x, right, l.y});
+    }
+    struct part {
+        size_t region;
+        int64_t from, to;
+        double x, right, y;
+        bool operator==(const part&) const = default;
+    };
+    std::vector<int64_t> nodes;
+    std::vector<part> parts;
+};
+
+TEST(position_mapping, region_filtered_walks_enter_only_nodes_with_pending_regions) {
+    std::u32string text;
+    for (int i = 0; i < 3000; ++i)
+        text += U"line of text\n";
+    mapped f(text);
+    // One region inside line 1000, one from the end of line 1002 into line 1003 (across its
+    // line feed), one empty, one below the band.
+    const std::vector<text_region> regions = {{13 * 1000 + 5, 13 * 1000 + 7},
+                                              {13 * 1002 + 10, 13 * 1003 + 2},
+                                              {13 * 1004, 13 * 1004},
+                                              {13 * 2500, 13 * 2501}};
+    covered_parts walk;
+    band_walk(f.storage, f.k, {19.0 * 1000, 19.0 * 1010, false, &regions}, walk);
+    const std::vector<covered_parts::part> expected = {
+        {0, 13 * 1000 + 5, 13 * 1000 + 7, 40, 56, 19.0 * 1000},
+        {1, 13 * 1002 + 10, 13 * 1002 + 12, 80, 96, 19.0 * 1002},
+        {1, 13 * 1002 + 12, 13 * 1002 + 13, 96, 104, 19.0 * 1002},
+        {1, 13 * 1003, 13 * 1003 + 2, 0, 16, 19.0 * 1003},
+    };
+    EXPECT_EQ(walk.parts, expected);
+    EXPECT_LE(walk.nodes.size(), 2u);
+
+    // Regions that start in no node of the band: nothing is laid out.
+    const std::vector<text_region> elsewhere = {{13 * 10, 13 * 11}, {13 * 2500, 13 * 2501}};
+    covered_parts none;
+    band_walk(f.storage, f.k, {19.0 * 1000, 19.0 * 1010, false, &elsewhere}, none);
+    EXPECT_TRUE(none.nodes.empty());
+    EXPECT_TRUE(none.parts.empty());
+}
+
 TEST(position_mapping, incremental_layout_equals_a_fresh_one) {
     std::mt19937 rng(test_seed("layout differential"));
     const std::vector<std::u32string> pieces = {

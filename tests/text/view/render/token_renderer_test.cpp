@@ -135,6 +135,27 @@ TEST(token_renderer, phantom_places_are_the_placed_boxes) {
     EXPECT_NE(places[0].object, places[1].object);
 }
 
+TEST(token_renderer, line_number_column_reserves_digits_of_the_line_count) {
+    struct row {
+        int lines;
+        bool numbers;
+        float marks;
+        float width;
+    };
+    // The advance of '0' is 8: 3 + ceil(14 + digits x 8) + the mark column.
+    for (const row& c :
+         {row{9, true, 0, 33}, row{10, true, 0, 33}, row{99, true, 0, 33}, row{100, true, 0, 41},
+          row{1, true, 4, 37}, row{100, false, 0, 14}, row{100, false, 4, 18}}) {
+        std::u32string text;
+        for (int i = 1; i < c.lines; ++i)
+            text += U"x\n";
+        rendered f(text);
+        f.request.mark_width = c.marks;
+        TokenRenderer r(f.request);
+        EXPECT_EQ(r.line_numbers_width(c.numbers), c.width) << c.lines << " lines";
+    }
+}
+
 TEST(token_renderer, regions_touching_include_the_ends) {
     const std::vector<text_region> regions = {{0, 2}, {5, 8}, {10, 12}, {20, 25}};
     struct row {

@@ -1,0 +1,284 @@
+// The text control's construction, callbacks, handler, theme properties and deferred work.
+#include "text/view/control/skyline_text_control.h"
+
+#include "platform/px_event.h"
+#include "platform/px_input.h"
+#include "render/texture/texture_cache.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/selection/region_keys.h"
+#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/view/text_buffer_view.h"
+#include "ui/controls/commands/command.h"
+#include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/registry/property_kinds.h"
+#include "ui/controls/tree/focus.h"
+#include "ui/resources/settings/settings.h"
+
+#include <chrono>
+
+namespace {
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+property_table make_text_control_properties() {
+    property_table table;
+    register_property<skyline_text_control, uint32_t>(
+        table, "deleted_line_texture", [](const skyline_text_control& c) { return c.deleted_line_texture(); },
+        [](skyline_text_control& c, uint32_t t) { c.set_deleted_line_texture(t); }, 0u);
+    register_property<skyline_text_control, color_modifier>(
+        table, "background_modifier", [](const skyline_text_control& c) { return c.background_modifier(); },
+        [](skyline_text_control& c, color_modifier m) { c.set_background_modifier(m); }, color_modifier{});
+    return table;
+}
+
+} // namespace
+
+const control_class_info& skyline_text_control::class_record() {
+    static const control_class_info record =
+        make_class_record("skyline_text_control", make_text_control_properties(), &control::class_record());
+    return record;
+}
+
+const control_class_info& skyline_text_control::get_class_record() const {
+    return class_record();
+}
+
+skyline_text_control::skyline_text_control(TextBufferView* view, text_control_init_data init)
+    : view_(view), init_(init) {
+    register_callbacks();
+    // The view tells its control where to scroll; the scroll area's face follows later.
+    view_->scroll_handler = [this](vec2 position, bool) {
+        if (parent())
+            parent()->child_measure_changed(this);
+        // Without a scroll area the position is kept here, and the view's scroll anchor starts over.
+        scroll_anchor_offset = position;
+        scroll_position = position;
+        region_entry& anchor = view_->selection()->keyed_regions()[region_key("scroll_position")];
+        anchor.regions.regions = {{0, 0}};
+        anchor.flags = 4096;
+    };
+    view_->add_refresh_callback(this, [this] {
+        apply_color_scheme();
+        mark_carets_dirty();
+        invalidate();
+    });
+    view_->add_layout_callback(this, [this] {
+        invalidate();
+        mark_carets_dirty();
+        mark_phantoms_dirty();
+        if (parent())
+            parent()->child_measure_changed(this);
+    });
+    apply_color_scheme();
+}
+
+void skyline_text_control::register_callbacks() {
+    TextBuffer& buffer = view_->buffer();
+    buffer.add_load_callback(this, [this] {
+        text_changed();
+        mark_carets_dirty();
+        check_indentation();
+    });
+    buffer.addModifiedCallback(this, [this] { text_changed(); });
+    buffer.add_selection_callback(this, view_.get(), [this] { selection_changed(); });
+    buffer.add_handler_callback_a(this, [this] { hide_auto_complete(); });
+    buffer.add_phantoms_callback(this, [this] {
+        mark_phantoms_dirty();
+        mark_carets_dirty();
+        invalidate();
+        if (parent())
+            parent()->child_measure_changed(this);
+    });
+}
+
+skyline_text_control::~skyline_text_control() {
+    hide_auto_complete();
+    view_->scroll_handler = nullptr;
+    TextBuffer& buffer = view_->buffer();
+    if (handler_)
+        buffer.remove_callbacks(handler_);
+    buffer.remove_callbacks(this);
+    view_->remove_callbacks(this);
+    if (deleted_line_texture_)
+        px_release_texture(deleted_line_texture_);
+    delete handler_;
+}
+
+void skyline_text_control::assign_handler(handler* h) {
+    TextBuffer& buffer = view_->buffer();
+    if (handler_)
+        buffer.remove_callbacks(handler_);
+    if (h) {
+        buffer.addModifiedCallback(h, [h] { h->text_modified(); });
+        buffer.add_selection_callback(h, view_.get(), [h] { h->selection_modified(); });
+        buffer.add_handler_callback_a(h, [h] { h->buffer_notice_a(); });
+        buffer.add_handler_callback_b(h, [h] { h->buffer_notice_b(); });
+        buffer.add_load_callback(h, [h] { h->text_loaded(); });
+        buffer.add_revert_callback(h, [h] { h->reverted(); });
+        buffer.add_reload_callback(h, [h] { h->reloaded(); });
+    }
+    handler* previous = handler_;
+    handler_ = h;
+    if (previous != h)
+        delete previous;
+}
+
+void skyline_text_control::set_placeholder(std::u32string text) {
+    if (text == placeholder_)
+        return;
+    placeholder_ = std::move(text);
+    invalidate();
+}
+
+void skyline_text_control::apply_color_scheme() {
+    view_->settings_record.background_modifier = background_modifier_;
+    const std::array<uint8_t, 4> rgba = background_rgba(view_->settings_record);
+    if (rgba == background_rgba_)
+        return;
+    background_rgba_ = rgba;
+    set_lightness_attributes(view_->settings_record.globals.background.to_rgba8());
+}
+
+void skyline_text_control::hide_auto_complete() {}
+
+void skyline_text_control::set_deleted_line_texture(uint32_t texture) {
+    if (texture == deleted_line_texture_)
+        return;
+    if (deleted_line_texture_)
+        px_release_texture(deleted_line_texture_);
+    deleted_line_texture_ = texture;
+    if (texture)
+        px_retain_texture(texture);
+    invalidate();
+}
+
+void skyline_text_control::set_background_modifier(const color_modifier& modifier) {
+    if (modifier == background_modifier_)
+        return;
+    background_modifier_ = modifier;
+    apply_color_scheme();
+    invalidate();
+}
+
+void skyline_text_control::mark_carets_dirty() {
+    carets_dirty_ = true;
+    mark_layout_dirty();
+}
+
+void skyline_text_control::mark_phantoms_dirty() {
+    phantoms_dirty_ = true;
+    mark_layout_dirty();
+}
+
+void skyline_text_control::mark_annotations_dirty() {
+    annotations_dirty_ = true;
+    mark_layout_dirty();
+}
+
+void skyline_text_control::on_layout() {
+    if (carets_dirty_) {
+        carets_dirty_ = false;
+        update_carets();
+    }
+    if (phantoms_dirty_) {
+        phantoms_dirty_ = false;
+        update_phantoms();
+    }
+    if (annotations_dirty_) {
+        annotations_dirty_ = false;
+        update_annotations();
+    }
+}
+
+void skyline_text_control::text_changed() {
+    invalidate();
+    if (parent())
+        parent()->child_measure_changed(this);
+}
+
+void skyline_text_control::selection_changed() {
+    if (window()) {
+        TextBufferSelection& selection = *view_->selection();
+        bool any = false;
+        for (const text_region& r : selection.regions().regions)
+            any = any || r.a != r.b;
+        if (any)
+            selection.keyed_regions()[region_key("primary")].regions = selection.regions();
+    }
+    caret_blink_start_ = now_seconds();
+    mark_carets_dirty();
+    invalidate();
+}
+
+bool skyline_text_control::focused() const {
+    return window() && is_focus_leaf(*this);
+}
+
+void skyline_text_control::check_indentation() {
+    const SP<settings>& layer = view_->attached_settings();
+    if (!layer)
+        return;
+    bool detect = true;
+    layer->get_bool("detect_indentation", detect);
+    if (!detect)
+        return;
+    // Only the view's own layer counts: a parent's "tab_size" is a default, not the file's choice.
+    const value own = layer->to_value();
+    if (own.is_object() &&
+        (own.members().count("tab_size") || own.members().count("translate_tabs_to_spaces")))
+        return;
+    value::object args;
+    args["show_message"] = value(focused());
+    run_command("detect_indentation", value(std::move(args)), {});
+}
+
+void skyline_text_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
+    control::create_commands(list);
+    if (handler_)
+        handler_->add_commands(list);
+}
+
+bool skyline_text_control::run_command(substring name, const value& args,
+                                       const context_variable_map& context) {
+    std::string command_name = name.to_string();
+    value command_args = args;
+    if (handler_) {
+        auto [rewritten, rewritten_args] = handler_->rewrite_command(command_name, command_args);
+        if (!rewritten.empty()) {
+            command_name = std::move(rewritten);
+            command_args = std::move(rewritten_args);
+        }
+    }
+    const bool ran = control::run_command(command_name, command_args, context);
+    if (ran && handler_)
+        handler_->command_ran(command_name, command_args);
+    return ran;
+}
+
+bool skyline_text_control::preview_event(const px_event_t& event) {
+    if (event.kind != 0 || event.key.key_code == 0 || !event.key.down || !window())
+        return false;
+    bool hide = true;
+    if (const SP<settings>& values = view_->attached_settings())
+        values->get_bool("hide_pointer_while_typing", hide);
+    if (hide)
+        px_hide_cursor_while_typing(event.window);
+    return false;
+}
+
+void skyline_text_control::on_focus_gained() {
+    caret_blink_start_ = now_seconds();
+    mark_carets_dirty();
+    invalidate();
+    if (handler_)
+        handler_->focus_gained();
+}
+
+void skyline_text_control::on_focus_lost() {
+    mark_carets_dirty();
+    invalidate();
+    if (handler_)
+        handler_->focus_lost();
+}

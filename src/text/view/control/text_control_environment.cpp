@@ -1,0 +1,65 @@
+// Making, connecting and destroying the shared text services.
+#include "text/view/control/text_control_environment.h"
+
+#include "render/text/font_factory.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/syntax/discovery/meta_info_manager.h"
+#include "text/syntax/discovery/syntax_finder.h"
+#include "text/syntax/loading/syntax_loader.h"
+#include "text/syntax/schemes/styler_manager.h"
+#include "ui/resources/settings/settings.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+
+text_control_environment::text_control_environment(resource_loader* resource_files, settings_loader* settings,
+                                                   menu_set* menus, window_factory* window_maker, bool)
+    : resources(resource_files), settings_files(settings), windows(window_maker) {
+    syntax_finder = std::make_unique<SyntaxFinder>(*resources, settings_files, menus);
+    syntax_loader = std::make_unique<PackageSyntaxLoader>(*resources, *syntax_finder);
+    styler_manager = std::make_unique<StylerManager>(*resources);
+    meta_info_manager = std::make_unique<MetaInfoManager>(*resources);
+    font_factory = std::make_unique<px_canvas_font_factory>();
+}
+
+text_control_environment::~text_control_environment() {
+    if (preferences_)
+        preferences_->clear_on_change(this);
+    // Later services use earlier ones: the reverse of the order of creation.
+    font_factory.reset();
+    meta_info_manager.reset();
+    styler_manager.reset();
+    syntax_loader.reset();
+    syntax_finder.reset();
+}
+
+SP<TextBuffer> text_control_environment::create_buffer() {
+    return make_sp<TextBuffer>(syntax_loader->plain_text(), meta_info_manager.get());
+}
+
+void text_control_environment::load_settings() {
+    if (!settings_files)
+        return;
+    preferences_ = settings_files->load("Preferences.velvane-settings");
+    if (!preferences_)
+        return;
+    read_ignored_snippets();
+    preferences_->add_on_change(this, [this] { read_ignored_snippets(); });
+}
+
+void text_control_environment::read_ignored_snippets() {
+    ignored_snippets.clear();
+    preferences_->get_string_array("ignored_snippets", ignored_snippets);
+}
+
+text_control_init_data text_control_environment::init_data(recent_entry_list* recent_completions) const {
+    text_control_init_data init;
+    init.resources = resources;
+    init.settings = settings_files;
+    init.recent_completions = recent_completions;
+    init.syntax_finder = syntax_finder.get();
+    init.snippet_manager = snippet_manager;
+    init.meta_info_manager = meta_info_manager.get();
+    init.completions = completions;
+    init.windows = windows;
+    init.fonts = font_factory.get();
+    return init;
+}

@@ -1,0 +1,53 @@
+// The text services every text view of a process shares: syntax discovery and loading, colour
+// schemes, meta information and fonts, made once at start-up and destroyed in reverse order.
+#pragma once
+
+#include "core/memory/ref_counted.h"
+#include "text/view/control/skyline_text_control.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DictionaryManager;
+class PackageSyntaxLoader;
+class StylerManager;
+class TextBuffer;
+class menu_set;
+class px_canvas_font_factory;
+class settings;
+
+class text_control_environment {
+public:
+    // Spelling dictionaries, snippets and completions have no service yet: those stay null.
+    text_control_environment(resource_loader* resources, settings_loader* settings, menu_set* menus,
+                             window_factory* windows, bool with_snippets);
+    ~text_control_environment();
+    text_control_environment(const text_control_environment&) = delete;
+    text_control_environment& operator=(const text_control_environment&) = delete;
+
+    // A plain-text buffer on the environment's services.
+    SP<TextBuffer> create_buffer();
+    // Reads the Preferences layer and follows its changes.
+    void load_settings();
+    text_control_init_data init_data(recent_entry_list* recent_completions = nullptr) const;
+
+    resource_loader* resources;
+    settings_loader* settings_files;
+    std::unique_ptr<SyntaxFinder> syntax_finder;
+    std::unique_ptr<PackageSyntaxLoader> syntax_loader;
+    std::unique_ptr<StylerManager> styler_manager;
+    std::unique_ptr<MetaInfoManager> meta_info_manager;
+    DictionaryManager* dictionary_manager = nullptr;
+    SnippetManager* snippet_manager = nullptr;
+    completion_loader* completions = nullptr;
+    window_factory* windows;
+    std::unique_ptr<px_canvas_font_factory> font_factory;
+    // What the Preferences say to leave out of snippet lists, as last read.
+    std::vector<std::string> ignored_snippets;
+
+private:
+    void read_ignored_snippets();
+
+    SP<settings> preferences_;
+};

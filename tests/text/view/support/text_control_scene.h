@@ -1,0 +1,48 @@
+// The scene of the text control's pixel tests: a highlighted C-family file with line numbers, a
+// two-line selection and indent guides, above an empty control that shows its placeholder; both
+// in DejaVu Sans Mono under a colour scheme of the tests' own.
+#pragma once
+
+#include "render/text/font_factory.h"
+#include "text/buffer/view/text_buffer_view.h"
+#include "text/storage/support/test_lexer.h"
+#include "text/view/control/skyline_text_control.h"
+#include "ui/controls/tree/control.h"
+
+#include <memory>
+
+namespace test_support {
+
+class text_control_scene {
+public:
+    static constexpr int width = 360;
+    static constexpr int height = 250;
+
+    // Needs the fonts of use_test_fonts.
+    text_control_scene();
+    ~text_control_scene();
+
+    // Holds the two controls at their places.
+    SP<control> root;
+    SP<skyline_text_control> file;
+    SP<skyline_text_control> empty;
+
+private:
+    SP<TextBufferView> make_view(const std::u32string& text);
+
+    px_canvas_font_factory fonts_;
+    test_syntax_loader loader_;
+    std::unique_ptr<token_layout_factory> layouts_;
+    view_services services_;
+    std::vector<SP<TextBufferView>> views_;
+};
+
+} // namespace test_support
+
+namespace test_support {
+
+// The scene painted in a window of the headless platform with the raster renderer: 0xRRGGBB per
+// pixel, row by row; empty when the platform did not start.
+std::vector<uint32_t> headless_text_control_scene();
+
+} // namespace test_support
