@@ -256,9 +256,11 @@ void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, b
     const canvas_guard guard{*this};
     *r = state_.to_pixels(*r);
     const double sx = state_.scale().x;
+    // A null border is no border, as on every other context.
     for (int i = 0; i < 4; ++i) {
         radii[i] = float(radii[i] * sx);
-        border->widths[i] = float(border->widths[i] * sx);
+        if (border)
+            border->widths[i] = float(border->widths[i] * sx);
     }
     pixel_access pixels;
     const bool one_radius =
@@ -277,6 +279,8 @@ void skia_render_context::draw_rounded_rect(rect* r, rgba8 fill, float* radii, b
         }
         cairo_fill(canvas());
     }
+    if (!border)
+        return;
     const rect borders{float(r->x0), float(r->y0), float(r->x1), float(r->y1)};
     draw_borders(borders, radii, *border);
 }

@@ -125,6 +125,13 @@ TEST(skia_render_context, rounded_rects_are_antialiased_at_corners_and_edges) {
     EXPECT_EQ(cv.at(29, 29), 0xFF000000u);    // square bottom-right corner
     EXPECT_NEAR(red(cv.at(20, 10)), 128, 10); // half-covered top row
     EXPECT_EQ(cv.at(30, 20), white);
+
+    // Without a border record the same fill is drawn and nothing else.
+    canvas bare(40, 40);
+    rect r2{10, 10.5, 30, 30};
+    float radii2[4] = {6, 6, 0, 0};
+    bare.context.draw_rounded_rect(&r2, rgba8{0xFF000000u}, radii2, nullptr);
+    EXPECT_EQ(bare.pixels, cv.pixels);
 }
 
 TEST(skia_render_context, one_pixel_uniform_borders_are_exact_lines) {
