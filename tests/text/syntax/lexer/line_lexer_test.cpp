@@ -135,3 +135,14 @@ TEST_F(line_lexer_test, line_limits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(search_generation, wraps_past_the_largest_value_to_one) {
+    set_search_generation_for_test(0xFFFFFFFEu);
+    EXPECT_EQ(next_search_generation(), 0xFFFFFFFFu);
+    EXPECT_EQ(next_search_generation(), 1u) << "0 is never handed out: it marks a pattern set never searched";
+    EXPECT_EQ(next_search_generation(), 2u);
+}
+
+} // namespace
