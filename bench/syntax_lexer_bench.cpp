@@ -33,9 +33,9 @@ const std::string syntax_path = "Packages/Fixtures/c_family.velvane-syntax";
 std::string package_root() {
     const std::string root = std::filesystem::temp_directory_path().string() + "/corvane_syntax_lexer_bench";
     std::filesystem::create_directories(root + "/Fixtures");
-    std::filesystem::copy_file(std::string(CORVANE_SOURCE_DIR) + "/tests/text/support/syntaxes/c_family.velvane-syntax",
-                               root + "/Fixtures/c_family.velvane-syntax",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        std::string(CORVANE_SOURCE_DIR) + "/tests/text/support/syntaxes/c_family.velvane-syntax",
+        root + "/Fixtures/c_family.velvane-syntax", std::filesystem::copy_options::overwrite_existing);
     return root;
 }
 
@@ -110,7 +110,8 @@ double lex_seconds(Lexer& lexer, const std::u32string& text) {
 void syntax_lexing(benchmark::State& state) {
     mounted_syntax mounted;
     const std::u32string text = one_megabyte();
-    const double megabytes = double(utf32_to_utf8(u32_range(text.data(), text.data() + text.size())).size()) / 1e6;
+    const double megabytes =
+        double(utf32_to_utf8(u32_range(text.data(), text.data() + text.size())).size()) / 1e6;
     for (auto _ : state) {
         std::unique_ptr<CompiledLexer> own = mounted.lexer(false);
         std::unique_ptr<CompiledLexer> oniguruma = mounted.lexer(true);
@@ -191,10 +192,10 @@ void syntax_typing(benchmark::State& state) {
         state.counters["edit_cpu_mean_us"] = cpu.mean;
         state.counters["edit_cpu_p99_us"] = cpu.p99;
         std::printf("text %zu code points; load %.1f ms\n", text.size(), load_ms);
-        std::printf("%d keystrokes, wall: mean %.1f us, p99 %.1f us, max %.1f us (goal: p99 under 1000 us)\n", edits,
-                    wall.mean, wall.p99, wall.max);
-        std::printf("%d keystrokes, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, cpu.mean, cpu.p99,
-                    cpu.max);
+        std::printf("%d keystrokes, wall: mean %.1f us, p99 %.1f us, max %.1f us (goal: p99 under 1000 us)\n",
+                    edits, wall.mean, wall.p99, wall.max);
+        std::printf("%d keystrokes, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", edits, cpu.mean,
+                    cpu.p99, cpu.max);
     }
 }
 

@@ -209,8 +209,8 @@ struct lexer_frame : lexer_state {
     };
     struct child_key_hash {
         size_t operator()(const child_key& k) const {
-            return (size_t(uint32_t(k.context)) * 0x9E3779B97F4A7C15ull) ^ (size_t(uint32_t(k.escape)) << 17) ^
-                   (size_t(k.branch) << 1) ^ size_t(k.alternative);
+            return (size_t(uint32_t(k.context)) * 0x9E3779B97F4A7C15ull) ^
+                   (size_t(uint32_t(k.escape)) << 17) ^ (size_t(k.branch) << 1) ^ size_t(k.alternative);
         }
     };
 

@@ -33,8 +33,8 @@ class line_run {
 public:
     line_run(CompiledLexer& lexer, line_lexer_memory& memory, const char32_t* line, size_t length,
              std::vector<token_run>& tokens, int64_t position, branch_record& branches, state_capture* probe)
-        : lexer_(lexer), m_(memory), line_(line), line_end_(line + length), end_(line + length), tokens_(tokens),
-          position_(position), branches_(branches), probe_(probe) {}
+        : lexer_(lexer), m_(memory), line_(line), line_end_(line + length), end_(line + length),
+          tokens_(tokens), position_(position), branches_(branches), probe_(probe) {}
 
     const lexer_state* run(lexer_frame* start);
 
@@ -97,8 +97,8 @@ bool line_run::escape_search(const char32_t* from) {
     regex_span32 found{};
     std::vector<regex_span32>& groups = m_.groups;
     static const std::vector<uint32_t> none;
-    const int32_t index =
-        escapes->patterns.search(m_.own, generation_, from, end_, line_, line_end_, &found, &groups, none, nullptr);
+    const int32_t index = escapes->patterns.search(m_.own, generation_, from, end_, line_, line_end_, &found,
+                                                   &groups, none, nullptr);
     if (index < 0)
         return false;
     const escape_entry& entry = escapes->entries[static_cast<size_t>(index)];
@@ -106,8 +106,8 @@ bool line_run::escape_search(const char32_t* from) {
     pending.true_end = end_;
     pending.match = found;
     pending.embedding = entry.embedding;
-    split_match_captures(1, lexer_.paths, entry.escape_path, entry.capture_count, entry.captures, found, groups,
-                         pending.pieces, 0);
+    split_match_captures(1, lexer_.paths, entry.escape_path, entry.capture_count, entry.captures, found,
+                         groups, pending.pieces, 0);
     m_.pending.push_back(std::move(pending));
     end_ = found.first;
     bump();
@@ -195,7 +195,8 @@ const CompiledLexerContext* line_run::instance(const CompiledLexerContext* conte
     for (size_t r = 0; r < context->rule_count; ++r) {
         const CompiledLexerContext::pattern_text& text = context->texts[r];
         const lexer_action* action = context->entries[r].action;
-        const bool pops = context->entries[r].kind == rule_pop || (action != nullptr && action->pop_count > 0);
+        const bool pops =
+            context->entries[r].kind == rule_pop || (action != nullptr && action->pop_count > 0);
         const scope_name* regex = text.text;
         if (pops && has_back_reference(regex->text()))
             regex = substitute_backreferences(lexer_.regex_texts, regex->text(), m_.groups);
@@ -219,7 +220,8 @@ lexer_frame* line_run::child(const CompiledLexerContext* target, const SP<escape
     const bool flag = parent.branch_flag != 0 || alternative;
     const int32_t escape_id =
         new_escapes ? static_cast<int32_t>(new_escapes->entries.back().regex->id) : int32_t{-1};
-    const lexer_frame::child_key key{target->index, escape_id, branch_id | (branch_root ? 0x80000000u : 0u), flag};
+    const lexer_frame::child_key key{target->index, escape_id, branch_id | (branch_root ? 0x80000000u : 0u),
+                                     flag};
     const auto found = parent.children.find(key);
     if (found != parent.children.end())
         return found->second;
@@ -232,7 +234,8 @@ lexer_frame* line_run::child(const CompiledLexerContext* target, const SP<escape
     if (target->has_entry_scope && (frame_->context->version == 1 || no_embed_scope))
         path = scope_path_concat(paths, path, target->entry_scope);
     if (target->clear_scopes != 0)
-        path = scope_path_clear(paths, path, target->clear_scopes == clear_all_scopes ? -1 : target->clear_scopes);
+        path = scope_path_clear(paths, path,
+                                target->clear_scopes == clear_all_scopes ? -1 : target->clear_scopes);
     if (path == nullptr)
         path = paths.intern(substring("", size_t{0}));
     made->context = target;
@@ -301,8 +304,9 @@ const lexer_state* line_run::run(lexer_frame* start) {
             }
         }
         std::vector<regex_span32>& groups = m_.groups;
-        int32_t rule = const_cast<pattern_set&>(context.patterns)
-                           .search(m_.own, generation_, pos_, end_, line_, end_, &match_, &groups, m_.excluded, pos_);
+        int32_t rule =
+            const_cast<pattern_set&>(context.patterns)
+                .search(m_.own, generation_, pos_, end_, line_, end_, &match_, &groups, m_.excluded, pos_);
         m_.excluded.resize(m_.excluded.size() - added);
 
         CompiledLexerContext::MatchData* entry =
@@ -378,8 +382,8 @@ const lexer_state* line_run::run(lexer_frame* start) {
         std::vector<match_piece>& pieces = m_.pieces;
         pieces.clear();
         const uint8_t remainder = kind == rule_branch ? uint8_t{0} : entry->clear_remainder;
-        split_match_captures(context.version, lexer_.paths, entry->path, entry->capture_count, action.captures,
-                             match_, groups, pieces, piece_clear(remainder));
+        split_match_captures(context.version, lexer_.paths, entry->path, entry->capture_count,
+                             action.captures, match_, groups, pieces, piece_clear(remainder));
 
         uint32_t branch_id = 0;
         bool alternative = false;
@@ -390,7 +394,8 @@ const lexer_state* line_run::run(lexer_frame* start) {
             BranchPointRecord record;
             record.position = start_position;
             record.branch_point = action.branch_id;
-            record.last_alternative = static_cast<uint8_t>(entry->target_count == 0 ? 0 : entry->target_count - 1);
+            record.last_alternative =
+                static_cast<uint8_t>(entry->target_count == 0 ? 0 : entry->target_count - 1);
             const int chosen = entry->target_count == 0 ? -1 : branches_.enter_branch(record);
             if (chosen >= 0 && chosen < entry->target_count) {
                 alternative_target = action.targets[chosen];
@@ -465,7 +470,8 @@ const lexer_state* line_run::run(lexer_frame* start) {
             int32_t further = 0;
             const lexer_state* f = current->parent;
             for (uint32_t i = 1; i < pops && f != nullptr; ++i, f = f->parent)
-                further += static_cast<int32_t>(scope_path_count(static_cast<const lexer_frame*>(f)->context->meta));
+                further +=
+                    static_cast<int32_t>(scope_path_count(static_cast<const lexer_frame*>(f)->context->meta));
             for (match_piece& piece : pieces) {
                 if (piece.end <= match_.first)
                     continue;
@@ -561,8 +567,8 @@ const lexer_state* line_run::run(lexer_frame* start) {
                     target = instance(target);
                 const bool embed_target = kind == rule_embed;
                 frame_ = child(target, embed_target ? new_escapes : SP<escape_set>(),
-                               embed_target ? action.embed->embed_scope : nullptr, taken_id, t == 0 && taken_root,
-                               is_branch && alternative);
+                               embed_target ? action.embed->embed_scope : nullptr, taken_id,
+                               t == 0 && taken_root, is_branch && alternative);
             }
             if (kind == rule_embed)
                 escape_search(pos_);
@@ -595,7 +601,8 @@ void set_search_generation_for_test(uint32_t value) {
 const lexer_state* CompiledLexer::lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
                                       size_t length, std::vector<token_run>& runs, int64_t position,
                                       branch_record& branches, state_capture& capture) {
-    auto* frame = const_cast<lexer_frame*>(static_cast<const lexer_frame*>(start != nullptr ? start : root.get()));
+    auto* frame =
+        const_cast<lexer_frame*>(static_cast<const lexer_frame*>(start != nullptr ? start : root.get()));
     if (frame == nullptr || frame->context == nullptr || length > lexed_line_limit) {
         const size_t first = runs.size();
         cut_token_pieces(line, line + length, start != nullptr ? start->scope : nullptr, runs);

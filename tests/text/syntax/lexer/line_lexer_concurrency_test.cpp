@@ -61,8 +61,8 @@ public:
     void realiseSyntax(const SP<Syntax>& syntax) override { syntax->set_lexer(make_lexer()); }
 };
 
-const std::u32string fragments[] = {U"/*", U"*/", U"\"", U"\\", U"\n", U"\n", U"int ", U"42 ", U"<<EOF\n",
-                                    U"\nEOF\n", U"<<END\n", U"END\n", U"x y "};
+const std::u32string fragments[] = {U"/*",  U"*/",      U"\"",      U"\\",      U"\n",    U"\n",  U"int ",
+                                    U"42 ", U"<<EOF\n", U"\nEOF\n", U"<<END\n", U"END\n", U"x y "};
 
 std::u32string random_text(std::mt19937& random, int pieces) {
     std::u32string text;

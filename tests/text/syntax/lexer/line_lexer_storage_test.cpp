@@ -22,21 +22,21 @@ struct syntax_case {
 const std::vector<syntax_case>& syntax_cases() {
     static const std::vector<syntax_case> cases = {
         {"c_family.velvane-syntax",
-         {U"/*", U"*/", U"\"", U"'", U"\n", U"\n", U"int ", U"x", U"42", U"{", U"}", U"(", U")", U";", U"// c",
-          U"#include <a>", U"#define X \\", U"\\", U" ", U"f(1)"}},
+         {U"/*", U"*/", U"\"", U"'", U"\n",   U"\n",           U"int ",         U"x",  U"42", U"{",
+          U"}",  U"(",  U")",  U";", U"// c", U"#include <a>", U"#define X \\", U"\\", U" ",  U"f(1)"}},
         {"json.velvane-syntax",
-         {U"{", U"}", U"[", U"]", U"\"", U"\"k\": ", U"1", U",", U"\n", U"\n", U"true", U"// c", U"\\n", U" "}},
+         {U"{", U"}", U"[", U"]", U"\"", U"\"k\": ", U"1", U",", U"\n", U"\n", U"true", U"// c", U"\\n",
+          U" "}},
         {"shell_like.velvane-syntax",
-         {U"\"", U"'", U"$(", U")", U"${", U"}", U"cat <<EOF\n", U"\nEOF\n", U"<<END\n", U"END\n", U"# c", U"\n",
-          U"if ", U"x=1", U" ", U"$y"}},
+         {U"\"", U"'", U"$(", U")", U"${", U"}", U"cat <<EOF\n", U"\nEOF\n", U"<<END\n", U"END\n", U"# c",
+          U"\n", U"if ", U"x=1", U" ", U"$y"}},
         {"diff.velvane-syntax",
          {U"\n", U"+", U"-", U"@@ -1,2 +1 @@", U"diff --git a b\n", U" x", U"--- a\n", U"+++ b\n"}},
         {"rules_branch.velvane-syntax",
          {U"{", U"}", U"maybe ", U"try ", U"!", U"!!", U"?", U";", U"\n", U"\n", U"a ", U" "}},
         {"rules_embed.velvane-syntax",
          {U"<code>", U"</code>", U"~~ab", U"ab~~", U"{", U"}", U";", U"\"", U"\n", U"\n", U"x "}},
-        {"rules_stack.velvane-syntax",
-         {U"(", U")", U"[", U"]", U"<", U">", U">>", U"!", U"|", U"\n", U"w "}},
+        {"rules_stack.velvane-syntax", {U"(", U")", U"[", U"]", U"<", U">", U">>", U"!", U"|", U"\n", U"w "}},
     };
     return cases;
 }
@@ -62,7 +62,8 @@ std::string describe(const std::vector<run_view>& runs) {
 class line_lexer_storage_test : public syntax_test::fixture_syntax_test {
 protected:
     SP<Syntax> syntax_for(const std::string& file) {
-        loaders_.push_back(std::make_unique<syntax_test::prepared_loader>([this, file] { return load_lexer(file); }));
+        loaders_.push_back(
+            std::make_unique<syntax_test::prepared_loader>([this, file] { return load_lexer(file); }));
         return make_sp<Syntax>(loaders_.back().get());
     }
 
@@ -102,13 +103,15 @@ TEST_F(line_lexer_storage_test, random_edits_equal_a_fresh_lex_for_every_fixture
             std::u32string expected = random_text(random, c.fragments, 40);
             s.storage.insert(0, u32_range(expected), s.scratch);
             for (int step = 0; step < 40; ++step) {
-                const std::string context = std::string(c.file) + " seed " + std::to_string(seed) + " round " +
-                                            std::to_string(round) + " step " + std::to_string(step);
+                const std::string context = std::string(c.file) + " seed " + std::to_string(seed) +
+                                            " round " + std::to_string(round) + " step " +
+                                            std::to_string(step);
                 const int64_t a = int64_t(random() % (expected.size() + 1));
                 const int kind = int(random() % 3);
                 const int64_t b =
                     kind == 0 ? a
-                              : std::min<int64_t>(int64_t(expected.size()), a + 1 + int64_t(random() % (random() % 4 ? 4 : 30)));
+                              : std::min<int64_t>(int64_t(expected.size()),
+                                                  a + 1 + int64_t(random() % (random() % 4 ? 4 : 30)));
                 const std::u32string text =
                     kind == 1 ? std::u32string() : random_text(random, c.fragments, 1 + int(random() % 3));
                 if (kind == 0)

@@ -60,7 +60,8 @@ TEST_F(line_lexer_test, embeds_end_at_their_escapes) {
     expect_golden("embed_back_reference", "rules_embed.velvane-syntax", U"~~a.b x axb~~ a.b~~ y\n");
     // A pop in the embedded main: up to the escape on its line in the embedding frame, and on a
     // line without the escape in "__blank__".
-    expect_golden("embed_pop", "rules_embed.velvane-syntax", U"<code>a ; b</code> c\n<code>d ; e\nf</code> g\n");
+    expect_golden("embed_pop", "rules_embed.velvane-syntax",
+                  U"<code>a ; b</code> c\n<code>d ; e\nf</code> g\n");
     expect_golden("embed_local", "rules_embed.velvane-syntax", U"{a b} c {d\ne} f\n");
 }
 
@@ -120,7 +121,8 @@ TEST_F(line_lexer_test, line_limits) {
     // A context that pushes itself at one position stops after 32 further pushes.
     lexed = lex_text(*lexer, U"@x\n");
     EXPECT_EQ(count_of(scope_at(lexed, 0), "meta.again"), 33u);
-    EXPECT_EQ(count_of(scope_at(lexed, 1), "meta.again"), 33u) << "the rest of the line stays in the last frame";
+    EXPECT_EQ(count_of(scope_at(lexed, 1), "meta.again"), 33u)
+        << "the rest of the line stays in the last frame";
 
     // A pop may not undo a push made at its position, but may match text there; an empty-only
     // plain rule never matches.

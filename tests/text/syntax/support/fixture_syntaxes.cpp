@@ -105,8 +105,8 @@ lexed_text lex_text(Lexer& lexer, const std::u32string& text) {
         first_token.push_back(out.tokens.size());
         branches.reset_transient();
         ++out.lines_lexed;
-        state = lex_line(lexer, scratch, state, buffer.data(), end - start, out.tokens, int64_t(start), branches,
-                         capture);
+        state = lex_line(lexer, scratch, state, buffer.data(), end - start, out.tokens, int64_t(start),
+                         branches, capture);
         branches.forget_unentered(int64_t(start), int64_t(end));
         if (!branches.rewind_requested() || ++rounds > 64)
             continue;

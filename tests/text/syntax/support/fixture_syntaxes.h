@@ -21,9 +21,9 @@ public:
     explicit counting_lexer(std::unique_ptr<CompiledLexer> inner) : inner_(std::move(inner)) {}
     const lexer_state* initial_state() const override { return inner_->initial_state(); }
     const scope_name* intern_path(substring text) override { return inner_->intern_path(text); }
-    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line, size_t length,
-                           std::vector<token_run>& runs, int64_t position, branch_record& branches,
-                           state_capture& capture) override {
+    const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
+                           size_t length, std::vector<token_run>& runs, int64_t position,
+                           branch_record& branches, state_capture& capture) override {
         ++lines;
         return inner_->lex(scratch, start, line, length, runs, position, branches, capture);
     }
