@@ -1,6 +1,7 @@
 // The line lexer with the tests' C-family syntax: 1 MB of the project's own sources lexed line by
 // line, against the same syntax with every pattern set on Oniguruma alone; and the token storage's
 // typing loop (single characters, each followed by highlighting a 100-line window) on that syntax.
+#include "core/fs/default_file_system.h"
 #include "core/text/unicode.h"
 #include "text/storage/model/token_storage.h"
 #include "text/syntax/build/syntax_build_context.h"
@@ -140,11 +141,14 @@ private:
     mounted_syntax& mounted_;
 };
 
-// The token storage bench's typing loop on the C-family syntax.
-void syntax_typing(benchmark::State& state) {
+// The token storage bench's typing loop on the C-family syntax. Brackets and braces nest contexts
+// in this syntax, so a typed one changes the state of every later line, and highlighting the next
+// window then lexes everything between the two keystrokes; the second run types none of them.
+void syntax_typing(benchmark::State& state, const char32_t* typed) {
     mounted_syntax mounted;
     const std::u32string text = project_text();
-    constexpr int edits = 2000;
+    constexpr int edits = 500;
+    const std::u32string typed_text(typed);
     for (auto _ : state) {
         prepared_loader loader(mounted);
         SP<Syntax> syntax = make_sp<Syntax>(&loader);
@@ -167,10 +171,9 @@ void syntax_typing(benchmark::State& state) {
         std::mt19937 random(20261214);
         std::vector<double> times;
         std::vector<double> cpu_times;
-        const char32_t typed[] = U"abcxyz_(){};= 0129";
         for (int i = 0; i < edits; ++i) {
             const int64_t at = int64_t(random() % uint64_t(size + 1));
-            const char32_t c = typed[random() % (std::size(typed) - 1)];
+            const char32_t c = typed_text[random() % typed_text.size()];
             const auto first = std::lower_bound(line_feeds.begin(), line_feeds.end(), at);
             for (auto it = first; it != line_feeds.end(); ++it)
                 ++*it;
@@ -199,7 +202,12 @@ void syntax_typing(benchmark::State& state) {
     }
 }
 
-BENCHMARK(syntax_typing)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(syntax_typing, token_storage_characters, U"abcxyz_(){};= 0129")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(syntax_typing, without_brackets, U"abcxyz_;= 0129")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -98,7 +98,7 @@ bool line_run::escape_search(const char32_t* from) {
     std::vector<regex_span32>& groups = m_.groups;
     static const std::vector<uint32_t> none;
     const int32_t index = escapes->patterns.search(m_.own, generation_, from, end_, line_, line_end_, &found,
-                                                   &groups, none, nullptr);
+                                                   &groups, none, nullptr, &m_.region);
     if (index < 0)
         return false;
     const escape_entry& entry = escapes->entries[static_cast<size_t>(index)];
@@ -304,9 +304,9 @@ const lexer_state* line_run::run(lexer_frame* start) {
             }
         }
         std::vector<regex_span32>& groups = m_.groups;
-        int32_t rule =
-            const_cast<pattern_set&>(context.patterns)
-                .search(m_.own, generation_, pos_, end_, line_, end_, &match_, &groups, m_.excluded, pos_);
+        int32_t rule = const_cast<pattern_set&>(context.patterns)
+                           .search(m_.own, generation_, pos_, end_, line_, end_, &match_, &groups,
+                                   m_.excluded, pos_, &m_.region);
         m_.excluded.resize(m_.excluded.size() - added);
 
         CompiledLexerContext::MatchData* entry =

@@ -37,6 +37,7 @@ struct branch_start {
 // The working memory of CompiledLexer::lex, kept in the caller's lexer_scratch.
 struct line_lexer_memory final : lexer_search_state {
     match_scratch own;
+    oniguruma::match_data region;
     std::vector<match_piece> pieces;
     std::vector<regex_span32> groups;
     std::vector<uint32_t> excluded;

@@ -77,6 +77,45 @@ TEST_F(line_lexer_test, branches_take_the_next_alternative_after_a_fail) {
     expect_golden("branch_exhausted", "rules_branch.velvane-syntax", U"{ maybe a !! b ; }\n");
 }
 
+TEST_F(line_lexer_test, a_fail_of_a_branch_on_an_earlier_line_marks_the_line_and_leaves_the_fail_pending) {
+    std::unique_ptr<CompiledLexer> lexer = load_lexer("rules_branch.velvane-syntax");
+    branch_record branches;
+    lexer_scratch scratch;
+    state_capture capture;
+    std::vector<token_run> tokens;
+    const std::u32string first = U"{ maybe a\n";
+    const std::u32string second = U"b ! c ;\n";
+    const lexer_state* state = lex_line(*lexer, scratch, lexer->initial_state(), first.data(), first.size(),
+                                        tokens, 0, branches, capture);
+    ASSERT_EQ(branches.active.size(), 1u);
+    EXPECT_EQ(branches.active[0].position, 2);
+    const size_t line_two = tokens.size();
+    lex_line(*lexer, scratch, state, second.data(), second.size(), tokens, int64_t(first.size()), branches,
+             capture);
+    EXPECT_TRUE(branches.rewind_requested());
+    EXPECT_EQ(branches.fail_position, int64_t(first.size()) + 2);
+    EXPECT_EQ(tokens[line_two].state, state);
+    EXPECT_EQ(tokens[line_two].mark, 1);
+    EXPECT_EQ(branches.rewind_target(), 2) << "the caller goes back to the branch's line";
+}
+
+TEST_F(line_lexer_test, the_probe_gets_the_frame_in_effect_at_its_position) {
+    std::unique_ptr<CompiledLexer> lexer = load_lexer("c_family.velvane-syntax");
+    branch_record branches;
+    lexer_scratch scratch;
+    std::vector<token_run> tokens;
+    const std::u32string line = U"x = \"abc\" + y;\n";
+    for (const auto& [at, scope] : std::vector<std::pair<int64_t, std::string>>{
+             {100 + 6, "source.cfam string.quoted.double.cfam "}, {100 + 1, "source.cfam "}}) {
+        state_capture capture;
+        capture.position = at;
+        lex_line(*lexer, scratch, lexer->initial_state(), line.data(), line.size(), tokens, 100, branches,
+                 capture);
+        ASSERT_NE(capture.state, nullptr) << at;
+        EXPECT_EQ(capture.state->scope->text().to_string(), scope) << at;
+    }
+}
+
 TEST_F(line_lexer_test, exhausted_branch_keeps_one_meta_scope) {
     std::unique_ptr<CompiledLexer> lexer = load_lexer("rules_branch.velvane-syntax");
     const std::u32string text = U"{ maybe a !! b ; }\n";
