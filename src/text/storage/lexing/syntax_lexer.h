@@ -36,6 +36,9 @@ struct token_run {
     uint8_t branch_flag = 0;
     // 1 on the first run of a line the lexer lexed.
     uint8_t lexed_line = 0;
+    // 1 on the first run of a line that ended at a fail whose branch point cannot be retried
+    // within the line; the branch record then holds the pending fail.
+    uint8_t mark = 0;
 };
 
 // A line of this many code points or more is never lexed.
@@ -133,9 +136,16 @@ struct branch_record {
 std::pair<size_t, int64_t> token_lines_back(const std::vector<token_run>& tokens, int64_t end_position,
                                             int64_t target);
 
-// The lexer's working memory, supplied by the caller of every edit.
+// What a lexer keeps in a scratch between lines: the engines' working memory and reusable lists.
+struct lexer_search_state {
+    virtual ~lexer_search_state() = default;
+};
+
+// The lexer's working memory, supplied by the caller of every edit. One thread at a time.
 struct lexer_scratch {
     std::vector<char32_t> buffer;
+    // Made by the lexer that first lexes with this scratch.
+    std::unique_ptr<lexer_search_state> search;
 };
 
 // Where the lexer stores the state of the line that holds position.

@@ -349,8 +349,10 @@ void TokenStorage::reopen_branches(int64_t s, int64_t line_start_position) {
             ended = true;
         }
     }
-    // The regions of branch chunks on the line where the affected text begins.
-    const int64_t from = line_start(affected);
+    // The regions of branch chunks on the line where the affected text begins, and on every line
+    // the edit lexes again before it: an edit on the empty line after a final line feed lexes the
+    // line before it too.
+    const int64_t from = std::min(line_start(affected), line_start_position);
     if (from < affected) {
         chunk_cursor walk = locate(from);
         int64_t p = from;

@@ -398,12 +398,3 @@ int32_t CompiledLexer::find_context(const std::string& name) const {
     const auto found = context_names.find(name);
     return found == context_names.end() ? -1 : found->second;
 }
-
-const lexer_state* CompiledLexer::lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
-                                      size_t length, std::vector<token_run>& runs, int64_t position,
-                                      branch_record& branches, state_capture& capture) {
-    if (line_lexer)
-        return line_lexer(*this, scratch, start, line, length, runs, position, branches, capture);
-    cut_token_pieces(line, line + length, start != nullptr ? start->scope : nullptr, runs);
-    return start;
-}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/memory/memory_arena.h"
+#include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "text/scopes/names/scope_name_table.h"
 #include "text/storage/lexing/syntax_lexer.h"
@@ -175,13 +176,55 @@ struct context_source {
     int32_t position = -1;
 };
 
+// One embed's way out: its escape regex (back-references already filled in) and what the escape
+// match and the embedded text get.
+struct escape_entry {
+    const scope_name* regex = nullptr;
+    const scope_name* embed_scope = nullptr;
+    const scope_name* escape_path = nullptr;
+    const scope_name* const* captures = nullptr;
+    uint8_t capture_count = 0;
+    // The frame that was current when the embed matched; the escape's pieces are emitted there.
+    const struct lexer_frame* embedding = nullptr;
+};
+
+// The escapes of every embed a frame lies in, innermost last, searched as one Oniguruma pattern
+// list so that the earliest escape wins and, at one position, the outer one.
+struct escape_set : ref_counted {
+    std::vector<escape_entry> entries;
+    pattern_set patterns;
+};
+
 // A frame of the lexer's state: the context, the path of the frame and of its content, and the
-// paths already computed for capture pieces.
+// paths already computed for capture pieces. Frames are interned per parent: the same push from
+// the same frame gives the same frame, so equal states compare equal by address.
 struct lexer_frame : lexer_state {
+    struct child_key {
+        int32_t context;
+        int32_t escape;
+        // The branch id, bit 31 for a branch alternative's own frame.
+        uint32_t branch;
+        bool alternative;
+        bool operator==(const child_key&) const = default;
+    };
+    struct child_key_hash {
+        size_t operator()(const child_key& k) const {
+            return (size_t(uint32_t(k.context)) * 0x9E3779B97F4A7C15ull) ^
+                   (size_t(uint32_t(k.escape)) << 17) ^ (size_t(k.branch) << 1) ^ size_t(k.alternative);
+        }
+    };
+
     const CompiledLexerContext* context = nullptr;
     const scope_name* frame_path = nullptr;
     // Keyed by a piece path's id, or by minus a clear count for pieces without a path.
     std::unordered_map<int64_t, const scope_name*> capture_paths;
+    std::unordered_map<child_key, lexer_frame*, child_key_hash> children;
+    // The escapes of the embeds this frame lies in, innermost last; null outside any embed.
+    SP<escape_set> escapes;
+    // Ancestors up to the root.
+    uint32_t depth = 0;
+    // The frame a branch alternative pushed itself.
+    bool branch_root = false;
 };
 
 class CompiledLexer final : public Lexer {
@@ -193,15 +236,10 @@ public:
 
     const lexer_state* initial_state() const override { return root.get(); }
     const scope_name* intern_path(substring text) override;
-    // Through line_lexer when set; otherwise the line stays unlexed in the start state's scope.
+    // One line through the compiled contexts (see line_lexer.h).
     const lexer_state* lex(lexer_scratch& scratch, const lexer_state* start, const char32_t* line,
                            size_t length, std::vector<token_run>& runs, int64_t position,
                            branch_record& branches, state_capture& capture) override;
-
-    using line_lexer_function = std::function<const lexer_state*(
-        CompiledLexer&, lexer_scratch&, const lexer_state*, const char32_t*, size_t, std::vector<token_run>&,
-        int64_t, branch_record&, state_capture&)>;
-    line_lexer_function line_lexer;
 
     // The context registered under a full name, or -1.
     int32_t find_context(const std::string& name) const;
@@ -228,6 +266,10 @@ public:
     // Called by the lexer for an embed whose other syntax is not compiled yet.
     std::function<void(CompiledLexer&, CompiledLexerContext::MatchData&)> realise;
     bool loaded_from_cache = false;
+    // Every frame below the root, created on first use and kept until the lexer goes.
+    std::vector<std::unique_ptr<lexer_frame>> frames;
+    // Per-instance copies of back-reference contexts, by context and the captured texts.
+    std::unordered_map<std::u32string, CompiledLexerContext*> instances;
 };
 
 // count value-initialised items in the lexer's arena; null for none. Trivially destructible

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -172,7 +173,8 @@ bool pattern_set::search_own(match_scratch& scratch, uint32_t generation, const 
 int32_t pattern_set::search(match_scratch& scratch, uint32_t generation, const char32_t* from,
                             const char32_t* to, const char32_t* subject_begin, const char32_t* subject_end,
                             regex_span32* match, std::vector<regex_span32>* groups,
-                            const std::vector<uint32_t>& excluded, const char32_t* exclusion_position) {
+                            const std::vector<uint32_t>& excluded, const char32_t* exclusion_position,
+                            oniguruma::match_data* region) {
     if (!own_)
         return -1;
     search_own(scratch, generation, from, to, subject_begin, subject_end, excluded);
@@ -206,7 +208,8 @@ int32_t pattern_set::search(match_scratch& scratch, uint32_t generation, const c
             if (!cached) {
                 ++pattern_set_statistics().oniguruma_searches;
                 entry->generation = generation;
-                oniguruma::match_data found;
+                std::optional<oniguruma::match_data> own_region;
+                oniguruma::match_data& found = region != nullptr ? *region : own_region.emplace();
                 entry->matched =
                     !entry->regex.empty() &&
                     oniguruma::regex::search(from, to, subject_begin, subject_end, found, entry->regex);

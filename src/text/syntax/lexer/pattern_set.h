@@ -83,11 +83,12 @@ public:
 
     // The winning pattern's index, or -1. Matches start in [from, to]; the subject gives what
     // lies around them. Groups 1..n of the winner go to groups. A pattern listed in excluded
-    // cannot win with an empty match at exclusion_position.
+    // cannot win with an empty match at exclusion_position. Oniguruma searches fill region when
+    // one is given (a caller searching often keeps one), else one of their own.
     int32_t search(match_scratch& scratch, uint32_t generation, const char32_t* from, const char32_t* to,
                    const char32_t* subject_begin, const char32_t* subject_end, regex_span32* match,
                    std::vector<regex_span32>* groups, const std::vector<uint32_t>& excluded,
-                   const char32_t* exclusion_position);
+                   const char32_t* exclusion_position, oniguruma::match_data* region = nullptr);
 
     void release();
 

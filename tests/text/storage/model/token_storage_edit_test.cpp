@@ -297,3 +297,14 @@ TEST(token_storage_edits, a_long_last_line_is_not_lexed) {
 }
 
 } // namespace
+
+TEST(token_storage_edits, typing_after_the_final_line_feed_keeps_the_fail_marks_of_the_line_before) {
+    // The fail on the second line sent lexing back to the mark on the first; typing at the very
+    // end lexes the second line again, and removing the fail afterwards must retry the branch.
+    storage_fixture f(U"?< a\nb ! c\n");
+    f.storage.tokenise_to(f.storage.size());
+    f.insert(f.storage.size(), U"x");
+    expect_fresh_lex(f, "after typing at the end");
+    f.storage.erase({7, 8}, f.scratch);
+    expect_fresh_lex(f, "after the fail went");
+}
