@@ -229,8 +229,10 @@ void commit_edges_control::draw(px_render_context& context, rect) {
         // The remainder is taken unsigned so that a lane of -1 still names a palette entry.
         const rgba8 node_color = colors_[uint32_t(lanes_.node_lane) % num_colors_];
         rect box{node_x - radius, y - radius, node_x + radius, y + radius};
+        // Contexts take a border record always; zero widths draw none.
+        border_style no_border;
         if (!expandable_) {
-            context.draw_rounded_rect(&box, node_color, radii, nullptr);
+            context.draw_rounded_rect(&box, node_color, radii, &no_border);
         } else {
             border_style border;
             const argb_color border_color = color_to_argb(color::from_rgba8(node_color));
@@ -243,7 +245,7 @@ void commit_edges_control::draw(px_render_context& context, rect) {
                 const double inner = ui_scaled(5) * 0.5;
                 float inner_radii[4] = {corner, corner, corner, corner};
                 rect dot{node_x - inner, y - inner, node_x + inner, y + inner};
-                context.draw_rounded_rect(&dot, node_color, inner_radii, nullptr);
+                context.draw_rounded_rect(&dot, node_color, inner_radii, &no_border);
             }
         }
     }

@@ -139,12 +139,12 @@ TEST(commit_edges_control, nodes_are_filled_or_hollow_with_an_inner_dot_when_exp
     };
     // Node colour orange (lane 1); the background of a control without themed ancestors is white.
     const node_case cases[] = {
-        {"plain", false, false, {"(11,11,20,20) fill=ff0080ff radii=2,2,2,2 border="}},
+        {"plain", false, false, {"(11,11,20,20) fill=ff0080ff radii=2,2,2,2 border=0:00000000,0:00000000,0:00000000,0:00000000"}},
         {"expanded merge",
          true,
          false,
          {"(11,11,20,20) fill=ffffffff radii=2,2,2,2 border=1:ffff8000,1:ffff8000,1:ffff8000,1:ffff8000",
-          "(13,13,18,18) fill=ff0080ff radii=2,2,2,2 border="}},
+          "(13,13,18,18) fill=ff0080ff radii=2,2,2,2 border=0:00000000,0:00000000,0:00000000,0:00000000"}},
         {"collapsed merge",
          true,
          true,
