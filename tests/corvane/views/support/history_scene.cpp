@@ -104,6 +104,7 @@ SP<fake_theme> make_theme() {
 } // namespace
 
 void row_column::draw(px_render_context& context, rect) {
+    ++draws;
     rect all = local_rect();
     context.draw_rect(&all, rect_style{rgba8{0xFFFFFFFF}});
 }

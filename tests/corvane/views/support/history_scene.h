@@ -22,6 +22,7 @@ inline constexpr int height = row_count * row_height;
 class row_column : public control {
 public:
     std::vector<SP<commit_summary_control>> rows;
+    int draws = 0;
     void draw(px_render_context& context, rect clip) override;
     void on_layout() override;
 };
