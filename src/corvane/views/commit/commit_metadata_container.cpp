@@ -17,7 +17,8 @@ property_table make_metadata_properties() {
     register_property<commit_metadata_container_control, rect>(
         table, "message_content_margin",
         [](const commit_metadata_container_control& c) { return c.message_content_margin(); },
-        [](commit_metadata_container_control& c, rect v) { c.set_message_content_margin(v); }, rect{0, 4, 0, 4});
+        [](commit_metadata_container_control& c, rect v) { c.set_message_content_margin(v); },
+        rect{0, 4, 0, 4});
     return table;
 }
 
@@ -66,8 +67,9 @@ bool commit_metadata_container_builder::can_update(control* existing) {
 commit_metadata_container_control::commit_metadata_container_control() = default;
 
 const control_class_info& commit_metadata_container_control::class_record() {
-    static const control_class_info record = make_class_record(
-        "commit_metadata_container_control", make_metadata_properties(), &themed_container_control::class_record());
+    static const control_class_info record =
+        make_class_record("commit_metadata_container_control", make_metadata_properties(),
+                          &themed_container_control::class_record());
     return record;
 }
 
@@ -146,7 +148,9 @@ void commit_metadata_container_control::on_layout() {
     rect area = normalised({m.x0, m.y0, w - m.x1, h - m.y1});
     double top = 0;
     if (menu_button_) {
-        const vec2 b = menu_button_->measure({(area.x1 - area.x0) - spacing_.x, (area.y1 - area.y0) - spacing_.y}).minimum;
+        const vec2 b =
+            menu_button_->measure({(area.x1 - area.x0) - spacing_.x, (area.y1 - area.y0) - spacing_.y})
+                .minimum;
         menu_button_->set_bounds({area.x1 - b.x, area.y0, area.x1, area.y0 + b.y});
         area.x1 = std::max(area.x1 - b.x, area.x0) - spacing_.x;
         area = normalised(area);
@@ -161,7 +165,9 @@ void commit_metadata_container_control::on_layout() {
     double next = area.y0;
     const rect& t = message_margin_;
     if (message_) {
-        const double e = message_->measure({(area.x1 - area.x0) - t.x0 - t.x1, (area.y1 - area.y0) - t.y0 - t.y1}).preferred.y;
+        const double e =
+            message_->measure({(area.x1 - area.x0) - t.x0 - t.x1, (area.y1 - area.y0) - t.y0 - t.y1})
+                .preferred.y;
         message_->set_bounds({area.x0 + t.x0, area.y0 + t.y0, area.x1 - t.x1, area.y0 + t.y0 + e});
         next = area.y0 + e + t.y0 + t.y1 + spacing_.y;
     }

@@ -19,7 +19,8 @@ namespace {
 property_table make_annotation_properties() {
     property_table table;
     register_property<commit_annotations_control, uint32_t>(
-        table, "num_unique_columns", [](const commit_annotations_control& c) { return c.num_unique_columns(); },
+        table, "num_unique_columns",
+        [](const commit_annotations_control& c) { return c.num_unique_columns(); },
         [](commit_annotations_control& c, uint32_t v) { c.set_num_unique_columns(v); }, 8u);
     return table;
 }
@@ -91,14 +92,16 @@ double joined_width(const std::vector<double>& widths, double spacing) {
 
 commit_annotations_builder::commit_annotations_builder(std::vector<annotation_branch> branches,
                                                        std::vector<std::string> remotes,
-                                                       std::vector<std::string> tags, bool stash, int32_t column)
+                                                       std::vector<std::string> tags, bool stash,
+                                                       int32_t column)
     : branches_(std::move(branches)), remotes_(std::move(remotes)), tags_(std::move(tags)), stash_(stash),
       column_(column) {
-    std::stable_sort(branches_.begin(), branches_.end(), [](const annotation_branch& a, const annotation_branch& b) {
-        if (a.is_head != b.is_head)
-            return a.is_head;
-        return less_nocase(a.name, b.name);
-    });
+    std::stable_sort(branches_.begin(), branches_.end(),
+                     [](const annotation_branch& a, const annotation_branch& b) {
+                         if (a.is_head != b.is_head)
+                             return a.is_head;
+                         return less_nocase(a.name, b.name);
+                     });
     std::stable_sort(remotes_.begin(), remotes_.end(), less_nocase);
 }
 
@@ -262,8 +265,12 @@ void commit_annotations_control::fill_cache() {
         entry head{};
         head.is_head = true;
         const SP<control> samples[] = {
-            branch_badge(empty_branch, true), branch_badge(head, false), remote_badge("", true),
-            remote_badge("", false),          tag_badge("a"),            stash_badge(),
+            branch_badge(empty_branch, true),
+            branch_badge(head, false),
+            remote_badge("", true),
+            remote_badge("", false),
+            tag_badge("a"),
+            stash_badge(),
         };
         height_ = 0;
         const double s = dpi_scale();
@@ -284,7 +291,8 @@ void commit_annotations_control::fill_cache() {
             e.full_width = branch;
             for (const std::string& r : e.remotes)
                 e.full_width += spacing + badge_width(*remote_badge(r, false));
-            e.condensed_width = e.remotes.empty() ? e.full_width : branch + badge_width(*condensed_remotes_badge(e));
+            e.condensed_width =
+                e.remotes.empty() ? e.full_width : branch + badge_width(*condensed_remotes_badge(e));
         }
         condensed.push_back(e.condensed_width);
         full.push_back(e.full_width);

@@ -33,8 +33,8 @@ commit_summary_builder::commit_summary_builder(const commit_summary* commit, std
                                                std::string message_text, uint64_t file_count,
                                                const history_row_lanes& lanes)
     : commit_(commit), author_text_(std::move(author_text)), date_text_(std::move(date_text)),
-      date_tool_tip_(std::move(date_tool_tip)), message_text_(std::move(message_text)), file_count_(file_count),
-      lanes_(lanes) {}
+      date_tool_tip_(std::move(date_tool_tip)), message_text_(std::move(message_text)),
+      file_count_(file_count), lanes_(lanes) {}
 
 SP<control> commit_summary_builder::create() {
     SP<commit_summary_control> row(new commit_summary_control);
@@ -94,7 +94,8 @@ void commit_summary_builder::update(control& existing) {
 commit_summary_control::commit_summary_control()
     : edges_(new commit_edges_control), file_annotation_(new label_with_border_control),
       message_label_(new label_with_indent_control("")), author_label_(new label_with_indent_control("")),
-      time_label_(new label_control("")), message_row_(new linear_container_control(linear_container_control::row)),
+      time_label_(new label_control("")),
+      message_row_(new linear_container_control(linear_container_control::row)),
       badge_line_(new line_container_control) {
     file_annotation_->set_class("file_annotation");
     message_label_->set_class("message_label");
@@ -112,8 +113,8 @@ commit_summary_control::commit_summary_control()
 }
 
 const control_class_info& commit_summary_control::class_record() {
-    static const control_class_info record =
-        make_class_record("commit_summary_control", property_table(), &themed_container_control::class_record());
+    static const control_class_info record = make_class_record("commit_summary_control", property_table(),
+                                                               &themed_container_control::class_record());
     return record;
 }
 
@@ -195,8 +196,8 @@ measure_result commit_summary_control::measure(vec2 available) {
         measure_lines(available);
     const rect& m = content_margin();
     const double gap = badge_line_->get_spacing();
-    const double second_line = author_label_->measure(available).preferred.x + 2 * gap +
-                               badge_line_->measure(available).preferred.x;
+    const double second_line =
+        author_label_->measure(available).preferred.x + 2 * gap + badge_line_->measure(available).preferred.x;
     const double first_line = message_row_->measure(available).preferred.x;
     const vec2 size{edges_->graph_width() + std::max(second_line, first_line) + m.x0 + m.x1,
                     second_line_height_ + ui_scaled(1) + message_line_height_ + m.y0 + m.y1};
@@ -248,7 +249,8 @@ void commit_summary_control::on_layout() {
         const double x0 = std::ceil(text_left);
         const double y0 = std::max(line2_top, line2_top + (line2_h - author_size.y) / 2);
         const double clip_right = std::min(right, text_left + author_size.x + gap);
-        const rect target{x0, y0, std::min(x0 + author_width, clip_right), std::min(y0 + author_size.y, bottom)};
+        const rect target{x0, y0, std::min(x0 + author_width, clip_right),
+                          std::min(y0 + author_size.y, bottom)};
         animate_bounds(*author_label_, target);
         after_author = target.x1;
     }
@@ -275,8 +277,8 @@ void commit_summary_control::on_layout() {
     if (line_size.x <= right - after_author)
         badge_line_->set_bounds({right - line_size.x, y, right, std::min(y + line_size.y, bottom)});
     else
-        badge_line_->set_bounds(
-            {after_author, y, std::min(after_author + line_size.x, right), std::min(y + line_size.y, bottom)});
+        badge_line_->set_bounds({after_author, y, std::min(after_author + line_size.x, right),
+                                 std::min(y + line_size.y, bottom)});
 
     if (centre_child_) {
         const vec2 size = centre_child_->measure({0, 0}).preferred;

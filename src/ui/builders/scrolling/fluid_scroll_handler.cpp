@@ -17,8 +17,9 @@ double largest(const fluid_chunk& c) {
 
 } // namespace
 
-fluid_scroll_handler::fluid_scroll_handler(control& text, scroll_target& text_target, std::vector<fluid_chunk> chunks,
-                                           uint32_t pane_index, double line_height, double caret_width)
+fluid_scroll_handler::fluid_scroll_handler(control& text, scroll_target& text_target,
+                                           std::vector<fluid_chunk> chunks, uint32_t pane_index,
+                                           double line_height, double caret_width)
     : text_(&text), text_target_(text_target), chunks_(std::move(chunks)), pane_index_(pane_index % 4),
       line_height_(line_height), caret_width_(caret_width) {
     add_child(text_.get());
@@ -94,7 +95,8 @@ void fluid_scroll_handler::set_visible_rect(const rect& visible, const rect& des
         offset = visible.y1 - pane_end;
     pane_offset_ = std::min(offset, visible.y0);
     pane_visible_rect_ = {visible.x0, visible.y0 - pane_offset_, visible.x1, visible.y1 - pane_offset_};
-    const rect moved{destination.x0, destination.y0 - pane_offset_, destination.x1, destination.y1 - pane_offset_};
+    const rect moved{destination.x0, destination.y0 - pane_offset_, destination.x1,
+                     destination.y1 - pane_offset_};
     text_target_.set_visible_rect(pane_visible_rect_, moved);
 }
 
@@ -122,8 +124,8 @@ void fluid_scroll_handler::scroll_rect_into_view(rect r, int32_t mode, bool anim
     if (!outer_scroller_)
         return;
     const vec2 corner = pane_to_fluid({r.x0, r.y0});
-    outer_scroller_->scroll_rect_into_view({corner.x, corner.y, corner.x + (r.x1 - r.x0), corner.y + (r.y1 - r.y0)},
-                                           mode, animate, clamp);
+    outer_scroller_->scroll_rect_into_view(
+        {corner.x, corner.y, corner.x + (r.x1 - r.x0), corner.y + (r.y1 - r.y0)}, mode, animate, clamp);
 }
 
 void fluid_scroll_handler::scroll_point_into_view(vec2 p, int32_t mode, bool animate, bool clamp) {

@@ -34,8 +34,8 @@ std::unique_ptr<control_builder> sized(vec2 size) {
 }
 
 std::string text(const rect& r) {
-    return "(" + std::to_string(int(r.x0)) + "," + std::to_string(int(r.y0)) + "," + std::to_string(int(r.x1)) +
-           "," + std::to_string(int(r.y1)) + ")";
+    return "(" + std::to_string(int(r.x0)) + "," + std::to_string(int(r.y0)) + "," +
+           std::to_string(int(r.x1)) + "," + std::to_string(int(r.y1)) + ")";
 }
 
 std::string text_of(control* c) {
@@ -54,16 +54,66 @@ TEST(commit_metadata_container, places_its_four_children) {
     };
     // A 200 x 150 block; header 20 high, button 16 x 12, message 30 high, footer 10 high.
     const placement_case cases[] = {
-        {"all four", true, true, true, true, {0, 0, 0, 0}, {0, 4, 0, 4},
-         "(0,0,180,20)", "(184,0,200,12)", "(0,28,200,58)", "(0,66,200,150)", 20 + 4 + 30 + 4 + 4 + 10 + 4},
-        {"no button: the header spans the width", true, false, true, true, {0, 0, 0, 0}, {0, 4, 0, 4},
-         "(0,0,200,20)", "none", "(0,28,200,58)", "(0,66,200,150)", 76},
-        {"no message: the footer follows the header", true, true, false, true, {0, 0, 0, 0}, {0, 4, 0, 4},
-         "(0,0,180,20)", "(184,0,200,12)", "none", "(0,24,200,150)", 20 + 10 + 4},
-        {"a taller button sets the top", false, true, true, false, {0, 0, 0, 0}, {0, 4, 0, 4},
-         "none", "(184,0,200,12)", "(0,20,200,50)", "none", 12 + 4 + 4 + 4 + 30},
-        {"message margins and content margins", true, false, true, true, {2, 3, 5, 7}, {8, 8, 8, 8},
-         "(2,3,195,23)", "none", "(10,35,187,65)", "(2,77,195,143)", 3 + 20 + 8 + 8 + 4 + 30 + 10 + 4 + 7},
+        {"all four",
+         true,
+         true,
+         true,
+         true,
+         {0, 0, 0, 0},
+         {0, 4, 0, 4},
+         "(0,0,180,20)",
+         "(184,0,200,12)",
+         "(0,28,200,58)",
+         "(0,66,200,150)",
+         20 + 4 + 30 + 4 + 4 + 10 + 4},
+        {"no button: the header spans the width",
+         true,
+         false,
+         true,
+         true,
+         {0, 0, 0, 0},
+         {0, 4, 0, 4},
+         "(0,0,200,20)",
+         "none",
+         "(0,28,200,58)",
+         "(0,66,200,150)",
+         76},
+        {"no message: the footer follows the header",
+         true,
+         true,
+         false,
+         true,
+         {0, 0, 0, 0},
+         {0, 4, 0, 4},
+         "(0,0,180,20)",
+         "(184,0,200,12)",
+         "none",
+         "(0,24,200,150)",
+         20 + 10 + 4},
+        {"a taller button sets the top",
+         false,
+         true,
+         true,
+         false,
+         {0, 0, 0, 0},
+         {0, 4, 0, 4},
+         "none",
+         "(184,0,200,12)",
+         "(0,20,200,50)",
+         "none",
+         12 + 4 + 4 + 4 + 30},
+        {"message margins and content margins",
+         true,
+         false,
+         true,
+         true,
+         {2, 3, 5, 7},
+         {8, 8, 8, 8},
+         "(2,3,195,23)",
+         "none",
+         "(10,35,187,65)",
+         "(2,77,195,143)",
+         3 + 20 + 8 + 8 + 4 + 30 + 10 + 4 + 7},
     };
     for (const placement_case& c : cases) {
         commit_metadata_container_builder b;

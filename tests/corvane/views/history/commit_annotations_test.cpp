@@ -18,7 +18,8 @@ namespace {
 // Every badge text in DejaVu Sans Mono, so widths grow by one advance per character.
 SP<fake_theme> badge_theme() {
     SP<fake_theme> theme(new fake_theme);
-    for (const char* c : {"commit_annotation", "tag_annotation", "condensed_branch_annotation", "stash_annotation"})
+    for (const char* c :
+         {"commit_annotation", "tag_annotation", "condensed_branch_annotation", "stash_annotation"})
         theme->add(c).set("font.face", value("DejaVu Sans Mono")).set("font.size", value(10));
     return theme;
 }
@@ -99,7 +100,8 @@ TEST_F(commit_annotations_test, first_badges_take_the_bordered_or_head_class) {
         {"detached HEAD first",
          {{"zeta", false}, {"Alpha", false}, {"HEAD", true}},
          {},
-         {"commit_annotation branch head:HEAD", "commit_annotation branch:Alpha", "commit_annotation branch:zeta"}},
+         {"commit_annotation branch head:HEAD", "commit_annotation branch:Alpha",
+          "commit_annotation branch:zeta"}},
         {"a remote without a slash stands alone",
          {{"main", false}},
          {"main"},
@@ -115,17 +117,19 @@ TEST_F(commit_annotations_test, tags_that_do_not_fit_become_one_count_badge) {
     const std::vector<std::string> tags = {"v1.0", "v1.1", "v1.2", "v2.0", "v2.1"};
     commit_annotations_builder builder({}, {}, tags, true, 0);
     const laid_out wide = lay_out(builder, 0);
-    EXPECT_EQ(wide.badges, (std::vector<std::string>{"stash_annotation:stash", "tag_annotation_container:v1.0",
-                                                     "tag_annotation_container:v1.1", "tag_annotation_container:v1.2",
-                                                     "tag_annotation_container:v2.0",
-                                                     "tag_annotation_container:v2.1"}));
+    EXPECT_EQ(wide.badges,
+              (std::vector<std::string>{"stash_annotation:stash", "tag_annotation_container:v1.0",
+                                        "tag_annotation_container:v1.1", "tag_annotation_container:v1.2",
+                                        "tag_annotation_container:v2.0", "tag_annotation_container:v2.1"}));
     const laid_out narrow = lay_out(builder, 80);
-    ASSERT_EQ(narrow.badges, (std::vector<std::string>{"stash_annotation:stash", "tag_annotation_container:5"}));
+    ASSERT_EQ(narrow.badges,
+              (std::vector<std::string>{"stash_annotation:stash", "tag_annotation_container:5"}));
     auto* box = dynamic_cast<themed_container_with_border_control*>(narrow.control->badges()[1].get());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->tool_tip(), "v1.0\nv1.1\nv1.2\nv2.0\nv2.1");
     bool icon = false;
-    for_each_post_order(box, [&](control* d) { icon |= std::string(d->class_name()) == "tag_annotation_icon"; });
+    for_each_post_order(box,
+                        [&](control* d) { icon |= std::string(d->class_name()) == "tag_annotation_icon"; });
     EXPECT_TRUE(icon);
 }
 

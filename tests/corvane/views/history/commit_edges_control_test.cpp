@@ -10,8 +10,8 @@
 
 #include "render/support/recording_render_context.h"
 #include "ui/controls/support/ui_scale_guard.h"
-#include "ui/window/support/window_test_support.h"
 #include "ui/widgets/support/widget_test_support.h"
+#include "ui/window/support/window_test_support.h"
 
 namespace {
 
@@ -93,14 +93,17 @@ TEST(commit_edges_control, halves_are_solid_or_dashed_by_pending_new_lane_and_ro
         {"plain commit", record(0), {"(5.5,0)-(5.5,30) color=ff0000ff width=1 kind=0"}},
         {"branch tip", record(0, 0, 0, 0, 0, true), {"(5.5,15)-(5.5,30) color=ff0000ff width=1 kind=0"}},
         {"root", record(0, 0, 0, 0, 0, false, true), {"(5.5,0)-(5.5,15) color=ff0000ff width=1 kind=0"}},
-        {"new lane and root", record(0, 0, 0, 0, 0, true, true),
+        {"new lane and root",
+         record(0, 0, 0, 0, 0, true, true),
          {"(5.5,0)-(5.5,15) color=ff0000ff width=1 kind=0"}},
         {"pending head reached",
          record(0, 0, 0, 0, lane(0)),
-         {"(5.5,0)-(5.5,15) color=7f0000ff width=1 kind=1", "(5.5,15)-(5.5,30) color=ff0000ff width=1 kind=0"}},
+         {"(5.5,0)-(5.5,15) color=7f0000ff width=1 kind=1",
+          "(5.5,15)-(5.5,30) color=ff0000ff width=1 kind=0"}},
         {"pending lane passing by",
          record(1, 0, 0, lane(0), lane(0)),
-         {"(5.5,0)-(5.5,30) color=7f0000ff width=1 kind=1", "(15.5,0)-(15.5,30) color=ff0080ff width=1 kind=0"}},
+         {"(5.5,0)-(5.5,30) color=7f0000ff width=1 kind=1",
+          "(15.5,0)-(15.5,30) color=ff0080ff width=1 kind=0"}},
         {"pending new head",
          record(0, 0, 0, 0, lane(0), true),
          {"(5.5,15)-(5.5,30) color=7f0000ff width=1 kind=1"}},
@@ -139,7 +142,10 @@ TEST(commit_edges_control, nodes_are_filled_or_hollow_with_an_inner_dot_when_exp
     };
     // Node colour orange (lane 1); the background of a control without themed ancestors is white.
     const node_case cases[] = {
-        {"plain", false, false, {"(11,11,20,20) fill=ff0080ff radii=2,2,2,2 border=0:00000000,0:00000000,0:00000000,0:00000000"}},
+        {"plain",
+         false,
+         false,
+         {"(11,11,20,20) fill=ff0080ff radii=2,2,2,2 border=0:00000000,0:00000000,0:00000000,0:00000000"}},
         {"expanded merge",
          true,
          false,
@@ -173,15 +179,14 @@ TEST(commit_edges_control, a_graph_wider_than_its_room_fades_out_before_it) {
     const SP<commit_edges_control> edges = make_edges(record(0), 10);
     recording_render_context r;
     edges->draw(r, edges->local_rect());
-    EXPECT_EQ(arguments_of(r, "draw_rect"),
-              (std::vector<std::string>{
-                  "(10,0,200,30) color=dcffffff texture=0 source=(0,0)-(0,0)",
-                  "(9,0,10,30) color=c8ffffff texture=0 source=(0,0)-(0,0)",
-                  "(8,0,9,30) color=aaffffff texture=0 source=(0,0)-(0,0)",
-                  "(7,0,8,30) color=8cffffff texture=0 source=(0,0)-(0,0)",
-                  "(6,0,7,30) color=6effffff texture=0 source=(0,0)-(0,0)",
-                  "(5,0,6,30) color=50ffffff texture=0 source=(0,0)-(0,0)",
-              }));
+    EXPECT_EQ(arguments_of(r, "draw_rect"), (std::vector<std::string>{
+                                                "(10,0,200,30) color=dcffffff texture=0 source=(0,0)-(0,0)",
+                                                "(9,0,10,30) color=c8ffffff texture=0 source=(0,0)-(0,0)",
+                                                "(8,0,9,30) color=aaffffff texture=0 source=(0,0)-(0,0)",
+                                                "(7,0,8,30) color=8cffffff texture=0 source=(0,0)-(0,0)",
+                                                "(6,0,7,30) color=6effffff texture=0 source=(0,0)-(0,0)",
+                                                "(5,0,6,30) color=50ffffff texture=0 source=(0,0)-(0,0)",
+                                            }));
     const SP<commit_edges_control> roomy = make_edges(record(0), 17);
     recording_render_context wide;
     roomy->draw(wide, roomy->local_rect());

@@ -46,9 +46,10 @@ struct row_spec {
     bool with_annotations = true;
 };
 
-std::unique_ptr<commit_summary_builder> builder_for(const row_spec& spec, const commit_summary* commit = nullptr) {
-    auto b = std::make_unique<commit_summary_builder>(commit, spec.author, "3 days ago", "Fri 12 Dec 2026 10:00",
-                                                      spec.message, spec.files, spec.lanes);
+std::unique_ptr<commit_summary_builder> builder_for(const row_spec& spec,
+                                                    const commit_summary* commit = nullptr) {
+    auto b = std::make_unique<commit_summary_builder>(
+        commit, spec.author, "3 days ago", "Fri 12 Dec 2026 10:00", spec.message, spec.files, spec.lanes);
     if (spec.with_annotations)
         b->annotations = refs(spec.branches, spec.tags);
     return b;
@@ -173,8 +174,9 @@ TEST_F(commit_summary_row_test, a_new_row_slides_its_message_in_after_a_pause) {
         double at;
         double x0;
     };
-    for (const keyframe_case k : {keyframe_case{0, shifted.x0}, keyframe_case{0.15, shifted.x0},
-                                  keyframe_case{0.2, (shifted.x0 + final_x0) / 2}, keyframe_case{0.25, final_x0}}) {
+    for (const keyframe_case k :
+         {keyframe_case{0, shifted.x0}, keyframe_case{0.15, shifted.x0},
+          keyframe_case{0.2, (shifted.x0 + final_x0) / 2}, keyframe_case{0.25, final_x0}}) {
         row->message_row().advance_animations(start + k.at);
         EXPECT_DOUBLE_EQ(row->message_row().bounds().x0, k.x0) << k.at;
     }

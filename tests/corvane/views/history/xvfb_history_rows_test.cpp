@@ -47,8 +47,8 @@ std::vector<uint32_t> headless_rendering() {
         recording_owner owner;
         default_window_factory factory(nullptr, nullptr, nullptr);
         const std::unique_ptr<history_scene::scene> s = history_scene::make_scene();
-        window* w = factory.create_window(nullptr, history_scene::width, history_scene::height, "headless history",
-                                          0, s->column.get());
+        window* w = factory.create_window(nullptr, history_scene::width, history_scene::height,
+                                          "headless history", 0, s->column.get());
         if (w) {
             w->set_handler(&owner);
             w->show();
@@ -96,8 +96,8 @@ TEST(xvfb_history_rows, a_real_window_shows_the_rows_the_headless_backend_paints
         ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
         install_raster_renderer();
         const std::unique_ptr<history_scene::scene> s = history_scene::make_scene();
-        window* w = factory.create_window(nullptr, history_scene::width, history_scene::height, "Corvane history",
-                                          0, s->column.get());
+        window* w = factory.create_window(nullptr, history_scene::width, history_scene::height,
+                                          "Corvane history", 0, s->column.get());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner);
         w->show();

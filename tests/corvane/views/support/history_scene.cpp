@@ -67,10 +67,15 @@ SP<fake_theme> make_theme() {
         .set("layer0.tint", rgba(255, 255, 255))
         .set("layer0.opacity", value(1.0))
         .set("content_margin", box(4, 2, 4, 2));
-    theme->add("message_label").set("font.face", value("DejaVu Sans")).set("font.size", value(9)).set(
-        "fg", rgba(30, 30, 40));
+    theme->add("message_label")
+        .set("font.face", value("DejaVu Sans"))
+        .set("font.size", value(9))
+        .set("fg", rgba(30, 30, 40));
     for (const char* c : {"author_label", "time_label"})
-        theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(8)).set("fg", rgba(110, 110, 120));
+        theme->add(c)
+            .set("font.face", value("DejaVu Sans"))
+            .set("font.size", value(8))
+            .set("fg", rgba(110, 110, 120));
     theme->add("commit_annotation")
         .set("font.face", value("DejaVu Sans"))
         .set("font.size", value(8))
@@ -88,7 +93,10 @@ SP<fake_theme> make_theme() {
             .set("background_color", rgba(252, 240, 214))
             .set("content_margin", box(3, 1, 3, 1));
     for (const char* c : {"tag_annotation", "condensed_branch_annotation"})
-        theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(8)).set("fg", rgba(90, 60, 10));
+        theme->add(c)
+            .set("font.face", value("DejaVu Sans"))
+            .set("font.size", value(8))
+            .set("fg", rgba(90, 60, 10));
     theme->add("file_annotation")
         .set("font.face", value("DejaVu Sans"))
         .set("font.size", value(7))
@@ -177,8 +185,8 @@ std::unique_ptr<scene> make_scene() {
         commit_summary_builder b(c, "A U Thor", "2 days ago", "Tue 14 Nov 2023 22:13", subjects[c],
                                  c->parent_count > 1 ? 3 : 1, l);
         const refs_at& at = refs[c];
-        b.annotations =
-            std::make_unique<commit_annotations_builder>(at.branches, at.remotes, at.tags, false, l.node_lane);
+        b.annotations = std::make_unique<commit_annotations_builder>(at.branches, at.remotes, at.tags, false,
+                                                                     l.node_lane);
         b.highlighted = c == rows.start_commit;
         b.expandable = c->parent_count > 1;
         SP<control> made = b.create();

@@ -114,11 +114,13 @@ TEST(fluid_scroll_handler, mappings_are_monotone_inverse_and_the_identity_for_eq
 TEST(fluid_scroll_handler, three_panes_keep_their_chunk_boundaries_level_and_stay_within_the_viewport) {
     // Chunks such as (1, 5, 0): one pane has a line where another has five and the third none.
     const std::vector<fluid_chunk> chunks = {
-        {{3, 3, 3, 0}}, {{1, 5, 0, 0}}, {{4, 4, 4, 0}}, {{0, 2, 6, 0}}, {{5, 5, 5, 0}}, {{2, 0, 1, 0}}, {{6, 6, 6, 0}},
+        {{3, 3, 3, 0}}, {{1, 5, 0, 0}}, {{4, 4, 4, 0}}, {{0, 2, 6, 0}},
+        {{5, 5, 5, 0}}, {{2, 0, 1, 0}}, {{6, 6, 6, 0}},
     };
     std::vector<double> boundaries{0};
     for (const fluid_chunk& c : chunks)
-        boundaries.push_back(boundaries.back() + line * double(std::max({c.lines[0], c.lines[1], c.lines[2]})));
+        boundaries.push_back(boundaries.back() +
+                             line * double(std::max({c.lines[0], c.lines[1], c.lines[2]})));
     const pane panes[] = {make_pane(chunks, 0), make_pane(chunks, 1), make_pane(chunks, 2)};
     const double viewport = 60;
     const double document = panes[0].handler->measure({100, 0}).preferred.y;
@@ -137,7 +139,8 @@ TEST(fluid_scroll_handler, three_panes_keep_their_chunk_boundaries_level_and_sta
             // The pane line at the middle is the one the chunks map the middle to, unless an end
             // holds the pane.
             if (offset + h.fluid_to_pane({0, document}).y > v.y1 && offset < v.y0 && !held_at_bottom)
-                EXPECT_NEAR(centre - offset, h.fluid_to_pane({0, centre}).y, 0.5) << "pane " << i << " at " << top;
+                EXPECT_NEAR(centre - offset, h.fluid_to_pane({0, centre}).y, 0.5)
+                    << "pane " << i << " at " << top;
             // A chunk boundary at the middle is level in every pane.
             for (size_t k = 0; k < boundaries.size(); ++k) {
                 if (boundaries[k] != centre || offset == v.y0)
