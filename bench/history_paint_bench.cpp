@@ -40,7 +40,9 @@ struct refs_at {
 // The rows stacked from the top on a white page.
 class row_page final : public control {
 public:
+    int64_t paints = 0;
     void draw(px_render_context& context, rect) override {
+        ++paints;
         rect all = local_rect();
         context.draw_rect(&all, rect_style{rgba8{0xFFFFFFFF}});
     }
@@ -85,6 +87,7 @@ void paint_while_scrolling(benchmark::State& state, const std::string& repositor
         const std::vector<commit_author>& authors = page.graph->authors();
         const ostrel::packed_time now = now_packed_time();
         const uint64_t samples_before = commit_annotations_control::sample_measures();
+        root->paints = 0;
         size_t first = 0;
         int64_t frames = 0;
         for (auto _ : state) {
@@ -100,8 +103,8 @@ void paint_while_scrolling(benchmark::State& state, const std::string& repositor
                 const auto found = refs.find(c->id);
                 const refs_at none;
                 const refs_at& at = found == refs.end() ? none : found->second;
-                b->annotations = std::make_unique<commit_annotations_builder>(at.branches, at.remotes, at.tags,
-                                                                              bool(c->is_stash), lanes.node_lane);
+                b->annotations = std::make_unique<commit_annotations_builder>(
+                    at.branches, at.remotes, at.tags, bool(c->is_stash), lanes.node_lane);
                 b->expandable = c->parent_count > 1;
                 builders.push_back(std::move(b));
             }
@@ -115,6 +118,8 @@ void paint_while_scrolling(benchmark::State& state, const std::string& repositor
         state.counters["badge_samples"] =
             benchmark::Counter(double(commit_annotations_control::sample_measures() - samples_before));
         state.counters["frames"] = double(frames);
+        // Every frame must have been painted, or the time would say nothing.
+        state.counters["paints"] = double(root->paints);
         w->close();
         px_pump_message_loop(0);
     }
@@ -126,7 +131,8 @@ void paint_while_scrolling(benchmark::State& state, const std::string& repositor
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const std::string repository = synthetic_repository(CORVANE_SOURCE_DIR);
-    benchmark::RegisterBenchmark("history_rows_frame/50_rows_scrolling_3_per_frame", paint_while_scrolling, repository)
+    benchmark::RegisterBenchmark("history_rows_frame/50_rows_scrolling_3_per_frame", paint_while_scrolling,
+                                 repository)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(300);
     benchmark::RunSpecifiedBenchmarks();
