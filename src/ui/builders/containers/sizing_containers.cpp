@@ -9,6 +9,7 @@
 #include "render/px_render_context.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
+#include "ui/widgets/tool_tips/make_tool_tip.h"
 
 namespace {
 
@@ -170,4 +171,12 @@ void themed_container_with_border_control::draw(px_render_context& context, rect
         context.draw_rounded_rect(&r, background_color_, radii, &border);
     }
     themed_container_control::draw(context, clip);
+}
+
+bool themed_container_with_border_control::has_tool_tip(vec2) {
+    return !tool_tip_.empty();
+}
+
+SP<control> themed_container_with_border_control::create_tool_tip(vec2, rect&) {
+    return make_tool_tip(theme(), tool_tip_);
 }

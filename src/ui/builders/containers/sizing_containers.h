@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/base/color.h"
 #include "platform/geometry.h"
@@ -93,11 +94,19 @@ public:
     // either colour shows.
     void draw(px_render_context& context, rect clip) override;
 
+    // Empty: no tool tip.
+    const std::string& tool_tip() const { return tool_tip_; }
+    void set_tool_tip(std::string text) { tool_tip_ = std::move(text); }
+    bool has_tool_tip(vec2 point) override;
+    SP<control> create_tool_tip(vec2 point, rect& anchor) override;
+
 protected:
     ~themed_container_with_border_control() override = default;
 
 private:
     void store_color(rgba8& field, rgba8 color);
+
+    std::string tool_tip_;
 
     rgba8 border_color_{0};
     rgba8 background_color_{0};

@@ -1,5 +1,7 @@
-// The line container's class record and spacing.
+// The line container's class record, spacing, measure and layout.
 #include "ui/controls/containers/line_container_control.h"
+
+#include <algorithm>
 
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/registry/property_kinds.h"
@@ -49,4 +51,43 @@ void line_container_control::child_measure_changed(control*) {
     mark_layout_dirty();
     if (parent())
         parent()->child_measure_changed(this);
+}
+
+void line_container_control::on_children_changed() {
+    measure_cached_ = false;
+    mark_layout_dirty();
+}
+
+measure_result line_container_control::measure(vec2 available) {
+    if (measure_cached_ && measured_for_ == available)
+        return measured_;
+    double width = 0, height = 0;
+    int count = 0;
+    for (control* c = first_child(); c; c = c->next_sibling()) {
+        const vec2 size = c->measure({available.x - width, available.y}).preferred;
+        width += size.x;
+        height = std::max(height, size.y);
+        ++count;
+    }
+    if (count > 1)
+        width += spacing_ * (count - 1);
+    measured_ = measure_result{};
+    measured_.preferred = {width, height};
+    measured_for_ = available;
+    measure_cached_ = true;
+    return measured_;
+}
+
+void line_container_control::on_layout() {
+    themed_control::on_layout();
+    const double s = dpi_scale();
+    double x = 0, remaining = width();
+    for (control* c = first_child(); c; c = c->next_sibling()) {
+        const vec2 size = c->measure({remaining, height()}).preferred;
+        const double w = std::max(0.0, std::min(remaining, size.x));
+        const double y = snap_round((height() - size.y) / 2 * s) / s;
+        c->set_bounds({x, y, x + w, y + size.y});
+        x += w + spacing_;
+        remaining -= w + spacing_;
+    }
 }

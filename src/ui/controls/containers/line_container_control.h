@@ -1,5 +1,5 @@
-// A themed control that lays its children out in a line with a gap between neighbours: here its
-// class record and its spacing.
+// A themed control that lays its children out in one line, left to right with a gap between
+// neighbours and each centred vertically: its class record, spacing, measure and layout.
 #pragma once
 
 #include "ui/controls/themed/themed_control.h"
@@ -23,6 +23,15 @@ public:
     bool measure_cached() const { return measure_cached_; }
     // Drops the cached measure, then tells the parent.
     void child_measure_changed(control* child) override;
+    // Drops the cached measure and lays out again.
+    void on_children_changed() override;
+
+    // Each child measured with the width the ones before it left; preferred: the widths with the
+    // spacing between them, by the tallest child. Cached for the last available size.
+    measure_result measure(vec2 available) override;
+    // Left to right at their preferred widths (cut at the right edge), centred vertically on whole
+    // device pixels.
+    void on_layout() override;
 
 protected:
     ~line_container_control() override = default;
@@ -31,4 +40,6 @@ protected:
 
 private:
     double spacing_;
+    vec2 measured_for_;
+    measure_result measured_;
 };

@@ -32,6 +32,9 @@ inline constexpr uint64_t left_of_selected = 0x100000000;
 inline constexpr uint64_t right_of_selected = 0x200000000;
 inline constexpr uint64_t left_of_hover = 0x400000000;
 inline constexpr uint64_t right_of_hover = 0x800000000;
+// column_1 .. column_8: one of eight colour columns (a graph lane's colour), column_1 << (k - 1).
+inline constexpr uint64_t column_1 = 0x1000000000;
+inline constexpr uint64_t column_mask = column_1 * 0xFF;
 inline constexpr uint64_t multiple = 0x100000000000;
 
 // At most one of the four is set: how light a tint colour is.

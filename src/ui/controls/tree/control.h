@@ -257,6 +257,8 @@ public:
     virtual void collect_focusable(control_list& list);
     virtual control* focused_child() const { return focused_child_; }
     virtual rect content_rect() { return local_rect(); }
+    // The rectangle a focus highlight outlines, in own coordinates.
+    virtual rect focus_highlight_rect() { return local_rect(); }
     // Appends newly made commands; the base asks every listener.
     virtual void create_commands(std::vector<std::unique_ptr<command>>& list);
     // point: in the root's (window) coordinates, or none for the focus chain.

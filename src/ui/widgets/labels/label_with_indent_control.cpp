@@ -1,7 +1,8 @@
-// The indented label's class record and indent.
+// The indented label's class record, indent, measure and drawing.
 #include "ui/widgets/labels/label_with_indent_control.h"
 
 #include "platform/window/pixel_snap.h"
+#include "render/px_render_context.h"
 #include "ui/controls/registry/property_kinds.h"
 
 namespace {
@@ -38,4 +39,18 @@ void label_with_indent_control::set_indent(double indent) {
     invalidate();
     if (parent())
         parent()->child_measure_changed(this);
+}
+
+void label_with_indent_control::draw(px_render_context& context, rect clip) {
+    context.translate(indent_, 0);
+    label_control::draw(context, clip);
+    context.translate(-indent_, 0);
+}
+
+measure_result label_with_indent_control::measure(vec2 available) {
+    measure_result m = label_control::measure({available.x - indent_, available.y});
+    m.minimum.x += indent_;
+    m.maximum.x += indent_;
+    m.preferred.x += indent_;
+    return m;
 }

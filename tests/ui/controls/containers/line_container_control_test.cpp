@@ -1,5 +1,6 @@
 // The line container's spacing property: stored scaled and unclamped, a change that rounds to the
-// stored value does nothing, NaN is stored every time, and the default holds only at exactly 4.
+// stored value does nothing, NaN is stored every time, and the default holds only at exactly 4;
+// its measure and its layout left to right, centred vertically and cut at the right edge.
 #include "ui/controls/containers/line_container_control.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/support/probe_control.h"
+#include "ui/controls/support/sized_control.h"
 #include "ui/controls/support/ui_scale_guard.h"
 
 namespace {
@@ -87,6 +89,38 @@ TEST(line_container_control, the_default_holds_only_for_a_stored_four) {
     EXPECT_FALSE(spacing->is_default(*line)) << "the default compares with the stored, scaled value";
     spacing->reset_to_default(*line);
     EXPECT_EQ(line->get_spacing(), 8);
+}
+
+TEST(line_container_control, lays_children_out_left_to_right_centred_and_cut_at_the_right_edge) {
+    ui_scale_guard scale(1);
+    SP<line_container_control> line(new line_container_control);
+    SP<sized_control> a(new sized_control({0, 0}, {30, 10}));
+    SP<sized_control> b(new sized_control({0, 0}, {40, 15}));
+    SP<sized_control> c(new sized_control({0, 0}, {20, 6}));
+    for (control* child :
+         {static_cast<control*>(a.get()), static_cast<control*>(b.get()), static_cast<control*>(c.get())})
+        line->add_child(child);
+    const measure_result m = line->measure({200, 20});
+    EXPECT_EQ(m.preferred, (vec2{30 + 4 + 40 + 4 + 20, 15}));
+    EXPECT_EQ(m.minimum, (vec2{0, 0}));
+    // The second child is offered what the first left.
+    EXPECT_EQ(b->offers.back(), (vec2{170, 20}));
+
+    // 60 wide: the second child is cut, the third gets no width; 16 high: 10 centres at 3, 15 at 0.5
+    // rounded towards zero, 6 at 5.
+    line->set_bounds({0, 0, 60, 16});
+    line->update_layout();
+    EXPECT_EQ(a->bounds(), (rect{0, 3, 30, 13}));
+    EXPECT_EQ(b->bounds(), (rect{34, 0, 60, 15}));
+    EXPECT_EQ(c->bounds().x1 - c->bounds().x0, 0);
+    EXPECT_EQ(c->bounds().y0, 5);
+
+    // The measure is cached per offered size until a child changes.
+    const size_t offers = a->offers.size();
+    line->measure({200, 20});
+    EXPECT_EQ(a->offers.size(), offers);
+    a->resize({0, 0}, {50, 10});
+    EXPECT_EQ(line->measure({200, 20}).preferred.x, 50 + 4 + 40 + 4 + 20);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The indented label's class record and its indent: scaled, never negative, NaN stored each time,
-// and the default that holds only at zero.
+// and the default that holds only at zero; its measure and drawing moved by the indent, faded.
 #include "ui/widgets/labels/label_with_indent_control.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/support/recording_render_context.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/ui_scale_guard.h"
 #include "ui/widgets/support/widget_test_support.h"
@@ -73,6 +74,29 @@ TEST(label_with_indent_control, equals_its_default_exactly_at_zero_at_any_scale)
         EXPECT_EQ(l->get_indent(), 0);
         EXPECT_TRUE(indent->is_default(*l));
     }
+}
+
+TEST(label_with_indent_control, measures_and_draws_its_text_moved_by_the_indent) {
+    test_support::use_test_fonts();
+    ui_scale_guard scale(1);
+    SP<label_with_indent_control> plain(new label_with_indent_control("Ada Lovelace"));
+    SP<label_with_indent_control> indented(new label_with_indent_control("Ada Lovelace"));
+    indented->set_indent(12);
+    EXPECT_TRUE(indented->faded());
+    const measure_result a = plain->measure({300, 20});
+    const measure_result b = indented->measure({300, 20});
+    EXPECT_EQ(b.preferred.x, a.preferred.x + 12);
+    EXPECT_EQ(b.minimum.x, a.minimum.x + 12);
+    EXPECT_EQ(b.preferred.y, a.preferred.y);
+
+    indented->set_bounds({0, 0, 300, 20});
+    test_support::recording_render_context r;
+    indented->draw(r, indented->local_rect());
+    EXPECT_EQ(r.get_translation(), (vec2{0, 0})) << "the translation is undone";
+    bool translated = false;
+    for (const test_support::recorded_call& c : r.calls())
+        translated |= c.operation == "translate" && c.arguments.find("12") != std::string::npos;
+    EXPECT_TRUE(translated) << r.log();
 }
 
 } // namespace
