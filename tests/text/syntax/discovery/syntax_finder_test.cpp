@@ -214,15 +214,21 @@ TEST_F(syntax_finder_test, the_stamp_follows_settings_and_summaries_alone) {
     rescan_all();
     clock.advance(resource_reload_delay_ms);
     ASSERT_TRUE(wait_reload(finder));
-    finder.reload();
+    // The settings file is read on the file threads: on a loaded machine the first reload may run
+    // before its new layer has arrived.
+    ASSERT_TRUE(test_support::pump_until([&] {
+        finder.reload();
+        return finder.syntax_for_extension("uno") == "Packages/A/One.velvane-syntax";
+    })) << "the new extension reaches the finder";
     const uint64_t after_settings = finder.get();
     EXPECT_NE(after_settings, first) << "only the settings changed";
-    EXPECT_EQ(finder.syntax_for_extension("uno"), "Packages/A/One.velvane-syntax");
 
     write_syntax("A/Two.velvane-syntax", {"Two", "source.two", {}});
     rescan_all();
-    finder.reload();
-    EXPECT_NE(finder.get(), after_settings) << "only the summaries changed";
+    EXPECT_TRUE(test_support::pump_until([&] {
+        finder.reload();
+        return finder.get() != after_settings;
+    })) << "only the summaries changed";
 }
 
 TEST_F(syntax_finder_test, a_burst_of_changes_reloads_once_after_the_delay) {
