@@ -2,35 +2,13 @@
 #include "text/syntax/support/fixture_syntaxes.h"
 
 #include "core/text/unicode.h"
-#include "support/temp_dir.h"
-#include "text/syntax/build/syntax_build_context.h"
-#include "text/syntax/errors/parse_exception.h"
+#include "text/support/fixture_syntax_packages.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace syntax_test {
 
 namespace {
-
-const std::string fixture_folder = std::string(CORVANE_SOURCE_DIR) + "/tests/text/support/syntaxes";
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// The value of the top-level "scope:" line.
-std::string scope_line(const std::string& text) {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("scope: ", 0) == 0)
-            return line.substr(7);
-    return std::string();
-}
 
 std::string quoted(const std::u32string& text) {
     std::string out = "\"";
@@ -60,28 +38,12 @@ std::string json_string(const std::string& text) {
 } // namespace
 
 fixture_syntax_test::fixture_syntax_test() {
-    for (const auto& file : std::filesystem::directory_iterator(fixture_folder)) {
-        const std::string name = file.path().filename().string();
-        const std::string text = read_all(file.path().string());
-        test_support::write_file(dir / ("packages/Fixtures/" + name), text);
-        scopes[scope_line(text)] = "Packages/Fixtures/" + name;
-    }
+    scopes = test_support::write_fixture_syntaxes(dir / "packages");
     mount({{"Packages/", dir / "packages", {}}});
 }
 
 std::unique_ptr<CompiledLexer> fixture_syntax_test::load_lexer(const std::string& file) {
-    syntax_build_context build(loader, false);
-    build.set_scope_map(&scopes);
-    std::unique_ptr<CompiledLexer> lexer = build.load_lexer("Packages/Fixtures/" + file);
-    lexer->realise = [this](CompiledLexer& target, CompiledLexerContext::MatchData& entry) {
-        syntax_build_context embed(loader, false);
-        embed.set_scope_map(&scopes);
-        try {
-            embed.merge_external_syntax(target, entry);
-        } catch (const ParseException&) {
-        }
-    };
-    return lexer;
+    return test_support::load_fixture_lexer(loader, scopes, file);
 }
 
 lexed_text lex_text(Lexer& lexer, const std::u32string& text) {

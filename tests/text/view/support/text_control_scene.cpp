@@ -29,15 +29,25 @@ const char32_t* const fixture_file = U"// Sums the numbers below a limit.\n"
                                      U"\tfor (int i = 0; i < limit; ++i) {\n"
                                      U"\t\ttotal += i * 2;\n"
                                      U"\n"
-                                     U"\t\tlog(`step`, i);\n"
+                                     U"\t\tlog(\"step\", i);\n"
                                      U"\t}\n"
                                      U"\treturn total;\n"
                                      U"}\n";
 
 SP<SelectorStyler> fixture_scheme() {
     SP<SelectorStyler> scheme = make_sp<SelectorStyler>();
-    const std::pair<const char*, uint32_t> rules[] = {
-        {"comment", 0x5f8a4e}, {"string", 0xb35c14}, {"constant.numeric", 0xb0302a}};
+    // Operators, terminators and brackets stay quieter than the words around them; the comment and
+    // string marks take their comment's and string's colour, being inside those scopes.
+    const std::pair<const char*, uint32_t> rules[] = {{"comment", 0x5f8a4e},
+                                                      {"string", 0xb35c14},
+                                                      {"constant.numeric", 0xb0302a},
+                                                      {"constant.language", 0xb0302a},
+                                                      {"keyword", 0x8a3fa0},
+                                                      {"keyword.operator", 0x77737f},
+                                                      {"storage.type", 0x1f6fa8},
+                                                      {"entity.name.function", 0x2a7f86},
+                                                      {"punctuation.section", 0x77737f},
+                                                      {"punctuation.terminator", 0x77737f}};
     for (const auto& [selector, colour] : rules) {
         rule_style style;
         style.foreground = rgb(colour);
@@ -64,6 +74,8 @@ void apply_fixture_globals(scheme_globals& g) {
 } // namespace
 
 text_control_scene::text_control_scene() : layouts_(std::make_unique<renderer_factory>()) {
+    syntax_ = make_sp<Syntax>(nullptr);
+    syntax_->set_lexer(packages_.load_lexer("c_family.velvane-syntax"));
     services_.fonts = &fonts_;
     services_.layouts = layouts_.get();
     root = make_sp<control>();
@@ -92,7 +104,7 @@ text_control_scene::~text_control_scene() {
 }
 
 SP<TextBufferView> text_control_scene::make_view(const std::u32string& text) {
-    SP<TextBuffer> buffer = make_sp<TextBuffer>(make_sp<Syntax>(&loader_));
+    SP<TextBuffer> buffer = make_sp<TextBuffer>(syntax_);
     if (!text.empty())
         buffer->insertCharacters(0, u32_range(text), true, false);
     SP<TextBufferView> view = make_sp<TextBufferView>(buffer, services_);

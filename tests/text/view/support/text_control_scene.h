@@ -5,7 +5,8 @@
 
 #include "render/text/font_factory.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "text/storage/support/test_lexer.h"
+#include "text/storage/lexing/syntax_lexer.h"
+#include "text/support/fixture_syntax_packages.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/tree/control.h"
 
@@ -18,7 +19,8 @@ public:
     static constexpr int width = 360;
     static constexpr int height = 250;
 
-    // Needs the fonts of use_test_fonts.
+    // Needs the fonts of use_test_fonts and a started platform (the fixture syntax is mounted
+    // through its main loop).
     text_control_scene();
     ~text_control_scene();
 
@@ -31,7 +33,9 @@ private:
     SP<TextBufferView> make_view(const std::u32string& text);
 
     px_canvas_font_factory fonts_;
-    test_syntax_loader loader_;
+    // The C-family fixture syntax, compiled once and shared by both buffers.
+    fixture_syntax_packages packages_;
+    SP<Syntax> syntax_;
     std::unique_ptr<token_layout_factory> layouts_;
     view_services services_;
     std::vector<SP<TextBufferView>> views_;
