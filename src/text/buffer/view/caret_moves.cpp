@@ -70,12 +70,13 @@ int64_t vertical_step(TextBufferView& view, int64_t pos, int64_t n, bool clamp, 
         return 0;
     if (clamp && n > 0 && pos == size)
         return size;
-    vec2 point = view.text_to_layout_at_x(pos, xpos);
+    vec2 point = xpos == -1.0 ? view.text_to_layout(pos) : view.text_to_layout_at_x(pos, xpos);
     if (xpos != -1.0)
         point.x = xpos;
     point.y += double(n) * double(view.line_height());
     int64_t result = pos;
-    if (point.y >= 0)
+    // Below the last line there is no line to go to, whatever the layout answers there.
+    if (point.y >= 0 && !(n > 0 && point.y >= view.layout_extent().y))
         result = n < 0 ? view.layout_to_text_upward(point) : view.layout_to_text_downward(point);
     if (clamp && result == pos)
         result = n <= 0 ? 0 : size;

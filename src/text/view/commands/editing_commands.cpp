@@ -87,7 +87,7 @@ public:
         const bool lifted = force && buffer.read_only;
         if (lifted)
             buffer.read_only = false;
-        buffer.insertCharacters(size, u32_range(text), arg_bool(args, "disable_tab_translation", false), false);
+        buffer.insertCharacters(size, u32_range(text), arg_bool(args, "disable_tab_translation", false), true);
         if (lifted)
             buffer.read_only = true;
         if (size == 0) {
