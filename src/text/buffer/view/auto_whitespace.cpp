@@ -13,7 +13,9 @@
 
 namespace {
 
-bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+bool is_blank(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
 std::u32string leading_of(const std::u32string& text) {
     size_t n = 0;
@@ -37,7 +39,9 @@ bool at_scope(TextBuffer& buffer, int64_t pos, F&& rule) {
     return scope && rule(*scope);
 }
 
-int32_t tab_size_of(TextBuffer& buffer) { return std::clamp(buffer.settings.tab_size, 1, 1024); }
+int32_t tab_size_of(TextBuffer& buffer) {
+    return std::clamp(buffer.settings.tab_size, 1, 1024);
+}
 
 region_entry& records_of(TextBufferView& view) {
     return view.selection()->keyed_regions()[region_key(auto_whitespace_key())];
@@ -59,7 +63,9 @@ void add_record(TextBufferView& view, int64_t start, int64_t n, double xpos) {
 
 } // namespace
 
-const char* auto_whitespace_key() { return "autows"; }
+const char* auto_whitespace_key() {
+    return "autows";
+}
 
 int64_t previous_content_line(TextBufferView& view, int64_t line_start, std::u32string& text) {
     TextBuffer& buffer = view.buffer();
@@ -115,7 +121,8 @@ std::u32string compute_auto_indent(TextBufferView& view, int64_t pos, bool singl
     std::u32string base_text = prev_text;
     int64_t base_end = prev_end;
     int64_t bpos = 0;
-    const int32_t balance = buffer.unmatched_brackets({buffer.line_start(prev_end), prev_end, -1.0}, kinds, bpos);
+    const int32_t balance =
+        buffer.unmatched_brackets({buffer.line_start(prev_end), prev_end, -1.0}, kinds, bpos);
     bool pending_one_line = false;
     if (balance < 0) {
         const text_region pair = buffer.find_enclosing_brackets(bpos + 1, kinds, 4000);
@@ -136,22 +143,25 @@ std::u32string compute_auto_indent(TextBufferView& view, int64_t pos, bool singl
             const std::u32string e_text = line_text(buffer, e);
             int64_t ignored = 0;
             pending_one_line =
-                at_scope(buffer, e, [&](const scope_name& s) { return rules.indents_next_line(e_text, s); }) &&
+                at_scope(buffer, e,
+                         [&](const scope_name& s) { return rules.indents_next_line(e_text, s); }) &&
                 !at_scope(buffer, e,
                           [&](const scope_name& s) { return rules.should_increase(e_text, s, single); }) &&
                 buffer.unmatched_brackets({buffer.line_start(e), before, -1.0}, kinds, ignored) <= 0;
         }
     }
     std::u32string indent = leading_of(base_text);
-    if (has_content(cur) && at_scope(buffer, ls, [&](const scope_name& s) { return rules.is_unindented(cur, s); }))
+    if (has_content(cur) &&
+        at_scope(buffer, ls, [&](const scope_name& s) { return rules.is_unindented(cur, s); }))
         return leading_of(cur);
 
     const int32_t tab_size = tab_size_of(buffer);
     const bool a = at_scope(buffer, prev_end,
                             [&](const scope_name& s) { return rules.should_increase(prev_text, s, single); });
-    const bool b = at_scope(buffer, le, [&](const scope_name& s) { return rules.should_decrease(cur, s, single); });
-    const bool c =
-        at_scope(buffer, base_end, [&](const scope_name& s) { return rules.indents_next_line(base_text, s); });
+    const bool b =
+        at_scope(buffer, le, [&](const scope_name& s) { return rules.should_decrease(cur, s, single); });
+    const bool c = at_scope(buffer, base_end,
+                            [&](const scope_name& s) { return rules.indents_next_line(base_text, s); });
     const bool d = balance > 0 || c;
     if (pending_one_line && !d && !a)
         indent = unindent_once(indent, tab_size);
@@ -159,8 +169,9 @@ std::u32string compute_auto_indent(TextBufferView& view, int64_t pos, bool singl
         indent += U'\t';
     } else if (b && !a) {
         indent = unindent_once(indent, tab_size);
-    } else if (d && !b && buffer.settings.smart_indent &&
-               !at_scope(buffer, le, [&](const scope_name& s) { return rules.blocks_next_line_indent(cur, s); })) {
+    } else if (d && !b && buffer.settings.smart_indent && !at_scope(buffer, le, [&](const scope_name& s) {
+                   return rules.blocks_next_line_indent(cur, s);
+               })) {
         if (balance > 0 && buffer.settings.indent_to_bracket) {
             const int64_t column = bpos - buffer.line_start(bpos);
             while (int64_t(indent.size()) < column + 1)
@@ -187,10 +198,9 @@ void insert_newline(TextBufferView& view, int64_t pos, char32_t character) {
     const std::u32string lead = leading_of(before);
     const bool text_before = pos > ls && int64_t(lead.size()) < pos - ls;
     const std::u32string whole = buffer.substr({ls, le, -1.0});
-    const bool add_level =
-        pos == le && at_scope(buffer, pos, [&](const scope_name& s) {
-            return buffer.auto_indent().should_increase(whole, s, true);
-        });
+    const bool add_level = pos == le && at_scope(buffer, pos, [&](const scope_name& s) {
+                               return buffer.auto_indent().should_increase(whole, s, true);
+                           });
     const int64_t whole_lead = int64_t(leading_of(whole).size());
 
     const std::u32string lf(1, U'\n');

@@ -18,7 +18,9 @@ namespace {
 
 constexpr double far_right = std::numeric_limits<double>::max();
 
-const region_set& selection_of(TextBufferView& view) { return view.selection()->regions(); }
+const region_set& selection_of(TextBufferView& view) {
+    return view.selection()->regions();
+}
 
 // Every region mapped through f, merged where they meet.
 region_set map_regions(TextBufferView& view, const std::function<text_region(const text_region&)>& f) {
@@ -129,33 +131,36 @@ void move_by_line_boundaries(TextBufferView& view, bool forward, bool extend) {
 }
 
 bool move_by_lines(TextBufferView& view, bool forward, bool extend, bool move_to_limit) {
-    const region_set moved = map_regions(
-        view, [&](const text_region& r) { return line_move(view, r, forward, extend, extend || move_to_limit); });
+    const region_set moved = map_regions(view, [&](const text_region& r) {
+        return line_move(view, r, forward, extend, extend || move_to_limit);
+    });
     const bool changed = !region_set_equal(moved, selection_of(view));
     apply_selection(view, moved);
     return changed;
 }
 
 bool move_lines_dry_run(TextBufferView& view, bool forward, bool extend, bool move_to_limit) {
-    const region_set moved = map_regions(
-        view, [&](const text_region& r) { return line_move(view, r, forward, extend, extend || move_to_limit); });
+    const region_set moved = map_regions(view, [&](const text_region& r) {
+        return line_move(view, r, forward, extend, extend || move_to_limit);
+    });
     return !region_set_equal(moved, selection_of(view));
 }
 
 void move_by_whole_lines(TextBufferView& view, bool forward) {
     TextBuffer& buffer = view.buffer();
-    apply_selection(view, map_regions(view, [&](const text_region& r) -> text_region {
-                        const text_region inner = r.a == r.b ? text_region{r.b, r.b, -1.0}
-                                                             : text_region{region_begin(r), region_end(r) - 1, -1.0};
-                        const text_region lines = view_full_lines(view, inner);
-                        if (lines.a < region_begin(r) || lines.b > region_end(r))
-                            return forward ? text_region{lines.a, lines.b, -1.0} : text_region{lines.b, lines.a, -1.0};
-                        const int64_t c = r.a != r.b ? r.b - 1 : r.b;
-                        const text_region m = view_full_lines(view, {c, c, -1.0});
-                        if (forward)
-                            return {r.a, buffer.full_line_end(m.b), r.xpos};
-                        return {r.a, buffer.line_start(m.a), r.xpos};
-                    }));
+    apply_selection(
+        view, map_regions(view, [&](const text_region& r) -> text_region {
+            const text_region inner = r.a == r.b ? text_region{r.b, r.b, -1.0}
+                                                 : text_region{region_begin(r), region_end(r) - 1, -1.0};
+            const text_region lines = view_full_lines(view, inner);
+            if (lines.a < region_begin(r) || lines.b > region_end(r))
+                return forward ? text_region{lines.a, lines.b, -1.0} : text_region{lines.b, lines.a, -1.0};
+            const int64_t c = r.a != r.b ? r.b - 1 : r.b;
+            const text_region m = view_full_lines(view, {c, c, -1.0});
+            if (forward)
+                return {r.a, buffer.full_line_end(m.b), r.xpos};
+            return {r.a, buffer.line_start(m.a), r.xpos};
+        }));
 }
 
 void move_by_pages(TextBufferView& view, bool forward, bool extend) {
@@ -268,7 +273,8 @@ void move_to(TextBufferView& view, move_target to, bool extend, bool force_outer
             target = buffer.size();
             break;
         case move_target::brackets: {
-            const text_region pair = buffer.find_enclosing_brackets(r.b, uint32_t(buffer.bracket_flags), 1 << 30);
+            const text_region pair =
+                buffer.find_enclosing_brackets(r.b, uint32_t(buffer.bracket_flags), 1 << 30);
             if (pair.a == pair.b)
                 break;
             const int64_t o = pair.a;

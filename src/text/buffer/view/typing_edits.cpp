@@ -15,11 +15,17 @@
 
 namespace {
 
-bool typed_blank(char32_t c) { return c == U' ' || c == U'\t'; }
+bool typed_blank(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
-bool edit_refused(TextBuffer& buffer) { return buffer.read_only || buffer.reloading; }
+bool edit_refused(TextBuffer& buffer) {
+    return buffer.read_only || buffer.reloading;
+}
 
-std::vector<text_region>& live_regions(TextBufferView& view) { return region_set_elements(view.selection()->regions()); }
+std::vector<text_region>& live_regions(TextBufferView& view) {
+    return region_set_elements(view.selection()->regions());
+}
 
 void finish_edits(TextBufferView& view) {
     erase_auto_whitespace(view);
@@ -98,9 +104,13 @@ bool only_whitespace_before(TextBufferView& view, int64_t pos) {
     return true;
 }
 
-void view_insert(TextBufferView& view, u32_range text) { type_text(view, text, false); }
+void view_insert(TextBufferView& view, u32_range text) {
+    type_text(view, text, false);
+}
 
-void view_overwrite(TextBufferView& view, u32_range text) { type_text(view, text, true); }
+void view_overwrite(TextBufferView& view, u32_range text) {
+    type_text(view, text, true);
+}
 
 void erase_selection(TextBufferView& view) {
     TextBuffer& buffer = view.buffer();
@@ -205,9 +215,9 @@ void view_right_delete(TextBufferView& view, bool delete_to_tab_stop) {
 
 region_set delete_word_regions(TextBufferView& view, bool forward, bool sub_words) {
     TextBuffer& buffer = view.buffer();
-    boundary_flags base = forward ? boundary::word_end | boundary::punct_end | boundary::line_begin
-                                  : boundary::word_begin | boundary::punct_begin | boundary::line_begin |
-                                        boundary::line_end;
+    boundary_flags base =
+        forward ? boundary::word_end | boundary::punct_end | boundary::line_begin
+                : boundary::word_begin | boundary::punct_begin | boundary::line_begin | boundary::line_end;
     if (sub_words)
         base |= forward ? boundary::sub_word_end : boundary::sub_word_begin;
     region_set out;
@@ -258,7 +268,8 @@ void replace_region_text(TextBufferView& view, const text_region& region, u32_ra
     const size_t before = selection.size();
     size_t index = before;
     for (size_t i = 0; i < selection.size(); ++i)
-        if (region_begin(selection[i]) == region_begin(region) && region_end(selection[i]) == region_end(region))
+        if (region_begin(selection[i]) == region_begin(region) &&
+            region_end(selection[i]) == region_end(region))
             index = i;
     text_region target = region;
     const int64_t delta = buffer.replaceCharacters(target, text, false);

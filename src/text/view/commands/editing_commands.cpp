@@ -38,8 +38,8 @@ const char* fixed_caption(const char* text, inline_buffer* buffer) {
 
 class insert_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "insert"; }
     const char* caption(const value&, inline_buffer* buffer) const override {
         return fixed_caption("Insert Characters", buffer);
@@ -53,8 +53,8 @@ public:
 
 class overwrite_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "overwrite"; }
     const char* caption(const value&, inline_buffer* buffer) const override {
         return fixed_caption("Overwrite Characters", buffer);
@@ -68,8 +68,8 @@ public:
 
 class append_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "append"; }
     const char* caption(const value&, inline_buffer* buffer) const override {
         return fixed_caption("Append Characters", buffer);
@@ -87,7 +87,8 @@ public:
         const bool lifted = force && buffer.read_only;
         if (lifted)
             buffer.read_only = false;
-        buffer.insertCharacters(size, u32_range(text), arg_bool(args, "disable_tab_translation", false), true);
+        buffer.insertCharacters(size, u32_range(text), arg_bool(args, "disable_tab_translation", false),
+                                true);
         if (lifted)
             buffer.read_only = true;
         if (size == 0) {
@@ -104,8 +105,8 @@ public:
 
 class left_delete_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "left_delete"; }
     void run(const SP<TextBufferView>& view, const value& args) override {
         view_left_delete(*view, arg_bool(args, "delete_to_tab_stop", true));
@@ -114,8 +115,8 @@ public:
 
 class right_delete_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "right_delete"; }
     void run(const SP<TextBufferView>& view, const value& args) override {
         view_right_delete(*view, arg_bool(args, "delete_to_tab_stop", true));
@@ -124,8 +125,8 @@ public:
 
 class delete_word_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "delete_word"; }
     void run(const SP<TextBufferView>& view, const value& args) override {
         const bool forward = arg_bool(args, "forward", true);
@@ -141,24 +142,24 @@ public:
 
 class select_all_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "select_all"; }
     void run(const SP<TextBufferView>& view, const value&) override { view_select_all(*view); }
 };
 
 class invert_selection_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "invert_selection"; }
     void run(const SP<TextBufferView>& view, const value&) override { view_invert_selection(*view); }
 };
 
 class scroll_lines_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "scroll_lines"; }
     void run(const SP<TextBufferView>& view, const value& args) override {
         if (args.is_object())
@@ -168,8 +169,8 @@ public:
 
 class select_lines_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "select_lines"; }
     void run(const SP<TextBufferView>& view, const value& args) override {
         if (args.is_object())
@@ -179,8 +180,12 @@ public:
 
 } // namespace
 
-std::unique_ptr<command> make_insert_command(skyline_text_control* c) { return std::make_unique<insert_command>(c); }
-std::unique_ptr<command> make_append_command(skyline_text_control* c) { return std::make_unique<append_command>(c); }
+std::unique_ptr<command> make_insert_command(skyline_text_control* c) {
+    return std::make_unique<insert_command>(c);
+}
+std::unique_ptr<command> make_append_command(skyline_text_control* c) {
+    return std::make_unique<append_command>(c);
+}
 std::unique_ptr<command> make_overwrite_command(skyline_text_control* c) {
     return std::make_unique<overwrite_command>(c);
 }

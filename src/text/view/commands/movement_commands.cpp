@@ -39,10 +39,10 @@ constexpr std::array<stop_unit, 8> stop_units{{
     {"word_ends", word_ends},
     {"wordboundaries", word_starts | word_ends},
     {"word_boundaries", word_starts | word_ends},
-    {"subwords", boundary::word_begin | boundary::punct_begin | boundary::sub_word_begin | boundary::line_begin |
-                     boundary::line_end},
-    {"subword_ends", boundary::word_end | boundary::punct_end | boundary::sub_word_end | boundary::line_begin |
-                         boundary::line_end},
+    {"subwords", boundary::word_begin | boundary::punct_begin | boundary::sub_word_begin |
+                     boundary::line_begin | boundary::line_end},
+    {"subword_ends", boundary::word_end | boundary::punct_end | boundary::sub_word_end |
+                         boundary::line_begin | boundary::line_end},
     {"subword_boundaries", 0xFF},
 }};
 
@@ -87,7 +87,8 @@ void move_by_given_stops(TextBufferView& view, bool forward, bool extend, const 
             mask |= bit;
     std::string words;
     std::string sub_words;
-    const bool has_words = arg_string(args, "separators", words) || arg_string(args, "word_separators", words);
+    const bool has_words =
+        arg_string(args, "separators", words) || arg_string(args, "word_separators", words);
     const bool has_sub_words = arg_string(args, "sub_word_separators", sub_words);
     if (has_words || has_sub_words)
         move_by_stops(view, forward, extend, mask, utf8_to_utf32(substring(words)),
@@ -98,8 +99,8 @@ void move_by_given_stops(TextBufferView& view, bool forward, bool extend, const 
 
 class move_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "move"; }
 
     bool is_enabled(const value& args) const override {
@@ -157,8 +158,8 @@ constexpr std::array<std::pair<std::string_view, move_target>, 7> targets{{
 
 class move_to_command final : public text_command {
 public:
-    using text_command::text_command;
     using text_command::run;
+    using text_command::text_command;
     const char* name() const override { return "move_to"; }
     void run(const SP<TextBufferView>& view, const value& args) override {
         std::string to;
@@ -172,5 +173,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<command> make_move_command(skyline_text_control* c) { return std::make_unique<move_command>(c); }
-std::unique_ptr<command> make_move_to_command(skyline_text_control* c) { return std::make_unique<move_to_command>(c); }
+std::unique_ptr<command> make_move_command(skyline_text_control* c) {
+    return std::make_unique<move_command>(c);
+}
+std::unique_ptr<command> make_move_to_command(skyline_text_control* c) {
+    return std::make_unique<move_to_command>(c);
+}

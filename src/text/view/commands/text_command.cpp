@@ -58,7 +58,9 @@ void text_command::run(const value& args) {
     control_->invalidate();
 }
 
-void bound_text_command::run(const SP<TextBufferView>& view, const value&) { function_(view); }
+void bound_text_command::run(const SP<TextBufferView>& view, const value&) {
+    function_(view);
+}
 
 void xbound_command::run(const value&) {
     const SP<TextBufferView> view(&control_->view());

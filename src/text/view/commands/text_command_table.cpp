@@ -112,7 +112,9 @@ constexpr std::array<text_command_entry, 101> entries{{
 
 } // namespace
 
-std::span<const text_command_entry> text_command_table() { return entries; }
+std::span<const text_command_entry> text_command_table() {
+    return entries;
+}
 
 void append_text_commands(skyline_text_control* control, bool is_widget,
                           std::vector<std::unique_ptr<command>>& list) {

@@ -88,7 +88,6 @@ public:
         history().undo(&view());
         finish();
     }
-
 };
 
 class redo_command final : public history_command {
@@ -115,8 +114,8 @@ public:
 
 class soft_undo_command final : public history_command {
 public:
-    using history_command::history_command;
     using command::run;
+    using history_command::history_command;
     const char* name() const override { return "soft_undo"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override {
@@ -135,8 +134,8 @@ public:
 
 class soft_redo_command final : public history_command {
 public:
-    using history_command::history_command;
     using command::run;
+    using history_command::history_command;
     const char* name() const override { return "soft_redo"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override {
@@ -153,18 +152,17 @@ public:
 
 class redo_or_repeat_command final : public history_command {
 public:
-    using history_command::history_command;
     using command::run;
+    using history_command::history_command;
     const char* name() const override { return "redo_or_repeat"; }
     const char* caption_in_context(const value&, const context_variable_map& context,
                                    inline_buffer* buffer) const override {
         std::string text;
         const bool redoing = can_redo() || history().after_undo();
         const bool found =
-            redoing ? recorded_caption(control_, "Redo ", history().last_redo_edit_command(), context,
-                                       text)
-                    : recorded_caption(control_, "Repeat ", history().last_undo_edit_command(),
-                                       context, text);
+            redoing
+                ? recorded_caption(control_, "Redo ", history().last_redo_edit_command(), context, text)
+                : recorded_caption(control_, "Repeat ", history().last_undo_edit_command(), context, text);
         return write_caption(found ? text : std::string("Redo"), buffer);
     }
     bool is_enabled(const value&) const override {
@@ -185,15 +183,16 @@ private:
 
 class repeat_command final : public history_command {
 public:
-    using history_command::history_command;
     using command::run;
+    using history_command::history_command;
     const char* name() const override { return "repeat"; }
     const char* caption_in_context(const value& args, const context_variable_map& context,
                                    inline_buffer* buffer) const override {
-        return caption_or_default("Repeat ", history().last_undo_edit_command(), args, context,
-                                  buffer);
+        return caption_or_default("Repeat ", history().last_undo_edit_command(), args, context, buffer);
     }
-    bool is_enabled(const value&) const override { return !history().last_undo_edit_command().command.empty(); }
+    bool is_enabled(const value&) const override {
+        return !history().last_undo_edit_command().command.empty();
+    }
     void run(const value&) override { control_->repeat_last_command(); }
 };
 
@@ -220,8 +219,12 @@ void skyline_text_control::repeat_last_command() {
             found->run(args, no_context);
 }
 
-std::unique_ptr<command> make_undo_command(skyline_text_control* c) { return std::make_unique<undo_command>(c); }
-std::unique_ptr<command> make_redo_command(skyline_text_control* c) { return std::make_unique<redo_command>(c); }
+std::unique_ptr<command> make_undo_command(skyline_text_control* c) {
+    return std::make_unique<undo_command>(c);
+}
+std::unique_ptr<command> make_redo_command(skyline_text_control* c) {
+    return std::make_unique<redo_command>(c);
+}
 std::unique_ptr<command> make_soft_undo_command(skyline_text_control* c) {
     return std::make_unique<soft_undo_command>(c);
 }

@@ -60,7 +60,9 @@ TEST_F(auto_indent_commands, enter_indents_by_the_rules) {
         {"a typed brace loses a level", "{|", {enter, close_brace}, "{\n}|"},
         {"two carets", "{|\n{|", {enter}, "{\n\t|\n{\n\t|"},
         {"leaving an empty automatic line trims it", "{|", {enter, enter}, "{\n\n\t|"},
-        {"a line with text keeps its indentation", "{|", {enter, R"(insert {"characters": "a"})", enter},
+        {"a line with text keeps its indentation",
+         "{|",
+         {enter, R"(insert {"characters": "a"})", enter},
          "{\n\ta\n\t|"},
     });
     f->buffer->settings.translate_tabs_to_spaces = true;

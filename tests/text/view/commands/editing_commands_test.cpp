@@ -26,13 +26,21 @@ TEST(editing_commands, typing_replaces_every_selection_and_overwrite_keeps_the_l
     editing_fixture f;
     f.buffer->settings.auto_indent = false;
     run_table(f, {
-                     {"three carets", "a|b|c|", {R"(insert {"characters": "xy"})"}, "axy|bxy|cxy|",
+                     {"three carets",
+                      "a|b|c|",
+                      {R"(insert {"characters": "xy"})"},
+                      "axy|bxy|cxy|",
                       R"(insert {"characters": "xy"})"},
                      {"selections replaced", "[one] [|two]", {R"(insert {"characters": "1"})"}, "1| 1|"},
                      {"a line feed in the text", "a|b", {R"(insert {"characters": "x\ny"})"}, "ax\ny|b"},
-                     {"overwrite two before the end", "ab|cd\nef", {R"(overwrite {"characters": "XY"})"},
-                      "abXY|\nef", R"(overwrite {"characters": "XY"})"},
-                     {"overwrite three before the end", "ab|cd\nef", {R"(overwrite {"characters": "XYZ"})"},
+                     {"overwrite two before the end",
+                      "ab|cd\nef",
+                      {R"(overwrite {"characters": "XY"})"},
+                      "abXY|\nef",
+                      R"(overwrite {"characters": "XY"})"},
+                     {"overwrite three before the end",
+                      "ab|cd\nef",
+                      {R"(overwrite {"characters": "XYZ"})"},
                       "abXYZ|\nef"},
                      {"overwrite at a line end", "ab|\ncd", {R"(overwrite {"characters": "X"})"}, "abX|\ncd"},
                      {"overwrite a selection", "[ab]cd", {R"(overwrite {"characters": "X"})"}, "X|cd"},
@@ -71,7 +79,8 @@ TEST(editing_commands, append_adds_at_the_end_and_follows_the_caret_rules) {
     f.load("x\n\n\n\n\n\n\n\n|");
     f.run(R"(append {"characters": "a\nb\nc\nd\n"})");
     EXPECT_EQ(f.marked(), "x\n\n\n\n\n\n\n\na\nb\nc\nd\n|");
-    EXPECT_EQ(f.view->target_position.y, f.view->scroll_limit().y) << "a caret at the end scrolls to the new end";
+    EXPECT_EQ(f.view->target_position.y, f.view->scroll_limit().y)
+        << "a caret at the end scrolls to the new end";
 
     f.load("|x\n\n\n\n\n\n\n\n");
     f.view->set_viewport_position({0, 0}, false);
@@ -97,7 +106,9 @@ TEST(editing_commands, deletion_to_tab_stops_graphemes_and_mixed_regions) {
                      {"two spaces at column 6", "      |x", {"left_delete"}, "    |x"},
                      {"a tab", "\t|x", {"left_delete"}, "|x"},
                      {"a letter", "    a|x", {"left_delete"}, "    |x"},
-                     {"not to a tab stop", "        |x", {R"(left_delete {"delete_to_tab_stop": false})"},
+                     {"not to a tab stop",
+                      "        |x",
+                      {R"(left_delete {"delete_to_tab_stop": false})"},
                       "       |x"},
                      {"forward at column 2", "  |  x", {"right_delete"}, "  |x"},
                      {"forward at column 0", "|    x", {"right_delete"}, "|x"},
@@ -114,15 +125,16 @@ TEST(editing_commands, deletion_to_tab_stops_graphemes_and_mixed_regions) {
 TEST(editing_commands, delete_word_both_ways) {
     editing_fixture f;
     run_table(f, {
-                     {"rest of the first word", "f|oo bar", {"delete_word"}, "f| bar",
-                      R"(delete_word)"},
+                     {"rest of the first word", "f|oo bar", {"delete_word"}, "f| bar", R"(delete_word)"},
                      {"from the start keeps the blank", "|foo bar", {"delete_word"}, "| bar"},
                      {"a run of blanks", "foo|  bar", {"delete_word"}, "foo|bar"},
                      {"a single blank alone", "foo| bar", {"delete_word"}, "foo|bar"},
                      {"backward", "foo bar|", {R"(delete_word {"forward": false})"}, "foo |"},
                      {"backward over blanks", "foo  |bar", {R"(delete_word {"forward": false})"}, "foo|bar"},
                      {"sub-words", "|fooBar", {R"(delete_word {"sub_words": true})"}, "|Bar"},
-                     {"sub-words backward", "fooBar|", {R"(delete_word {"forward": false, "sub_words": true})"},
+                     {"sub-words backward",
+                      "fooBar|",
+                      {R"(delete_word {"forward": false, "sub_words": true})"},
                       "foo|"},
                      {"a selection is erased as it is", "[foo] bar", {"delete_word"}, "| bar"},
                  });

@@ -34,19 +34,25 @@ std::string move_to(const std::string& to, const std::string& more = "") {
 
 TEST(move_command, characters_and_line_boundaries) {
     editing_fixture f;
-    run_table(f, {
-                     {"forward", "a|bc", {move("characters", true)}, "ab|c"},
-                     {"backward extending", "ab|c", {move("characters", false, true)}, "a[|b]c"},
-                     {"a selection collapses backward to its start", "a[bc]d", {move("characters", false)}, "a|bcd"},
-                     {"a selection collapses forward to its end", "a[|bc]d", {move("characters", true)}, "abc|d"},
-                     {"a grapheme at once", "|e\u0301x", {move("characters", true)}, "e\u0301|x"},
-                     {"at the end it stays", "ab|", {move("characters", true)}, "ab|"},
-                     {"line end then the next", "a|b\ncd", {move("line_boundaries", true), move("line_boundaries", true)},
-                      "ab\ncd|"},
-                     {"line start then the previous", "ab\nc|d",
-                      {move("line_boundaries", false), move("line_boundaries", false)}, "|ab\ncd"},
-                     {"line end extending", "a|b\ncd", {move("line_boundaries", true, true)}, "a[b]\ncd"},
-                 });
+    run_table(
+        f,
+        {
+            {"forward", "a|bc", {move("characters", true)}, "ab|c"},
+            {"backward extending", "ab|c", {move("characters", false, true)}, "a[|b]c"},
+            {"a selection collapses backward to its start", "a[bc]d", {move("characters", false)}, "a|bcd"},
+            {"a selection collapses forward to its end", "a[|bc]d", {move("characters", true)}, "abc|d"},
+            {"a grapheme at once", "|e\u0301x", {move("characters", true)}, "e\u0301|x"},
+            {"at the end it stays", "ab|", {move("characters", true)}, "ab|"},
+            {"line end then the next",
+             "a|b\ncd",
+             {move("line_boundaries", true), move("line_boundaries", true)},
+             "ab\ncd|"},
+            {"line start then the previous",
+             "ab\nc|d",
+             {move("line_boundaries", false), move("line_boundaries", false)},
+             "|ab\ncd"},
+            {"line end extending", "a|b\ncd", {move("line_boundaries", true, true)}, "a[b]\ncd"},
+        });
 }
 
 TEST(move_command, word_units_stop_where_their_tables_say) {
@@ -63,18 +69,30 @@ TEST(move_command, word_units_stop_where_their_tables_say) {
                      {"word ends 5", "f(x, y|)", {move("word_ends", true)}, "f(x, y)|"},
                      {"words backward extending", "foo bar|", {move("words", false, true)}, "foo [|bar]"},
                      {"sub-words", "|fooBar", {move("subwords", true)}, "foo|Bar"},
-                     {"sub-word ends", "|fooBar baz", {move("subword_ends", true), move("subword_ends", true)},
+                     {"sub-word ends",
+                      "|fooBar baz",
+                      {move("subword_ends", true), move("subword_ends", true)},
                       "fooBar| baz"},
-                     {"stops with no flag go to the end", "a| b c", {R"(move {"by": "stops", "forward": true})"},
+                     {"stops with no flag go to the end",
+                      "a| b c",
+                      {R"(move {"by": "stops", "forward": true})"},
                       "a b c|"},
-                     {"stops with no flag backward", "a b| c", {R"(move {"by": "stops", "forward": false})"},
+                     {"stops with no flag backward",
+                      "a b| c",
+                      {R"(move {"by": "stops", "forward": false})"},
                       "|a b c"},
-                     {"stops at word ends", "|ab cd",
-                      {R"(move {"by": "stops", "forward": true, "word_end": true})"}, "ab| cd"},
-                     {"custom separators", "|ab_cd ef",
-                      {R"(move {"by": "stops", "forward": true, "word_end": true, "separators": "_ "})"}, "ab|_cd ef"},
-                     {"buffer separators keep the underscore in the word", "|ab_cd ef",
-                      {R"(move {"by": "stops", "forward": true, "word_end": true})"}, "ab_cd| ef"},
+                     {"stops at word ends",
+                      "|ab cd",
+                      {R"(move {"by": "stops", "forward": true, "word_end": true})"},
+                      "ab| cd"},
+                     {"custom separators",
+                      "|ab_cd ef",
+                      {R"(move {"by": "stops", "forward": true, "word_end": true, "separators": "_ "})"},
+                      "ab|_cd ef"},
+                     {"buffer separators keep the underscore in the word",
+                      "|ab_cd ef",
+                      {R"(move {"by": "stops", "forward": true, "word_end": true})"},
+                      "ab_cd| ef"},
                      {"unknown unit does nothing", "a|b", {}, "a|b"},
                  });
     f.load("a|b");
@@ -85,17 +103,24 @@ TEST(move_command, word_units_stop_where_their_tables_say) {
 TEST(move_command, lines_keep_the_preferred_column) {
     editing_fixture f;
     run_table(f, {
-                     {"through a short line", "abcd|ef\nab\nabcdefg",
-                      {move("lines", true), move("lines", true)}, "abcdef\nab\nabcd|efg"},
-                     {"a horizontal move forgets the column", "abcd|ef\nab\nabcdefg",
-                      {move("lines", true), move("characters", false), move("lines", true)}, "abcdef\nab\na|bcdefg"},
+                     {"through a short line",
+                      "abcd|ef\nab\nabcdefg",
+                      {move("lines", true), move("lines", true)},
+                      "abcdef\nab\nabcd|efg"},
+                     {"a horizontal move forgets the column",
+                      "abcd|ef\nab\nabcdefg",
+                      {move("lines", true), move("characters", false), move("lines", true)},
+                      "abcdef\nab\na|bcdefg"},
                      {"down from the last line stays", "ab\nc|d", {move("lines", true)}, "ab\nc|d"},
-                     {"up extending from the first line goes to 0", "a|b\ncd", {move("lines", false, true)},
+                     {"up extending from the first line goes to 0",
+                      "a|b\ncd",
+                      {move("lines", false, true)},
                       "[|a]b\ncd"},
                      {"a selection collapses then moves", "[ab]\ncd", {move("lines", true)}, "ab\ncd|"},
                  });
     f.set("move_to_limit_on_up_down", true);
-    run_table(f, {{"with the limit setting down goes to the end", "ab\nc|d", {move("lines", true)}, "ab\ncd|"}});
+    run_table(f,
+              {{"with the limit setting down goes to the end", "ab\nc|d", {move("lines", true)}, "ab\ncd|"}});
 }
 
 TEST(move_command, whole_lines_and_pages) {
@@ -139,49 +164,57 @@ TEST(move_command, single_line_fields_pass_keys_they_cannot_use) {
 
 TEST(move_to_command, every_target) {
     editing_fixture f;
-    run_table(f, {
-                     {"bol to the first non-blank", "  ab|c", {move_to("bol")}, "  |abc"},
-                     {"bol again to the line start", "  ab|c", {move_to("bol"), move_to("bol")}, "|  abc"},
-                     {"bol toggles back", "  ab|c", {move_to("bol"), move_to("bol"), move_to("bol")}, "  |abc"},
-                     {"hardbol", "  ab|c", {move_to("hardbol")}, "|  abc"},
-                     {"eol", "a|bc\nd", {move_to("eol")}, "abc|\nd"},
-                     {"hardeol extending", "a|bc\nd", {move_to("hardeol", R"(, "extend": true)")}, "a[bc]\nd"},
-                     {"bof", "ab\nc|d", {move_to("bof")}, "|ab\ncd"},
-                     {"eof", "a|b\ncd", {move_to("eof")}, "ab\ncd|"},
-                     {"eol then down stays at line ends", "a|b\ncdef\ng",
-                      {move_to("eol"), move("lines", true)}, "ab\ncdef|\ng"},
-                     {"unknown target", "a|b", {move_to("middle")}, "a|b"},
-                 });
+    run_table(f,
+              {
+                  {"bol to the first non-blank", "  ab|c", {move_to("bol")}, "  |abc"},
+                  {"bol again to the line start", "  ab|c", {move_to("bol"), move_to("bol")}, "|  abc"},
+                  {"bol toggles back", "  ab|c", {move_to("bol"), move_to("bol"), move_to("bol")}, "  |abc"},
+                  {"hardbol", "  ab|c", {move_to("hardbol")}, "|  abc"},
+                  {"eol", "a|bc\nd", {move_to("eol")}, "abc|\nd"},
+                  {"hardeol extending", "a|bc\nd", {move_to("hardeol", R"(, "extend": true)")}, "a[bc]\nd"},
+                  {"bof", "ab\nc|d", {move_to("bof")}, "|ab\ncd"},
+                  {"eof", "a|b\ncd", {move_to("eof")}, "ab\ncd|"},
+                  {"eol then down stays at line ends",
+                   "a|b\ncdef\ng",
+                   {move_to("eol"), move("lines", true)},
+                   "ab\ncdef|\ng"},
+                  {"unknown target", "a|b", {move_to("middle")}, "a|b"},
+              });
 }
 
 TEST(move_to_command, brackets_there_and_back) {
     editing_fixture f;
-    run_table(f, {
-                     {"just inside the opening", "f(|a, b)", {move_to("brackets")}, "f(a, b|)"},
-                     {"and back", "f(a, b|)", {move_to("brackets")}, "f(|a, b)"},
-                     {"before the opening", "f|(a)", {move_to("brackets")}, "f(a)|"},
-                     {"after the closing", "f(a)|", {move_to("brackets")}, "f|(a)"},
-                     {"from the middle", "f(a|, b)", {move_to("brackets")}, "f(a, b|)"},
-                     {"force_outer", "f(a|, b)", {move_to("brackets", R"(, "force_outer": true)")}, "f(a, b)|"},
-                     {"an empty pair stays", "f(|)", {move_to("brackets")}, "f(|)"},
-                     {"an empty pair with force_outer", "f(|)", {move_to("brackets", R"(, "force_outer": true)")},
-                      "f()|"},
-                     {"no pair", "a|b", {move_to("brackets")}, "a|b"},
-                     {"extending", "f(|a)", {move_to("brackets", R"(, "extend": true)")}, "f([a])"},
-                 });
+    run_table(f,
+              {
+                  {"just inside the opening", "f(|a, b)", {move_to("brackets")}, "f(a, b|)"},
+                  {"and back", "f(a, b|)", {move_to("brackets")}, "f(|a, b)"},
+                  {"before the opening", "f|(a)", {move_to("brackets")}, "f(a)|"},
+                  {"after the closing", "f(a)|", {move_to("brackets")}, "f|(a)"},
+                  {"from the middle", "f(a|, b)", {move_to("brackets")}, "f(a, b|)"},
+                  {"force_outer", "f(a|, b)", {move_to("brackets", R"(, "force_outer": true)")}, "f(a, b)|"},
+                  {"an empty pair stays", "f(|)", {move_to("brackets")}, "f(|)"},
+                  {"an empty pair with force_outer",
+                   "f(|)",
+                   {move_to("brackets", R"(, "force_outer": true)")},
+                   "f()|"},
+                  {"no pair", "a|b", {move_to("brackets")}, "a|b"},
+                  {"extending", "f(|a)", {move_to("brackets", R"(, "extend": true)")}, "f([a])"},
+              });
 }
 
 TEST(selection_commands, select_lines_scroll_lines_select_all_and_invert) {
     editing_fixture f;
-    run_table(f, {
-                     {"a caret below", "a|b\ncd\nef", {"select_lines {}"}, "a|b\nc|d\nef"},
-                     {"twice", "a|b\ncd\nef", {"select_lines {}", "select_lines {}"}, "a|b\nc|d\ne|f"},
-                     {"above on the first line merges", "a|b\ncd", {R"(select_lines {"forward": false})"}, "a|b\ncd"},
-                     {"select all", "a|b", {"select_all"}, "[ab]"},
-                     {"invert", "a[b]c[d]e", {"invert_selection"}, "[a]b[c]d[e]"},
-                     {"invert everything", "[abc]", {"invert_selection"}, "|abc"},
-                     {"invert a caret", "a|bc", {"invert_selection"}, "[a][bc]"},
-                 });
+    run_table(
+        f,
+        {
+            {"a caret below", "a|b\ncd\nef", {"select_lines {}"}, "a|b\nc|d\nef"},
+            {"twice", "a|b\ncd\nef", {"select_lines {}", "select_lines {}"}, "a|b\nc|d\ne|f"},
+            {"above on the first line merges", "a|b\ncd", {R"(select_lines {"forward": false})"}, "a|b\ncd"},
+            {"select all", "a|b", {"select_all"}, "[ab]"},
+            {"invert", "a[b]c[d]e", {"invert_selection"}, "[a]b[c]d[e]"},
+            {"invert everything", "[abc]", {"invert_selection"}, "|abc"},
+            {"invert a caret", "a|bc", {"invert_selection"}, "[a][bc]"},
+        });
     f.load("|0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
     f.run(R"(scroll_lines {"amount": -3})");
     EXPECT_EQ(f.view->target_position.y, 48);

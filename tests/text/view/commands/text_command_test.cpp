@@ -50,7 +50,8 @@ TEST(text_command_frame, a_group_that_changed_nothing_is_dropped) {
 TEST(text_command_table, holds_every_name_in_order_and_registers_only_built_bodies) {
     const auto table = text_command_table();
     ASSERT_EQ(table.size(), 101u);
-    EXPECT_EQ(std::count_if(table.begin(), table.end(), [](const text_command_entry& e) { return e.hidden_in_widget; }),
+    EXPECT_EQ(std::count_if(table.begin(), table.end(),
+                            [](const text_command_entry& e) { return e.hidden_in_widget; }),
               18);
     EXPECT_STREQ(table.front().name, "insert");
     EXPECT_STREQ(table.back().name, "unfold_all");

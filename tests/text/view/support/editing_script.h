@@ -26,7 +26,8 @@
 namespace test_support {
 
 // The marks of the notation taken out of marked; false when they do not pair up.
-inline bool parse_marked(const std::u32string& marked, std::u32string& text, std::vector<text_region>& regions) {
+inline bool parse_marked(const std::u32string& marked, std::u32string& text,
+                         std::vector<text_region>& regions) {
     text.clear();
     regions.clear();
     int64_t open = -1;
@@ -43,7 +44,8 @@ inline bool parse_marked(const std::u32string& marked, std::u32string& text, std
         } else if (c == U']') {
             if (open < 0)
                 return false;
-            regions.push_back(caret_inside == open ? text_region{at, open, -1.0} : text_region{open, at, -1.0});
+            regions.push_back(caret_inside == open ? text_region{at, open, -1.0}
+                                                   : text_region{open, at, -1.0});
             open = -1;
         } else {
             text.push_back(c);
@@ -117,7 +119,9 @@ public:
         buffer->stop_merging();
     }
 
-    std::string marked() const { return write_marked(buffer->all_characters(), view->selection()->regions()); }
+    std::string marked() const {
+        return write_marked(buffer->all_characters(), view->selection()->regions());
+    }
 
     // Runs one command string as a key binding would: only when found and enabled.
     bool run(const std::string& command_string) {
