@@ -86,3 +86,19 @@ TEST_F(auto_indent_commands, the_first_line_keeps_its_own_indentation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(auto_indent_commands, reindent_lines_follows_the_batch_rules) {
+    f->load("{\nx|\n}");
+    reindent_lines(*f->view, true, true);
+    EXPECT_EQ(f->marked(), "{\n\tx|\n}");
+    f->load("a\n|b");
+    reindent_lines(*f->view, true, true);
+    EXPECT_EQ(f->marked(), "a\n\t|b") << "an empty caret on a line without indentation gets one tab";
+    f->load("|{\n  x\n      }\ny");
+    reindent_lines(*f->view, false, true);
+    EXPECT_EQ(f->buffer->all_characters(), U"{\n\tx\n}\ny") << "one caret and not single-line: every line";
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Typing and deleting through the control's commands: every caret, selections replaced, overwrite
 // stopping at line ends, single-line fields, append's caret and scroll rules, backspace to tab
 // stops, grapheme deletes and word deletes.
+#include "text/buffer/view/typing_edits.h"
 #include "text/view/support/editing_script.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,29 @@ TEST(editing_commands, delete_word_both_ways) {
                       "foo|"},
                      {"a selection is erased as it is", "[foo] bar", {"delete_word"}, "| bar"},
                  });
+}
+
+} // namespace
+
+namespace {
+
+TEST(region_edits, paste_and_input_method_edits_keep_the_selection_in_step) {
+    editing_fixture f;
+    f.load("a[bc]d|e");
+    EXPECT_EQ(insert_text_at_regions(*f.view, f.view->selection()->regions(), u32_range(std::u32string(U"XY"))), 4);
+    EXPECT_EQ(f.buffer->all_characters(), U"aXYdXYe");
+
+    f.load("one [two] three");
+    replace_region_text(*f.view, {7, 4, -1.0}, u32_range(std::u32string(U"2")));
+    EXPECT_EQ(f.marked(), "one [2] three") << "the matching region, either way round, covers the new text";
+
+    f.load("[ab]c|");
+    f.buffer->begin_edit("x");
+    f.buffer->end_edit();
+    erase_selection_in_edit(*f.view);
+    EXPECT_EQ(f.marked(), "|c|");
+    EXPECT_EQ(f.last_group(), "");
+    EXPECT_TRUE(only_whitespace_before(*f.view, 0));
 }
 
 } // namespace

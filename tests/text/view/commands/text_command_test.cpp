@@ -3,6 +3,7 @@
 // with their captions.
 #include "text/view/commands/text_command.h"
 #include "text/view/commands/text_command_table.h"
+#include "text/view/notify/notification_manager.h"
 #include "text/view/support/editing_script.h"
 #include "tools/support/log_capture.h"
 
@@ -138,6 +139,27 @@ TEST(undo_commands, repeat_of_an_unknown_command_logs_and_changes_nothing) {
     EXPECT_TRUE(f.run("repeat"));
     EXPECT_EQ(f.marked(), "xab|");
     EXPECT_TRUE(log.contains("Unknown command frobnicate"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(undo_commands, undo_and_redo_post_their_status) {
+    work_queue queue;
+    NotificationManager status(true, queue, nullptr);
+    set_process_notification_target(&status);
+    editing_fixture f;
+    f.load("|");
+    f.run(R"(insert {"characters": "a"})");
+    f.run("undo");
+    EXPECT_EQ(status.last_status(), "Undo: Insert Characters");
+    f.run("redo");
+    EXPECT_EQ(status.last_status(), "Redo: Insert Characters");
+    f.buffer->read_only = true;
+    f.run("undo");
+    EXPECT_EQ(f.buffer->all_characters(), U"a") << "a read-only buffer refuses but the status is posted";
+    EXPECT_EQ(status.last_status(), "Undo: Insert Characters");
 }
 
 } // namespace
