@@ -163,3 +163,22 @@ TEST(undo_commands, undo_and_redo_post_their_status) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(text_command_frame, bound_commands_run_in_the_frame_and_xbound_ones_outside_it) {
+    editing_fixture f;
+    f.load("|");
+    auto type_x = [](const SP<TextBufferView>& view) {
+        view->buffer().insertCharacters(0, u32_range(std::u32string(U"x")), true, true);
+    };
+    bound_text_command bound(f.control.get(), "type_x", type_x);
+    bound.run(value::make_object());
+    EXPECT_EQ(f.last_group(), "type_x {}");
+    xbound_command unframed(f.control.get(), "glue_x", type_x);
+    unframed.run(value());
+    EXPECT_EQ(f.last_group(), "insertCharacters") << "no group of its own: the edit made its own";
+    EXPECT_EQ(f.buffer->all_characters(), U"xx");
+}
+
+} // namespace
