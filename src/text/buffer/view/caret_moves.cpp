@@ -248,7 +248,9 @@ void move_to(TextBufferView& view, move_target to, bool extend, bool force_outer
             } else {
                 target = v;
             }
-            xpos = view.text_to_layout(target).x;
+            // A wrap point is both the end of one visual line and the start of the next; the
+            // caret belongs to the start, so the next move reads the right visual line.
+            xpos = target == v ? 0.0 : view.text_to_layout(target).x;
             forget = false;
             break;
         }

@@ -148,7 +148,8 @@ namespace {
 TEST(region_edits, paste_and_input_method_edits_keep_the_selection_in_step) {
     editing_fixture f;
     f.load("a[bc]d|e");
-    EXPECT_EQ(insert_text_at_regions(*f.view, f.view->selection()->regions(), u32_range(std::u32string(U"XY"))), 4);
+    EXPECT_EQ(
+        insert_text_at_regions(*f.view, f.view->selection()->regions(), u32_range(std::u32string(U"XY"))), 4);
     EXPECT_EQ(f.buffer->all_characters(), U"aXYdXYe");
 
     f.load("one [two] three");
