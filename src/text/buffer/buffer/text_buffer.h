@@ -107,6 +107,16 @@ public:
     text_region full_line(int64_t position);
     void split_lines(text_region region, region_set& out);
 
+    // Brackets (text_buffer_brackets.cpp); mask bits: parentheses 1, square 2, braces 4, angle 8.
+    // Brackets in comments and strings do not count.
+    static const char* bracket_scope_selector() { return "-(comment, string)"; }
+    // From the opening bracket to just past the closing one of the pair around pos; (0, 0) when
+    // none lies within search_limit characters either way.
+    text_region find_enclosing_brackets(int64_t pos, uint32_t mask, int64_t search_limit);
+    // Opening minus closing brackets once pairs cancel; position gets the innermost unmatched
+    // opening bracket when positive, the last unmatched closing one when negative.
+    int32_t unmatched_brackets(text_region region, uint32_t mask, int64_t& position);
+
     // The primitive edits. Refused edits (read-only, reloading, a position outside the text, an
     // empty erasure) change nothing, record nothing and fire nothing.
     // carets_follow: a caret exactly at pos ends behind the new text, else in front of it.
@@ -126,6 +136,8 @@ public:
     const undo_stack& parked_history() const { return parked_; }
     const undo_stack& redo_history() const { return redo_; }
     bool may_merge() const { return may_merge_; }
+    // Set when an undo or redo has just applied text changes; cleared when an ordinary group closes.
+    bool after_undo() const { return after_undo_; }
     // Typing after this starts a new group (caret moves, selection commands, field navigation).
     void stop_merging() { may_merge_ = false; }
     // The clock that stamps groups; the merge window is measured on it.
@@ -298,6 +310,7 @@ private:
     std::unique_ptr<undo_group> current_group_;
     int32_t edit_depth_ = 0;
     bool may_merge_ = false;
+    bool after_undo_ = false;
     int32_t save_point_ = 0;
     int32_t macro_mark_ = -1;
     int32_t glue_mark_ = -1;

@@ -51,6 +51,7 @@ void TextBuffer::end_edit(TextBufferView* view, bool may_merge_next, bool keep_u
         }
     }
     if (!dropped) {
+        after_undo_ = false;
         for (TextBufferSelection* selection : std::vector<TextBufferSelection*>(selections_))
             selection->check_fields();
         rewrite_dirty_mirrors();

@@ -93,14 +93,16 @@ void TextBuffer::soft_undo(TextBufferView* view) {
     if (refused())
         return;
     commit_parked_if_any();
-    soft_step(undo_, redo_, view, true);
+    if (soft_step(undo_, redo_, view, true))
+        after_undo_ = true;
 }
 
 void TextBuffer::soft_redo(TextBufferView* view) {
     if (refused())
         return;
     flush_parked();
-    soft_step(redo_, undo_, view, false);
+    if (soft_step(redo_, undo_, view, false))
+        after_undo_ = true;
 }
 
 void TextBuffer::undo(TextBufferView* view) {
@@ -112,6 +114,7 @@ void TextBuffer::undo(TextBufferView* view) {
     // Groups that only moved selections are undone on the way to the newest text change.
     while (!soft_step(undo_, redo_, view, true) && undo_.groups_with_edits() > 0) {
     }
+    after_undo_ = true;
     notify_callbacks(on_modified_, view);
 }
 
@@ -123,6 +126,7 @@ void TextBuffer::redo(TextBufferView* view) {
         return;
     while (!soft_step(redo_, undo_, view, false) && redo_.groups_with_edits() > 0) {
     }
+    after_undo_ = true;
     notify_callbacks(on_modified_, view);
 }
 

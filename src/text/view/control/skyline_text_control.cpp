@@ -8,6 +8,7 @@
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/view/commands/text_command_table.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
@@ -236,6 +237,10 @@ void skyline_text_control::check_indentation() {
 
 void skyline_text_control::create_commands(std::vector<std::unique_ptr<command>>& list) {
     control::create_commands(list);
+    bool is_widget = false;
+    if (const SP<settings>& values = view_->attached_settings())
+        values->get_bool("is_widget", is_widget);
+    append_text_commands(this, is_widget, list);
     if (handler_)
         handler_->add_commands(list);
 }

@@ -129,6 +129,8 @@ public:
     virtual void draw_gutter(Canvas& canvas, rect dirty, rect column, bool focused,
                              std::vector<rect>& highlights);
     virtual bool is_multi_line() { return true; }
+    // Runs the newest recorded command with edits again, as often as it was merged.
+    void repeat_last_command();
 
 protected:
     ~skyline_text_control() override;

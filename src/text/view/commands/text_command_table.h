@@ -1,0 +1,51 @@
+// The ordered table of the text control's commands, and the factories of those whose bodies exist.
+#pragma once
+
+#include "ui/controls/commands/command.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class skyline_text_control;
+
+// What decides whether the frame wraps a command.
+enum class text_command_kind : uint8_t { bound, xbound, plain, text };
+
+using text_command_factory = std::unique_ptr<command> (*)(skyline_text_control* control);
+
+struct text_command_entry {
+    const char* name;
+    text_command_kind kind;
+    // Left out of single-line input fields.
+    bool hidden_in_widget;
+    // Null until the command's body is built.
+    text_command_factory make;
+};
+
+std::span<const text_command_entry> text_command_table();
+
+// Appends, in table order, every command with a body; the marked ones only outside widgets.
+void append_text_commands(skyline_text_control* control, bool is_widget,
+                          std::vector<std::unique_ptr<command>>& list);
+
+// The factories the table refers to.
+std::unique_ptr<command> make_insert_command(skyline_text_control* control);
+std::unique_ptr<command> make_append_command(skyline_text_control* control);
+std::unique_ptr<command> make_overwrite_command(skyline_text_control* control);
+std::unique_ptr<command> make_left_delete_command(skyline_text_control* control);
+std::unique_ptr<command> make_right_delete_command(skyline_text_control* control);
+std::unique_ptr<command> make_delete_word_command(skyline_text_control* control);
+std::unique_ptr<command> make_select_all_command(skyline_text_control* control);
+std::unique_ptr<command> make_invert_selection_command(skyline_text_control* control);
+std::unique_ptr<command> make_move_command(skyline_text_control* control);
+std::unique_ptr<command> make_move_to_command(skyline_text_control* control);
+std::unique_ptr<command> make_scroll_lines_command(skyline_text_control* control);
+std::unique_ptr<command> make_select_lines_command(skyline_text_control* control);
+std::unique_ptr<command> make_undo_command(skyline_text_control* control);
+std::unique_ptr<command> make_redo_command(skyline_text_control* control);
+std::unique_ptr<command> make_soft_undo_command(skyline_text_control* control);
+std::unique_ptr<command> make_soft_redo_command(skyline_text_control* control);
+std::unique_ptr<command> make_redo_or_repeat_command(skyline_text_control* control);
+std::unique_ptr<command> make_repeat_command(skyline_text_control* control);
