@@ -4,6 +4,8 @@
 #include "corvane/commands/commit/commit_commands.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
+#include "corvane/commands/network/network_commands.h"
+#include "corvane/commands/network/remote_commands.h"
 #include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/stand_in_command.h"
 
@@ -46,12 +48,12 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     stand_in("set_preference", "set_preference_command");
     stand_in("toggle_preference", "toggle_preference_command");
     stand_in("set_word_wrap", "set_word_wrap_command");
-    stand_in("fetch", "fetch_command");
-    stand_in("pull", "pull_command");
-    stand_in("push", "push_command");
-    stand_in("add_remote", "add_remote_command");
-    stand_in("delete_remote", "delete_remote_command");
-    stand_in("rename_remote", "rename_remote_command");
+    list.push_back(std::make_unique<fetch_command>(post, p));
+    list.push_back(std::make_unique<pull_command>(post, p));
+    list.push_back(std::make_unique<push_command>(post, p));
+    list.push_back(std::make_unique<add_remote_command>(post, p));
+    list.push_back(std::make_unique<delete_remote_command>(post, p));
+    list.push_back(std::make_unique<rename_remote_command>(post, p));
     bound("toggle_side_bar");
     list.push_back(std::make_unique<toggle_console_command>(post, p));
     list.push_back(std::make_unique<commit_command>(post, p));

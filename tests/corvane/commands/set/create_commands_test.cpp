@@ -50,6 +50,12 @@ const std::vector<std::string> expected_names = {
 
 // The commands built here; every other name is a stand-in until its class lands.
 const std::set<std::string> built = {
+    "fetch",
+    "pull",
+    "push",
+    "add_remote",
+    "delete_remote",
+    "rename_remote",
     "toggle_side_bar",
     "toggle_console",
     "commit",
