@@ -42,3 +42,14 @@ const char* write_caption(const std::string& text, inline_buffer* buffer) {
 bool is_non_empty_text(const value& entry) {
     return entry.is_string() && !entry.string_value().empty();
 }
+
+std::string expanded_text(const value& args, const context_variable_map& context, std::string_view key) {
+    std::string text;
+    find_expanded_string(args, context, key, text);
+    return text;
+}
+
+std::string plain_text(const value& args, std::string_view key) {
+    const std::string* text = find_plain_string(args, key);
+    return text ? *text : std::string();
+}

@@ -23,6 +23,12 @@ const value* find_member(const value& args, std::string_view key);
 // The text member `key` as it stands, or null when missing or not a text.
 const std::string* find_plain_string(const value& args, std::string_view key);
 
+// find_expanded_string's text, empty when that answers false.
+std::string expanded_text(const value& args, const context_variable_map& context, std::string_view key);
+
+// The text member `key` as it stands, empty when missing or not a text.
+std::string plain_text(const value& args, std::string_view key);
+
 // The boolean member `key`; a missing member or one of another kind gives the default.
 bool read_bool(const value& args, std::string_view key, bool fallback);
 

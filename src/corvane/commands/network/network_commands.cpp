@@ -12,8 +12,16 @@
 namespace {
 
 constexpr const char* fetch_modes[] = {
-    "fetch",       "fetch --tags",         "fetch --prune",         "fetch --all", "fetch --all --tags",
-    "fetch --all --prune", "pull",         "pull --ff-only",        "pull --rebase", "pull --rebase --autostash",
+    "fetch",
+    "fetch --tags",
+    "fetch --prune",
+    "fetch --all",
+    "fetch --all --tags",
+    "fetch --all --prune",
+    "pull",
+    "pull --ff-only",
+    "pull --rebase",
+    "pull --rebase --autostash",
 };
 
 struct push_mode {
@@ -61,7 +69,8 @@ bool is_remote(const browse_page& page, const std::string& name) {
 enum push_steps : uint32_t { branch_step = 1, remote_step = 2, mode_step = 4 };
 
 std::unique_ptr<command_input_handler> next_push_step(uint32_t allowed, const browse_page* page,
-                                                      const value& args, const context_variable_map& context) {
+                                                      const value& args,
+                                                      const context_variable_map& context) {
     const push_target target = resolve_push_target(*page, args, context);
     if ((allowed & branch_step) && target.branch.empty())
         return std::make_unique<push_command::push_branch_input_handler>(page);
@@ -82,7 +91,8 @@ int32_t fetch_mode_number(const std::string& mode, bool allow_pull) {
     return -1;
 }
 
-push_target resolve_push_target(const browse_page& page, const value& args, const context_variable_map& context) {
+push_target resolve_push_target(const browse_page& page, const value& args,
+                                const context_variable_map& context) {
     push_target target;
     target.prompt = read_bool(args, "prompt", false);
     find_expanded_string(args, context, "branch", target.branch);
@@ -169,8 +179,8 @@ std::unique_ptr<command_input_handler> fetch_command::input(const value& args) {
 int32_t pull_command::pull_mode_input_handler::items(const value&, const context_variable_map&,
                                                      input_items& out) {
     out.caption = "Pull Options";
-    add_rows(out, {"pull", "pull --ff-only", "pull --rebase", "pull --rebase --autostash", "fetch", "fetch --tags",
-                   "fetch --prune"});
+    add_rows(out, {"pull", "pull --ff-only", "pull --rebase", "pull --rebase --autostash", "fetch",
+                   "fetch --tags", "fetch --prune"});
     add_all_remote_rows(*page_, out);
     out.selected = 1;
     return 1;

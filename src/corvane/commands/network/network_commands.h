@@ -18,7 +18,8 @@ struct push_target {
 
 // The target the way git's own push picks it: the branch's "pushremote", then
 // "remote.pushdefault", then (unless asked to prompt) the branch's remote, then the only remote.
-push_target resolve_push_target(const browse_page& page, const value& args, const context_variable_map& context);
+push_target resolve_push_target(const browse_page& page, const value& args,
+                                const context_variable_map& context);
 
 // The mode number of a fetch or pull mode text, -1 for a text that is no such mode; pull modes
 // (6 to 9) only when allowed.

@@ -6,15 +6,6 @@
 
 #include <utility>
 
-namespace {
-
-std::string text_or_empty(const value& args, const char* key) {
-    const std::string* text = find_plain_string(args, key);
-    return text ? *text : std::string();
-}
-
-} // namespace
-
 add_remote_command::remote_name_input_handler::remote_name_input_handler() {
     forbidden_.compile(substring(remote_name_pattern), 0);
 }
@@ -22,7 +13,7 @@ add_remote_command::remote_name_input_handler::remote_name_input_handler() {
 int32_t add_remote_command::remote_name_input_handler::items(const value& args, const context_variable_map&,
                                                              input_items& out) {
     out.caption = R"(Remote Name (e.g., "origin"))";
-    out.text = text_or_empty(args, "name");
+    out.text = plain_text(args, "name");
     return 0;
 }
 
@@ -51,12 +42,13 @@ int32_t add_remote_command::remote_url_input_handler::items(const value&, const 
 }
 
 const char* add_remote_command::caption(const value& args, inline_buffer* buffer) const {
-    return write_caption("Add Remote " + text_or_empty(args, "name") + ":" + text_or_empty(args, "url"), buffer);
+    return write_caption("Add Remote " + plain_text(args, "name") + ":" + plain_text(args, "url"), buffer);
 }
 
 void add_remote_command::run(const value& args) {
     post(browse_messages::run_git_command{
-        {git_command_kind::add_remote, add_remote_payload{text_or_empty(args, "name"), text_or_empty(args, "url")}}});
+        {git_command_kind::add_remote,
+         add_remote_payload{plain_text(args, "name"), plain_text(args, "url")}}});
 }
 
 std::unique_ptr<command_input_handler> add_remote_command::input(const value&) {
@@ -83,12 +75,13 @@ void delete_remote_command::run(const value& args, const context_variable_map& c
         return;
     }
     // The answer may come after the command set was rebuilt: the callback holds its own copies.
-    post_confirmation(post_, "Delete remote " + remote + "?", "Confirm Delete", "Delete",
-                      [post = post_, record = std::move(record)] { post(browse_messages::run_git_command{record}); });
+    post_confirmation(
+        post_, "Delete remote " + remote + "?", "Confirm Delete", "Delete",
+        [post = post_, record = std::move(record)] { post(browse_messages::run_git_command{record}); });
 }
 
-std::unique_ptr<command_input_handler> delete_remote_command::input_in_context(const value& args,
-                                                                               const context_variable_map& context) {
+std::unique_ptr<command_input_handler>
+delete_remote_command::input_in_context(const value& args, const context_variable_map& context) {
     std::string remote;
     if (find_expanded_string(args, context, "remote", remote))
         return nullptr;
@@ -126,7 +119,7 @@ void rename_remote_command::run(const value& args, const context_variable_map& c
     std::string remote;
     find_expanded_string(args, context, "remote", remote);
     post(browse_messages::run_git_command{
-        {git_command_kind::rename_remote, rename_payload{std::move(remote), text_or_empty(args, "new_name")}}});
+        {git_command_kind::rename_remote, rename_payload{std::move(remote), plain_text(args, "new_name")}}});
 }
 
 std::unique_ptr<command_input_handler> rename_remote_command::input(const value&) {

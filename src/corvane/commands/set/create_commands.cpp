@@ -1,6 +1,7 @@
 // The repository tab's command set, in its creation order.
 #include "corvane/commands/set/create_commands.h"
 
+#include "corvane/commands/branch/branch_commands.h"
 #include "corvane/commands/commit/commit_commands.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
@@ -68,12 +69,12 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     bound("hide_command_status");
     bound("toggle_diverged_banner");
     bound("show_commit_message_history");
-    stand_in("checkout_branch", "checkout_command");
-    stand_in("checkout_local_branch", "checkout_local_branch_command");
-    stand_in("create_branch", "create_branch_command");
-    stand_in("create_branch_from_remote_branch", "create_branch_from_remote_branch_command");
-    stand_in("delete_branch", "delete_branch_command");
-    stand_in("rename_branch", "rename_branch_command");
+    list.push_back(std::make_unique<checkout_command>(post, p));
+    list.push_back(std::make_unique<checkout_local_branch_command>(post, p));
+    list.push_back(std::make_unique<create_branch_command>(post, p));
+    list.push_back(std::make_unique<create_branch_from_remote_branch_command>(post, p));
+    list.push_back(std::make_unique<delete_branch_command>(post, p));
+    list.push_back(std::make_unique<rename_branch_command>(post, p));
     stand_in("merge_branch", "merge_branch_command");
     stand_in("rebase_branch", "rebase_branch_command");
     stand_in("create_tag", "create_tag_command");

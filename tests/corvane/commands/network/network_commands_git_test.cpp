@@ -90,7 +90,12 @@ TEST(push_target, resolves_where_git_pushes) {
          false,
          "x",
          "fork"},
-        {"remote.pushdefault", true, {{"remote.pushdefault", "fork"}, {"branch.x.remote", "origin"}}, "{}", false, "x",
+        {"remote.pushdefault",
+         true,
+         {{"remote.pushdefault", "fork"}, {"branch.x.remote", "origin"}},
+         "{}",
+         false,
+         "x",
          "fork"},
         {"the branch's remote",
          true,
@@ -100,7 +105,13 @@ TEST(push_target, resolves_where_git_pushes) {
          "x",
          "fork"},
         {"the only remote", false, {}, "{}", false, "x", "origin"},
-        {"prompt", true, {{"remote.pushdefault", "fork"}}, R"({"prompt": true, "branch": "x"})", false, "x", "fork"},
+        {"prompt",
+         true,
+         {{"remote.pushdefault", "fork"}},
+         R"({"prompt": true, "branch": "x"})",
+         false,
+         "x",
+         "fork"},
         {"detached HEAD", false, {}, "{}", true, "", "origin"},
     };
     for (const target_row& row : rows) {
@@ -122,8 +133,8 @@ TEST(push_target, resolves_where_git_pushes) {
         EXPECT_EQ(target.remote, row.remote);
 
         // Git itself, pushing the current branch by the same configuration.
-        const test_support::command_output git = test_support::git(
-            setup.work, {"-c", "push.default=current", "push", "--dry-run", "--porcelain"});
+        const test_support::command_output git =
+            test_support::git(setup.work, {"-c", "push.default=current", "push", "--dry-run", "--porcelain"});
         if (target.branch.empty()) {
             EXPECT_NE(git.exit_code, 0) << git.out;
             continue;
@@ -147,7 +158,8 @@ TEST(push_with_git, a_new_branch_gets_its_upstream_with_one_remote) {
         git_ok(setup->work, {"checkout", "-q", "-b", "topic"});
         setup->commit_here("t", "topic\n");
     }
-    expect_twins_agree(ours, twin, "push", value::make_object(), {"push", "-q", "--set-upstream", "origin", "topic"});
+    expect_twins_agree(ours, twin, "push", value::make_object(),
+                       {"push", "-q", "--set-upstream", "origin", "topic"});
     EXPECT_EQ(git_ok(ours.work, {"config", "branch.topic.merge"}), "refs/heads/topic\n");
     EXPECT_EQ(git_ok(ours.work, {"config", "branch.topic.remote"}), "origin\n");
 }
@@ -185,7 +197,8 @@ TEST(fetch_with_git, every_mode_after_a_remote_branch_is_deleted_and_a_tag_added
             git_ok(setup->remote, {"tag", "v1", "main~1"});
             setup->push_from_elsewhere("b", "b\n");
         }
-        expect_twins_agree(ours, twin, "fetch", json(R"({"remote": "origin", "mode": ")" + mode + "\"}"), row.git);
+        expect_twins_agree(ours, twin, "fetch", json(R"({"remote": "origin", "mode": ")" + mode + "\"}"),
+                           row.git);
         const bool pruned = mode.find("--prune") != std::string::npos;
         EXPECT_EQ(git_ok(ours.work, {"branch", "-r", "--list", "origin/old"}).empty(), pruned);
     }
@@ -234,7 +247,8 @@ TEST(push_steps_with_git, prompt_asks_branch_remote_and_mode_with_set_upstream_f
             rows.push_back(item.text);
         return rows;
     };
-    const std::vector<std::string> plain = {"push", "push --force", "push --force-with-lease", "push --no-verify"};
+    const std::vector<std::string> plain = {"push", "push --force", "push --force-with-lease",
+                                            "push --no-verify"};
     std::vector<std::string> with_upstream = plain;
     with_upstream.push_back("push --set-upstream");
 

@@ -8,8 +8,8 @@
 namespace {
 
 using commands_test::command_fixture;
-using commands_test::json;
 using commands_test::harness_for;
+using commands_test::json;
 using commands_test::step_harness;
 
 std::vector<std::string> rows_of(const input_items& items) {
@@ -77,7 +77,8 @@ TEST(fetch_and_pull, captions_and_visibility) {
     EXPECT_FALSE(f.find("push")->is_visible_in_context(value::make_object(), {}));
     check_out(f.page, "main");
     EXPECT_TRUE(f.find("push")->is_visible_in_context(value::make_object(), {}));
-    EXPECT_EQ(commands_test::caption(f.find("push"), json(R"({"mode": "push --force", "branch": "$b", "remote": "origin"})"),
+    EXPECT_EQ(commands_test::caption(f.find("push"),
+                                     json(R"({"mode": "push --force", "branch": "$b", "remote": "origin"})"),
                                      {{"b", "main"}}),
               "push --force main to origin/main");
 }

@@ -19,11 +19,29 @@ TEST(remote_name, forbidden_sequences_on_the_regex_engine) {
         bool valid;
     };
     const row rows[] = {
-        {"origin", true},  {"my-fork", true},  {"team/upstream", true}, {"a.b", true},   {"a@b", true},
-        {"a..b", false},   {"a/", false},      {"/a", false},           {"a b", false},  {"a:b", false},
-        {"a@{b", false},   {"a.", false},      {"a/.b", false},         {"a//b", false}, {"a\\b", false},
-        {"a?", false},     {"a*", false},      {"a[b", false},          {"a~b", false},  {"a^b", false},
-        {"a\tb", false},   {"a\x7f", false},   {std::string("a\0b", 3), false},
+        {"origin", true},
+        {"my-fork", true},
+        {"team/upstream", true},
+        {"a.b", true},
+        {"a@b", true},
+        {"a..b", false},
+        {"a/", false},
+        {"/a", false},
+        {"a b", false},
+        {"a:b", false},
+        {"a@{b", false},
+        {"a.", false},
+        {"a/.b", false},
+        {"a//b", false},
+        {"a\\b", false},
+        {"a?", false},
+        {"a*", false},
+        {"a[b", false},
+        {"a~b", false},
+        {"a^b", false},
+        {"a\tb", false},
+        {"a\x7f", false},
+        {std::string("a\0b", 3), false},
     };
     EXPECT_EQ(std::string(remote_name_pattern).size(), 71u);
     add_remote_command::remote_name_input_handler step;
@@ -48,9 +66,11 @@ TEST(add_remote, name_step_always_shows_then_the_url_when_missing) {
     EXPECT_FALSE(palette.enter_text("bad name"));
     ASSERT_TRUE(palette.enter_text("fork"));
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::add_remote, add_remote_payload{"fork", "/srv/fork.git"}}));
-    EXPECT_EQ(commands_test::caption(f.find("add_remote"), json(R"({"name": "fork", "url": "/srv/fork.git"})")),
-              "Add Remote fork:/srv/fork.git");
+    EXPECT_EQ(f.command_of(),
+              (git_command{git_command_kind::add_remote, add_remote_payload{"fork", "/srv/fork.git"}}));
+    EXPECT_EQ(
+        commands_test::caption(f.find("add_remote"), json(R"({"name": "fork", "url": "/srv/fork.git"})")),
+        "Add Remote fork:/srv/fork.git");
 
     command_fixture g;
     step_harness two = harness_for(g);
@@ -59,7 +79,8 @@ TEST(add_remote, name_step_always_shows_then_the_url_when_missing) {
     EXPECT_EQ(two.shown().caption, "Remote URL");
     EXPECT_FALSE(two.enter_text(""));
     ASSERT_TRUE(two.enter_text("/srv/up.git"));
-    EXPECT_EQ(g.command_of(), (git_command{git_command_kind::add_remote, add_remote_payload{"up", "/srv/up.git"}}));
+    EXPECT_EQ(g.command_of(),
+              (git_command{git_command_kind::add_remote, add_remote_payload{"up", "/srv/up.git"}}));
 }
 
 TEST(delete_remote, asks_unless_prompt_is_false_and_a_late_answer_outlives_the_commands) {
@@ -98,8 +119,10 @@ TEST(rename_remote, the_only_remote_is_entered_and_any_new_name_is_left_to_git) 
     EXPECT_EQ(palette.shown().caption, R"(New Remote Name (e.g., "origin"))");
     EXPECT_FALSE(palette.enter_text(""));
     ASSERT_TRUE(palette.enter_text("a b"));
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::rename_remote, rename_payload{"origin", "a b"}}));
-    EXPECT_EQ(commands_test::caption(f.find("rename_remote"), json(R"({"remote": "origin"})")), "Rename origin");
+    EXPECT_EQ(f.command_of(),
+              (git_command{git_command_kind::rename_remote, rename_payload{"origin", "a b"}}));
+    EXPECT_EQ(commands_test::caption(f.find("rename_remote"), json(R"({"remote": "origin"})")),
+              "Rename origin");
 }
 
 TEST(remote_commands_in_git, add_rename_and_delete) {

@@ -12,7 +12,9 @@ namespace commands_test {
 
 struct git_page : command_fixture {
     explicit git_page(const test_support::git_repository& repository) : git_page(repository.path()) {}
-    explicit git_page(const std::string& work_tree) : harness(location(work_tree)), path(work_tree) { refresh(); }
+    explicit git_page(const std::string& work_tree) : harness(location(work_tree)), path(work_tree) {
+        refresh();
+    }
 
     static ostrel::repository_location location(const std::string& work_tree) {
         ostrel::repository_location where;
@@ -66,6 +68,43 @@ struct git_page : command_fixture {
         return results;
     }
 
+    // Fills the page's commit graph from git's own listing of every ref's history, and the
+    // branches' upstream counts from git's, as the graph loader would.
+    void load_graph() {
+        commit_graph& graph = *page.graph;
+        mutex_lock hold(graph.lock);
+        const std::string listing = test_support::git_ok(path, {"rev-list", "--parents", "--all"});
+        for (size_t begin = 0; begin < listing.size();) {
+            const size_t end = listing.find('\n', begin);
+            std::vector<ostrel::object_id> ids;
+            for (size_t at = begin; at + 40 <= end; at += 41)
+                ids.push_back(ostrel::object_id_from_hex(listing.data() + at, listing.data() + at + 40));
+            commit_summary* node = graph.get_or_add_commit(ids.front());
+            graph.fill_commit(node, commit_fields{}, ids.data() + 1, static_cast<uint32_t>(ids.size() - 1),
+                              nullptr);
+            begin = end + 1;
+        }
+        string_hash_map<branch_upstream_counts> upstreams;
+        const std::string branches = test_support::git_ok(
+            path, {"for-each-ref", "--format=%(refname:short) %(upstream:short)", "refs/heads"});
+        for (size_t begin = 0; begin < branches.size();) {
+            const size_t end = branches.find('\n', begin);
+            const std::string line = branches.substr(begin, end - begin);
+            begin = end + 1;
+            const size_t blank = line.find(' ');
+            const std::string branch = line.substr(0, blank);
+            const std::string upstream = line.substr(blank + 1);
+            if (upstream.empty())
+                continue;
+            const auto count = [&](const std::string& range) {
+                return std::stoull(test_support::git_ok(path, {"rev-list", "--count", range}));
+            };
+            upstreams.insert(branch, branch_upstream_counts{upstream, count(upstream + ".." + branch),
+                                                            count(branch + ".." + upstream)});
+        }
+        graph.replace_upstreams(std::move(upstreams));
+    }
+
     std::string repository_status() const { return test_support::git_ok(path, {"status", "--porcelain"}); }
 
     test_support::source_harness harness;
@@ -76,8 +115,8 @@ struct git_page : command_fixture {
 // two repositories whose refs hold the same work, whatever the commits' dates.
 inline std::string ref_histories(const std::string& directory) {
     std::string out;
-    const std::string refs =
-        test_support::git_ok(directory, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes", "refs/tags"});
+    const std::string refs = test_support::git_ok(
+        directory, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes", "refs/tags"});
     size_t begin = 0;
     while (begin < refs.size()) {
         const size_t end = refs.find('\n', begin);
