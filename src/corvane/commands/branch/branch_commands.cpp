@@ -4,8 +4,8 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/arguments/ref_names.h"
-#include "corvane/commands/page/page_queries.h"
 #include "corvane/commands/page/confirmation.h"
+#include "corvane/commands/page/page_queries.h"
 #include "corvane/operations/graph/ancestry.h"
 
 #include <algorithm>
@@ -52,8 +52,8 @@ bool branch_not_fully_merged(const ostrel::owning_parsed_ref& ref, const browse_
     if (ostrel::object_id_is_zero(page.head))
         return false;
     const std::vector<page_ref>& refs = remote ? page.remote_branches : page.local_branches;
-    const auto found =
-        std::find_if(refs.begin(), refs.end(), [&](const page_ref& candidate) { return candidate.name == ref.name; });
+    const auto found = std::find_if(refs.begin(), refs.end(),
+                                    [&](const page_ref& candidate) { return candidate.name == ref.name; });
     if (found == refs.end())
         return false;
     return reachable_from({page.head}, found->id, *page.graph) == not_reachable;
@@ -65,21 +65,24 @@ void post_with_revert_check(const browse_page_post& post, const browse_page& pag
         post(browse_messages::run_git_command{std::move(record)});
         return;
     }
-    post(browse_messages::confirm_git_command{
-        "This will abort the in-progress revert and clear the revert message.\n\nAre you sure you want to continue?",
-        checkout ? "Confirm Checkout Branch" : "Confirm Create Branch", checkout ? "Checkout Branch" : "Create Branch",
-        std::move(record)});
+    post(browse_messages::confirm_git_command{"This will abort the in-progress revert and clear the revert "
+                                              "message.\n\nAre you sure you want to continue?",
+                                              checkout ? "Confirm Checkout Branch" : "Confirm Create Branch",
+                                              checkout ? "Checkout Branch" : "Create Branch",
+                                              std::move(record)});
 }
 
-next_step checkout_command::checkout_input_handler::next_input_in_context(const value& args,
-                                                                         const context_variable_map& context) {
+next_step
+checkout_command::checkout_input_handler::next_input_in_context(const value& args,
+                                                                const context_variable_map& context) {
     const ostrel::owning_parsed_ref ref = resolve_ref_name(*page_, expanded_text(args, context, "branch"));
     if (ref.kind == ostrel::ref_kind::local_branch)
         return next_step::done();
     return next_step::to(std::make_unique<checkout_options_input_handler>(ref.kind));
 }
 
-int32_t checkout_command::checkout_options_input_handler::items(const value& args, const context_variable_map&,
+int32_t checkout_command::checkout_options_input_handler::items(const value& args,
+                                                                const context_variable_map&,
                                                                 input_items& out) {
     const std::string checkout_row = std::string("Checkout commit on ") + kind_word(kind_);
     out.items.push_back({checkout_row + "\t(runs git checkout)", "quick_panel_label command"});
@@ -94,7 +97,8 @@ next_step checkout_command::checkout_options_input_handler::next_input(const val
     if (!read_bool(args, "create_branch", false))
         return next_step::done();
     const std::string ref = short_name(plain_text(args, "branch"));
-    return next_step::to(std::make_unique<new_local_branch_name_input_handler>(remote_branch_local_name(ref), ref));
+    return next_step::to(
+        std::make_unique<new_local_branch_name_input_handler>(remote_branch_local_name(ref), ref));
 }
 
 value checkout_command::checkout_options_input_handler::item_value(int32_t index, const std::string&) {
@@ -110,7 +114,8 @@ value checkout_command::checkout_options_input_handler::initial_value(const valu
 input_preview checkout_command::new_local_branch_name_input_handler::preview(const value& entry) {
     if (!entry.is_string())
         return {};
-    return {"Create new branch " + branch_name_from_input(entry.string_value()) + " based on " + ref_short_name_,
+    return {"Create new branch " + branch_name_from_input(entry.string_value()) + " based on " +
+                ref_short_name_,
             true};
 }
 
@@ -118,8 +123,9 @@ const char* checkout_command::caption_in_context(const value& args, const contex
                                                  inline_buffer* buffer) const {
     const std::string branch = expanded_text(args, context, "branch");
     if (read_bool(args, "create_branch", false))
-        return write_caption(
-            "Create new branch " + branch_name_from_input(plain_text(args, "new_name")) + " based on " + branch, buffer);
+        return write_caption("Create new branch " + branch_name_from_input(plain_text(args, "new_name")) +
+                                 " based on " + branch,
+                             buffer);
     return write_caption("Checkout " + branch, buffer);
 }
 
@@ -129,11 +135,13 @@ void checkout_command::run(const value& args) {
 
 void checkout_command::run(const value& args, const context_variable_map& context) {
     std::string branch = expanded_text(args, context, "branch");
-    if (const ostrel::parsed_ref ref = ostrel::parse_ref(substring(branch)); ref.kind == ostrel::ref_kind::local_branch)
+    if (const ostrel::parsed_ref ref = ostrel::parse_ref(substring(branch));
+        ref.kind == ostrel::ref_kind::local_branch)
         branch = ref.name.to_string();
     if (read_bool(args, "create_branch", false)) {
-        post_with_revert_check(post_, *page_, false,
-                               git_command::checkout_new_branch(branch_name_from_input(plain_text(args, "new_name")), branch));
+        post_with_revert_check(
+            post_, *page_, false,
+            git_command::checkout_new_branch(branch_name_from_input(plain_text(args, "new_name")), branch));
         return;
     }
     post_with_revert_check(post_, *page_, true, {git_command_kind::checkout, ref_payload{std::move(branch)}});
@@ -146,16 +154,18 @@ bool checkout_command::is_visible(const value& args) const {
            (read_bool(args, "local_refs", true) && !page_->local_branches.empty());
 }
 
-std::unique_ptr<command_input_handler> checkout_command::input_in_context(const value& args,
-                                                                          const context_variable_map& context) {
+std::unique_ptr<command_input_handler>
+checkout_command::input_in_context(const value& args, const context_variable_map& context) {
     const std::string selection = plain_text(args, "selection");
     std::string branch;
     const bool given = find_expanded_string(args, context, "branch", branch);
     // A short name from a menu is classified first, so that its row is selected as well.
     if (given && resolve_ref_name(*page_, branch).kind != ostrel::ref_kind::other)
         branch = resolve_ref_name(*page_, branch).full_name();
-    auto step = std::make_unique<checkout_input_handler>(
-        page_, "branch", given ? branch : selection.empty() ? std::string() : "refs/heads/" + selection);
+    auto step = std::make_unique<checkout_input_handler>(page_, "branch",
+                                                         given               ? branch
+                                                         : selection.empty() ? std::string()
+                                                                             : "refs/heads/" + selection);
     step->skip_local = !read_bool(args, "local_refs", true);
     step->skip_remote = !read_bool(args, "remote_refs", true);
     step->skip_tags = !read_bool(args, "tag_refs", true);
@@ -163,9 +173,11 @@ std::unique_ptr<command_input_handler> checkout_command::input_in_context(const 
     return step;
 }
 
-const char* checkout_local_branch_command::caption_in_context(const value& args, const context_variable_map& context,
+const char* checkout_local_branch_command::caption_in_context(const value& args,
+                                                              const context_variable_map& context,
                                                               inline_buffer* buffer) const {
-    return write_caption("Checkout Local Branch " + remote_branch_local_name(expanded_text(args, context, "remote_branch")),
+    return write_caption("Checkout Local Branch " +
+                             remote_branch_local_name(expanded_text(args, context, "remote_branch")),
                          buffer);
 }
 
@@ -175,7 +187,8 @@ void checkout_local_branch_command::run(const value& args) {
 
 void checkout_local_branch_command::run(const value& args, const context_variable_map& context) {
     post(browse_messages::run_git_command{
-        {git_command_kind::checkout, ref_payload{remote_branch_local_name(expanded_text(args, context, "remote_branch"))}}});
+        {git_command_kind::checkout,
+         ref_payload{remote_branch_local_name(expanded_text(args, context, "remote_branch"))}}});
 }
 
 bool checkout_local_branch_command::is_visible_in_context(const value& args,
@@ -209,34 +222,37 @@ void create_branch_command::run(const value& args) {
 }
 
 void create_branch_command::run(const value& args, const context_variable_map& context) {
-    post_with_revert_check(post_, *page_, false,
-                           git_command::checkout_new_branch(branch_name_from_input(new_branch_name(args, context)),
-                                                            expanded_text(args, context, "from")));
+    post_with_revert_check(
+        post_, *page_, false,
+        git_command::checkout_new_branch(branch_name_from_input(new_branch_name(args, context)),
+                                         expanded_text(args, context, "from")));
 }
 
-bool create_branch_command::is_visible_in_context(const value& args, const context_variable_map& context) const {
+bool create_branch_command::is_visible_in_context(const value& args,
+                                                  const context_variable_map& context) const {
     const std::string name = new_branch_name(args, context);
     return name.empty() || !has_branch(page_->local_branches, name);
 }
 
-std::unique_ptr<command_input_handler> create_branch_command::input_in_context(const value& args,
-                                                                               const context_variable_map& context) {
+std::unique_ptr<command_input_handler>
+create_branch_command::input_in_context(const value& args, const context_variable_map& context) {
     if (find_plain_string(args, "name"))
         return nullptr;
     return std::make_unique<branch_name_input_handler>(expanded_text(args, context, "prefix"), 0);
 }
 
-create_branch_from_remote_branch_command::select_remote_branch_input_handler::select_remote_branch_input_handler(
-    const browse_page* page)
+create_branch_from_remote_branch_command::select_remote_branch_input_handler::
+    select_remote_branch_input_handler(const browse_page* page)
     : select_branch_input_handler(page, "from") {
     skip_local = true;
 }
 
-next_step create_branch_from_remote_branch_command::select_remote_branch_input_handler::next_input(const value& args) {
+next_step
+create_branch_from_remote_branch_command::select_remote_branch_input_handler::next_input(const value& args) {
     if (find_plain_string(args, "name"))
         return next_step::done();
-    return next_step::to(
-        std::make_unique<branch_name_input_handler>(remote_branch_local_name(short_name(plain_text(args, "from"))), 1));
+    return next_step::to(std::make_unique<branch_name_input_handler>(
+        remote_branch_local_name(short_name(plain_text(args, "from"))), 1));
 }
 
 const char* create_branch_from_remote_branch_command::caption_in_context(const value& args,
@@ -261,7 +277,8 @@ bool create_branch_from_remote_branch_command::is_visible(const value&) const {
 }
 
 std::unique_ptr<command_input_handler>
-create_branch_from_remote_branch_command::input_in_context(const value& args, const context_variable_map& context) {
+create_branch_from_remote_branch_command::input_in_context(const value& args,
+                                                           const context_variable_map& context) {
     if (!find_plain_string(args, "from"))
         return std::make_unique<select_remote_branch_input_handler>(page_);
     if (!find_plain_string(args, "name"))
@@ -294,8 +311,8 @@ void delete_branch_command::run(const value& args, const context_variable_map& c
         post_delete(post_, *page_, ref);
         return;
     }
-    std::string message =
-        unmerged ? ref.name + " isn't fully merged.\nDo you want to force the deletion?" : "Delete branch " + ref.name + "?";
+    std::string message = unmerged ? ref.name + " isn't fully merged.\nDo you want to force the deletion?"
+                                   : "Delete branch " + ref.name + "?";
     if (remote)
         message += "\nThis will also delete the branch on the remote repository.";
     // The answer may come after the command set was rebuilt: the callback holds its own copies.
@@ -312,8 +329,9 @@ void delete_branch_command::post_delete(const browse_page_post& post, const brow
     const size_t slash = ref.name.find('/');
     if (ref.kind != ostrel::ref_kind::remote_branch || slash == std::string::npos)
         return;
-    post(browse_messages::run_git_command{{git_command_kind::delete_remote_branch,
-                                           remote_branch_payload{ref.name.substr(0, slash), ref.name.substr(slash + 1)}}});
+    post(browse_messages::run_git_command{
+        {git_command_kind::delete_remote_branch,
+         remote_branch_payload{ref.name.substr(0, slash), ref.name.substr(slash + 1)}}});
 }
 
 bool delete_branch_command::is_visible(const value&) const {
@@ -332,7 +350,8 @@ std::unique_ptr<command_input_handler> delete_branch_command::input_in_context(c
     return step;
 }
 
-rename_branch_command::select_rename_branch_input_handler::select_rename_branch_input_handler(const browse_page* page)
+rename_branch_command::select_rename_branch_input_handler::select_rename_branch_input_handler(
+    const browse_page* page)
     : select_branch_input_handler(page, "branch") {
     skip_remote = true;
 }
@@ -363,15 +382,16 @@ void rename_branch_command::run(const value& args) {
 void rename_branch_command::run(const value& args, const context_variable_map& context) {
     post(browse_messages::run_git_command{
         {git_command_kind::rename_branch,
-         rename_payload{expanded_text(args, context, "branch"), branch_name_from_input(plain_text(args, "new_name"))}}});
+         rename_payload{expanded_text(args, context, "branch"),
+                        branch_name_from_input(plain_text(args, "new_name"))}}});
 }
 
 bool rename_branch_command::is_visible(const value&) const {
     return !page_->local_branches.empty();
 }
 
-std::unique_ptr<command_input_handler> rename_branch_command::input_in_context(const value& args,
-                                                                               const context_variable_map& context) {
+std::unique_ptr<command_input_handler>
+rename_branch_command::input_in_context(const value& args, const context_variable_map& context) {
     std::string branch;
     if (!find_expanded_string(args, context, "branch", branch))
         return std::make_unique<select_rename_branch_input_handler>(page_);

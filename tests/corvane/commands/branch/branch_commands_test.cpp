@@ -106,8 +106,8 @@ TEST(checkout_and_create, ask_while_a_revert_is_under_way) {
     };
     const row rows[] = {
         {"checkout_branch", R"({"branch": "main"})", "Confirm Checkout Branch", "Checkout Branch"},
-        {"checkout_branch", R"({"branch": "main", "create_branch": true, "new_name": "n"})", "Confirm Create Branch",
-         "Create Branch"},
+        {"checkout_branch", R"({"branch": "main", "create_branch": true, "new_name": "n"})",
+         "Confirm Create Branch", "Create Branch"},
         {"create_branch", R"({"name": "n"})", "Confirm Create Branch", "Create Branch"},
     };
     for (const row& r : rows) {
@@ -115,9 +115,9 @@ TEST(checkout_and_create, ask_while_a_revert_is_under_way) {
         f.posted.clear();
         ASSERT_TRUE(f.run(r.name, json(r.args)));
         const auto& confirm = f.payload<browse_messages::confirm_git_command>();
-        EXPECT_EQ(confirm.message,
-                  "This will abort the in-progress revert and clear the revert message.\n\nAre you sure you want to "
-                  "continue?");
+        EXPECT_EQ(confirm.message, "This will abort the in-progress revert and clear the revert "
+                                   "message.\n\nAre you sure you want to "
+                                   "continue?");
         EXPECT_EQ(confirm.title, r.title);
         EXPECT_EQ(confirm.button_caption, r.button);
     }
@@ -130,7 +130,8 @@ TEST(create_branch, names_from_remote_branches_and_visibility) {
     const value from_topic = json(R"({"from": "origin/topic"})");
     ASSERT_TRUE(f.run("create_branch", from_topic));
     EXPECT_EQ(f.command_of(), git_command::checkout_new_branch("topic", "origin/topic"));
-    EXPECT_EQ(commands_test::caption(f.find("create_branch"), from_topic), "Create Local Branch from origin/topic");
+    EXPECT_EQ(commands_test::caption(f.find("create_branch"), from_topic),
+              "Create Local Branch from origin/topic");
     const value remote_topic = json(R"({"remote_branch": "origin/topic"})");
     EXPECT_TRUE(f.find("create_branch")->is_visible_in_context(from_topic, {}));
     EXPECT_FALSE(f.find("checkout_local_branch")->is_visible_in_context(remote_topic, {}));
@@ -149,7 +150,8 @@ TEST(create_branch, names_from_remote_branches_and_visibility) {
     ASSERT_TRUE(palette.enter_text(" my fix "));
     EXPECT_EQ(f.command_of(), git_command::checkout_new_branch("my-fix", ""));
     f.posted.clear();
-    ASSERT_TRUE(f.run("create_branch_from_remote_branch", json(R"({"from": "refs/remotes/origin/topic", "name": "a b"})")));
+    ASSERT_TRUE(f.run("create_branch_from_remote_branch",
+                      json(R"({"from": "refs/remotes/origin/topic", "name": "a b"})")));
     EXPECT_EQ(f.command_of(), git_command::checkout_new_branch("a b", "refs/remotes/origin/topic"));
     f.posted.clear();
     step_harness remote = harness_for(f);
@@ -169,7 +171,8 @@ TEST(rename_branch, steps_and_record) {
     EXPECT_EQ(given.input_text(), "main");
     EXPECT_EQ(given.preview(value("trunk")).text, "Rename main to trunk");
     ASSERT_TRUE(given.enter_text("new trunk"));
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::rename_branch, rename_payload{"main", "new-trunk"}}));
+    EXPECT_EQ(f.command_of(),
+              (git_command{git_command_kind::rename_branch, rename_payload{"main", "new-trunk"}}));
 
     step_harness listed = harness_for(f);
     listed.choose("rename_branch", value::make_object());
@@ -184,9 +187,11 @@ struct delete_fixture : command_fixture {
         commands_test::make_history(page, 4);
         mutex_lock hold(page.graph->lock);
         const ostrel::object_id side_parent = id_of(0x12);
-        page.graph->fill_commit(page.graph->get_or_add_commit(id_of(0x60)), commit_fields{}, &side_parent, 1, nullptr);
+        page.graph->fill_commit(page.graph->get_or_add_commit(id_of(0x60)), commit_fields{}, &side_parent, 1,
+                                nullptr);
         const ostrel::object_id unknown = id_of(0x71);
-        page.graph->fill_commit(page.graph->get_or_add_commit(id_of(0x70)), commit_fields{}, &unknown, 1, nullptr);
+        page.graph->fill_commit(page.graph->get_or_add_commit(id_of(0x70)), commit_fields{}, &unknown, 1,
+                                nullptr);
         page.head = id_of(0x10);
         page.head_ref = {true, "refs/heads/main", {}};
         page.local_branches = {{"main", id_of(0x10)}, {"merged", id_of(0x12)}, {"side", id_of(0x60)}};
@@ -226,21 +231,27 @@ TEST(delete_branch, questions_and_records) {
         const char* title;
         std::vector<git_command> records;
     };
-    const git_command delete_merged{git_command_kind::delete_branch, delete_branch_payload{"refs/heads/merged", 0}};
-    const git_command delete_side{git_command_kind::delete_branch, delete_branch_payload{"refs/heads/side", 1}};
+    const git_command delete_merged{git_command_kind::delete_branch,
+                                    delete_branch_payload{"refs/heads/merged", 0}};
+    const git_command delete_side{git_command_kind::delete_branch,
+                                  delete_branch_payload{"refs/heads/side", 1}};
     const git_command delete_remote{git_command_kind::delete_branch,
                                     delete_branch_payload{"refs/remotes/origin/side", 1}};
-    const git_command on_server{git_command_kind::delete_remote_branch, remote_branch_payload{"origin", "side"}};
+    const git_command on_server{git_command_kind::delete_remote_branch,
+                                remote_branch_payload{"origin", "side"}};
     const row rows[] = {
         {R"({"ref": "refs/heads/merged"})", "Delete branch merged?", "Confirm Delete", {delete_merged}},
         {R"({"ref": "merged", "prompt": false})", "", "", {delete_merged}},
-        {R"({"ref": "refs/heads/side", "prompt": false})", "side isn't fully merged.\nDo you want to force the deletion?",
-         "Confirm Force Delete", {delete_side}},
+        {R"({"ref": "refs/heads/side", "prompt": false})",
+         "side isn't fully merged.\nDo you want to force the deletion?",
+         "Confirm Force Delete",
+         {delete_side}},
         {R"({"ref": "refs/heads/side", "force": true})", "", "", {delete_side}},
         {R"({"ref": "refs/heads/merged", "force": true})", "", "", {delete_merged}},
         // The server-side delete is asked before even with force, unless prompt is false.
         {R"({"ref": "refs/remotes/origin/side", "force": true})",
-         "origin/side isn't fully merged.\nDo you want to force the deletion?\nThis will also delete the branch on the "
+         "origin/side isn't fully merged.\nDo you want to force the deletion?\nThis will also delete the "
+         "branch on the "
          "remote repository.",
          "Confirm Force Delete",
          {delete_remote, on_server}},
@@ -253,7 +264,8 @@ TEST(delete_branch, questions_and_records) {
         size_t first = 0;
         if (*r.message) {
             ASSERT_EQ(f.posted.size(), 1u);
-            const auto& confirm = std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
+            const auto& confirm =
+                std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
             EXPECT_EQ(confirm.message, r.message);
             EXPECT_EQ(confirm.title, r.title);
             confirm.on_confirm();
