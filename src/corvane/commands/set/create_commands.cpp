@@ -2,6 +2,7 @@
 #include "corvane/commands/set/create_commands.h"
 
 #include "corvane/commands/branch/branch_commands.h"
+#include "corvane/commands/branch/merge_commands.h"
 #include "corvane/commands/commit/commit_commands.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
@@ -75,8 +76,8 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<create_branch_from_remote_branch_command>(post, p));
     list.push_back(std::make_unique<delete_branch_command>(post, p));
     list.push_back(std::make_unique<rename_branch_command>(post, p));
-    stand_in("merge_branch", "merge_branch_command");
-    stand_in("rebase_branch", "rebase_branch_command");
+    list.push_back(std::make_unique<merge_branch_command>(post, p));
+    list.push_back(std::make_unique<rebase_branch_command>(post, p));
     stand_in("create_tag", "create_tag_command");
     stand_in("delete_tag", "delete_tag_command");
     stand_in("delete_tag_on_remote", "delete_tag_on_remote_command");

@@ -49,7 +49,8 @@ TEST(branch_commands_in_git, create_checkout_rename_and_delete) {
     EXPECT_EQ(head_of(path), "main\n");
     f.run_ok("rename_branch", json(R"({"branch": "my-fix", "new_name": "fix 2"})"));
     EXPECT_EQ(branches(path), "refs/heads/fix-2\nrefs/heads/main\n");
-    f.run_ok("create_branch_from_remote_branch", json(R"({"from": "refs/remotes/origin/old", "name": "old"})"));
+    f.run_ok("create_branch_from_remote_branch",
+             json(R"({"from": "refs/remotes/origin/old", "name": "old"})"));
     EXPECT_EQ(head_of(path), "old\n");
     EXPECT_EQ(git_ok(path, {"config", "branch.old.remote"}), "origin\n");
     f.run_ok("checkout_branch", json(R"({"branch": "main"})"));
@@ -73,8 +74,8 @@ TEST(branch_commands_in_git, unmerged_work_as_git_branch_d_refuses_it) {
     f.load_graph();
     for (const char* name : {"merged", "side", "ahead", "behind"}) {
         SCOPED_TRACE(name);
-        const bool unmerged =
-            branch_not_fully_merged(ostrel::parse_ref(substring("refs/heads/" + std::string(name))).to_owning(), f.page);
+        const bool unmerged = branch_not_fully_merged(
+            ostrel::parse_ref(substring("refs/heads/" + std::string(name))).to_owning(), f.page);
         const test_support::command_output git = test_support::git(repository.path(), {"branch", "-d", name});
         EXPECT_EQ(unmerged, git.exit_code != 0) << git.err;
     }
@@ -94,7 +95,8 @@ TEST(branch_commands_in_git, a_remote_branch_is_deleted_here_and_on_the_remote_a
     ASSERT_EQ(results.size(), 2u);
     for (const operation_result& result : results)
         EXPECT_TRUE(result.success) << result.message;
-    EXPECT_EQ(git_ok(setup.remote, {"for-each-ref", "--format=%(refname)"}), "refs/heads/main\nrefs/heads/old\n");
+    EXPECT_EQ(git_ok(setup.remote, {"for-each-ref", "--format=%(refname)"}),
+              "refs/heads/main\nrefs/heads/old\n");
 }
 
 TEST(branch_commands_in_git, a_revert_conflict_makes_checkout_and_creation_ask) {
@@ -126,7 +128,8 @@ TEST(branch_commands_in_git, checking_out_a_gone_branch_leaves_a_file_of_that_na
     repository.git({"branch", "-D", "notes"});
     repository.write("notes", "my unsaved work\n");
     // The page still lists the branch: the checkout must fail, not discard the file's changes.
-    const std::vector<operation_result> results = f.run_all("checkout_branch", json(R"({"branch": "notes"})"));
+    const std::vector<operation_result> results =
+        f.run_all("checkout_branch", json(R"({"branch": "notes"})"));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].success);
     EXPECT_EQ(test_support::read_file(repository / "notes"), "my unsaved work\n");

@@ -62,6 +62,8 @@ const std::set<std::string> built = {
     "create_branch_from_remote_branch",
     "delete_branch",
     "rename_branch",
+    "merge_branch",
+    "rebase_branch",
     "toggle_side_bar",
     "toggle_console",
     "commit",
