@@ -31,12 +31,14 @@ merge_payload merge_flags(const value& args, const context_variable_map& context
         flags.no_commit = flags.no_commit || word == "--no-commit";
         flags.no_fast_forward = flags.no_fast_forward || word == "--no-ff";
         flags.squash = flags.squash || word == "--squash";
-        flags.allow_unrelated_histories = flags.allow_unrelated_histories || word == "--allow-unrelated-histories";
+        flags.allow_unrelated_histories =
+            flags.allow_unrelated_histories || word == "--allow-unrelated-histories";
     }
     return flags;
 }
 
-std::unique_ptr<command_input_handler> merge_source_step(const browse_page* page, const value& args, bool rebase) {
+std::unique_ptr<command_input_handler> merge_source_step(const browse_page* page, const value& args,
+                                                         bool rebase) {
     if (find_plain_string(args, "branch"))
         return nullptr;
     return std::make_unique<select_merge_source_input_handler>(page, current_branch_name(*page), rebase);
@@ -44,8 +46,8 @@ std::unique_ptr<command_input_handler> merge_source_step(const browse_page* page
 
 } // namespace
 
-select_merge_source_input_handler::select_merge_source_input_handler(const browse_page* page, std::string current,
-                                                                     bool rebase)
+select_merge_source_input_handler::select_merge_source_input_handler(const browse_page* page,
+                                                                     std::string current, bool rebase)
     : select_branch_input_handler(page, "branch", branch_upstream_ref(*page, current)),
       current_(std::move(current)), rebase_(rebase) {}
 
@@ -64,9 +66,9 @@ input_preview select_merge_source_input_handler::preview_in_context(const value&
 
 const char* merge_branch_command::caption_in_context(const value& args, const context_variable_map& context,
                                                      inline_buffer* buffer) const {
-    return write_caption(
-        "Merge " + expanded_text(args, context, "branch") + " into " + current_branch_name(*page_) + "\xE2\x80\xA6",
-        buffer);
+    return write_caption("Merge " + expanded_text(args, context, "branch") + " into " +
+                             current_branch_name(*page_) + "\xE2\x80\xA6",
+                         buffer);
 }
 
 void merge_branch_command::run(const value& args) {
@@ -85,7 +87,8 @@ void merge_branch_command::run(const value& args, const context_variable_map& co
     post(browse_messages::run_git_command{{git_command_kind::merge_branch, std::move(flags)}});
 }
 
-bool merge_branch_command::is_visible_in_context(const value& args, const context_variable_map& context) const {
+bool merge_branch_command::is_visible_in_context(const value& args,
+                                                 const context_variable_map& context) const {
     const std::string current = current_branch_name(*page_);
     return branch_count(*page_) >= 2 && !current.empty() && expanded_text(args, context, "branch") != current;
 }
@@ -111,10 +114,12 @@ void rebase_branch_command::run(const value& args, const context_variable_map& c
     std::string onto = expanded_text(args, context, "branch");
     if (onto.empty())
         onto = expanded_text(args, context, "commit");
-    post(browse_messages::run_git_command{{git_command_kind::rebase_branch, rebase_payload{std::move(onto), false}}});
+    post(browse_messages::run_git_command{
+        {git_command_kind::rebase_branch, rebase_payload{std::move(onto), false}}});
 }
 
-bool rebase_branch_command::is_visible_in_context(const value& args, const context_variable_map& context) const {
+bool rebase_branch_command::is_visible_in_context(const value& args,
+                                                  const context_variable_map& context) const {
     const std::string branch = expanded_text(args, context, "branch");
     const std::string commit = expanded_text(args, context, "commit");
     const std::string current = current_branch_name(*page_);

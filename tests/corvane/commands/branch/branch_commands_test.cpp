@@ -279,12 +279,7 @@ TEST(delete_branch, questions_and_records) {
 
 TEST(delete_branch, a_late_answer_after_the_commands_are_rebuilt) {
     delete_fixture f;
-    std::vector<std::unique_ptr<command>> set;
-    create_repository_commands(f.page, f.tab->post, f.tab.get(), set, nullptr);
-    for (const auto& c : set)
-        if (std::string(c->name()) == "delete_branch")
-            c->run(json(R"({"ref": "$ref"})"), {{"ref", "refs/heads/merged"}});
-    set.clear();
+    f.run_from_a_dropped_set("delete_branch", json(R"({"ref": "$ref"})"), {{"ref", "refs/heads/merged"}});
     ASSERT_EQ(f.posted.size(), 1u);
     std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload).on_confirm();
     ASSERT_EQ(f.posted.size(), 2u);

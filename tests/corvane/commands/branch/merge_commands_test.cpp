@@ -30,7 +30,8 @@ TEST(merge_branch, options_as_array_json_text_or_neither) {
         merge_payload flags;
     };
     const row rows[] = {
-        {R"({"branch": "topic", "options": ["--no-ff", "--squash", 3, "--bogus"]})", {"topic", false, true, true, false}},
+        {R"({"branch": "topic", "options": ["--no-ff", "--squash", 3, "--bogus"]})",
+         {"topic", false, true, true, false}},
         {R"({"branch": "$b", "options": "[\"--no-commit\",\"--allow-unrelated-histories\"]"})",
          {"topic", true, false, false, true}},
         {R"({"branch": "topic", "options": "$options"})", {"topic", false, true, false, false}},
@@ -67,7 +68,9 @@ TEST(merge_and_rebase, visibility_and_captions) {
     add_branches(f.page);
     command* merge = f.find("merge_branch");
     command* rebase = f.find("rebase_branch");
-    const auto visible = [](command* c, const char* args) { return c->is_visible_in_context(json(args), {}); };
+    const auto visible = [](command* c, const char* args) {
+        return c->is_visible_in_context(json(args), {});
+    };
     EXPECT_TRUE(visible(merge, R"({"branch": "topic"})"));
     EXPECT_FALSE(visible(merge, R"({"branch": "main"})"));
     // An ancestor of HEAD hides the rebase; a target the walk cannot decide shows it.
@@ -143,7 +146,8 @@ TEST(merge_with_git, no_ff_and_squash_leave_the_repository_as_git_does) {
         f.run_ok("merge_branch", json(R"({"branch": "topic", "options": )" + std::string(r.options) + "}"));
         twin.git(r.git);
         EXPECT_EQ(f.repository_status(), test_support::git_ok(twin.path(), {"status", "--porcelain"}));
-        EXPECT_EQ(ours.git({"log", "--format=%T %s", "--graph"}), twin.git({"log", "--format=%T %s", "--graph"}));
+        EXPECT_EQ(ours.git({"log", "--format=%T %s", "--graph"}),
+                  twin.git({"log", "--format=%T %s", "--graph"}));
         EXPECT_EQ(ours.git({"rev-parse", "HEAD^{tree}"}), twin.git({"rev-parse", "HEAD^{tree}"}));
     }
 }

@@ -93,12 +93,7 @@ TEST(delete_remote, asks_unless_prompt_is_false_and_a_late_answer_outlives_the_c
 
     // The set is rebuilt before the user answers: the answer still posts the record.
     f.posted.clear();
-    std::vector<std::unique_ptr<command>> set;
-    create_repository_commands(f.page, f.tab->post, f.tab.get(), set, nullptr);
-    for (const auto& c : set)
-        if (std::string(c->name()) == "delete_remote")
-            c->run(json(R"({"remote": "$remote"})"), {{"remote", "origin"}});
-    set.clear();
+    f.run_from_a_dropped_set("delete_remote", json(R"({"remote": "$remote"})"), {{"remote", "origin"}});
     ASSERT_EQ(f.posted.size(), 1u);
     const auto& confirm = std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
     EXPECT_EQ(confirm.message, "Delete remote origin?");

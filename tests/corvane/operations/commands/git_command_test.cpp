@@ -194,7 +194,7 @@ TEST(git_command, a_payload_of_another_shape_reads_as_defaults) {
     strings arguments = {"git"};
     std::vector<environment_variable> environment;
     EXPECT_TRUE(wrong.build_arguments(arguments, environment));
-    EXPECT_EQ(arguments, (strings{"git", "checkout", ""}));
+    EXPECT_EQ(arguments, (strings{"git", "checkout", "", "--"}));
 }
 
 // One record of every kind whose texts are too long to sit inside the string itself, so that a
