@@ -40,7 +40,8 @@ struct long_history {
         page.head = id_at(0);
         page.head_ref = {true, "refs/heads/main", {}};
         page.local_branches = {{"main", id_at(0)}, {"root", id_at(history_length - 1)}};
-        create_repository_commands(page, [](browse_page_message&&) {}, nullptr, commands, nullptr);
+        create_repository_commands(
+            page, [](browse_page_message&&) {}, nullptr, commands, nullptr);
     }
 
     command* find(const std::string& name) {
