@@ -1,9 +1,8 @@
 // Reading repository commands' arguments.
 #include "corvane/commands/arguments/command_arguments.h"
 
+#include "core/memory/inline_buffer.h"
 #include "text/snippets/content/snippet_content.h"
-
-namespace {
 
 const value* find_member(const value& args, std::string_view key) {
     if (!args.is_object())
@@ -11,8 +10,6 @@ const value* find_member(const value& args, std::string_view key) {
     const auto found = args.members().find(std::string(key));
     return found == args.members().end() ? nullptr : &found->second;
 }
-
-} // namespace
 
 bool find_expanded_string(const value& args, const context_variable_map& context, std::string_view key,
                           std::string& out) {
@@ -35,4 +32,24 @@ const std::string* find_plain_string(const value& args, std::string_view key) {
 bool read_bool(const value& args, std::string_view key, bool fallback) {
     const value* member = find_member(args, key);
     return member && member->is_boolean() ? member->boolean_value() : fallback;
+}
+
+const char* write_caption(const std::string& text, inline_buffer* buffer) {
+    buffer->append(substring(text));
+    return buffer->c_str();
+}
+
+bool is_non_empty_text(const value& entry) {
+    return entry.is_string() && !entry.string_value().empty();
+}
+
+std::string expanded_text(const value& args, const context_variable_map& context, std::string_view key) {
+    std::string text;
+    find_expanded_string(args, context, key, text);
+    return text;
+}
+
+std::string plain_text(const value& args, std::string_view key) {
+    const std::string* text = find_plain_string(args, key);
+    return text ? *text : std::string();
 }

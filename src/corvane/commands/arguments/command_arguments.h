@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class inline_buffer;
+
 // The text member `key` of an argument object. A text without "$" is taken as it stands, even when
 // empty, and answers true; a text with "$" is expanded against the context variables and answers
 // true only when the expansion is not empty. A missing member, a member that is not a text or
@@ -15,8 +17,23 @@
 bool find_expanded_string(const value& args, const context_variable_map& context, std::string_view key,
                           std::string& out);
 
+// The member `key` of an argument object, or null when missing or when args is no object.
+const value* find_member(const value& args, std::string_view key);
+
 // The text member `key` as it stands, or null when missing or not a text.
 const std::string* find_plain_string(const value& args, std::string_view key);
 
+// find_expanded_string's text, empty when that answers false.
+std::string expanded_text(const value& args, const context_variable_map& context, std::string_view key);
+
+// The text member `key` as it stands, empty when missing or not a text.
+std::string plain_text(const value& args, std::string_view key);
+
 // The boolean member `key`; a missing member or one of another kind gives the default.
 bool read_bool(const value& args, std::string_view key, bool fallback);
+
+// Whether a step's entry is a text that is not empty.
+bool is_non_empty_text(const value& entry);
+
+// Writes a caption into the command's buffer; the result points into it.
+const char* write_caption(const std::string& text, inline_buffer* buffer);

@@ -12,11 +12,6 @@
 
 namespace {
 
-const char* write_text(const std::string& text, inline_buffer* buffer) {
-    buffer->append(substring(text));
-    return buffer->c_str();
-}
-
 // The id of the expanded "commit" argument: exactly 40 hexadecimal digits, else the zero id.
 ostrel::object_id commit_argument(const value& args, const context_variable_map& context) {
     std::string text;
@@ -25,16 +20,9 @@ ostrel::object_id commit_argument(const value& args, const context_variable_map&
     return ostrel::object_id_from_hex(text.data(), text.data() + text.size());
 }
 
-const value* member(const value& args, const char* key) {
-    if (!args.is_object())
-        return nullptr;
-    const auto found = args.members().find(key);
-    return found == args.members().end() ? nullptr : &found->second;
-}
-
 // The "args" object the palette opens its command with; an empty object when absent.
 value palette_arguments(const value& args) {
-    const value* given = member(args, "args");
+    const value* given = find_member(args, "args");
     return given && given->is_object() ? *given : value::make_object();
 }
 
@@ -50,7 +38,7 @@ int32_t commit_command::commit_mode_input_handler::items(const value&, const con
 
 const char* commit_command::caption(const value& args, inline_buffer* buffer) const {
     const std::string* mode = find_plain_string(args, "mode");
-    return write_text(mode ? *mode : std::string(), buffer);
+    return write_caption(mode ? *mode : std::string(), buffer);
 }
 
 void commit_command::run(const value& args) {
@@ -58,7 +46,7 @@ void commit_command::run(const value& args) {
     if (!mode || (*mode != "commit" && *mode != "commit --amend"))
         return;
     bool no_verify = false;
-    if (const value* options = member(args, "options"); options && options->is_array())
+    if (const value* options = find_member(args, "options"); options && options->is_array())
         no_verify = std::any_of(options->elements().begin(), options->elements().end(), [](const value& v) {
             return v.is_string() && v.string_value() == "--no-verify";
         });
@@ -79,10 +67,10 @@ const char* revert_commit_command::caption_in_context(const value& args, const c
                                                       inline_buffer* buffer) const {
     const ostrel::object_id id = commit_argument(args, context);
     if (!ostrel::object_id_is_zero(id))
-        return write_text("Revert " + ostrel::to_short_hex(id), buffer);
+        return write_caption("Revert " + ostrel::to_short_hex(id), buffer);
     if (selected_row_count(*page_) < 2)
-        return write_text("Revert " + ostrel::to_short_hex(first_selected_commit_id(*page_)), buffer);
-    return write_text("Revert Selected Commits", buffer);
+        return write_caption("Revert " + ostrel::to_short_hex(first_selected_commit_id(*page_)), buffer);
+    return write_caption("Revert Selected Commits", buffer);
 }
 
 void revert_commit_command::run(const value& args) {
@@ -117,7 +105,7 @@ bool squash_commit_command::is_enabled_in_context(const value&, const context_va
 }
 
 const char* toggle_console_command::caption(const value&, inline_buffer* buffer) const {
-    return write_text(page_->console_visible ? "Hide Console" : "Show Console", buffer);
+    return write_caption(page_->console_visible ? "Hide Console" : "Show Console", buffer);
 }
 
 void toggle_console_command::run(const value&) {
@@ -137,7 +125,7 @@ const char* show_command_palette_command::caption_in_context(const value& args,
                                                              inline_buffer* buffer) const {
     std::string description;
     if (find_expanded_string(args, context, "description", description))
-        return write_text(description, buffer);
+        return write_caption(description, buffer);
     if (command* named = named_command(args))
         return named->caption_in_context(palette_arguments(args), context, buffer);
     return caption(args, buffer);

@@ -11,14 +11,8 @@
 
 namespace {
 
-std::string expanded(const value& args, const context_variable_map& context, const char* key) {
-    std::string text;
-    find_expanded_string(args, context, key, text);
-    return text;
-}
-
 ostrel::object_id commit_of(const value& args, const context_variable_map& context, const char* key) {
-    const std::string hex = expanded(args, context, key);
+    const std::string hex = expanded_text(args, context, key);
     return ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
 }
 
@@ -47,7 +41,7 @@ void file_path_command::run(const value& args) {
 }
 
 void file_path_command::run(const value& args, const context_variable_map& context) {
-    std::string path = expanded(args, context, "path");
+    std::string path = expanded_text(args, context, "path");
     // The native form of a path is the path itself here.
     const std::string shown = path;
     switch (what_) {
@@ -83,7 +77,8 @@ void file_change_command::run(const value& args) {
 
 void file_change_command::run(const value& args, const context_variable_map& context) {
     file_pick_payload pick{commit_of(args, context, "from"), commit_of(args, context, "to"),
-                           expanded(args, context, "from_path"), expanded(args, context, "to_path")};
+                           expanded_text(args, context, "from_path"),
+                           expanded_text(args, context, "to_path")};
     post(make_git_command_message(
         {revert_ ? git_command_kind::revert_file : git_command_kind::cherry_pick_file, std::move(pick)}));
 }
@@ -93,7 +88,7 @@ void resolve_merge_conflict_command::run(const value& args) {
 }
 
 void resolve_merge_conflict_command::run(const value& args, const context_variable_map& context) {
-    const std::string path = expanded(args, context, "path");
+    const std::string path = expanded_text(args, context, "path");
     const std::vector<ostrel::unmerged_file>& files = page_->unmerged_files;
     const auto found = std::lower_bound(
         files.begin(), files.end(), path,

@@ -1,9 +1,13 @@
 // The repository tab's command set, in its creation order.
 #include "corvane/commands/set/create_commands.h"
 
+#include "corvane/commands/branch/branch_commands.h"
+#include "corvane/commands/branch/merge_commands.h"
 #include "corvane/commands/commit/commit_commands.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
+#include "corvane/commands/network/network_commands.h"
+#include "corvane/commands/network/remote_commands.h"
 #include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/set/stand_in_command.h"
 
@@ -46,12 +50,12 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     stand_in("set_preference", "set_preference_command");
     stand_in("toggle_preference", "toggle_preference_command");
     stand_in("set_word_wrap", "set_word_wrap_command");
-    stand_in("fetch", "fetch_command");
-    stand_in("pull", "pull_command");
-    stand_in("push", "push_command");
-    stand_in("add_remote", "add_remote_command");
-    stand_in("delete_remote", "delete_remote_command");
-    stand_in("rename_remote", "rename_remote_command");
+    list.push_back(std::make_unique<fetch_command>(post, p));
+    list.push_back(std::make_unique<pull_command>(post, p));
+    list.push_back(std::make_unique<push_command>(post, p));
+    list.push_back(std::make_unique<add_remote_command>(post, p));
+    list.push_back(std::make_unique<delete_remote_command>(post, p));
+    list.push_back(std::make_unique<rename_remote_command>(post, p));
     bound("toggle_side_bar");
     list.push_back(std::make_unique<toggle_console_command>(post, p));
     list.push_back(std::make_unique<commit_command>(post, p));
@@ -66,14 +70,14 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     bound("hide_command_status");
     bound("toggle_diverged_banner");
     bound("show_commit_message_history");
-    stand_in("checkout_branch", "checkout_command");
-    stand_in("checkout_local_branch", "checkout_local_branch_command");
-    stand_in("create_branch", "create_branch_command");
-    stand_in("create_branch_from_remote_branch", "create_branch_from_remote_branch_command");
-    stand_in("delete_branch", "delete_branch_command");
-    stand_in("rename_branch", "rename_branch_command");
-    stand_in("merge_branch", "merge_branch_command");
-    stand_in("rebase_branch", "rebase_branch_command");
+    list.push_back(std::make_unique<checkout_command>(post, p));
+    list.push_back(std::make_unique<checkout_local_branch_command>(post, p));
+    list.push_back(std::make_unique<create_branch_command>(post, p));
+    list.push_back(std::make_unique<create_branch_from_remote_branch_command>(post, p));
+    list.push_back(std::make_unique<delete_branch_command>(post, p));
+    list.push_back(std::make_unique<rename_branch_command>(post, p));
+    list.push_back(std::make_unique<merge_branch_command>(post, p));
+    list.push_back(std::make_unique<rebase_branch_command>(post, p));
     stand_in("create_tag", "create_tag_command");
     stand_in("delete_tag", "delete_tag_command");
     stand_in("delete_tag_on_remote", "delete_tag_on_remote_command");

@@ -4,14 +4,6 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 
-namespace {
-
-bool is_non_empty_text(const value& entry) {
-    return entry.is_string() && !entry.string_value().empty();
-}
-
-} // namespace
-
 int32_t select_remote_input_handler::items(const value& args, const context_variable_map& context,
                                            input_items& out) {
     out.caption = "Remote";

@@ -336,7 +336,9 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         arguments.insert(arguments.end(), {"revert", "--abort"});
         return true;
     case k::checkout:
-        arguments.insert(arguments.end(), {"checkout", get<ref_payload>().ref});
+        // The "--" keeps git from taking a ref that no longer exists for a path and discarding
+        // that file's changes: git then refuses with "invalid reference".
+        arguments.insert(arguments.end(), {"checkout", get<ref_payload>().ref, "--"});
         return true;
     case k::create_branch: {
         const create_branch_payload& payload = get<create_branch_payload>();

@@ -50,6 +50,20 @@ const std::vector<std::string> expected_names = {
 
 // The commands built here; every other name is a stand-in until its class lands.
 const std::set<std::string> built = {
+    "fetch",
+    "pull",
+    "push",
+    "add_remote",
+    "delete_remote",
+    "rename_remote",
+    "checkout_branch",
+    "checkout_local_branch",
+    "create_branch",
+    "create_branch_from_remote_branch",
+    "delete_branch",
+    "rename_branch",
+    "merge_branch",
+    "rebase_branch",
     "toggle_side_bar",
     "toggle_console",
     "commit",

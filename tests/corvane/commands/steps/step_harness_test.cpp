@@ -13,12 +13,9 @@
 namespace {
 
 using commands_test::command_fixture;
+using commands_test::harness_for;
 using commands_test::json;
 using commands_test::step_harness;
-
-step_harness harness_for(command_fixture& f, context_variable_map context = {}) {
-    return step_harness([&f](const std::string& name) { return f.find(name); }, std::move(context));
-}
 
 TEST(step_harness, commit_through_its_mode_step_posts_amend_without_hooks) {
     command_fixture f;

@@ -42,6 +42,17 @@ struct command_fixture {
         return tab->run_command(substring(name), args, context);
     }
 
+    // Runs the command from a set made for this call and destroyed before it returns, as when the
+    // tab's commands are rebuilt before a dialog the command posted is answered.
+    void run_from_a_dropped_set(const std::string& name, const value& args,
+                                const context_variable_map& context) {
+        std::vector<std::unique_ptr<command>> set;
+        create_repository_commands(page, tab->post, tab.get(), set, nullptr);
+        for (const auto& c : set)
+            if (name == c->name())
+                c->run(args, context);
+    }
+
     // The posted messages' kinds, in order.
     std::vector<browse_page_message_kind> kinds() const {
         std::vector<browse_page_message_kind> out;

@@ -75,4 +75,10 @@ private:
     std::vector<std::string> left_;
 };
 
+// A palette over the commands of a fixture (anything with find(name)).
+template <class fixture>
+step_harness harness_for(fixture& f, context_variable_map context = {}) {
+    return step_harness([&f](const std::string& name) { return f.find(name); }, std::move(context));
+}
+
 } // namespace commands_test

@@ -69,7 +69,7 @@ std::vector<golden_case> golden_table() {
         make(k::revert_commit, revert_commit_payload{{id(id_a), id(id_b)}, 2}, true, {"revert", "--no-commit", "-m", "2", id_a, id_b}),
         make(k::revert_commit, revert_commit_payload{{id(id_a)}, 0}, true, {"revert", "--no-commit", id_a}),
         make(k::revert_abort, std::monostate{}, true, {"revert", "--abort"}),
-        make(k::checkout, ref_payload{"main"}, true, {"checkout", "main"}),
+        make(k::checkout, ref_payload{"main"}, true, {"checkout", "main", "--"}),
         make(k::create_branch, create_branch_payload{"topic", ""}, true, {"checkout", "-b", "topic"}),
         make(k::create_branch, create_branch_payload{"topic", "origin/main"}, true, {"checkout", "-b", "topic", "origin/main"}),
         make(k::delete_branch, delete_branch_payload{"refs/heads/-x", 1}, true, {"branch", "-D", "--", "-x"}),
@@ -194,7 +194,7 @@ TEST(git_command, a_payload_of_another_shape_reads_as_defaults) {
     strings arguments = {"git"};
     std::vector<environment_variable> environment;
     EXPECT_TRUE(wrong.build_arguments(arguments, environment));
-    EXPECT_EQ(arguments, (strings{"git", "checkout", ""}));
+    EXPECT_EQ(arguments, (strings{"git", "checkout", "", "--"}));
 }
 
 // One record of every kind whose texts are too long to sit inside the string itself, so that a

@@ -1,0 +1,78 @@
+// What menus ask of the repository commands as they open, in a 100,000-commit history: whether
+// "rebase_branch" is shown for a branch at the far end of history, and whether deleting such a
+// branch would lose work (the question "delete_branch" asks), both walking the commit graph.
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/commands/branch/branch_commands.h"
+#include "corvane/commands/set/create_commands.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int history_length = 100000;
+
+ostrel::object_id id_at(int index) {
+    ostrel::object_id id;
+    for (int byte = 0; byte < 4; ++byte)
+        id.bytes[static_cast<size_t>(byte)] = static_cast<uint8_t>((index + 1) >> (8 * byte));
+    id.bytes[19] = 0x5a;
+    return id;
+}
+
+// A linear history, newest first; HEAD on "main" at the newest commit, "root" at the oldest.
+struct long_history {
+    browse_page page;
+    std::vector<std::unique_ptr<command>> commands;
+
+    long_history() {
+        {
+            mutex_lock hold(page.graph->lock);
+            for (int i = history_length - 1; i >= 0; --i) {
+                const ostrel::object_id parent = id_at(i + 1);
+                page.graph->fill_commit(page.graph->get_or_add_commit(id_at(i)), commit_fields{}, &parent,
+                                        i + 1 < history_length ? 1 : 0, nullptr);
+            }
+        }
+        page.head = id_at(0);
+        page.head_ref = {true, "refs/heads/main", {}};
+        page.local_branches = {{"main", id_at(0)}, {"root", id_at(history_length - 1)}};
+        create_repository_commands(
+            page, [](browse_page_message&&) {}, nullptr, commands, nullptr);
+    }
+
+    command* find(const std::string& name) {
+        for (const auto& c : commands)
+            if (name == c->name())
+                return c.get();
+        return nullptr;
+    }
+};
+
+long_history& history() {
+    static long_history made;
+    return made;
+}
+
+void rebase_visibility_for_a_far_branch(benchmark::State& state) {
+    command* rebase = history().find("rebase_branch");
+    value args = value::make_object();
+    args.members()["branch"] = value("root");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rebase->is_visible_in_context(args, {}));
+}
+BENCHMARK(rebase_visibility_for_a_far_branch)->Unit(benchmark::kMillisecond);
+
+void delete_question_for_a_far_branch(benchmark::State& state) {
+    const ostrel::owning_parsed_ref root{ostrel::ref_kind::local_branch, "root"};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(branch_not_fully_merged(root, history().page));
+}
+BENCHMARK(delete_question_for_a_far_branch)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
