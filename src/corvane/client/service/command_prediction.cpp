@@ -70,7 +70,8 @@ predicted_side side_of(std::vector<uint8_t> bytes, character_encoding encoding, 
     return side;
 }
 
-void store(prediction_context& context, const file_diff_key& key, shared_file_diff diff, uint32_t generation) {
+void store(prediction_context& context, const file_diff_key& key, shared_file_diff diff,
+           uint32_t generation) {
     context.predicted.insert(key, predicted_diff{std::move(diff), generation});
 }
 
@@ -95,8 +96,8 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
         const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
         const bool strip = base.sides.new_text.line_ending_mode != 0;
         shared_file_diff diff = context.provider->replace_side(
-            *base.diff, true, side_of(std::move(index_text), key.new_encoding, strip), context.ignore_whitespace,
-            has_changes);
+            *base.diff, true, side_of(std::move(index_text), key.new_encoding, strip),
+            context.ignore_whitespace, has_changes);
         auto& staged = s.working_tree.staged_changes;
         if (has_changes || modes_differ) {
             for (ostrel::diff_summary_entry& entry : staged)
@@ -106,7 +107,8 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
             next.new_id = blob;
             store(context, next, std::move(diff), base.generation);
         } else {
-            std::erase_if(staged, [&](const ostrel::diff_summary_entry& e) { return staged_path(e) == path; });
+            std::erase_if(staged,
+                          [&](const ostrel::diff_summary_entry& e) { return staged_path(e) == path; });
         }
         return true;
     }
@@ -173,8 +175,8 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
     const bool strip = ostrel::should_strip_cr(base.sides.old_text.stats, stats, key.newline);
     bool has_changes = false;
     shared_file_diff diff = context.provider->replace_side(
-        *base.diff, true, side_of(std::move(working_text), key.old_encoding, strip), context.ignore_whitespace,
-        has_changes);
+        *base.diff, true, side_of(std::move(working_text), key.old_encoding, strip),
+        context.ignore_whitespace, has_changes);
     const std::string& path = key.path();
     if (has_changes || key.old_mode_kind != key.new_mode_kind) {
         file_diff_key next = key;
@@ -233,7 +235,7 @@ uint32_t predict_command_effect(const git_command& command, ostrel::repository_s
         if (!predict_stage_hunk(hunk.key, hunk.bounds, s, context))
             return 0;
         return is_working_directory_id(hunk.key.new_id) ? predicted_lists_bit | predicted_unstaged_bit
-                                                         : predicted_lists_bit | predicted_staged_bit;
+                                                        : predicted_lists_bit | predicted_staged_bit;
     }
     case k::discard_hunk: {
         const auto& hunk = command.get<hunk_selection_payload>();

@@ -107,7 +107,8 @@ provider_request* plain_diff_provider::request_diff(const file_diff_key& key, bo
 shared_file_diff plain_diff_provider::load(const file_diff_key& key, bool ignore_whitespace) {
     auto diff = std::make_shared<file_diff>();
     diff->ignore_whitespace = ignore_whitespace;
-    auto old_bytes = read_side(source_, key.old_path.empty() ? key.path() : key.old_path, key.old_id, key.limit);
+    auto old_bytes =
+        read_side(source_, key.old_path.empty() ? key.path() : key.old_path, key.old_id, key.limit);
     auto new_bytes = read_side(source_, key.path(), key.new_id, key.limit);
     if (!old_bytes.ok() || !new_bytes.ok()) {
         diff->status = 2;

@@ -46,9 +46,11 @@ shared_file_diff plain_replace_side(const file_diff& base, bool new_side, const 
 class plain_diff_provider final : public file_diff_provider {
 public:
     // Both outlive the provider.
-    plain_diff_provider(repository_source& source, work_queue& ui_queue) : source_(source), ui_queue_(ui_queue) {}
+    plain_diff_provider(repository_source& source, work_queue& ui_queue)
+        : source_(source), ui_queue_(ui_queue) {}
 
-    provider_request* request_diff(const file_diff_key& key, bool ignore_whitespace, diff_callback done) override;
+    provider_request* request_diff(const file_diff_key& key, bool ignore_whitespace,
+                                   diff_callback done) override;
     provider_request* request_merge(const file_merge_key&, merge_callback) override { return nullptr; }
     provider_request* request_blob(const blob_key&, blob_callback) override { return nullptr; }
 

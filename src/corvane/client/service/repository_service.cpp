@@ -1,9 +1,9 @@
 // The service's life and its reconciliation of what the page wants with what is loaded.
 #include "corvane/client/service/repository_service.h"
 
+#include "core/base/log.h"
 #include "core/concurrency/timer.h"
 #include "core/concurrency/work_queue.h"
-#include "core/base/log.h"
 #include "corvane/client/service/plain_diff_provider.h"
 #include "corvane/client/service/rescan_flags.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
@@ -57,8 +57,9 @@ repository_service::repository_service(repository_service_setup setup) : setup_(
     if (!setup_.open_source) {
         const git_process_settings* settings = setup_.settings;
         work_queue* queue = setup_.ui_queue;
-        setup_.open_source = [settings, queue](const repository_location& location)
-            -> result<std::unique_ptr<repository_source>> {
+        setup_.open_source =
+            [settings,
+             queue](const repository_location& location) -> result<std::unique_ptr<repository_source>> {
             ostrel::repository_location engine_location;
             engine_location.git_dir = location.git_dir;
             engine_location.work_tree = location.working_dir;
@@ -255,7 +256,8 @@ void repository_service::update_signatures(std::vector<ostrel::object_id>&& want
                           entry->value.request = nullptr;
                           entry->value.answered = true;
                           entry->value.result = std::move(answer);
-                          post_delivery(signatures_delivery_pending_, &repository_service::deliver_signatures);
+                          post_delivery(signatures_delivery_pending_,
+                                        &repository_service::deliver_signatures);
                       });
                   }))
         deliver_signatures();
@@ -266,13 +268,15 @@ void repository_service::update_tree_diffs(std::vector<tree_diff_key>&& wanted) 
                   [this](const tree_diff_key& key) -> repository_operation* {
                       return source_->load_diff(
                           key.old_id, key.new_id,
-                          [this, key](const operation_result& r, std::vector<ostrel::diff_summary_entry>&& entries) {
+                          [this, key](const operation_result& r,
+                                      std::vector<ostrel::diff_summary_entry>&& entries) {
                               auto* entry = tree_diff_requests_.find_or_insert(key).first;
                               entry->value.request = nullptr;
                               entry->value.answered = true;
                               entry->value.result = std::move(entries);
                               entry->value.error = r.success ? std::string() : r.message;
-                              post_delivery(tree_diffs_delivery_pending_, &repository_service::deliver_tree_diffs);
+                              post_delivery(tree_diffs_delivery_pending_,
+                                            &repository_service::deliver_tree_diffs);
                           });
                   }))
         deliver_tree_diffs();
@@ -286,7 +290,8 @@ void repository_service::update_file_merges(std::vector<file_merge_key>&& wanted
                           entry->value.request = nullptr;
                           entry->value.answered = true;
                           entry->value.result = std::move(merge);
-                          post_delivery(file_merges_delivery_pending_, &repository_service::deliver_file_merges);
+                          post_delivery(file_merges_delivery_pending_,
+                                        &repository_service::deliver_file_merges);
                       });
                   }))
         deliver_file_merges();

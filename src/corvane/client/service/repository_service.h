@@ -99,8 +99,10 @@ private:
     void run_command(repository_run&& run);
     void cancel_command(uint64_t id);
     void command_finished(uint64_t id, const operation_result& result);
-    void rescan_done(size_t started_commands, const operation_result& result, ostrel::repository_snapshot&& s);
-    void advise_new_directories(px_watch_t* watch, const std::string& root, const ostrel::shared_directory_list& old_list,
+    void rescan_done(size_t started_commands, const operation_result& result,
+                     ostrel::repository_snapshot&& s);
+    void advise_new_directories(px_watch_t* watch, const std::string& root,
+                                const ostrel::shared_directory_list& old_list,
                                 const ostrel::shared_directory_list& new_list);
     uint32_t predict(const git_command& command, ostrel::repository_snapshot& s);
     file_diff_texts hunk_context(const git_command& command) const;

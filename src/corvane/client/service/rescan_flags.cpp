@@ -11,7 +11,7 @@ uint32_t rescan_flags_after(const git_command& command) {
     case k::reset:
     case k::reset_to_reflog: {
         const int32_t mode = command.kind == k::reset ? command.get<reset_payload>().mode
-                                                       : command.get<reset_to_reflog_payload>().mode;
+                                                      : command.get<reset_to_reflog_payload>().mode;
         return mode == 1 || mode == 2 ? both : git_dir;
     }
     case k::custom: {

@@ -45,7 +45,8 @@ bool same_heads(const ostrel::repository_snapshot& a, const ostrel::repository_s
     const auto same_upstream = [](const ostrel::branch_upstream& x, const ostrel::branch_upstream& y) {
         return x.branch == y.branch && x.upstream == y.upstream;
     };
-    return a.operation.head_id == b.operation.head_id && same_refs(a.refs.local_branches, b.refs.local_branches) &&
+    return a.operation.head_id == b.operation.head_id &&
+           same_refs(a.refs.local_branches, b.refs.local_branches) &&
            same_refs(a.refs.remote_branches, b.refs.remote_branches) && same_refs(a.refs.tags, b.refs.tags) &&
            std::equal(a.refs.stash_reflog.begin(), a.refs.stash_reflog.end(), b.refs.stash_reflog.begin(),
                       b.refs.stash_reflog.end(), same_stash) &&
@@ -204,8 +205,8 @@ void repository_service::maybe_rescan() {
     const uint32_t mask = rescan_flags_;
     rescan_flags_ = 0;
     const size_t started = commands_.size();
-    rescan_in_flight_ = source_->rescan(
-        mask, [this, started](const operation_result& r, ostrel::repository_snapshot&& s) {
+    rescan_in_flight_ =
+        source_->rescan(mask, [this, started](const operation_result& r, ostrel::repository_snapshot&& s) {
             rescan_done(started, r, std::move(s));
         });
 }
@@ -287,12 +288,12 @@ void repository_service::rescan_done(size_t started_commands, const operation_re
         }
         advise_new_directories(git_dir_watch_, source_->git_dir_path(), snapshot_.directories.git_dir,
                                s.directories.git_dir);
-        advise_new_directories(common_dir_watch_, source_->common_dir_path(), snapshot_.directories.common_dir,
-                               s.directories.common_dir);
-        advise_new_directories(working_dir_watch_, source_->work_tree_path(), snapshot_.directories.working_tree,
-                               s.directories.working_tree);
-        advise_new_directories(working_dir_watch_, source_->work_tree_path(), snapshot_.directories.submodules,
-                               s.directories.submodules);
+        advise_new_directories(common_dir_watch_, source_->common_dir_path(),
+                               snapshot_.directories.common_dir, s.directories.common_dir);
+        advise_new_directories(working_dir_watch_, source_->work_tree_path(),
+                               snapshot_.directories.working_tree, s.directories.working_tree);
+        advise_new_directories(working_dir_watch_, source_->work_tree_path(),
+                               snapshot_.directories.submodules, s.directories.submodules);
         snapshot_ = std::move(s);
         snapshot_changes_ = bits;
         have_good_snapshot_ |= r.success;

@@ -157,8 +157,10 @@ void repository_service::update_file_diffs(std::vector<file_diff_key>&& wanted) 
                     meanwhile = entry.value.result;
                     break;
                 }
-        provider_request* request = diffs_->request_diff(
-            key, ignore_whitespace_, [this, key](shared_file_diff diff) { file_diff_loaded(key, std::move(diff)); });
+        provider_request* request =
+            diffs_->request_diff(key, ignore_whitespace_, [this, key](shared_file_diff diff) {
+                file_diff_loaded(key, std::move(diff));
+            });
         file_diff_requests_.insert(key, {request, false, std::move(meanwhile), {}});
     }
     prune_file_diffs();

@@ -52,11 +52,11 @@ std::vector<kind_case> every_kind() {
         m::deliver_commits{std::vector<commit_handle>{
             std::make_shared<const commit>(commit{id_of(6), {}, long_text("message")})}});
     add(k::deliver_signatures, "deliver_signatures",
-        m::deliver_signatures{
-            std::vector<signature_delivery>{{id_of(6), {ostrel::signature_verify_status{}, long_text("signature")}}}});
+        m::deliver_signatures{std::vector<signature_delivery>{
+            {id_of(6), {ostrel::signature_verify_status{}, long_text("signature")}}}});
     add(k::deliver_tree_diffs, "deliver_tree_diffs",
-        m::deliver_tree_diffs{
-            std::vector<tree_diff_delivery>{{tree_diff_key{id_of(1), id_of(2)}, {summary_entry("tree")}, long_text("error")}}});
+        m::deliver_tree_diffs{std::vector<tree_diff_delivery>{
+            {tree_diff_key{id_of(1), id_of(2)}, {summary_entry("tree")}, long_text("error")}}});
     add(k::deliver_file_diffs, "deliver_file_diffs",
         m::deliver_file_diffs{std::vector<file_diff_delivery>{{diff_key("file"), nullptr}}});
     add(k::deliver_merges, "deliver_merges",

@@ -88,7 +88,7 @@ TEST(repository_service_rescans, two_commands_give_one_rescan_with_both_masks) {
     service_rig rig;
     rig.open();
     const size_t rescans = rig.source().rescans.size();
-    rig.service->apply(run_effect(command_of(git_command_kind::commit)));           // git dir
+    rig.service->apply(run_effect(command_of(git_command_kind::commit)));            // git dir
     rig.service->apply(run_effect(command_of(git_command_kind::clean_working_dir))); // work tree
     rig.source().start_command(0);
     rig.source().finish_command(0);

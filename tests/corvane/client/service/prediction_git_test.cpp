@@ -37,8 +37,10 @@ const hunk_case hunk_cases[] = {
     {"discard a hunk", nullptr, base_lines, "1\nA\n3\n4\n5\n6\n7\nB\n9\n", hunk_action::discard, 0},
     {"stage a hunk of a CRLF file", "true", base_lines, crlf_lines, hunk_action::stage, 0},
     {"discard a hunk of a CRLF file", "true", base_lines, crlf_lines, hunk_action::discard, 1},
-    {"stage in a mixed file", nullptr, base_lines, "1\r\nA\n3\n4\n5\r\n6\n7\nB\r\n9\n", hunk_action::stage, 1},
-    {"discard in a mixed file", nullptr, base_lines, "1\r\nA\n3\n4\n5\r\n6\n7\nB\r\n9\n", hunk_action::discard, 0},
+    {"stage in a mixed file", nullptr, base_lines, "1\r\nA\n3\n4\n5\r\n6\n7\nB\r\n9\n", hunk_action::stage,
+     1},
+    {"discard in a mixed file", nullptr, base_lines, "1\r\nA\n3\n4\n5\r\n6\n7\nB\r\n9\n",
+     hunk_action::discard, 0},
 };
 
 // The service on the engine's source, driven by hand.
@@ -148,12 +150,14 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
         const changed_lines& h = diff.changes[c.hunk];
         // Stage: the first range lies in the index (the old side); unstage and discard: in the new
         // side, which is the text the command rebuilds.
-        const diff_line_bounds bounds =
-            c.action == hunk_action::stage
-                ? diff_line_bounds{h.old_start, h.old_start + h.old_count, h.new_start, h.new_start + h.new_count}
-                : diff_line_bounds{h.new_start, h.new_start + h.new_count, h.old_start, h.old_start + h.old_count};
+        const diff_line_bounds bounds = c.action == hunk_action::stage
+                                            ? diff_line_bounds{h.old_start, h.old_start + h.old_count,
+                                                               h.new_start, h.new_start + h.new_count}
+                                            : diff_line_bounds{h.new_start, h.new_start + h.new_count,
+                                                               h.old_start, h.old_start + h.old_count};
         git_command command;
-        command.kind = c.action == hunk_action::discard ? git_command_kind::discard_hunk : git_command_kind::stage_hunk;
+        command.kind =
+            c.action == hunk_action::discard ? git_command_kind::discard_hunk : git_command_kind::stage_hunk;
         command.payload = hunk_selection_payload{key, {bounds}};
         const size_t before = rig.snapshots.size();
         rig.service->apply(repository_effect{repository_run{"hunk", command}});
@@ -162,12 +166,14 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
 
         switch (c.action) {
         case hunk_action::stage: {
-            repository.git({"apply", "--cached", "--unidiff-zero", "-"}, one_hunk_patch(repository, false, c.hunk));
+            repository.git({"apply", "--cached", "--unidiff-zero", "-"},
+                           one_hunk_patch(repository, false, c.hunk));
             // A file left with no unstaged change leaves the list, as it leaves git's diff.
             if (predicted.working_tree.working_changes.empty())
                 EXPECT_EQ(repository.git({"diff", "--", "f.txt"}), "");
             else
-                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.working_changes[0].old_id), ls_files_blob(repository));
+                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.working_changes[0].old_id),
+                          ls_files_blob(repository));
             break;
         }
         case hunk_action::unstage: {
@@ -176,7 +182,8 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
             if (predicted.working_tree.staged_changes.empty())
                 EXPECT_EQ(repository.git({"diff", "--cached", "--", "f.txt"}), "");
             else
-                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.staged_changes[0].new_id), ls_files_blob(repository));
+                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.staged_changes[0].new_id),
+                          ls_files_blob(repository));
             break;
         }
         case hunk_action::discard: {

@@ -24,15 +24,16 @@ public:
         work_tree = repository.path();
         harness.page->on_subscribe = [this](repository_subscription& s, const page_posts& posts) {
             s.location = {git_dir, work_tree, false};
-            s.on_snapshot = [this, post = posts.welcome](ostrel::repository_snapshot snapshot, uint32_t changes) {
+            s.on_snapshot = [this, post = posts.welcome](ostrel::repository_snapshot snapshot,
+                                                         uint32_t changes) {
                 snapshots.push_back(std::move(snapshot));
                 changes_seen.push_back(changes);
                 post(text_message("snapshot"));
             };
             s.on_rescan_error = [this](const std::string& text) { errors.push_back(text); };
         };
-        harness.page->on_update = [this](counter_page&, const welcome_page_message& m, std::vector<app_effect>* e,
-                                         const page_posts&) {
+        harness.page->on_update = [this](counter_page&, const welcome_page_message& m,
+                                         std::vector<app_effect>* e, const page_posts&) {
             if (m.text == "stage" && e)
                 e->push_back({repository_effect{repository_run{"add", staged_command}}});
             if (m.text == "rescan" && e)
@@ -45,8 +46,8 @@ public:
         setup.timers = &h.timers.timers;
         setup.ui_queue = &h.timers.queue;
         setup.settings = &settings;
-        setup.open_source = [this, &h](const repository_location& location)
-            -> result<std::unique_ptr<repository_source>> {
+        setup.open_source =
+            [this, &h](const repository_location& location) -> result<std::unique_ptr<repository_source>> {
             ostrel::repository_location engine;
             engine.git_dir = location.git_dir;
             engine.work_tree = location.working_dir;
@@ -113,7 +114,8 @@ struct status_sets {
 
 status_sets git_status(const git_repository& repository) {
     status_sets sets;
-    for (const std::string& line : lines_of(repository.git({"status", "--porcelain=v2", "--untracked-files=all"}))) {
+    for (const std::string& line :
+         lines_of(repository.git({"status", "--porcelain=v2", "--untracked-files=all"}))) {
         if (line[0] == '?') {
             sets.untracked.insert(line.substr(2));
         } else if (line[0] == '1') {
@@ -185,10 +187,11 @@ TEST(repository_service_real, first_two_loads_match_git) {
 
     std::set<std::string> refs;
     for (const std::string& line :
-         lines_of(repository.git({"for-each-ref", "--format=%(refname:lstrip=2) %(objectname)", "refs/heads", "refs/tags",
-                                  "refs/remotes"})))
+         lines_of(repository.git({"for-each-ref", "--format=%(refname:lstrip=2) %(objectname)", "refs/heads",
+                                  "refs/tags", "refs/remotes"})))
         refs.insert(line);
-    const std::vector<std::string> stashes = git_lines_in_order(repository.git({"stash", "list", "--format=%H"}));
+    const std::vector<std::string> stashes =
+        git_lines_in_order(repository.git({"stash", "list", "--format=%H"}));
     // The first is the empty one the new page gets at once; then the quick load without the work
     // tree, and the full one with git's status.
     ASSERT_EQ(tab.snapshots.size(), 3u);
@@ -238,7 +241,8 @@ TEST(repository_service_real, file_written_from_outside_arrives_after_one_coales
     ASSERT_TRUE(tab.serve_until([&] { return tab.snapshots.size() >= 4; }));
     EXPECT_EQ(tab.masks, (std::vector<uint32_t>{11, 3, 2}));
     EXPECT_EQ(snapshot_status(tab.snapshots[3]), git_status(repository));
-    EXPECT_EQ(snapshot_status(tab.snapshots[3]).untracked, (std::set<std::string>{"d.txt", "e.txt", "f.txt"}));
+    EXPECT_EQ(snapshot_status(tab.snapshots[3]).untracked,
+              (std::set<std::string>{"d.txt", "e.txt", "f.txt"}));
 }
 
 TEST(repository_service_real, damaged_index_keeps_the_lists_and_says_why) {

@@ -10,8 +10,8 @@ namespace {
 struct reconcile_step {
     std::vector<int> answer_first; // indexes into the source's commit requests
     std::vector<int> wanted;
-    std::vector<int> new_requests; // ids requested by this update
-    std::vector<int> cancelled;    // ids whose running request this update cancelled
+    std::vector<int> new_requests;             // ids requested by this update
+    std::vector<int> cancelled;                // ids whose running request this update cancelled
     std::optional<std::vector<int>> delivered; // the delivery this update made, none when absent
 };
 

@@ -29,14 +29,16 @@ load_commit_operation* fake_repository_source::load_commit(const ostrel::object_
     return op;
 }
 
-load_tree_operation* fake_repository_source::load_tree(const ostrel::object_id& id, load_tree_operation::callback done) {
+load_tree_operation* fake_repository_source::load_tree(const ostrel::object_id& id,
+                                                       load_tree_operation::callback done) {
     auto* op = new load_tree_operation(id, nullptr);
     owned_.emplace_back(op);
     trees.push_back({id, op, std::move(done)});
     return op;
 }
 
-load_diff_operation* fake_repository_source::load_diff(const ostrel::object_id& old_id, const ostrel::object_id& new_id,
+load_diff_operation* fake_repository_source::load_diff(const ostrel::object_id& old_id,
+                                                       const ostrel::object_id& new_id,
                                                        load_diff_operation::callback done) {
     auto* op = new load_diff_operation(old_id, new_id, nullptr);
     owned_.emplace_back(op);
@@ -53,15 +55,17 @@ blame_operation* fake_repository_source::blame(commit_graph* graph, const ostrel
     return op;
 }
 
-verify_signature_operation* fake_repository_source::verify_signature(const ostrel::object_id& id,
-                                                                     verify_signature_operation::callback done) {
+verify_signature_operation*
+fake_repository_source::verify_signature(const ostrel::object_id& id,
+                                         verify_signature_operation::callback done) {
     auto* op = new verify_signature_operation(id, git_process_settings{}, nullptr);
     owned_.emplace_back(op);
     signatures.push_back({id, op, std::move(done)});
     return op;
 }
 
-repository_operation* fake_repository_source::run_command(const git_command& command, const file_diff_texts& texts,
+repository_operation* fake_repository_source::run_command(const git_command& command,
+                                                          const file_diff_texts& texts,
                                                           std::unique_ptr<run_command_events> listener) {
     auto* op = new fake_command_operation;
     op->command = command;
@@ -72,14 +76,15 @@ repository_operation* fake_repository_source::run_command(const git_command& com
     return op;
 }
 
-SP<load_commit_graph_repository_operation> fake_repository_source::load_commit_graph(commit_graph*,
-                                                                                    commit_graph_loaded_callback,
-                                                                                    commit_graph_idle_callback) {
+SP<load_commit_graph_repository_operation>
+fake_repository_source::load_commit_graph(commit_graph*, commit_graph_loaded_callback,
+                                          commit_graph_idle_callback) {
     graph_loader = new fake_graph_loader;
     return graph_loader;
 }
 
-void fake_repository_source::answer_rescan(size_t index, ostrel::repository_snapshot snapshot, std::string error) {
+void fake_repository_source::answer_rescan(size_t index, ostrel::repository_snapshot snapshot,
+                                           std::string error) {
     auto& r = rescans.at(index);
     delivery_.post([op = r.operation, done = r.done, s = std::move(snapshot), error]() mutable {
         if (!op->is_cancelled())
@@ -160,8 +165,9 @@ bool fake_diff_provider::text_sides(const file_diff& diff, file_diff_texts& out)
     return plain_text_sides(diff, out);
 }
 
-shared_file_diff fake_diff_provider::replace_side(const file_diff& base, bool new_side, const predicted_side& side,
-                                                  bool ignore_whitespace, bool& has_changes) {
+shared_file_diff fake_diff_provider::replace_side(const file_diff& base, bool new_side,
+                                                  const predicted_side& side, bool ignore_whitespace,
+                                                  bool& has_changes) {
     return plain_replace_side(base, new_side, side, ignore_whitespace, has_changes);
 }
 

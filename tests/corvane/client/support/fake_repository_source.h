@@ -51,13 +51,17 @@ public:
     const std::string& common_dir_path() const override { return common_dir; }
 
     rescan_operation* rescan(uint32_t flags, rescan_operation::callback done) override;
-    load_commit_operation* load_commit(const ostrel::object_id& id, load_commit_operation::callback done) override;
-    load_tag_operation* load_tag(const ostrel::object_id&, load_tag_operation::callback) override { return nullptr; }
+    load_commit_operation* load_commit(const ostrel::object_id& id,
+                                       load_commit_operation::callback done) override;
+    load_tag_operation* load_tag(const ostrel::object_id&, load_tag_operation::callback) override {
+        return nullptr;
+    }
     load_tree_operation* load_tree(const ostrel::object_id& id, load_tree_operation::callback done) override;
     load_diff_operation* load_diff(const ostrel::object_id& old_id, const ostrel::object_id& new_id,
                                    load_diff_operation::callback done) override;
-    blame_operation* blame(commit_graph* graph, const ostrel::object_id& start, const ostrel::object_id& target,
-                           const std::string& path, blame_operation::callback done) override;
+    blame_operation* blame(commit_graph* graph, const ostrel::object_id& start,
+                           const ostrel::object_id& target, const std::string& path,
+                           blame_operation::callback done) override;
     verify_signature_operation* verify_signature(const ostrel::object_id& id,
                                                  verify_signature_operation::callback done) override;
     repository_operation* run_command(const git_command& command, const file_diff_texts& texts,
@@ -65,7 +69,9 @@ public:
     SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph*, commit_graph_loaded_callback,
                                                                  commit_graph_idle_callback) override;
     object_read find_object(const ostrel::object_id&, ostrel::size_limit) override { return std::nullopt; }
-    object_read find_file_at_commit(const std::string&, const ostrel::object_id&) override { return std::nullopt; }
+    object_read find_file_at_commit(const std::string&, const ostrel::object_id&) override {
+        return std::nullopt;
+    }
     result<ostrel::mem_region_ptr> read_lfs_object(const std::string&, ostrel::size_limit) override {
         return ostrel::mem_region_ptr();
     }
@@ -80,7 +86,8 @@ public:
     void answer_rescan(size_t index, ostrel::repository_snapshot snapshot, std::string error = {});
     void answer_commit(size_t index, bool success = true);
     void answer_signature(size_t index, std::string text);
-    void answer_tree_diff(size_t index, std::vector<ostrel::diff_summary_entry> entries, std::string error = {});
+    void answer_tree_diff(size_t index, std::vector<ostrel::diff_summary_entry> entries,
+                          std::string error = {});
     void answer_blame(size_t index, blame_data data, std::string error = {});
     void answer_tree(size_t index, std::string error = {});
     // The command's listener, as the command queue would drive it.
@@ -120,7 +127,8 @@ public:
 
     explicit fake_diff_provider(work_queue& delivery) : delivery_(delivery) {}
 
-    provider_request* request_diff(const file_diff_key& key, bool ignore_whitespace, diff_callback done) override;
+    provider_request* request_diff(const file_diff_key& key, bool ignore_whitespace,
+                                   diff_callback done) override;
     provider_request* request_merge(const file_merge_key&, merge_callback) override { return nullptr; }
     provider_request* request_blob(const blob_key&, blob_callback) override { return nullptr; }
     bool has_content(const file_diff& diff) const override { return diff.status == 0; }

@@ -20,7 +20,8 @@ public:
         masks_.push_back(flags);
         return inner_->rescan(flags, std::move(done));
     }
-    load_commit_operation* load_commit(const ostrel::object_id& id, load_commit_operation::callback done) override {
+    load_commit_operation* load_commit(const ostrel::object_id& id,
+                                       load_commit_operation::callback done) override {
         return inner_->load_commit(id, std::move(done));
     }
     load_tag_operation* load_tag(const ostrel::object_id& id, load_tag_operation::callback done) override {
@@ -33,8 +34,9 @@ public:
                                    load_diff_operation::callback done) override {
         return inner_->load_diff(a, b, std::move(done));
     }
-    blame_operation* blame(commit_graph* graph, const ostrel::object_id& start, const ostrel::object_id& target,
-                           const std::string& path, blame_operation::callback done) override {
+    blame_operation* blame(commit_graph* graph, const ostrel::object_id& start,
+                           const ostrel::object_id& target, const std::string& path,
+                           blame_operation::callback done) override {
         return inner_->blame(graph, start, target, path, std::move(done));
     }
     verify_signature_operation* verify_signature(const ostrel::object_id& id,
@@ -56,13 +58,17 @@ public:
     object_read find_file_at_commit(const std::string& path, const ostrel::object_id& id) override {
         return inner_->find_file_at_commit(path, id);
     }
-    result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name, ostrel::size_limit limit) override {
+    result<ostrel::mem_region_ptr> read_lfs_object(const std::string& name,
+                                                   ostrel::size_limit limit) override {
         return inner_->read_lfs_object(name, limit);
     }
-    result<ostrel::mem_region_ptr> read_working_file(const std::string& path, ostrel::size_limit limit) override {
+    result<ostrel::mem_region_ptr> read_working_file(const std::string& path,
+                                                     ostrel::size_limit limit) override {
         return inner_->read_working_file(path, limit);
     }
-    ostrel::path_attributes get_attributes(const std::string& path) override { return inner_->get_attributes(path); }
+    ostrel::path_attributes get_attributes(const std::string& path) override {
+        return inner_->get_attributes(path);
+    }
     void input_focus_gained() override { inner_->input_focus_gained(); }
     void input_focus_lost() override { inner_->input_focus_lost(); }
 

@@ -62,9 +62,15 @@ public:
                 ids.push_back(h->id);
             page.commits.push_back(std::move(ids));
         };
-        s.on_signatures = [this](std::vector<signature_delivery>&& d) { page.signatures.push_back(std::move(d)); };
-        s.on_tree_diffs = [this](std::vector<tree_diff_delivery>&& d) { page.tree_diffs.push_back(std::move(d)); };
-        s.on_file_diffs = [this](std::vector<file_diff_delivery>&& d) { page.file_diffs.push_back(std::move(d)); };
+        s.on_signatures = [this](std::vector<signature_delivery>&& d) {
+            page.signatures.push_back(std::move(d));
+        };
+        s.on_tree_diffs = [this](std::vector<tree_diff_delivery>&& d) {
+            page.tree_diffs.push_back(std::move(d));
+        };
+        s.on_file_diffs = [this](std::vector<file_diff_delivery>&& d) {
+            page.file_diffs.push_back(std::move(d));
+        };
         s.on_blames = [this](std::vector<blame_delivery>&& d) { page.blames.push_back(std::move(d)); };
         s.on_trees = [this](std::vector<tree_delivery>&& d) { page.trees.push_back(std::move(d)); };
         s.on_snapshot = [this](ostrel::repository_snapshot snapshot, uint32_t changes) {
