@@ -148,7 +148,7 @@ void repository_service::update(repository_subscription&& s) {
     on_commit_template_ = std::move(s.on_commit_template);
     ignore_whitespace_ = s.ignore_whitespace;
 
-    if (!source_ && !s.location.git_dir.empty() && !s.location.working_dir.empty())
+    if (!source_ && !open_failed_ && !s.location.git_dir.empty() && !s.location.working_dir.empty())
         open_repository(s);
     update_commit_template(s.commit_template_path);
     if (source_) {
@@ -175,6 +175,8 @@ void repository_service::update(repository_subscription&& s) {
 void repository_service::open_repository(const repository_subscription& s) {
     log_stream() << "loading repo " << s.location.git_dir;
     auto opened = setup_.open_source(s.location);
+    // A repository that cannot be opened is reported once; the tab is replaced to try another.
+    open_failed_ = !opened.ok() || !opened.value();
     if (!opened.ok()) {
         if (on_rescan_error_)
             on_rescan_error_(opened.error().message);

@@ -139,6 +139,7 @@ private:
     std::string template_path_;
     std::string template_text_;
     int32_t page_number_ = 0;
+    bool open_failed_ = false;
     std::unique_ptr<repository_source> source_;
     std::unique_ptr<file_diff_provider> diffs_;
     ostrel::repository_snapshot snapshot_;

@@ -132,6 +132,40 @@ TEST(repository_service_reconcile, new_page_gets_the_snapshot_at_once_and_locati
     EXPECT_EQ(rig.source().git_dir_path(), "/repo/.git");
 }
 
+TEST(repository_service_reconcile, repository_that_cannot_be_opened_is_reported_once) {
+    manual_timers timers;
+    std::vector<std::string> errors;
+    int opens = 0;
+    repository_service_setup setup;
+    setup.timers = &timers.timers;
+    setup.ui_queue = &timers.queue;
+    setup.open_source = [&](const repository_location&) -> result<std::unique_ptr<repository_source>> {
+        ++opens;
+        return ::error("objects are not named by SHA-1");
+    };
+    repository_service service(std::move(setup));
+    for (int pass = 0; pass < 3; ++pass) {
+        repository_subscription s;
+        s.location = {"/repo/.git", "/repo", false};
+        s.commits = numbered_ids({1});
+        s.on_rescan_error = [&](const std::string& text) { errors.push_back(text); };
+        service.update(std::move(s));
+    }
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"objects are not named by SHA-1"});
+    EXPECT_EQ(service.source(), nullptr);
+
+    // A command has nothing to run in: it ends at once, failed.
+    std::vector<std::string> finished;
+    repository_subscription s;
+    s.on_command_finished = [&](uint64_t id, const operation_result& r) {
+        finished.push_back(std::to_string(id) + " " + r.message);
+    };
+    service.update(std::move(s));
+    service.apply(run_effect(command_of(git_command_kind::commit)));
+    EXPECT_EQ(finished, std::vector<std::string>{"1 No repository is open"});
+}
+
 TEST(repository_service_reconcile, destruction_cancels_the_graph_and_stops_watches) {
     service_rig rig;
     repository_subscription s = rig.subscription();
