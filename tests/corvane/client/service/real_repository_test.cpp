@@ -57,10 +57,13 @@ public:
             return std::unique_ptr<repository_source>(
                 new recording_source(std::unique_ptr<repository_source>(opened.release_value()), masks));
         };
+        // Handles the platform never sees: the test fires the callbacks itself.
         setup.start_watch = [this](const std::string& path, bool, px_watch_callback callback, void* user) {
             watches.push_back({path, callback, user});
-            return static_cast<px_watch_t*>(nullptr);
+            return reinterpret_cast<px_watch_t*>(static_cast<uintptr_t>(watches.size() * 16));
         };
+        setup.stop_watch = [](px_watch_t*) {};
+        setup.advise_watch = [this](px_watch_t*, const std::string& path) { advised.push_back(path); };
         return std::make_unique<repository_service>(std::move(setup));
     }
 
@@ -92,6 +95,7 @@ public:
     std::vector<std::string> errors;
     std::vector<uint32_t> masks;
     std::vector<watch_record> watches;
+    std::vector<std::string> advised;
     git_command staged_command;
     tab_harness harness;
 };
@@ -231,6 +235,7 @@ TEST(repository_service_real, file_written_from_outside_arrives_after_one_coales
     ASSERT_NE(working, tab.watches.end());
     repository.write("e.txt", "new\n");
     repository.write("f.txt", "new\n");
+    repository.write("sub/g.txt", "new\n");
     // inotify reports the folder whose entries changed, once per burst the watcher sees.
     working->callback(tab.work_tree.c_str(), px_watch_changed, working->user);
     tab.harness.timers.advance(10);
@@ -242,7 +247,9 @@ TEST(repository_service_real, file_written_from_outside_arrives_after_one_coales
     EXPECT_EQ(tab.masks, (std::vector<uint32_t>{11, 3, 2}));
     EXPECT_EQ(snapshot_status(tab.snapshots[3]), git_status(repository));
     EXPECT_EQ(snapshot_status(tab.snapshots[3]).untracked,
-              (std::set<std::string>{"d.txt", "e.txt", "f.txt"}));
+              (std::set<std::string>{"d.txt", "e.txt", "f.txt", "sub/g.txt"}));
+    // The new folder is handed to the work tree's watch.
+    EXPECT_NE(std::find(tab.advised.begin(), tab.advised.end(), tab.work_tree + "/sub"), tab.advised.end());
 }
 
 TEST(repository_service_real, damaged_index_keeps_the_lists_and_says_why) {
