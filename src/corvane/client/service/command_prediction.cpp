@@ -34,7 +34,7 @@ const std::string& conflict_path(const ostrel::unmerged_file& e) {
     return e.path;
 }
 
-substring bytes_of(const std::vector<uint8_t>& bytes) {
+substring byte_view(const std::vector<uint8_t>& bytes) {
     const char* first = reinterpret_cast<const char*>(bytes.data());
     return substring(first, first + bytes.size());
 }
@@ -46,7 +46,7 @@ struct base_diff {
     file_diff_texts sides;
 };
 
-bool find_base(const file_diff_key& key, prediction_context& context, base_diff& base) {
+bool find_base_diff(const file_diff_key& key, prediction_context& context, base_diff& base) {
     if (!context.provider)
         return false;
     if (auto* predicted = context.predicted.find(key); predicted && predicted->value.diff) {
@@ -61,17 +61,17 @@ bool find_base(const file_diff_key& key, prediction_context& context, base_diff&
     return context.provider->text_sides(*base.diff, base.sides);
 }
 
-predicted_side side_of(std::vector<uint8_t> bytes, character_encoding encoding, bool strip_cr) {
+predicted_side predicted_side_of(std::vector<uint8_t> bytes, character_encoding encoding, bool strip_cr) {
     predicted_side side;
-    side.stats = ostrel::gather_text_stats(bytes_of(bytes));
+    side.stats = ostrel::gather_text_stats(byte_view(bytes));
     side.bytes = std::move(bytes);
     side.encoding = encoding;
     side.strip_cr = strip_cr;
     return side;
 }
 
-void store(prediction_context& context, const file_diff_key& key, shared_file_diff diff,
-           uint32_t generation) {
+void store_prediction(prediction_context& context, const file_diff_key& key, shared_file_diff diff,
+                      uint32_t generation) {
     context.predicted.insert(key, predicted_diff{std::move(diff), generation});
 }
 
@@ -80,7 +80,7 @@ void store(prediction_context& context, const file_diff_key& key, shared_file_di
 bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
                         ostrel::repository_snapshot& s, prediction_context& context) {
     base_diff base;
-    if (!find_base(key, context, base))
+    if (!find_base_diff(key, context, base))
         return false;
     std::vector<uint8_t> old_bytes;
     std::vector<uint8_t> new_bytes;
@@ -92,11 +92,11 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
     bool has_changes = false;
     if (!is_working_directory_id(key.new_id)) {
         // HEAD against the index: the chosen lines leave the index.
-        apply_selected_lines(bytes_of(old_bytes), bytes_of(new_bytes), bounds, index_text, false);
+        apply_selected_lines(byte_view(old_bytes), byte_view(new_bytes), bounds, index_text, false);
         const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
         const bool strip = base.sides.new_text.line_ending_mode != 0;
         shared_file_diff diff = context.provider->replace_side(
-            *base.diff, true, side_of(std::move(index_text), key.new_encoding, strip),
+            *base.diff, true, predicted_side_of(std::move(index_text), key.new_encoding, strip),
             context.ignore_whitespace, has_changes);
         auto& staged = s.working_tree.staged_changes;
         if (has_changes || modes_differ) {
@@ -105,7 +105,7 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
                     entry.new_id = blob;
             file_diff_key next = key;
             next.new_id = blob;
-            store(context, next, std::move(diff), base.generation);
+            store_prediction(context, next, std::move(diff), base.generation);
         } else {
             std::erase_if(staged,
                           [&](const ostrel::diff_summary_entry& e) { return staged_path(e) == path; });
@@ -115,11 +115,11 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
     // The index against the work tree: the chosen lines of the working file enter the index, with
     // the CRs decoding took out left out, as git's conversion would.
     const bool drop_cr = base.sides.new_text.line_ending_mode == 1;
-    apply_selected_lines(bytes_of(new_bytes), bytes_of(old_bytes), bounds, index_text, drop_cr);
+    apply_selected_lines(byte_view(new_bytes), byte_view(old_bytes), bounds, index_text, drop_cr);
     const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
     shared_file_diff diff = context.provider->replace_side(
-        *base.diff, false, side_of(std::move(index_text), key.old_encoding, false), context.ignore_whitespace,
-        has_changes);
+        *base.diff, false, predicted_side_of(std::move(index_text), key.old_encoding, false),
+        context.ignore_whitespace, has_changes);
     auto& working = s.working_tree.working_changes;
     if (has_changes || modes_differ) {
         for (ostrel::working_diff_entry& entry : working)
@@ -127,7 +127,7 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
                 entry.old_id = blob;
         file_diff_key next = key;
         next.old_id = blob;
-        store(context, next, std::move(diff), base.generation);
+        store_prediction(context, next, std::move(diff), base.generation);
     } else {
         std::erase_if(working, [&](const ostrel::working_diff_entry& e) { return e.path == path; });
     }
@@ -137,7 +137,7 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
 bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
                           ostrel::repository_snapshot& s, prediction_context& context) {
     base_diff base;
-    if (!find_base(key, context, base))
+    if (!find_base_diff(key, context, base))
         return false;
     std::vector<uint8_t> old_bytes;
     std::vector<uint8_t> new_bytes;
@@ -170,12 +170,12 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
         }
     }
     std::vector<uint8_t> working_text;
-    apply_selected_hunks(bytes_of(old_bytes), bytes_of(new_bytes), bounds, working_text, mode == 3);
-    const ostrel::text_stats stats = ostrel::gather_text_stats(bytes_of(working_text));
+    apply_selected_hunks(byte_view(old_bytes), byte_view(new_bytes), bounds, working_text, mode == 3);
+    const ostrel::text_stats stats = ostrel::gather_text_stats(byte_view(working_text));
     const bool strip = ostrel::should_strip_cr(base.sides.old_text.stats, stats, key.newline);
     bool has_changes = false;
     shared_file_diff diff = context.provider->replace_side(
-        *base.diff, true, side_of(std::move(working_text), key.old_encoding, strip),
+        *base.diff, true, predicted_side_of(std::move(working_text), key.old_encoding, strip),
         context.ignore_whitespace, has_changes);
     const std::string& path = key.path();
     if (has_changes || key.old_mode_kind != key.new_mode_kind) {
@@ -184,7 +184,7 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
         for (ostrel::working_diff_entry& entry : working)
             if (entry.path == path)
                 entry.stat_hash = next.stamp;
-        store(context, next, std::move(diff), base.generation);
+        store_prediction(context, next, std::move(diff), base.generation);
     } else {
         std::erase_if(working, [&](const ostrel::working_diff_entry& e) { return e.path == path; });
     }

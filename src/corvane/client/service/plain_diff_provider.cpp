@@ -43,7 +43,7 @@ result<std::string> read_side(repository_source& source, const std::string& path
     return found.value()->content->bytes().to_string();
 }
 
-std::vector<changed_lines> compare(const file_diff_texts& sides, bool ignore_whitespace) {
+std::vector<changed_lines> compare_lines(const file_diff_texts& sides, bool ignore_whitespace) {
     const std::string old_text = side_text(sides.old_text);
     const std::string new_text = side_text(sides.new_text);
     std::vector<changed_lines> changes;
@@ -120,7 +120,7 @@ shared_file_diff plain_diff_provider::load(const file_diff_key& key, bool ignore
     const bool strip = ostrel::should_strip_cr(old_stats, new_stats, key.newline);
     diff->sides.old_text = decode_side(old_bytes.value(), key.old_encoding, false);
     diff->sides.new_text = decode_side(new_bytes.value(), key.new_encoding, strip);
-    diff->changes = compare(diff->sides, ignore_whitespace);
+    diff->changes = compare_lines(diff->sides, ignore_whitespace);
     return diff;
 }
 
@@ -128,7 +128,7 @@ shared_file_diff compare_sides(file_diff_texts sides, bool ignore_whitespace) {
     auto diff = std::make_shared<file_diff>();
     diff->sides = std::move(sides);
     diff->ignore_whitespace = ignore_whitespace;
-    diff->changes = compare(diff->sides, ignore_whitespace);
+    diff->changes = compare_lines(diff->sides, ignore_whitespace);
     return diff;
 }
 
@@ -149,7 +149,7 @@ shared_file_diff plain_replace_side(const file_diff& base, bool new_side, const 
     // The statistics are those of the file's bytes, before any CR was taken out.
     replaced.stats = side.stats;
     diff->ignore_whitespace = ignore_whitespace;
-    diff->changes = compare(diff->sides, ignore_whitespace);
+    diff->changes = compare_lines(diff->sides, ignore_whitespace);
     has_changes = !diff->changes.empty();
     return diff;
 }

@@ -22,7 +22,7 @@ substring relative_path(const char* path, const std::string& root) {
     return substring(full.begin + cut, full.end);
 }
 
-bool listed(const ostrel::shared_directory_list& list, substring path) {
+bool directory_listed(const ostrel::shared_directory_list& list, substring path) {
     if (!list)
         return false;
     for (const atom* entry : *list)
@@ -228,7 +228,7 @@ void repository_service::git_dir_changed(const char* path, bool whole) {
     if (!source_)
         return;
     const substring relative = relative_path(path, source_->git_dir_path());
-    if (whole || relative.empty() || listed(snapshot_.directories.git_dir, relative)) {
+    if (whole || relative.empty() || directory_listed(snapshot_.directories.git_dir, relative)) {
         rescan_flags_ |= rescan_git_dir_bit;
         schedule_rescan();
     }
@@ -238,7 +238,7 @@ void repository_service::common_dir_changed(const char* path, bool whole) {
     if (!source_)
         return;
     const substring relative = relative_path(path, source_->common_dir_path());
-    if (whole || relative.empty() || listed(snapshot_.directories.common_dir, relative)) {
+    if (whole || relative.empty() || directory_listed(snapshot_.directories.common_dir, relative)) {
         rescan_flags_ |= rescan_git_dir_bit;
         schedule_rescan();
     }
@@ -248,11 +248,11 @@ void repository_service::working_dir_changed(const char* path, bool whole) {
     if (!source_)
         return;
     const substring relative = relative_path(path, source_->work_tree_path());
-    if (whole || relative.empty() || listed(snapshot_.directories.working_tree, relative)) {
+    if (whole || relative.empty() || directory_listed(snapshot_.directories.working_tree, relative)) {
         rescan_flags_ |= rescan_working_tree_bit;
         schedule_rescan();
     }
-    if (whole || listed(snapshot_.directories.submodules, relative)) {
+    if (whole || directory_listed(snapshot_.directories.submodules, relative)) {
         rescan_flags_ |= rescan_submodules_bit;
         schedule_rescan();
     }

@@ -10,7 +10,7 @@
 namespace {
 
 // The same file shown in another version: its paths agree, and the side that stays put does too.
-bool similar(const file_diff_key& a, const file_diff_key& b) {
+bool similar_file_diff(const file_diff_key& a, const file_diff_key& b) {
     if (a.old_path != b.old_path || a.new_path != b.new_path)
         return false;
     return is_working_directory_id(a.new_id) ? a.old_id == b.old_id : a.new_id == b.new_id;
@@ -147,13 +147,13 @@ void repository_service::update_file_diffs(std::vector<file_diff_key>&& wanted) 
         shared_file_diff meanwhile;
         uint32_t best = 0;
         for (auto& entry : predicted_file_diffs_)
-            if (entry.value.generation > best && similar(key, entry.key)) {
+            if (entry.value.generation > best && similar_file_diff(key, entry.key)) {
                 best = entry.value.generation;
                 meanwhile = entry.value.diff;
             }
         if (!meanwhile)
             for (auto& entry : file_diff_requests_)
-                if (entry.value.result && similar(key, entry.key)) {
+                if (entry.value.result && similar_file_diff(key, entry.key)) {
                     meanwhile = entry.value.result;
                     break;
                 }

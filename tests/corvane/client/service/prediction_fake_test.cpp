@@ -5,8 +5,8 @@
 
 namespace {
 
-const std::string index_text = "1\n2\n3\n4\n5\n6\n7\n8\n";
-const std::string work_text = "1\nX\n3\n4\nY\n6\n7\nZ\n";
+const std::string indexed_text = "1\n2\n3\n4\n5\n6\n7\n8\n";
+const std::string working_text = "1\nX\n3\n4\nY\n6\n7\nZ\n";
 
 ostrel::object_id blob_of(const std::string& text) {
     return ostrel::hash_blob(text.data(), text.size());
@@ -25,7 +25,7 @@ ostrel::repository_snapshot one_modified_file(const ostrel::object_id& index_id)
     return s;
 }
 
-file_diff_key key_of(const ostrel::working_diff_entry& entry) {
+file_diff_key working_key_of(const ostrel::working_diff_entry& entry) {
     file_diff_key k;
     k.old_path = entry.path;
     k.new_path = entry.path;
@@ -46,19 +46,19 @@ void show_file(service_rig& rig) {
     repository_subscription s = rig.subscription();
     for (const auto& entry : rig.service->snapshot().working_tree.working_changes)
         if (entry.path == "a.txt")
-            s.file_diffs = {key_of(entry)};
+            s.file_diffs = {working_key_of(entry)};
     rig.service->update(std::move(s));
 }
 
 TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
     service_rig rig;
-    rig.open(one_modified_file(blob_of(index_text)));
+    rig.open(one_modified_file(blob_of(indexed_text)));
     show_file(rig);
     ASSERT_EQ(rig.diffs().requests.size(), 1u);
-    rig.diffs().answer(0, fake_diff_provider::text_diff(index_text, work_text));
+    rig.diffs().answer(0, fake_diff_provider::text_diff(indexed_text, working_text));
     rig.run();
 
-    const file_diff_key first = key_of(rig.service->snapshot().working_tree.working_changes[0]);
+    const file_diff_key first = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, first, 1)));
     EXPECT_EQ(rig.page.snapshot_changes.back(), 3u);
     const auto& entry = rig.page.snapshots.back().working_tree.working_changes[0];
@@ -75,10 +75,10 @@ TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
     EXPECT_EQ(predicted->value.generation, 1u);
     EXPECT_EQ(predicted->value.diff->changes.size(), 2u);
 
-    const file_diff_key second = key_of(rig.service->snapshot().working_tree.working_changes[0]);
+    const file_diff_key second = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, second, 4)));
     show_file(rig);
-    const file_diff_key third = key_of(rig.service->snapshot().working_tree.working_changes[0]);
+    const file_diff_key third = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     EXPECT_EQ(third.old_id, blob_of("1\nX\n3\n4\nY\n6\n7\n8\n"));
     EXPECT_EQ(rig.service->predicted_file_diffs().find(third)->value.generation, 2u);
 
@@ -91,11 +91,11 @@ TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
 
 TEST(repository_service_prediction, discarded_hunk_raises_the_revision) {
     service_rig rig;
-    rig.open(one_modified_file(blob_of(index_text)));
+    rig.open(one_modified_file(blob_of(indexed_text)));
     show_file(rig);
-    rig.diffs().answer(0, fake_diff_provider::text_diff(index_text, work_text));
+    rig.diffs().answer(0, fake_diff_provider::text_diff(indexed_text, working_text));
     rig.run();
-    const file_diff_key key = key_of(rig.service->snapshot().working_tree.working_changes[0]);
+    const file_diff_key key = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::discard_hunk, key, 4)));
     EXPECT_EQ(rig.page.snapshot_changes.back(), 1u);
     EXPECT_EQ(rig.page.snapshots.back().working_tree.working_changes[0].stat_hash, 2u);
@@ -111,9 +111,9 @@ TEST(repository_service_prediction, discarded_hunk_raises_the_revision) {
 
 TEST(repository_service_prediction, hunk_without_a_loaded_diff_predicts_nothing) {
     service_rig rig;
-    rig.open(one_modified_file(blob_of(index_text)));
+    rig.open(one_modified_file(blob_of(indexed_text)));
     const size_t snapshots = rig.page.snapshots.size();
-    const file_diff_key key = key_of(rig.service->snapshot().working_tree.working_changes[0]);
+    const file_diff_key key = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, key, 1)));
     EXPECT_EQ(rig.page.snapshots.size(), snapshots);
     EXPECT_FALSE(rig.source().commands[0]->texts.new_text.text);

@@ -100,7 +100,7 @@ public:
     tab_harness harness;
 };
 
-std::set<std::string> lines_of(const std::string& text) {
+std::set<std::string> line_set(const std::string& text) {
     std::set<std::string> lines;
     std::stringstream in(text);
     std::string line;
@@ -119,7 +119,7 @@ struct status_sets {
 status_sets git_status(const git_repository& repository) {
     status_sets sets;
     for (const std::string& line :
-         lines_of(repository.git({"status", "--porcelain=v2", "--untracked-files=all"}))) {
+         line_set(repository.git({"status", "--porcelain=v2", "--untracked-files=all"}))) {
         if (line[0] == '?') {
             sets.untracked.insert(line.substr(2));
         } else if (line[0] == '1') {
@@ -168,7 +168,7 @@ std::vector<std::string> git_lines_in_order(const std::string& text) {
 }
 
 // A repository with a branch, a tag, a stash and every kind of change.
-void fill(const git_repository& repository) {
+void fill_repository(const git_repository& repository) {
     repository.write("a.txt", "one\n");
     repository.write("b.txt", "two\n");
     repository.commit_all("first");
@@ -184,14 +184,14 @@ void fill(const git_repository& repository) {
 
 TEST(repository_service_real, first_two_loads_match_git) {
     git_repository repository;
-    fill(repository);
+    fill_repository(repository);
     real_tab tab(repository);
     ASSERT_TRUE(tab.post_until_snapshots("go", 3));
     EXPECT_EQ(tab.masks, (std::vector<uint32_t>{11, 3}));
 
     std::set<std::string> refs;
     for (const std::string& line :
-         lines_of(repository.git({"for-each-ref", "--format=%(refname:lstrip=2) %(objectname)", "refs/heads",
+         line_set(repository.git({"for-each-ref", "--format=%(refname:lstrip=2) %(objectname)", "refs/heads",
                                   "refs/tags", "refs/remotes"})))
         refs.insert(line);
     const std::vector<std::string> stashes =
@@ -210,7 +210,7 @@ TEST(repository_service_real, first_two_loads_match_git) {
 
 TEST(repository_service_real, staging_through_a_command_shows_in_the_next_snapshot) {
     git_repository repository;
-    fill(repository);
+    fill_repository(repository);
     real_tab tab(repository);
     ASSERT_TRUE(tab.post_until_snapshots("go", 3));
     tab.staged_command.kind = git_command_kind::stage_files;
@@ -227,7 +227,7 @@ TEST(repository_service_real, staging_through_a_command_shows_in_the_next_snapsh
 
 TEST(repository_service_real, file_written_from_outside_arrives_after_one_coalesced_rescan) {
     git_repository repository;
-    fill(repository);
+    fill_repository(repository);
     real_tab tab(repository);
     ASSERT_TRUE(tab.post_until_snapshots("go", 3));
     const auto working = std::find_if(tab.watches.begin(), tab.watches.end(),
@@ -254,7 +254,7 @@ TEST(repository_service_real, file_written_from_outside_arrives_after_one_coales
 
 TEST(repository_service_real, damaged_index_keeps_the_lists_and_says_why) {
     git_repository repository;
-    fill(repository);
+    fill_repository(repository);
     real_tab tab(repository);
     ASSERT_TRUE(tab.post_until_snapshots("go", 3));
     const status_sets before = snapshot_status(tab.snapshots[2]);
