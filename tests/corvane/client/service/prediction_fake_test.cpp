@@ -89,6 +89,40 @@ TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
     EXPECT_EQ(rig.diffs().requests.size(), 1u);
 }
 
+TEST(repository_service_prediction, running_hunk_command_keeps_its_base_while_another_file_shows) {
+    service_rig rig;
+    rig.open(one_modified_file(blob_of(indexed_text)));
+    show_file(rig);
+    rig.diffs().answer(0, fake_diff_provider::text_diff(indexed_text, working_text));
+    rig.run();
+    // A rescan starts, then the command; the page moves to the untracked file.
+    rig.service->apply(repository_effect{repository_rescan{}});
+    const size_t rescan = rig.source().rescans.size() - 1;
+    const file_diff_key key = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
+    rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, key, 1)));
+    repository_subscription s = rig.subscription();
+    s.file_diffs = {working_key_of(rig.service->snapshot().working_tree.working_changes[1])};
+    rig.service->update(std::move(s));
+    EXPECT_EQ(rig.source().rescans.size(), rescan + 1);
+    rig.source().answer_rescan(rescan, one_modified_file(blob_of(indexed_text)));
+    rig.run();
+    // The command still runs, so its prediction is made again from the diff it was based on.
+    ASSERT_EQ(rig.service->command_count(), 1u);
+    EXPECT_EQ(rig.page.snapshots.back().working_tree.working_changes[0].old_id,
+              blob_of("1\nX\n3\n4\n5\n6\n7\n8\n"));
+    EXPECT_EQ(rig.page.snapshot_changes.back(), 3u);
+
+    // Once the command is gone, the next pruning lets the diffs go.
+    rig.source().finish_command(0);
+    rig.run();
+    ASSERT_EQ(rig.source().rescans.size(), rescan + 2);
+    rig.source().answer_rescan(rescan + 1, one_modified_file(blob_of(indexed_text)));
+    rig.run();
+    EXPECT_EQ(rig.service->command_count(), 0u);
+    EXPECT_EQ(rig.page.snapshots.back().working_tree.working_changes[0].old_id, blob_of(indexed_text));
+    EXPECT_EQ(rig.service->predicted_file_diffs().size(), 0u);
+}
+
 TEST(repository_service_prediction, discarded_hunk_raises_the_revision) {
     service_rig rig;
     rig.open(one_modified_file(blob_of(indexed_text)));
