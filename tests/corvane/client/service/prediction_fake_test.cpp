@@ -50,13 +50,18 @@ void show_file(service_rig& rig) {
     rig.service->update(std::move(s));
 }
 
-TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
-    service_rig rig;
+// The repository with a.txt modified in three places, its diff loaded and shown.
+void open_with_loaded_diff(service_rig& rig) {
     rig.open(one_modified_file(blob_of(indexed_text)));
     show_file(rig);
-    ASSERT_EQ(rig.diffs().requests.size(), 1u);
     rig.diffs().answer(0, fake_diff_provider::text_diff(indexed_text, working_text));
     rig.run();
+}
+
+TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
+    service_rig rig;
+    open_with_loaded_diff(rig);
+    ASSERT_EQ(rig.diffs().requests.size(), 1u);
 
     const file_diff_key first = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, first, 1)));
@@ -91,10 +96,7 @@ TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
 
 TEST(repository_service_prediction, running_hunk_command_keeps_its_base_while_another_file_shows) {
     service_rig rig;
-    rig.open(one_modified_file(blob_of(indexed_text)));
-    show_file(rig);
-    rig.diffs().answer(0, fake_diff_provider::text_diff(indexed_text, working_text));
-    rig.run();
+    open_with_loaded_diff(rig);
     // A rescan starts, then the command; the page moves to the untracked file.
     rig.service->apply(repository_effect{repository_rescan{}});
     const size_t rescan = rig.source().rescans.size() - 1;
@@ -125,10 +127,7 @@ TEST(repository_service_prediction, running_hunk_command_keeps_its_base_while_an
 
 TEST(repository_service_prediction, discarded_hunk_raises_the_revision) {
     service_rig rig;
-    rig.open(one_modified_file(blob_of(indexed_text)));
-    show_file(rig);
-    rig.diffs().answer(0, fake_diff_provider::text_diff(indexed_text, working_text));
-    rig.run();
+    open_with_loaded_diff(rig);
     const file_diff_key key = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::discard_hunk, key, 4)));
     EXPECT_EQ(rig.page.snapshot_changes.back(), 1u);
