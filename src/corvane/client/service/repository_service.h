@@ -46,8 +46,6 @@ struct repository_service_setup {
 
 class repository_service {
 public:
-    // A service that never opens a repository; stand-ins override the three calls.
-    repository_service() = default;
     explicit repository_service(repository_service_setup setup);
     virtual ~repository_service();
     repository_service(const repository_service&) = delete;
@@ -81,6 +79,10 @@ public:
     bool graph_stale() const { return graph_stale_; }
     size_t command_count() const { return commands_.size(); }
     const predicted_diff_table& predicted_file_diffs() const { return predicted_file_diffs_; }
+
+protected:
+    // For stand-ins that override the three calls: a service that never opens a repository.
+    repository_service() = default;
 
 private:
     struct running_command {
