@@ -42,7 +42,8 @@ TEST(patch_text, writes_headers_hunks_and_no_newline_markers_exactly) {
         {"added file", "", "x", "", "one\n", "--- /dev/null\n+++ b/x\n@@ -0,0 +1 @@\n+one\n"},
         {"deleted file", "x", "", "one\ntwo\n", "", "--- a/x\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-one\n-two\n"},
         {"line 10 of 20", "f", "f", patch_numbered_lines(20), patch_numbered_lines(20, 10),
-         "--- a/f\n+++ b/f\n@@ -7,7 +7,7 @@\n line 7\n line 8\n line 9\n-line 10\n+changed\n line 11\n line 12\n"
+         "--- a/f\n+++ b/f\n@@ -7,7 +7,7 @@\n line 7\n line 8\n line 9\n-line 10\n+changed\n line 11\n line "
+         "12\n"
          " line 13\n"},
         {"last line changed, both without LF", "f", "f", "a\nb", "a\nc",
          "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n"
@@ -59,8 +60,10 @@ TEST(patch_text, writes_headers_hunks_and_no_newline_markers_exactly) {
 }
 
 TEST(patch_text, changes_up_to_nine_lines_apart_share_a_hunk) {
-    const std::string nine = ostrel::build_patch("f", "f", patch_two_changes_apart(9, false), patch_two_changes_apart(9, true));
-    const std::string ten = ostrel::build_patch("f", "f", patch_two_changes_apart(10, false), patch_two_changes_apart(10, true));
+    const std::string nine =
+        ostrel::build_patch("f", "f", patch_two_changes_apart(9, false), patch_two_changes_apart(9, true));
+    const std::string ten =
+        ostrel::build_patch("f", "f", patch_two_changes_apart(10, false), patch_two_changes_apart(10, true));
     EXPECT_EQ(patch_hunk_marks(nine, "\n@@ "), 1u) << nine;
     EXPECT_EQ(patch_hunk_marks(ten, "\n@@ "), 2u) << ten;
 }
@@ -74,15 +77,15 @@ TEST(patch_text, random_edits_give_the_probe_hunks_and_patches_git_applies) {
     for (int round = 0; round < 8; ++round) {
         const auto lines = diff_test::source_like_lines(random, 8 + int(random() % 20));
         const std::string old_text = diff_test::join_lines(lines, round % 3 != 0);
-        const std::string new_text =
-            diff_test::join_lines(diff_test::edit_lines(lines, random, 1 + int(random() % 12), "edit "), round % 4 != 0);
+        const std::string new_text = diff_test::join_lines(
+            diff_test::edit_lines(lines, random, 1 + int(random() % 12), "edit "), round % 4 != 0);
         const std::string patch = ostrel::build_patch(path, path, old_text, new_text);
         ASSERT_FALSE(patch.empty()) << "seed " << seed << ", round " << round;
 
         test_support::write_file(dir / "old", old_text);
         test_support::write_file(dir / "new", new_text);
-        const auto probe =
-            test_support::run_command({test_support::test_binary("repo_probe"), "diff", "old", "new"}, dir.path());
+        const auto probe = test_support::run_command(
+            {test_support::test_binary("repo_probe"), "diff", "old", "new"}, dir.path());
         ASSERT_EQ(probe.exit_code, 0) << probe.err;
         EXPECT_EQ(patch.substr(patch.find("@@")), probe.out) << "seed " << seed << ", round " << round;
 

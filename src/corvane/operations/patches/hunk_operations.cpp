@@ -11,7 +11,8 @@ namespace {
 
 const char* const missing_selection = "Error: cannot find selected data to modify.";
 const char* const missing_file = "Error: Unable to locate file.";
-const char* const unencodable_text = "Failed to apply patch: the file's text cannot be encoded back to its bytes.";
+const char* const unencodable_text =
+    "Failed to apply patch: the file's text cannot be encoded back to its bytes.";
 const char* const unsafe_path = "Error: The file's path leads outside the working directory.";
 
 substring bytes_of(const std::vector<uint8_t>& bytes) {
@@ -53,7 +54,8 @@ std::string string_of(const std::vector<uint8_t>& bytes) {
 }
 
 // Both sides of a loaded diff as bytes in the old side's encoding.
-bool encode_sides(const file_diff_texts& texts, std::vector<uint8_t>& old_bytes, std::vector<uint8_t>& new_bytes) {
+bool encode_sides(const file_diff_texts& texts, std::vector<uint8_t>& old_bytes,
+                  std::vector<uint8_t>& new_bytes) {
     return encode_text(texts.old_text, old_bytes, encoding_undefined) &&
            encode_text(texts.new_text, new_bytes, texts.old_text.encoding);
 }
@@ -78,7 +80,8 @@ bool discard_adds_cr(const ostrel::text_stats& old_stats, ostrel::newline_normal
 } // namespace
 
 stage_hunk_operation::stage_hunk_operation(file_diff_key key, file_diff_texts texts,
-                                           std::vector<diff_line_bounds> bounds, const git_process_settings& settings,
+                                           std::vector<diff_line_bounds> bounds,
+                                           const git_process_settings& settings,
                                            std::unique_ptr<run_command_events> listener)
     : patch_operation(settings, std::move(listener)), key_(std::move(key)), texts_(std::move(texts)),
       bounds_(std::move(bounds)) {}
@@ -100,10 +103,12 @@ patch_operation::prepared stage_hunk_operation::prepare(const patch_repository&,
     std::vector<uint8_t> rebuilt;
     if (unstaging) {
         apply_selected_lines(bytes_of(old_bytes), bytes_of(new_bytes), bounds_, rebuilt, false);
-        plan.patch = ostrel::build_patch(key_.new_path, key_.old_path, bytes_of(new_bytes), bytes_of(rebuilt));
+        plan.patch =
+            ostrel::build_patch(key_.new_path, key_.old_path, bytes_of(new_bytes), bytes_of(rebuilt));
     } else {
         apply_selected_lines(bytes_of(new_bytes), bytes_of(old_bytes), bounds_, rebuilt, drop_cr);
-        plan.patch = ostrel::build_patch(key_.old_path, key_.new_path, bytes_of(old_bytes), bytes_of(rebuilt));
+        plan.patch =
+            ostrel::build_patch(key_.old_path, key_.new_path, bytes_of(old_bytes), bytes_of(rebuilt));
     }
     plan.cached = true;
     return prepared::apply;
@@ -135,17 +140,19 @@ patch_operation::prepared discard_hunk_operation::prepare(const patch_repository
 }
 
 cherrypick_file_operation::cherrypick_file_operation(file_change change, const git_process_settings& settings,
-                                                     std::unique_ptr<run_command_events> listener, bool reverse)
+                                                     std::unique_ptr<run_command_events> listener,
+                                                     bool reverse)
     : patch_operation(settings, std::move(listener)), change_(std::move(change)), reverse_(reverse) {}
 
-std::unique_ptr<cherrypick_file_operation> make_revert_file_operation(file_change change,
-                                                                      const git_process_settings& settings,
-                                                                      std::unique_ptr<run_command_events> listener) {
-    return std::make_unique<cherrypick_file_operation>(std::move(change), settings, std::move(listener), true);
+std::unique_ptr<cherrypick_file_operation>
+make_revert_file_operation(file_change change, const git_process_settings& settings,
+                           std::unique_ptr<run_command_events> listener) {
+    return std::make_unique<cherrypick_file_operation>(std::move(change), settings, std::move(listener),
+                                                       true);
 }
 
-patch_operation::prepared cherrypick_file_operation::prepare(const patch_repository& repository, patch_plan& plan,
-                                                             operation_result& result) {
+patch_operation::prepared cherrypick_file_operation::prepare(const patch_repository& repository,
+                                                             patch_plan& plan, operation_result& result) {
     if (ostrel::object_id_is_zero(change_.old_blob) && ostrel::object_id_is_zero(change_.new_blob)) {
         result.set_error(missing_file);
         return prepared::stop;
@@ -184,7 +191,8 @@ void cherrypick_file_operation::after(const patch_repository& repository, const 
                                       std::string&) {
     // A patch that empties the file leaves it behind; the change deleted it.
     if (result.success && ostrel::object_id_is_zero(reverse_ ? change_.old_blob : change_.new_blob))
-        delete_empty_work_tree_file(repository.work_tree, working_path_of(change_.old_path, change_.new_path));
+        delete_empty_work_tree_file(repository.work_tree,
+                                    working_path_of(change_.old_path, change_.new_path));
 }
 
 cherrypick_hunk_operation::cherrypick_hunk_operation(file_diff_key key, std::vector<diff_line_bounds> bounds,
@@ -192,8 +200,8 @@ cherrypick_hunk_operation::cherrypick_hunk_operation(file_diff_key key, std::vec
                                                      std::unique_ptr<run_command_events> listener)
     : patch_operation(settings, std::move(listener)), key_(std::move(key)), bounds_(std::move(bounds)) {}
 
-patch_operation::prepared cherrypick_hunk_operation::prepare(const patch_repository& repository, patch_plan& plan,
-                                                             operation_result& result) {
+patch_operation::prepared cherrypick_hunk_operation::prepare(const patch_repository& repository,
+                                                             patch_plan& plan, operation_result& result) {
     if (ostrel::object_id_is_zero(key_.old_id) && ostrel::object_id_is_zero(key_.new_id)) {
         result.set_error(missing_file);
         return prepared::stop;
@@ -261,7 +269,8 @@ patch_operation::prepared revert_hunk_operation::prepare(const patch_repository&
     return prepared::apply;
 }
 
-void revert_hunk_operation::after(const patch_repository&, const operation_result& result, std::string& output) {
+void revert_hunk_operation::after(const patch_repository&, const operation_result& result,
+                                  std::string& output) {
     if (result.success && output.empty())
         output = "Reverted successfully";
 }

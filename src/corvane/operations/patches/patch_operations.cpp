@@ -6,7 +6,8 @@
 #include "corvane/operations/git/git_run.h"
 #include "corvane/operations/patches/temporary_patch.h"
 
-patch_operation::patch_operation(const git_process_settings& settings, std::unique_ptr<run_command_events> listener)
+patch_operation::patch_operation(const git_process_settings& settings,
+                                 std::unique_ptr<run_command_events> listener)
     : context_(settings, std::move(listener)) {}
 
 void patch_operation::cancel() {
@@ -77,8 +78,8 @@ create_patch_operation::create_patch_operation(std::string output_path, std::str
                                                const ostrel::object_id& from_commit, bool cached,
                                                const git_process_settings& settings,
                                                std::unique_ptr<run_command_events> listener)
-    : output_path_(std::move(output_path)), path_(std::move(path)), to_commit_(to_commit), from_commit_(from_commit),
-      cached_(cached), context_(settings, std::move(listener)) {}
+    : output_path_(std::move(output_path)), path_(std::move(path)), to_commit_(to_commit),
+      from_commit_(from_commit), cached_(cached), context_(settings, std::move(listener)) {}
 
 void create_patch_operation::cancel() {
     context_.cancelled.store(true, std::memory_order_release);

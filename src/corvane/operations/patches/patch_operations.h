@@ -51,9 +51,11 @@ protected:
         bool cached = false;
     };
     // The class's check and texts; failures go into result.
-    virtual prepared prepare(const patch_repository& repository, patch_plan& plan, operation_result& result) = 0;
+    virtual prepared prepare(const patch_repository& repository, patch_plan& plan,
+                             operation_result& result) = 0;
     // After git (or the direct write); may set the output text when git printed nothing.
-    virtual void after(const patch_repository& repository, const operation_result& result, std::string& output) {
+    virtual void after(const patch_repository& repository, const operation_result& result,
+                       std::string& output) {
         (void)repository, (void)result, (void)output;
     }
 
@@ -82,7 +84,8 @@ private:
 class discard_hunk_operation final : public patch_operation {
 public:
     discard_hunk_operation(file_diff_key key, file_diff_texts texts, std::vector<diff_line_bounds> bounds,
-                           const git_process_settings& settings, std::unique_ptr<run_command_events> listener);
+                           const git_process_settings& settings,
+                           std::unique_ptr<run_command_events> listener);
 
 private:
     prepared prepare(const patch_repository& repository, patch_plan& plan, operation_result& result) override;
@@ -109,26 +112,29 @@ public:
 
 private:
     prepared prepare(const patch_repository& repository, patch_plan& plan, operation_result& result) override;
-    void after(const patch_repository& repository, const operation_result& result, std::string& output) override;
+    void after(const patch_repository& repository, const operation_result& result,
+               std::string& output) override;
 
     file_change change_;
     bool reverse_;
 };
 
 // revert_file_operation is the reverse form of cherrypick_file_operation.
-std::unique_ptr<cherrypick_file_operation> make_revert_file_operation(file_change change,
-                                                                      const git_process_settings& settings,
-                                                                      std::unique_ptr<run_command_events> listener);
+std::unique_ptr<cherrypick_file_operation>
+make_revert_file_operation(file_change change, const git_process_settings& settings,
+                           std::unique_ptr<run_command_events> listener);
 
 // Applies chosen lines of a file's change of a commit to the work tree.
 class cherrypick_hunk_operation final : public patch_operation {
 public:
     cherrypick_hunk_operation(file_diff_key key, std::vector<diff_line_bounds> bounds,
-                              const git_process_settings& settings, std::unique_ptr<run_command_events> listener);
+                              const git_process_settings& settings,
+                              std::unique_ptr<run_command_events> listener);
 
 private:
     prepared prepare(const patch_repository& repository, patch_plan& plan, operation_result& result) override;
-    void after(const patch_repository& repository, const operation_result& result, std::string& output) override;
+    void after(const patch_repository& repository, const operation_result& result,
+               std::string& output) override;
 
     file_diff_key key_;
     std::vector<diff_line_bounds> bounds_;
@@ -142,7 +148,8 @@ public:
 
 private:
     prepared prepare(const patch_repository& repository, patch_plan& plan, operation_result& result) override;
-    void after(const patch_repository& repository, const operation_result& result, std::string& output) override;
+    void after(const patch_repository& repository, const operation_result& result,
+               std::string& output) override;
 
     file_diff_key key_;
     std::vector<diff_line_bounds> bounds_;
@@ -155,7 +162,8 @@ public:
     // against to_commit; neither: the work tree against the index (the index against HEAD when
     // cached). A path limits the diff.
     create_patch_operation(std::string output_path, std::string path, const ostrel::object_id& to_commit,
-                           const ostrel::object_id& from_commit, bool cached, const git_process_settings& settings,
+                           const ostrel::object_id& from_commit, bool cached,
+                           const git_process_settings& settings,
                            std::unique_ptr<run_command_events> listener);
 
     void cancel() override;

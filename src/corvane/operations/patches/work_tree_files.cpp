@@ -114,7 +114,8 @@ work_tree_entry find_work_tree_entry(const std::string& work_tree, const std::st
     return S_ISDIR(status.st_mode) ? work_tree_entry::folder : work_tree_entry::other;
 }
 
-bool create_work_tree_file(const std::string& work_tree, const std::string& path, const std::string& content) {
+bool create_work_tree_file(const std::string& work_tree, const std::string& path,
+                           const std::string& content) {
     if (!is_safe_work_tree_path(path))
         return false;
     const std::vector<std::string> parts = components_of(path);
@@ -122,8 +123,8 @@ bool create_work_tree_file(const std::string& work_tree, const std::string& path
     if (open_parent(work_tree, parts, true, folder) != walk_outcome::reached)
         return false;
     // O_EXCL with O_CREAT fails on any entry already there, a dangling link included.
-    const int fd = ::openat(folder.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0666);
+    const int fd = ::openat(folder.get(), parts.back().c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     const char* data = content.data();

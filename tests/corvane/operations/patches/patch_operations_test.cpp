@@ -183,7 +183,8 @@ TEST_F(patch_operations, staging_chosen_lines_stages_what_git_apply_makes_of_the
         changed_repository(theirs);
         const std::string expected = joined(with_selection(base_lines(), changed_lines(), chosen.bounds));
 
-        // git's own patch for the same selection, made from a file the test wrote, applied to the twin's index.
+        // git's own patch for the same selection, made from a file the test wrote, applied to the twin's
+        // index.
         theirs.write("f.txt", expected);
         theirs.write("../selection.patch", theirs.git({"diff", "--", "f.txt"}));
         theirs.write("f.txt", joined(changed_lines()));
@@ -193,7 +194,8 @@ TEST_F(patch_operations, staging_chosen_lines_stages_what_git_apply_makes_of_the
         file_diff_texts texts;
         texts.old_text = decoded_of(joined(base_lines()), 0);
         texts.new_text = decoded_of(joined(changed_lines()), 0);
-        const auto log = run(*harness, hunk_command(k::stage_hunk, work_tree_key(ours), chosen.bounds), texts);
+        const auto log =
+            run(*harness, hunk_command(k::stage_hunk, work_tree_key(ours), chosen.bounds), texts);
         ASSERT_TRUE(log->result.success) << chosen.name << ": " << log->result.message << log->output;
         EXPECT_EQ(log->events, (lines{"started", "finished"})) << chosen.name;
         EXPECT_EQ(ours.git({"ls-files", "-s"}), theirs.git({"ls-files", "-s"})) << chosen.name;
@@ -269,7 +271,8 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         file_diff_texts texts;
         texts.old_text = decoded_of(joined(base_lines(), "\r\n"), 2);
         texts.new_text = decoded_of(joined(changed_lines(), "\r\n"), 2);
-        const auto log = run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_b}), texts);
+        const auto log =
+            run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_b}), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
         EXPECT_EQ(repository.git({"show", ":f.txt"}),
                   joined(with_selection(base_lines(), changed_lines(), {hunk_b}), "\r\n"));
@@ -335,10 +338,10 @@ TEST_F(patch_operations, a_link_planted_at_the_patch_name_is_left_alone) {
     git_repository repository;
     changed_repository(repository);
     const std::string expected = joined(with_selection(base_lines(), changed_lines(), {hunk_a}));
-    const std::string planted = repository / (".git/.corvane_" +
-                                              patch_hash_text(ostrel::build_patch("f.txt", "f.txt", joined(base_lines()),
-                                                                                  expected)) +
-                                              ".patch");
+    const std::string planted =
+        repository /
+        (".git/.corvane_" +
+         patch_hash_text(ostrel::build_patch("f.txt", "f.txt", joined(base_lines()), expected)) + ".patch");
     const std::string target = repository.folder() / "target";
     test_support::write_file(target, "not yours\n");
     ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
@@ -361,7 +364,8 @@ TEST_F(patch_operations, an_explicit_git_directory_reaches_git_apply) {
     const file_diff_key key = work_tree_key(repository);
     const std::string git_dir = repository.folder() / "elsewhere.git";
     std::filesystem::rename(repository / ".git", git_dir);
-    test_support::git_ok(repository.path(), {"--git-dir=" + git_dir, "config", "core.worktree", repository.path()});
+    test_support::git_ok(repository.path(),
+                         {"--git-dir=" + git_dir, "config", "core.worktree", repository.path()});
     ostrel::repository_location location;
     location.git_dir = git_dir;
     location.work_tree = repository.path();
@@ -415,7 +419,8 @@ struct commit_history {
 };
 
 git_command file_command(k kind, const file_change& change) {
-    return git_command{kind, file_pick_payload{change.old_blob, change.new_blob, change.old_path, change.new_path}};
+    return git_command{kind,
+                       file_pick_payload{change.old_blob, change.new_blob, change.old_path, change.new_path}};
 }
 
 TEST_F(patch_operations, cherry_picking_and_reverting_files_follow_the_commit) {
@@ -432,7 +437,8 @@ TEST_F(patch_operations, cherry_picking_and_reverting_files_follow_the_commit) {
     }
     EXPECT_EQ(test_support::read_file(repository / "m.txt"), history.at(history.change_commit + ":m.txt"));
     EXPECT_FALSE(std::filesystem::exists(repository / "d.txt"));
-    EXPECT_EQ(test_support::read_file(repository / "sub/a.txt"), history.at(history.change_commit + ":sub/a.txt"));
+    EXPECT_EQ(test_support::read_file(repository / "sub/a.txt"),
+              history.at(history.change_commit + ":sub/a.txt"));
 
     // At the commit, reverting each file brings the base back.
     repository.git({"checkout", "-q", "-f", history.change_commit});
@@ -495,7 +501,8 @@ TEST_F(patch_operations, paths_that_lead_outside_the_work_tree_are_refused) {
     for (size_t i = 0; i < 40; i += 2)
         tree_bytes += char(std::stoi(blob.substr(i, 2), nullptr, 16));
     const std::string tree =
-        repository.git({"hash-object", "-w", "--literally", "-t", "tree", "--stdin"}, tree_bytes).substr(0, 40);
+        repository.git({"hash-object", "-w", "--literally", "-t", "tree", "--stdin"}, tree_bytes)
+            .substr(0, 40);
     ASSERT_EQ(repository.git({"ls-tree", tree}).find("../x") != std::string::npos, true);
     const ostrel::object_id blob_id = test_support::id_of(repository, blob);
 
@@ -506,9 +513,9 @@ TEST_F(patch_operations, paths_that_lead_outside_the_work_tree_are_refused) {
     struct refused {
         k kind;
         std::string path;
-    } const cases[] = {{k::cherry_pick_file, "../x"},        {k::revert_file, "../x"},
+    } const cases[] = {{k::cherry_pick_file, "../x"},         {k::revert_file, "../x"},
                        {k::cherry_pick_file, ".GIT/hooks/x"}, {k::cherry_pick_file, "linked/x"},
-                       {k::cherry_pick_hunk, "../x"},        {k::cherry_pick_hunk, "linked/x"},
+                       {k::cherry_pick_hunk, "../x"},         {k::cherry_pick_hunk, "linked/x"},
                        {k::cherry_pick_file, "a//x"}};
     for (const refused& c : cases) {
         std::shared_ptr<command_log> log;
@@ -520,10 +527,12 @@ TEST_F(patch_operations, paths_that_lead_outside_the_work_tree_are_refused) {
             log = run(*harness, hunk_command(c.kind, key, {{0, 0, 0, 1}}));
         } else {
             const bool reverse = c.kind == k::revert_file;
-            log = run(*harness, file_command(c.kind, {reverse ? blob_id : zero, reverse ? zero : blob_id, c.path, c.path}));
+            log = run(*harness, file_command(c.kind, {reverse ? blob_id : zero, reverse ? zero : blob_id,
+                                                      c.path, c.path}));
         }
         EXPECT_FALSE(log->result.success) << c.path;
-        EXPECT_EQ(log->result.message, "Error: The file's path leads outside the working directory.") << c.path;
+        EXPECT_EQ(log->result.message, "Error: The file's path leads outside the working directory.")
+            << c.path;
     }
     EXPECT_FALSE(std::filesystem::exists(repository.folder() / "x"));
     EXPECT_TRUE(std::filesystem::is_empty(outside));
@@ -551,14 +560,15 @@ TEST_F(patch_operations, a_cancelled_operation_still_runs_but_reports_nothing) {
     texts.old_text = decoded_of(joined(base_lines()), 0);
     texts.new_text = decoded_of(joined(changed_lines()), 0);
     auto cancelled = std::make_shared<command_log>();
-    repository_operation* operation = harness->source->run_command(
-        hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_a}), texts,
-        std::make_unique<logging_events>(cancelled));
+    repository_operation* operation =
+        harness->source->run_command(hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_a}), texts,
+                                     std::make_unique<logging_events>(cancelled));
     operation->cancel();
     const auto after = run(*harness, git_command{k::custom, custom_payload{{"status"}}});
     EXPECT_TRUE(after->finished);
     EXPECT_EQ(cancelled->events, lines{});
-    EXPECT_EQ(repository.git({"show", ":f.txt"}), joined(with_selection(base_lines(), changed_lines(), {hunk_a})));
+    EXPECT_EQ(repository.git({"show", ":f.txt"}),
+              joined(with_selection(base_lines(), changed_lines(), {hunk_a})));
 }
 
 TEST_F(patch_operations, create_patch_saves_git_diff_output) {
@@ -586,11 +596,14 @@ TEST_F(patch_operations, create_patch_saves_git_diff_output) {
     auto harness = open(history.repository);
     const std::string saved = history.repository.folder() / "saved.patch";
     const ostrel::object_id head = test_support::id_of(history.repository, "HEAD");
-    auto log = run(*harness, git_command{k::create_patch, create_patch_payload{saved, head, {}, "m.txt", false}});
+    auto log =
+        run(*harness, git_command{k::create_patch, create_patch_payload{saved, head, {}, "m.txt", false}});
     ASSERT_TRUE(log->result.success) << log->result.message;
-    EXPECT_EQ(test_support::read_file(saved), history.repository.git({"diff", "HEAD~", "HEAD", "--", "m.txt"}));
+    EXPECT_EQ(test_support::read_file(saved),
+              history.repository.git({"diff", "HEAD~", "HEAD", "--", "m.txt"}));
     log = run(*harness, git_command{k::create_patch,
-                                    create_patch_payload{history.repository.folder() / "no/such/dir/p", head, {}, "", false}});
+                                    create_patch_payload{
+                                        history.repository.folder() / "no/such/dir/p", head, {}, "", false}});
     EXPECT_EQ(log->result.message, "Failed to create patch: Cannot write to disk");
 }
 
