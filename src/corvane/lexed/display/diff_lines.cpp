@@ -52,23 +52,25 @@ struct inline_scopes {
 
 struct side_scopes {
     explicit side_scopes(Syntax& syntax)
-        : deleted(syntax, "diff.deleted.side-by-side"), deleted_char(syntax, "diff.deleted.char.side-by-side"),
-          inserted(syntax, "diff.inserted.side-by-side"), inserted_char(syntax, "diff.inserted.char.side-by-side"),
-          fill(syntax, "diff.fill.side-by-side") {}
+        : deleted(syntax, "diff.deleted.side-by-side"),
+          deleted_char(syntax, "diff.deleted.char.side-by-side"),
+          inserted(syntax, "diff.inserted.side-by-side"),
+          inserted_char(syntax, "diff.inserted.char.side-by-side"), fill(syntax, "diff.fill.side-by-side") {}
     scope_adder deleted, deleted_char, inserted, inserted_char, fill;
 };
 
 // The changed code points of a hunk's old and new lines, added to the runs of tokens just
 // appended for them.
-void mark_changed_characters(const lexed_file& old_file, const lexed_file& new_file, const diff_display_hunk& hunk,
-                             bool ignore_whitespace, int layout, std::vector<lexed_token>& old_tokens,
-                             size_t old_first, scope_adder& old_scope, std::vector<lexed_token>& new_tokens,
-                             size_t new_first, scope_adder& new_scope) {
+void mark_changed_characters(const lexed_file& old_file, const lexed_file& new_file,
+                             const diff_display_hunk& hunk, bool ignore_whitespace, int layout,
+                             std::vector<lexed_token>& old_tokens, size_t old_first, scope_adder& old_scope,
+                             std::vector<lexed_token>& new_tokens, size_t new_first, scope_adder& new_scope) {
     const ostrel::code_point_range removed = hunk_text(old_file, hunk.old_start, hunk.old_count);
     const ostrel::code_point_range added = hunk_text(new_file, hunk.new_start, hunk.new_count);
     if (removed.size() == 0 && added.size() == 0)
         return;
-    const std::vector<ostrel::char_diff_hunk> changes = ostrel::intra_line_diff(removed, added, ignore_whitespace, layout);
+    const std::vector<ostrel::char_diff_hunk> changes =
+        ostrel::intra_line_diff(removed, added, ignore_whitespace, layout);
     // Splitting tokens moves the run's end: each change is applied to the run as it is then.
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
         apply_char_scope(old_tokens, old_first, old_tokens.size(), change->old_start,
@@ -147,7 +149,8 @@ void build_inline_blocks(lexed_diff& diff, const std::vector<diff_display_hunk>&
             box->new_line_numbers.push_back(line_number(line));
         }
         // The old lines' run ends where the new lines begin; both are marked on one token list.
-        std::vector<lexed_token> old_run(box->tokens.begin() + long(old_first), box->tokens.begin() + long(new_first));
+        std::vector<lexed_token> old_run(box->tokens.begin() + long(old_first),
+                                         box->tokens.begin() + long(new_first));
         std::vector<lexed_token> new_run(box->tokens.begin() + long(new_first), box->tokens.end());
         mark_changed_characters(old_file, new_file, hunk, diff.ignore_whitespace, 1, old_run, 0,
                                 scopes.deleted_char, new_run, 0, scopes.inserted_char);
@@ -228,8 +231,9 @@ void build_side_by_side_blocks(lexed_diff& diff, const std::vector<diff_display_
             box->new_line_kinds.push_back(side_row_inserted);
             box->new_line_numbers.push_back(line_number(line));
         }
-        mark_changed_characters(old_file, new_file, hunk, diff.ignore_whitespace, 0, box->old_tokens, old_first,
-                                scopes.deleted_char, box->new_tokens, new_first, scopes.inserted_char);
+        mark_changed_characters(old_file, new_file, hunk, diff.ignore_whitespace, 0, box->old_tokens,
+                                old_first, scopes.deleted_char, box->new_tokens, new_first,
+                                scopes.inserted_char);
         for (uint64_t row = hunk.old_count; row < hunk.new_count; ++row) {
             box->old_tokens.push_back(filler_token(old_file, scopes.fill));
             box->old_line_kinds.push_back(side_row_filler_left);
@@ -314,15 +318,16 @@ void append_line_tokens(const lexed_file& file, uint64_t line, std::vector<lexed
                file.tokens.begin() + long(file.lines[line].end_token));
 }
 
-void append_scoped_line(const lexed_file& file, uint64_t line, scope_adder& scoped, std::vector<lexed_token>& out) {
+void append_scoped_line(const lexed_file& file, uint64_t line, scope_adder& scoped,
+                        std::vector<lexed_token>& out) {
     const size_t first = out.size();
     append_line_tokens(file, line, out);
     for (size_t at = first; at < out.size(); ++at)
         out[at].scope = scoped(out[at].scope);
 }
 
-void apply_char_scope(std::vector<lexed_token>& tokens, size_t first, size_t last, uint64_t begin, uint64_t end,
-                      scope_adder& scoped) {
+void apply_char_scope(std::vector<lexed_token>& tokens, size_t first, size_t last, uint64_t begin,
+                      uint64_t end, scope_adder& scoped) {
     if (begin >= end || first >= last)
         return;
     uint64_t offset = 0;
@@ -403,8 +408,8 @@ const std::vector<diff_display_hunk>& diff_hunks_for_display(lexed_diff& diff) {
     if (!diff.whitespace_hunks_ready) {
         const std::vector<uint8_t> old_bytes = encoded_side(diff.old_side);
         const std::vector<uint8_t> new_bytes = encoded_side(diff.new_side);
-        diff.whitespace_hunks =
-            compute_display_hunks(bytes_view(old_bytes), bytes_view(new_bytes), true, diff.first_line, diff.end_line);
+        diff.whitespace_hunks = compute_display_hunks(bytes_view(old_bytes), bytes_view(new_bytes), true,
+                                                      diff.first_line, diff.end_line);
         diff.whitespace_hunks_ready = true;
     }
     return diff.whitespace_hunks;
@@ -421,13 +426,15 @@ void build_diff_lines(lexed_diff& diff) {
     build_inline_blocks(diff, hunks);
     build_side_by_side_blocks(diff, hunks);
     for (const side_by_side_diff_block& block : diff.side_by_side_blocks) {
-        diff.deleted_line_count += uint64_t(std::count(block.old_line_kinds.begin(), block.old_line_kinds.end(), 1));
-        diff.inserted_line_count += uint64_t(std::count(block.new_line_kinds.begin(), block.new_line_kinds.end(), 0));
+        diff.deleted_line_count +=
+            uint64_t(std::count(block.old_line_kinds.begin(), block.old_line_kinds.end(), 1));
+        diff.inserted_line_count +=
+            uint64_t(std::count(block.new_line_kinds.begin(), block.new_line_kinds.end(), 0));
     }
 }
 
-void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding old_encoding, substring new_bytes,
-                     character_encoding new_encoding, const SP<Syntax>& syntax,
+void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding old_encoding,
+                     substring new_bytes, character_encoding new_encoding, const SP<Syntax>& syntax,
                      ostrel::newline_normalisation newline, bool ignore_whitespace, uint64_t first_line,
                      uint64_t end_line, bool entire_file, uint32_t limit_state) {
     out = lexed_diff{};

@@ -2,8 +2,8 @@
 // the inline and side-by-side views.
 #pragma once
 
-#include "corvane/lexed/display/lexed_diff.h"
 #include "core/text/substring.h"
+#include "corvane/lexed/display/lexed_diff.h"
 #include "ostrel/content/text_stats.h"
 
 #include <string>
@@ -16,8 +16,8 @@ class symbol_index_settings;
 // Fills the whole diff: stats, line-end and encoding reconciliation, lexing of both sides, the
 // hunks (and the white-space-ignoring ones when asked for) and the blocks. Nothing is lexed for a
 // size-limited or binary side.
-void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding old_encoding, substring new_bytes,
-                     character_encoding new_encoding, const SP<Syntax>& syntax,
+void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding old_encoding,
+                     substring new_bytes, character_encoding new_encoding, const SP<Syntax>& syntax,
                      ostrel::newline_normalisation newline, bool ignore_whitespace, uint64_t first_line,
                      uint64_t end_line, bool entire_file, uint32_t limit_state);
 
@@ -56,6 +56,7 @@ private:
 // a scope added to code points [begin, end) counted from the start of token `first` of the run
 // [first, last), splitting the tokens that straddle the range's ends.
 void append_line_tokens(const lexed_file& file, uint64_t line, std::vector<lexed_token>& out);
-void append_scoped_line(const lexed_file& file, uint64_t line, scope_adder& scoped, std::vector<lexed_token>& out);
-void apply_char_scope(std::vector<lexed_token>& tokens, size_t first, size_t last, uint64_t begin, uint64_t end,
-                      scope_adder& scoped);
+void append_scoped_line(const lexed_file& file, uint64_t line, scope_adder& scoped,
+                        std::vector<lexed_token>& out);
+void apply_char_scope(std::vector<lexed_token>& tokens, size_t first, size_t last, uint64_t begin,
+                      uint64_t end, scope_adder& scoped);

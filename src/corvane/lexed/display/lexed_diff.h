@@ -41,11 +41,11 @@ struct inline_diff_block {
 
 // Row kinds of the side-by-side columns.
 enum : int32_t {
-    side_row_filler_left = 0,   // left column: filler
-    side_row_deleted = 1,       // left column: deleted line
-    side_row_inserted = 0,      // right column: inserted line
-    side_row_filler_right = 1,  // right column: filler
-    side_row_context = 2,       // both columns
+    side_row_filler_left = 0,  // left column: filler
+    side_row_deleted = 1,      // left column: deleted line
+    side_row_inserted = 0,     // right column: inserted line
+    side_row_filler_right = 1, // right column: filler
+    side_row_context = 2,      // both columns
 };
 
 struct side_by_side_diff_block {

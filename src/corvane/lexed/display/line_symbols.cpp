@@ -16,16 +16,18 @@ std::vector<indexed_symbol> symbols_of(const lexed_file& file, symbol_index_sett
         runs.push_back({int64_t(token.size()), token.scope});
     const std::u32string text(file.text->data(), file.text->size() - 1);
     std::vector<indexed_symbol> symbols = index_symbols(text, runs, settings);
-    std::stable_sort(symbols.begin(), symbols.end(),
-                     [](const indexed_symbol& a, const indexed_symbol& b) { return a.region.a < b.region.a; });
+    std::stable_sort(symbols.begin(), symbols.end(), [](const indexed_symbol& a, const indexed_symbol& b) {
+        return a.region.a < b.region.a;
+    });
     return symbols;
 }
 
 // The last symbol that starts before the position; every entry is a real symbol, the first one
 // included.
 std::string symbol_before(const std::vector<indexed_symbol>& symbols, uint64_t position) {
-    auto after = std::lower_bound(symbols.begin(), symbols.end(), int64_t(position),
-                                  [](const indexed_symbol& symbol, int64_t at) { return symbol.region.a < at; });
+    auto after =
+        std::lower_bound(symbols.begin(), symbols.end(), int64_t(position),
+                         [](const indexed_symbol& symbol, int64_t at) { return symbol.region.a < at; });
     return after == symbols.begin() ? std::string() : std::prev(after)->name;
 }
 

@@ -84,10 +84,12 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
     ostrel::build_merge_text(base, ours, theirs, merged, out.regions, ostrel::merge_marker_empty_line);
     lex_lines(merged, encoding, mode, merged.size(), syntax, out.merged);
 
-    scope_adder ours_line(*syntax, "diff.inserted.merge-left"), ours_char(*syntax, "diff.inserted.char.merge-left");
+    scope_adder ours_line(*syntax, "diff.inserted.merge-left"),
+        ours_char(*syntax, "diff.inserted.char.merge-left");
     scope_adder theirs_line(*syntax, "diff.inserted.merge-right"),
         theirs_char(*syntax, "diff.inserted.char.merge-right");
-    scope_adder base_line(*syntax, "diff.deleted.merge-base"), base_char(*syntax, "diff.deleted.char.merge-base");
+    scope_adder base_line(*syntax, "diff.deleted.merge-base"),
+        base_char(*syntax, "diff.deleted.char.merge-base");
     merge_side base_side(out.base), ours_side(out.ours), theirs_side(out.theirs);
     base_side.tokens.reserve(out.base.tokens.size());
     ours_side.tokens.reserve(out.ours.tokens.size());
@@ -101,7 +103,8 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
         for (uint64_t line = region.base_start; line < region.base_start + region.base_count; ++line)
             append_scoped_line(out.base, line, base_line, base_side.tokens);
         base_side.next = region.base_start + region.base_count;
-        const ostrel::code_point_range base_text = region_text(out.base, region.base_start, region.base_count);
+        const ostrel::code_point_range base_text =
+            region_text(out.base, region.base_start, region.base_count);
 
         struct side_part {
             merge_side& side;
@@ -111,7 +114,8 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
             scope_adder& char_scope;
         } const parts[] = {
             {ours_side, region.ours_start, region.ours_count, region.from_ours, ours_line, ours_char},
-            {theirs_side, region.theirs_start, region.theirs_count, region.from_theirs, theirs_line, theirs_char},
+            {theirs_side, region.theirs_start, region.theirs_count, region.from_theirs, theirs_line,
+             theirs_char},
         };
         for (const side_part& part : parts) {
             const ostrel::code_point_range text = region_text(*part.side.file, part.start, part.count);

@@ -2,8 +2,8 @@
 // and the merged text.
 #pragma once
 
-#include "corvane/lexed/display/lexed_diff.h"
 #include "core/text/substring.h"
+#include "corvane/lexed/display/lexed_diff.h"
 
 // Clears and fills the whole merge. The three texts are lexed with newline mode 2 when all three
 // are pure CRLF text with at least one CRLF among them, else with their line ends kept.

@@ -53,7 +53,8 @@ std::string read_side(repository_source& source, const ostrel::object_id& id, co
 }
 
 std::string blob_bytes(const object_read& found) {
-    if (!found.ok() || !found.value() || found.value()->type != ostrel::object_type::blob || !found.value()->content)
+    if (!found.ok() || !found.value() || found.value()->type != ostrel::object_type::blob ||
+        !found.value()->content)
         return std::string();
     return found.value()->content->bytes().to_string();
 }
@@ -104,9 +105,10 @@ void decode_side(const std::string& bytes, std::shared_ptr<std::vector<uint32_t>
 
 } // namespace
 
-lexed_diff_source::lexed_diff_source(work_queue& results, repository_source* source, lexing_environment* environment)
-    : results_(results), source_(source), environment_(environment), symbols_(environment->make_symbol_settings()),
-      runner_(queue_, "lex_queue") {}
+lexed_diff_source::lexed_diff_source(work_queue& results, repository_source* source,
+                                     lexing_environment* environment)
+    : results_(results), source_(source), environment_(environment),
+      symbols_(environment->make_symbol_settings()), runner_(queue_, "lex_queue") {}
 
 lexed_diff_source::~lexed_diff_source() {
     runner_.join();
@@ -114,18 +116,20 @@ lexed_diff_source::~lexed_diff_source() {
 
 template <typename Result>
 void lexed_diff_source::deliver(request<Result>* operation, Result result) {
-    results_.post([operation = std::unique_ptr<request<Result>>(operation), result = std::move(result)]() mutable {
-        if (!operation->cancelled())
-            operation->done_(std::move(result));
-        // The callback goes with the request, on the requester's thread.
-    });
+    results_.post(
+        [operation = std::unique_ptr<request<Result>>(operation), result = std::move(result)]() mutable {
+            if (!operation->cancelled())
+                operation->done_(std::move(result));
+            // The callback goes with the request, on the requester's thread.
+        });
 }
 
-lexed_diff_source::operation* lexed_diff_source::request_diff(
-    const std::string& path, const ostrel::object_id& old_id, character_encoding old_encoding,
-    const ostrel::object_id& new_id, character_encoding new_encoding, ostrel::newline_normalisation newline,
-    bool ignore_whitespace, uint64_t first_line, uint64_t end_line, bool entire_file, ostrel::size_limit limit,
-    operation::callback done) {
+lexed_diff_source::operation*
+lexed_diff_source::request_diff(const std::string& path, const ostrel::object_id& old_id,
+                                character_encoding old_encoding, const ostrel::object_id& new_id,
+                                character_encoding new_encoding, ostrel::newline_normalisation newline,
+                                bool ignore_whitespace, uint64_t first_line, uint64_t end_line,
+                                bool entire_file, ostrel::size_limit limit, operation::callback done) {
     auto* created = new operation(std::move(done));
     queue_.post([=, this, owned = std::unique_ptr<operation>(created)]() mutable {
         if (owned->cancelled())
@@ -139,8 +143,10 @@ lexed_diff_source::operation* lexed_diff_source::request_diff(
         const std::string& sample = new_bytes.empty() ? old_bytes : new_bytes;
         if (shows_as_image(path, sample)) {
             auto images = std::make_shared<image_diff>();
-            decode_side(old_bytes, images->old_pixels, images->old_width, images->old_height, images->old_has_alpha);
-            decode_side(new_bytes, images->new_pixels, images->new_width, images->new_height, images->new_has_alpha);
+            decode_side(old_bytes, images->old_pixels, images->old_width, images->old_height,
+                        images->old_has_alpha);
+            decode_side(new_bytes, images->new_pixels, images->new_width, images->new_height,
+                        images->new_has_alpha);
             images->differs = old_bytes != new_bytes;
             result.kind = file_diff::image;
             result.images = std::move(images);
@@ -198,10 +204,10 @@ lexed_diff_source::blob_operation* lexed_diff_source::request_blob(const std::st
         auto file = std::make_shared<lexed_file>();
         const ostrel::path_attributes attributes = source_->get_attributes(path);
         // The repository stores a file with a working-tree encoding in UTF-8.
-        const character_encoding encoding =
-            attributes.encoding != encoding_undefined && attributes.working_tree_encoding == encoding_undefined
-                ? attributes.encoding
-                : encoding_utf8;
+        const character_encoding encoding = attributes.encoding != encoding_undefined &&
+                                                    attributes.working_tree_encoding == encoding_undefined
+                                                ? attributes.encoding
+                                                : encoding_utf8;
         lex_lines(bytes, encoding, 2, bytes.size(), syntax, *file);
         deliver(owned.release(), std::move(file));
     });

@@ -51,11 +51,11 @@ public:
     // One file's diff. An id equal to working_directory_id() reads the work-tree file through
     // its clean filter; the zero id is an absent side. first_line < end_line limits the diff to
     // those new lines; entire_file shows the whole file as context.
-    operation* request_diff(const std::string& path, const ostrel::object_id& old_id, character_encoding old_encoding,
-                            const ostrel::object_id& new_id, character_encoding new_encoding,
-                            ostrel::newline_normalisation newline, bool ignore_whitespace, uint64_t first_line,
-                            uint64_t end_line, bool entire_file, ostrel::size_limit limit,
-                            operation::callback done);
+    operation* request_diff(const std::string& path, const ostrel::object_id& old_id,
+                            character_encoding old_encoding, const ostrel::object_id& new_id,
+                            character_encoding new_encoding, ostrel::newline_normalisation newline,
+                            bool ignore_whitespace, uint64_t first_line, uint64_t end_line, bool entire_file,
+                            ostrel::size_limit limit, operation::callback done);
     merge_operation* request_merge(const std::string& path, const ostrel::object_id& base,
                                    const ostrel::object_id& ours, const ostrel::object_id& theirs,
                                    merge_operation::callback done);

@@ -23,7 +23,8 @@ std::vector<char32_t> decode_code_points(substring bytes, character_encoding& en
         const char* before = in;
         text.resize(text.size() * 2 + 16);
         out = text.data() + used;
-        status = decode_to_utf32(encoding, encoding_windows_1252, in, bytes.end, out, text.data() + text.size(), true);
+        status = decode_to_utf32(encoding, encoding_windows_1252, in, bytes.end, out,
+                                 text.data() + text.size(), true);
         if (in == before && size_t(out - text.data()) == used)
             break;
     }
@@ -33,7 +34,8 @@ std::vector<char32_t> decode_code_points(substring bytes, character_encoding& en
 }
 
 lexed_token token_of(const token_run& run) {
-    return {run.begin, run.end, run.scope, run.state, uint16_t(run.branch_flag | (run.lexed_line ? 0x100 : 0))};
+    return {run.begin, run.end, run.scope, run.state,
+            uint16_t(run.branch_flag | (run.lexed_line ? 0x100 : 0))};
 }
 
 } // namespace
@@ -57,7 +59,8 @@ void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mo
     std::vector<char32_t> text = decode_code_points(bytes, used);
     if (newline_mode == 2) {
         int32_t state = line_ending_state_none;
-        text.resize(size_t(normalise_line_endings(text.data(), text.data() + text.size(), state) - text.data()));
+        text.resize(
+            size_t(normalise_line_endings(text.data(), text.data() + text.size(), state) - text.data()));
     }
     out.byte_size = byte_size;
     out.encoding = used;

@@ -1,8 +1,8 @@
 // Decoding and lexing one text into a lexed_file, and choosing the syntax of a file.
 #pragma once
 
-#include "corvane/lexed/text/lexed_file.h"
 #include "core/text/substring.h"
+#include "corvane/lexed/text/lexed_file.h"
 
 #include <string>
 

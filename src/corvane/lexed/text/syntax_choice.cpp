@@ -22,13 +22,15 @@ std::string syntax_path_for_file(substring path, substring bytes, const lexing_e
     character_encoding encoding = encoding_undefined;
     const char* in = probe.begin;
     char32_t* out = text.data();
-    decode_first_block(encoding, encoding_windows_1252, false, in, probe.end, out, text.data() + text.size(), true);
+    decode_first_block(encoding, encoding_windows_1252, false, in, probe.end, out, text.data() + text.size(),
+                       true);
     int32_t state = line_ending_state_none;
     char32_t* end = normalise_line_endings(text.data(), out, state);
     const char32_t* first = text.data();
     while (first < end && *first == U'\n')
         ++first;
-    found = environment.syntax_for_first_line(first, std::find(first, static_cast<const char32_t*>(end), U'\n'));
+    found =
+        environment.syntax_for_first_line(first, std::find(first, static_cast<const char32_t*>(end), U'\n'));
     return found.empty() ? std::string(plain_text_syntax_path) : found;
 }
 
