@@ -13,7 +13,8 @@ using lexed_test::dump_blocks;
 using lexed_test::expect_golden;
 using lexed_test::plain_environment;
 
-std::string numbered_text(int count, const std::map<int, std::string>& changes = {}, bool final_newline = true) {
+std::string numbered_text(int count, const std::map<int, std::string>& changes = {},
+                          bool final_newline = true) {
     std::string text;
     for (int i = 1; i <= count; ++i) {
         auto changed = changes.find(i);
@@ -63,16 +64,28 @@ TEST(diff_display_lines, golden_blocks) {
         diff_options options;
         size_t boxes;
     } const cases[] = {
-        {"eight_lines_apart.txt", base, numbered_text(30, {{5, "five changed"}, {14, "fourteen changed"}}), {}, 1},
-        {"nine_lines_apart.txt", base, numbered_text(30, {{5, "five changed"}, {15, "fifteen changed"}}), {}, 2},
+        {"eight_lines_apart.txt",
+         base,
+         numbered_text(30, {{5, "five changed"}, {14, "fourteen changed"}}),
+         {},
+         1},
+        {"nine_lines_apart.txt",
+         base,
+         numbered_text(30, {{5, "five changed"}, {15, "fifteen changed"}}),
+         {},
+         2},
         {"fillers.txt", numbered_text(8), numbered_text(8, {{4, "four a\nfour b\nfour c"}}), {}, 1},
         {"no_final_newline.txt", numbered_text(6), numbered_text(6, {{6, "six changed"}}, false), {}, 1},
-        {"both_without_final_newline.txt", numbered_text(6, {}, false), numbered_text(6, {{5, "five changed"}}, false),
-         {}, 1},
-        {"range_10_20.txt", numbered_text(40), numbered_text(40, {{13, "13 changed"}, {14, "14 changed"}, {31, "x"}}),
-         range, 1},
+        {"both_without_final_newline.txt",
+         numbered_text(6, {}, false),
+         numbered_text(6, {{5, "five changed"}}, false),
+         {},
+         1},
+        {"range_10_20.txt", numbered_text(40),
+         numbered_text(40, {{13, "13 changed"}, {14, "14 changed"}, {31, "x"}}), range, 1},
         {"entire_file.txt", numbered_text(12), numbered_text(12, {{3, "three"}, {10, "ten"}}), entire, 1},
-        {"utf8_against_1252.txt", "caf\xC3\xA9\nsame\nold line\n", "caf\xE9\nsame\nnew line\n", mixed_encodings, 1},
+        {"utf8_against_1252.txt", "caf\xC3\xA9\nsame\nold line\n", "caf\xE9\nsame\nnew line\n",
+         mixed_encodings, 1},
         {"crlf_against_lf.txt", numbered_text(12), crlf_new, crlf, 1},
     };
     for (const golden_case& c : cases) {
@@ -86,15 +99,15 @@ TEST(diff_display_lines, golden_blocks) {
 
 TEST(diff_display_lines, joined_boxes_fillers_and_closing_numbers) {
     plain_environment environment;
-    const lexed_diff joined =
-        diff_of(environment, numbered_text(30), numbered_text(30, {{5, "five changed"}, {14, "fourteen changed"}}));
+    const lexed_diff joined = diff_of(environment, numbered_text(30),
+                                      numbered_text(30, {{5, "five changed"}, {14, "fourteen changed"}}));
     ASSERT_EQ(joined.inline_blocks.size(), 1u);
     // 3 lines before, the first change, all 8 lines between, the second change, 3 lines after.
     EXPECT_EQ(joined.inline_blocks[0].new_line_numbers.size(), 3u + 2 + 8 + 2 + 3);
     EXPECT_EQ(joined.inline_blocks[0].hunk_count, 2u);
 
-    const lexed_diff separate =
-        diff_of(environment, numbered_text(30), numbered_text(30, {{5, "five changed"}, {15, "fifteen changed"}}));
+    const lexed_diff separate = diff_of(environment, numbered_text(30),
+                                        numbered_text(30, {{5, "five changed"}, {15, "fifteen changed"}}));
     ASSERT_EQ(separate.inline_blocks.size(), 2u);
     EXPECT_EQ(separate.inline_blocks[0].new_line_numbers.back(), 7); // 3 lines after line 5 (index 4)
     EXPECT_EQ(separate.inline_blocks[1].new_line_numbers.front(), 11);

@@ -30,7 +30,8 @@ TEST(merge_lines, each_side_carries_the_scopes_of_what_it_changed) {
     lexed_merge merge;
     build_merge_lines(merge, base, ours, theirs, encoding_utf8, environment.syntax);
     expect_golden("merge.txt", "base:\n" + dump_file(merge.base) + "ours:\n" + dump_file(merge.ours) +
-                                   "theirs:\n" + dump_file(merge.theirs) + "merged:\n" + dump_file(merge.merged));
+                                   "theirs:\n" + dump_file(merge.theirs) + "merged:\n" +
+                                   dump_file(merge.merged));
 
     ASSERT_EQ(merge.ours.lines.size(), 9u);
     ASSERT_EQ(merge.theirs.lines.size(), 9u);
@@ -51,7 +52,8 @@ TEST(merge_lines, each_side_carries_the_scopes_of_what_it_changed) {
 TEST(merge_lines, line_ends_are_converted_only_when_every_side_is_crlf) {
     plain_environment environment;
     lexed_merge merge;
-    build_merge_lines(merge, "a\r\nb\r\n", "a\r\nB\r\n", "x\r\na\r\nb\r\n", encoding_utf8, environment.syntax);
+    build_merge_lines(merge, "a\r\nb\r\n", "a\r\nB\r\n", "x\r\na\r\nb\r\n", encoding_utf8,
+                      environment.syntax);
     EXPECT_EQ(merge.ours.newline_mode, 2u);
     EXPECT_EQ(dump_file(merge.merged), "x\\n\na\\n\nB\\n\n");
     build_merge_lines(merge, "a\r\nb\r\n", "a\nB\n", "x\r\na\r\nb\r\n", encoding_utf8, environment.syntax);

@@ -102,7 +102,8 @@ std::string describe_tokens(const std::vector<lexed_token>& tokens, size_t first
     std::string out;
     for (size_t at = first; at < last;) {
         size_t end = at + 1;
-        while (end < last && tokens[end].scope == tokens[at].scope && tokens[end].begin == tokens[end - 1].end)
+        while (end < last && tokens[end].scope == tokens[at].scope &&
+               tokens[end].begin == tokens[end - 1].end)
             ++end;
         const std::string scope = scope_text(tokens[at].scope);
         out += (at == first ? "" : " | ") + utf8_of(tokens[at].begin, tokens[end - 1].end) +
@@ -126,26 +127,29 @@ std::string dump_blocks(const lexed_diff& diff) {
                " symbol at " + std::to_string(block.symbol_position) + "\n";
         const auto rows = rows_of(block.tokens);
         for (size_t row = 0; row < block.new_line_numbers.size(); ++row) {
-            out += "  " + number_text(block.old_line_numbers[row]) + " " + number_text(block.new_line_numbers[row]) +
-                   " ";
+            out += "  " + number_text(block.old_line_numbers[row]) + " " +
+                   number_text(block.new_line_numbers[row]) + " ";
             if (row < rows.size())
                 out += describe_tokens(block.tokens, rows[row].first, rows[row].second);
             out += "\n";
         }
     }
     for (const side_by_side_diff_block& block : diff.side_by_side_blocks) {
-        out += "side by side hunks " + std::to_string(block.first_hunk) + "+" + std::to_string(block.hunk_count) +
-               " symbols at " + std::to_string(block.old_symbol_position) + ", " +
-               std::to_string(block.new_symbol_position) + "\n";
+        out += "side by side hunks " + std::to_string(block.first_hunk) + "+" +
+               std::to_string(block.hunk_count) + " symbols at " + std::to_string(block.old_symbol_position) +
+               ", " + std::to_string(block.new_symbol_position) + "\n";
         const auto old_rows = rows_of(block.old_tokens), new_rows = rows_of(block.new_tokens);
         for (size_t row = 0; row < block.old_line_kinds.size(); ++row) {
-            out += "  " + std::to_string(block.old_line_kinds[row]) + number_text(block.old_line_numbers[row]) + " " +
-                   (row < old_rows.size() ? describe_tokens(block.old_tokens, old_rows[row].first, old_rows[row].second)
-                                          : std::string()) +
-                   "  ||  " + std::to_string(block.new_line_kinds[row]) + number_text(block.new_line_numbers[row]) +
-                   " " +
-                   (row < new_rows.size() ? describe_tokens(block.new_tokens, new_rows[row].first, new_rows[row].second)
-                                          : std::string()) +
+            out += "  " + std::to_string(block.old_line_kinds[row]) +
+                   number_text(block.old_line_numbers[row]) + " " +
+                   (row < old_rows.size()
+                        ? describe_tokens(block.old_tokens, old_rows[row].first, old_rows[row].second)
+                        : std::string()) +
+                   "  ||  " + std::to_string(block.new_line_kinds[row]) +
+                   number_text(block.new_line_numbers[row]) + " " +
+                   (row < new_rows.size()
+                        ? describe_tokens(block.new_tokens, new_rows[row].first, new_rows[row].second)
+                        : std::string()) +
                    "\n";
         }
     }
@@ -160,7 +164,8 @@ void expect_golden(const std::string& name, const std::string& text) {
         test_support::write_file(path, text);
         return;
     }
-    EXPECT_EQ(text, test_support::read_file(path)) << "golden " << name << " (CORVANE_UPDATE_GOLDEN=1 rewrites it)";
+    EXPECT_EQ(text, test_support::read_file(path))
+        << "golden " << name << " (CORVANE_UPDATE_GOLDEN=1 rewrites it)";
 }
 
 } // namespace lexed_test

@@ -28,8 +28,8 @@ TEST(lex_lines, decodes_detects_and_splits_lines) {
          encoding_windows_1252, false},
         {"invalid UTF-8, undefined encoding", "\x80\n", encoding_undefined, 0, "\xE2\x82\xAC\\n\n",
          encoding_windows_1252, false},
-        {"CRLF and lone CR become LF in mode 2", "a\r\nb\r", encoding_utf8, 2, "a\\n\nb\\n\n", encoding_undefined,
-         false},
+        {"CRLF and lone CR become LF in mode 2", "a\r\nb\r", encoding_utf8, 2, "a\\n\nb\\n\n",
+         encoding_undefined, false},
         {"CRs stay in mode 0", "a\r\nb\r", encoding_utf8, 0, "a\\r\\n\nb\\r\\n\n", encoding_undefined, true},
     };
     plain_environment environment;
