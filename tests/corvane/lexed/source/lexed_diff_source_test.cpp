@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -37,8 +37,9 @@ struct lexed_source_fixture {
                    ostrel::size_limit limit = ostrel::size_limit::automatic_diff) {
         bool delivered = false;
         file_diff result;
-        source->request_diff(path, old_id, encoding_utf8, new_id, encoding_utf8, ostrel::newline_normalisation::none,
-                             false, 0, 0, false, limit, [&](file_diff got) {
+        source->request_diff(path, old_id, encoding_utf8, new_id, encoding_utf8,
+                             ostrel::newline_normalisation::none, false, 0, 0, false, limit,
+                             [&](file_diff got) {
                                  result = std::move(got);
                                  delivered = true;
                              });
@@ -79,7 +80,8 @@ TEST(lexed_diff_source, reads_the_work_tree_through_its_clean_filter_and_absent_
 TEST(lexed_diff_source, large_file_pointers_show_the_stored_file_when_it_is_there) {
     git_repository repository;
     const std::string name(64, 'a');
-    const std::string pointer = "version https://git-lfs.github.com/spec/v1\noid sha256:" + name + "\nsize 7\n";
+    const std::string pointer =
+        "version https://git-lfs.github.com/spec/v1\noid sha256:" + name + "\nsize 7\n";
     repository.write("big.bin.txt", pointer);
     repository.commit_all("pointer");
     const ostrel::object_id blob = test_support::id_of(repository, "HEAD:big.bin.txt");
@@ -156,8 +158,8 @@ TEST(lexed_diff_source, two_pngs_decode_on_both_sides) {
     repository.commit_all("picture");
     write_png(repository / "picture.png", 4, 5, true);
     lexed_source_fixture fixture(repository);
-    const file_diff result =
-        fixture.diff("picture.png", test_support::id_of(repository, "HEAD:picture.png"), working_directory_id());
+    const file_diff result = fixture.diff("picture.png", test_support::id_of(repository, "HEAD:picture.png"),
+                                          working_directory_id());
     ASSERT_EQ(result.kind, file_diff::image);
     const image_diff& images = *result.images;
     EXPECT_EQ(images.old_width, 3u);
@@ -176,20 +178,22 @@ TEST(lexed_diff_source, merges_and_blobs) {
     repository.write("m.txt", "a\r\nb\r\nc\r\n");
     repository.commit_all("base");
     const ostrel::object_id base = test_support::id_of(repository, "HEAD:m.txt");
-    const std::string ours_hex = repository.git({"hash-object", "-w", "--stdin"}, "a\r\nB\r\nc\r\n").substr(0, 40);
+    const std::string ours_hex =
+        repository.git({"hash-object", "-w", "--stdin"}, "a\r\nB\r\nc\r\n").substr(0, 40);
     const std::string theirs_hex =
         repository.git({"hash-object", "-w", "--stdin"}, "a\r\nb\r\nc\r\nd\r\n").substr(0, 40);
     lexed_source_fixture fixture(repository);
 
     std::shared_ptr<lexed_merge> merge;
-    fixture.source->request_merge(
-        "m.txt", base, ostrel::object_id_from_hex(ours_hex.data(), ours_hex.data() + 40),
-        ostrel::object_id_from_hex(theirs_hex.data(), theirs_hex.data() + 40),
-        [&](std::shared_ptr<lexed_merge> got) { merge = std::move(got); });
+    fixture.source->request_merge("m.txt", base,
+                                  ostrel::object_id_from_hex(ours_hex.data(), ours_hex.data() + 40),
+                                  ostrel::object_id_from_hex(theirs_hex.data(), theirs_hex.data() + 40),
+                                  [&](std::shared_ptr<lexed_merge> got) { merge = std::move(got); });
     ASSERT_TRUE(pump_until(fixture.harness.runner, [&] { return merge != nullptr; }));
     EXPECT_EQ(merge->ours.newline_mode, 2u);
     EXPECT_EQ(dump_file(merge->merged), "a\\n\nB\\n\nc\\n\nd\\n\n");
-    EXPECT_NE(dump_file(merge->ours).find("B=diff.inserted.merge-left"), std::string::npos) << dump_file(merge->ours);
+    EXPECT_NE(dump_file(merge->ours).find("B=diff.inserted.merge-left"), std::string::npos)
+        << dump_file(merge->ours);
     EXPECT_NE(dump_file(merge->theirs).find("d\\n=diff.inserted.merge-right"), std::string::npos)
         << dump_file(merge->theirs);
 
@@ -208,9 +212,9 @@ TEST(lexed_diff_source, cancelled_requests_never_call_back) {
     const ostrel::object_id work_tree = working_directory_id();
     bool first = false, queued = false, lexed = false;
     auto request = [&](bool& flag) {
-        return fixture.source->request_diff("f.txt", no_side, encoding_utf8, work_tree, encoding_utf8,
-                                            ostrel::newline_normalisation::none, false, 0, 0, false,
-                                            ostrel::size_limit::automatic_diff, [&flag](file_diff) { flag = true; });
+        return fixture.source->request_diff(
+            "f.txt", no_side, encoding_utf8, work_tree, encoding_utf8, ostrel::newline_normalisation::none,
+            false, 0, 0, false, ostrel::size_limit::automatic_diff, [&flag](file_diff) { flag = true; });
     };
     {
         // The first request waits for the syntax's lock inside the lexing, so the second is still
