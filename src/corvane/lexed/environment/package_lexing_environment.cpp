@@ -10,7 +10,8 @@ std::string package_lexing_environment::syntax_for_file_name(substring path) con
     return finder_.syntax_for_file_name(path);
 }
 
-std::string package_lexing_environment::syntax_for_first_line(const char32_t* begin, const char32_t* end) const {
+std::string package_lexing_environment::syntax_for_first_line(const char32_t* begin,
+                                                              const char32_t* end) const {
     return finder_.find_by_first_line(begin, end);
 }
 

@@ -42,8 +42,9 @@ public:
 
     // Starts "lex_queue". The source and the environment outlive this object.
     lexed_diff_source(work_queue& results, repository_source* source, lexing_environment* environment);
-    // Runs what is queued to its end; deliveries posted meanwhile still arrive and only free
-    // their requests.
+    // Stops "lex_queue" after the request it is working on; requests still queued are freed
+    // without their callbacks, and deliveries already posted still arrive on the requester's
+    // queue. Cancel outstanding requests first: their pointers are not to be used afterwards.
     ~lexed_diff_source();
     lexed_diff_source(const lexed_diff_source&) = delete;
     lexed_diff_source& operator=(const lexed_diff_source&) = delete;

@@ -233,7 +233,7 @@ TEST(lexed_diff_source, cancelled_requests_never_call_back) {
     ASSERT_GT(fixture.harness.delivery.size(), 0u);
     late->cancel();
     fixture.harness.runner.run_until_idle();
-    fixture.source.reset(); // every queued item has run
+    fixture.source.reset();
     fixture.harness.runner.run_until_idle();
     EXPECT_FALSE(queued);
     EXPECT_FALSE(lexed);
