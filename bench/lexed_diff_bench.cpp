@@ -11,6 +11,7 @@
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "support/project_sources.h"
+#include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/syntax/symbols/symbol_index.h"
 
@@ -28,7 +29,9 @@ namespace {
 class bench_environment final : public lexing_environment {
 public:
     std::string syntax_for_file_name(substring) const override { return std::string(); }
-    std::string syntax_for_first_line(const char32_t*, const char32_t*) const override { return std::string(); }
+    std::string syntax_for_first_line(const char32_t*, const char32_t*) const override {
+        return std::string();
+    }
     SP<Syntax> get_syntax(substring) override { return syntax_; }
     std::unique_ptr<symbol_index_settings> make_symbol_settings() const override {
         return std::make_unique<symbol_index_settings>(std::vector<meta_info_file>{},
@@ -81,7 +84,8 @@ struct bench_repository {
             if (change % 3 == 0)
                 lines.insert(lines.begin() + long(at), "    inserted_line(" + std::to_string(change) + ");");
             else if (change % 3 == 1)
-                lines[at] = "    changed_line(" + std::to_string(change) + ", " + lines[at].substr(0, 20) + ");";
+                lines[at] =
+                    "    changed_line(" + std::to_string(change) + ", " + lines[at].substr(0, 20) + ");";
             else
                 lines.erase(lines.begin() + long(at));
         }

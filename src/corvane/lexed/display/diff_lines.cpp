@@ -9,32 +9,9 @@
 #include "ostrel/diff/diff_lines.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 namespace {
-
-constexpr size_t binary_probe_bytes = 8000;
-
-bool has_early_nul(substring bytes) {
-    return std::memchr(bytes.begin, 0, std::min(bytes.length(), binary_probe_bytes)) != nullptr;
-}
-
-bool pure_crlf(const ostrel::text_stats& stats) {
-    return stats.cr_count == stats.lf_count && stats.lf_count == stats.crlf_count;
-}
-
-// A side's text for the intra-line comparison: its code points without a line feed lex_lines
-// appended.
-ostrel::code_point_range hunk_text(const lexed_file& file, uint64_t start, uint64_t count) {
-    const auto [begin, end] = file.line_range_text(start, start + count);
-    if (!begin)
-        return {};
-    const char32_t* stop = end;
-    if (file.newline_added && start + count >= file.lines.size() && stop > begin)
-        --stop;
-    return {begin, stop};
-}
 
 // Where new line `line` begins, for the symbol lookup; 0 when there is no such line.
 uint64_t line_position(const lexed_file& file, uint64_t line) {
@@ -65,8 +42,8 @@ void mark_changed_characters(const lexed_file& old_file, const lexed_file& new_f
                              const diff_display_hunk& hunk, bool ignore_whitespace, int layout,
                              std::vector<lexed_token>& old_tokens, size_t old_first, scope_adder& old_scope,
                              std::vector<lexed_token>& new_tokens, size_t new_first, scope_adder& new_scope) {
-    const ostrel::code_point_range removed = hunk_text(old_file, hunk.old_start, hunk.old_count);
-    const ostrel::code_point_range added = hunk_text(new_file, hunk.new_start, hunk.new_count);
+    const ostrel::code_point_range removed = old_file.compared_text(hunk.old_start, hunk.old_count);
+    const ostrel::code_point_range added = new_file.compared_text(hunk.new_start, hunk.new_count);
     if (removed.size() == 0 && added.size() == 0)
         return;
     const std::vector<ostrel::char_diff_hunk> changes =
@@ -101,78 +78,6 @@ int32_t closing_number(const lexed_file& file) {
     return file.newline_added ? -1 : line_number(file.lines.size());
 }
 
-void build_inline_blocks(lexed_diff& diff, const std::vector<diff_display_hunk>& hunks) {
-    diff.inline_blocks.clear();
-    if (hunks.empty())
-        return;
-    const lexed_file& old_file = diff.old_side;
-    const lexed_file& new_file = diff.new_side;
-    const uint64_t new_lines = new_file.lines.size();
-    inline_scopes scopes(*diff.syntax);
-    int64_t delta = int64_t(hunks[0].old_start) - int64_t(hunks[0].new_start);
-    uint64_t next = 0, after = 0;
-    inline_diff_block* box = nullptr;
-    auto context = [&](uint64_t from, uint64_t to) {
-        for (uint64_t line = from; line < to && line < new_lines; ++line) {
-            append_line_tokens(new_file, line, box->tokens);
-            box->old_line_numbers.push_back(line_number(uint64_t(int64_t(line) + delta)));
-            box->new_line_numbers.push_back(line_number(line));
-        }
-    };
-    uint64_t shown = 0;
-    for (size_t index = 0; index < hunks.size(); ++index) {
-        const diff_display_hunk& hunk = hunks[index];
-        const walk_limits limits = limits_of(hunk, diff.entire_file, new_lines);
-        if (box) {
-            shown = std::min(hunk.new_start, next + after);
-            context(next, shown);
-        }
-        if (!box || next + after + limits.before < hunk.new_start) {
-            box = &diff.inline_blocks.emplace_back();
-            box->first_hunk = index;
-            box->symbol_position = line_position(new_file, hunk.new_start + 1);
-            shown = hunk.new_start > limits.before ? hunk.new_start - limits.before : 0;
-        }
-        ++box->hunk_count;
-        context(shown, hunk.new_start);
-
-        const size_t old_first = box->tokens.size();
-        for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line) {
-            append_scoped_line(old_file, line, scopes.deleted, box->tokens);
-            box->old_line_numbers.push_back(line_number(line));
-            box->new_line_numbers.push_back(-1);
-        }
-        const size_t new_first = box->tokens.size();
-        for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line) {
-            append_scoped_line(new_file, line, scopes.inserted, box->tokens);
-            box->old_line_numbers.push_back(-1);
-            box->new_line_numbers.push_back(line_number(line));
-        }
-        // The old lines' run ends where the new lines begin; both are marked on one token list.
-        std::vector<lexed_token> old_run(box->tokens.begin() + long(old_first),
-                                         box->tokens.begin() + long(new_first));
-        std::vector<lexed_token> new_run(box->tokens.begin() + long(new_first), box->tokens.end());
-        mark_changed_characters(old_file, new_file, hunk, diff.ignore_whitespace, 1, old_run, 0,
-                                scopes.deleted_char, new_run, 0, scopes.inserted_char);
-        box->tokens.resize(old_first);
-        box->tokens.insert(box->tokens.end(), old_run.begin(), old_run.end());
-        box->tokens.insert(box->tokens.end(), new_run.begin(), new_run.end());
-
-        next = hunk.new_start + hunk.new_count;
-        delta += int64_t(hunk.old_count) - int64_t(hunk.new_count);
-        after = limits.after;
-    }
-    const uint64_t end = std::min(next + after, new_lines);
-    context(next, end);
-    if (end >= new_lines) {
-        const int32_t old_number = closing_number(old_file), new_number = closing_number(new_file);
-        if (old_number != -1 || new_number != -1) {
-            box->old_line_numbers.push_back(old_number);
-            box->new_line_numbers.push_back(new_number);
-        }
-    }
-}
-
 // A filler row: a copy of the side's last token (its final line feed) with the fill scope.
 lexed_token filler_token(const lexed_file& file, scope_adder& fill) {
     lexed_token token = file.tokens.back();
@@ -180,71 +85,36 @@ lexed_token filler_token(const lexed_file& file, scope_adder& fill) {
     return token;
 }
 
-void build_side_by_side_blocks(lexed_diff& diff, const std::vector<diff_display_hunk>& hunks) {
-    diff.side_by_side_blocks.clear();
+// The walk both layouts share: boxes opened where the context of two hunks does not meet,
+// context lines before, between and after the hunks (numbered on both sides), the hunks' own rows,
+// and the closing pair of line numbers when the box reaches the new text's end. The layout appends
+// the rows: open(index, hunk), context(new line, old line), changes(hunk), close(old, new).
+template <typename Layout>
+void walk_boxes(const lexed_diff& diff, const std::vector<diff_display_hunk>& hunks, Layout& layout) {
     if (hunks.empty())
         return;
-    const lexed_file& old_file = diff.old_side;
-    const lexed_file& new_file = diff.new_side;
-    const uint64_t new_lines = new_file.lines.size();
-    side_scopes scopes(*diff.syntax);
+    const uint64_t new_lines = diff.new_side.lines.size();
     int64_t delta = int64_t(hunks[0].old_start) - int64_t(hunks[0].new_start);
-    uint64_t next = 0, after = 0;
-    side_by_side_diff_block* box = nullptr;
+    uint64_t next = 0, after = 0, shown = 0;
+    bool open = false;
     auto context = [&](uint64_t from, uint64_t to) {
-        for (uint64_t line = from; line < to && line < new_lines; ++line) {
-            const uint64_t old_line = uint64_t(int64_t(line) + delta);
-            append_line_tokens(old_file, old_line, box->old_tokens);
-            append_line_tokens(new_file, line, box->new_tokens);
-            box->old_line_kinds.push_back(side_row_context);
-            box->new_line_kinds.push_back(side_row_context);
-            box->old_line_numbers.push_back(line_number(old_line));
-            box->new_line_numbers.push_back(line_number(line));
-        }
+        for (uint64_t line = from; line < to && line < new_lines; ++line)
+            layout.context(line, uint64_t(int64_t(line) + delta));
     };
-    uint64_t shown = 0;
     for (size_t index = 0; index < hunks.size(); ++index) {
         const diff_display_hunk& hunk = hunks[index];
         const walk_limits limits = limits_of(hunk, diff.entire_file, new_lines);
-        if (box) {
+        if (open) {
             shown = std::min(hunk.new_start, next + after);
             context(next, shown);
         }
-        if (!box || next + after + limits.before < hunk.new_start) {
-            box = &diff.side_by_side_blocks.emplace_back();
-            box->first_hunk = index;
-            box->old_symbol_position = line_position(old_file, hunk.old_start + 1);
-            box->new_symbol_position = line_position(new_file, hunk.new_start + 1);
+        if (!open || next + after + limits.before < hunk.new_start) {
+            layout.open(index, hunk);
+            open = true;
             shown = hunk.new_start > limits.before ? hunk.new_start - limits.before : 0;
         }
-        ++box->hunk_count;
         context(shown, hunk.new_start);
-
-        const size_t old_first = box->old_tokens.size(), new_first = box->new_tokens.size();
-        for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line) {
-            append_scoped_line(old_file, line, scopes.deleted, box->old_tokens);
-            box->old_line_kinds.push_back(side_row_deleted);
-            box->old_line_numbers.push_back(line_number(line));
-        }
-        for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line) {
-            append_scoped_line(new_file, line, scopes.inserted, box->new_tokens);
-            box->new_line_kinds.push_back(side_row_inserted);
-            box->new_line_numbers.push_back(line_number(line));
-        }
-        mark_changed_characters(old_file, new_file, hunk, diff.ignore_whitespace, 0, box->old_tokens,
-                                old_first, scopes.deleted_char, box->new_tokens, new_first,
-                                scopes.inserted_char);
-        for (uint64_t row = hunk.old_count; row < hunk.new_count; ++row) {
-            box->old_tokens.push_back(filler_token(old_file, scopes.fill));
-            box->old_line_kinds.push_back(side_row_filler_left);
-            box->old_line_numbers.push_back(-1);
-        }
-        for (uint64_t row = hunk.new_count; row < hunk.old_count; ++row) {
-            box->new_tokens.push_back(filler_token(new_file, scopes.fill));
-            box->new_line_kinds.push_back(side_row_filler_right);
-            box->new_line_numbers.push_back(-1);
-        }
-
+        layout.changes(hunk);
         next = hunk.new_start + hunk.new_count;
         delta += int64_t(hunk.old_count) - int64_t(hunk.new_count);
         after = limits.after;
@@ -252,15 +122,115 @@ void build_side_by_side_blocks(lexed_diff& diff, const std::vector<diff_display_
     const uint64_t end = std::min(next + after, new_lines);
     context(next, end);
     if (end >= new_lines) {
-        const int32_t old_number = closing_number(old_file), new_number = closing_number(new_file);
-        if (old_number != -1 || new_number != -1) {
-            box->old_line_kinds.push_back(side_row_context);
-            box->new_line_kinds.push_back(side_row_context);
-            box->old_line_numbers.push_back(old_number);
-            box->new_line_numbers.push_back(new_number);
-        }
+        const int32_t old_number = closing_number(diff.old_side), new_number = closing_number(diff.new_side);
+        if (old_number != -1 || new_number != -1)
+            layout.close(old_number, new_number);
     }
 }
+
+class inline_layout {
+public:
+    explicit inline_layout(lexed_diff& diff) : diff_(diff), scopes_(*diff.syntax) {}
+
+    void open(size_t index, const diff_display_hunk& hunk) {
+        box_ = &diff_.inline_blocks.emplace_back();
+        box_->first_hunk = index;
+        box_->symbol_position = line_position(diff_.new_side, hunk.new_start + 1);
+    }
+    void context(uint64_t line, uint64_t old_line) {
+        append_line_tokens(diff_.new_side, line, box_->tokens);
+        box_->old_line_numbers.push_back(line_number(old_line));
+        box_->new_line_numbers.push_back(line_number(line));
+    }
+    void changes(const diff_display_hunk& hunk) {
+        ++box_->hunk_count;
+        // Old and new lines are marked in runs of their own, then joined.
+        std::vector<lexed_token> old_run, new_run;
+        for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line) {
+            append_scoped_line(diff_.old_side, line, scopes_.deleted, old_run);
+            box_->old_line_numbers.push_back(line_number(line));
+            box_->new_line_numbers.push_back(-1);
+        }
+        for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line) {
+            append_scoped_line(diff_.new_side, line, scopes_.inserted, new_run);
+            box_->old_line_numbers.push_back(-1);
+            box_->new_line_numbers.push_back(line_number(line));
+        }
+        mark_changed_characters(diff_.old_side, diff_.new_side, hunk, diff_.ignore_whitespace, 1, old_run, 0,
+                                scopes_.deleted_char, new_run, 0, scopes_.inserted_char);
+        box_->tokens.insert(box_->tokens.end(), old_run.begin(), old_run.end());
+        box_->tokens.insert(box_->tokens.end(), new_run.begin(), new_run.end());
+    }
+    void close(int32_t old_number, int32_t new_number) {
+        box_->old_line_numbers.push_back(old_number);
+        box_->new_line_numbers.push_back(new_number);
+    }
+
+private:
+    lexed_diff& diff_;
+    inline_scopes scopes_;
+    inline_diff_block* box_ = nullptr;
+};
+
+class side_by_side_layout {
+public:
+    explicit side_by_side_layout(lexed_diff& diff) : diff_(diff), scopes_(*diff.syntax) {}
+
+    void open(size_t index, const diff_display_hunk& hunk) {
+        box_ = &diff_.side_by_side_blocks.emplace_back();
+        box_->first_hunk = index;
+        box_->old_symbol_position = line_position(diff_.old_side, hunk.old_start + 1);
+        box_->new_symbol_position = line_position(diff_.new_side, hunk.new_start + 1);
+    }
+    void context(uint64_t line, uint64_t old_line) {
+        append_line_tokens(diff_.old_side, old_line, box_->old_tokens);
+        append_line_tokens(diff_.new_side, line, box_->new_tokens);
+        row(side_row_context, line_number(old_line), side_row_context, line_number(line));
+    }
+    void changes(const diff_display_hunk& hunk) {
+        ++box_->hunk_count;
+        const size_t old_first = box_->old_tokens.size(), new_first = box_->new_tokens.size();
+        for (uint64_t line = hunk.old_start; line < hunk.old_start + hunk.old_count; ++line) {
+            append_scoped_line(diff_.old_side, line, scopes_.deleted, box_->old_tokens);
+            box_->old_line_kinds.push_back(side_row_deleted);
+            box_->old_line_numbers.push_back(line_number(line));
+        }
+        for (uint64_t line = hunk.new_start; line < hunk.new_start + hunk.new_count; ++line) {
+            append_scoped_line(diff_.new_side, line, scopes_.inserted, box_->new_tokens);
+            box_->new_line_kinds.push_back(side_row_inserted);
+            box_->new_line_numbers.push_back(line_number(line));
+        }
+        mark_changed_characters(diff_.old_side, diff_.new_side, hunk, diff_.ignore_whitespace, 0,
+                                box_->old_tokens, old_first, scopes_.deleted_char, box_->new_tokens,
+                                new_first, scopes_.inserted_char);
+        // Filler rows keep both columns level: copies of the side's final line feed.
+        for (uint64_t row = hunk.old_count; row < hunk.new_count; ++row) {
+            box_->old_tokens.push_back(filler_token(diff_.old_side, scopes_.fill));
+            box_->old_line_kinds.push_back(side_row_filler_left);
+            box_->old_line_numbers.push_back(-1);
+        }
+        for (uint64_t row = hunk.new_count; row < hunk.old_count; ++row) {
+            box_->new_tokens.push_back(filler_token(diff_.new_side, scopes_.fill));
+            box_->new_line_kinds.push_back(side_row_filler_right);
+            box_->new_line_numbers.push_back(-1);
+        }
+    }
+    void close(int32_t old_number, int32_t new_number) {
+        row(side_row_context, old_number, side_row_context, new_number);
+    }
+
+private:
+    void row(int32_t old_kind, int32_t old_number, int32_t new_kind, int32_t new_number) {
+        box_->old_line_kinds.push_back(old_kind);
+        box_->old_line_numbers.push_back(old_number);
+        box_->new_line_kinds.push_back(new_kind);
+        box_->new_line_numbers.push_back(new_number);
+    }
+
+    lexed_diff& diff_;
+    side_scopes scopes_;
+    side_by_side_diff_block* box_ = nullptr;
+};
 
 int32_t nearest_new_line(const std::vector<int32_t>& numbers, size_t row, bool& missing) {
     if (row < numbers.size() && numbers[row] >= 0)
@@ -423,8 +393,12 @@ void build_diff_lines(lexed_diff& diff) {
         return;
     }
     const std::vector<diff_display_hunk>& hunks = diff_hunks_for_display(diff);
-    build_inline_blocks(diff, hunks);
-    build_side_by_side_blocks(diff, hunks);
+    diff.inline_blocks.clear();
+    diff.side_by_side_blocks.clear();
+    inline_layout inline_rows(diff);
+    walk_boxes(diff, hunks, inline_rows);
+    side_by_side_layout side_rows(diff);
+    walk_boxes(diff, hunks, side_rows);
     for (const side_by_side_diff_block& block : diff.side_by_side_blocks) {
         diff.deleted_line_count +=
             uint64_t(std::count(block.old_line_kinds.begin(), block.old_line_kinds.end(), 1));
@@ -448,7 +422,7 @@ void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding ol
     out.limit_state = limit_state;
     if (limit_state != diff_limit_none)
         return;
-    if (has_early_nul(old_bytes) || has_early_nul(new_bytes)) {
+    if (has_binary_probe_nul(old_bytes) || has_binary_probe_nul(new_bytes)) {
         out.binary = true;
         out.has_changes = old_bytes.view() != new_bytes.view();
         return;
@@ -467,7 +441,7 @@ void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding ol
         new_lexed = stripped;
         new_mode = 1;
     } else if ((out.old_side.text_stats.crlf_count > 0 || out.new_side.text_stats.crlf_count > 0) &&
-               pure_crlf(out.old_side.text_stats) && pure_crlf(out.new_side.text_stats)) {
+               is_pure_crlf(out.old_side.text_stats) && is_pure_crlf(out.new_side.text_stats)) {
         old_mode = new_mode = 2;
     }
 

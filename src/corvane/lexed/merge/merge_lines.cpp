@@ -7,29 +7,8 @@
 #include "ostrel/diff/char_diff.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-bool merge_text_is_pure_crlf(const ostrel::text_stats& stats) {
-    return stats.cr_count == stats.lf_count && stats.lf_count == stats.crlf_count;
-}
-
-bool merge_text_has_early_nul(substring bytes) {
-    return std::memchr(bytes.begin, 0, std::min<size_t>(bytes.length(), 8000)) != nullptr;
-}
-
-// A region's lines of one side as the intra-line comparison reads them: without a line feed that
-// lexing appended.
-ostrel::code_point_range region_text(const lexed_file& file, uint64_t start, uint64_t count) {
-    const auto [begin, end] = file.line_range_text(start, start + count);
-    if (!begin)
-        return {};
-    const char32_t* stop = end;
-    if (file.newline_added && start + count >= file.lines.size() && stop > begin)
-        --stop;
-    return {begin, stop};
-}
 
 struct merge_side {
     explicit merge_side(lexed_file& lexed) : file(&lexed) {}
@@ -67,11 +46,10 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
     const ostrel::text_stats ours_stats = ostrel::gather_text_stats(ours);
     const ostrel::text_stats theirs_stats = ostrel::gather_text_stats(theirs);
     const ostrel::text_stats base_stats = ostrel::gather_text_stats(base);
-    const bool crlf = merge_text_is_pure_crlf(ours_stats) && merge_text_is_pure_crlf(theirs_stats) &&
-                      merge_text_is_pure_crlf(base_stats) &&
+    const bool crlf = is_pure_crlf(ours_stats) && is_pure_crlf(theirs_stats) && is_pure_crlf(base_stats) &&
                       ours_stats.crlf_count + theirs_stats.crlf_count + base_stats.crlf_count > 0 &&
-                      !merge_text_has_early_nul(ours) && !merge_text_has_early_nul(theirs) &&
-                      !merge_text_has_early_nul(base);
+                      !has_binary_probe_nul(ours) && !has_binary_probe_nul(theirs) &&
+                      !has_binary_probe_nul(base);
     const uint32_t mode = crlf ? 2 : 0;
     lex_lines(base, encoding, mode, base.length(), syntax, out.base);
     lex_lines(ours, encoding, mode, ours.length(), syntax, out.ours);
@@ -104,7 +82,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
             append_scoped_line(out.base, line, base_line, base_side.tokens);
         base_side.next = region.base_start + region.base_count;
         const ostrel::code_point_range base_text =
-            region_text(out.base, region.base_start, region.base_count);
+            out.base.compared_text(region.base_start, region.base_count);
 
         struct side_part {
             merge_side& side;
@@ -118,7 +96,7 @@ void build_merge_lines(lexed_merge& out, substring base, substring ours, substri
              theirs_char},
         };
         for (const side_part& part : parts) {
-            const ostrel::code_point_range text = region_text(*part.side.file, part.start, part.count);
+            const ostrel::code_point_range text = part.side.file->compared_text(part.start, part.count);
             const size_t first = part.side.tokens.size();
             for (uint64_t line = part.start; line < part.start + part.count; ++line) {
                 if (part.taken)

@@ -6,6 +6,7 @@
 #include "core/text/utf32_decode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -49,6 +50,24 @@ std::pair<const char32_t*, const char32_t*> lexed_file::line_range_text(uint64_t
     const lexed_token& begin_token = tokens[lines[first].first_token];
     const lexed_token& last_token = tokens[lines[end - 1].end_token - 1];
     return {begin_token.begin, last_token.end};
+}
+
+ostrel::code_point_range lexed_file::compared_text(uint64_t start, uint64_t count) const {
+    const auto [begin, end] = line_range_text(start, start + count);
+    if (!begin)
+        return {};
+    const char32_t* stop = end;
+    if (newline_added && start + count >= lines.size() && stop > begin)
+        --stop;
+    return {begin, stop};
+}
+
+bool has_binary_probe_nul(substring bytes) {
+    return std::memchr(bytes.begin, 0, std::min<size_t>(bytes.length(), 8000)) != nullptr;
+}
+
+bool is_pure_crlf(const ostrel::text_stats& stats) {
+    return stats.cr_count == stats.lf_count && stats.lf_count == stats.crlf_count;
 }
 
 void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mode, uint64_t byte_size,

@@ -8,6 +8,11 @@
 
 class lexing_environment;
 
+// A NUL byte in the first 8000 bytes: the text is shown as binary and not lexed.
+bool has_binary_probe_nul(substring bytes);
+// Every line end is CR LF (the CR, LF and CRLF counts are equal).
+bool is_pure_crlf(const ostrel::text_stats& stats);
+
 // The syntax used when neither the file name nor the first line calls for one.
 inline constexpr const char* plain_text_syntax_path = "Packages/Text/Plain text.tmLanguage";
 

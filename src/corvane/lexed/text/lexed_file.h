@@ -5,6 +5,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/text/character_encoding.h"
 #include "ostrel/content/text_stats.h"
+#include "ostrel/diff/char_diff.h"
 #include "text/storage/lexing/syntax_lexer.h"
 
 #include <cstdint>
@@ -47,4 +48,7 @@ struct lexed_file {
 
     // Code points of lines [first, end) (clamped to the file), as a pointer range into text.
     std::pair<const char32_t*, const char32_t*> line_range_text(uint64_t first, uint64_t end) const;
+    // Lines [start, start + count) as the character comparison reads them: without a line feed
+    // that lexing appended.
+    ostrel::code_point_range compared_text(uint64_t start, uint64_t count) const;
 };

@@ -53,11 +53,20 @@ std::string string_of(const std::vector<uint8_t>& bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Both sides of a loaded diff as bytes in the old side's encoding.
+// Both sides of the loaded diff as bytes in the old side's encoding; false, with the result's
+// text set, when the diff was not loaded or a side cannot be encoded back.
 bool encode_sides(const file_diff_texts& texts, std::vector<uint8_t>& old_bytes,
-                  std::vector<uint8_t>& new_bytes) {
-    return encode_text(texts.old_text, old_bytes, encoding_undefined) &&
-           encode_text(texts.new_text, new_bytes, texts.old_text.encoding);
+                  std::vector<uint8_t>& new_bytes, operation_result& result) {
+    if (!texts.old_text.text || !texts.new_text.text) {
+        result.set_error(missing_selection);
+        return false;
+    }
+    if (!encode_text(texts.old_text, old_bytes, encoding_undefined) ||
+        !encode_text(texts.new_text, new_bytes, texts.old_text.encoding)) {
+        result.set_error(unencodable_text);
+        return false;
+    }
+    return true;
 }
 
 // Whether the restored lines get CRLF line ends in the work tree. Lines that kept their CRs in
@@ -88,16 +97,10 @@ stage_hunk_operation::stage_hunk_operation(file_diff_key key, file_diff_texts te
 
 patch_operation::prepared stage_hunk_operation::prepare(const patch_repository&, patch_plan& plan,
                                                         operation_result& result) {
-    if (!texts_.old_text.text || !texts_.new_text.text) {
-        result.set_error(missing_selection);
-        return prepared::stop;
-    }
     const bool unstaging = !is_working_directory_id(key_.new_id);
     std::vector<uint8_t> old_bytes, new_bytes;
-    if (!encode_sides(texts_, old_bytes, new_bytes)) {
-        result.set_error(unencodable_text);
+    if (!encode_sides(texts_, old_bytes, new_bytes, result))
         return prepared::stop;
-    }
     // The index holds the file with LF line ends when decoding removed the work tree's CRs.
     const bool drop_cr = !unstaging && texts_.new_text.line_ending_mode == 1;
     std::vector<uint8_t> rebuilt;
@@ -123,15 +126,9 @@ discard_hunk_operation::discard_hunk_operation(file_diff_key key, file_diff_text
 
 patch_operation::prepared discard_hunk_operation::prepare(const patch_repository&, patch_plan& plan,
                                                           operation_result& result) {
-    if (!texts_.old_text.text || !texts_.new_text.text) {
-        result.set_error(missing_selection);
-        return prepared::stop;
-    }
     std::vector<uint8_t> old_bytes, new_bytes;
-    if (!encode_sides(texts_, old_bytes, new_bytes)) {
-        result.set_error(unencodable_text);
+    if (!encode_sides(texts_, old_bytes, new_bytes, result))
         return prepared::stop;
-    }
     const bool add_cr = discard_adds_cr(texts_.old_text.stats, key_.newline, texts_.eol);
     std::vector<uint8_t> rebuilt;
     apply_selected_hunks(bytes_of(old_bytes), bytes_of(new_bytes), bounds_, rebuilt, add_cr);

@@ -2,8 +2,8 @@
 #include "corvane/operations/patches/temporary_patch.h"
 
 #include "core/memory/hash.h"
+#include "corvane/operations/patches/work_tree_files.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -25,20 +25,7 @@ bool temporary_patch::write(const std::string& git_dir, const std::string& patch
     if (fd < 0)
         return false;
     path_ = std::move(name);
-    const char* data = patch.data();
-    size_t left = patch.size();
-    bool written = true;
-    while (left > 0) {
-        const ssize_t wrote = ::write(fd, data, left);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            written = false;
-            break;
-        }
-        data += wrote;
-        left -= size_t(wrote);
-    }
+    bool written = write_to_descriptor(fd, patch.data(), patch.size());
     if (::close(fd) != 0)
         written = false;
     if (!written)

@@ -87,6 +87,19 @@ walk_outcome open_parent(const std::string& work_tree, const std::vector<std::st
 
 } // namespace
 
+bool write_to_descriptor(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= size_t(wrote);
+    }
+    return true;
+}
+
 bool is_safe_work_tree_path(substring path) {
     if (path.empty())
         return false;
@@ -127,22 +140,12 @@ bool create_work_tree_file(const std::string& work_tree, const std::string& path
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const char* data = content.data();
-    size_t left = content.size();
-    bool written = true;
-    while (left > 0) {
-        const ssize_t wrote = ::write(fd, data, left);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            written = false;
-            break;
-        }
-        data += wrote;
-        left -= size_t(wrote);
-    }
+    bool written = write_to_descriptor(fd, content.data(), content.size());
     if (::close(fd) != 0)
         written = false;
+    // The file did not exist before: a part of the content is no version of it.
+    if (!written)
+        (void)::unlinkat(folder.get(), parts.back().c_str(), 0);
     return written;
 }
 

@@ -29,3 +29,7 @@ bool create_work_tree_file(const std::string& work_tree, const std::string& path
 // Deletes work_tree/path when it is a regular file of size 0 reached through folders only.
 // True when it was deleted.
 bool delete_empty_work_tree_file(const std::string& work_tree, const std::string& path);
+
+// Writes all of the bytes to the open descriptor, going on after interrupted and partial writes;
+// false when a write fails.
+bool write_to_descriptor(int fd, const char* data, size_t size);

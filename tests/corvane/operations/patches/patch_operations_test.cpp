@@ -152,6 +152,25 @@ protected:
             repository.git({"add", "f.txt"});
     }
 
+    // The committed LF file with the changed one in the work tree in CRLF.
+    static void crlf_work_tree_over_lf_index(const git_repository& repository) {
+        repository.write("f.txt", joined(base_lines()));
+        repository.commit_all("base");
+        repository.write("f.txt", joined(changed_lines(), "\r\n"));
+    }
+
+    // The two sides as the diff views decode them.
+    static file_diff_texts texts_of(const std::string& old_bytes, uint32_t old_mode,
+                                    const std::string& new_bytes, uint32_t new_mode) {
+        file_diff_texts texts;
+        texts.old_text = decoded_of(old_bytes, old_mode);
+        texts.new_text = decoded_of(new_bytes, new_mode);
+        return texts;
+    }
+    static file_diff_texts changed_texts() {
+        return texts_of(joined(base_lines()), 0, joined(changed_lines()), 0);
+    }
+
     static file_diff_key work_tree_key(const git_repository& repository) {
         file_diff_key key;
         key.old_path = key.new_path = "f.txt";
@@ -191,9 +210,7 @@ TEST_F(patch_operations, staging_chosen_lines_stages_what_git_apply_makes_of_the
         theirs.git({"apply", "--cached", "../selection.patch"});
 
         auto harness = open(ours);
-        file_diff_texts texts;
-        texts.old_text = decoded_of(joined(base_lines()), 0);
-        texts.new_text = decoded_of(joined(changed_lines()), 0);
+        const file_diff_texts texts = changed_texts();
         const auto log =
             run(*harness, hunk_command(k::stage_hunk, work_tree_key(ours), chosen.bounds), texts);
         ASSERT_TRUE(log->result.success) << chosen.name << ": " << log->result.message << log->output;
@@ -226,9 +243,7 @@ TEST_F(patch_operations, unstaging_and_discarding_take_the_chosen_lines_back) {
         file_diff_key key = work_tree_key(staged);
         key.old_id = test_support::id_of(staged, "HEAD:f.txt");
         key.new_id = test_support::id_of(staged, ":f.txt");
-        file_diff_texts texts;
-        texts.old_text = decoded_of(joined(base_lines()), 0);
-        texts.new_text = decoded_of(joined(changed_lines()), 0);
+        const file_diff_texts texts = changed_texts();
         auto log = run(*harness, hunk_command(k::stage_hunk, key, bounds), texts);
         ASSERT_TRUE(log->result.success) << chosen.name << ": " << log->result.message << log->output;
         EXPECT_EQ(staged.git({"show", ":f.txt"}), expected) << "unstage " << chosen.name;
@@ -250,13 +265,9 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
     // reach the index with LF alone.
     {
         git_repository repository;
-        repository.write("f.txt", joined(base_lines()));
-        repository.commit_all("base");
-        repository.write("f.txt", joined(changed_lines(), "\r\n"));
+        crlf_work_tree_over_lf_index(repository);
         auto harness = open(repository);
-        file_diff_texts texts;
-        texts.old_text = decoded_of(joined(base_lines()), 0);
-        texts.new_text = decoded_of(joined(changed_lines(), "\r\n"), 1);
+        const file_diff_texts texts = texts_of(joined(base_lines()), 0, joined(changed_lines(), "\r\n"), 1);
         const bounds_list all = {hunk_a, hunk_b, hunk_c};
         const auto log = run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), all), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
@@ -268,9 +279,8 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         git_repository repository;
         changed_repository(repository, "\r\n");
         auto harness = open(repository);
-        file_diff_texts texts;
-        texts.old_text = decoded_of(joined(base_lines(), "\r\n"), 2);
-        texts.new_text = decoded_of(joined(changed_lines(), "\r\n"), 2);
+        const file_diff_texts texts =
+            texts_of(joined(base_lines(), "\r\n"), 2, joined(changed_lines(), "\r\n"), 2);
         const auto log =
             run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_b}), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
@@ -285,13 +295,9 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
     } const cases[] = {{ostrel::eol_style::crlf, "line 3\r\n"}, {ostrel::eol_style::native, "line 3\n"}};
     for (const discard_case& c : cases) {
         git_repository repository;
-        repository.write("f.txt", joined(base_lines()));
-        repository.commit_all("base");
-        repository.write("f.txt", joined(changed_lines(), "\r\n"));
+        crlf_work_tree_over_lf_index(repository);
         auto harness = open(repository);
-        file_diff_texts texts;
-        texts.old_text = decoded_of(joined(base_lines()), 0);
-        texts.new_text = decoded_of(joined(changed_lines(), "\r\n"), 1);
+        file_diff_texts texts = texts_of(joined(base_lines()), 0, joined(changed_lines(), "\r\n"), 1);
         texts.eol = c.eol;
         file_diff_key key = work_tree_key(repository);
         key.newline = ostrel::newline_normalisation::text_set;
@@ -308,9 +314,7 @@ TEST_F(patch_operations, selections_that_do_not_fit_or_change_nothing_fail_and_l
     git_repository repository;
     changed_repository(repository);
     auto harness = open(repository);
-    file_diff_texts texts;
-    texts.old_text = decoded_of(joined(base_lines()), 0);
-    texts.new_text = decoded_of(joined(changed_lines()), 0);
+    const file_diff_texts texts = changed_texts();
     const file_diff_key key = work_tree_key(repository);
 
     // The index changed after the diff was loaded: the patch no longer fits.
@@ -347,9 +351,7 @@ TEST_F(patch_operations, a_link_planted_at_the_patch_name_is_left_alone) {
     ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
 
     auto harness = open(repository);
-    file_diff_texts texts;
-    texts.old_text = decoded_of(joined(base_lines()), 0);
-    texts.new_text = decoded_of(joined(changed_lines()), 0);
+    const file_diff_texts texts = changed_texts();
     const auto log = run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_a}), texts);
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(repository.git({"show", ":f.txt"}), expected);
@@ -371,9 +373,7 @@ TEST_F(patch_operations, an_explicit_git_directory_reaches_git_apply) {
     location.work_tree = repository.path();
     location.work_tree_from_config = true;
     auto harness = open(location);
-    file_diff_texts texts;
-    texts.old_text = decoded_of(joined(base_lines()), 0);
-    texts.new_text = decoded_of(joined(changed_lines()), 0);
+    const file_diff_texts texts = changed_texts();
     const auto log = run(*harness, hunk_command(k::stage_hunk, key, {hunk_c}), texts);
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(test_support::git_ok(repository.path(), {"--git-dir=" + git_dir, "show", ":f.txt"}),
@@ -556,9 +556,7 @@ TEST_F(patch_operations, a_cancelled_operation_still_runs_but_reports_nothing) {
     git_repository repository;
     changed_repository(repository);
     auto harness = open(repository);
-    file_diff_texts texts;
-    texts.old_text = decoded_of(joined(base_lines()), 0);
-    texts.new_text = decoded_of(joined(changed_lines()), 0);
+    const file_diff_texts texts = changed_texts();
     auto cancelled = std::make_shared<command_log>();
     repository_operation* operation =
         harness->source->run_command(hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_a}), texts,
