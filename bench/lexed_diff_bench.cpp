@@ -8,6 +8,7 @@
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/environment/lexing_environment.h"
 #include "corvane/lexed/source/lexed_diff_source.h"
+#include "corvane/lexed/text/lex_lines.h"
 #include "corvane/operations/commands/file_diff_key.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "support/project_sources.h"
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,8 +124,9 @@ struct bench_source {
     void pump(Done done) {
         while (!done()) {
             runner.run_until_idle();
+            // Sleeping rather than spinning leaves the cores to "lex_queue".
             if (!done())
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
 
@@ -172,12 +175,14 @@ void request_diff_to_delivery(benchmark::State& state) {
         state.SkipWithError("the repository did not open");
         return;
     }
-    size_t hunks = 0;
+    size_t hunks = 0, tokens = 0;
     for (auto _ : state) {
         const file_diff result = source.request();
         hunks = result.diff ? result.diff->hunks.size() : 0;
+        tokens = result.diff ? result.diff->new_side.tokens.size() : 0;
     }
     state.counters["hunks"] = double(hunks);
+    state.counters["tokens"] = double(tokens);
 }
 
 void build_diff_lines_after_whitespace_toggle(benchmark::State& state) {
@@ -216,8 +221,21 @@ void first_whitespace_toggle(benchmark::State& state) {
     }
 }
 
+// One side of the diff decoded and lexed on the calling thread: the bulk of a request's work.
+void lex_one_side(benchmark::State& state) {
+    const std::string text = joined(source_lines(20000));
+    bench_environment environment;
+    const SP<Syntax> syntax = environment.get_syntax(substring());
+    for (auto _ : state) {
+        lexed_file file;
+        lex_lines(text, encoding_utf8, 0, text.size(), syntax, file);
+        benchmark::DoNotOptimize(file.tokens.data());
+    }
+}
+
 BENCHMARK(request_diff_to_delivery)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(build_diff_lines_after_whitespace_toggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(lex_one_side)->Unit(benchmark::kMillisecond);
 BENCHMARK(first_whitespace_toggle)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

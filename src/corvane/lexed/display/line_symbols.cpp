@@ -8,7 +8,8 @@
 namespace {
 
 std::vector<indexed_symbol> symbols_of(const lexed_file& file, symbol_index_settings& settings) {
-    if (!file.text || file.tokens.empty())
+    // Only indexed scopes make symbols; without any, the text is not even copied.
+    if (!file.text || file.tokens.empty() || settings.indexed.size() == 0)
         return {};
     std::vector<symbol_token_run> runs;
     runs.reserve(file.tokens.size());

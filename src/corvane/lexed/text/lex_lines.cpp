@@ -95,6 +95,10 @@ void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mo
 
     const char32_t* const begin = out.text->data();
     const char32_t* const end = begin + out.text->size() - 1;
+    // Room for a token per few characters up front: growing a list of hundreds of thousands of
+    // tokens step by step copies it again and again.
+    out.lines.reserve(size_t(std::count(begin, end, U'\n')));
+    out.tokens.reserve(size_t(end - begin) / 4 + out.lines.capacity() + 16);
     std::lock_guard<std::mutex> lock(syntax->lock());
     Lexer& lexer = realised_lexer(*syntax);
     lexer_scratch scratch;
