@@ -2,7 +2,7 @@
 // predicted index or working file with the diff it leaves.
 #include "corvane/client/service/command_prediction.h"
 
-#include "corvane/client/service/file_diff_provider.h"
+#include "corvane/client/service/diff_content.h"
 #include "corvane/operations/commands/git_command.h"
 #include "ostrel/objects/object_hash.h"
 #include "ostrel/repository/repository_snapshot.h"
@@ -41,33 +41,50 @@ substring byte_view(const std::vector<uint8_t>& bytes) {
 
 // The diff a hunk prediction starts from: the latest prediction for the key, else the loaded one.
 struct base_diff {
-    shared_file_diff diff;
+    shared_file_diff owner;
+    const lexed_diff* diff = nullptr; // owner's text diff
     uint32_t generation = 0;
     file_diff_texts sides;
 };
 
 bool find_base_diff(const file_diff_key& key, prediction_context& context, base_diff& base) {
-    if (!context.provider)
-        return false;
+    shared_file_diff& found = base.owner;
     if (auto* predicted = context.predicted.find(key); predicted && predicted->value.diff) {
-        base.diff = predicted->value.diff;
+        found = predicted->value.diff;
         base.generation = predicted->value.generation + 1;
     } else if (auto* loaded = context.loaded.find(key); loaded && loaded->value.result) {
-        base.diff = loaded->value.result;
+        found = loaded->value.result;
         base.generation = 1;
     } else {
         return false;
     }
-    return context.provider->text_sides(*base.diff, base.sides);
+    base.diff = text_diff_of(*found);
+    return base.diff && diff_text_sides(*found, base.sides);
 }
 
-predicted_side predicted_side_of(std::vector<uint8_t> bytes, character_encoding encoding, bool strip_cr) {
-    predicted_side side;
-    side.stats = ostrel::gather_text_stats(byte_view(bytes));
-    side.bytes = std::move(bytes);
-    side.encoding = encoding;
-    side.strip_cr = strip_cr;
-    return side;
+// The side's bytes as read: the decoded text in its own encoding, with the line ends decoding
+// took out put back.
+std::vector<uint8_t> bytes_as_read(const decoded_text& side) {
+    std::vector<uint8_t> bytes;
+    encode_text(side, bytes, encoding_undefined);
+    return bytes;
+}
+
+// The diff a load of the two texts would give. The side the command leaves alone keeps the
+// statistics and size of the file as it was read: its bytes here were rebuilt from its text.
+shared_file_diff rebuilt_diff(const base_diff& base, substring old_bytes, character_encoding old_encoding,
+                              substring new_bytes, character_encoding new_encoding, bool old_unchanged,
+                              ostrel::newline_normalisation newline, prediction_context& context,
+                              bool& has_changes) {
+    std::shared_ptr<lexed_diff> diff =
+        rebuild_lexed_diff(*base.diff, old_bytes, old_encoding, new_bytes, new_encoding, newline,
+                           context.ignore_whitespace, context.symbols);
+    lexed_file& unchanged = old_unchanged ? diff->old_side : diff->new_side;
+    const lexed_file& was = old_unchanged ? base.diff->old_side : base.diff->new_side;
+    unchanged.text_stats = was.text_stats;
+    unchanged.byte_size = was.byte_size;
+    has_changes = diff->has_changes;
+    return text_file_diff(std::move(diff));
 }
 
 void store_prediction(prediction_context& context, const file_diff_key& key, shared_file_diff diff,
@@ -82,9 +99,8 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
     base_diff base;
     if (!find_base_diff(key, context, base))
         return false;
-    std::vector<uint8_t> old_bytes;
+    const std::vector<uint8_t> old_bytes = bytes_as_read(base.sides.old_text);
     std::vector<uint8_t> new_bytes;
-    encode_text(base.sides.old_text, old_bytes, encoding_undefined);
     encode_text(base.sides.new_text, new_bytes, base.sides.old_text.encoding);
     const bool modes_differ = key.old_mode_kind != key.new_mode_kind;
     const std::string& path = key.path();
@@ -94,10 +110,8 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
         // HEAD against the index: the chosen lines leave the index.
         apply_selected_lines(byte_view(old_bytes), byte_view(new_bytes), bounds, index_text, false);
         const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
-        const bool strip = base.sides.new_text.line_ending_mode != 0;
-        shared_file_diff diff = context.provider->replace_side(
-            *base.diff, true, predicted_side_of(std::move(index_text), key.new_encoding, strip),
-            context.ignore_whitespace, has_changes);
+        shared_file_diff diff = rebuilt_diff(base, byte_view(old_bytes), key.old_encoding, byte_view(index_text),
+                                             key.new_encoding, true, key.newline, context, has_changes);
         auto& staged = s.working_tree.staged_changes;
         if (has_changes || modes_differ) {
             for (ostrel::diff_summary_entry& entry : staged)
@@ -117,9 +131,9 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
     const bool drop_cr = base.sides.new_text.line_ending_mode == 1;
     apply_selected_lines(byte_view(new_bytes), byte_view(old_bytes), bounds, index_text, drop_cr);
     const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
-    shared_file_diff diff = context.provider->replace_side(
-        *base.diff, false, predicted_side_of(std::move(index_text), key.old_encoding, false),
-        context.ignore_whitespace, has_changes);
+    const std::vector<uint8_t> working_bytes = bytes_as_read(base.sides.new_text);
+    shared_file_diff diff = rebuilt_diff(base, byte_view(index_text), key.old_encoding, byte_view(working_bytes),
+                                         key.new_encoding, false, key.newline, context, has_changes);
     auto& working = s.working_tree.working_changes;
     if (has_changes || modes_differ) {
         for (ostrel::working_diff_entry& entry : working)
@@ -139,9 +153,8 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
     base_diff base;
     if (!find_base_diff(key, context, base))
         return false;
-    std::vector<uint8_t> old_bytes;
+    const std::vector<uint8_t> old_bytes = bytes_as_read(base.sides.old_text);
     std::vector<uint8_t> new_bytes;
-    encode_text(base.sides.old_text, old_bytes, encoding_undefined);
     encode_text(base.sides.new_text, new_bytes, base.sides.old_text.encoding);
     auto& working = s.working_tree.working_changes;
     uint32_t flag = 0;
@@ -171,12 +184,10 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
     }
     std::vector<uint8_t> working_text;
     apply_selected_hunks(byte_view(old_bytes), byte_view(new_bytes), bounds, working_text, mode == 3);
-    const ostrel::text_stats stats = ostrel::gather_text_stats(byte_view(working_text));
-    const bool strip = ostrel::should_strip_cr(base.sides.old_text.stats, stats, key.newline);
+    // The working file is read in the index side's encoding.
     bool has_changes = false;
-    shared_file_diff diff = context.provider->replace_side(
-        *base.diff, true, predicted_side_of(std::move(working_text), key.old_encoding, strip),
-        context.ignore_whitespace, has_changes);
+    shared_file_diff diff = rebuilt_diff(base, byte_view(old_bytes), key.old_encoding, byte_view(working_text),
+                                         key.old_encoding, true, key.newline, context, has_changes);
     const std::string& path = key.path();
     if (has_changes || key.old_mode_kind != key.new_mode_kind) {
         file_diff_key next = key;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class file_diff_provider;
+class symbol_index_settings;
 struct git_command;
 namespace ostrel {
 struct repository_snapshot;
@@ -24,7 +24,7 @@ enum : uint32_t {
 struct prediction_context {
     predicted_diff_table& predicted;
     const file_diff_table& loaded;
-    file_diff_provider* provider = nullptr; // no hunk prediction without one
+    symbol_index_settings* symbols = nullptr; // names the predicted diffs' symbols when set
     bool ignore_whitespace = false;
     bool& graph_stale;
 };
@@ -33,7 +33,7 @@ struct prediction_context {
 uint32_t predict_command_effect(const git_command& command, ostrel::repository_snapshot& s,
                                 prediction_context& context);
 
-// The hunk commands; false when their diff is not at hand as text.
+// The hunk commands; false when their diff is not at hand as lexed text.
 bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
                         ostrel::repository_snapshot& s, prediction_context& context);
 bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,

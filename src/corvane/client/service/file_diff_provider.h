@@ -1,15 +1,13 @@
 // What the repository service needs of file diffs, merges and blobs: requests answered on the
-// main queue, and the few questions and rebuilds its predictions ask of a loaded diff.
+// main queue, and the settings that name the symbols of the diffs its predictions build.
 #pragma once
 
 #include "corvane/browse/subscriptions/repository_subscription.h"
-#include "corvane/operations/commands/diff_selection.h"
-#include "ostrel/content/text_stats.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+
+class symbol_index_settings;
 
 // A request still to be answered. The provider frees it after its callback ran or once cancelled;
 // the requester forgets it then.
@@ -18,14 +16,6 @@ public:
     virtual ~provider_request() = default;
     // Drops the callback; nothing is delivered afterwards.
     virtual void cancel() = 0;
-};
-
-// One side of a diff as a prediction rebuilt it.
-struct predicted_side {
-    std::vector<uint8_t> bytes;
-    ostrel::text_stats stats;
-    character_encoding encoding = encoding_undefined;
-    bool strip_cr = false; // every CR leaves the text before it is read
 };
 
 class file_diff_provider {
@@ -43,12 +33,6 @@ public:
     virtual provider_request* request_merge(const file_merge_key& key, merge_callback done) = 0;
     virtual provider_request* request_blob(const blob_key& key, blob_callback done) = 0;
 
-    // Whether the diff has lines to show (a text or an image), rather than only an error.
-    virtual bool has_content(const file_diff& diff) const = 0;
-    // A text diff's two sides as decoded; false for anything else.
-    virtual bool text_sides(const file_diff& diff, file_diff_texts& out) const = 0;
-    // A copy of base whose old side (new_side false) or new side is the given text, compared
-    // again; has_changes tells whether the comparison still finds changed lines.
-    virtual shared_file_diff replace_side(const file_diff& base, bool new_side, const predicted_side& side,
-                                          bool ignore_whitespace, bool& has_changes) = 0;
+    // Names the symbols of diffs built on the main thread; null when they stay unnamed.
+    virtual symbol_index_settings* symbol_settings() { return nullptr; }
 };

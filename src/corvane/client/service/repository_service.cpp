@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
 #include "core/concurrency/work_queue.h"
-#include "corvane/client/service/plain_diff_provider.h"
+#include "corvane/client/service/lexed_diff_provider.h"
 #include "corvane/client/service/rescan_flags.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 
@@ -70,10 +70,14 @@ repository_service::repository_service(repository_service_setup setup) : setup_(
             return std::unique_ptr<repository_source>(opened.release_value());
         };
     }
-    if (!setup_.make_diff_provider)
-        setup_.make_diff_provider = [](repository_source& source, work_queue& queue) {
-            return std::unique_ptr<file_diff_provider>(new plain_diff_provider(source, queue));
+    if (!setup_.make_diff_provider) {
+        lexing_environment* lexing = setup_.lexing;
+        setup_.make_diff_provider = [lexing](repository_source& source, work_queue& queue) {
+            if (!lexing)
+                return std::unique_ptr<file_diff_provider>();
+            return std::unique_ptr<file_diff_provider>(new lexed_diff_provider(source, queue, *lexing));
         };
+    }
     if (!setup_.start_watch) {
         async_file_system* files = setup_.file_system;
         setup_.start_watch = [files](const std::string& path, bool recursive, px_watch_callback callback,
@@ -287,6 +291,8 @@ void repository_service::update_tree_diffs(std::vector<tree_diff_key>&& wanted) 
 void repository_service::update_file_merges(std::vector<file_merge_key>&& wanted) {
     if (reconcile(wanted_file_merges_, std::move(wanted), file_merge_requests_, false,
                   [this](const file_merge_key& key) -> provider_request* {
+                      if (!diffs_)
+                          return nullptr;
                       return diffs_->request_merge(key, [this, key](std::shared_ptr<lexed_merge> merge) {
                           auto* entry = file_merge_requests_.find_or_insert(key).first;
                           entry->value.request = nullptr;
@@ -319,6 +325,8 @@ void repository_service::update_blame_requests(std::vector<blame_key>&& wanted, 
 void repository_service::update_blob_requests(std::vector<blob_key>&& wanted) {
     if (reconcile(wanted_blobs_, std::move(wanted), blob_requests_, false,
                   [this](const blob_key& key) -> provider_request* {
+                      if (!diffs_)
+                          return nullptr;
                       return diffs_->request_blob(key, [this, key](std::shared_ptr<lexed_file> blob) {
                           auto* entry = blob_requests_.find_or_insert(key).first;
                           entry->value.request = nullptr;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class async_file_system;
+class lexing_environment;
 class rescan_operation;
 class repository_source;
 class timer_scheduler;
@@ -36,7 +37,11 @@ struct repository_service_setup {
     // Opens the repository; null, or a failure, leaves the service unloaded. Empty: the engine's
     // source over the settings.
     std::function<result<std::unique_ptr<repository_source>>(const repository_location&)> open_source;
-    // The file diffs' provider over the source; empty: the plain one.
+    // Chooses and loads the syntaxes file diffs, merges and blobs are lexed with; outlives the
+    // service.
+    lexing_environment* lexing = nullptr;
+    // The file diffs' provider over the source; empty: the lexed diff source's, over lexing (no
+    // provider, and no diffs, merges or blobs, without an environment).
     std::function<std::unique_ptr<file_diff_provider>(repository_source&, work_queue&)> make_diff_provider;
     // Directory watches; empty: the platform's.
     std::function<px_watch_t*(const std::string& path, bool recursive, px_watch_callback, void*)> start_watch;

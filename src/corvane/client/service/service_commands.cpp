@@ -4,6 +4,7 @@
 
 #include "core/concurrency/timer.h"
 #include "corvane/client/service/command_prediction.h"
+#include "corvane/client/service/diff_content.h"
 #include "corvane/client/service/rescan_flags.h"
 #include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/source/repository_source.h"
@@ -135,15 +136,13 @@ file_diff_texts repository_service::hunk_context(const git_command& command) con
     file_diff_texts texts;
     if (command.kind != git_command_kind::stage_hunk && command.kind != git_command_kind::discard_hunk)
         return texts;
-    if (!diffs_)
-        return texts;
     const file_diff_key& key = command.get<hunk_selection_payload>().key;
     shared_file_diff diff;
     if (auto* predicted = predicted_file_diffs_.find(key))
         diff = predicted->value.diff;
     else if (auto* loaded = file_diff_requests_.find(key))
         diff = loaded->value.result;
-    if (!diff || !diffs_->text_sides(*diff, texts))
+    if (!diff || !diff_text_sides(*diff, texts))
         return file_diff_texts{};
     texts.eol = ostrel::eol_style{};
     for (const ostrel::working_diff_entry& entry : snapshot_.working_tree.working_changes)
@@ -155,8 +154,8 @@ file_diff_texts repository_service::hunk_context(const git_command& command) con
 }
 
 uint32_t repository_service::predict(const git_command& command, ostrel::repository_snapshot& s) {
-    prediction_context context{predicted_file_diffs_, file_diff_requests_, diffs_.get(), ignore_whitespace_,
-                               graph_stale_};
+    prediction_context context{predicted_file_diffs_, file_diff_requests_,
+                               diffs_ ? diffs_->symbol_settings() : nullptr, ignore_whitespace_, graph_stale_};
     return predict_command_effect(command, s, context);
 }
 

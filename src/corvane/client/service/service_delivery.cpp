@@ -4,6 +4,7 @@
 #include "corvane/client/service/repository_service.h"
 
 #include "core/concurrency/work_queue.h"
+#include "corvane/client/service/diff_content.h"
 
 #include <utility>
 
@@ -158,9 +159,10 @@ void repository_service::update_file_diffs(std::vector<file_diff_key>&& wanted) 
                     break;
                 }
         provider_request* request =
-            diffs_->request_diff(key, ignore_whitespace_, [this, key](shared_file_diff diff) {
-                file_diff_loaded(key, std::move(diff));
-            });
+            !diffs_ ? nullptr
+                    : diffs_->request_diff(key, ignore_whitespace_, [this, key](shared_file_diff diff) {
+                          file_diff_loaded(key, std::move(diff));
+                      });
         file_diff_requests_.insert(key, {request, false, std::move(meanwhile), {}});
     }
     prune_file_diffs();
@@ -204,7 +206,7 @@ void repository_service::deliver_file_diffs() {
         if (!once.first(key))
             continue;
         auto* entry = file_diff_requests_.find(key);
-        if (entry && entry->value.result && diffs_ && diffs_->has_content(*entry->value.result))
+        if (entry && entry->value.result && diff_has_content(*entry->value.result))
             out.emplace_back(key, entry->value.result);
         else if (auto* p = predicted_file_diffs_.find(key))
             out.emplace_back(key, p->value.diff);

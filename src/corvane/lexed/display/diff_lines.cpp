@@ -249,15 +249,8 @@ int32_t nearest_new_line(const std::vector<int32_t>& numbers, size_t row, bool& 
 
 // The bytes of a lexed side again, for the white-space-ignoring diff.
 std::vector<uint8_t> encoded_side(const lexed_file& file) {
-    decoded_text text;
-    text.text = std::make_shared<std::vector<uint32_t>>(file.text->begin(), file.text->end());
-    text.stats = file.text_stats;
-    text.byte_size = file.byte_size;
-    text.encoding = file.encoding;
-    text.newline_added = file.newline_added;
-    text.line_ending_mode = file.newline_mode;
     std::vector<uint8_t> bytes;
-    encode_text(text, bytes, encoding_undefined);
+    encode_text(decoded_side(file), bytes, encoding_undefined);
     return bytes;
 }
 
@@ -267,6 +260,18 @@ substring bytes_view(const std::vector<uint8_t>& bytes) {
 }
 
 } // namespace
+
+decoded_text decoded_side(const lexed_file& file) {
+    decoded_text text;
+    if (file.text)
+        text.text = std::make_shared<std::vector<uint32_t>>(file.text->begin(), file.text->end());
+    text.stats = file.text_stats;
+    text.byte_size = file.byte_size;
+    text.encoding = file.encoding;
+    text.newline_added = file.newline_added;
+    text.line_ending_mode = file.newline_mode;
+    return text;
+}
 
 const scope_name* scope_adder::operator()(const scope_name* path) {
     auto found = cache_.find(path);

@@ -4,6 +4,7 @@
 
 #include "core/text/substring.h"
 #include "corvane/lexed/display/lexed_diff.h"
+#include "corvane/operations/commands/diff_selection.h"
 #include "ostrel/content/text_stats.h"
 
 #include <string>
@@ -20,6 +21,10 @@ void build_file_diff(lexed_diff& out, substring old_bytes, character_encoding ol
                      substring new_bytes, character_encoding new_encoding, const SP<Syntax>& syntax,
                      ostrel::newline_normalisation newline, bool ignore_whitespace, uint64_t first_line,
                      uint64_t end_line, bool entire_file, uint32_t limit_state);
+
+// A lexed side as the hunk operations take it: its code points (copied), statistics, size,
+// encoding and how its line ends were read.
+decoded_text decoded_side(const lexed_file& file);
 
 // (Re)builds both block lists and the deleted and inserted line counts from the diff's present
 // options (ignore_whitespace, entire_file); the views call it after changing them.

@@ -1,5 +1,6 @@
 // Predicted lists and diffs while commands run, over the fake source: hunks staged in a row, a
 // discarded hunk's new revision, the path commands and a dropped stash.
+#include "corvane/client/service/diff_content.h"
 #include "corvane/client/support/service_rig.h"
 #include "ostrel/objects/object_hash.h"
 
@@ -78,7 +79,7 @@ TEST(repository_service_prediction, hunks_staged_in_a_row_build_on_each_other) {
     const auto* predicted = rig.service->predicted_file_diffs().find(rig.page.file_diffs.back()[0].first);
     ASSERT_TRUE(predicted);
     EXPECT_EQ(predicted->value.generation, 1u);
-    EXPECT_EQ(predicted->value.diff->changes.size(), 2u);
+    EXPECT_EQ(predicted->value.diff->diff->hunks.size(), 2u);
 
     const file_diff_key second = working_key_of(rig.service->snapshot().working_tree.working_changes[0]);
     rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, second, 4)));
@@ -137,7 +138,7 @@ TEST(repository_service_prediction, discarded_hunk_raises_the_revision) {
     ASSERT_EQ(rig.page.file_diffs.back().size(), 1u);
     std::vector<uint8_t> bytes;
     file_diff_texts sides;
-    ASSERT_TRUE(plain_text_sides(*rig.page.file_diffs.back()[0].second, sides));
+    ASSERT_TRUE(diff_text_sides(*rig.page.file_diffs.back()[0].second, sides));
     encode_text(sides.new_text, bytes, encoding_undefined);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\nX\n3\n4\n5\n6\n7\nZ\n");
 }

@@ -1,9 +1,11 @@
 // Hunk predictions checked against git doing the same: the predicted index blob against
 // `git ls-files -s` after git applied the hunk to the index, the predicted working file against
 // the file after git took the hunk back out of it; LF, CRLF under core.autocrlf, mixed endings.
+// The service's own command leaves the same index and file.
 #include "corvane/browse/subscriptions/file_keys.h"
-#include "corvane/client/service/plain_diff_provider.h"
+#include "corvane/client/service/diff_content.h"
 #include "corvane/client/support/service_rig.h"
+#include "corvane/lexed/support/lexed_dump.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "support/delivery_pump.h"
 #include "support/git_fixture.h"
@@ -50,6 +52,7 @@ struct git_rig {
         setup.timers = &timers.timers;
         setup.ui_queue = &timers.queue;
         setup.settings = &settings;
+        setup.lexing = &lexing;
         setup.start_watch = [](const std::string&, bool, px_watch_callback, void*) {
             return static_cast<px_watch_t*>(nullptr);
         };
@@ -70,6 +73,9 @@ struct git_rig {
             changes_seen.push_back(changes);
         };
         s.on_file_diffs = [this](std::vector<file_diff_delivery>&& d) { delivered = std::move(d); };
+        s.on_command_finished = [this](uint64_t, const operation_result& r) {
+            finished.push_back(r.success ? std::string() : r.message);
+        };
         return s;
     }
     template <class Predicate>
@@ -79,11 +85,13 @@ struct git_rig {
 
     manual_timers timers;
     git_process_settings settings;
+    lexed_test::plain_environment lexing;
     repository_location location;
     std::unique_ptr<repository_service> service;
     std::vector<ostrel::repository_snapshot> snapshots;
     std::vector<uint32_t> changes_seen;
     std::vector<file_diff_delivery> delivered;
+    std::vector<std::string> finished; // each finished command's error, empty on success
 };
 
 // The patch git shows for the file with no context, cut down to its header and one hunk.
@@ -120,14 +128,18 @@ std::string ls_files_blob(const git_repository& repository) {
 TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
     for (const hunk_case& c : hunk_cases) {
         SCOPED_TRACE(c.name);
+        // The service's command runs in one repository; git applies its own hunk in its twin.
         git_repository repository;
-        if (c.autocrlf)
-            repository.git({"config", "core.autocrlf", c.autocrlf});
-        repository.write("f.txt", c.committed);
-        repository.commit_all("first");
-        repository.write("f.txt", c.changed);
-        if (c.action == hunk_action::unstage)
-            repository.git({"add", "f.txt"});
+        git_repository twin;
+        for (git_repository* r : {&repository, &twin}) {
+            if (c.autocrlf)
+                r->git({"config", "core.autocrlf", c.autocrlf});
+            r->write("f.txt", c.committed);
+            r->commit_all("first");
+            r->write("f.txt", c.changed);
+            if (c.action == hunk_action::unstage)
+                r->git({"add", "f.txt"});
+        }
 
         git_rig rig(repository);
         rig.service->update(rig.subscription({}));
@@ -144,10 +156,10 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
         }
         rig.service->update(rig.subscription({key}));
         ASSERT_TRUE(rig.pump([&] { return rig.delivered.size() == 1; }));
-        const file_diff& diff = *rig.delivered[0].second;
-        ASSERT_EQ(diff.status, 0) << diff.error;
-        ASSERT_GT(diff.changes.size(), c.hunk);
-        const changed_lines& h = diff.changes[c.hunk];
+        const lexed_diff* diff = text_diff_of(*rig.delivered[0].second);
+        ASSERT_TRUE(diff);
+        ASSERT_GT(diff->hunks.size(), c.hunk);
+        const diff_display_hunk& h = diff->hunks[c.hunk];
         // Stage: the first range lies in the index (the old side); unstage and discard: in the new
         // side, which is the text the command rebuilds.
         const diff_line_bounds bounds = c.action == hunk_action::stage
@@ -162,47 +174,49 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
         const size_t before = rig.snapshots.size();
         rig.service->apply(repository_effect{repository_run{"hunk", command}});
         ASSERT_EQ(rig.snapshots.size(), before + 1);
-        const ostrel::repository_snapshot& predicted = rig.snapshots.back();
-
-        switch (c.action) {
-        case hunk_action::stage: {
-            repository.git({"apply", "--cached", "--unidiff-zero", "-"},
-                           one_hunk_patch(repository, false, c.hunk));
-            // A file left with no unstaged change leaves the list, as it leaves git's diff.
-            if (predicted.working_tree.working_changes.empty())
-                EXPECT_EQ(repository.git({"diff", "--", "f.txt"}), "");
-            else
-                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.working_changes[0].old_id),
-                          ls_files_blob(repository));
-            break;
-        }
-        case hunk_action::unstage: {
-            repository.git({"apply", "--cached", "-R", "--unidiff-zero", "-"},
-                           one_hunk_patch(repository, true, c.hunk));
-            if (predicted.working_tree.staged_changes.empty())
-                EXPECT_EQ(repository.git({"diff", "--cached", "--", "f.txt"}), "");
-            else
-                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.staged_changes[0].new_id),
-                          ls_files_blob(repository));
-            break;
-        }
-        case hunk_action::discard: {
-            repository.git({"apply", "-R", "--unidiff-zero", "-"}, one_hunk_patch(repository, false, c.hunk));
+        const ostrel::repository_snapshot predicted = rig.snapshots.back();
+        // The working file the discard predicts, read before the rescan after the command lets the
+        // prediction go.
+        std::string predicted_file;
+        if (c.action == hunk_action::discard) {
             file_diff_key next = key;
             ++next.stamp;
             const auto* entry = rig.service->predicted_file_diffs().find(next);
             ASSERT_TRUE(entry);
             file_diff_texts sides;
-            ASSERT_TRUE(plain_text_sides(*entry->value.diff, sides));
+            ASSERT_TRUE(diff_text_sides(*entry->value.diff, sides));
             std::vector<uint8_t> bytes;
             encode_text(sides.new_text, bytes, sides.old_text.encoding);
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), test_support::read_file(repository / "f.txt"));
+            predicted_file.assign(bytes.begin(), bytes.end());
+        }
+
+        // The real command runs, then the rescan after it.
+        ASSERT_TRUE(rig.pump([&] { return rig.finished.size() == 1 && rig.snapshots.size() >= before + 2; }));
+        EXPECT_EQ(rig.finished[0], "") << "the command failed";
+        switch (c.action) {
+        case hunk_action::stage:
+            twin.git({"apply", "--cached", "--unidiff-zero", "-"}, one_hunk_patch(twin, false, c.hunk));
+            // A file left with no unstaged change leaves the list, as it leaves git's diff.
+            if (predicted.working_tree.working_changes.empty())
+                EXPECT_EQ(twin.git({"diff", "--", "f.txt"}), "");
+            else
+                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.working_changes[0].old_id), ls_files_blob(twin));
+            break;
+        case hunk_action::unstage:
+            twin.git({"apply", "--cached", "-R", "--unidiff-zero", "-"}, one_hunk_patch(twin, true, c.hunk));
+            if (predicted.working_tree.staged_changes.empty())
+                EXPECT_EQ(twin.git({"diff", "--cached", "--", "f.txt"}), "");
+            else
+                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.staged_changes[0].new_id), ls_files_blob(twin));
+            break;
+        case hunk_action::discard:
+            twin.git({"apply", "-R", "--unidiff-zero", "-"}, one_hunk_patch(twin, false, c.hunk));
+            EXPECT_EQ(predicted_file, test_support::read_file(twin / "f.txt"));
             break;
         }
-        }
-        // Let the command end (it fails here: the hunk operations live elsewhere) and its rescan
-        // arrive before the service goes.
-        ASSERT_TRUE(rig.pump([&] { return rig.snapshots.size() >= before + 2; }));
+        // The command and the rescan after it agree with the prediction.
+        EXPECT_EQ(ls_files_blob(repository), ls_files_blob(twin));
+        EXPECT_EQ(test_support::read_file(repository / "f.txt"), test_support::read_file(twin / "f.txt"));
     }
 }
 

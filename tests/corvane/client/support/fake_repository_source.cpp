@@ -1,6 +1,8 @@
 #include "corvane/client/support/fake_repository_source.h"
 
+#include "corvane/lexed/display/diff_lines.h"
 #include "corvane/operations/commands/git_command.h"
+#include "text/syntax/loading/syntax_loader.h"
 #include "ostrel/repository/repository_snapshot.h"
 
 namespace {
@@ -161,28 +163,18 @@ provider_request* fake_diff_provider::request_diff(const file_diff_key& key, boo
     return requests.back().get();
 }
 
-bool fake_diff_provider::text_sides(const file_diff& diff, file_diff_texts& out) const {
-    return plain_text_sides(diff, out);
-}
-
-shared_file_diff fake_diff_provider::replace_side(const file_diff& base, bool new_side,
-                                                  const predicted_side& side, bool ignore_whitespace,
-                                                  bool& has_changes) {
-    return plain_replace_side(base, new_side, side, ignore_whitespace, has_changes);
-}
-
 shared_file_diff fake_diff_provider::text_diff(const std::string& old_text, const std::string& new_text) {
-    file_diff_texts sides;
-    sides.old_text = decode_side(old_text, encoding_utf8, false);
-    sides.new_text = decode_side(new_text, encoding_utf8, false);
-    return compare_sides(std::move(sides), false);
+    static const SP<Syntax> plain = make_plain_text_syntax();
+    auto diff = std::make_shared<lexed_diff>();
+    build_file_diff(*diff, old_text, encoding_utf8, new_text, encoding_utf8, plain,
+                    ostrel::newline_normalisation::none, false, 0, 0, false, diff_limit_none);
+    auto made = std::make_shared<file_diff>();
+    made->diff = std::move(diff);
+    return made;
 }
 
 shared_file_diff fake_diff_provider::failed_diff() {
-    auto diff = std::make_shared<file_diff>();
-    diff->status = 2;
-    diff->error = "too large";
-    return diff;
+    return std::make_shared<file_diff>();
 }
 
 void fake_diff_provider::answer(size_t index, shared_file_diff diff) {

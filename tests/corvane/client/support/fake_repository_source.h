@@ -4,7 +4,8 @@
 #pragma once
 
 #include "core/concurrency/work_queue.h"
-#include "corvane/client/service/plain_diff_provider.h"
+#include "corvane/client/service/file_diff_provider.h"
+#include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/client/service/repository_service.h"
 #include "corvane/operations/source/repository_source.h"
 
@@ -131,12 +132,8 @@ public:
                                    diff_callback done) override;
     provider_request* request_merge(const file_merge_key&, merge_callback) override { return nullptr; }
     provider_request* request_blob(const blob_key&, blob_callback) override { return nullptr; }
-    bool has_content(const file_diff& diff) const override { return diff.status == 0; }
-    bool text_sides(const file_diff& diff, file_diff_texts& out) const override;
-    shared_file_diff replace_side(const file_diff& base, bool new_side, const predicted_side& side,
-                                  bool ignore_whitespace, bool& has_changes) override;
 
-    // A text diff between two texts (status 0), or a failed one.
+    // A lexed plain-text diff between two UTF-8 texts, or one with nothing to show.
     static shared_file_diff text_diff(const std::string& old_text, const std::string& new_text);
     static shared_file_diff failed_diff();
     void answer(size_t index, shared_file_diff diff);
