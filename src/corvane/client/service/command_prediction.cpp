@@ -110,8 +110,9 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
         // HEAD against the index: the chosen lines leave the index.
         apply_selected_lines(byte_view(old_bytes), byte_view(new_bytes), bounds, index_text, false);
         const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
-        shared_file_diff diff = rebuilt_diff(base, byte_view(old_bytes), key.old_encoding, byte_view(index_text),
-                                             key.new_encoding, true, key.newline, context, has_changes);
+        shared_file_diff diff =
+            rebuilt_diff(base, byte_view(old_bytes), key.old_encoding, byte_view(index_text),
+                         key.new_encoding, true, key.newline, context, has_changes);
         auto& staged = s.working_tree.staged_changes;
         if (has_changes || modes_differ) {
             for (ostrel::diff_summary_entry& entry : staged)
@@ -132,8 +133,9 @@ bool predict_stage_hunk(const file_diff_key& key, const std::vector<diff_line_bo
     apply_selected_lines(byte_view(new_bytes), byte_view(old_bytes), bounds, index_text, drop_cr);
     const ostrel::object_id blob = ostrel::hash_blob(index_text.data(), index_text.size());
     const std::vector<uint8_t> working_bytes = bytes_as_read(base.sides.new_text);
-    shared_file_diff diff = rebuilt_diff(base, byte_view(index_text), key.old_encoding, byte_view(working_bytes),
-                                         key.new_encoding, false, key.newline, context, has_changes);
+    shared_file_diff diff =
+        rebuilt_diff(base, byte_view(index_text), key.old_encoding, byte_view(working_bytes),
+                     key.new_encoding, false, key.newline, context, has_changes);
     auto& working = s.working_tree.working_changes;
     if (has_changes || modes_differ) {
         for (ostrel::working_diff_entry& entry : working)
@@ -186,8 +188,9 @@ bool predict_discard_hunk(const file_diff_key& key, const std::vector<diff_line_
     apply_selected_hunks(byte_view(old_bytes), byte_view(new_bytes), bounds, working_text, mode == 3);
     // The working file is read in the index side's encoding.
     bool has_changes = false;
-    shared_file_diff diff = rebuilt_diff(base, byte_view(old_bytes), key.old_encoding, byte_view(working_text),
-                                         key.old_encoding, true, key.newline, context, has_changes);
+    shared_file_diff diff =
+        rebuilt_diff(base, byte_view(old_bytes), key.old_encoding, byte_view(working_text), key.old_encoding,
+                     true, key.newline, context, has_changes);
     const std::string& path = key.path();
     if (has_changes || key.old_mode_kind != key.new_mode_kind) {
         file_diff_key next = key;

@@ -38,24 +38,29 @@ provider_request* lexed_diff_provider::request_diff(const file_diff_key& key, bo
                                                     diff_callback done) {
     using operation = lexed_diff_source::operation;
     return issue_request<operation, file_diff>(
-        [done = std::move(done)](file_diff diff) { done(std::make_shared<const file_diff>(std::move(diff))); },
+        [done = std::move(done)](file_diff diff) {
+            done(std::make_shared<const file_diff>(std::move(diff)));
+        },
         [&](operation::callback callback) {
-            return source_.request_diff(key.path(), key.old_id, key.old_encoding, key.new_id, key.new_encoding,
-                                        key.newline, ignore_whitespace, key.range_start, key.range_end,
-                                        key.full_context, key.limit, std::move(callback));
+            return source_.request_diff(key.path(), key.old_id, key.old_encoding, key.new_id,
+                                        key.new_encoding, key.newline, ignore_whitespace, key.range_start,
+                                        key.range_end, key.full_context, key.limit, std::move(callback));
         });
 }
 
 provider_request* lexed_diff_provider::request_merge(const file_merge_key& key, merge_callback done) {
     using operation = lexed_diff_source::merge_operation;
-    return issue_request<operation, std::shared_ptr<lexed_merge>>(std::move(done), [&](operation::callback callback) {
-        return source_.request_merge(key.path, key.base_id, key.ours_id, key.theirs_id, std::move(callback));
-    });
+    return issue_request<operation, std::shared_ptr<lexed_merge>>(
+        std::move(done), [&](operation::callback callback) {
+            return source_.request_merge(key.path, key.base_id, key.ours_id, key.theirs_id,
+                                         std::move(callback));
+        });
 }
 
 provider_request* lexed_diff_provider::request_blob(const blob_key& key, blob_callback done) {
     using operation = lexed_diff_source::blob_operation;
-    return issue_request<operation, std::shared_ptr<lexed_file>>(std::move(done), [&](operation::callback callback) {
-        return source_.request_blob(key.path, key.id, std::move(callback));
-    });
+    return issue_request<operation, std::shared_ptr<lexed_file>>(
+        std::move(done), [&](operation::callback callback) {
+            return source_.request_blob(key.path, key.id, std::move(callback));
+        });
 }

@@ -155,7 +155,8 @@ file_diff_texts repository_service::hunk_context(const git_command& command) con
 
 uint32_t repository_service::predict(const git_command& command, ostrel::repository_snapshot& s) {
     prediction_context context{predicted_file_diffs_, file_diff_requests_,
-                               diffs_ ? diffs_->symbol_settings() : nullptr, ignore_whitespace_, graph_stale_};
+                               diffs_ ? diffs_->symbol_settings() : nullptr, ignore_whitespace_,
+                               graph_stale_};
     return predict_command_effect(command, s, context);
 }
 

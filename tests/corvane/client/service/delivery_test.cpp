@@ -134,6 +134,18 @@ TEST(repository_service_delivery, new_version_of_a_file_shows_the_previous_diff_
     rig.diffs().answer(2, fake_diff_provider::failed_diff());
     rig.run();
     EXPECT_TRUE(rig.page.file_diffs.back().empty());
+
+    // A size-limited diff is shown: it carries the reason the view gives instead of the lines.
+    s = rig.subscription();
+    s.file_diffs = {working_key("c.txt", 3, 1)};
+    rig.service->update(std::move(s));
+    auto limited = std::make_shared<file_diff>();
+    limited->diff = std::make_shared<lexed_diff>();
+    limited->diff->limit_state = diff_limit_automatic;
+    rig.diffs().answer(3, limited);
+    rig.run();
+    ASSERT_EQ(rig.page.file_diffs.back().size(), 1u);
+    EXPECT_EQ(rig.page.file_diffs.back()[0].second, limited);
 }
 
 } // namespace

@@ -151,6 +151,17 @@ TEST(repository_service_prediction, hunk_without_a_loaded_diff_predicts_nothing)
     rig.service->apply(run_effect(hunk_command(git_command_kind::stage_hunk, key, 1)));
     EXPECT_EQ(rig.page.snapshots.size(), snapshots);
     EXPECT_FALSE(rig.source().commands[0]->texts.new_text.text);
+
+    // A loaded diff whose sides were not read as text is no base either.
+    show_file(rig);
+    auto limited = std::make_shared<file_diff>();
+    limited->diff = std::make_shared<lexed_diff>();
+    limited->diff->limit_state = diff_limit_diff;
+    rig.diffs().answer(0, limited);
+    rig.run();
+    rig.service->apply(run_effect(hunk_command(git_command_kind::discard_hunk, key, 1)));
+    EXPECT_EQ(rig.page.snapshots.size(), snapshots);
+    EXPECT_FALSE(rig.source().commands[1]->texts.new_text.text);
 }
 
 TEST(repository_service_prediction, path_commands_change_the_lists) {

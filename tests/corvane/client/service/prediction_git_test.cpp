@@ -4,10 +4,7 @@
 // The service's own command leaves the same index and file.
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/client/service/diff_content.h"
-#include "corvane/client/support/service_rig.h"
-#include "corvane/lexed/support/lexed_dump.h"
-#include "corvane/operations/source/ostrel_repository_source.h"
-#include "support/delivery_pump.h"
+#include "corvane/client/support/git_service_rig.h"
 #include "support/git_fixture.h"
 
 #include <sstream>
@@ -43,55 +40,6 @@ const hunk_case hunk_cases[] = {
      1},
     {"discard in a mixed file", nullptr, base_lines, "1\r\nA\n3\n4\n5\r\n6\n7\nB\r\n9\n",
      hunk_action::discard, 0},
-};
-
-// The service on the engine's source, driven by hand.
-struct git_rig {
-    explicit git_rig(const git_repository& repository) {
-        repository_service_setup setup;
-        setup.timers = &timers.timers;
-        setup.ui_queue = &timers.queue;
-        setup.settings = &settings;
-        setup.lexing = &lexing;
-        setup.start_watch = [](const std::string&, bool, px_watch_callback, void*) {
-            return static_cast<px_watch_t*>(nullptr);
-        };
-        service = std::make_unique<repository_service>(std::move(setup));
-        location = {repository.path() + "/.git", repository.path(), false};
-    }
-    ~git_rig() {
-        service.reset();
-        timers.runner.run_until_idle();
-    }
-
-    repository_subscription subscription(std::vector<file_diff_key> diffs) {
-        repository_subscription s;
-        s.location = location;
-        s.file_diffs = std::move(diffs);
-        s.on_snapshot = [this](ostrel::repository_snapshot snapshot, uint32_t changes) {
-            snapshots.push_back(std::move(snapshot));
-            changes_seen.push_back(changes);
-        };
-        s.on_file_diffs = [this](std::vector<file_diff_delivery>&& d) { delivered = std::move(d); };
-        s.on_command_finished = [this](uint64_t, const operation_result& r) {
-            finished.push_back(r.success ? std::string() : r.message);
-        };
-        return s;
-    }
-    template <class Predicate>
-    bool pump(Predicate done) {
-        return test_support::pump_until(timers.runner, done);
-    }
-
-    manual_timers timers;
-    git_process_settings settings;
-    lexed_test::plain_environment lexing;
-    repository_location location;
-    std::unique_ptr<repository_service> service;
-    std::vector<ostrel::repository_snapshot> snapshots;
-    std::vector<uint32_t> changes_seen;
-    std::vector<file_diff_delivery> delivered;
-    std::vector<std::string> finished; // each finished command's error, empty on success
 };
 
 // The patch git shows for the file with no context, cut down to its header and one hunk.
@@ -141,7 +89,7 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
                 r->git({"add", "f.txt"});
         }
 
-        git_rig rig(repository);
+        git_service_rig rig(repository);
         rig.service->update(rig.subscription({}));
         ASSERT_TRUE(rig.pump([&] { return rig.snapshots.size() >= 2; }));
         const ostrel::repository_snapshot& loaded = rig.snapshots.back();
@@ -200,14 +148,16 @@ TEST(repository_service_prediction_git, hunk_predictions_equal_what_git_makes) {
             if (predicted.working_tree.working_changes.empty())
                 EXPECT_EQ(twin.git({"diff", "--", "f.txt"}), "");
             else
-                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.working_changes[0].old_id), ls_files_blob(twin));
+                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.working_changes[0].old_id),
+                          ls_files_blob(twin));
             break;
         case hunk_action::unstage:
             twin.git({"apply", "--cached", "-R", "--unidiff-zero", "-"}, one_hunk_patch(twin, true, c.hunk));
             if (predicted.working_tree.staged_changes.empty())
                 EXPECT_EQ(twin.git({"diff", "--cached", "--", "f.txt"}), "");
             else
-                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.staged_changes[0].new_id), ls_files_blob(twin));
+                EXPECT_EQ(ostrel::to_hex(predicted.working_tree.staged_changes[0].new_id),
+                          ls_files_blob(twin));
             break;
         case hunk_action::discard:
             twin.git({"apply", "-R", "--unidiff-zero", "-"}, one_hunk_patch(twin, false, c.hunk));

@@ -2,8 +2,8 @@
 
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/operations/commands/git_command.h"
-#include "text/syntax/loading/syntax_loader.h"
 #include "ostrel/repository/repository_snapshot.h"
+#include "text/syntax/loading/syntax_loader.h"
 
 namespace {
 

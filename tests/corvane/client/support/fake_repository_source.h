@@ -5,8 +5,8 @@
 
 #include "core/concurrency/work_queue.h"
 #include "corvane/client/service/file_diff_provider.h"
-#include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/client/service/repository_service.h"
+#include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/operations/source/repository_source.h"
 
 #include <memory>
