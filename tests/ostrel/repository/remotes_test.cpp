@@ -16,7 +16,7 @@ using namespace test_support;
 
 namespace {
 
-std::string script(const std::string& dir, const std::string& text) {
+std::string remotes_script(const std::string& dir, const std::string& text) {
     const std::string prelude = "set -e\ngit() { command git -c init.defaultBranch=main \"$@\"; }\n";
     const command_output out = run_command({"sh", "-c", prelude + text}, dir, "", git_environment());
     EXPECT_EQ(out.exit_code, 0) << text << "\n" << out.err;
@@ -25,8 +25,8 @@ std::string script(const std::string& dir, const std::string& text) {
 
 // The repository's configuration and local branches, as the git-directory and configuration
 // passes of a reload leave them.
-std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string& work_tree,
-                                        std::vector<config_file> files = {}) {
+std::unique_ptr<repository> open_remotes_engine(posix_file_system& fs, const std::string& work_tree,
+                                                std::vector<config_file> files = {}) {
     auto repo =
         std::make_unique<repository>(&fs, work_tree + "/.git", work_tree, false, std::move(files), true);
     auto loaded = config::load(fs, repo->configuration.files, repo->paths.common_dir);
@@ -42,23 +42,23 @@ std::unique_ptr<repository> open_engine(posix_file_system& fs, const std::string
 TEST(remotes, remote_names_are_those_git_lists) {
     git_repository git_repo;
     const std::string dir = git_repo.path();
-    script(dir, "git remote add origin https://example.com/a.git\n"
-                "git remote add upstream https://example.com/b.git\n"
-                "git remote add team.eu https://example.com/c.git\n"
-                "git config remote.pushonly.pushurl https://example.com/d.git\n"
-                "git config remote.Origin.tagopt --no-tags\n"
-                // A section without a remote name names no remote.
-                "printf '[remote]\\n\\turl = nowhere\\n' >> .git/config\n");
+    remotes_script(dir, "git remote add origin https://example.com/a.git\n"
+                        "git remote add upstream https://example.com/b.git\n"
+                        "git remote add team.eu https://example.com/c.git\n"
+                        "git config remote.pushonly.pushurl https://example.com/d.git\n"
+                        "git config remote.Origin.tagopt --no-tags\n"
+                        // A section without a remote name names no remote.
+                        "printf '[remote]\\n\\turl = nowhere\\n' >> .git/config\n");
     // Remotes of every configuration level count.
     const std::string global = git_repo.folder() / "global-config";
     write_file(global, "[remote \"from.global\"]\n\turl = https://example.com/e.git\n");
 
     posix_file_system fs;
-    auto repo = open_engine(fs, dir, {{global, config_level::global}});
+    auto repo = open_remotes_engine(fs, dir, {{global, config_level::global}});
     repo->refs.remotes = {"stale"};
     rebuild_remotes(repo->configuration.merged.get(), repo->refs.remotes);
     EXPECT_EQ(repo->refs.remotes,
-              split_lines(script(dir, "GIT_CONFIG_GLOBAL='" + global + "' git remote\n")));
+              split_lines(remotes_script(dir, "GIT_CONFIG_GLOBAL='" + global + "' git remote\n")));
     EXPECT_EQ(repo->refs.remotes, (std::vector<std::string>{"Origin", "from.global", "origin", "pushonly",
                                                             "team.eu", "upstream"}));
 
@@ -70,7 +70,7 @@ TEST(remotes, remote_names_are_those_git_lists) {
 TEST(remotes, upstreams_follow_the_branch_settings) {
     git_repository git_repo;
     const std::string dir = git_repo.path();
-    script(
+    remotes_script(
         dir,
         "git commit -q --allow-empty -m one\n"
         "git remote add origin https://example.com/a.git\n"
@@ -84,7 +84,7 @@ TEST(remotes, upstreams_follow_the_branch_settings) {
         "git config branch.local-only.remote .\ngit config branch.local-only.merge refs/heads/main\n"
         "git config branch.tracking-tag.remote origin\ngit config branch.tracking-tag.merge v1\n");
     posix_file_system fs;
-    auto repo = open_engine(fs, dir);
+    auto repo = open_remotes_engine(fs, dir);
     repo->refs.upstreams = {{"stale", "x/y"}};
     rebuild_upstreams(repo->configuration.merged.get(), repo->refs);
 
@@ -108,12 +108,12 @@ TEST(remotes, upstreams_follow_the_branch_settings) {
 TEST(remotes, reflogs_of_head_and_stash_in_file_order) {
     git_repository git_repo;
     const std::string dir = git_repo.path();
-    script(dir, "echo 0 > f\ngit add f\ngit commit -q -m one\n"
-                "for n in 1 2 3; do echo $n > f; git stash -q; done\n"
-                "git worktree add -q ../linked\n"
-                "cd ../linked && git commit -q --allow-empty -m linked\n");
+    remotes_script(dir, "echo 0 > f\ngit add f\ngit commit -q -m one\n"
+                        "for n in 1 2 3; do echo $n > f; git stash -q; done\n"
+                        "git worktree add -q ../linked\n"
+                        "cd ../linked && git commit -q --allow-empty -m linked\n");
     posix_file_system fs;
-    auto repo = open_engine(fs, dir);
+    auto repo = open_remotes_engine(fs, dir);
     read_reflog(*repo->fs, repo->paths, repo->names.directories, "logs/refs/stash", repo->refs.stash_reflog);
     std::vector<std::string> stashes = split_lines(git_ok(dir, {"stash", "list", "--format=%H"}));
     ASSERT_EQ(stashes.size(), 3u);

@@ -6,6 +6,7 @@
 #include "corvane/operations/editing/edit_commit_operation.h"
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
+#include "corvane/operations/patches/patch_operations.h"
 #include "corvane/operations/source/repository_trust.h"
 #include "ostrel/config/config_locations.h"
 #include "ostrel/content/filter.h"
@@ -41,20 +42,6 @@ bool is_lfs_object_name(const std::string& name) {
 // that bring those classes.
 const char* missing_operation_of(git_command_kind kind) {
     switch (kind) {
-    case git_command_kind::create_patch:
-        return "create_patch_operation";
-    case git_command_kind::stage_hunk:
-        return "stage_hunk_operation";
-    case git_command_kind::discard_hunk:
-        return "discard_hunk_operation";
-    case git_command_kind::cherry_pick_file:
-        return "cherrypick_file_operation";
-    case git_command_kind::cherry_pick_hunk:
-        return "cherrypick_hunk_operation";
-    case git_command_kind::revert_file:
-        return "revert_file_operation";
-    case git_command_kind::revert_hunk:
-        return "revert_hunk_operation";
     case git_command_kind::interactive_edit_commit:
         return "interactive_edit_commit_operation";
     default:
@@ -275,10 +262,67 @@ ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operatio
     return queued;
 }
 
+patch_operation* ostrel_repository_source::queue_patch(std::unique_ptr<patch_operation> operation) {
+    patch_operation* queued = operation.release();
+    post_command([this, queued] {
+        patch_repository repository{git_dir_, work_tree_, explicit_git_dir_,
+                                    repository_->stores.objects.get()};
+        queued->run(repository, delivery_);
+    });
+    return queued;
+}
+
+repository_operation*
+ostrel_repository_source::run_patch_command(const git_command& command, const file_diff_texts& texts,
+                                            std::unique_ptr<run_command_events>& listener) {
+    switch (command.kind) {
+    case git_command_kind::create_patch: {
+        const create_patch_payload& payload = command.get<create_patch_payload>();
+        auto* operation = new create_patch_operation(payload.output_path, payload.path_filter, payload.commit,
+                                                     payload.from_commit, payload.against_index, *settings_,
+                                                     std::move(listener));
+        post_command([this, operation] { operation->run(work_tree_, delivery_); });
+        return operation;
+    }
+    case git_command_kind::stage_hunk: {
+        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
+        return queue_patch(std::make_unique<stage_hunk_operation>(payload.key, texts, payload.bounds,
+                                                                  *settings_, std::move(listener)));
+    }
+    case git_command_kind::discard_hunk: {
+        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
+        return queue_patch(std::make_unique<discard_hunk_operation>(payload.key, texts, payload.bounds,
+                                                                    *settings_, std::move(listener)));
+    }
+    case git_command_kind::cherry_pick_hunk: {
+        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
+        return queue_patch(std::make_unique<cherrypick_hunk_operation>(payload.key, payload.bounds,
+                                                                       *settings_, std::move(listener)));
+    }
+    case git_command_kind::revert_hunk: {
+        const hunk_selection_payload& payload = command.get<hunk_selection_payload>();
+        return queue_patch(std::make_unique<revert_hunk_operation>(payload.key, payload.bounds, *settings_,
+                                                                   std::move(listener)));
+    }
+    case git_command_kind::cherry_pick_file:
+    case git_command_kind::revert_file: {
+        // The payload's two ids are the file's blobs in the commit's parent and in the commit.
+        const file_pick_payload& payload = command.get<file_pick_payload>();
+        file_change change{payload.from_commit, payload.to_commit, payload.from_path, payload.to_path};
+        if (command.kind == git_command_kind::revert_file)
+            return queue_patch(
+                make_revert_file_operation(std::move(change), *settings_, std::move(listener)));
+        return queue_patch(
+            std::make_unique<cherrypick_file_operation>(std::move(change), *settings_, std::move(listener)));
+    }
+    default:
+        return nullptr;
+    }
+}
+
 repository_operation* ostrel_repository_source::run_command(const git_command& command,
                                                             const file_diff_texts& texts,
                                                             std::unique_ptr<run_command_events> listener) {
-    (void)texts; // for the hunk operations
     std::vector<environment_variable> environment =
         command_environment(command.kind, *settings_, git_dir_, explicit_git_dir_);
     std::vector<std::string> arguments = {"git"};
@@ -305,6 +349,8 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
         return queue_reported(std::make_unique<update_file_mode_operation>(
             payload.mode, work_tree_ + "/" + payload.path, std::move(listener)));
     }
+    if (repository_operation* patch = run_patch_command(command, texts, listener))
+        return patch;
     const char* missing = missing_operation_of(command.kind);
     return queue_reported(reported_command_operation::failing(
         std::string("Not available: ") + (missing ? missing : "an operation for this command"),

@@ -25,6 +25,7 @@ class repository;
 } // namespace ostrel
 
 class edit_commit_operation;
+class patch_operation;
 
 class ostrel_repository_source final : public repository_source {
 public:
@@ -91,6 +92,11 @@ private:
     // A std::function: one job.
     void post_command(std::function<void()> task);
     reported_command_operation* queue_reported(std::unique_ptr<reported_command_operation> operation);
+    patch_operation* queue_patch(std::unique_ptr<patch_operation> operation);
+    // The operation of a kind that changes a file through a patch (or saves one); null for the
+    // other kinds, with the listener left in place.
+    repository_operation* run_patch_command(const git_command& command, const file_diff_texts& texts,
+                                            std::unique_ptr<run_command_events>& listener);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     edit_commit_operation* queue_edit_commit(std::unique_ptr<edit_commit_operation> operation);
     // Every task ends here, on its queue's thread.

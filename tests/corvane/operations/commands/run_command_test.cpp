@@ -568,13 +568,6 @@ TEST_F(commands, kinds_without_their_operation_fail_at_once_naming_it) {
     committed_files(repository);
     auto harness = open(repository);
     const std::vector<std::pair<k, std::string>> rows = {
-        {k::create_patch, "create_patch_operation"},
-        {k::stage_hunk, "stage_hunk_operation"},
-        {k::discard_hunk, "discard_hunk_operation"},
-        {k::cherry_pick_file, "cherrypick_file_operation"},
-        {k::cherry_pick_hunk, "cherrypick_hunk_operation"},
-        {k::revert_file, "revert_file_operation"},
-        {k::revert_hunk, "revert_hunk_operation"},
         {k::interactive_edit_commit, "interactive_edit_commit_operation"},
     };
     for (const auto& [kind, name] : rows) {

@@ -1,0 +1,155 @@
+// Decoding a text into code points and lexing it line by line, going back to an earlier line
+// when a branch that spans lines fails.
+#include "corvane/lexed/text/lex_lines.h"
+
+#include "core/text/line_endings.h"
+#include "core/text/utf32_decode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The code points of bytes in the encoding, detected when it is 0; encoding becomes the one used.
+std::vector<char32_t> decode_code_points(substring bytes, character_encoding& encoding) {
+    std::vector<char32_t> text(bytes.length() + 2);
+    const char* in = bytes.begin;
+    char32_t* out = text.data();
+    int32_t status = decode_first_block(encoding, encoding_windows_1252, false, in, bytes.end, out,
+                                        text.data() + text.size(), true);
+    // Only encodings that write more than one code point per byte need more room.
+    while (in < bytes.end) {
+        const size_t used = size_t(out - text.data());
+        const char* before = in;
+        text.resize(text.size() * 2 + 16);
+        out = text.data() + used;
+        status = decode_to_utf32(encoding, encoding_windows_1252, in, bytes.end, out,
+                                 text.data() + text.size(), true);
+        if (in == before && size_t(out - text.data()) == used)
+            break;
+    }
+    (void)status;
+    text.resize(size_t(out - text.data()));
+    return text;
+}
+
+lexed_token token_of(const token_run& run) {
+    return {run.begin, run.end, run.scope, run.state,
+            uint16_t(run.branch_flag | (run.lexed_line ? 0x100 : 0))};
+}
+
+} // namespace
+
+std::pair<const char32_t*, const char32_t*> lexed_file::line_range_text(uint64_t first, uint64_t end) const {
+    if (!text || lines.empty())
+        return {nullptr, nullptr};
+    end = std::min<uint64_t>(end, lines.size());
+    if (first >= end)
+        return {nullptr, nullptr};
+    const lexed_token& begin_token = tokens[lines[first].first_token];
+    const lexed_token& last_token = tokens[lines[end - 1].end_token - 1];
+    return {begin_token.begin, last_token.end};
+}
+
+ostrel::code_point_range lexed_file::compared_text(uint64_t start, uint64_t count) const {
+    const auto [begin, end] = line_range_text(start, start + count);
+    if (!begin)
+        return {};
+    const char32_t* stop = end;
+    if (newline_added && start + count >= lines.size() && stop > begin)
+        --stop;
+    return {begin, stop};
+}
+
+bool has_binary_probe_nul(substring bytes) {
+    return std::memchr(bytes.begin, 0, std::min<size_t>(bytes.length(), 8000)) != nullptr;
+}
+
+bool is_pure_crlf(const ostrel::text_stats& stats) {
+    return stats.cr_count == stats.lf_count && stats.lf_count == stats.crlf_count;
+}
+
+void lex_lines(substring bytes, character_encoding encoding, uint32_t newline_mode, uint64_t byte_size,
+               const SP<Syntax>& syntax, lexed_file& out) {
+    out.tokens.clear();
+    out.lines.clear();
+    character_encoding used = encoding == encoding_utf8 ? encoding_undefined : encoding;
+    std::vector<char32_t> text = decode_code_points(bytes, used);
+    if (newline_mode == 2) {
+        int32_t state = line_ending_state_none;
+        text.resize(
+            size_t(normalise_line_endings(text.data(), text.data() + text.size(), state) - text.data()));
+    }
+    out.byte_size = byte_size;
+    out.encoding = used;
+    out.newline_mode = newline_mode;
+    out.newline_added = false;
+    if (text.empty() || text.back() != U'\n') {
+        text.push_back(U'\n');
+        out.newline_added = true;
+    }
+    text.push_back(0);
+    out.text = std::make_shared<std::vector<char32_t>>(std::move(text));
+    out.syntax = syntax;
+
+    const char32_t* const begin = out.text->data();
+    const char32_t* const end = begin + out.text->size() - 1;
+    // Room for a token per few characters up front: growing a list of hundreds of thousands of
+    // tokens step by step copies it again and again.
+    out.lines.reserve(size_t(std::count(begin, end, U'\n')));
+    out.tokens.reserve(size_t(end - begin) / 4 + out.lines.capacity() + 16);
+    std::lock_guard<std::mutex> lock(syntax->lock());
+    Lexer& lexer = realised_lexer(*syntax);
+    lexer_scratch scratch;
+    branch_record branches;
+    state_capture capture;
+    std::vector<token_run> runs;
+    const lexer_state* state = lexer.initial_state();
+    const char32_t* line = begin;
+    // A failing branch can send lexing back many times, but never forever.
+    size_t rewinds_left = size_t(end - begin) / 8 + 1024;
+    while (line < end) {
+        const char32_t* line_end = std::find(line, end, U'\n') + 1;
+        const int64_t position = line - begin;
+        runs.clear();
+        branches.on_line_start(position);
+        const lexer_state* next =
+            lex_line(lexer, scratch, state, line, size_t(line_end - line), runs, position, branches, capture);
+        if (branches.rewind_requested() && rewinds_left > 0) {
+            --rewinds_left;
+            const int64_t target = branches.rewind_target();
+            if (target >= 0 && target <= position) {
+                // Drop lines from the last back until the first dropped one starts at or before
+                // the target; lexing resumes there with the state its first token stored.
+                int64_t start = position;
+                while (!out.lines.empty() && start > target) {
+                    const lexed_line dropped = out.lines.back();
+                    out.lines.pop_back();
+                    start = out.tokens[dropped.first_token].begin - begin;
+                    state = out.tokens[dropped.first_token].state ? out.tokens[dropped.first_token].state
+                                                                  : lexer.initial_state();
+                    out.tokens.resize(dropped.first_token);
+                }
+                branches.reopen_at(start);
+                branches.reset_transient();
+                line = begin + start;
+                continue;
+            }
+        }
+        branches.reset_transient();
+        const uint64_t first = out.tokens.size();
+        for (const token_run& run : runs)
+            out.tokens.push_back(token_of(run));
+        out.lines.push_back({first, out.tokens.size()});
+        state = next;
+        line = line_end;
+    }
+}
+
+const scope_name* with_scope(Syntax& syntax, const scope_name* path, substring scope) {
+    std::string text = path ? path->text().to_string() : std::string();
+    text.append(scope.begin, scope.length());
+    text += ' ';
+    return realised_lexer(syntax).intern_path(substring(text));
+}

@@ -1,0 +1,217 @@
+// Lexed diffs and their display blocks: golden dumps of the inline and side-by-side boxes (line
+// numbers, kinds, scopes) for joined and separate hunks, fillers, the closing line numbers, a line
+// range, the entire file, mixed encodings and line ends; hunk ranges, row lookups, the white-space
+// toggle and binary files.
+#include "corvane/lexed/display/diff_lines.h"
+#include "corvane/lexed/support/lexed_dump.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lexed_test::dump_blocks;
+using lexed_test::expect_golden;
+using lexed_test::plain_environment;
+
+std::string numbered_text(int count, const std::map<int, std::string>& changes = {},
+                          bool final_newline = true) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        auto changed = changes.find(i);
+        text += changed != changes.end() ? changed->second : "line " + std::to_string(i);
+        if (i < count || final_newline)
+            text += "\n";
+    }
+    return text;
+}
+
+struct diff_options {
+    character_encoding old_encoding = encoding_utf8;
+    character_encoding new_encoding = encoding_utf8;
+    ostrel::newline_normalisation newline = ostrel::newline_normalisation::none;
+    bool ignore_whitespace = false;
+    uint64_t first_line = 0, end_line = 0;
+    bool entire_file = false;
+};
+
+lexed_diff diff_of(plain_environment& environment, const std::string& old_text, const std::string& new_text,
+                   const diff_options& options = {}) {
+    lexed_diff diff;
+    build_file_diff(diff, old_text, options.old_encoding, new_text, options.new_encoding, environment.syntax,
+                    options.newline, options.ignore_whitespace, options.first_line, options.end_line,
+                    options.entire_file, diff_limit_none);
+    return diff;
+}
+
+TEST(diff_display_lines, golden_blocks) {
+    plain_environment environment;
+    const std::string base = numbered_text(30);
+    diff_options range;
+    range.first_line = 10;
+    range.end_line = 20;
+    diff_options entire;
+    entire.entire_file = true;
+    diff_options mixed_encodings;
+    mixed_encodings.new_encoding = encoding_windows_1252;
+    diff_options crlf;
+    crlf.newline = ostrel::newline_normalisation::text_auto;
+    std::string crlf_new;
+    for (char c : numbered_text(12, {{6, "six changed"}}))
+        crlf_new += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    struct golden_case {
+        const char* file;
+        std::string old_text, new_text;
+        diff_options options;
+        size_t boxes;
+    } const cases[] = {
+        {"eight_lines_apart.txt",
+         base,
+         numbered_text(30, {{5, "five changed"}, {14, "fourteen changed"}}),
+         {},
+         1},
+        {"nine_lines_apart.txt",
+         base,
+         numbered_text(30, {{5, "five changed"}, {15, "fifteen changed"}}),
+         {},
+         2},
+        {"fillers.txt", numbered_text(8), numbered_text(8, {{4, "four a\nfour b\nfour c"}}), {}, 1},
+        {"no_final_newline.txt", numbered_text(6), numbered_text(6, {{6, "six changed"}}, false), {}, 1},
+        {"both_without_final_newline.txt",
+         numbered_text(6, {}, false),
+         numbered_text(6, {{5, "five changed"}}, false),
+         {},
+         1},
+        {"range_10_20.txt", numbered_text(40),
+         numbered_text(40, {{13, "13 changed"}, {14, "14 changed"}, {31, "x"}}), range, 1},
+        {"entire_file.txt", numbered_text(12), numbered_text(12, {{3, "three"}, {10, "ten"}}), entire, 1},
+        {"utf8_against_1252.txt", "caf\xC3\xA9\nsame\nold line\n", "caf\xE9\nsame\nnew line\n",
+         mixed_encodings, 1},
+        {"crlf_against_lf.txt", numbered_text(12), crlf_new, crlf, 1},
+    };
+    for (const golden_case& c : cases) {
+        const lexed_diff diff = diff_of(environment, c.old_text, c.new_text, c.options);
+        EXPECT_TRUE(diff.has_changes) << c.file;
+        EXPECT_EQ(diff.inline_blocks.size(), c.boxes) << c.file;
+        EXPECT_EQ(diff.side_by_side_blocks.size(), c.boxes) << c.file;
+        expect_golden(c.file, dump_blocks(diff));
+    }
+}
+
+TEST(diff_display_lines, joined_boxes_fillers_and_closing_numbers) {
+    plain_environment environment;
+    const lexed_diff joined = diff_of(environment, numbered_text(30),
+                                      numbered_text(30, {{5, "five changed"}, {14, "fourteen changed"}}));
+    ASSERT_EQ(joined.inline_blocks.size(), 1u);
+    // 3 lines before, the first change, all 8 lines between, the second change, 3 lines after.
+    EXPECT_EQ(joined.inline_blocks[0].new_line_numbers.size(), 3u + 2 + 8 + 2 + 3);
+    EXPECT_EQ(joined.inline_blocks[0].hunk_count, 2u);
+
+    const lexed_diff separate = diff_of(environment, numbered_text(30),
+                                        numbered_text(30, {{5, "five changed"}, {15, "fifteen changed"}}));
+    ASSERT_EQ(separate.inline_blocks.size(), 2u);
+    EXPECT_EQ(separate.inline_blocks[0].new_line_numbers.back(), 7); // 3 lines after line 5 (index 4)
+    EXPECT_EQ(separate.inline_blocks[1].new_line_numbers.front(), 11);
+    EXPECT_EQ(separate.inline_blocks[1].first_hunk, 1u);
+
+    const lexed_diff filled = diff_of(environment, numbered_text(8), numbered_text(8, {{4, "a\nb\nc"}}));
+    const side_by_side_diff_block& side = filled.side_by_side_blocks.at(0);
+    EXPECT_EQ(side.old_line_kinds, (std::vector<int32_t>{2, 2, 2, 1, 0, 0, 2, 2, 2}));
+    EXPECT_EQ(side.new_line_kinds, (std::vector<int32_t>{2, 2, 2, 0, 0, 0, 2, 2, 2}));
+    EXPECT_EQ(side.old_line_numbers, (std::vector<int32_t>{0, 1, 2, 3, -1, -1, 4, 5, 6}));
+    EXPECT_EQ(filled.deleted_line_count, 1u);
+    EXPECT_EQ(filled.inserted_line_count, 3u);
+
+    // The closing pair stands for the empty line after a final line feed: -1 where one was added.
+    const lexed_diff one_side = diff_of(environment, numbered_text(6), numbered_text(6, {{6, "x"}}, false));
+    EXPECT_EQ(one_side.inline_blocks[0].old_line_numbers.back(), 6);
+    EXPECT_EQ(one_side.inline_blocks[0].new_line_numbers.back(), -1);
+    const lexed_diff neither =
+        diff_of(environment, numbered_text(6, {}, false), numbered_text(6, {{6, "x"}}, false));
+    EXPECT_NE(neither.inline_blocks[0].new_line_numbers.back(), -1);
+
+    bool missing = false;
+    const inline_diff_block& box = filled.inline_blocks[0];
+    EXPECT_EQ(box.new_line_at(3, missing), 2); // the deleted row: the nearest earlier new number
+    EXPECT_TRUE(missing);
+    missing = false;
+    EXPECT_EQ(box.new_line_at(4, missing), 3);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(box.new_line_at(1000, missing), 0);
+    EXPECT_TRUE(missing);
+}
+
+TEST(diff_display_lines, hunk_context_for_ranges_and_close_neighbours) {
+    const std::string old_text = numbered_text(40);
+    const std::string new_text = numbered_text(40, {{2, "two"}, {13, "13"}, {14, "14"}, {31, "31"}});
+    const auto ranged = compute_display_hunks(old_text, new_text, false, 10, 20);
+    ASSERT_EQ(ranged.size(), 1u);
+    EXPECT_EQ(ranged[0].new_start, 12u);
+    EXPECT_EQ(ranged[0].context_before, 2u);
+    EXPECT_EQ(ranged[0].context_after, 6u);
+
+    const auto whole = compute_display_hunks(old_text, new_text, false, 0, 0);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_EQ(whole[0].context_before, 3u);
+    EXPECT_EQ(whole[1].context_before, 3u); // 10 lines after the first: apart
+    // A hunk at new line 1 shows only line 0 before it.
+    plain_environment environment;
+    const lexed_diff early = diff_of(environment, numbered_text(10), numbered_text(10, {{2, "two"}}));
+    EXPECT_EQ(early.inline_blocks[0].new_line_numbers.front(), 0);
+    EXPECT_EQ(early.inline_blocks[0].old_line_numbers[1], 1);
+}
+
+TEST(diff_display_lines, whitespace_toggle_recomputes_hunks_from_the_lexed_text) {
+    plain_environment environment;
+    lexed_diff diff = diff_of(environment, "a\nb\nc\n", "a\n  b\nC\n");
+    EXPECT_EQ(diff.hunks.size(), 1u);
+    EXPECT_EQ(diff.deleted_line_count, 2u);
+    diff.ignore_whitespace = true;
+    build_diff_lines(diff);
+    EXPECT_TRUE(diff.whitespace_hunks_ready);
+    ASSERT_EQ(diff.whitespace_hunks.size(), 1u);
+    EXPECT_EQ(diff.whitespace_hunks[0].new_start, 2u);
+    EXPECT_EQ(diff.deleted_line_count, 1u);
+    diff.ignore_whitespace = false;
+    build_diff_lines(diff);
+    EXPECT_EQ(diff.deleted_line_count, 2u);
+}
+
+TEST(diff_display_lines, binary_and_limited_sides_are_not_lexed) {
+    plain_environment environment;
+    std::string with_nul = "text";
+    with_nul += '\0';
+    const lexed_diff binary = diff_of(environment, "text", with_nul);
+    EXPECT_TRUE(binary.binary);
+    EXPECT_TRUE(binary.has_changes);
+    EXPECT_TRUE(binary.inline_blocks.empty());
+    EXPECT_FALSE(binary.new_side.text);
+
+    lexed_diff limited;
+    build_file_diff(limited, "a\n", encoding_utf8, "b\n", encoding_utf8, environment.syntax,
+                    ostrel::newline_normalisation::none, false, 0, 0, false, diff_limit_automatic);
+    EXPECT_EQ(limited.limit_state, diff_limit_automatic);
+    EXPECT_FALSE(limited.old_side.text);
+    EXPECT_EQ(limited.new_side.text_stats.lf_count, 1u);
+}
+
+TEST(diff_display_lines, encodings_and_line_ends_are_reconciled_before_comparing) {
+    plain_environment environment;
+    diff_options mixed;
+    mixed.new_encoding = encoding_windows_1252;
+    const lexed_diff encodings = diff_of(environment, "caf\xC3\xA9\nsame\n", "caf\xE9\nsame\n", mixed);
+    EXPECT_FALSE(encodings.has_changes);
+    EXPECT_EQ(encodings.new_side.encoding, encoding_windows_1252);
+
+    diff_options crlf;
+    crlf.newline = ostrel::newline_normalisation::text_auto;
+    const lexed_diff line_ends = diff_of(environment, "a\nb\n", "a\r\nb\r\n", crlf);
+    EXPECT_FALSE(line_ends.has_changes);
+    EXPECT_EQ(line_ends.new_side.newline_mode, 1u);
+    EXPECT_EQ(line_ends.new_side.byte_size, 6u);
+
+    const lexed_diff both_crlf = diff_of(environment, "a\r\nb\r\n", "a\r\nc\r\n");
+    EXPECT_EQ(both_crlf.old_side.newline_mode, 2u);
+    EXPECT_EQ(both_crlf.new_side.newline_mode, 2u);
+}
+
+} // namespace
