@@ -36,6 +36,10 @@ struct blame_node {
     uint64_t consumed_count = 0;    // of those, how many have taken its origins
     node_state state = state_new;
     blame_node* child = nullptr; // the node through which this one was first reached
+    int64_t time = 0;            // the commit's, for the order of phase 3
+    uint32_t serial = 0;         // the order in which phase 1 made the node
+    uint32_t parents_left = 0;   // phase 3: parent slots whose node is not done yet
+    uint32_t reached = 0;        // phase 3: where the node is in the list of nodes reached
     std::vector<line_origin> origins;
     // The blob's numbered lines, kept as long as the origins: children diff against them.
     std::shared_ptr<const numbered_text> lines;
@@ -59,6 +63,7 @@ public:
         node.commit = commit;
         node.path = arena_.copy(path);
         node.child = child;
+        node.serial = static_cast<uint32_t>(nodes_.size() - 1);
         by_commit_[commit] = &node;
         return &node;
     }
@@ -77,6 +82,7 @@ public:
                 TRY(absent_as_nothing(history_.read_commit(n->commit)));
             if (!commit)
                 continue;
+            n->time = commit->time;
             n->blob = TRY(history_.find_path_in_tree(commit->tree, n->path));
             if (object_id_is_zero(n->blob) && n->child) {
                 if (const auto origin = TRY(detect_single_rename(history_, n->commit, n->child->commit,
@@ -121,6 +127,7 @@ public:
                     break;
                 const blame_node* first = n->parents[0];
                 n->commit = first->commit;
+                n->time = first->time;
                 n->path = first->path;
                 n->parent_count = first->parent_count;
                 n->parents = first->parents;
@@ -135,26 +142,66 @@ public:
         return target_node;
     }
 
-    // Phase 3: origins, every node after its parents. False when cancelled.
+    // Phase 3: origins, every node after its parents, oldest commit first among the nodes whose
+    // parents are done. A version's origins and lines are dropped once all its children have
+    // taken them; taking the oldest first keeps about as many alive as there are branches at one
+    // time, where a depth-first walk would keep every side commit whose merge is not done yet.
+    // The order changes no result. False when cancelled.
     result<bool> compute_origins(blame_node* start) {
-        std::vector<blame_node*> stack{start};
-        while (!stack.empty()) {
+        // The nodes reachable from the start, and for each its children, once per parent slot.
+        std::vector<blame_node*> reached{start};
+        start->state = state_parents_pending;
+        for (size_t i = 0; i < reached.size(); ++i) {
+            blame_node* n = reached[i];
+            n->parents_left = static_cast<uint32_t>(n->parent_count);
+            for (uint64_t p = 0; p < n->parent_count; ++p) {
+                blame_node* q = n->parents[p];
+                if (q->state == state_new) {
+                    q->state = state_parents_pending;
+                    reached.push_back(q);
+                }
+            }
+        }
+        for (size_t i = 0; i < reached.size(); ++i)
+            reached[i]->reached = static_cast<uint32_t>(i);
+        std::vector<uint32_t> child_start(reached.size() + 1, 0);
+        for (blame_node* n : reached)
+            for (uint64_t p = 0; p < n->parent_count; ++p)
+                ++child_start[n->parents[p]->reached + 1];
+        for (size_t i = 0; i < reached.size(); ++i)
+            child_start[i + 1] += child_start[i];
+        std::vector<blame_node*> children(child_start.back());
+        std::vector<uint32_t> filled(child_start.begin(), child_start.end() - 1);
+        for (blame_node* n : reached)
+            for (uint64_t p = 0; p < n->parent_count; ++p)
+                children[filled[n->parents[p]->reached]++] = n;
+        std::vector<uint32_t>().swap(filled);
+
+        // Oldest first; among equal times the node phase 1 made last (the deeper one).
+        const auto later = [](const blame_node* a, const blame_node* b) {
+            return a->time != b->time ? a->time > b->time : a->serial < b->serial;
+        };
+        std::vector<blame_node*> ready;
+        for (blame_node* n : reached)
+            if (n->parents_left == 0)
+                ready.push_back(n);
+        std::make_heap(ready.begin(), ready.end(), later);
+        while (!ready.empty()) {
             if (history_.cancelled())
                 return false;
-            blame_node* n = stack.back();
-            if (n->state == state_done) {
-                stack.pop_back();
-                continue;
-            }
-            if (n->state == state_new) {
-                for (uint64_t i = 0; i < n->parent_count; ++i)
-                    stack.push_back(n->parents[i]);
-                n->state = state_parents_pending;
-                continue;
-            }
-            stack.pop_back();
+            std::pop_heap(ready.begin(), ready.end(), later);
+            blame_node* n = ready.back();
+            ready.pop_back();
             TRY(compute_node_origins(n));
             n->state = state_done;
+            const uint32_t i = n->reached;
+            for (uint32_t c = child_start[i]; c < child_start[i + 1]; ++c) {
+                blame_node* child = children[c];
+                if (--child->parents_left == 0) {
+                    ready.push_back(child);
+                    std::push_heap(ready.begin(), ready.end(), later);
+                }
+            }
         }
         return true;
     }

@@ -162,6 +162,38 @@ void object_store::scan_packs(const std::vector<object_directory>& directories) 
         }
     }
     packs_released_ = false;
+
+    // Only the repository's own folder: an alternate's graph would not cover this one's commits.
+    commit_graph_stamp stamp;
+    if (!directories.empty()) {
+        for (const dir_entry& file : directories.front().files) {
+            const substring name(file.name, file.name_length);
+            if (name == "objects/info/commit-graph" ||
+                (stamp.path.empty() && name == "objects/info/commit-graphs/commit-graph-chain"))
+                stamp = {directories.front().path + "/objects/info", file.size, file.mtime};
+        }
+    }
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    if (!(stamp == commit_graph_stamp_)) {
+        commit_graph_stamp_ = std::move(stamp);
+        commit_graph_tried_ = false;
+        commit_graph_ = nullptr;
+    }
+}
+
+SP<const commit_graph_file> object_store::commit_graph() {
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    if (commit_graph_tried_ || !fs_)
+        return commit_graph_;
+    commit_graph_tried_ = true;
+    if (commit_graph_stamp_.path.empty())
+        return commit_graph_;
+    auto opened = commit_graph_file::open(*fs_, commit_graph_stamp_.path);
+    if (opened.ok())
+        commit_graph_ = opened.release_value();
+    else
+        log_stream() << "commit-graph file not used: " << format_error(opened.error());
+    return commit_graph_;
 }
 
 void object_store::close_packs() {

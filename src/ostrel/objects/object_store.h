@@ -6,6 +6,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "ostrel/io/file_system.h"
+#include "ostrel/objects/commit_graph_file.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/object_id_set.h"
@@ -63,6 +64,11 @@ public:
     // opens them again.
     void close_packs();
 
+    // The repository's own commit-graph file as of the last scan, read on first use; null when
+    // there is none or it cannot be used (then commits are parsed from their objects). It may
+    // lack commits written after it: callers look each commit up and parse the ones it lacks.
+    SP<const commit_graph_file> commit_graph();
+
     // For tests and diagnostics.
     size_t root_count();
     bool packs_released();
@@ -90,8 +96,20 @@ private:
     result<object_data> search(const object_id& id, object_cache* cache, size_limit limit);
     void reopen_packs_if_released();
 
+    // Which commit-graph file the last scan saw: its path (empty for none), size and time.
+    struct commit_graph_stamp {
+        std::string path;
+        uint64_t size = 0;
+        int64_t mtime = 0;
+        friend bool operator==(const commit_graph_stamp&, const commit_graph_stamp&) = default;
+    };
+
     file_system* fs_;
     store_lock lock_;
+    std::mutex commit_graph_mutex_; // guards the three fields below; taken without lock_
+    commit_graph_stamp commit_graph_stamp_;
+    bool commit_graph_tried_ = false;
+    SP<const commit_graph_file> commit_graph_;
     bool packs_released_ = false;
     uint64_t next_pack_serial_ = 1; // never reused, so cache keys of a dropped pack stay unique
     std::vector<object_root> roots_;

@@ -256,14 +256,42 @@ void run_inflate(void* context) {
 
 enum class inflate_outcome { ok, bad, cut, read_failed };
 
+// One inflater per thread, reset between entries: setting one up allocates its state and window,
+// which cost more than inflating the small objects (commits, trees, deltas) most reads are.
+class thread_inflater {
+public:
+    ~thread_inflater() {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    z_stream* take() {
+        if (!ready_) {
+            stream_ = z_stream{};
+            if (inflateInit(&stream_) != Z_OK)
+                return nullptr;
+            ready_ = true;
+        } else if (inflateReset(&stream_) != Z_OK) {
+            return nullptr;
+        }
+        // A reset keeps the last entry's input position: the next entry starts with none.
+        stream_.next_in = nullptr;
+        stream_.avail_in = 0;
+        return &stream_;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
 inflate_outcome inflate_entry(const pack_file& file, uint64_t data_offset, uint8_t* output, uint64_t size) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    thread_local thread_inflater inflater;
+    z_stream* stream = inflater.take();
+    if (!stream)
         return inflate_outcome::bad;
     const uint8_t* input = file.data + data_offset;
-    inflate_step step{&stream, input, static_cast<uint64_t>(file.entries_end - input), output, size};
+    inflate_step step{stream, input, static_cast<uint64_t>(file.entries_end - input), output, size};
     const bool read = run_mapped_read(file.data, file.data + file.size, run_inflate, &step);
-    inflateEnd(&stream);
     if (!read)
         return inflate_outcome::read_failed;
     if (step.cut)
