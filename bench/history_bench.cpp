@@ -33,10 +33,11 @@ std::string variable(const char* name) {
 }
 
 bool has_commit_graph_file(const std::string& repository) {
-    const std::string command = "test -e \"$(git -C " + shell_quote(repository) +
-                                " rev-parse --git-common-dir)/objects/info/commit-graph\" -o -d \"$(git -C " +
-                                shell_quote(repository) +
-                                " rev-parse --git-common-dir)/objects/info/commit-graphs\"";
+    // An absolute folder: the test runs here, not in the repository.
+    const std::string common =
+        "$(git -C " + shell_quote(repository) + " rev-parse --path-format=absolute --git-common-dir)";
+    const std::string command = "test -e \"" + common + "/objects/info/commit-graph\" -o -d \"" + common +
+                                "/objects/info/commit-graphs\"";
     return std::system(command.c_str()) == 0;
 }
 

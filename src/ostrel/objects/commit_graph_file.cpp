@@ -62,8 +62,8 @@ result<SP<commit_graph_file>> commit_graph_file::open(file_system& fs, const std
     if (!single.error().is(error_kind::not_found) && !single.error().is(error_kind::io))
         return single.take_error();
     const std::string chain_folder = info_folder + "/commit-graphs";
-    auto chain = fs.read_file(chain_folder + "/commit-graph-chain", true, read_mode::sequential,
-                              size_limit::none);
+    auto chain =
+        fs.read_file(chain_folder + "/commit-graph-chain", true, read_mode::sequential, size_limit::none);
     if (!chain.ok() || !chain.value())
         return SP<commit_graph_file>();
     const substring text = chain.value()->bytes();
@@ -100,7 +100,8 @@ result<void> commit_graph_file::add_layer(std::vector<uint8_t> bytes, uint32_t e
     if (std::memcmp(start, "CGPH", 4) != 0 || start[4] != 1)
         return damaged("not a version 1 commit-graph");
     if (start[5] != 1)
-        return ::error(error_kind::unsupported, "The commit-graph file uses another hash", source_location::here());
+        return ::error(error_kind::unsupported, "The commit-graph file uses another hash",
+                       source_location::here());
     if (start[7] != expected_bases)
         return damaged("its base count does not match the chain");
     // The checksum covers everything before it.
@@ -147,8 +148,8 @@ result<void> commit_graph_file::add_layer(std::vector<uint8_t> bytes, uint32_t e
         if (read_be32(made.fanout + 4 * i) < read_be32(made.fanout + 4 * (i - 1)))
             return damaged("fanout out of order");
     made.count = read_be32(made.fanout + 4 * 255);
-    if (ids_size != uint64_t(made.count) * object_id_size || data_size != uint64_t(made.count) * data_entry_size ||
-        edges_size % 4 != 0)
+    if (ids_size != uint64_t(made.count) * object_id_size ||
+        data_size != uint64_t(made.count) * data_entry_size || edges_size % 4 != 0)
         return damaged("chunk sizes disagree");
     if (uint64_t(total_) + made.count >= no_parent)
         return damaged("too many commits");
@@ -202,7 +203,8 @@ bool commit_graph_file::find(const object_id& id, uint32_t& position) const {
         uint32_t high = read_be32(l.fanout + 4 * first_byte);
         while (low < high) {
             const uint32_t middle = low + (high - low) / 2;
-            const int order = std::memcmp(l.ids + uint64_t(middle) * object_id_size, id.bytes.data(), object_id_size);
+            const int order =
+                std::memcmp(l.ids + uint64_t(middle) * object_id_size, id.bytes.data(), object_id_size);
             if (order == 0) {
                 position = l.first + middle;
                 return true;

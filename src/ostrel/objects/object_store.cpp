@@ -231,6 +231,44 @@ result<object_data> object_store::find_object(const object_id& id, object_cache*
     return search(id, cache, limit);
 }
 
+result<object_type> object_store::read_object_into(const object_id& id, object_cache* cache, size_limit limit,
+                                                   std::vector<uint8_t>& scratch, substring& content) {
+    if (!fs_)
+        return ::error(error_kind::unspecified, "Repository not ready", source_location::here());
+    shared_scope scope(lock_);
+    reopen_packs_if_released();
+    // The first copy the search would find: a loose file comes first within its root.
+    bool whole = false;
+    object_type type = object_type::none;
+    for (const object_root& root : roots_) {
+        if (root.loose_ids.contains(id))
+            break;
+        bool listed = false;
+        for (const SP<pack>& p : root.open_packs) {
+            auto read = p->read_whole(id, limit, scratch, type);
+            if (!read.ok() || read.value()) {
+                listed = true;
+                whole = read.ok() && type != object_type::none;
+                break;
+            }
+        }
+        if (listed)
+            break;
+    }
+    if (whole) {
+        const char* first = reinterpret_cast<const char*>(scratch.data());
+        content = substring(first, first + scratch.size() - 1);
+        return type;
+    }
+    object_data found = TRY(search(id, cache, limit));
+    const substring bytes = found.content->bytes();
+    scratch.assign(bytes.begin, bytes.end);
+    scratch.push_back(0);
+    const char* first = reinterpret_cast<const char*>(scratch.data());
+    content = substring(first, first + scratch.size() - 1);
+    return found.type;
+}
+
 result<object_data> object_store::search(const object_id& id, object_cache* cache, size_limit limit) {
     // A copy that cannot be read does not end the search: another copy (a pack, a loose file,
     // an alternate) may be whole, as git finds it. When none is, the first copy's failure is the

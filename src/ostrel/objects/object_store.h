@@ -60,6 +60,13 @@ public:
     // `cache` belongs to the calling thread (may be null).
     result<object_data> find_object(const object_id& id, object_cache* cache, size_limit limit);
 
+    // find_object for walks over many objects that keep none of them: an object a pack stores
+    // whole is inflated into `scratch` (reused from call to call) and viewed by `content`, with
+    // nothing cached or allocated; anything else (a delta, a loose object, a damaged entry) goes
+    // through find_object and is copied there. The same errors as find_object.
+    result<object_type> read_object_into(const object_id& id, object_cache* cache, size_limit limit,
+                                         std::vector<uint8_t>& scratch, substring& content);
+
     // Lets other processes rewrite packs: every pack mapping is released, and the next read
     // opens them again.
     void close_packs();

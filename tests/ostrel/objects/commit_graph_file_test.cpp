@@ -12,8 +12,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <tomcrypt.h>
 
@@ -178,7 +178,8 @@ TEST(commit_graph_file, damaged_files_are_refused_rather_than_trusted) {
         {"a parent past the end", [&](std::vector<uint8_t>& b) { put_be32(&b[data + 20], 5000), seal(b); }},
         {"an edge list past the end",
          [&](std::vector<uint8_t>& b) { put_be32(&b[data + 24], 0x80000000u | 4000), seal(b); }},
-        {"more commits than ids", [&](std::vector<uint8_t>& b) { put_be32(&b[fanout + 1020], 9999), seal(b); }},
+        {"more commits than ids",
+         [&](std::vector<uint8_t>& b) { put_be32(&b[fanout + 1020], 9999), seal(b); }},
         {"a chunk beyond the file",
          [](std::vector<uint8_t>& b) { put_be32(&b[8 + 4 + 4], 0x7fffffff), seal(b); }},
     };
@@ -192,9 +193,10 @@ TEST(commit_graph_file, damaged_files_are_refused_rather_than_trusted) {
     std::vector<uint8_t> bytes = good;
     bytes[data + 3] ^= 1;
     const std::string path = repo / ".git/objects/info/commit-graph";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                 static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_FALSE(graph_of(repo));
 }
 

@@ -48,6 +48,7 @@ std::vector<graph_ref> graph_refs_of(const std::vector<ostrel::ref_entry>& entri
 struct load_commit_graph_operation::walk_state {
     ostrel::object_store* store = nullptr;
     ostrel::object_cache cache;
+    std::vector<uint8_t> scratch;
     std::vector<commit_summary*> starts;
     std::vector<commit_summary*> to_load;
     std::vector<commit_summary*> heap;
@@ -64,10 +65,12 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
                                                           bool want_subject) {
     if (!node->is_unloaded())
         return false;
-    auto found = ostrel::read_object_of_type(*store, node->id, ostrel::object_type::commit, &cache,
-                                             ostrel::size_limit::object);
-    const ostrel::commit parsed =
-        found.ok() ? ostrel::parse_commit(found.value().content->bytes()) : ostrel::commit{};
+    // Straight from the pack into a reused buffer: the graph keeps only a few fields of each.
+    substring content;
+    auto found = store->read_object_into(node->id, &cache, ostrel::size_limit::object, scratch, content);
+    const ostrel::commit parsed = found.ok() && found.value() == ostrel::object_type::commit
+                                      ? ostrel::parse_commit(content)
+                                      : ostrel::commit{};
     if (!parsed.valid) {
         mutex_lock hold(graph.lock);
         commit_graph::mark_failed(node);
