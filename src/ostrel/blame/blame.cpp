@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -54,17 +53,63 @@ struct id_prefix_hash {
     }
 };
 
+// The nodes by commit: open addressing on the id's first 32 bits, probed with steps 1, 2, 3...,
+// doubled when 4 x count + 4 exceeds 3 x capacity. One slot per node and no allocation per node.
+// Phase 1 alone looks nodes up: phase 2 rewrites the commit of every node it folds.
+class node_set {
+public:
+    blame_node* find(const object_id& id) const {
+        if (slots_.empty())
+            return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = id_prefix_hash()(id) & mask, step = 1; slots_[at]; at = (at + step++) & mask)
+            if (slots_[at]->commit == id)
+                return slots_[at];
+        return nullptr;
+    }
+    // `node` must not be in the set yet.
+    void insert(blame_node* node) {
+        if (4 * (count_ + 1) + 4 > 3 * slots_.size())
+            grow();
+        place(slots_, node);
+        ++count_;
+    }
+
+private:
+    static void place(std::vector<blame_node*>& slots, blame_node* node) {
+        const size_t mask = slots.size() - 1;
+        size_t at = id_prefix_hash()(node->commit) & mask;
+        for (size_t step = 1; slots[at]; at = (at + step++) & mask) {
+        }
+        slots[at] = node;
+    }
+    void grow() {
+        std::vector<blame_node*> larger(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+        for (blame_node* node : slots_)
+            if (node)
+                place(larger, node);
+        slots_.swap(larger);
+    }
+
+    std::vector<blame_node*> slots_;
+    size_t count_ = 0;
+};
+
 class blame_graph {
 public:
     explicit blame_graph(blame_history& history) : history_(history) {}
 
     blame_node* make_node(const object_id& commit, substring path, blame_node* child) {
-        blame_node& node = nodes_.emplace_back();
+        // Nodes never move: they are made in blocks, as a deque's few-node blocks cost an
+        // allocation every other commit.
+        if (node_count_ % node_block == 0)
+            node_blocks_.push_back(std::make_unique<blame_node[]>(node_block));
+        blame_node& node = node_blocks_.back()[node_count_++ % node_block];
         node.commit = commit;
         node.path = arena_.copy(path);
         node.child = child;
-        node.serial = static_cast<uint32_t>(nodes_.size() - 1);
-        by_commit_[commit] = &node;
+        node.serial = static_cast<uint32_t>(node_count_ - 1);
+        by_commit_.insert(&node);
         return &node;
     }
 
@@ -98,9 +143,8 @@ public:
                 alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(n->parent_count, 1)));
             for (uint64_t i = 0; i < n->parent_count; ++i) {
                 const object_id& id = commit->parents[i];
-                const auto found = by_commit_.find(id);
-                if (found != by_commit_.end()) {
-                    n->parents[i] = found->second;
+                if (blame_node* found = by_commit_.find(id)) {
+                    n->parents[i] = found;
                     continue;
                 }
                 n->parents[i] = make_node(id, n->path, n);
@@ -305,8 +349,10 @@ private:
 
     blame_history& history_;
     memory_arena arena_{4096, 4096};
-    std::deque<blame_node> nodes_;
-    std::unordered_map<object_id, blame_node*, id_prefix_hash> by_commit_;
+    static constexpr size_t node_block = 1024;
+    std::vector<std::unique_ptr<blame_node[]>> node_blocks_;
+    size_t node_count_ = 0;
+    node_set by_commit_;
     line_numbering numbering_;
     std::unordered_map<object_id, std::weak_ptr<numbered_text>, id_prefix_hash> numbered_;
     static constexpr uint64_t renumber_margin = 64 * 1024 * 1024;

@@ -50,8 +50,16 @@ result<history_commit> object_store_history::read_commit(const object_id& id) {
         }
         return result;
     }
-    SP<const buffer> bytes;
-    const commit parsed = TRY(read_parsed_commit(store_, cache_, id, bytes));
+    // Straight from the pack into a reused buffer: only the tree, parents and time are kept.
+    substring content;
+    const object_type type =
+        TRY(store_.read_object_into(id, cache_, size_limit::object, commit_bytes_, content));
+    if (type != object_type::commit)
+        return ::error(error_kind::malformed,
+                       to_hex(id) + " is a " + object_type_name(type) + ", not a commit");
+    const commit parsed = parse_commit(content);
+    if (!parsed.valid)
+        return ::error(error_kind::malformed, "Invalid commit " + to_hex(id));
     history_commit result{parsed.tree, {}, parse_signature(parsed.committer).seconds};
     result.parents.reserve(parsed.parent_count());
     for (uint64_t i = 0; i < parsed.parent_count(); ++i)

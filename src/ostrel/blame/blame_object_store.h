@@ -53,6 +53,7 @@ private:
     bool commit_graph_checked_ = false;
     SP<const commit_graph_file> commit_graph_;
     std::vector<uint32_t> graph_parents_;
+    std::vector<uint8_t> commit_bytes_;
     // Most commits leave most folders as they were: a subtree seen before answers at once, so
     // the walk reads only the trees that changed along the path.
     std::unordered_map<object_id, known_subtree, subtree_hash> known_subtrees_;

@@ -62,9 +62,8 @@ void commit_prefetch::plan() {
     std::vector<int64_t> times(total);
     for (uint32_t position : order_)
         times[position] = file_->entry_at(position).commit_time;
-    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-        return times[a] != times[b] ? times[a] > times[b] : a < b;
-    });
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t b) { return times[a] != times[b] ? times[a] > times[b] : a < b; });
     slot_of_.assign(total, no_slot);
     for (size_t i = 0; i < order_.size(); ++i)
         slot_of_[order_[i]] = static_cast<uint32_t>(i);
