@@ -120,6 +120,27 @@ void object_store::store_lock::unlock() {
 object_store::~object_store() = default;
 
 void object_store::scan_packs(const std::vector<object_directory>& directories) {
+    scan_roots(directories);
+    // Only the repository's own folder: an alternate's graph would not cover this one's commits.
+    // Its own mutex, taken after the store lock is released: no lock is held with the store's.
+    commit_graph_stamp stamp;
+    if (!directories.empty()) {
+        for (const dir_entry& file : directories.front().files) {
+            const substring name(file.name, file.name_length);
+            if (name == "objects/info/commit-graph" ||
+                (stamp.path.empty() && name == "objects/info/commit-graphs/commit-graph-chain"))
+                stamp = {directories.front().path + "/objects/info", file.size, file.mtime};
+        }
+    }
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    if (!(stamp == commit_graph_stamp_)) {
+        commit_graph_stamp_ = std::move(stamp);
+        commit_graph_tried_ = false;
+        commit_graph_ = nullptr;
+    }
+}
+
+void object_store::scan_roots(const std::vector<object_directory>& directories) {
     exclusive_scope scope(lock_);
     // Packs that are still there keep their record (and their serial number, so cached objects
     // stay valid); the others go when the last list that holds them does.
@@ -162,23 +183,6 @@ void object_store::scan_packs(const std::vector<object_directory>& directories) 
         }
     }
     packs_released_ = false;
-
-    // Only the repository's own folder: an alternate's graph would not cover this one's commits.
-    commit_graph_stamp stamp;
-    if (!directories.empty()) {
-        for (const dir_entry& file : directories.front().files) {
-            const substring name(file.name, file.name_length);
-            if (name == "objects/info/commit-graph" ||
-                (stamp.path.empty() && name == "objects/info/commit-graphs/commit-graph-chain"))
-                stamp = {directories.front().path + "/objects/info", file.size, file.mtime};
-        }
-    }
-    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
-    if (!(stamp == commit_graph_stamp_)) {
-        commit_graph_stamp_ = std::move(stamp);
-        commit_graph_tried_ = false;
-        commit_graph_ = nullptr;
-    }
 }
 
 SP<const commit_graph_file> object_store::commit_graph() {

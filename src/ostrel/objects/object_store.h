@@ -101,6 +101,8 @@ private:
     };
 
     result<object_data> search(const object_id& id, object_cache* cache, size_limit limit);
+    // The roots and packs of scan_packs, under the exclusive lock.
+    void scan_roots(const std::vector<object_directory>& directories);
     void reopen_packs_if_released();
 
     // Which commit-graph file the last scan saw: its path (empty for none), size and time.
@@ -113,7 +115,7 @@ private:
 
     file_system* fs_;
     store_lock lock_;
-    std::mutex commit_graph_mutex_; // guards the three fields below; taken without lock_
+    std::mutex commit_graph_mutex_; // guards the three fields below; never taken with lock_ held
     commit_graph_stamp commit_graph_stamp_;
     bool commit_graph_tried_ = false;
     SP<const commit_graph_file> commit_graph_;
