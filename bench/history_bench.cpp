@@ -4,7 +4,9 @@
 // list. Runs on a synthetic history of 100,000 commits, made once with bench/make_synthetic_repo.sh
 // under the build folder (or named by CORVANE_BENCH_HISTORY_REPO), and on CORVANE_BENCH_REPO when
 // set. The labels say whether git had a commit-graph file to help it, and whether the probe's
-// history equals git's.
+// history equals git's. For a merge-heavy history like a long-lived project's, make one with
+// bench/make_long_history.py and name it by CORVANE_BENCH_HISTORY_REPO; run once as made and once
+// after `git commit-graph write --reachable` to see both cases.
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
@@ -33,10 +35,11 @@ std::string variable(const char* name) {
 }
 
 bool has_commit_graph_file(const std::string& repository) {
-    const std::string command = "test -e \"$(git -C " + shell_quote(repository) +
-                                " rev-parse --git-common-dir)/objects/info/commit-graph\" -o -d \"$(git -C " +
-                                shell_quote(repository) +
-                                " rev-parse --git-common-dir)/objects/info/commit-graphs\"";
+    // An absolute folder: the test runs here, not in the repository.
+    const std::string common =
+        "$(git -C " + shell_quote(repository) + " rev-parse --path-format=absolute --git-common-dir)";
+    const std::string command = "test -e \"" + common + "/objects/info/commit-graph\" -o -d \"" + common +
+                                "/objects/info/commit-graphs\"";
     return std::system(command.c_str()) == 0;
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -36,6 +35,10 @@ struct blame_node {
     uint64_t consumed_count = 0;    // of those, how many have taken its origins
     node_state state = state_new;
     blame_node* child = nullptr; // the node through which this one was first reached
+    int64_t time = 0;            // the commit's, for the order of phase 3
+    uint32_t serial = 0;         // the order in which phase 1 made the node
+    uint32_t parents_left = 0;   // phase 3: parent slots whose node is not done yet
+    uint32_t reached = 0;        // phase 3: where the node is in the list of nodes reached
     std::vector<line_origin> origins;
     // The blob's numbered lines, kept as long as the origins: children diff against them.
     std::shared_ptr<const numbered_text> lines;
@@ -50,16 +53,63 @@ struct id_prefix_hash {
     }
 };
 
+// The nodes by commit: open addressing on the id's first 32 bits, probed with steps 1, 2, 3...,
+// doubled when 4 x count + 4 exceeds 3 x capacity. One slot per node and no allocation per node.
+// Phase 1 alone looks nodes up: phase 2 rewrites the commit of every node it folds.
+class node_set {
+public:
+    blame_node* find(const object_id& id) const {
+        if (slots_.empty())
+            return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = id_prefix_hash()(id) & mask, step = 1; slots_[at]; at = (at + step++) & mask)
+            if (slots_[at]->commit == id)
+                return slots_[at];
+        return nullptr;
+    }
+    // `node` must not be in the set yet.
+    void insert(blame_node* node) {
+        if (4 * (count_ + 1) + 4 > 3 * slots_.size())
+            grow();
+        place(slots_, node);
+        ++count_;
+    }
+
+private:
+    static void place(std::vector<blame_node*>& slots, blame_node* node) {
+        const size_t mask = slots.size() - 1;
+        size_t at = id_prefix_hash()(node->commit) & mask;
+        for (size_t step = 1; slots[at]; at = (at + step++) & mask) {
+        }
+        slots[at] = node;
+    }
+    void grow() {
+        std::vector<blame_node*> larger(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+        for (blame_node* node : slots_)
+            if (node)
+                place(larger, node);
+        slots_.swap(larger);
+    }
+
+    std::vector<blame_node*> slots_;
+    size_t count_ = 0;
+};
+
 class blame_graph {
 public:
     explicit blame_graph(blame_history& history) : history_(history) {}
 
     blame_node* make_node(const object_id& commit, substring path, blame_node* child) {
-        blame_node& node = nodes_.emplace_back();
+        // Nodes never move: they are made in blocks, as a deque's few-node blocks cost an
+        // allocation every other commit.
+        if (node_count_ % node_block == 0)
+            node_blocks_.push_back(std::make_unique<blame_node[]>(node_block));
+        blame_node& node = node_blocks_.back()[node_count_++ % node_block];
         node.commit = commit;
         node.path = arena_.copy(path);
         node.child = child;
-        by_commit_[commit] = &node;
+        node.serial = static_cast<uint32_t>(node_count_ - 1);
+        by_commit_.insert(&node);
         return &node;
     }
 
@@ -77,6 +127,7 @@ public:
                 TRY(absent_as_nothing(history_.read_commit(n->commit)));
             if (!commit)
                 continue;
+            n->time = commit->time;
             n->blob = TRY(history_.find_path_in_tree(commit->tree, n->path));
             if (object_id_is_zero(n->blob) && n->child) {
                 if (const auto origin = TRY(detect_single_rename(history_, n->commit, n->child->commit,
@@ -92,9 +143,8 @@ public:
                 alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(n->parent_count, 1)));
             for (uint64_t i = 0; i < n->parent_count; ++i) {
                 const object_id& id = commit->parents[i];
-                const auto found = by_commit_.find(id);
-                if (found != by_commit_.end()) {
-                    n->parents[i] = found->second;
+                if (blame_node* found = by_commit_.find(id)) {
+                    n->parents[i] = found;
                     continue;
                 }
                 n->parents[i] = make_node(id, n->path, n);
@@ -121,6 +171,7 @@ public:
                     break;
                 const blame_node* first = n->parents[0];
                 n->commit = first->commit;
+                n->time = first->time;
                 n->path = first->path;
                 n->parent_count = first->parent_count;
                 n->parents = first->parents;
@@ -135,26 +186,66 @@ public:
         return target_node;
     }
 
-    // Phase 3: origins, every node after its parents. False when cancelled.
+    // Phase 3: origins, every node after its parents, oldest commit first among the nodes whose
+    // parents are done. A version's origins and lines are dropped once all its children have
+    // taken them; taking the oldest first keeps about as many alive as there are branches at one
+    // time, where a depth-first walk would keep every side commit whose merge is not done yet.
+    // The order changes no result. False when cancelled.
     result<bool> compute_origins(blame_node* start) {
-        std::vector<blame_node*> stack{start};
-        while (!stack.empty()) {
+        // The nodes reachable from the start, and for each its children, once per parent slot.
+        std::vector<blame_node*> reached{start};
+        start->state = state_parents_pending;
+        for (size_t i = 0; i < reached.size(); ++i) {
+            blame_node* n = reached[i];
+            n->parents_left = static_cast<uint32_t>(n->parent_count);
+            for (uint64_t p = 0; p < n->parent_count; ++p) {
+                blame_node* q = n->parents[p];
+                if (q->state == state_new) {
+                    q->state = state_parents_pending;
+                    reached.push_back(q);
+                }
+            }
+        }
+        for (size_t i = 0; i < reached.size(); ++i)
+            reached[i]->reached = static_cast<uint32_t>(i);
+        std::vector<uint32_t> child_start(reached.size() + 1, 0);
+        for (blame_node* n : reached)
+            for (uint64_t p = 0; p < n->parent_count; ++p)
+                ++child_start[n->parents[p]->reached + 1];
+        for (size_t i = 0; i < reached.size(); ++i)
+            child_start[i + 1] += child_start[i];
+        std::vector<blame_node*> children(child_start.back());
+        std::vector<uint32_t> filled(child_start.begin(), child_start.end() - 1);
+        for (blame_node* n : reached)
+            for (uint64_t p = 0; p < n->parent_count; ++p)
+                children[filled[n->parents[p]->reached]++] = n;
+        std::vector<uint32_t>().swap(filled);
+
+        // Oldest first; among equal times the node phase 1 made last (the deeper one).
+        const auto later = [](const blame_node* a, const blame_node* b) {
+            return a->time != b->time ? a->time > b->time : a->serial < b->serial;
+        };
+        std::vector<blame_node*> ready;
+        for (blame_node* n : reached)
+            if (n->parents_left == 0)
+                ready.push_back(n);
+        std::make_heap(ready.begin(), ready.end(), later);
+        while (!ready.empty()) {
             if (history_.cancelled())
                 return false;
-            blame_node* n = stack.back();
-            if (n->state == state_done) {
-                stack.pop_back();
-                continue;
-            }
-            if (n->state == state_new) {
-                for (uint64_t i = 0; i < n->parent_count; ++i)
-                    stack.push_back(n->parents[i]);
-                n->state = state_parents_pending;
-                continue;
-            }
-            stack.pop_back();
+            std::pop_heap(ready.begin(), ready.end(), later);
+            blame_node* n = ready.back();
+            ready.pop_back();
             TRY(compute_node_origins(n));
             n->state = state_done;
+            const uint32_t i = n->reached;
+            for (uint32_t c = child_start[i]; c < child_start[i + 1]; ++c) {
+                blame_node* child = children[c];
+                if (--child->parents_left == 0) {
+                    ready.push_back(child);
+                    std::push_heap(ready.begin(), ready.end(), later);
+                }
+            }
         }
         return true;
     }
@@ -258,8 +349,10 @@ private:
 
     blame_history& history_;
     memory_arena arena_{4096, 4096};
-    std::deque<blame_node> nodes_;
-    std::unordered_map<object_id, blame_node*, id_prefix_hash> by_commit_;
+    static constexpr size_t node_block = 1024;
+    std::vector<std::unique_ptr<blame_node[]>> node_blocks_;
+    size_t node_count_ = 0;
+    node_set by_commit_;
     line_numbering numbering_;
     std::unordered_map<object_id, std::weak_ptr<numbered_text>, id_prefix_hash> numbered_;
     static constexpr uint64_t renumber_margin = 64 * 1024 * 1024;

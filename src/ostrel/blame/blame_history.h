@@ -32,6 +32,9 @@ struct history_changes {
 struct history_commit {
     object_id tree;
     std::vector<object_id> parents;
+    // The committer's seconds: only the order in which blame hands lines on depends on it, to
+    // keep few versions alive at once; any value gives the same result.
+    int64_t time = 0;
 };
 
 // Every read fails with an error whose kind says why: not_found for an object that is not there

@@ -5,6 +5,10 @@
 #include "ostrel/diff/renames.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_store.h"
+#include "ostrel/objects/signature.h"
+#include "ostrel/objects/tree_parser.h"
+
+#include <cstring>
 
 namespace ostrel {
 
@@ -20,10 +24,44 @@ std::vector<history_file_change> to_history_changes(const std::vector<diff_summa
 
 } // namespace
 
+size_t object_store_history::subtree_hash::operator()(const object_id& id) const {
+    uint32_t prefix = 0;
+    std::memcpy(&prefix, id.bytes.data(), sizeof prefix);
+    return prefix;
+}
+
 result<history_commit> object_store_history::read_commit(const object_id& id) {
-    SP<const buffer> bytes;
-    const commit parsed = TRY(read_parsed_commit(store_, cache_, id, bytes));
-    history_commit result{parsed.tree, {}};
+    if (!commit_graph_checked_) {
+        commit_graph_ = store_.commit_graph();
+        commit_graph_checked_ = true;
+    }
+    uint32_t position = 0;
+    if (commit_graph_ && commit_graph_->find(id, position)) {
+        const commit_graph_entry entry = commit_graph_->entry_at(position);
+        history_commit result{entry.tree, {}, entry.commit_time};
+        result.parents.reserve(entry.parent_count);
+        if (entry.parent_count <= 2) {
+            for (uint32_t i = 0; i < entry.parent_count; ++i)
+                result.parents.push_back(commit_graph_->id_at(entry.parents[i]));
+        } else {
+            commit_graph_->parents_at(position, graph_parents_);
+            for (uint32_t parent : graph_parents_)
+                result.parents.push_back(commit_graph_->id_at(parent));
+        }
+        return result;
+    }
+    // Straight from the pack into a reused buffer: only the tree, parents and time are kept.
+    substring content;
+    const object_type type =
+        TRY(store_.read_object_into(id, cache_, size_limit::object, commit_bytes_, content));
+    if (type != object_type::commit)
+        return ::error(error_kind::malformed,
+                       to_hex(id) + " is a " + object_type_name(type) + ", not a commit");
+    const commit parsed = parse_commit(content);
+    if (!parsed.valid)
+        return ::error(error_kind::malformed, "Invalid commit " + to_hex(id));
+    history_commit result{parsed.tree, {}, parse_signature(parsed.committer).seconds};
+    result.parents.reserve(parsed.parent_count());
     for (uint64_t i = 0; i < parsed.parent_count(); ++i)
         result.parents.push_back(parsed.parent(i));
     return result;
@@ -34,8 +72,70 @@ result<object_data> object_store_history::read_blob(const object_id& id) {
 }
 
 result<object_id> object_store_history::find_path_in_tree(const object_id& tree, substring path) {
-    object_id walked = tree;
-    return ostrel::find_path_in_tree(store_, cache_, path, walked, cancel_);
+    return look_up_path(tree, path);
+}
+
+// Walks the path one folder at a time, as find_path_in_tree does, but stops at the first subtree
+// whose answer for the rest of the path is known.
+result<object_id> object_store_history::look_up_path(const object_id& tree, substring path) {
+    uint32_t path_index = 0;
+    while (path_index < paths_.size() && substring(paths_[path_index]) != path)
+        ++path_index;
+    if (path_index == paths_.size())
+        paths_.push_back(path.to_string());
+    const std::string& followed = paths_[path_index];
+    // The subtrees read on the way, to learn their answers once the walk ends.
+    object_id walked[16];
+    uint32_t walked_rest[16];
+    uint32_t walked_count = 0;
+    object_id current = tree;
+    size_t consumed = 0;
+    object_id found;
+    for (bool top = true;; top = false) {
+        if (!top) {
+            const auto known = known_subtrees_.find(current);
+            if (known != known_subtrees_.end() && known->second.path == path_index &&
+                known->second.rest == consumed) {
+                found = known->second.found;
+                break;
+            }
+            if (walked_count < 16) {
+                walked[walked_count] = current;
+                walked_rest[walked_count++] = static_cast<uint32_t>(consumed);
+            }
+        }
+        object_data data =
+            TRY(read_object_of_type(store_, current, object_type::tree, cache_, size_limit::object));
+        if (!parse_tree(data.content->bytes(), entries_))
+            return ::error(error_kind::malformed, "Invalid tree " + to_hex(current));
+        const substring rest(followed.data() + consumed, followed.data() + followed.size());
+        const char* slash = static_cast<const char*>(std::memchr(rest.begin, '/', rest.length()));
+        const substring component(rest.begin, slash ? slash : rest.end);
+        const tree_entry* match = nullptr;
+        for (const tree_entry& entry : entries_) {
+            if (entry.name_view() == component) {
+                match = &entry;
+                break;
+            }
+        }
+        if (!match)
+            break;
+        if (!slash) {
+            // Not a directory, link or submodule: the file is not there.
+            if (match->mode == git_mode::file || match->mode == git_mode::executable)
+                found = match->object();
+            break;
+        }
+        if (match->mode != git_mode::directory)
+            break; // a file cannot have a path below it
+        consumed += component.length() + 1;
+        current = match->object();
+        if (cancelled())
+            return object_id();
+    }
+    for (uint32_t i = 0; i < walked_count; ++i)
+        known_subtrees_[walked[i]] = known_subtree{path_index, walked_rest[i], found};
+    return found;
 }
 
 result<history_changes> object_store_history::changes_for_followed_path(const object_id& older,

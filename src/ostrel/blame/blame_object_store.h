@@ -5,6 +5,11 @@
 #include "ostrel/blame/blame.h"
 #include "ostrel/blame/moved_lines.h"
 #include "ostrel/diff/tree_diff.h"
+#include "ostrel/objects/commit_graph_file.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace ostrel {
 
@@ -29,10 +34,31 @@ public:
     bool cancelled() const override { return cancel_ && *cancel_; }
 
 private:
+    // What a subtree met on the way to a path holds at the rest of that path.
+    struct known_subtree {
+        uint32_t path = 0; // index into paths_
+        uint32_t rest = 0; // where the rest of the path starts in it
+        object_id found;
+    };
+    struct subtree_hash {
+        size_t operator()(const object_id& id) const;
+    };
+
+    result<object_id> look_up_path(const object_id& tree, substring path);
+
     object_store& store_;
     object_cache* cache_;
     const attribute_store* attributes_;
     cancel_flag* cancel_;
+    bool commit_graph_checked_ = false;
+    SP<const commit_graph_file> commit_graph_;
+    std::vector<uint32_t> graph_parents_;
+    std::vector<uint8_t> commit_bytes_;
+    // Most commits leave most folders as they were: a subtree seen before answers at once, so
+    // the walk reads only the trees that changed along the path.
+    std::unordered_map<object_id, known_subtree, subtree_hash> known_subtrees_;
+    std::vector<std::string> paths_;
+    std::vector<tree_entry> entries_;
 };
 
 result<std::vector<object_id>> blame_lines(object_store& store, object_cache* cache,

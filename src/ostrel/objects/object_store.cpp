@@ -120,6 +120,27 @@ void object_store::store_lock::unlock() {
 object_store::~object_store() = default;
 
 void object_store::scan_packs(const std::vector<object_directory>& directories) {
+    scan_roots(directories);
+    // Only the repository's own folder: an alternate's graph would not cover this one's commits.
+    // Its own mutex, taken after the store lock is released: no lock is held with the store's.
+    commit_graph_stamp stamp;
+    if (!directories.empty()) {
+        for (const dir_entry& file : directories.front().files) {
+            const substring name(file.name, file.name_length);
+            if (name == "objects/info/commit-graph" ||
+                (stamp.path.empty() && name == "objects/info/commit-graphs/commit-graph-chain"))
+                stamp = {directories.front().path + "/objects/info", file.size, file.mtime};
+        }
+    }
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    if (!(stamp == commit_graph_stamp_)) {
+        commit_graph_stamp_ = std::move(stamp);
+        commit_graph_tried_ = false;
+        commit_graph_ = nullptr;
+    }
+}
+
+void object_store::scan_roots(const std::vector<object_directory>& directories) {
     exclusive_scope scope(lock_);
     // Packs that are still there keep their record (and their serial number, so cached objects
     // stay valid); the others go when the last list that holds them does.
@@ -164,6 +185,21 @@ void object_store::scan_packs(const std::vector<object_directory>& directories) 
     packs_released_ = false;
 }
 
+SP<const commit_graph_file> object_store::commit_graph() {
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    if (commit_graph_tried_ || !fs_)
+        return commit_graph_;
+    commit_graph_tried_ = true;
+    if (commit_graph_stamp_.path.empty())
+        return commit_graph_;
+    auto opened = commit_graph_file::open(*fs_, commit_graph_stamp_.path);
+    if (opened.ok())
+        commit_graph_ = opened.release_value();
+    else
+        log_stream() << "commit-graph file not used: " << format_error(opened.error());
+    return commit_graph_;
+}
+
 void object_store::close_packs() {
     exclusive_scope scope(lock_);
     if (packs_released_)
@@ -197,6 +233,44 @@ result<object_data> object_store::find_object(const object_id& id, object_cache*
     shared_scope scope(lock_);
     reopen_packs_if_released();
     return search(id, cache, limit);
+}
+
+result<object_type> object_store::read_object_into(const object_id& id, object_cache* cache, size_limit limit,
+                                                   std::vector<uint8_t>& scratch, substring& content) {
+    if (!fs_)
+        return ::error(error_kind::unspecified, "Repository not ready", source_location::here());
+    shared_scope scope(lock_);
+    reopen_packs_if_released();
+    // The first copy the search would find: a loose file comes first within its root.
+    bool whole = false;
+    object_type type = object_type::none;
+    for (const object_root& root : roots_) {
+        if (root.loose_ids.contains(id))
+            break;
+        bool listed = false;
+        for (const SP<pack>& p : root.open_packs) {
+            auto read = p->read_whole(id, limit, scratch, type);
+            if (!read.ok() || read.value()) {
+                listed = true;
+                whole = read.ok() && type != object_type::none;
+                break;
+            }
+        }
+        if (listed)
+            break;
+    }
+    if (whole) {
+        const char* first = reinterpret_cast<const char*>(scratch.data());
+        content = substring(first, first + scratch.size() - 1);
+        return type;
+    }
+    object_data found = TRY(search(id, cache, limit));
+    const substring bytes = found.content->bytes();
+    scratch.assign(bytes.begin, bytes.end);
+    scratch.push_back(0);
+    const char* first = reinterpret_cast<const char*>(scratch.data());
+    content = substring(first, first + scratch.size() - 1);
+    return found.type;
 }
 
 result<object_data> object_store::search(const object_id& id, object_cache* cache, size_limit limit) {

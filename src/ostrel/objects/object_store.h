@@ -6,6 +6,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "ostrel/io/file_system.h"
+#include "ostrel/objects/commit_graph_file.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
 #include "ostrel/objects/object_id_set.h"
@@ -59,9 +60,21 @@ public:
     // `cache` belongs to the calling thread (may be null).
     result<object_data> find_object(const object_id& id, object_cache* cache, size_limit limit);
 
+    // find_object for walks over many objects that keep none of them: an object a pack stores
+    // whole is inflated into `scratch` (reused from call to call) and viewed by `content`, with
+    // nothing cached or allocated; anything else (a delta, a loose object, a damaged entry) goes
+    // through find_object and is copied there. The same errors as find_object.
+    result<object_type> read_object_into(const object_id& id, object_cache* cache, size_limit limit,
+                                         std::vector<uint8_t>& scratch, substring& content);
+
     // Lets other processes rewrite packs: every pack mapping is released, and the next read
     // opens them again.
     void close_packs();
+
+    // The repository's own commit-graph file as of the last scan, read on first use; null when
+    // there is none or it cannot be used (then commits are parsed from their objects). It may
+    // lack commits written after it: callers look each commit up and parse the ones it lacks.
+    SP<const commit_graph_file> commit_graph();
 
     // For tests and diagnostics.
     size_t root_count();
@@ -88,10 +101,24 @@ private:
     };
 
     result<object_data> search(const object_id& id, object_cache* cache, size_limit limit);
+    // The roots and packs of scan_packs, under the exclusive lock.
+    void scan_roots(const std::vector<object_directory>& directories);
     void reopen_packs_if_released();
+
+    // Which commit-graph file the last scan saw: its path (empty for none), size and time.
+    struct commit_graph_stamp {
+        std::string path;
+        uint64_t size = 0;
+        int64_t mtime = 0;
+        friend bool operator==(const commit_graph_stamp&, const commit_graph_stamp&) = default;
+    };
 
     file_system* fs_;
     store_lock lock_;
+    std::mutex commit_graph_mutex_; // guards the three fields below; never taken with lock_ held
+    commit_graph_stamp commit_graph_stamp_;
+    bool commit_graph_tried_ = false;
+    SP<const commit_graph_file> commit_graph_;
     bool packs_released_ = false;
     uint64_t next_pack_serial_ = 1; // never reused, so cache keys of a dropped pack stay unique
     std::vector<object_root> roots_;

@@ -256,14 +256,42 @@ void run_inflate(void* context) {
 
 enum class inflate_outcome { ok, bad, cut, read_failed };
 
+// One inflater per thread, reset between entries: setting one up allocates its state and window,
+// which cost more than inflating the small objects (commits, trees, deltas) most reads are.
+class thread_inflater {
+public:
+    ~thread_inflater() {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    z_stream* take() {
+        if (!ready_) {
+            stream_ = z_stream{};
+            if (inflateInit(&stream_) != Z_OK)
+                return nullptr;
+            ready_ = true;
+        } else if (inflateReset(&stream_) != Z_OK) {
+            return nullptr;
+        }
+        // A reset keeps the last entry's input position: the next entry starts with none.
+        stream_.next_in = nullptr;
+        stream_.avail_in = 0;
+        return &stream_;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
 inflate_outcome inflate_entry(const pack_file& file, uint64_t data_offset, uint8_t* output, uint64_t size) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    thread_local thread_inflater inflater;
+    z_stream* stream = inflater.take();
+    if (!stream)
         return inflate_outcome::bad;
     const uint8_t* input = file.data + data_offset;
-    inflate_step step{&stream, input, static_cast<uint64_t>(file.entries_end - input), output, size};
+    inflate_step step{stream, input, static_cast<uint64_t>(file.entries_end - input), output, size};
     const bool read = run_mapped_read(file.data, file.data + file.size, run_inflate, &step);
-    inflateEnd(&stream);
     if (!read)
         return inflate_outcome::read_failed;
     if (step.cut)
@@ -468,6 +496,35 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
     return std::optional<object_data>(object_data{type, current});
 }
 
+result<bool> read_whole_entry(const object_id& id, const pack_index& index, const pack_file& file,
+                              size_limit limit, std::vector<uint8_t>& out, object_type& type) {
+    type = object_type::none;
+    offset_lookup lookup{&index, id.bytes.data()};
+    if (!run_mapped_read(index.start, index.end + object_id_size, lookup_offset, &lookup))
+        return read_failed();
+    if (lookup.offset == 0)
+        return false;
+    entry_read entry{&file, &index, lookup.offset};
+    if (!run_mapped_read(file.data, file.data + file.size, read_entry, &entry))
+        return read_failed();
+    if (!entry.valid)
+        return ::error(entry.cut ? error_kind::truncated : error_kind::malformed, "Invalid pack data",
+                       source_location::here());
+    if (entry.type == entry_offset_delta || entry.type == entry_reference_delta)
+        return true; // the caller builds it through the delta chain
+    if (const char* refused = size_limit_failure(limit, entry.size))
+        return ::error(error_kind::size_limit, refused, source_location::here());
+    // One spare byte keeps data() valid for an empty object.
+    if (out.size() < entry.size + 1)
+        out.resize(entry.size + 1);
+    const inflate_outcome inflated = inflate_entry(file, entry.data_offset, out.data(), entry.size);
+    if (inflated != inflate_outcome::ok)
+        return inflate_failure(inflated, "Deflate failed", source_location::here());
+    type = static_cast<object_type>(entry.type);
+    out.resize(entry.size + 1);
+    return true;
+}
+
 result<void> pack::open(file_system& fs) {
     if (open_)
         return {};
@@ -492,6 +549,14 @@ result<std::optional<object_data>> pack::find(const object_id& id, size_limit li
     if (!open_)
         return std::optional<object_data>();
     return find_object_with_cache(id, index_, file_, serial_, limit, cache);
+}
+
+result<bool> pack::read_whole(const object_id& id, size_limit limit, std::vector<uint8_t>& out,
+                              object_type& type) const {
+    type = object_type::none;
+    if (!open_)
+        return false;
+    return read_whole_entry(id, index_, file_, limit, out, type);
 }
 
 } // namespace ostrel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -54,6 +55,13 @@ result<std::optional<object_data>> find_object_with_cache(const object_id& id, c
                                                           const pack_file& file, uint64_t serial,
                                                           size_limit limit, object_cache* cache);
 
+// The object `id` when this pack stores it whole, inflated into `out` (resized to its size plus
+// one spare byte) without the cache or any other allocation: true with its type. True with type
+// none when the pack stores it as a delta, false when the index does not list it; an error when
+// its entry cannot be read or `limit` refuses it.
+result<bool> read_whole_entry(const object_id& id, const pack_index& index, const pack_file& file,
+                              size_limit limit, std::vector<uint8_t>& out, object_type& type);
+
 // One pack of a repository, shared by the object store's pack lists. Opened and closed under
 // the store's exclusive lock; read under its shared lock.
 class pack final : public ref_counted {
@@ -76,6 +84,9 @@ public:
 
     // Nothing when closed or when the pack does not hold the id.
     result<std::optional<object_data>> find(const object_id& id, size_limit limit, object_cache* cache) const;
+    // read_whole_entry on this pack; false when closed.
+    result<bool> read_whole(const object_id& id, size_limit limit, std::vector<uint8_t>& out,
+                            object_type& type) const;
 
 private:
     std::string index_path_;

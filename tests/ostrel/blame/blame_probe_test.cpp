@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -84,6 +85,40 @@ TEST(blame_probe, origins_follow_renames_as_git_blame_does) {
     repo.write("src/new.txt", diff_test::join_lines(lines));
     repo.commit_all("edit again");
     EXPECT_EQ(probe_blame(repo, "src/new.txt"), git_blame_origins(repo, "src/new.txt"));
+}
+
+// Commits come from git's commit-graph file where it has them and from their objects where it
+// does not (written after it); a damaged file is not used at all.
+TEST(blame_probe, origins_are_the_same_with_a_stale_or_damaged_commit_graph) {
+    const unsigned seed = 5150;
+    std::mt19937 random(seed);
+    git_repository repo({"-b", "main"});
+    std::vector<std::string> lines = diff_test::source_like_lines(random, 12);
+    repo.write("src/deep/file.c", diff_test::join_lines(lines));
+    repo.commit_all("first");
+    for (int step = 0; step < 12; ++step) {
+        if (step == 6)
+            repo.git({"commit-graph", "write", "--reachable"});
+        repo.git({"checkout", "-q", "-B", "side"});
+        repo.write("src/other/unrelated.txt", std::to_string(step) + "\n");
+        repo.commit_all("side " + std::to_string(step));
+        repo.git({"checkout", "-q", "main"});
+        lines =
+            diff_test::edit_lines(lines, random, 1 + int(random() % 4), "main" + std::to_string(step) + " ");
+        repo.write("src/deep/file.c", diff_test::join_lines(lines));
+        repo.commit_all("main " + std::to_string(step));
+        repo.git({"merge", "-q", "--no-edit", "side"});
+    }
+    const std::string expected = git_blame_origins(repo, "src/deep/file.c");
+    EXPECT_EQ(probe_blame(repo, "src/deep/file.c"), expected);
+
+    const std::string graph = repo / ".git/objects/info/commit-graph";
+    chmod(graph.c_str(), 0644);
+    std::fstream file(graph, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(200);
+    file.put('\x5a');
+    file.close();
+    EXPECT_EQ(probe_blame(repo, "src/deep/file.c"), expected);
 }
 
 TEST(blame_probe, empty_files_and_missing_paths) {

@@ -81,6 +81,41 @@ std::string read_text(object_store& store, const object_id& id, size_limit limit
 
 } // namespace
 
+// The scratch read gives what find_object gives for every object: whole and deltified entries of a
+// pack, a loose object written after it, an empty blob and an id nobody has.
+TEST(object_store, scratch_reads_equal_find_object) {
+    repository_fixture repo;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + " of a file that grows a little each commit\n";
+    for (int i = 0; i < 6; ++i)
+        repo.commit_file("grows.txt", text += "more " + std::to_string(i) + "\n");
+    repo.commit_file("empty.txt", "");
+    git_ok(repo.work, {"repack", "-adq"});
+    repo.commit_file("loose.txt", "written after the pack\n");
+
+    SP<object_store> store = make_sp<object_store>(&repo.fs);
+    store->scan_packs({list_root(repo.fs, repo.git_dir, repo.arena)});
+    std::istringstream all(
+        git_ok(repo.work, {"cat-file", "--batch-all-objects", "--batch-check=%(objectname)"}));
+    std::vector<uint8_t> scratch;
+    int objects = 0;
+    for (std::string hex; std::getline(all, hex); ++objects) {
+        substring content;
+        auto read =
+            store->read_object_into(stored_object_id(hex), nullptr, size_limit::object, scratch, content);
+        ASSERT_TRUE(read.ok()) << hex << ": " << read.error().message;
+        EXPECT_EQ(std::string(object_type_name(read.value())) + ":" + content.to_string(),
+                  read_text(*store, stored_object_id(hex)));
+    }
+    EXPECT_GT(objects, 20);
+    substring content;
+    auto missing = store->read_object_into(stored_object_id(std::string(40, '7')), nullptr,
+                                           size_limit::object, scratch, content);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().is(error_kind::not_found));
+}
+
 TEST(object_store, reads_every_kind_of_object_git_wrote) {
     repository_fixture repo;
     const std::string commit = repo.commit_file("a.txt", "alpha\n");

@@ -7,6 +7,7 @@
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/commit_ordering.h"
+#include "corvane/operations/graph/commit_prefetch.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/natural_compare.h"
 #include "ostrel/objects/object_cache.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -25,6 +27,8 @@ namespace {
 constexpr uint64_t subject_walk_limit = 51;
 // A chain of tags on tags ends long before this; the bound guards against a damaged store.
 constexpr int tag_chain_limit = 16;
+// Threads that read commits ahead of a first load; the loader parses the rest of each commit.
+constexpr uint32_t prefetch_workers = 3;
 
 double default_clock() {
     return static_cast<double>(performance_counter()) / performance_frequency;
@@ -48,12 +52,18 @@ std::vector<graph_ref> graph_refs_of(const std::vector<ostrel::ref_entry>& entri
 struct load_commit_graph_operation::walk_state {
     ostrel::object_store* store = nullptr;
     ostrel::object_cache cache;
+    std::vector<uint8_t> scratch;
+    // Commits read ahead on other threads, when the repository has a commit-graph file.
+    std::unique_ptr<commit_prefetch> prefetch;
+    std::vector<uint32_t> parent_positions;
+    std::vector<ostrel::object_id> parent_ids;
     std::vector<commit_summary*> starts;
     std::vector<commit_summary*> to_load;
     std::vector<commit_summary*> heap;
     uint64_t walk_count = 0;
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
+    bool load_prefetched(commit_graph& graph, commit_summary* node, bool& loaded);
     void load_tag(commit_graph& graph, tag_record* record);
     ostrel::object_id peel_to_commit(commit_graph& graph, const tag_record* record);
 };
@@ -64,10 +74,15 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
                                                           bool want_subject) {
     if (!node->is_unloaded())
         return false;
-    auto found = ostrel::read_object_of_type(*store, node->id, ostrel::object_type::commit, &cache,
-                                             ostrel::size_limit::object);
-    const ostrel::commit parsed =
-        found.ok() ? ostrel::parse_commit(found.value().content->bytes()) : ostrel::commit{};
+    bool loaded = false;
+    if (!want_subject && load_prefetched(graph, node, loaded))
+        return loaded;
+    // Straight from the pack into a reused buffer: the graph keeps only a few fields of each.
+    substring content;
+    auto found = store->read_object_into(node->id, &cache, ostrel::size_limit::object, scratch, content);
+    const ostrel::commit parsed = found.ok() && found.value() == ostrel::object_type::commit
+                                      ? ostrel::parse_commit(content)
+                                      : ostrel::commit{};
     if (!parsed.valid) {
         mutex_lock hold(graph.lock);
         commit_graph::mark_failed(node);
@@ -87,6 +102,34 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
     fields.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);
     fields.author_time = ostrel::pack_time(author.seconds, author.offset_minutes);
     graph.fill_commit(node, fields, parent_ids, parent_count, want_subject ? &subject : nullptr);
+    return true;
+}
+
+// A commit the read-ahead covers: its author and times as a worker read them, its parents from
+// the commit-graph file. False when the read-ahead does not cover it.
+bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& graph, commit_summary* node,
+                                                              bool& loaded) {
+    uint32_t position = 0;
+    const prefetched_commit* record = prefetch ? prefetch->wait_for(node->id, position) : nullptr;
+    if (!record)
+        return false;
+    if (record->state.load(std::memory_order_acquire) == prefetched_commit::failed) {
+        mutex_lock hold(graph.lock);
+        commit_graph::mark_failed(node);
+        loaded = false;
+        return true;
+    }
+    prefetch->file().parents_at(position, parent_positions);
+    parent_ids.clear();
+    for (uint32_t parent : parent_positions)
+        parent_ids.push_back(prefetch->file().id_at(parent));
+    mutex_lock hold(graph.lock);
+    commit_fields fields;
+    fields.author = graph.intern_author(record->author_name, record->author_email);
+    fields.commit_time = record->commit_time;
+    fields.author_time = record->author_time;
+    graph.fill_commit(node, fields, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()), nullptr);
+    loaded = true;
     return true;
 }
 
@@ -232,6 +275,17 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
     merge_tags(walk, tags);
     if (stopped())
         return;
+
+    // A first load reads the whole history: other threads read ahead where the commit-graph file
+    // shows what the walk will reach. Later loads read only what new refs add.
+    if (!delivered_) {
+        std::vector<ostrel::object_id> ids;
+        for (const commit_summary* node : walk.to_load)
+            ids.push_back(node->id);
+        const uint32_t cores = std::max(2u, std::thread::hardware_concurrency());
+        walk.prefetch = std::make_unique<commit_prefetch>(request.store, std::move(ids),
+                                                          std::min(cores - 1, prefetch_workers));
+    }
 
     for (commit_summary* node : walk.to_load) {
         if (walk.load_commit(graph, node, true)) {

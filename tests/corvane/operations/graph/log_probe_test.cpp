@@ -60,6 +60,19 @@ TEST(log_probe, merges_octopus_and_tags_on_trees_and_tags) {
     EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
 }
 
+// Commits the commit-graph file holds are read ahead from it; those written after it (a stale
+// file) are read as before. Either way the history is git's.
+TEST(log_probe, a_commit_graph_file_whole_or_stale_changes_nothing) {
+    git_repository repository;
+    make_branchy_history(repository, 3000);
+    repository.git({"commit-graph", "write", "--reachable"});
+    EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
+    for (int i = 0; i < 40; ++i)
+        repository.git({"commit", "-q", "--allow-empty", "-m", "after the file " + std::to_string(i)});
+    repository.git({"branch", "-f", "side1", "main~20"});
+    EXPECT_EQ(probe_log(repository).out, repository.git(all_refs));
+}
+
 TEST(log_probe, stashes_add_their_commits_after_their_children) {
     git_repository repository;
     make_branchy_history(repository, 200);
