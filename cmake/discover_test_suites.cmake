@@ -1,8 +1,10 @@
-# Runs when CTest reads the test list: asks a test program for its tests and registers one CTest
-# entry per GoogleTest suite. Starting a sanitized test program costs about half a second, so one
-# process per suite instead of one per test is most of the test run's time on a small machine.
-# Suites named in slow_suites are long enough to be worth spreading over the cores: each of their
-# tests is an entry of its own, started before the rest.
+# Runs when CTest reads the test list: asks a test program for its tests and registers them with
+# CTest a group of consecutive GoogleTest suites per entry. Starting a sanitized test program costs
+# a few tenths of a second, more than most suites take to run, so a group holds suites until it has
+# at least tests_per_entry tests (or suites_per_entry suites); an entry is named after every suite
+# in it, so `ctest -R <suite>` still finds a suite. Suites named in slow_suites are long enough to
+# be worth spreading over the cores: each of their tests is an entry of its own, started before the
+# rest.
 #
 # Expects: program, suites_file, target, work_dir, labels, timeout, slow_suites.
 
@@ -21,6 +23,9 @@ if(NOT listing_status EQUAL 0)
   return()
 endif()
 
+set(tests_per_entry 12)
+set(suites_per_entry 8)
+
 function(corvane_suite_entry name filter cost)
   string(APPEND content
     "add_test([==[${name}]==] \"${program}\" [==[--gtest_filter=${filter}]==])\n"
@@ -36,8 +41,33 @@ string(REPLACE "\n" ";" lines "${listing}")
 set(content "")
 set(suite "")
 set(suite_is_slow FALSE)
+# The group being gathered: its suites' names, their filters and how many tests they hold.
+set(group_names "")
+set(group_filters "")
+set(group_suites 0)
+set(group_tests 0)
+
+macro(corvane_flush_group)
+  if(group_suites GREATER 0)
+    corvane_suite_entry("${target}.${group_names}" "${group_filters}" 1)
+  endif()
+  set(group_names "")
+  set(group_filters "")
+  set(group_suites 0)
+  set(group_tests 0)
+endmacro()
+
+# A suite joins the group when its heading is read; the group is closed once the suite's tests are
+# counted and it has enough of them.
+macro(corvane_close_group_if_full)
+  if(group_tests GREATER_EQUAL tests_per_entry OR group_suites GREATER_EQUAL suites_per_entry)
+    corvane_flush_group()
+  endif()
+endmacro()
+
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.($|[ ]+#)")
+    corvane_close_group_if_full()
     set(suite "${CMAKE_MATCH_1}")
     if(suite MATCHES "(^|/)DISABLED_")
       set(suite "")
@@ -48,13 +78,24 @@ foreach(line IN LISTS lines)
     if(slow_index GREATER -1)
       set(suite_is_slow TRUE)
     else()
-      corvane_suite_entry("${target}.${suite}" "${suite}.*" 1)
+      if(group_suites GREATER 0)
+        string(APPEND group_names "+")
+        string(APPEND group_filters ":")
+      endif()
+      string(APPEND group_names "${suite}")
+      string(APPEND group_filters "${suite}.*")
+      math(EXPR group_suites "${group_suites} + 1")
     endif()
-  elseif(suite_is_slow AND suite AND line MATCHES "^  ([^ #]+)")
+  elseif(suite AND line MATCHES "^  ([^ #]+)")
     set(test "${CMAKE_MATCH_1}")
     if(NOT test MATCHES "^DISABLED_")
-      corvane_suite_entry("${target}.${suite}.${test}" "${suite}.${test}" 1000)
+      if(suite_is_slow)
+        corvane_suite_entry("${target}.${suite}.${test}" "${suite}.${test}" 1000)
+      else()
+        math(EXPR group_tests "${group_tests} + 1")
+      endif()
     endif()
   endif()
 endforeach()
+corvane_flush_group()
 file(WRITE "${suites_file}" "${content}")
