@@ -11,22 +11,22 @@
 #include <vector>
 
 // What the input's controls send to the page.
-struct history_input_message {
+struct text_history_input_message {
     enum kind_t : int32_t { text_changed = 0, older = 1, newer = 2, select = 3 };
     kind_t kind = text_changed;
     std::string text;
     int32_t position = 0;
 };
 
-class history_input {
+class text_history_input {
 public:
     static constexpr size_t dropdown_entries = 8;
     static constexpr size_t dropdown_label_bytes = 32;
 
     // keep_edits is always added.
-    explicit history_input(int32_t flags);
+    explicit text_history_input(int32_t flags);
 
-    void update(const history_input_message& message);
+    void update(const text_history_input_message& message);
     // Clamped to the draft (-1) and the last entry.
     void select(int32_t position);
     // Records the text as the newest entry and shows it.
