@@ -46,7 +46,8 @@ void text_builder::update(control& existing) {
 
     if (!field.current_handler())
         field.assign_handler(new text_builder_handler(field));
-    auto* handler = static_cast<text_builder_handler*>(field.current_handler());
+    // A control whose owner gave it another handler keeps it and hears nothing from the page.
+    auto* handler = dynamic_cast<text_builder_handler*>(field.current_handler());
     // The page's text reaches a field the user may edit only when it is made, or when asked to sync.
     if (creating_) {
         buffer.begin_edit("");
@@ -54,9 +55,11 @@ void text_builder::update(control& existing) {
         buffer.insertCharacters(0, u32_range(characters), true, true);
         buffer.end_edit();
     } else if (sync_text && buffer.text() != text) {
-        ++handler->suppress;
+        if (handler)
+            ++handler->suppress;
         sync_buffer_text(buffer, substring(text));
-        --handler->suppress;
+        if (handler)
+            --handler->suppress;
     }
 
     if (settings_file && environment->settings_files) {
@@ -84,5 +87,6 @@ void text_builder::update(control& existing) {
             focus(field);
     }
     field.set_placeholder(utf8_to_utf32(substring(placeholder)));
-    handler->on_modified = on_modified;
+    if (handler)
+        handler->on_modified = on_modified;
 }
