@@ -8,7 +8,7 @@
 
 struct px_window_t;
 
-// Event kinds. 15, 16 and 22 are unused; 12 carries a command text, which only our own code sends.
+// Event kinds. 22 is unused; 12 carries a command text, which only our own code sends.
 enum px_event_kind : int32_t {
     px_event_key = 0,
     px_event_char = 1,
@@ -25,6 +25,9 @@ enum px_event_kind : int32_t {
     px_event_command = 12,
     px_event_focus_gained = 13,
     px_event_focus_lost = 14,
+    // Copy the selection to the selection clipboard; paste the selection clipboard.
+    px_event_copy_primary = 15,
+    px_event_paste_primary = 16,
     px_event_full_screen_entered = 17,
     px_event_full_screen_left = 18,
     // The window became maximised, or stopped being maximised: what hangs on the window's size in

@@ -55,6 +55,8 @@ public:
     int32_t bracket_flags = 1;
     // Bumped by every primitive edit that changed the text.
     int32_t change_count = 0;
+    // Set when a completion was committed; a space typed right after it may be swallowed.
+    bool completion_committed = false;
 
     // Queries, answered by the storage.
     int64_t size() { return storage_->size(); }
@@ -173,6 +175,7 @@ public:
     // Macro recording: the commands of the groups made since recording started.
     void start_macro_recording();
     std::vector<std::string> macro_commands();
+    bool is_recording_macro() const { return macro_mark_ >= 0; }
 
     // Whether the history's position differs from the save point.
     bool is_dirty() const { return undo_.last_change_id() != save_point_; }

@@ -3,6 +3,7 @@
 
 #include "platform/px_event.h"
 #include "platform/px_input.h"
+#include "platform/px_timeouts.h"
 #include "render/texture/texture_cache.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/region_keys.h"
@@ -12,16 +13,12 @@
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
+#include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/controls/tree/window.h"
 #include "ui/resources/settings/settings.h"
 
-#include <chrono>
-
 namespace {
-
-double now_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 property_table make_text_control_properties() {
     property_table table;
@@ -49,22 +46,22 @@ const control_class_info& skyline_text_control::get_class_record() const {
 skyline_text_control::skyline_text_control(TextBufferView* view, text_control_init_data init)
     : view_(view), init_(init) {
     register_callbacks();
-    // The view tells its control where to scroll; the scroll area's face follows later.
-    view_->scroll_handler = [this](vec2 position, bool) {
+    // The view tells its control where to scroll: through the scroll area when there is one.
+    view_->scroll_handler = [this](vec2 position, bool animate) {
         if (parent())
             parent()->child_measure_changed(this);
+        if (scroller_) {
+            scroller_->scroll_to(position, animate, true);
+            return;
+        }
         // Without a scroll area the position is kept here, and the view's scroll anchor starts over.
         scroll_anchor_offset = position;
-        scroll_position = position;
+        scroll_anchor_point = position;
         region_entry& anchor = view_->selection()->keyed_regions()[region_key("scroll_position")];
         anchor.regions.regions = {{0, 0}};
         anchor.flags = 4096;
     };
-    view_->add_refresh_callback(this, [this] {
-        apply_color_scheme();
-        mark_carets_dirty();
-        invalidate();
-    });
+    view_->add_refresh_callback(this, [this] { view_changed(); });
     view_->add_layout_callback(this, [this] {
         invalidate();
         mark_carets_dirty();
@@ -96,6 +93,8 @@ void skyline_text_control::register_callbacks() {
 
 skyline_text_control::~skyline_text_control() {
     hide_auto_complete();
+    if (caret_timer_)
+        px_cancel_timeout(caret_timer_);
     view_->scroll_handler = nullptr;
     TextBuffer& buffer = view_->buffer();
     if (handler_)
@@ -142,7 +141,12 @@ void skyline_text_control::apply_color_scheme() {
     set_lightness_attributes(view_->settings_record.globals.background.to_rgba8());
 }
 
-void skyline_text_control::hide_auto_complete() {}
+void skyline_text_control::hide_auto_complete() {
+    if (auto_complete_timer_) {
+        cancel_timeout(auto_complete_timer_);
+        auto_complete_timer_ = nullptr;
+    }
+}
 
 void skyline_text_control::set_deleted_line_texture(uint32_t texture) {
     if (texture == deleted_line_texture_)
@@ -195,8 +199,13 @@ void skyline_text_control::on_layout() {
 
 void skyline_text_control::text_changed() {
     invalidate();
+    mark_annotations_dirty();
     if (parent())
         parent()->child_measure_changed(this);
+    // An edit from elsewhere ends a composition the input method still shows.
+    if (window() && holds_focus() && !focused_child())
+        if (px_window_t* native = window()->native_window())
+            px_cancel_composition(native);
 }
 
 void skyline_text_control::selection_changed() {
@@ -208,12 +217,12 @@ void skyline_text_control::selection_changed() {
         if (any)
             selection.keyed_regions()[region_key("primary")].regions = selection.regions();
     }
-    caret_blink_start_ = now_seconds();
+    caret_blink_start_ = animation_time();
     mark_carets_dirty();
     invalidate();
 }
 
-bool skyline_text_control::focused() const {
+bool skyline_text_control::holds_focus() const {
     return window() && is_focus_leaf(*this);
 }
 
@@ -231,7 +240,7 @@ void skyline_text_control::check_indentation() {
         (own.members().count("tab_size") || own.members().count("translate_tabs_to_spaces")))
         return;
     value::object args;
-    args["show_message"] = value(focused());
+    args["show_message"] = value(holds_focus());
     run_command("detect_indentation", value(std::move(args)), {});
 }
 
@@ -245,23 +254,6 @@ void skyline_text_control::create_commands(std::vector<std::unique_ptr<command>>
         handler_->add_commands(list);
 }
 
-bool skyline_text_control::run_command(substring name, const value& args,
-                                       const context_variable_map& context) {
-    std::string command_name = name.to_string();
-    value command_args = args;
-    if (handler_) {
-        auto [rewritten, rewritten_args] = handler_->rewrite_command(command_name, command_args);
-        if (!rewritten.empty()) {
-            command_name = std::move(rewritten);
-            command_args = std::move(rewritten_args);
-        }
-    }
-    const bool ran = control::run_command(command_name, command_args, context);
-    if (ran && handler_)
-        handler_->command_ran(command_name, command_args);
-    return ran;
-}
-
 bool skyline_text_control::preview_event(const px_event_t& event) {
     if (event.kind != 0 || event.key.key_code == 0 || !event.key.down || !window())
         return false;
@@ -271,19 +263,4 @@ bool skyline_text_control::preview_event(const px_event_t& event) {
     if (hide)
         px_hide_cursor_while_typing(event.window);
     return false;
-}
-
-void skyline_text_control::on_focus_gained() {
-    caret_blink_start_ = now_seconds();
-    mark_carets_dirty();
-    invalidate();
-    if (handler_)
-        handler_->focus_gained();
-}
-
-void skyline_text_control::on_focus_lost() {
-    mark_carets_dirty();
-    invalidate();
-    if (handler_)
-        handler_->focus_lost();
 }

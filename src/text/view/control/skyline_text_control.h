@@ -4,11 +4,14 @@
 
 #include "core/json/json_value.h"
 #include "render/text/canvas.h"
+#include "text/view/control/caret_control.h"
 #include "ui/controls/tree/control.h"
 #include "ui/html/color/color_modifier.h"
+#include "ui/widgets/scroll/scroll_target.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,12 +22,12 @@ class MetaInfoManager;
 class SnippetManager;
 class SyntaxFinder;
 class TextBufferView;
-class caret_control;
 class command;
 class completion_loader;
 class recent_entry_list;
 class resource_loader;
 class settings_loader;
+struct typing_settings;
 class window_factory;
 struct context_rule;
 
@@ -42,7 +45,14 @@ struct text_control_init_data {
     FontFactory* fonts = nullptr;
 };
 
-class skyline_text_control : public control {
+class settings;
+
+// The widget settings files, in the order their layers are added.
+const std::array<const char*, 6>& widget_settings_files();
+// The view's "syntax" setting is exactly path.
+bool syntax_is(const SP<settings>& values, substring path);
+
+class skyline_text_control : public control, public scroll_target {
 public:
     // The owner's view of the control; every operation does nothing (or answers false) by default.
     class handler {
@@ -101,15 +111,71 @@ public:
     double gutter_width();
     // The left edge of the part of the control the scroll area shows.
     double visible_origin_x = 0;
-    // Where the view last asked to scroll to.
+    // The scroll anchor: the remembered point, and its offset from the start of the anchored line.
     vec2 scroll_anchor_offset;
-    vec2 scroll_position;
-    // The caret children (placed by the caret pass).
-    std::vector<caret_control*> carets;
+    vec2 scroll_anchor_point;
+    // Typing replaces the character after the caret.
+    bool overwrite = false;
+    // Bits of the open popup: 1 hide on focus loss, 2 on a selection change, 4 and 8 on a click or
+    // wheel, 0x10 while completing, 32 on typing.
+    uint32_t popup_flags = 0;
+    // The fold buttons: 0 shown, 1 showing, 2 fading out, 3 fading out after showing.
+    int32_t fold_button_state = 0;
+    double fold_button_fade_start = 0;
+
+    // The name, and a blank and the compact JSON of args unless they are null.
+    static std::string format_command_text(substring name, const value& args);
+
+    // Rebuilds the layers values reads through: the general files, the syntax's own file, then the
+    // widget files it already had. The caller announces the change.
+    virtual void load_settings_files(const SP<settings>& values, substring syntax_path);
+    // The whole text as UTF-8.
+    std::string text() const;
+    // Replaces the text and forgets the undo history.
+    void set_text(substring text, bool select_all);
+
+    // Sizes: the preferred height follows the text, with room past the end when the view asks.
+    measure_result measure(vec2 available) override;
+    measure_result size_for_width(vec2 available);
+    double min_line_height();
+    // The body of "toggle_overwrite".
+    void toggle_overwrite_mode();
+    scroller* current_scroller() const { return scroller_; }
+    vec2 visible_text_size() const { return visible_text_size_; }
+
+    // scroll_target
+    void set_scroller(scroller* s) override { scroller_ = s; }
+    void set_visible_rect(const rect& visible, const rect& destination) override;
+    // Anchors the line at the top of the point, so edits above it do not move what is shown.
+    void set_scroll_position(vec2 position) override;
+    vec2 scroll_position() override;
+    vec2 line_step() override;
+    vec2 overscroll_after() override;
+    bool keeps_overscroll() override;
+    bool scrolls_horizontally() override;
+    bool has_light_background() override;
+    bool background_color(rgba8& color) override;
+    // One per shown caret, in region order (placed by the caret pass).
+    struct caret_entry {
+        int32_t region_index = 0;
+        float width = 0;
+        bool empty = true;
+        SP<caret_control> caret;
+        // Layout coordinates on device pixels.
+        vec2 position;
+    };
+    std::vector<caret_entry> carets;
+    // A drag hovers over the control: its caret shows where a drop would go.
+    bool drag_hover = false;
+    vec2 drag_point;
 
     // control
     // Key presses hide the pointer while typing; the event always passes on.
     bool preview_event(const px_event_t& event) override;
+    // Typed characters, pointer moves for the fold buttons and popups, the selection clipboard.
+    bool handle_event(const px_event_t& event) override;
+    // Context rules about the text, its selection, completion, popups and the view's settings.
+    bool query_context(const context_rule& rule) override;
     void draw(px_render_context& context, rect clip) override;
     void draw_over(px_render_context& context, rect clip) override;
     void on_layout() override;
@@ -135,16 +201,62 @@ public:
 protected:
     ~skyline_text_control() override;
     // Placing carets, phantoms and annotations: their own passes.
-    virtual void update_carets() {}
+    virtual void update_carets();
     virtual void update_phantoms() {}
     virtual void update_annotations() {}
+    // Hooks of the popup, the completion list and the input method; nothing to do without them.
+    virtual bool has_popup() { return false; }
+    virtual bool popup_follows_view() { return false; }
+    virtual void reposition_popup() {}
+    virtual void hide_popup_on_focus_loss() {}
+    virtual bool completion_anchor_out_of_view() { return false; }
+    virtual void unmark_text() {}
+    virtual void end_text_input();
+    virtual void hide_popup() {}
+    virtual void popup_pointer_moved(const px_event_t&) {}
+    virtual void update_fold_buttons() {}
+    virtual void start_fold_button_animation() {}
+    // The selection clipboard's copy and paste.
+    virtual void copy_to_primary() {}
+    virtual void paste_primary() {}
+    // The completion list: 0 idle, 1 requested, 2 a list, 3 a list in its window.
+    virtual int auto_complete_state() { return 0; }
+    virtual void show_auto_complete_window(int /*reason*/, int /*flags*/) {}
+    virtual bool snippet_has_next_field() { return false; }
+    virtual bool snippet_has_prev_field() { return false; }
+    // A snippet's tab trigger right before the carets names exactly one snippet.
+    virtual bool has_snippet_to_expand() { return false; }
+    // The control's timers (the typed completion request, the caret's blink); tests run them by hand.
+    virtual SP<ref_counted> set_timeout(std::function<void()> function, int delay_ms);
+    virtual void cancel_timeout(const SP<ref_counted>& handle);
+    void update_caret_animation();
+    // Forgets the pending timers without cancelling them (their maker cancels them itself).
+    void drop_timers() {
+        auto_complete_timer_ = nullptr;
+        caret_timer_ = nullptr;
+    }
+    // The control is the focus leaf of a window.
+    virtual bool holds_focus() const;
 
 private:
     void register_callbacks();
+    void view_changed();
+    bool type_character(uint32_t code_point);
+    bool completion_space_refused(const std::u32string& text);
+    void decide_auto_complete(const typing_settings& t, char32_t c, char32_t prev);
+    void pointer_moved(const px_event_t& event);
+    bool query_table_key(int key, const context_rule& rule);
+    // which: 0 the region's text, 1 from its line's start, 2 to its line's end.
+    bool text_test(int which, const context_rule& rule);
+    bool in_documentation_comment(int64_t position);
+    double caret_blink_period() const;
+    vec2 text_origin();
+    int32_t caret_shape(bool empty_region) const;
+    bool wraps_at_visible_width() const;
+    vec2 preferred_size(vec2 extent, double visible_height);
     void text_changed();
     void selection_changed();
     void check_indentation();
-    bool focused() const;
 
     SP<TextBufferView> view_;
     text_control_init_data init_;
@@ -153,6 +265,11 @@ private:
     bool phantoms_dirty_ = false;
     bool annotations_dirty_ = false;
     double caret_blink_start_ = 0;
+    bool inverse_caret_seen_ = false;
+    scroller* scroller_ = nullptr;
+    SP<ref_counted> auto_complete_timer_;
+    SP<ref_counted> caret_timer_;
+    vec2 visible_text_size_;
     std::array<uint8_t, 4> background_rgba_{};
     std::u32string placeholder_;
     color_modifier background_modifier_;

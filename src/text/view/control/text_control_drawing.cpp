@@ -153,7 +153,7 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
         return;
     }
 
-    const bool focused_now = focused();
+    const bool focused_now = holds_focus();
     px_canvas canvas(context, false);
     context.save(false);
     draw_background(context, canvas);
@@ -189,8 +189,9 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
 
     line_draw_request frame;
     if (view_->settings_record.inverse_caret) {
-        for (caret_control* caret : carets) {
-            if (caret->shape != 2)
+        for (const caret_entry& entry : carets) {
+            const caret_control* caret = entry.caret.get();
+            if (!caret || caret->shape != 2)
                 continue;
             const rect b = caret->bounds();
             frame.carets.push_back(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/memory/ref_counted.h"
+#include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 
 #include <memory>
@@ -43,6 +44,8 @@ public:
     completion_loader* completions = nullptr;
     window_factory* windows;
     std::unique_ptr<px_canvas_font_factory> font_factory;
+    // What views of the environment's buffers are made with; the owner fills it in.
+    view_services views;
     // What the Preferences say to leave out of snippet lists, as last read.
     std::vector<std::string> ignored_snippets;
 

@@ -101,7 +101,7 @@ TEST(skyline_text_control, a_scroll_request_is_kept_and_restarts_the_scroll_anch
     region_entry& anchor = f.view->selection()->keyed_regions()[region_key("scroll_position")];
     anchor.regions.regions = {{5, 7}};
     f.view->scroll_handler({3, 40}, false);
-    EXPECT_EQ(f.control->scroll_position, (vec2{3, 40}));
+    EXPECT_EQ(f.control->scroll_anchor_point, (vec2{3, 40}));
     EXPECT_EQ(f.control->scroll_anchor_offset, (vec2{3, 40}));
     ASSERT_EQ(anchor.regions.regions.size(), 1u);
     EXPECT_EQ(anchor.regions.regions[0].a, 0);
