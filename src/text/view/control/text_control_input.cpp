@@ -9,8 +9,8 @@
 #include "text/buffer/indent/auto_indent.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/buffer/view/typing_edits.h"
 #include "text/view/control/skyline_text_control.h"
-#include "text/view/control/typing_edit.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/settings/settings.h"
@@ -152,7 +152,10 @@ bool skyline_text_control::type_character(uint32_t code_point) {
         hide_auto_complete();
     const int64_t last_caret = regions.regions.back().b;
     const char32_t prev = last_caret > 0 ? buffer.char_at(last_caret - 1) : U'\0';
-    type_into_view(*view_, text, overwrite);
+    if (overwrite)
+        view_overwrite(*view_, u32_range(text));
+    else
+        view_insert(*view_, u32_range(text));
     buffer.end_edit(view_.get(), true, false);
     invalidate();
 
