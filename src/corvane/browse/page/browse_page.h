@@ -193,7 +193,7 @@ public:
 
     // --- Delivered data ---
     std::vector<commit_handle> commits;
-    std::vector<signature_result> signatures;
+    std::vector<signature_delivery> signatures;
     std::vector<loaded_tree_diff> tree_diffs;
     std::vector<loaded_file_diff> file_diffs;
     std::vector<file_merge_delivery> file_merges;

@@ -87,7 +87,7 @@ struct deliver_commits {
 };
 
 struct deliver_signatures {
-    std::vector<signature_result> signatures;
+    std::vector<signature_delivery> signatures;
 };
 
 struct deliver_tree_diffs {

@@ -203,8 +203,8 @@ void add_working_file_diffs(const browse_page& page, const file_key_sets& sets, 
 void add_blame(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
     blame_key key{page.blame.commit_id, selected, page.blame.path};
     std::string blob_path = page.blame.path;
-    if (page.blames.size() == 1 && page.blames.front().first == key)
-        blob_path = page.blames.front().second.path;
+    if (page.blames.size() == 1 && page.blames.front().key == key)
+        blob_path = page.blames.front().blame.path;
     s.blames.push_back(std::move(key));
     s.blobs.push_back({std::move(blob_path), selected});
 }
@@ -236,7 +236,7 @@ auto poster(const browse_page_post& post) {
 void add_callbacks(const browse_page_post& post, repository_subscription& s) {
     namespace m = browse_messages;
     s.on_commits = poster<m::deliver_commits, std::vector<commit_handle>>(post);
-    s.on_signatures = poster<m::deliver_signatures, std::vector<signature_result>>(post);
+    s.on_signatures = poster<m::deliver_signatures, std::vector<signature_delivery>>(post);
     s.on_tree_diffs = poster<m::deliver_tree_diffs, std::vector<tree_diff_delivery>>(post);
     s.on_file_diffs = poster<m::deliver_file_diffs, std::vector<file_diff_delivery>>(post);
     s.on_file_merges = poster<m::deliver_merges, std::vector<file_merge_delivery>>(post);

@@ -45,12 +45,29 @@ struct history_filter {
 };
 
 using signature_result = std::pair<ostrel::signature_verify_status, std::string>;
-using tree_diff_delivery = std::pair<tree_diff_key, std::vector<ostrel::diff_summary_entry>>;
+// Each check with the commit it was asked for, so that a result never lands on another commit.
+using signature_delivery = std::pair<ostrel::object_id, signature_result>;
 using file_diff_delivery = std::pair<file_diff_key, shared_file_diff>;
 using file_merge_delivery = std::pair<file_merge_key, std::shared_ptr<lexed_merge>>;
-using blame_delivery = std::pair<blame_key, blame_data>;
 using blob_delivery = std::pair<blob_key, std::shared_ptr<lexed_file>>;
-using tree_delivery = std::pair<ostrel::object_id, std::shared_ptr<tree_data>>;
+
+// Reads delivered with the error that stopped them (empty after a success), so that a view can
+// tell a failed read from an empty answer; the data is whatever the read left.
+struct tree_diff_delivery {
+    tree_diff_key key;
+    std::vector<ostrel::diff_summary_entry> entries;
+    std::string error;
+};
+struct blame_delivery {
+    blame_key key;
+    blame_data blame;
+    std::string error;
+};
+struct tree_delivery {
+    ostrel::object_id id;
+    std::shared_ptr<tree_data> tree;
+    std::string error;
+};
 
 // Functions rather than a listener: each delivery goes to its own lambda that posts one kind of
 // message, and the subscription is a value rebuilt every pass.
@@ -77,7 +94,7 @@ struct repository_subscription {
     std::vector<ostrel::object_id> commits;
     std::function<void(std::vector<commit_handle>&&)> on_commits;
     std::vector<ostrel::object_id> signatures;
-    std::function<void(std::vector<signature_result>&&)> on_signatures;
+    std::function<void(std::vector<signature_delivery>&&)> on_signatures;
     bool ignore_whitespace = false;
     std::vector<tree_diff_key> tree_diffs;
     std::function<void(std::vector<tree_diff_delivery>&&)> on_tree_diffs;

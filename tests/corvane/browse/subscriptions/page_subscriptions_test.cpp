@@ -287,7 +287,7 @@ TEST_F(subscription_test, blame_mode_escapes_the_path_and_wants_blame_and_blob) 
     // Once that blame is loaded, the blob follows the path the blame found (a rename).
     blame_data loaded;
     loaded.path = "old/name.txt";
-    page.blames = {{expected, loaded}};
+    page.blames = {{expected, loaded, {}}};
     EXPECT_EQ(subscribe().blobs[0].path, "old/name.txt");
 
     // A selected file in blame mode shows its diff instead.

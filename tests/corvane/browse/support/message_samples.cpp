@@ -52,11 +52,11 @@ std::vector<kind_case> every_kind() {
         m::deliver_commits{std::vector<commit_handle>{
             std::make_shared<const commit>(commit{id_of(6), {}, long_text("message")})}});
     add(k::deliver_signatures, "deliver_signatures",
-        m::deliver_signatures{
-            std::vector<signature_result>{{ostrel::signature_verify_status{}, long_text("signature")}}});
+        m::deliver_signatures{std::vector<signature_delivery>{
+            {id_of(6), {ostrel::signature_verify_status{}, long_text("signature")}}}});
     add(k::deliver_tree_diffs, "deliver_tree_diffs",
-        m::deliver_tree_diffs{
-            std::vector<tree_diff_delivery>{{tree_diff_key{id_of(1), id_of(2)}, {summary_entry("tree")}}}});
+        m::deliver_tree_diffs{std::vector<tree_diff_delivery>{
+            {tree_diff_key{id_of(1), id_of(2)}, {summary_entry("tree")}, long_text("error")}}});
     add(k::deliver_file_diffs, "deliver_file_diffs",
         m::deliver_file_diffs{std::vector<file_diff_delivery>{{diff_key("file"), nullptr}}});
     add(k::deliver_merges, "deliver_merges",
@@ -64,11 +64,11 @@ std::vector<kind_case> every_kind() {
             {file_merge_key{long_text("merged"), id_of(1), id_of(2), id_of(3)}, nullptr}}});
     add(k::deliver_blames, "deliver_blames",
         m::deliver_blames{
-            std::vector<blame_delivery>{{blame_key{id_of(1), id_of(2), long_text("blame")}, blame}}});
+            std::vector<blame_delivery>{{blame_key{id_of(1), id_of(2), long_text("blame")}, blame, {}}}});
     add(k::deliver_blobs, "deliver_blobs",
         m::deliver_blobs{std::vector<blob_delivery>{{blob_key{long_text("blob"), id_of(1)}, nullptr}}});
     add(k::deliver_trees, "deliver_trees",
-        m::deliver_trees{std::vector<tree_delivery>{{id_of(1), std::make_shared<tree_data>()}}});
+        m::deliver_trees{std::vector<tree_delivery>{{id_of(1), std::make_shared<tree_data>(), {}}}});
     add(k::set_visible_history_rows, "set_visible_history_rows", m::set_visible_history_rows{10, 40});
     add(k::run_git_command, "run_git_command", m::run_git_command{stage_command("run")});
     add(k::confirm_git_command, "confirm_git_command",

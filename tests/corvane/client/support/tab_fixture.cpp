@@ -21,7 +21,9 @@ int scripted_box(px_window_t*, px_dialog_box& box) {
 
 } // namespace
 
-tab_harness::tab_harness() {
+tab_harness::tab_harness() : tab_harness(nullptr) {}
+
+tab_harness::tab_harness(std::function<std::unique_ptr<repository_service>(tab_harness&)> make_service) {
     box_log = &log;
     box_answers.clear();
     px_set_dialog_box_hook(scripted_box);
@@ -32,8 +34,15 @@ tab_harness::tab_harness() {
         log.push_back("gitflow dialog " + r.config.develop_branch);
     };
 
-    auto service = std::make_unique<recording_repository_service>(log);
-    repository = service.get();
+    std::unique_ptr<repository_service> service;
+    if (make_service) {
+        service = make_service(*this);
+    } else {
+        auto recording = std::make_unique<recording_repository_service>(log);
+        repository = recording.get();
+        service = std::move(recording);
+    }
+    model = service.get();
     auto counter = std::make_unique<counter_page>();
     page = counter.get();
 

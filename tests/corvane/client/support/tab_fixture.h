@@ -15,6 +15,8 @@
 class tab_harness {
 public:
     tab_harness();
+    // A tab whose repository model is the given one instead of the recording stand-in.
+    explicit tab_harness(std::function<std::unique_ptr<repository_service>(tab_harness&)> make_service);
     ~tab_harness();
     tab_harness(const tab_harness&) = delete;
     tab_harness& operator=(const tab_harness&) = delete;
@@ -31,7 +33,8 @@ public:
     event_log log;
     manual_timers timers;
     recording_application app{log};
-    recording_repository_service* repository = nullptr;
+    recording_repository_service* repository = nullptr; // null with a given model
+    repository_service* model = nullptr;
     counter_page* page = nullptr;
     dialog_windows dialog_hooks;
     // Pages the tab made for repository paths, and the paths.
