@@ -70,9 +70,9 @@ const commit_summary* follow_rewrite(const browse_page& page, const commit_summa
                                      const commit_summary* bottom, const std::vector<commit_summary*>& rows) {
     const command_record* newest = nullptr;
     for (size_t i = page.command_history.size(); i-- > 0 && !newest;)
-        if (page.command_history[i].finished)
+        if (page.command_history[i].finished())
             newest = &page.command_history[i];
-    if (!newest || !newest->result.success || !lost)
+    if (!newest || newest->status != command_status::succeeded || !lost)
         return nullptr;
     const git_command& command = newest->command;
     if (command.kind == git_command_kind::edit_commit) {

@@ -83,6 +83,27 @@ TEST(browse_page_update_test, without_an_effect_list_nothing_is_emitted) {
     EXPECT_TRUE(f.effects.empty());
 }
 
+// What the sample of each kind hands on; every other kind only changes the page.
+size_t emitted_effects(k kind) {
+    switch (kind) {
+    case k::show_error:
+    case k::focus_highlight:
+    case k::show_dialog:
+    case k::confirm_git_command:
+    case k::cancel_git_command:
+    case k::rescan:
+    case k::run_git_command:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+size_t posted_messages(k kind) {
+    // Showing the refs filter asks for its focus; a started command selects its history row.
+    return kind == k::toggle_refs_filter || kind == k::command_started ? 1 : 0;
+}
+
 TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect_kinds_emit) {
     for (message_samples::kind_case& row : message_samples::every_kind()) {
         SCOPED_TRACE(row.name);
@@ -91,11 +112,8 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect
         f.page.ignore_diff_white_space = true;
         f.update(std::move(row.message));
         EXPECT_EQ(f.rebuilds, 1);
-        const bool emits =
-            row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
-        EXPECT_EQ(f.effects.size(), emits ? 1u : 0u);
-        // Showing the refs filter asks for its focus.
-        EXPECT_EQ(f.posted.size(), row.kind == k::toggle_refs_filter ? 1u : 0u);
+        EXPECT_EQ(f.effects.size(), emitted_effects(row.kind));
+        EXPECT_EQ(f.posted.size(), posted_messages(row.kind));
     }
 }
 
