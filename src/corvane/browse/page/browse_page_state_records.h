@@ -176,6 +176,16 @@ struct merge_tool_view_record {
     int64_t third = 0;
 };
 
+// What merging the helper's target into HEAD would bring: the commits it brings in and whether
+// HEAD has none of its own beyond the merge base (a fast-forward is possible).
+struct merge_base_record {
+    bool known = false;
+    uint64_t incoming = 0;
+    bool fast_forward = false;
+
+    bool operator==(const merge_base_record&) const = default;
+};
+
 // What the merge helper merges.
 // Stand-in until the merge helper lands.
 struct merge_target_record {

@@ -93,6 +93,11 @@ size_t emitted_effects(k kind) {
     case k::cancel_git_command:
     case k::rescan:
     case k::run_git_command:
+    case k::open_submodule:
+    case k::set_commit_message: // with focus
+    case k::cancel_edit_commit_message:
+    case k::show_commit_message_history:
+    case k::edit_git_user:
         return 1;
     default:
         return 0;
@@ -100,8 +105,18 @@ size_t emitted_effects(k kind) {
 }
 
 size_t posted_messages(k kind) {
-    // Showing the refs filter asks for its focus; a started command selects its history row.
-    return kind == k::toggle_refs_filter || kind == k::command_started ? 1 : 0;
+    switch (kind) {
+    case k::toggle_refs_filter: // asks for the filter's focus
+    case k::command_started:    // selects its history row
+    case k::commit:             // the page knows no user yet
+    case k::squash_with_parent:
+    case k::edit_gitflow_config:
+        return 1;
+    case k::set_git_user: // name and e-mail, both new
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect_kinds_emit) {
