@@ -37,13 +37,6 @@ bool reports_unsafe_repository(const std::string& text) {
            text.find("detected dubious ownership in repository at") != std::string::npos;
 }
 
-const commit* loaded_commit(const browse_page& page, const ostrel::object_id& id) {
-    for (const commit_handle& c : page.commits)
-        if (c && c->id == id)
-            return c.get();
-    return nullptr;
-}
-
 // The repair for a repository git refuses: trust working_dir, then run the refused command again.
 browse_messages::confirm_git_command unsafe_repository_repair(const browse_page& page,
                                                               const git_command& refused) {
@@ -71,7 +64,7 @@ void after_success(browse_page& page, const browse_page_update_call& call, const
         const edit_request& request = command.get<interactive_edit_payload>().request;
         if (request.sub_kind != 5)
             break;
-        if (const commit* edited = loaded_commit(page, request.commit)) {
+        if (const commit* edited = page.find_loaded_commit(request.commit)) {
             page.saved_commit_message = page.commit_message;
             page.commit_message = edited->message;
         }
@@ -91,7 +84,8 @@ void after_success(browse_page& page, const browse_page_update_call& call, const
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::run_git_command& message) {
     const bool stage_all = message.command.kind == git_command_kind::stage_all;
-    call.emit(make_repository_app_effect(make_repository_effect(page.working_dir, std::move(message.command))));
+    call.emit(
+        make_repository_app_effect(make_repository_effect(page.working_dir, std::move(message.command))));
     if (stage_all)
         focus(call, "commit_message_container");
 }
@@ -99,9 +93,11 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
 void handle_message(browse_page&, const browse_page_update_call& call,
                     browse_messages::confirm_git_command& message) {
     std::string text = message.message, title = message.title, caption = message.button_caption;
-    call.emit(make_dialog_app_effect(make_confirmation_dialog(
-        std::move(text), std::move(title), std::move(caption),
-        [command = std::move(message.command), post = call.post] { post(browse_messages::run_git_command{command}); })));
+    call.emit(make_dialog_app_effect(
+        make_confirmation_dialog(std::move(text), std::move(title), std::move(caption),
+                                 [command = std::move(message.command), post = call.post] {
+                                     post(browse_messages::run_git_command{command});
+                                 })));
 }
 
 void handle_message(browse_page&, const browse_page_update_call& call,
@@ -144,7 +140,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     call.post(browse_messages::set_command_history_row{0});
 }
 
-void handle_message(browse_page& page, const browse_page_update_call&, browse_messages::command_output& message) {
+void handle_message(browse_page& page, const browse_page_update_call&,
+                    browse_messages::command_output& message) {
     if (command_record* entry = page.command_history.find(message.id))
         entry->output += message.text;
 }
@@ -161,7 +158,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         after_success(page, call, *entry, show);
     } else {
         entry->status = message.result.message == "Cancelled by user" ? command_status::cancelled
-                                                                       : command_status::failed;
+                                                                      : command_status::failed;
         entry->error = message.result.message;
         // A failed commit gives the message back unless the user has typed a new one.
         if (entry->command.kind == git_command_kind::commit &&

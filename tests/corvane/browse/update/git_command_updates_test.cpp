@@ -10,9 +10,9 @@
 
 namespace {
 
-using k = git_command_kind;
+using gk = git_command_kind;
 
-git_command command_of(k kind) {
+git_command command_of(gk kind) {
     git_command c;
     c.kind = kind;
     return c;
@@ -80,30 +80,30 @@ struct command_page : browse_test::git_page {
 TEST(git_command_updates, a_full_history_drops_the_oldest_and_records_both_row_changes) {
     command_page p;
     for (uint64_t id = 1; id <= 500; ++id)
-        p.start(id, command_of(k::stage_all));
+        p.start(id, command_of(gk::stage_all));
     ASSERT_EQ(p.page.command_history.size(), 500u);
     p.changes.clear();
 
-    p.start(501, command_of(k::push));
+    p.start(501, command_of(gk::push));
     ASSERT_EQ(p.page.command_history.size(), 500u);
     EXPECT_EQ(p.page.command_history[0].id, 2u);
     EXPECT_EQ(p.page.command_history.newest().id, 501u);
-    EXPECT_EQ(p.page.command_history.newest().command.kind, k::push);
+    EXPECT_EQ(p.page.command_history.newest().command.kind, gk::push);
     EXPECT_EQ(p.changes.list(change_list::command_history),
               (std::vector<list_change>{{0, 1, 0, 0}, {499, 0, 1, 0}}));
     EXPECT_EQ(p.page.command_history_row, 0);
 
     // Far past one turn of the ring the entries stay in order.
     for (uint64_t id = 502; id <= 1700; ++id)
-        p.start(id, command_of(k::stage_all));
+        p.start(id, command_of(gk::stage_all));
     EXPECT_EQ(p.page.command_history[0].id, 1201u);
     EXPECT_EQ(p.page.command_history[499].id, 1700u);
 }
 
 TEST(git_command_updates, output_and_outcome_go_to_the_command_with_that_id) {
     command_page p;
-    p.start(7, command_of(k::fetch_or_pull));
-    p.start(8, command_of(k::push)); // queued behind 7 in the history
+    p.start(7, command_of(gk::fetch_or_pull));
+    p.start(8, command_of(gk::push)); // queued behind 7 in the history
     for (const char* chunk : {"one ", "two ", "three"})
         p.update(browse_messages::command_output{7, chunk});
     EXPECT_EQ(p.page.command_history[0].output, "one two three");
@@ -111,8 +111,9 @@ TEST(git_command_updates, output_and_outcome_go_to_the_command_with_that_id) {
     // Cancelling the queued command marks it, not the newer or older one.
     p.update(browse_messages::cancel_git_command{8});
     ASSERT_EQ(p.effects.size(), 1u);
-    EXPECT_EQ(std::get<repository_cancel>(std::get<repository_effect>(p.effects[0].payload).payload).command_id,
-              8u);
+    EXPECT_EQ(
+        std::get<repository_cancel>(std::get<repository_effect>(p.effects[0].payload).payload).command_id,
+        8u);
     p.finish(7, false, "Cancelled by user");
     EXPECT_EQ(p.page.command_history[0].status, command_status::cancelled);
     EXPECT_EQ(p.page.command_history[0].error, "Cancelled by user");
@@ -131,17 +132,17 @@ TEST(git_command_updates, the_status_shows_for_its_own_fifteen_seconds) {
         bool success;
         bool always_show;
         page_overlay overlay;
-        k kind;
+        gk kind;
         bool shown;
     };
     const status_case cases[] = {
-        {false, false, page_overlay::none, k::push, true},
-        {false, false, page_overlay::command_history, k::push, false},
-        {true, false, page_overlay::none, k::push, false},
-        {true, true, page_overlay::none, k::push, true},
-        {true, true, page_overlay::command_history, k::push, false},
-        {true, false, page_overlay::none, k::cherry_pick_hunk, true},
-        {true, false, page_overlay::command_history, k::revert_hunk, true},
+        {false, false, page_overlay::none, gk::push, true},
+        {false, false, page_overlay::command_history, gk::push, false},
+        {true, false, page_overlay::none, gk::push, false},
+        {true, true, page_overlay::none, gk::push, true},
+        {true, true, page_overlay::command_history, gk::push, false},
+        {true, false, page_overlay::none, gk::cherry_pick_hunk, true},
+        {true, false, page_overlay::command_history, gk::revert_hunk, true},
     };
     for (const status_case& c : cases) {
         command_page p;
@@ -155,10 +156,10 @@ TEST(git_command_updates, the_status_shows_for_its_own_fifteen_seconds) {
 
     // Two commands 5 s apart: the first one's timer finds the second newest and leaves the status.
     command_page p;
-    p.start(1, command_of(k::push));
+    p.start(1, command_of(gk::push));
     p.finish(1, false, "first");
     std::vector<timeout_effect> first = p.take_timers();
-    p.start(2, command_of(k::push));
+    p.start(2, command_of(gk::push));
     p.finish(2, false, "second");
     std::vector<timeout_effect> second = p.take_timers();
     ASSERT_EQ(first.size(), 1u);
@@ -185,13 +186,13 @@ TEST(git_command_updates, the_commit_sections_stay_frozen_until_ten_seconds_afte
     from_work_tree.key.new_id = working_directory_id();
     from_index.key.new_id = browse_test::id_of(4);
 
-    p.start(1, {k::stage_hunk, from_work_tree});
+    p.start(1, {gk::stage_hunk, from_work_tree});
     EXPECT_TRUE(p.take_timers().empty());
 
     p.page.resize_commit_sections = false;
     std::vector<timeout_effect> timers;
     for (uint64_t id = 2; id <= 4; ++id) {
-        p.start(id, id == 3 ? git_command{k::stage_hunk, from_index} : command_of(k::unstage_files));
+        p.start(id, id == 3 ? git_command{gk::stage_hunk, from_index} : command_of(gk::unstage_files));
         for (timeout_effect& t : p.take_timers())
             timers.push_back(std::move(t));
     }
@@ -207,22 +208,23 @@ TEST(git_command_updates, the_commit_sections_stay_frozen_until_ten_seconds_afte
 TEST(git_command_updates, run_confirm_and_rescan_become_repository_effects) {
     command_page p;
     p.page.working_dir = "/srv/repo";
-    p.update(browse_messages::run_git_command{command_of(k::stage_all)});
+    p.update(browse_messages::run_git_command{command_of(gk::stage_all)});
     ASSERT_EQ(p.effects.size(), 2u);
     const auto& run = std::get<repository_run>(std::get<repository_effect>(p.effects[0].payload).payload);
     EXPECT_EQ(run.text, "/srv/repo");
-    EXPECT_EQ(run.command.kind, k::stage_all);
-    EXPECT_EQ(std::get<control_effect>(p.effects[1].payload).selector.class_words, "commit_message_container");
+    EXPECT_EQ(run.command.kind, gk::stage_all);
+    EXPECT_EQ(std::get<control_effect>(p.effects[1].payload).selector.class_words,
+              "commit_message_container");
 
     p.effects.clear();
-    p.update(browse_messages::confirm_git_command{"Sure?", "Title", "Go", command_of(k::discard_all)});
+    p.update(browse_messages::confirm_git_command{"Sure?", "Title", "Go", command_of(gk::discard_all)});
     const dialog_confirm* confirm = p.confirmation();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->button_caption, "Go");
     EXPECT_TRUE(p.runs().empty());
     p.press_confirm();
     ASSERT_EQ(p.runs().size(), 1u);
-    EXPECT_EQ(p.runs()[0].kind, k::discard_all);
+    EXPECT_EQ(p.runs()[0].kind, gk::discard_all);
 
     p.effects.clear();
     p.update(browse_messages::rescan{});
@@ -248,7 +250,7 @@ TEST(git_command_updates, the_unsafe_repository_repair_reruns_exactly_the_refuse
                              "fatal: detected dubious ownership in repository at '/srv/repo'"}) {
         command_page p;
         p.page.working_dir = "/srv/repo";
-        p.start(1, command_of(k::discard_all));
+        p.start(1, command_of(gk::discard_all));
         p.finish(1, true);
         p.start(2, commit_command("refused"));
         p.update(browse_messages::command_output{2, said});
@@ -262,11 +264,11 @@ TEST(git_command_updates, the_unsafe_repository_repair_reruns_exactly_the_refuse
         p.press_confirm();
         ASSERT_EQ(p.runs().size(), 1u);
         const git_command trust = p.runs()[0];
-        EXPECT_EQ(trust.kind, k::add_safe_directory);
+        EXPECT_EQ(trust.kind, gk::add_safe_directory);
         EXPECT_EQ(trust.get<safe_directory_payload>().path, "/srv/repo");
 
         // Something else finishes first; then the trust, and only the refused commit runs again.
-        p.start(3, command_of(k::stage_all));
+        p.start(3, command_of(gk::stage_all));
         p.finish(3, true);
         p.start(4, trust);
         p.effects.clear();
@@ -276,9 +278,9 @@ TEST(git_command_updates, the_unsafe_repository_repair_reruns_exactly_the_refuse
     }
 
     command_page p;
-    p.start(1, command_of(k::stage_all));
+    p.start(1, command_of(gk::stage_all));
     p.finish(1, true);
-    p.start(2, {k::add_safe_directory, safe_directory_payload{"/srv/repo", nullptr}});
+    p.start(2, {gk::add_safe_directory, safe_directory_payload{"/srv/repo", nullptr}});
     p.finish(2, true);
     EXPECT_TRUE(p.runs().empty());
 }
