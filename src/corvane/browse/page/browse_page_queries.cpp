@@ -65,7 +65,8 @@ std::vector<ostrel::object_id> browse_page::selected_commit_ids() const {
     std::vector<ostrel::object_id> ids;
     for (const index_set::range& range : history_selection.ranges())
         for (int32_t row = range.begin; row < range.end; ++row)
-            if (const commit_summary* node = row_at(rows(), row); node && !ostrel::object_id_is_zero(node->id))
+            if (const commit_summary* node = row_at(rows(), row);
+                node && !ostrel::object_id_is_zero(node->id))
                 ids.push_back(node->id);
     return ids;
 }
@@ -76,7 +77,7 @@ const std::vector<ostrel::diff_summary_entry>* browse_page::find_tree_diff(const
     for (const loaded_tree_diff& diff : tree_diffs)
         if (diff.key.old_id == base && diff.key.new_id == top)
             return !unfiltered && (mode == ui_mode::search || mode == ui_mode::blame) ? &diff.matched_entries
-                                                                                     : &diff.entries;
+                                                                                      : &diff.entries;
     return nullptr;
 }
 
@@ -121,7 +122,8 @@ const tree_data* browse_page::selected_tree() const {
 }
 
 bool browse_page::table_of_contents_visible() const {
-    return ((locations_as_column || side_bar_visible) && side_bar_tab == side_bar_tab_kind::table_of_contents) ||
+    return ((locations_as_column || side_bar_visible) &&
+            side_bar_tab == side_bar_tab_kind::table_of_contents) ||
            (locations_as_column && commit_graph_as_column);
 }
 

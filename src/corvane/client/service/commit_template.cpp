@@ -65,7 +65,8 @@ void repository_service::stop_template_watch() {
 }
 
 void repository_service::read_commit_template_file() {
-    future<optional<std::string>> read = template_file_system().read_file(template_path_, template_size_limit);
+    future<optional<std::string>> read =
+        template_file_system().read_file(template_path_, template_size_limit);
     sched_assign_then(*setup_.ui_queue, read,
                       [anchor = anchor_, path = template_path_](const optional<std::string>& text) {
                           repository_service* service = anchor.get();

@@ -25,9 +25,9 @@ TEST(browse_page_queries, the_selection_names_its_top_bottom_and_base) {
     };
     // Rows 0 to 8 of a linear history; row 8 is the root.
     const selection_case cases[] = {
-        {3, 8, 3, 7, 7},   // a range compares against its bottom row
-        {2, 3, 2, 2, 3},   // one row against its first parent
-        {8, 9, 8, 8, -1},  // a root has no base
+        {3, 8, 3, 7, 7},     // a range compares against its bottom row
+        {2, 3, 2, 2, 3},     // one row against its first parent
+        {8, 9, 8, 8, -1},    // a root has no base
         {-1, 0, -1, -1, -1}, // the commit dialog
     };
     for (const selection_case& c : cases) {
@@ -44,7 +44,8 @@ TEST(browse_page_queries, the_selection_names_its_top_bottom_and_base) {
     page_fixture f;
     f.make_history(9);
     f.page.history_selection = index_set({{1, 3}, {5, 6}});
-    EXPECT_EQ(f.page.selected_commit_ids(), (std::vector<ostrel::object_id>{f.row_id(1), f.row_id(2), f.row_id(5)}));
+    EXPECT_EQ(f.page.selected_commit_ids(),
+              (std::vector<ostrel::object_id>{f.row_id(1), f.row_id(2), f.row_id(5)}));
     EXPECT_EQ(f.page.top_commit()->id, f.row_id(1));
     EXPECT_EQ(f.page.bottom_commit()->id, f.row_id(5));
     f.page.history_selection = index_set({{20, 21}});
@@ -65,7 +66,8 @@ TEST(browse_page_queries, an_edit_counts_until_a_running_command_rewrites_it) {
 
     edit_commit_payload edit;
     edit.commit = selected;
-    f.page.command_history.push_back({1, {git_command_kind::edit_commit, edit}, {}, {}, command_status::running, 0});
+    f.page.command_history.push_back(
+        {1, {git_command_kind::edit_commit, edit}, {}, {}, command_status::running, 0});
     EXPECT_FALSE(f.page.is_editing_selected_commit());
     f.page.command_history.newest().status = command_status::failed;
     EXPECT_TRUE(f.page.is_editing_selected_commit());
@@ -86,7 +88,7 @@ TEST(browse_page_queries, a_commit_needs_staged_files_or_a_merge_and_no_conflict
         bool can;
     };
     const commit_case cases[] = {
-        {true, false, false, 99, true},  {true, false, false, -1, true}, {false, true, false, 99, true},
+        {true, false, false, 99, true},   {true, false, false, -1, true}, {false, true, false, 99, true},
         {false, false, false, 99, false}, {true, false, true, 99, false}, {true, false, false, 0, false},
     };
     for (const commit_case& c : cases) {
@@ -126,9 +128,9 @@ TEST(browse_page_queries, the_file_tabs_cycle_through_the_sections_with_files) {
     };
     const tab_case cases[] = {
         {2, 0, 1, {2, 0}, true, {2, 1}},
-        {2, 0, 1, {2, 1}, true, {4, 0}},   // past the last modified file, no untracked: staged
-        {2, 0, 0, {2, 1}, true, {0, -1}},  // nothing staged either: the overview
-        {2, 1, 1, {2, 1}, true, {3, -1}},  // untracked files are one tab
+        {2, 0, 1, {2, 1}, true, {4, 0}},  // past the last modified file, no untracked: staged
+        {2, 0, 0, {2, 1}, true, {0, -1}}, // nothing staged either: the overview
+        {2, 1, 1, {2, 1}, true, {3, -1}}, // untracked files are one tab
         {2, 1, 1, {3, -1}, true, {4, 0}},
         {2, 1, 1, {0, -1}, true, {2, 0}},
         {2, 1, 1, {0, -1}, false, {4, 0}}, // backwards enters a section at its last file

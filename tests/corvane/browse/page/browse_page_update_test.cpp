@@ -99,6 +99,8 @@ size_t emitted_effects(k kind) {
     case k::show_commit_message_history:
     case k::edit_git_user:
         return 1;
+    case k::set_gitflow_config: // a first set-up without branches: nine keys, master, its commit, develop
+        return 12;
     default:
         return 0;
     }

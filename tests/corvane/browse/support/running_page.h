@@ -41,7 +41,8 @@ struct running_page : git_page {
             const uint64_t id = ++next_id;
             update(browse_messages::command_started{id, command});
             auto log = std::make_shared<test_support::command_log>();
-            source->source->run_command(command, file_diff_texts{}, std::make_unique<test_support::logging_events>(log));
+            source->source->run_command(command, file_diff_texts{},
+                                        std::make_unique<test_support::logging_events>(log));
             ASSERT_TRUE(test_support::pump_until(source->runner, [&] { return log->finished; }));
             update(browse_messages::command_output{id, log->output});
             update(browse_messages::command_finished{id, log->result});

@@ -79,7 +79,8 @@ TEST(commit_updates, a_box_of_comments_only_is_refused_by_the_configured_comment
         }
         p.update(browse_messages::set_commit_message{c.box, false});
         p.update(browse_messages::commit{c.mode, false});
-        EXPECT_EQ(p.shows_comment_refusal(), c.refused) << c.box << " " << (c.comment_char ? c.comment_char : "");
+        EXPECT_EQ(p.shows_comment_refusal(), c.refused)
+            << c.box << " " << (c.comment_char ? c.comment_char : "");
         EXPECT_EQ(p.requested().size(), c.refused ? 0u : 1u);
     }
 }
@@ -123,21 +124,26 @@ TEST(commit_updates, saving_an_edited_message_rewrites_only_a_real_change) {
     running_page p;
     p.repo.write("f", "two\n");
     p.repo.commit_all("second");
+    p.repo.write("f", "three\n");
+    p.repo.commit_all("third");
+    p.rescan();
     p.load_graph();
-    p.load_commit("HEAD");
-    const ostrel::object_id head = p.id("HEAD");
+    p.load_commit("HEAD~1");
+    const ostrel::object_id edited = p.id("HEAD~1");
 
-    p.update(browse_messages::edit_commit_message{"second\n# comment\n", head});
-    p.update(browse_messages::save_commit_message{head});
+    p.update(browse_messages::edit_commit_message{"second\n# comment\n", edited});
+    p.update(browse_messages::save_commit_message{edited});
     EXPECT_TRUE(p.requested().empty());
     EXPECT_TRUE(p.page.edited_commit_messages.empty());
 
-    p.update(browse_messages::edit_commit_message{"reworded", head});
-    p.update(browse_messages::save_commit_message{head});
+    p.update(browse_messages::edit_commit_message{"reworded", edited});
+    p.update(browse_messages::save_commit_message{edited});
     // The edit stays shown until git has rewritten the commit.
-    EXPECT_EQ(p.page.edited_commit_messages.count(head), 1u);
+    EXPECT_EQ(p.page.edited_commit_messages.count(edited), 1u);
     p.run_requested();
-    EXPECT_EQ(p.repo.git({"log", "-1", "--format=%s"}), "reworded\n");
+    EXPECT_EQ(p.page.command_history.newest().error, "");
+    EXPECT_EQ(p.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), "reworded\n");
+    EXPECT_EQ(p.repo.git({"log", "-1", "--format=%s"}), "third\n");
     EXPECT_TRUE(p.page.edited_commit_messages.empty());
 }
 
@@ -148,7 +154,8 @@ TEST(commit_updates, squashing_joins_the_messages_with_one_blank_line) {
     p.repo.write("f", "three\n");
     p.repo.commit_all("third\n");
     p.load_graph();
-    p.update(browse_messages::commit_graph_loaded{true, false, {p.node("HEAD"), p.node("HEAD~1"), p.node("HEAD~2")}});
+    p.update(browse_messages::commit_graph_loaded{
+        true, false, {p.node("HEAD"), p.node("HEAD~1"), p.node("HEAD~2")}});
     p.load_commit("HEAD");
     p.load_commit("HEAD~1");
     p.page.select_row(0);
@@ -182,7 +189,12 @@ TEST(commit_updates, writing_the_identity_runs_only_the_needed_config_commands) 
         std::vector<git_command> expected;
     };
     const identity_case cases[] = {
-        {"Ann", global, "a@x", global, {"Ann", "b@x", true}, {git_command::config_set("user.email", "b@x", true)}},
+        {"Ann",
+         global,
+         "a@x",
+         global,
+         {"Ann", "b@x", true},
+         {git_command::config_set("user.email", "b@x", true)}},
         {"Ann", global, "a@x", global, {"", "a@x", true}, {git_command::config_unset("user.name", true)}},
         {"Ann",
          local,
@@ -190,9 +202,15 @@ TEST(commit_updates, writing_the_identity_runs_only_the_needed_config_commands) 
          local,
          {"Ann", "a@x", true},
          {git_command::config_unset("user.name", false), git_command::config_set("user.name", "Ann", true),
-          git_command::config_unset("user.email", false), git_command::config_set("user.email", "a@x", true)}},
-        {"", global, nullptr, global, {"Ann", "a@x", false},
-         {git_command::config_set("user.name", "Ann", false), git_command::config_set("user.email", "a@x", false)}},
+          git_command::config_unset("user.email", false),
+          git_command::config_set("user.email", "a@x", true)}},
+        {"",
+         global,
+         nullptr,
+         global,
+         {"Ann", "a@x", false},
+         {git_command::config_set("user.name", "Ann", false),
+          git_command::config_set("user.email", "a@x", false)}},
     };
     for (const identity_case& c : cases) {
         browse_test::git_page p;

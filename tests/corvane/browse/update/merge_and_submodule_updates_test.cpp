@@ -25,8 +25,8 @@ TEST(merge_and_submodule_updates, a_submodule_opens_inside_the_working_directory
         {"lib", "/srv/repo/lib"},
         {"deep/mod", "/srv/repo/deep/mod"},
         {"a/../b", "/srv/repo/a/../b"},
-        {"off", nullptr},         // not initialised
-        {"../x", nullptr},        // leaves the working directory
+        {"off", nullptr},  // not initialised
+        {"../x", nullptr}, // leaves the working directory
         {"a/../../x", nullptr},
         {"/etc", nullptr},
         {"..", nullptr},
@@ -97,10 +97,11 @@ TEST(gitflow_set_up, an_empty_repository_gets_master_with_a_first_commit_then_de
     EXPECT_EQ(p.repo.git({"log", "-1", "--format=%s", "master"}), "Initial commit\n");
     EXPECT_EQ(p.repo.git({"rev-parse", "develop"}), p.repo.git({"rev-parse", "master"}));
     EXPECT_EQ(p.repo.git({"branch", "--show-current"}), "develop\n");
-    EXPECT_EQ(config_keys(p.repo),
-              "gitflow.branch.master master\ngitflow.branch.develop develop\ngitflow.prefix.feature feature/\n"
-              "gitflow.prefix.bugfix bugfix/\ngitflow.prefix.release release/\ngitflow.prefix.hotfix hotfix/\n"
-              "gitflow.prefix.support support/\ngitflow.prefix.versiontag \ngitflow.path.hooks .git/hooks\n");
+    EXPECT_EQ(
+        config_keys(p.repo),
+        "gitflow.branch.master master\ngitflow.branch.develop develop\ngitflow.prefix.feature feature/\n"
+        "gitflow.prefix.bugfix bugfix/\ngitflow.prefix.release release/\ngitflow.prefix.hotfix hotfix/\n"
+        "gitflow.prefix.support support/\ngitflow.prefix.versiontag \ngitflow.path.hooks .git/hooks\n");
 
     // Changing one prefix writes that key alone and makes no branch.
     p.rescan();

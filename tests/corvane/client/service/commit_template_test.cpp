@@ -1,9 +1,10 @@
 // The commit template file in a headless tab on a real repository: read when named, read again
 // when its directory reports a change that alters the file, normalised to LF, cleared when the
 // setting goes, limited in size, and silent once the tab is gone.
-#include "corvane/client/support/tab_fixture.h"
 #include "core/fs/default_file_system.h"
+#include "corvane/client/support/tab_fixture.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
+#include "ostrel/repository/repository_snapshot.h"
 #include "support/delivery_pump.h"
 #include "support/git_fixture.h"
 
@@ -24,10 +25,21 @@ public:
     explicit template_tab(const git_repository& repository)
         : repo(repository), harness([this](tab_harness& h) { return make_service(h); }) {
         harness.page->on_subscribe = [this](repository_subscription& s, const page_posts&) {
-            s.location = {repo.path() + "/.git", repo.path(), false};
+            if (open_repository)
+                s.location = {repo.path() + "/.git", repo.path(), false};
             s.commit_template_path = template_path;
+            s.on_snapshot = [this](ostrel::repository_snapshot, uint32_t) { ++snapshots; };
             s.on_commit_template = [this](const std::string& text) { texts.push_back(text); };
         };
+    }
+
+    // A rescan still running when the tab goes would outlive it: the loads finish first.
+    ~template_tab() {
+        if (open_repository && harness.tab && harness.model)
+            test_support::pump_until(harness.timers.runner, [&] {
+                harness.update();
+                return snapshots >= 2 && !harness.model->rescan_running();
+            });
     }
 
     std::unique_ptr<repository_service> make_service(tab_harness& h) {
@@ -37,8 +49,8 @@ public:
         setup.ui_queue = &h.timers.queue;
         setup.settings = &settings;
         setup.file_system = files.get();
-        setup.open_source = [this, &h](const repository_location& location)
-            -> result<std::unique_ptr<repository_source>> {
+        setup.open_source =
+            [this, &h](const repository_location& location) -> result<std::unique_ptr<repository_source>> {
             ostrel::repository_location engine;
             engine.git_dir = location.git_dir;
             engine.work_tree = location.working_dir;
@@ -98,6 +110,8 @@ public:
     git_process_settings settings;
     std::unique_ptr<default_file_system> files;
     std::string template_path;
+    bool open_repository = true;
+    int snapshots = 0;
     std::vector<std::string> texts;
     std::vector<watch_record> watches;
     int stopped_watches = 0;
@@ -167,6 +181,8 @@ TEST(commit_template, a_tab_closed_during_the_read_calls_nothing) {
     std::vector<std::string> texts;
     {
         template_tab tab(repo);
+        // No repository: nothing but the template's read is in flight when the tab closes.
+        tab.open_repository = false;
         tab.template_path = repo / "template.txt";
         tab.harness.post("subscribe");
         tab.harness.update();
