@@ -58,38 +58,3 @@ const std::vector<commit_summary*>& browse_page::rows() const {
 bool browse_page::commit_row_selected() const {
     return !history_selection.empty() && history_selection.ranges().front().begin >= 0;
 }
-
-namespace {
-
-const commit_summary* row_at(const std::vector<commit_summary*>& rows, int64_t row) {
-    if (row < 0 || row >= static_cast<int64_t>(rows.size()))
-        return nullptr;
-    return rows[static_cast<size_t>(row)];
-}
-
-} // namespace
-
-ostrel::object_id browse_page::selected_commit() const {
-    if (!commit_row_selected())
-        return {};
-    const commit_summary* node = row_at(rows(), history_selection.ranges().front().begin);
-    return node ? node->id : ostrel::object_id{};
-}
-
-ostrel::object_id browse_page::diff_base() const {
-    if (!commit_row_selected())
-        return {};
-    const int64_t first = history_selection.ranges().front().begin;
-    const int64_t last = history_selection.ranges().back().end - 1;
-    if (last != first) {
-        const commit_summary* node = row_at(rows(), last);
-        return node ? node->id : ostrel::object_id{};
-    }
-    const commit_summary* node = row_at(rows(), first);
-    if (!node)
-        return {};
-    mutex_lock hold(graph->lock);
-    if (!node->is_loaded() || node->parent_count == 0)
-        return {};
-    return node->parent(0)->id;
-}

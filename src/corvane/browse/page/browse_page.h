@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -254,7 +255,7 @@ public:
     bool diverged_banner_visible = false;
     bool ignoring_symlinks = false;
     merge_target_record merge_helper_target;
-    ostrel::object_id merge_base_result;
+    merge_base_record merge_base_result;
     uint8_t merge_options = 0;
     std::vector<location_record> back_locations;
     std::vector<location_record> forward_locations;
@@ -321,9 +322,42 @@ public:
     // The rows of the current mode.
     const std::vector<commit_summary*>& rows() const;
     bool commit_row_selected() const;
-    // Zero when no commit row is selected.
+    // The nodes of the first selected row and of the last; null when nothing is selected or the
+    // row lies outside the rows.
+    const commit_summary* top_commit() const;
+    const commit_summary* bottom_commit() const;
+    // The top row's commit; zero when no commit row is selected.
     ostrel::object_id selected_commit() const;
-    ostrel::object_id diff_base() const;
+    ostrel::object_id bottom_commit_id() const;
+    // What the shown changes compare against: one row's first parent (zero for a root), else the
+    // bottom row's commit; zero without a commit row.
+    ostrel::object_id selected_commit_id() const;
+    // Every selected row's commit in range order, zero ids skipped.
+    std::vector<ostrel::object_id> selected_commit_ids() const;
+    // The loaded diff from base to top; in search and blame modes its matched entries unless
+    // unfiltered. Null when not loaded.
+    const std::vector<ostrel::diff_summary_entry>*
+    find_tree_diff(const ostrel::object_id& base, const ostrel::object_id& top, bool unfiltered) const;
+    const commit* find_loaded_commit(const ostrel::object_id& id) const;
+    const commit* selected_loaded_commit() const;
+    // The edited text of the commit's message; empty when it is not being edited.
+    std::string_view edited_message(const ostrel::object_id& id) const;
+    // The selected commit's message is being edited and no running command rewrites it yet.
+    bool is_editing_selected_commit() const;
+    const tree_data* selected_tree() const;
+    bool table_of_contents_visible() const;
+    // 0 the changes, 1 the tree.
+    int32_t table_of_contents_mode() const;
+    // The selection is exactly the working-directory row.
+    bool commit_dialog_shown() const;
+    // Nothing unmerged, something staged or a merge under way, and no row selected but the
+    // working-directory row.
+    bool can_commit() const;
+    // The local branch, else remote branch, else tag with exactly that short name; zero when none.
+    ostrel::object_id find_ref_commit(const std::string& name) const;
+    // The file tab after (or before) current: the working files' sections in turn, or with a commit
+    // selected its changed files, each cycle passing through the overview.
+    file_selection_target next_file_tab(file_selection_target current, bool forward) const;
     // Unmerged, modified or staged files; untracked files do not count.
     bool has_local_changes() const;
 };

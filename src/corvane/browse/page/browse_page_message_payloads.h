@@ -19,6 +19,7 @@
 #include "ostrel/repository/repository_snapshot.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,11 @@ struct command_finished {
     operation_result result;
 };
 
-struct hide_command_status {};
+// From the status timer, newest_id names the command whose status it hides: a newer command keeps
+// its own status. Without it the status hides at once.
+struct hide_command_status {
+    std::optional<uint64_t> newest_id;
+};
 
 struct toggle_file_collapsed {
     std::string key;
@@ -326,8 +331,11 @@ struct set_ignore_whitespace {
     bool ignore = false;
 };
 
+// From the unstage timer, unstage_generation is the unstage it followed: a later unstage keeps
+// the sections frozen.
 struct set_resize_commit_sections {
     bool resize = false;
+    std::optional<uint64_t> unstage_generation;
 };
 
 struct toggle_full_context {

@@ -12,9 +12,10 @@
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/operations/operations/operation_result.h"
 #include "ostrel/objects/object_id.h"
+#include "ostrel/objects/packed_time.h"
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,35 +67,66 @@ struct location_record {
     bool operator==(const location_record&) const = default;
 };
 
-// One git command run from the page and its outcome.
-// Stand-in until the command history lands.
+enum class command_status : int32_t { running = 0, succeeded = 1, failed = 2, cancelled = 3 };
+
+// One git command run from the page and its outcome. The status leaves running exactly once.
 struct command_record {
     uint64_t id = 0;
     git_command command;
-    std::string output;
-    bool finished = false;
-    operation_result result;
+    std::string output; // everything the command printed, in arrival order
+    std::string error;  // the error text of a failed command
+    command_status status = command_status::running;
+    ostrel::packed_time started = 0;
+
+    bool finished() const { return status != command_status::running; }
 };
 
-// The page's command history: the newest 500 commands, oldest first. Adding to a full history
-// drops the oldest entry.
+// The page's command history: the newest 500 commands, oldest first, in a fixed ring of slots.
+// Adding to a full history drops the oldest entry.
 class command_history_ring {
 public:
     static constexpr size_t capacity = 500;
 
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const command_record& operator[](size_t i) const { return entries_[i]; }
-    command_record& operator[](size_t i) { return entries_[i]; }
-    void push_back(command_record record) {
-        if (entries_.size() == capacity)
-            entries_.pop_front();
-        entries_.push_back(std::move(record));
+    command_history_ring() : slots_(new command_record[capacity]) {}
+
+    size_t size() const { return static_cast<size_t>(end_ - begin_); }
+    bool empty() const { return end_ == begin_; }
+    // Entry i counts from the oldest.
+    const command_record& operator[](size_t i) const { return slots_[(begin_ + i) % capacity]; }
+    command_record& operator[](size_t i) { return slots_[(begin_ + i) % capacity]; }
+    command_record& newest() { return (*this)[size() - 1]; }
+    // The entry with that id, newest first; null when none has it.
+    command_record* find(uint64_t id) {
+        for (size_t i = size(); i-- > 0;)
+            if ((*this)[i].id == id)
+                return &(*this)[i];
+        return nullptr;
     }
-    void clear() { entries_.clear(); }
+    // Adds the entry as the newest; true when the oldest entry was dropped to make room.
+    bool push_back(command_record record) {
+        const bool dropped = size() == capacity;
+        if (dropped) {
+            slots_[begin_ % capacity] = command_record{};
+            ++begin_;
+        }
+        slots_[end_ % capacity] = std::move(record);
+        ++end_;
+        if (begin_ >= 2 * capacity) {
+            begin_ -= capacity;
+            end_ -= capacity;
+        }
+        return dropped;
+    }
+    void clear() {
+        for (size_t i = 0; i < size(); ++i)
+            (*this)[i] = command_record{};
+        begin_ = end_ = capacity;
+    }
 
 private:
-    std::deque<command_record> entries_;
+    std::unique_ptr<command_record[]> slots_;
+    uint64_t begin_ = capacity;
+    uint64_t end_ = capacity;
 };
 
 // A file diff the page was delivered, with the flag its display lines were built with.
@@ -142,6 +174,16 @@ struct merge_tool_view_record {
     int64_t first = 0;
     int64_t second = 0;
     int64_t third = 0;
+};
+
+// What merging the helper's target into HEAD would bring: the commits it brings in and whether
+// HEAD has none of its own beyond the merge base (a fast-forward is possible).
+struct merge_base_record {
+    bool known = false;
+    uint64_t incoming = 0;
+    bool fast_forward = false;
+
+    bool operator==(const merge_base_record&) const = default;
 };
 
 // What the merge helper merges.

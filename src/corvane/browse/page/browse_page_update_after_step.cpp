@@ -39,7 +39,7 @@ void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) 
         page.table_of_contents.set_commit_tree(commit, tree, changes, animate, false);
         return;
     }
-    const ostrel::object_id base = page.diff_base();
+    const ostrel::object_id base = page.selected_commit_id();
     page.table_of_contents.set_commit_changes(commit, base, unfiltered_tree_diff(page, base, commit), changes,
                                               animate, false);
 }

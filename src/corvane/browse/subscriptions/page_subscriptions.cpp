@@ -275,7 +275,7 @@ repository_subscription browse_page::subscriptions(const browse_page_post& post)
     s.filter = filter_of(*this);
 
     const ostrel::object_id selected = selected_commit();
-    const ostrel::object_id base = diff_base();
+    const ostrel::object_id base = selected_commit_id();
     add_commits(*this, selected, s);
     add_tree_diffs(*this, selected, base, s);
     s.ignore_whitespace = ignore_diff_white_space;

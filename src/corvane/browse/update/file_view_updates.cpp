@@ -2,6 +2,8 @@
 // Not handled yet: each handler leaves the page as it is until the views that need it are built.
 #include "corvane/browse/update/file_view_updates.h"
 
+#include "corvane/browse/page/browse_page.h"
+
 after_step handle_message(browse_page&, const browse_page_update_call&, browse_messages::deliver_commits&) {
     return after_step::run;
 }
@@ -95,8 +97,11 @@ after_step handle_message(browse_page&, const browse_page_update_call&,
     return after_step::run;
 }
 
-after_step handle_message(browse_page&, const browse_page_update_call&,
-                          browse_messages::set_resize_commit_sections&) {
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_resize_commit_sections& message) {
+    // The unstage timer releases the sections only when no unstage began after the one it followed.
+    if (!message.unstage_generation || *message.unstage_generation == page.unstage_generation)
+        page.resize_commit_sections = message.resize;
     return after_step::run;
 }
 

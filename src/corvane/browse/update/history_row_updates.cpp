@@ -11,7 +11,7 @@
 
 namespace {
 
-bool searching(ui_mode mode) {
+bool shows_filtered_rows(ui_mode mode) {
     return mode == ui_mode::search || mode == ui_mode::blame;
 }
 
@@ -70,9 +70,9 @@ const commit_summary* follow_rewrite(const browse_page& page, const commit_summa
                                      const commit_summary* bottom, const std::vector<commit_summary*>& rows) {
     const command_record* newest = nullptr;
     for (size_t i = page.command_history.size(); i-- > 0 && !newest;)
-        if (page.command_history[i].finished)
+        if (page.command_history[i].finished())
             newest = &page.command_history[i];
-    if (!newest || !newest->result.success || !lost)
+    if (!newest || newest->status != command_status::succeeded || !lost)
         return nullptr;
     const git_command& command = newest->command;
     if (command.kind == git_command_kind::edit_commit) {
@@ -142,7 +142,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         pairs.push_back({commit_at(page.rows(), r.begin), commit_at(page.rows(), r.end - 1), r.begin});
 
     if (message.rebuilt) {
-        if (!searching(page.mode) && page.commit_row_selected())
+        if (!shows_filtered_rows(page.mode) && page.commit_row_selected())
             page.reset_selection(call.changes);
         std::vector<const commit_summary*> starts(page.history.start_commits.begin(),
                                                   page.history.start_commits.end());
@@ -197,7 +197,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
 
     // A later batch leaves the user's choice among earlier results alone; the first results of a
     // search are selected.
-    if ((had_rows && !message.first_chunk) || !searching(page.mode))
+    if ((had_rows && !message.first_chunk) || !shows_filtered_rows(page.mode))
         return;
     const std::vector<commit_summary*>& rows = page.filtered_history.rows;
     int32_t top_row = row_of(rows, top);
@@ -225,7 +225,7 @@ selected_merge bottom_selected_merge(const browse_page& page) {
     if (!page.commit_row_selected())
         return {};
     const int32_t row = page.history_selection.ranges().back().end - 1;
-    const history_rows& shown = searching(page.mode) ? page.filtered_history : page.history;
+    const history_rows& shown = shows_filtered_rows(page.mode) ? page.filtered_history : page.history;
     if (row < 0 || static_cast<size_t>(row) >= shown.rows.size())
         return {};
     commit_summary* commit = shown.rows[static_cast<size_t>(row)];

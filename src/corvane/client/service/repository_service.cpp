@@ -95,6 +95,7 @@ repository_service::repository_service(repository_service_setup setup) : setup_(
 
 repository_service::~repository_service() {
     anchor_.clear();
+    stop_template_watch();
     cancel_everything();
 }
 
@@ -220,19 +221,6 @@ void repository_service::stop_watches() {
             setup_.stop_watch(*watch);
             *watch = nullptr;
         }
-}
-
-void repository_service::update_commit_template(const std::string& path) {
-    if (path == template_path_)
-        return;
-    template_path_ = path;
-    if (template_path_.empty()) {
-        template_text_.clear();
-        if (on_commit_template_)
-            on_commit_template_(template_text_);
-    } else {
-        read_commit_template_file();
-    }
 }
 
 void repository_service::update_commits(std::vector<ostrel::object_id>&& wanted) {

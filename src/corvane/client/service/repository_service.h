@@ -3,6 +3,8 @@
 // runs the page's git commands with a rescan after them, and shows their predicted effect at once.
 #pragma once
 
+#include "core/fs/async_file_system.h"
+#include "core/fs/file.h"
 #include "core/memory/ref_counted.h"
 #include "core/memory/weak_receiver.h"
 #include "corvane/browse/effects/repository_effect.h"
@@ -75,6 +77,8 @@ public:
     void git_dir_changed(const char* path, bool whole);
     void common_dir_changed(const char* path, bool whole);
     void working_dir_changed(const char* path, bool whole);
+    // Any change in the commit template's directory.
+    void template_dir_changed();
 
     // For tests and the page's queries.
     const ostrel::repository_snapshot& snapshot() const { return snapshot_; }
@@ -123,9 +127,13 @@ private:
     void update_blob_requests(std::vector<blob_key>&& wanted);
     void update_tree_requests(std::vector<ostrel::object_id>&& wanted);
     void update_file_diffs(std::vector<file_diff_key>&& wanted);
-    // The commit template file: its path is tracked; reading it is a hook for now.
+    // The commit template file: read when its path changes and again whenever its directory
+    // reports a change that alters the file's size, times or identity.
     void update_commit_template(const std::string& path);
-    void read_commit_template_file() {}
+    void read_commit_template_file();
+    void stop_template_watch();
+    // The setup's file system, else one of the service's own.
+    async_file_system& template_file_system();
 
     // Answers and deliveries.
     void file_diff_loaded(const file_diff_key& key, shared_file_diff diff);
@@ -145,6 +153,9 @@ private:
     repository_service_setup setup_;
     std::string template_path_;
     std::string template_text_;
+    file_info template_info_;
+    px_watch_t* template_watch_ = nullptr;
+    std::unique_ptr<async_file_system> owned_file_system_;
     int32_t page_number_ = 0;
     bool open_failed_ = false;
     std::unique_ptr<repository_source> source_;

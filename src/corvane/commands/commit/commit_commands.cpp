@@ -54,7 +54,7 @@ void commit_command::run(const value& args) {
 }
 
 bool commit_command::is_visible(const value&) const {
-    return can_commit(*page_);
+    return page_->can_commit();
 }
 
 std::unique_ptr<command_input_handler> commit_command::input(const value& args) {
@@ -69,7 +69,7 @@ const char* revert_commit_command::caption_in_context(const value& args, const c
     if (!ostrel::object_id_is_zero(id))
         return write_caption("Revert " + ostrel::to_short_hex(id), buffer);
     if (selected_row_count(*page_) < 2)
-        return write_caption("Revert " + ostrel::to_short_hex(first_selected_commit_id(*page_)), buffer);
+        return write_caption("Revert " + ostrel::to_short_hex(page_->selected_commit()), buffer);
     return write_caption("Revert Selected Commits", buffer);
 }
 
@@ -82,7 +82,7 @@ void revert_commit_command::run(const value& args, const context_variable_map& c
     if (const ostrel::object_id id = commit_argument(args, context); !ostrel::object_id_is_zero(id))
         ids.push_back(id);
     else
-        ids = selected_commit_ids(*page_);
+        ids = page_->selected_commit_ids();
     if (ids.empty())
         return;
     int32_t mainline = 0;

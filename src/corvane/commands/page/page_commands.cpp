@@ -3,7 +3,6 @@
 
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/page/merge_tool_guard.h"
-#include "corvane/commands/page/page_queries.h"
 #include "ui/controls/commands/bound_command.h"
 
 #include <utility>
@@ -32,13 +31,13 @@ browse_page_message plain(const browse_page&) {
 constexpr page_command_entry entries[] = {
     {"toggle_side_bar", plain<m::toggle_side_bar>},
     {"edit_commit", [](const browse_page& page) -> browse_page_message {
-         return m::edit_commit_message{{}, first_selected_commit_id(page)};
+         return m::edit_commit_message{{}, page.selected_commit()};
      }},
     {"save_commit_message", [](const browse_page& page) -> browse_page_message {
-         return m::save_commit_message{first_selected_commit_id(page)};
+         return m::save_commit_message{page.selected_commit()};
      }},
     {"cancel_edit_commit_message", [](const browse_page& page) -> browse_page_message {
-         return m::cancel_edit_commit_message{first_selected_commit_id(page)};
+         return m::cancel_edit_commit_message{page.selected_commit()};
      }},
     {"show_git_command_history", plain<m::show_git_command_history>},
     {"hide_overlay", plain<m::hide_overlay>},

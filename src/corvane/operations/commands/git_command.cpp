@@ -202,6 +202,14 @@ bool starts_with_dash(const std::string& text) {
 
 } // namespace
 
+bool safe_directory_payload::operator==(const safe_directory_payload& other) const {
+    if (path != other.path)
+        return false;
+    if (!rerun || !other.rerun)
+        return !rerun && !other.rerun;
+    return *rerun == *other.rerun;
+}
+
 void add_no_auto_gc(std::vector<std::string>& arguments) {
     arguments.emplace_back("-c");
     arguments.emplace_back("gc.auto=0");

@@ -8,6 +8,7 @@
 #include "ostrel/objects/packed_time.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -336,8 +337,12 @@ struct branch_payload {
     bool operator==(const branch_payload&) const = default;
 };
 
-// add_safe_directory
+struct git_command;
+
+// add_safe_directory: the directory to trust, and the command that met git's refusal and runs
+// again once the directory is trusted (null: none). Equal when both reruns are equal commands.
 struct safe_directory_payload {
     std::string path;
-    bool operator==(const safe_directory_payload&) const = default;
+    std::shared_ptr<const git_command> rerun;
+    bool operator==(const safe_directory_payload& other) const;
 };

@@ -133,7 +133,7 @@ TEST(browse_page_message_test, payload_free_kinds_hold_nothing_and_allocate_noth
         EXPECT_EQ(message.kind(), row.kind);
         EXPECT_TRUE(holds_an_empty_record(message));
     }
-    EXPECT_EQ(payload_free, 36);
+    EXPECT_EQ(payload_free, 35);
 }
 
 TEST(browse_page_message_test, command_message_builders) {

@@ -83,6 +83,44 @@ TEST(browse_page_update_test, without_an_effect_list_nothing_is_emitted) {
     EXPECT_TRUE(f.effects.empty());
 }
 
+// What the sample of each kind hands on; every other kind only changes the page.
+size_t emitted_effects(k kind) {
+    switch (kind) {
+    case k::show_error:
+    case k::focus_highlight:
+    case k::show_dialog:
+    case k::confirm_git_command:
+    case k::cancel_git_command:
+    case k::rescan:
+    case k::run_git_command:
+    case k::open_submodule:
+    case k::set_commit_message: // with focus
+    case k::cancel_edit_commit_message:
+    case k::show_commit_message_history:
+    case k::edit_git_user:
+        return 1;
+    case k::set_gitflow_config: // a first set-up without branches: nine keys, master, its commit, develop
+        return 12;
+    default:
+        return 0;
+    }
+}
+
+size_t posted_messages(k kind) {
+    switch (kind) {
+    case k::toggle_refs_filter: // asks for the filter's focus
+    case k::command_started:    // selects its history row
+    case k::commit:             // the page knows no user yet
+    case k::squash_with_parent:
+    case k::edit_gitflow_config:
+        return 1;
+    case k::set_git_user: // name and e-mail, both new
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect_kinds_emit) {
     for (message_samples::kind_case& row : message_samples::every_kind()) {
         SCOPED_TRACE(row.name);
@@ -91,11 +129,8 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect
         f.page.ignore_diff_white_space = true;
         f.update(std::move(row.message));
         EXPECT_EQ(f.rebuilds, 1);
-        const bool emits =
-            row.kind == k::show_error || row.kind == k::focus_highlight || row.kind == k::show_dialog;
-        EXPECT_EQ(f.effects.size(), emits ? 1u : 0u);
-        // Showing the refs filter asks for its focus.
-        EXPECT_EQ(f.posted.size(), row.kind == k::toggle_refs_filter ? 1u : 0u);
+        EXPECT_EQ(f.effects.size(), emitted_effects(row.kind));
+        EXPECT_EQ(f.posted.size(), posted_messages(row.kind));
     }
 }
 

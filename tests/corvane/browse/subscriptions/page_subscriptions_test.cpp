@@ -40,7 +40,7 @@ TEST_F(subscription_test, selected_root_commit_compares_with_forty_zeros) {
     page.git_dir = "/repo/.git";
     select_rows(2, 3);
     const ostrel::object_id root = row_id(2);
-    ASSERT_EQ(page.diff_base(), ostrel::object_id{});
+    ASSERT_EQ(page.selected_commit_id(), ostrel::object_id{});
     deliver_tree_diff({changed_file("dir/a.txt")});
     // The key text reaches the page's sets: a file in both reads full context and the hard limit.
     std::string hex;
@@ -79,7 +79,7 @@ TEST_F(subscription_test, diff_base_of_one_and_of_several_selected_rows) {
         const ostrel::object_id selected = row_id(r.selected_row);
         const ostrel::object_id base = r.base_row < 0 ? ostrel::object_id{} : row_id(r.base_row);
         EXPECT_EQ(page.selected_commit(), selected) << r.first << "," << r.end;
-        EXPECT_EQ(page.diff_base(), base) << r.first << "," << r.end;
+        EXPECT_EQ(page.selected_commit_id(), base) << r.first << "," << r.end;
         repository_subscription s = subscribe();
         ASSERT_FALSE(s.commits.empty());
         EXPECT_EQ(s.commits.front(), selected);

@@ -138,7 +138,7 @@ TEST(history_row_updates, a_rebuilt_graph_after_rewording_selects_the_reworded_c
         ASSERT_TRUE(log->result.success) << log->result.message;
     }
     ASSERT_EQ(h.subject(h.id("HEAD~2")), "B reworded");
-    h.page.command_history.push_back({1, command, "", true, {}});
+    h.page.command_history.push_back({1, command, "", "", command_status::succeeded, 0});
 
     h.arrive(true, false, h.load_graph());
     EXPECT_EQ(h.page.selected_commit(), h.id("HEAD~2"));
@@ -212,7 +212,7 @@ TEST(history_row_updates, drops_and_moves_follow_the_recorded_interactive_edit) 
         edit.request.sub_kind = c.mode;
         edit.request.commit = h.page.selected_commit();
         h.page.command_history.push_back(
-            {1, {git_command_kind::interactive_edit_commit, edit}, "", true, {}});
+            {1, {git_command_kind::interactive_edit_commit, edit}, "", "", command_status::succeeded, 0});
         h.arrive(true, false, h.load_graph());
         EXPECT_EQ(h.selected_subject(), c.expected) << "mode " << c.mode;
     }
