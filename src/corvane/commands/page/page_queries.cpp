@@ -7,7 +7,6 @@ uint64_t selected_row_count(const browse_page& page) {
     return page.history_selection.count();
 }
 
-
 std::string current_branch_name(const browse_page& page) {
     if (!page.head_ref.symbolic)
         return {};

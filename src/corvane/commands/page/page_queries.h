@@ -12,7 +12,6 @@ class browse_page;
 // The number of selected history rows.
 uint64_t selected_row_count(const browse_page& page);
 
-
 // The short name of the branch HEAD points to; empty when HEAD is detached or names no branch.
 std::string current_branch_name(const browse_page& page);
 
