@@ -53,6 +53,8 @@ bool reconcile(std::vector<Key>& wanted, std::vector<Key>&& incoming, Table& tab
 
 } // namespace
 
+repository_service::repository_service() = default;
+
 repository_service::repository_service(repository_service_setup setup) : setup_(std::move(setup)) {
     if (!setup_.open_source) {
         const git_process_settings* settings = setup_.settings;
