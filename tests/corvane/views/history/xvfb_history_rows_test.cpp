@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "render/support/text_font_support.h"
 #include "support/loop_pump.h"
 #include "ui/controls/theme/control_settings.h"
+#include "ui/window/support/headless_capture.h"
 #include "ui/window/support/window_test_support.h"
 
 namespace {
@@ -34,49 +36,14 @@ std::vector<uint32_t> client_pixels(const window_dump& shot, vec2 origin) {
 
 // The scene painted on a headless window, as 0xRRGGBB words.
 std::vector<uint32_t> headless_rendering() {
-    environment_guard platform({"CORVANE_PLATFORM"});
-    setenv("CORVANE_PLATFORM", "headless", 1);
-    px_headless_config config;
-    config.composition = false;
-    px_headless_configure(config);
-    std::vector<uint32_t> out;
-    if (!px_init("Corvane", "com.corvane"))
-        return out;
-    install_raster_renderer();
-    {
-        recording_owner owner;
-        default_window_factory factory(nullptr, nullptr, nullptr);
-        const std::unique_ptr<history_scene::scene> s = history_scene::make_scene();
-        window* w = factory.create_window(nullptr, history_scene::width, history_scene::height,
-                                          "headless history", 0, s->column.get());
-        if (w) {
-            w->set_handler(&owner);
-            w->show();
-            px_window_t* native = w->native_window();
-            if (pump_until([&] { return px_headless_present_count(native) > 0; })) {
-                int width = 0, height = 0;
-                for (uint32_t p : px_headless_pixels(native, &width, &height))
-                    out.push_back(p & 0xFFFFFF);
-            }
-            w->close();
-            px_pump_message_loop(0);
-        }
-    }
-    px_shutdown();
-    px_set_paint_hooks(px_paint_hooks{});
-    return out;
-}
-
-// Pixels with a channel more than 3 levels apart.
-int differing_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    int count = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        for (int shift : {0, 8, 16})
-            if (std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)) > 3) {
-                ++count;
-                break;
-            }
-    return count + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    std::unique_ptr<history_scene::scene> s;
+    return test_support::headless_window_pixels(history_scene::width, history_scene::height,
+                                                {[&] {
+                                                     s = history_scene::make_scene();
+                                                     return static_cast<control*>(s->column.get());
+                                                 },
+                                                 {},
+                                                 [&] { s.reset(); }});
 }
 
 TEST(xvfb_history_rows, a_real_window_shows_the_rows_the_headless_backend_paints) {
@@ -117,7 +84,7 @@ TEST(xvfb_history_rows, a_real_window_shows_the_rows_the_headless_backend_paints
     ui_control_settings = saved;
     const std::vector<uint32_t> headless = headless_rendering();
     ASSERT_EQ(headless.size(), screen.size());
-    EXPECT_EQ(differing_pixels(screen, headless), 0);
+    EXPECT_EQ(test_support::differing_pixels(screen, headless, 3), 0);
 }
 
 } // namespace

@@ -34,16 +34,6 @@ public:
         f = std::make_unique<editing_fixture>(meta.get());
     }
 
-    void run_table(const std::vector<editing_case>& table) {
-        for (const editing_case& c : table) {
-            SCOPED_TRACE(c.name);
-            f->load(c.before);
-            for (const std::string& command : c.commands)
-                EXPECT_TRUE(f->run(command)) << command;
-            EXPECT_EQ(f->marked(), c.after);
-        }
-    }
-
     std::unique_ptr<MetaInfoManager> meta;
     std::unique_ptr<editing_fixture> f;
 };
@@ -52,30 +42,33 @@ const std::string enter = R"(insert {"characters": "\n"})";
 const std::string close_brace = R"(insert {"characters": "}"})";
 
 TEST_F(auto_indent_commands, enter_indents_by_the_rules) {
-    run_table({
-        {"a level after a brace", "    foo {|", {enter}, "    foo {\n    \t|"},
-        {"mid-line only copies", "    ab|cd {", {enter}, "    ab\n    |cd {"},
-        {"a braceless conditional indents one line", "if (x)|", {enter}, "if (x)\n\t|"},
-        {"and the line after it goes back", "if (x)\n\tfoo();|", {enter}, "if (x)\n\tfoo();\n|"},
-        {"a typed brace loses a level", "{|", {enter, close_brace}, "{\n}|"},
-        {"two carets", "{|\n{|", {enter}, "{\n\t|\n{\n\t|"},
-        {"leaving an empty automatic line trims it", "{|", {enter, enter}, "{\n\n\t|"},
-        {"a line with text keeps its indentation",
-         "{|",
-         {enter, R"(insert {"characters": "a"})", enter},
-         "{\n\ta\n\t|"},
-    });
+    test_support::run_editing_table(
+        *f, {
+                {"a level after a brace", "    foo {|", {enter}, "    foo {\n    \t|"},
+                {"mid-line only copies", "    ab|cd {", {enter}, "    ab\n    |cd {"},
+                {"a braceless conditional indents one line", "if (x)|", {enter}, "if (x)\n\t|"},
+                {"and the line after it goes back", "if (x)\n\tfoo();|", {enter}, "if (x)\n\tfoo();\n|"},
+                {"a typed brace loses a level", "{|", {enter, close_brace}, "{\n}|"},
+                {"two carets", "{|\n{|", {enter}, "{\n\t|\n{\n\t|"},
+                {"leaving an empty automatic line trims it", "{|", {enter, enter}, "{\n\n\t|"},
+                {"a line with text keeps its indentation",
+                 "{|",
+                 {enter, R"(insert {"characters": "a"})", enter},
+                 "{\n\ta\n\t|"},
+            });
     f->buffer->settings.translate_tabs_to_spaces = true;
-    run_table({{"spaces to the next tab stop", "    foo {|", {enter}, "    foo {\n        |"}});
+    test_support::run_editing_table(
+        *f, {{"spaces to the next tab stop", "    foo {|", {enter}, "    foo {\n        |"}});
 }
 
 TEST_F(auto_indent_commands, trimming_off_keeps_the_left_line_and_alignment_follows_the_bracket) {
     f->buffer->settings.trim_automatic_white_space = false;
-    run_table({{"kept without trimming", "{|", {enter, enter}, "{\n\t\n\t|"}});
+    test_support::run_editing_table(*f, {{"kept without trimming", "{|", {enter, enter}, "{\n\t\n\t|"}});
     f->buffer->settings.indent_to_bracket = true;
-    run_table({{"one column after the open parenthesis", "foo(a,|", {enter}, "foo(a,\n    |"}});
+    test_support::run_editing_table(
+        *f, {{"one column after the open parenthesis", "foo(a,|", {enter}, "foo(a,\n    |"}});
     f->buffer->settings.auto_indent = false;
-    run_table({{"off: a plain line feed", "    foo {|", {enter}, "    foo {\n|"}});
+    test_support::run_editing_table(*f, {{"off: a plain line feed", "    foo {|", {enter}, "    foo {\n|"}});
 }
 
 TEST_F(auto_indent_commands, the_first_line_keeps_its_own_indentation) {

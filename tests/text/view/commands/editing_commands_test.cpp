@@ -10,42 +10,32 @@ namespace {
 
 using test_support::editing_case;
 using test_support::editing_fixture;
-
-void run_table(editing_fixture& f, const std::vector<editing_case>& table) {
-    for (const editing_case& c : table) {
-        SCOPED_TRACE(c.name);
-        f.load(c.before);
-        for (const std::string& command : c.commands)
-            EXPECT_TRUE(f.run(command)) << command;
-        EXPECT_EQ(f.marked(), c.after);
-        if (c.group)
-            EXPECT_EQ(f.last_group(), c.group);
-    }
-}
+using test_support::run_editing_table;
 
 TEST(editing_commands, typing_replaces_every_selection_and_overwrite_keeps_the_line_feed) {
     editing_fixture f;
     f.buffer->settings.auto_indent = false;
-    run_table(f, {
-                     {"three carets",
-                      "a|b|c|",
-                      {R"(insert {"characters": "xy"})"},
-                      "axy|bxy|cxy|",
-                      R"(insert {"characters": "xy"})"},
-                     {"selections replaced", "[one] [|two]", {R"(insert {"characters": "1"})"}, "1| 1|"},
-                     {"a line feed in the text", "a|b", {R"(insert {"characters": "x\ny"})"}, "ax\ny|b"},
-                     {"overwrite two before the end",
-                      "ab|cd\nef",
-                      {R"(overwrite {"characters": "XY"})"},
-                      "abXY|\nef",
-                      R"(overwrite {"characters": "XY"})"},
-                     {"overwrite three before the end",
-                      "ab|cd\nef",
-                      {R"(overwrite {"characters": "XYZ"})"},
-                      "abXYZ|\nef"},
-                     {"overwrite at a line end", "ab|\ncd", {R"(overwrite {"characters": "X"})"}, "abX|\ncd"},
-                     {"overwrite a selection", "[ab]cd", {R"(overwrite {"characters": "X"})"}, "X|cd"},
-                 });
+    run_editing_table(
+        f, {
+               {"three carets",
+                "a|b|c|",
+                {R"(insert {"characters": "xy"})"},
+                "axy|bxy|cxy|",
+                R"(insert {"characters": "xy"})"},
+               {"selections replaced", "[one] [|two]", {R"(insert {"characters": "1"})"}, "1| 1|"},
+               {"a line feed in the text", "a|b", {R"(insert {"characters": "x\ny"})"}, "ax\ny|b"},
+               {"overwrite two before the end",
+                "ab|cd\nef",
+                {R"(overwrite {"characters": "XY"})"},
+                "abXY|\nef",
+                R"(overwrite {"characters": "XY"})"},
+               {"overwrite three before the end",
+                "ab|cd\nef",
+                {R"(overwrite {"characters": "XYZ"})"},
+                "abXYZ|\nef"},
+               {"overwrite at a line end", "ab|\ncd", {R"(overwrite {"characters": "X"})"}, "abX|\ncd"},
+               {"overwrite a selection", "[ab]cd", {R"(overwrite {"characters": "X"})"}, "X|cd"},
+           });
 }
 
 TEST(editing_commands, missing_characters_or_a_read_only_buffer_change_nothing) {
@@ -102,43 +92,45 @@ TEST(editing_commands, deletion_to_tab_stops_graphemes_and_mixed_regions) {
     f.buffer->settings.translate_tabs_to_spaces = true;
     f.buffer->settings.use_tab_stops = true;
     f.buffer->settings.tab_size = 4;
-    run_table(f, {
-                     {"four spaces at column 8", "        |x", {"left_delete"}, "    |x", "left_delete"},
-                     {"two spaces at column 6", "      |x", {"left_delete"}, "    |x"},
-                     {"a tab", "\t|x", {"left_delete"}, "|x"},
-                     {"a letter", "    a|x", {"left_delete"}, "    |x"},
-                     {"not to a tab stop",
-                      "        |x",
-                      {R"(left_delete {"delete_to_tab_stop": false})"},
-                      "       |x"},
-                     {"forward at column 2", "  |  x", {"right_delete"}, "  |x"},
-                     {"forward at column 0", "|    x", {"right_delete"}, "|x"},
-                     {"a combining accent backward", "e\u0301|x", {"left_delete"}, "e|x"},
-                     {"a letter with its accent forward", "|e\u0301x", {"right_delete"}, "|x"},
-                     {"only the selected text", "a|b[cd]e|f", {"left_delete"}, "a|b|e|f"},
-                     {"at 0 nothing", "|ab", {"left_delete"}, "|ab"},
-                     {"every caret", "ab|cd|", {"left_delete"}, "a|c|"},
-                 });
+    run_editing_table(f,
+                      {
+                          {"four spaces at column 8", "        |x", {"left_delete"}, "    |x", "left_delete"},
+                          {"two spaces at column 6", "      |x", {"left_delete"}, "    |x"},
+                          {"a tab", "\t|x", {"left_delete"}, "|x"},
+                          {"a letter", "    a|x", {"left_delete"}, "    |x"},
+                          {"not to a tab stop",
+                           "        |x",
+                           {R"(left_delete {"delete_to_tab_stop": false})"},
+                           "       |x"},
+                          {"forward at column 2", "  |  x", {"right_delete"}, "  |x"},
+                          {"forward at column 0", "|    x", {"right_delete"}, "|x"},
+                          {"a combining accent backward", "e\u0301|x", {"left_delete"}, "e|x"},
+                          {"a letter with its accent forward", "|e\u0301x", {"right_delete"}, "|x"},
+                          {"only the selected text", "a|b[cd]e|f", {"left_delete"}, "a|b|e|f"},
+                          {"at 0 nothing", "|ab", {"left_delete"}, "|ab"},
+                          {"every caret", "ab|cd|", {"left_delete"}, "a|c|"},
+                      });
     f.buffer->settings.translate_tabs_to_spaces = false;
-    run_table(f, {{"without translation one character", "        |x", {"left_delete"}, "       |x"}});
+    run_editing_table(f, {{"without translation one character", "        |x", {"left_delete"}, "       |x"}});
 }
 
 TEST(editing_commands, delete_word_both_ways) {
     editing_fixture f;
-    run_table(f, {
-                     {"rest of the first word", "f|oo bar", {"delete_word"}, "f| bar", R"(delete_word)"},
-                     {"from the start keeps the blank", "|foo bar", {"delete_word"}, "| bar"},
-                     {"a run of blanks", "foo|  bar", {"delete_word"}, "foo|bar"},
-                     {"a single blank alone", "foo| bar", {"delete_word"}, "foo|bar"},
-                     {"backward", "foo bar|", {R"(delete_word {"forward": false})"}, "foo |"},
-                     {"backward over blanks", "foo  |bar", {R"(delete_word {"forward": false})"}, "foo|bar"},
-                     {"sub-words", "|fooBar", {R"(delete_word {"sub_words": true})"}, "|Bar"},
-                     {"sub-words backward",
-                      "fooBar|",
-                      {R"(delete_word {"forward": false, "sub_words": true})"},
-                      "foo|"},
-                     {"a selection is erased as it is", "[foo] bar", {"delete_word"}, "| bar"},
-                 });
+    run_editing_table(
+        f, {
+               {"rest of the first word", "f|oo bar", {"delete_word"}, "f| bar", R"(delete_word)"},
+               {"from the start keeps the blank", "|foo bar", {"delete_word"}, "| bar"},
+               {"a run of blanks", "foo|  bar", {"delete_word"}, "foo|bar"},
+               {"a single blank alone", "foo| bar", {"delete_word"}, "foo|bar"},
+               {"backward", "foo bar|", {R"(delete_word {"forward": false})"}, "foo |"},
+               {"backward over blanks", "foo  |bar", {R"(delete_word {"forward": false})"}, "foo|bar"},
+               {"sub-words", "|fooBar", {R"(delete_word {"sub_words": true})"}, "|Bar"},
+               {"sub-words backward",
+                "fooBar|",
+                {R"(delete_word {"forward": false, "sub_words": true})"},
+                "foo|"},
+               {"a selection is erased as it is", "[foo] bar", {"delete_word"}, "| bar"},
+           });
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "core/memory/inline_buffer.h"
 #include "core/text/unicode.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -189,5 +191,19 @@ struct editing_case {
     // The newest undo group's command string; null: not checked.
     const char* group = nullptr;
 };
+
+// Runs each case of a table on the fixture: its commands must all run, and the text, selection
+// and (where given) the newest undo group must be the expected ones.
+inline void run_editing_table(editing_fixture& f, const std::vector<editing_case>& table) {
+    for (const editing_case& c : table) {
+        SCOPED_TRACE(c.name);
+        f.load(c.before);
+        for (const std::string& command : c.commands)
+            EXPECT_TRUE(f.run(command)) << command;
+        EXPECT_EQ(f.marked(), c.after);
+        if (c.group)
+            EXPECT_EQ(f.last_group(), c.group);
+    }
+}
 
 } // namespace test_support

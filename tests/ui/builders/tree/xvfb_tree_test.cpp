@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
+#include "ui/window/support/headless_capture.h"
 #include "ui/window/support/window_test_support.h"
 
 namespace {
@@ -111,53 +113,17 @@ std::vector<uint32_t> client_pixels(const window_dump& shot, vec2 origin) {
 
 // The scene brought into a state by the same source calls, painted on a headless window.
 std::vector<uint32_t> headless_rendering(const std::function<void(expandable_tree_data_source&)>& state) {
-    environment_guard platform({"CORVANE_PLATFORM"});
-    setenv("CORVANE_PLATFORM", "headless", 1);
-    px_headless_config config;
-    config.composition = false;
-    px_headless_configure(config);
-    std::vector<uint32_t> out;
-    if (!px_init("Corvane", "com.corvane"))
-        return out;
-    install_raster_renderer();
-    {
-        recording_owner owner;
-        default_window_factory factory(nullptr, nullptr, nullptr);
-        tree_scene s;
-        window* w = factory.create_window(nullptr, tree_window_width, tree_window_height, "headless tree", 0,
-                                          s.area.get());
-        if (w) {
-            w->set_handler(&owner);
-            w->show();
-            px_window_t* native = w->native_window();
-            pump_until([&] { return px_headless_present_count(native) > 0; });
-            const int presents = px_headless_present_count(native);
-            state(s.tree->tree_source());
-            s.tree->invalidate();
-            if (pump_until([&] { return px_headless_present_count(native) > presents; })) {
-                int width = 0, height = 0;
-                for (uint32_t p : px_headless_pixels(native, &width, &height))
-                    out.push_back(p & 0xFFFFFF);
-            }
-            w->close();
-            px_pump_message_loop(0);
-        }
-    }
-    px_shutdown();
-    px_set_paint_hooks(px_paint_hooks{});
-    return out;
-}
-
-// Pixels with a channel more than 3 levels apart.
-int differing_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    int count = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        for (int shift : {0, 8, 16})
-            if (std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)) > 3) {
-                ++count;
-                break;
-            }
-    return count + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    std::unique_ptr<tree_scene> s;
+    return test_support::headless_window_pixels(tree_window_width, tree_window_height,
+                                                {[&] {
+                                                     s = std::make_unique<tree_scene>();
+                                                     return static_cast<control*>(s->area.get());
+                                                 },
+                                                 [&] {
+                                                     state(s->tree->tree_source());
+                                                     s->tree->invalidate();
+                                                 },
+                                                 [&] { s.reset(); }});
 }
 
 void key(Display* peer, KeySym k) {
@@ -265,10 +231,10 @@ TEST(xvfb_tree, clicks_and_arrow_keys_expand_move_and_collapse_as_the_headless_r
         s.expand(0, false);
         s.select_items(index_set({{3, 4}}));
     });
-    EXPECT_EQ(differing_pixels(screens[0], expanded), 0) << "after the click";
-    EXPECT_EQ(differing_pixels(screens[1], both), 0) << "after Down and Right";
-    EXPECT_EQ(differing_pixels(screens[2], collapsed), 0) << "after Left";
-    EXPECT_GT(differing_pixels(screens[1], expanded), 20) << "the comparison sees the rows";
+    EXPECT_EQ(test_support::differing_pixels(screens[0], expanded, 3), 0) << "after the click";
+    EXPECT_EQ(test_support::differing_pixels(screens[1], both, 3), 0) << "after Down and Right";
+    EXPECT_EQ(test_support::differing_pixels(screens[2], collapsed, 3), 0) << "after Left";
+    EXPECT_GT(test_support::differing_pixels(screens[1], expanded, 3), 20) << "the comparison sees the rows";
     ui_control_settings = saved;
 }
 
