@@ -1,6 +1,7 @@
 // Plain-text lexing environments, dumps of lexed texts and blocks, and golden files.
 #include "corvane/lexed/support/lexed_dump.h"
 
+#include "core/text/unicode.h"
 #include "support/temp_dir.h"
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/loading/syntax_loader.h"
@@ -14,29 +15,16 @@ namespace lexed_test {
 
 namespace {
 
+// Line ends written as escapes, so a dump line is one line of text.
 std::string utf8_of(const char32_t* begin, const char32_t* end) {
     std::string out;
     for (const char32_t* at = begin; at < end; ++at) {
-        const char32_t c = *at;
-        if (c == U'\n') {
+        if (*at == U'\n')
             out += "\\n";
-        } else if (c == U'\r') {
+        else if (*at == U'\r')
             out += "\\r";
-        } else if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        else
+            out += utf32_to_utf8(u32_range(at, at + 1));
     }
     return out;
 }

@@ -28,7 +28,8 @@ struct headless_scene_hooks {
 
 // The window's pixels as 0xRRGGBB words, row by row; empty when the platform did not start or
 // nothing was presented.
-inline std::vector<uint32_t> headless_window_pixels(int width, int height, const headless_scene_hooks& hooks) {
+inline std::vector<uint32_t> headless_window_pixels(int width, int height,
+                                                    const headless_scene_hooks& hooks) {
     environment_guard platform({"CORVANE_PLATFORM"});
     setenv("CORVANE_PLATFORM", "headless", 1);
     px_headless_config config;
