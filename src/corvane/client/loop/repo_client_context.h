@@ -1,11 +1,16 @@
 // The read-only environment every page update and render gets: application-wide objects.
 #pragma once
 
+#include "corvane/browse/page/browse_page_message.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class browse_page;
+struct browse_page_changes;
+class control_builder;
 class tab_page;
 class value;
 class text_control_environment;
@@ -32,4 +37,9 @@ struct repo_client_context {
     // the page model; for tabs that drive a page of their own.
     // A std::function: one job, given by the application.
     std::function<std::unique_ptr<tab_page>(const std::string& path)> make_browse_page;
+    // Renders a browse page's model into its control tree. The views sit above the tab loop, so
+    // the application hands their render in; without it a browse tab renders nothing.
+    std::function<std::unique_ptr<control_builder>(const browse_page&, const repo_client_context&,
+                                                   const browse_page_changes&, const browse_page_post&)>
+        render_browse_page;
 };

@@ -3,6 +3,7 @@
 #include "core/fs/path.h"
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_changes.h"
+#include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/empty_builder.h"
 
 void browse_tab_page::update(const repo_client_context& context, repo_client_changes& changes,
@@ -18,8 +19,11 @@ repository_subscription browse_tab_page::subscriptions(const page_posts& posts) 
     return page_->subscriptions(posts.browse);
 }
 
-std::unique_ptr<control_builder>
-browse_tab_page::render(const repo_client_context&, const repo_client_changes&, const page_posts&) const {
+std::unique_ptr<control_builder> browse_tab_page::render(const repo_client_context& context,
+                                                         const repo_client_changes& changes,
+                                                         const page_posts& posts) const {
+    if (context.render_browse_page)
+        return context.render_browse_page(*page_, context, changes.browse, posts.browse);
     return std::make_unique<empty_builder>();
 }
 
