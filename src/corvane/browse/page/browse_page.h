@@ -355,6 +355,9 @@ public:
     bool can_commit() const;
     // The local branch, else remote branch, else tag with exactly that short name; zero when none.
     ostrel::object_id find_ref_commit(const std::string& name) const;
+    // The repository's paths, the selected commits and HEAD, as the variables commands, menus
+    // and buttons run from the page receive.
+    void context_variables(context_variable_map& variables) const;
     // The file tab after (or before) current: the working files' sections in turn, or with a commit
     // selected its changed files, each cycle passing through the overview.
     file_selection_target next_file_tab(file_selection_target current, bool forward) const;
