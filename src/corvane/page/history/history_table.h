@@ -17,11 +17,13 @@ namespace ostrel {
 struct object_id;
 }
 
-std::unique_ptr<control_builder> render_history_table(const browse_page& page, const repo_client_context& context,
+std::unique_ptr<control_builder> render_history_table(const browse_page& page,
+                                                      const repo_client_context& context,
                                                       const browse_page_changes& changes,
                                                       const browse_page_post& post);
 
 // The badges of the commit: local and remote branches shown in the history (and a detached
 // HEAD) when `branches`, its tags when `tags`, the stash mark when `stash`; coloured by `lane`.
-std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page, const ostrel::object_id& commit,
-                                                            bool branches, bool tags, bool stash, int32_t lane);
+std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page,
+                                                            const ostrel::object_id& commit, bool branches,
+                                                            bool tags, bool stash, int32_t lane);
