@@ -3,6 +3,7 @@
 
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/view/selection_description.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/text/sync_text.h"
@@ -87,6 +88,13 @@ void text_builder::update(control& existing) {
             focus(field);
     }
     field.set_placeholder(utf8_to_utf32(substring(placeholder)));
-    if (handler)
+    if (handler) {
         handler->on_modified = on_modified;
+        handler->on_selection_changed = on_selection_changed;
+    }
+}
+
+void text_builder_handler::selection_modified() {
+    if (on_selection_changed)
+        on_selection_changed(selection_description(control->view()));
 }

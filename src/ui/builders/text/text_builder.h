@@ -46,8 +46,11 @@ public:
         if (on_modified && suppress == 0)
             on_modified(control->text());
     }
+    // Hears the status text of the selection, such as "1 character selected".
+    void selection_modified() override;
 
     std::function<void(const std::string&)> on_modified;
+    std::function<void(const std::string&)> on_selection_changed;
     int32_t suppress = 0;
     skyline_text_control* control;
 };
@@ -57,6 +60,8 @@ public:
     text_builder(text_control_environment* environment, std::string text);
 
     std::function<void(const std::string&)> on_modified;
+    // Told the selection's status text after the selection changed.
+    std::function<void(const std::string&)> on_selection_changed;
     text_control_environment* environment;
     std::string text;
     std::string placeholder;

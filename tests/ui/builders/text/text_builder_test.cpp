@@ -67,5 +67,34 @@ TEST_F(text_builder_test, an_empty_field_stays_empty_without_sync) {
     EXPECT_EQ(field->text(), "later");
 }
 
+TEST_F(text_builder_test, selection_changes_reach_the_page_as_status_text) {
+    SP<skyline_text_control> field = make("one\ntwo\nthree");
+    std::vector<std::string> statuses;
+    text_builder builder(&environment, "");
+    builder.on_selection_changed = [&](const std::string& s) { statuses.push_back(s); };
+    builder.update(*field);
+    TextBuffer& buffer = field->view().buffer();
+    const struct {
+        std::vector<text_region> regions;
+        const char* status;
+    } rows[] = {
+        {{{1, 1}}, ""},
+        {{{0, 1}}, "1 character selected"},
+        {{{2, 0}}, "2 characters selected"},
+        {{{0, 4}}, "4 characters selected"},
+        {{{2, 9}}, "3 lines, 7 characters selected"},
+        {{{8, 0}}, "2 lines, 8 characters selected"}, // the line it ends at the start of is not counted
+        {{{0, 1}, {4, 7}}, "4 characters selected in 2 regions"},
+    };
+    for (const auto& r : rows) {
+        statuses.clear();
+        buffer.begin_edit("select");
+        field->view().selection()->regions().regions = r.regions;
+        buffer.end_edit(&field->view(), false, false);
+        ASSERT_FALSE(statuses.empty()) << r.status;
+        EXPECT_EQ(statuses.back(), r.status);
+    }
+}
+
 } // namespace
 } // namespace resources_test
