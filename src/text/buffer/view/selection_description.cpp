@@ -25,7 +25,8 @@ std::string selection_description(TextBufferView& view) {
     }
     if (characters == 0)
         return {};
-    std::string text = std::to_string(characters) + (characters == 1 ? " character selected" : " characters selected");
+    std::string text =
+        std::to_string(characters) + (characters == 1 ? " character selected" : " characters selected");
     if (regions > 1)
         return text + " in " + std::to_string(regions) + " regions";
     if (lines > 1)

@@ -109,6 +109,9 @@ public:
 
     // The view's gutter width, on whole device pixels.
     double gutter_width();
+    // Where layout point (0, 0) of the text lies in the control: after the gutter and the centring
+    // offset, on whole device pixels.
+    vec2 text_origin();
     // The left edge of the part of the control the scroll area shows.
     double visible_origin_x = 0;
     // The scroll anchor: the remembered point, and its offset from the start of the anchored line.
@@ -250,7 +253,6 @@ private:
     bool text_test(int which, const context_rule& rule);
     bool in_documentation_comment(int64_t position);
     double caret_blink_period() const;
-    vec2 text_origin();
     int32_t caret_shape(bool empty_region) const;
     bool wraps_at_visible_width() const;
     vec2 preferred_size(vec2 extent, double visible_height);

@@ -64,8 +64,9 @@ TEST_F(widget_text_fixture, own_values_then_the_widget_files_then_the_general_fi
         const char* without;
         const char* plain;
     } rows[] = {
-        {"k", "own", "theme", "prefs"},   {"o", "own", "<none>", "<none>"}, {"t", "theme", "theme", "<none>"},
-        {"w", "widget", "widget", "<none>"}, {"p", "prefs", "prefs", "prefs"}, {"b", "base", "base", "base"},
+        {"k", "own", "theme", "prefs"},    {"o", "own", "<none>", "<none>"},
+        {"t", "theme", "theme", "<none>"}, {"w", "widget", "widget", "<none>"},
+        {"p", "prefs", "prefs", "prefs"},  {"b", "base", "base", "base"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(answer(with_own->widget_settings(), r.key), r.with_own) << r.key;

@@ -9,9 +9,9 @@
 #include "platform/window/key_binding_table.h"
 #include "render/px_render_context.h"
 #include "render/raster/skia_render_context.h"
-#include "render/text/font_factory.h"
 #include "render/support/golden_image.h"
 #include "render/support/text_font_support.h"
+#include "render/text/font_factory.h"
 #include "support/loop_pump.h"
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"
@@ -135,7 +135,8 @@ TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_scree
         ASSERT_TRUE(session.start()) << "Xvfb or the platform did not start";
         install_raster_renderer();
         typed_fields_scene scene;
-        window* w = factory.create_window(nullptr, scene_width, scene_height, "Corvane fields", 0, scene.root.get());
+        window* w =
+            factory.create_window(nullptr, scene_width, scene_height, "Corvane fields", 0, scene.root.get());
         ASSERT_NE(w, nullptr);
         w->set_handler(&owner);
         w->show();
@@ -144,7 +145,9 @@ TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_scree
         ASSERT_TRUE(pump_until([&] { return px_window_has_focus(w->native_window()); }));
 
         Display* peer = session.peer;
-        const auto highlighted = [](control& c) { return (c.attributes() & theme_attribute::highlighted) != 0; };
+        const auto highlighted = [](control& c) {
+            return (c.attributes() & theme_attribute::highlighted) != 0;
+        };
         focus(*scene.line);
         EXPECT_TRUE(highlighted(*scene.line)) << "the frame marks its field while it has the focus";
         type(peer, "abc");
@@ -159,7 +162,8 @@ TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_scree
         key(peer, XK_Return);
         type(peer, "two");
         key(peer, XK_BackSpace);
-        EXPECT_TRUE(pump_until([&] { return scene.area_text->text() == "one\ntw"; })) << scene.area_text->text();
+        EXPECT_TRUE(pump_until([&] { return scene.area_text->text() == "one\ntw"; }))
+            << scene.area_text->text();
         line_text = scene.line->text();
         area_text = scene.area_text->text();
 
