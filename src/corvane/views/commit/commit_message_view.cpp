@@ -65,7 +65,8 @@ const std::string& navigate_to_context_commit_command::find_commit(const value& 
     const vec2 origin = control_.text_origin();
     TextBufferView& view = control_.view();
     TextBuffer& buffer = view.buffer();
-    const int64_t position = view.window_to_text({point.x - bounds.x0 - origin.x, point.y - bounds.y0 - origin.y});
+    const int64_t position =
+        view.window_to_text({point.x - bounds.x0 - origin.x, point.y - bounds.y0 - origin.y});
     if (position == position_ && buffer.change_count == change_count_)
         return word_;
     position_ = position;

@@ -26,10 +26,12 @@ struct commit_message_fixture : view_fixture {
     explicit commit_message_fixture(const std::u32string& text) : view_fixture(text) {
         set("line_numbers", value(false));
         set("gutter", value(false));
-        field = make_sp<commit_message_control>(view.get(), text_control_init_data{}, builder_text_control::flags{},
+        field = make_sp<commit_message_control>(view.get(), text_control_init_data{},
+                                                builder_text_control::flags{},
                                                 [this](const std::string& id) { navigated.push_back(id); });
         field->set_bounds({100, 50, 600, 250});
-        navigate = static_cast<navigate_to_context_commit_command*>(field->find_command("navigate_to_context_commit"));
+        navigate = static_cast<navigate_to_context_commit_command*>(
+            field->find_command("navigate_to_context_commit"));
     }
     value at_cell(int row, int column) {
         const vec2 origin = field->text_origin();
@@ -44,23 +46,23 @@ struct commit_message_fixture : view_fixture {
 };
 
 TEST(commit_message_view, the_id_under_the_pointer_is_offered_and_handed_to_the_owner) {
-    commit_message_fixture f(U"Reverts 1a2b3c4d and\nfixes deadBEEF01, see g1234567 or " + std::u32string(40, U'f') +
-                             U" " + std::u32string(41, U'a'));
+    commit_message_fixture f(U"Reverts 1a2b3c4d and\nfixes deadBEEF01, see g1234567 or " +
+                             std::u32string(40, U'f') + U" " + std::u32string(41, U'a'));
     ASSERT_NE(f.navigate, nullptr);
     const struct {
         int row;
         int column;
         const char* commit;
     } rows[] = {
-        {0, 8, "1a2b3c4d"},                // its first digit
-        {0, 15, "1a2b3c4d"},               // its last
-        {0, 2, ""},                        // "Reverts": not hexadecimal
-        {0, 16, ""},                       // the blank after it
-        {1, 8, "deadBEEF01"},              // either case
-        {1, 22, ""},                       // "g1234567"
+        {0, 8, "1a2b3c4d"},                                  // its first digit
+        {0, 15, "1a2b3c4d"},                                 // its last
+        {0, 2, ""},                                          // "Reverts": not hexadecimal
+        {0, 16, ""},                                         // the blank after it
+        {1, 8, "deadBEEF01"},                                // either case
+        {1, 22, ""},                                         // "g1234567"
         {1, 34, "ffffffffffffffffffffffffffffffffffffffff"}, // forty digits
-        {1, 80, ""},                       // forty-one digits
-        {1, 200, ""},                      // past the end of the text
+        {1, 80, ""},                                         // forty-one digits
+        {1, 200, ""},                                        // past the end of the text
     };
     for (const auto& r : rows) {
         const value args = f.at_cell(r.row, r.column);
@@ -70,7 +72,8 @@ TEST(commit_message_view, the_id_under_the_pointer_is_offered_and_handed_to_the_
             << r.row << ":" << r.column;
         f.navigated.clear();
         f.navigate->run(args);
-        EXPECT_EQ(f.navigated, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
+        EXPECT_EQ(f.navigated,
+                  expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
             << r.row << ":" << r.column;
     }
 }
