@@ -7,6 +7,8 @@
 #include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/frame/page_frame_queries.h"
+#include "corvane/page/history/history_table.h"
+#include "corvane/views/history/commit_annotations.h"
 #include "ostrel/objects/file_tree.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
@@ -73,7 +75,28 @@ std::unique_ptr<control_builder> keyed_details(details_key key, std::unique_ptr<
     return std::make_unique<keyed_builder<details_key>>(std::move(key), std::move(child));
 }
 
+commit_badge_functions badges_of(const browse_page& page) {
+    const browse_page* model = &page;
+    commit_badge_functions badges;
+    badges.branches = [model](const ostrel::object_id& id) {
+        return annotations_for(*model, id, true, false, false, history_lane_of(*model, id));
+    };
+    badges.tags = [model](const ostrel::object_id& id) {
+        return annotations_for(*model, id, false, true, false, history_lane_of(*model, id));
+    };
+    return badges;
+}
+
 } // namespace
+
+int32_t history_lane_of(const browse_page& page, const ostrel::object_id& commit) {
+    const history_rows& shown =
+        page.mode == ui_mode::search || page.mode == ui_mode::blame ? page.filtered_history : page.history;
+    for (size_t row = 0; row < shown.rows.size() && row < shown.row_lanes.size(); ++row)
+        if (shown.rows[row] && shown.rows[row]->id == commit)
+            return std::max(shown.row_lanes[row].node_lane, 0);
+    return 0;
+}
 
 details_key make_details_key(const browse_page& page) {
     details_key key;
@@ -174,7 +197,7 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
         page_render_call details_call{page, call.client, call.changes, call.post,
                                       with_collapsed_default(call.context, full ? full->size() : UINT64_MAX,
                                                              many_changed_files)};
-        auto details = render_commit_details(details_call, first, key.base, summary);
+        auto details = render_commit_details(details_call, first, key.base, summary, badges_of(page));
         if (full && full->size() < many_changed_files)
             details = std::make_unique<header_body_container_builder>(
                 nullptr, render_commit_details_tabs(details_call), std::move(details));

@@ -18,6 +18,9 @@ bool details_ready(const browse_page& page);
 // How long the panel keeps the old picture at most, in milliseconds.
 int32_t details_wait_ms(const browse_page& page);
 
+// The node lane of the commit's row in the shown history; 0 when the commit has no row.
+int32_t history_lane_of(const browse_page& page, const ostrel::object_id& commit);
+
 // The content, keyed (but the blame mode's empty panel, which is a bare placeholder).
 std::unique_ptr<control_builder> render_details_content(const page_render_call& call);
 // The content in its themed lazy container.

@@ -66,7 +66,8 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_cal
 }
 
 std::unique_ptr<control_builder> render_commit_details(const page_render_call&, int32_t, const ostrel::object_id&,
-                                                       const std::vector<ostrel::diff_summary_entry>*) {
+                                                       const std::vector<ostrel::diff_summary_entry>*,
+                                                       const commit_badge_functions&) {
     return render_loading_indicator();
 }
 

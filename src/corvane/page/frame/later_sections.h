@@ -7,6 +7,7 @@
 #include "ui/builders/protocol/control_builder.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@ struct side_bar_column {
     std::vector<std::string> tab_commands;
     const char* theme_class = nullptr;
     uint64_t default_width = 0;
+};
+
+class commit_annotations_builder;
+
+// The badges the commit details show for a commit: its branches (and a detached HEAD), and its
+// tags; coloured by the lane of the commit's history row.
+// std::function for each: one question, answered from the page by a lambda.
+struct commit_badge_functions {
+    std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> branches;
+    std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> tags;
 };
 
 // Header.
@@ -43,7 +54,8 @@ std::unique_ptr<control_builder> render_commit_dialog(const page_render_call& ca
 std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call& call);
 std::unique_ptr<control_builder> render_commit_details(const page_render_call& call, int32_t row,
                                                        const ostrel::object_id& base,
-                                                       const std::vector<ostrel::diff_summary_entry>* summary);
+                                                       const std::vector<ostrel::diff_summary_entry>* summary,
+                                                       const commit_badge_functions& badges);
 std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call& call);
 std::unique_ptr<control_builder> render_blame_details(const page_render_call& call, const ostrel::object_id& commit);
 std::unique_ptr<control_builder> render_tree_file_contents(const page_render_call& call,
