@@ -3,6 +3,9 @@
 
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/page/frame/page_render_call.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/resources/settings_loader/settings_loader.h"
 
 browse_page_context make_browse_page_context(const browse_page& page, const repo_client_context& context,
                                              const browse_page_changes& changes, const browse_page_post& post,
@@ -19,9 +22,12 @@ browse_page_context make_browse_page_context(const browse_page& page, const repo
         auto found = model->file_expansion.find(key);
         return found == model->file_expansion.end() ? collapsed_by_default : found->second;
     };
-    made.has_full_context = [model](const std::string& key) { return model->full_context_files.contains(key); };
+    made.has_full_context = [model](const std::string& key) {
+        return model->full_context_files.contains(key);
+    };
     made.diff_size_limit = [model](const std::string& key, const std::string& name) {
-        return static_cast<int32_t>(file_size_limit(model->load_anyway_files, substring(key), substring(name)));
+        return static_cast<int32_t>(
+            file_size_limit(model->load_anyway_files, substring(key), substring(name)));
     };
     made.load_large_diff = [post](const std::string& key) { post(browse_messages::expand_directory{key}); };
     made.image_diff_state = &page.image_diff_state;
@@ -30,6 +36,12 @@ browse_page_context make_browse_page_context(const browse_page& page, const repo
     made.changes = &changes;
     made.post = post;
     return made;
+}
+
+SP<settings> load_page_preferences(const repo_client_context& client) {
+    if (!client.text_environment || !client.text_environment->settings_files)
+        return nullptr;
+    return client.text_environment->settings_files->load("Preferences.velvane-settings");
 }
 
 browse_page_context with_collapsed_default(browse_page_context context, uint64_t file_count,

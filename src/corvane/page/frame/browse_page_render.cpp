@@ -9,13 +9,10 @@
 #include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/main_container.h"
 #include "corvane/page/frame/page_frame_queries.h"
-#include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/panes/sidebar_container.h"
 #include "ui/builders/panes/split_container.h"
-#include "ui/resources/settings/settings.h"
-#include "ui/resources/settings_loader/settings_loader.h"
 
 #include <string>
 
@@ -36,10 +33,7 @@ side_bar_column make_column(int32_t column, std::vector<side_bar_mode> modes, in
     return made;
 }
 
-int32_t read_diff_style(const browse_page& page, const repo_client_context& context) {
-    if (!context.text_environment || !context.text_environment->settings_files)
-        return diff_style_from_setting(page, nullptr);
-    SP<settings> preferences = context.text_environment->settings_files->load("Preferences.velvane-settings");
+int32_t read_diff_style(const browse_page& page, const settings* preferences) {
     std::string style;
     if (!preferences || !preferences->get_string("diff_style", style))
         return diff_style_from_setting(page, nullptr);
@@ -49,7 +43,8 @@ int32_t read_diff_style(const browse_page& page, const repo_client_context& cont
 std::unique_ptr<control_builder> render_header(const page_render_call& call) {
     const bool merge = call.page.mode == ui_mode::merge;
     auto inner = merge ? render_merge_tool_header(call) : render_tool_bar(call);
-    auto keyed = std::make_unique<keyed_builder<ui_mode>>(merge ? ui_mode::merge : ui_mode::history, std::move(inner));
+    auto keyed =
+        std::make_unique<keyed_builder<ui_mode>>(merge ? ui_mode::merge : ui_mode::history, std::move(inner));
     auto themed = std::make_unique<themed_container_builder>(std::move(keyed));
     themed->theme_class = "header";
     return themed;
@@ -80,7 +75,9 @@ std::unique_ptr<control_builder> render_columns_and_console(const page_render_ca
     auto sidebar = std::make_unique<sidebar_container_builder>();
     sidebar->main = wrap_automatic_diff_style(call, render_details_panel(call));
     sidebar->saved_state = page.side_bar_state;
-    sidebar->state_callback = [post](const value& state) { post(browse_messages::set_side_bar_state{state}); };
+    sidebar->state_callback = [post](const value& state) {
+        post(browse_messages::set_side_bar_state{state});
+    };
     // Every place of the layout keeps its width; a hidden column leaves its place empty.
     for (const side_bar_column& place : side_bar_columns_of_layout(page)) {
         sidebar->left.emplace_back();
@@ -112,8 +109,12 @@ main_container_callbacks page_callbacks(const page_render_call& call) {
                                                           std::vector<std::unique_ptr<command>>& list) {
         create_repository_commands(*page, post, &owner, list, environment);
     };
-    callbacks.answer_context = [page](const context_rule& query) { return answer_page_context(*page, query); };
-    callbacks.fill_arguments = [page](context_variable_map& arguments) { fill_command_arguments(*page, arguments); };
+    callbacks.answer_context = [page](const context_rule& query) {
+        return answer_page_context(*page, query);
+    };
+    callbacks.fill_arguments = [page](context_variable_map& arguments) {
+        fill_command_arguments(*page, arguments);
+    };
     callbacks.dismiss_overlay = [post] { post(browse_messages::hide_overlay{}); };
     callbacks.after_tab_navigation = [post] { post(browse_messages::focus_highlight{}); };
     callbacks.focus_lost = [post] { post(browse_messages::hide_command_status{}); };
@@ -164,12 +165,19 @@ int32_t focused_side_bar_column(const browse_page& page) {
     return locations ? 1 : 0;
 }
 
-std::unique_ptr<control_builder> render_browse_page(const browse_page& page, const repo_client_context& context,
-                                                    const browse_page_changes& changes, const browse_page_post& post) {
+std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
+                                                    const repo_client_context& context,
+                                                    const browse_page_changes& changes,
+                                                    const browse_page_post& post) {
     const bool merge = page.mode == ui_mode::merge;
-    const int32_t diff_style = merge ? page.automatic_diff_style : read_diff_style(page, context);
-    const page_render_call call{page, context, changes, post,
-                                make_browse_page_context(page, context, changes, post, diff_style)};
+    SP<settings> preferences = merge ? nullptr : load_page_preferences(context);
+    const int32_t diff_style = read_diff_style(page, preferences.get());
+    const page_render_call call{page,
+                                context,
+                                changes,
+                                post,
+                                make_browse_page_context(page, context, changes, post, diff_style),
+                                preferences};
 
     auto root = std::make_unique<main_container_builder>();
     root->header = render_header(call);

@@ -15,8 +15,10 @@ struct repo_client_context;
 class control_builder;
 struct side_bar_column;
 
-std::unique_ptr<control_builder> render_browse_page(const browse_page& page, const repo_client_context& context,
-                                                    const browse_page_changes& changes, const browse_page_post& post);
+std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
+                                                    const repo_client_context& context,
+                                                    const browse_page_changes& changes,
+                                                    const browse_page_post& post);
 
 // The side-bar columns of the page's layout, every one of them.
 std::vector<side_bar_column> side_bar_columns_of_layout(const browse_page& page);

@@ -14,9 +14,6 @@
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"
-#include "ui/resources/settings/settings.h"
-#include "ui/resources/settings_loader/settings_loader.h"
-#include "text/view/control/text_control_environment.h"
 
 #include <algorithm>
 
@@ -163,10 +160,8 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
         if (page.mode == ui_mode::blame)
             return std::make_unique<noop_builder>();
         bool message_at_top = true;
-        if (call.client.text_environment && call.client.text_environment->settings_files)
-            if (SP<settings> preferences =
-                    call.client.text_environment->settings_files->load("Preferences.velvane-settings"))
-                preferences->get_bool("render_commit_dialog_message_at_top", message_at_top);
+        if (call.preferences)
+            call.preferences->get_bool("render_commit_dialog_message_at_top", message_at_top);
         return keyed_details(std::move(key), std::make_unique<header_body_container_builder>(
                                                  nullptr, render_commit_dialog_tabs(call),
                                                  render_commit_dialog(call, message_at_top)));
@@ -191,12 +186,17 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
     }
     const bool blame_overview = page.mode == ui_mode::blame && no_file_selected(page);
     if (record && !blame_overview) {
-        const bool filtered = (page.mode == ui_mode::search || page.mode == ui_mode::blame) && no_file_selected(page);
+        const bool filtered =
+            (page.mode == ui_mode::search || page.mode == ui_mode::blame) && no_file_selected(page);
         const auto* summary = page.find_tree_diff(key.base, commit, !filtered);
         const auto* full = page.find_tree_diff(key.base, commit, true);
-        page_render_call details_call{page, call.client, call.changes, call.post,
-                                      with_collapsed_default(call.context, full ? full->size() : UINT64_MAX,
-                                                             many_changed_files)};
+        page_render_call details_call{
+            page,
+            call.client,
+            call.changes,
+            call.post,
+            with_collapsed_default(call.context, full ? full->size() : 0, many_changed_files),
+            call.preferences};
         auto details = render_commit_details(details_call, first, key.base, summary, badges_of(page));
         if (full && full->size() < many_changed_files)
             details = std::make_unique<header_body_container_builder>(

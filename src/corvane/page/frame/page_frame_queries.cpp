@@ -103,7 +103,8 @@ void fill_command_arguments(const browse_page& page, context_variable_map& argum
         if (const commit* loaded = page.selected_loaded_commit())
             arguments["commit_message"] = std::string(trim_message(loaded->message));
     } else if (dialog) {
-        arguments["commit_message"] = cleanup_commit_message(page.commit_message, page.repository_config.get());
+        arguments["commit_message"] =
+            cleanup_commit_message(page.commit_message, page.repository_config.get());
     }
     if (!dialog)
         return;

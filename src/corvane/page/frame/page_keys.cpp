@@ -11,7 +11,8 @@ int32_t first_selected_row(const browse_page& page) {
 }
 
 bool has_unstaged_changes(const browse_page& page) {
-    return !page.modified_files.empty() || !page.untracked_files.empty() || (page.snapshot_change_bits & 4) != 0;
+    return !page.modified_files.empty() || !page.untracked_files.empty() ||
+           (page.snapshot_change_bits & 4) != 0;
 }
 
 bool has_staged_changes(const browse_page& page) {

@@ -10,10 +10,10 @@ std::unique_ptr<control_builder> render_history_table(const browse_page&, const 
     return render_loading_indicator();
 }
 
-std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page&, const ostrel::object_id&, bool,
-                                                            bool, bool, int32_t) {
-    return std::make_unique<commit_annotations_builder>(std::vector<annotation_branch>{},
-                                                        std::vector<std::string>{}, std::vector<std::string>{}, false, 0);
+std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page&, const ostrel::object_id&,
+                                                            bool, bool, bool, int32_t) {
+    return std::make_unique<commit_annotations_builder>(
+        std::vector<annotation_branch>{}, std::vector<std::string>{}, std::vector<std::string>{}, false, 0);
 }
 
 void browse_page::context_variables(context_variable_map&) const {}

@@ -1,8 +1,8 @@
 // The page frame over every mode, side-bar layout and overlay: the header and its key, the
 // overlay's width, the details content, the side-bar columns, the console and the root's flags.
-#include "corvane/page/frame/later_sections.h"
-#include "corvane/page/frame/header_body_container.h"
 #include "../support/frame_fixture.h"
+#include "corvane/page/frame/header_body_container.h"
+#include "corvane/page/frame/later_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +80,11 @@ TEST(browse_page_frame, every_mode_layout_and_overlay) {
                     f.page.overlay = o.overlay;
                     f.page.console_visible = console;
                     main_container_control& root = f.render();
-                    SCOPED_TRACE(testing::Message() << "mode " << int(m.mode) << " layout " << l.locations_as_column
-                                                    << l.commit_graph_as_column << l.side_bar_visible << " overlay "
-                                                    << int(o.overlay) << " console " << console << "\n"
-                                                    << page_test::dump_text(root));
+                    SCOPED_TRACE(testing::Message()
+                                 << "mode " << int(m.mode) << " layout " << l.locations_as_column
+                                 << l.commit_graph_as_column << l.side_bar_visible << " overlay "
+                                 << int(o.overlay) << " console " << console << "\n"
+                                 << page_test::dump_text(root));
                     ASSERT_NE(key_of<std::string>(&root), nullptr);
                     EXPECT_EQ(*key_of<std::string>(&root), "/work/repo");
 
@@ -128,7 +129,8 @@ TEST(browse_page_frame, every_mode_layout_and_overlay) {
                         EXPECT_STREQ(column->class_text(), l.columns[i]) << i;
                         const side_bar_key_t* key = key_of<side_bar_key_t>(column);
                         ASSERT_NE(key, nullptr);
-                        EXPECT_EQ(*key, (side_bar_key_t{int32_t(i), l.locations_as_column, l.commit_graph_as_column}));
+                        EXPECT_EQ(*key, (side_bar_key_t{int32_t(i), l.locations_as_column,
+                                                        l.commit_graph_as_column}));
                     }
 
                     control* details = f.details_content();
@@ -143,7 +145,8 @@ TEST(browse_page_frame, every_mode_layout_and_overlay) {
                     EXPECT_EQ(key->kind, *m.details_kind);
                     EXPECT_TRUE(ostrel::object_id_is_zero(key->commit));
                     // The commit dialog sits below its tab bar.
-                    EXPECT_EQ(dynamic_cast<header_body_container*>(details) != nullptr, m.mode == ui_mode::history);
+                    EXPECT_EQ(dynamic_cast<header_body_container*>(details) != nullptr,
+                              m.mode == ui_mode::history);
                 }
 }
 

@@ -1,9 +1,9 @@
 // What the details panel shows for each selection and mode, the keys that decide when its
 // content is rebuilt, and how long it keeps the old picture.
+#include "../support/frame_fixture.h"
 #include "corvane/page/frame/details_panel.h"
 #include "corvane/page/frame/header_body_container.h"
 #include "ui/builders/containers/context_variable_builder.h"
-#include "../support/frame_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ TEST(details_panel, content_and_key_follow_the_selection) {
     struct selection_case {
         const char* name;
         ui_mode mode;
-        int32_t first, end;       // selected rows; first == end: none
-        bool loaded;              // the top row's commit record arrived
-        size_t delivered_files;   // the full comparison arrived with that many files (0: not)
+        int32_t first, end;     // selected rows; first == end: none
+        bool loaded;            // the top row's commit record arrived
+        size_t delivered_files; // the full comparison arrived with that many files (0: not)
         file_selection_target file;
         // Expected: the key's kind, whether the content sits below a tab bar, and the base row
         // (-1: zero).
@@ -41,7 +41,16 @@ TEST(details_panel, content_and_key_follow_the_selection) {
         {"two rows", ui_mode::history, 0, 3, true, 0, {}, 0, false, 2},
         {"search result", ui_mode::search, 0, 1, true, 0, {}, 0, false, 1},
         {"blame overview", ui_mode::blame, 0, 1, true, 0, {}, 2, false, 1},
-        {"blame, file of the changes", ui_mode::blame, 0, 1, true, 0, {section_commit_changes, 0}, 0, false, 1},
+        {"blame, file of the changes",
+         ui_mode::blame,
+         0,
+         1,
+         true,
+         0,
+         {section_commit_changes, 0},
+         0,
+         false,
+         1},
     };
     for (const selection_case& c : cases) {
         frame_fixture f;
@@ -160,8 +169,8 @@ TEST(details_panel, panel_keeps_the_old_picture_until_ready_or_the_wait_passes) 
         int32_t wait_ms;
     };
     const std::vector<wait_case> cases = {
-        {"first unstaged change", [](frame_fixture& f) { f.page.modified_files.push_back(working_file("a", true)); },
-         500},
+        {"first unstaged change",
+         [](frame_fixture& f) { f.page.modified_files.push_back(working_file("a", true)); }, 500},
         {"first staged change beside an unstaged one",
          [](frame_fixture& f) {
              f.page.modified_files.push_back(working_file("a", true));
@@ -169,7 +178,8 @@ TEST(details_panel, panel_keeps_the_old_picture_until_ready_or_the_wait_passes) 
          },
          150},
         {"a commit selected", [](frame_fixture& f) { f.select_rows(0, 1); }, 150},
-        {"blame mode", [](frame_fixture& f) {
+        {"blame mode",
+         [](frame_fixture& f) {
              f.page.filtered_history.rows = f.page.history.rows;
              f.select_rows(0, 1);
              f.page.mode = ui_mode::blame;

@@ -1,5 +1,6 @@
 // The page's small builders: the check box row, the loading indicator, the header over the body
 // and the bits each kind of added child takes in a row's masks.
+#include "../support/control_dump.h"
 #include "corvane/page/frame/header_body_container.h"
 #include "corvane/page/frame/page_builders.h"
 #include "ui/builders/containers/linear_container_builder.h"
@@ -9,7 +10,6 @@
 #include "ui/widgets/toggles/checkbox_control.h"
 #include "ui/window/support/test_control.h"
 #include "ui/window/support/window_test_support.h"
-#include "../support/control_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,9 @@ namespace {
 class sized_control : public test_control {
 public:
     explicit sized_control(double height) : height_(height) {}
-    measure_result measure(vec2 available) override { return {{0, height_}, {available.x, height_}, {10, height_}}; }
+    measure_result measure(vec2 available) override {
+        return {{0, height_}, {available.x, height_}, {10, height_}};
+    }
 
 private:
     double height_;
@@ -89,8 +91,13 @@ TEST(page_builders, an_expanding_child_past_the_32nd_gets_the_spare_length) {
 TEST(page_builders, checkbox_row_labels_report_the_built_state_unless_disabled) {
     for (bool disabled : {false, true}) {
         std::vector<bool> calls;
-        auto row = render_checkbox(true, [&](bool v) { calls.push_back(v); return true; }, "--no-ff  ",
-                                   "Always make a merge commit", disabled);
+        auto row = render_checkbox(
+            true,
+            [&](bool v) {
+                calls.push_back(v);
+                return true;
+            },
+            "--no-ff  ", "Always make a merge commit", disabled);
         SP<control> made = row->create();
         const auto& children = static_cast<linear_container_control&>(*made).ordered_children();
         ASSERT_EQ(children.size(), 3u) << page_test::dump_text(*made);

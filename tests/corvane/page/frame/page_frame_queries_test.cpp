@@ -1,11 +1,11 @@
 // What the page's root container answers for the page: the key-binding context flags, the
 // arguments commands receive, and the messages its callbacks post.
+#include "../support/frame_fixture.h"
 #include "corvane/page/frame/page_frame_queries.h"
 #include "platform/px_event.h"
 #include "platform/window/key_binding.h"
 #include "ui/builders/containers/overlay_container_control.h"
 #include "ui/window/support/test_control.h"
-#include "../support/frame_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ using browse_test::changed_file;
 using browse_test::working_file;
 using page_test::frame_fixture;
 
-context_rule rule(std::string key, context_operator op = context_operator::equal, value operand = value(true)) {
+context_rule rule(std::string key, context_operator op = context_operator::equal,
+                  value operand = value(true)) {
     context_rule made;
     made.key = std::move(key);
     made.op = op;
@@ -44,7 +45,10 @@ TEST(page_frame_flags, each_key_holds_when_the_page_says_so) {
              f.page.details_view = {section_commit_tree, 0};
          }},
         {"console_visible", [](frame_fixture& f) { f.page.console_visible = true; }},
-        {"viewing_file", [](frame_fixture& f) { f.page.details_view = {section_modified, 0}; }},
+        {"viewing_file",
+         [](frame_fixture& f) {
+             f.page.details_view = {section_modified, 0};
+         }},
         {"can_commit", [](frame_fixture& f) { f.page.staged_files.push_back(changed_file("a")); }},
         {"is_editing_commit",
          [](frame_fixture& f) {
@@ -52,7 +56,8 @@ TEST(page_frame_flags, each_key_holds_when_the_page_says_so) {
              f.page.edited_commit_messages[f.row_id(0)] = "new text";
          }},
         {"has_modified", [](frame_fixture& f) { f.page.snapshot_change_bits = 4; }},
-        {"has_untracked", [](frame_fixture& f) { f.page.untracked_files.push_back(working_file("n", false)); }},
+        {"has_untracked",
+         [](frame_fixture& f) { f.page.untracked_files.push_back(working_file("n", false)); }},
         {"has_staged", [](frame_fixture& f) { f.page.snapshot_change_bits = 2; }},
         {"command_status_visible", [](frame_fixture& f) { f.page.command_status_visible = true; }},
         {"command_palette_visible", [](frame_fixture& f) { f.page.overlay = page_overlay::command_palette; }},
@@ -96,7 +101,8 @@ TEST(page_frame_flags, unanswered_keys_fall_back_and_overlay_is_the_containers_o
     EXPECT_FALSE(root.query_context(rule("command_palette_visible")));
     EXPECT_FALSE(root.query_context(rule("no_such_key")));
     // An unknown key reaches the base answer, which knows the control's class.
-    EXPECT_TRUE(root.query_context(rule("control", context_operator::equal, value("main_container_control"))));
+    EXPECT_TRUE(
+        root.query_context(rule("control", context_operator::equal, value("main_container_control"))));
     // "is_staged" outside the commit dialog is left to the base answers.
     f.page.details_view = {section_staged, 0};
     f.make_history(2);

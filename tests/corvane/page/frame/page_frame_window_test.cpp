@@ -1,6 +1,7 @@
 // The page of a repository made with git, rendered into a headless window under a fixture theme:
 // the control tree keyed by the discovered working directory, and the frame's areas where the
 // layout puts them (header on top, the side-bar column on the left, the details beside it).
+#include "../support/frame_fixture.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/browse_page_render.h"
@@ -9,7 +10,6 @@
 #include "ui/builders/support/manual_timers.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/window/support/window_test_support.h"
-#include "../support/frame_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ TEST_F(page_frame_window_test, repository_page_shows_its_frame) {
     ASSERT_NE(w, nullptr);
     pump();
     int pixels_width = 0, pixels_height = 0;
-    const std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
+    const std::vector<uint32_t> pixels =
+        px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
     ASSERT_EQ(pixels_width, width);
     ASSERT_EQ(pixels_height, height);
     auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; };

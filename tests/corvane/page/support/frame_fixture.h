@@ -2,6 +2,7 @@
 // fixture, the tab's timers on a manual clock, and helpers that find the frame's parts.
 #pragma once
 
+#include "../support/control_dump.h"
 #include "corvane/browse/support/page_fixture.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/browse_page_render.h"
@@ -12,7 +13,6 @@
 #include "ui/builders/panes/sidebar_container.h"
 #include "ui/builders/panes/split_container.h"
 #include "ui/builders/support/manual_timers.h"
-#include "../support/control_dump.h"
 
 #include <gtest/gtest.h>
 
