@@ -88,6 +88,7 @@ std::unique_ptr<control_builder> render_columns_and_console(const page_render_ca
             side_bar_key_t{column.column, page.locations_as_column, page.commit_graph_as_column},
             render_side_bar_with_tabs(call, column));
     sidebar->focus_index = focused_side_bar_column(page);
+    sidebar->drag_select_enabled = page.overlay == page_overlay::none;
 
     auto split = std::make_unique<split_container_builder>(console_height, value(), std::move(sidebar),
                                                            render_console(call));

@@ -1,7 +1,7 @@
 // The page context's per-file answers: collapse overrides and their default, full context, size
 // limits and the load-anyway request.
-#include "corvane/page/frame/browse_page_context.h"
 #include "../support/frame_fixture.h"
+#include "corvane/page/frame/browse_page_context.h"
 
 #include <gtest/gtest.h>
 

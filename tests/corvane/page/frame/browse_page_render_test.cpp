@@ -118,6 +118,7 @@ TEST(browse_page_frame, every_mode_layout_and_overlay) {
                     EXPECT_EQ(split->second_pane()->visible(), console);
 
                     ASSERT_NE(sidebar, nullptr);
+                    EXPECT_EQ(sidebar->drag_select_enabled, o.max_width == 0);
                     ASSERT_EQ(sidebar->left_panels.size(), l.columns.size());
                     for (size_t i = 0; i < l.columns.size(); ++i) {
                         control* column = sidebar->left_panels[i].content.get();
