@@ -151,6 +151,35 @@ TEST(browse_page_frame, every_mode_layout_and_overlay) {
                 }
 }
 
+TEST(browse_page_frame, what_survives_a_render) {
+    frame_fixture f;
+    f.page.working_dir = "/work/one";
+    main_container_control& root = f.render();
+    control* header = root.header()->first_child();
+    auto* sidebar = find_control<sidebar_container_control>(root);
+    control* column = sidebar->left_panels[0].content.get();
+    f.rerender();
+    EXPECT_EQ(root.header()->first_child(), header);
+    EXPECT_EQ(sidebar->left_panels[0].content.get(), column);
+
+    // Another layout rebuilds the columns; merge mode the header; search mode moves the focus up.
+    f.page.commit_graph_as_column = !f.page.commit_graph_as_column;
+    f.rerender();
+    EXPECT_NE(sidebar->left_panels[0].content.get(), column);
+    f.page.mode = ui_mode::merge;
+    f.rerender();
+    EXPECT_NE(root.header()->first_child(), header);
+    EXPECT_EQ(*key_of<ui_mode>(root.header()->first_child()), ui_mode::merge);
+    f.page.mode = ui_mode::search;
+    f.rerender();
+    EXPECT_EQ(*key_of<ui_mode>(root.header()->first_child()), ui_mode::history);
+    EXPECT_EQ(root.focused_child(), root.header());
+
+    // Another repository never reuses the tree.
+    f.page.working_dir = "/work/two";
+    EXPECT_FALSE(f.builder()->can_update(f.made.get()));
+}
+
 TEST(browse_page_frame, side_bar_tabs_and_focused_column) {
     struct tabs_case {
         bool locations_as_column;
