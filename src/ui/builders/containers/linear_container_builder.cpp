@@ -9,12 +9,13 @@
 
 void linear_container_builder::add_with(std::unique_ptr<control_builder> child, bool expanding,
                                         bool centred) {
-    // The masks hold 32 children; later ones share the last bit, as the container reads them.
-    const int32_t bit = int32_t(1u << std::min<size_t>(children.size(), 31));
+    // The masks hold 32 children, each read by the layout with the rule that wrote it: a centred
+    // child from the 32nd on shares the last bit, an expanding one wraps round to bit 0.
+    const size_t index = children.size();
     if (expanding)
-        expand_mask |= bit;
+        expand_mask |= int32_t(1u << (index % 32));
     if (centred)
-        centre_mask |= bit;
+        centre_mask |= int32_t(1u << std::min<size_t>(index, 31));
     children.push_back(std::move(child));
 }
 

@@ -37,9 +37,14 @@ void lazy_pixel_container_control_base::set_target(control* target, bool immedia
         if (immediate)
             return;
     }
-    SP<lazy_pixel_container_control_base> self(this);
+    // Weak: the pending wait must not keep a container alive that its page dropped; the
+    // destructor cancels it instead.
+    weak_ref<lazy_pixel_container_control_base> weak(this);
     timeout_ = scheduler_->set_cancellable_timeout(
-        [self] {
+        [weak] {
+            SP<lazy_pixel_container_control_base> self = weak.lock();
+            if (!self)
+                return;
             self->timeout_ = nullptr;
             self->unfreeze();
         },

@@ -241,7 +241,7 @@ void sidebar_container_control::create_commands(std::vector<std::unique_ptr<comm
 }
 
 void sidebar_container_control::drag_select(const value& args) {
-    if (!args.is_object() || !scroll || !main)
+    if (!drag_select_enabled || !args.is_object() || !scroll || !main)
         return;
     const auto event = args.members().find("event");
     if (event == args.members().end())
@@ -308,6 +308,7 @@ SP<control> sidebar_container_builder::create() {
 
 void sidebar_container_builder::update(control& existing) {
     auto& c = static_cast<sidebar_container_control&>(existing);
+    c.drag_select_enabled = drag_select_enabled;
     const SP<control> made = create_or_update_child(main.get(), c.main.get());
     if (made != c.main) {
         if (c.main)

@@ -49,6 +49,8 @@ public:
     vec2 scroll_position_;
     // The child designated to hold focus: a left panel by index, else the main area.
     int32_t focus_index = -1;
+    // "drag_select" does nothing while off (a page turns it off under an overlay).
+    bool drag_select_enabled = true;
 
     // Each left width with a default becomes that default, then the state is reported.
     void apply_default_widths();
@@ -97,6 +99,7 @@ public:
     // Unscaled.
     std::vector<uint64_t> default_left_widths;
     int32_t focus_index = -1;
+    bool drag_select_enabled = true;
 
     SP<control> create() override;
     void update(control& existing) override;

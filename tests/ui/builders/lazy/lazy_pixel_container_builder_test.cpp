@@ -124,3 +124,18 @@ TEST_F(lazy_pixel_test, immediate_new_content_is_not_frozen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(lazy_pixel_test, a_dropped_container_goes_at_once_with_its_wait) {
+    render(2, "two");
+    ASSERT_TRUE(pixel->frozen());
+    weak_ref<control> watch(pixel);
+    root->remove_child(pixel);
+    held = nullptr;
+    pixel = nullptr;
+    EXPECT_TRUE(watch.expired());
+    t.advance(1000);
+}
+
+} // namespace

@@ -212,3 +212,30 @@ TEST(sidebar_container, the_designated_panel_takes_focus_unless_the_user_moved_i
 }
 
 } // namespace
+
+namespace {
+
+TEST(sidebar_container, drag_select_reveals_the_main_area_only_while_enabled) {
+    ui_scale_guard guard(1);
+    for (bool enabled : {true, false}) {
+        sidebar_fixture f;
+        auto b = f.builder(value(), 2, {250, 300});
+        b->drag_select_enabled = enabled;
+        f.made = b->create();
+        auto& c = static_cast<sidebar_container_control&>(*f.made);
+        c.set_bounds({0, 0, 1200, 600});
+        recording_scroller scroll;
+        c.set_scroller(&scroll);
+        c.set_visible_rect({100, 0, 900, 600}, {});
+        c.on_layout();
+        value event = value::make_object();
+        event.members()["x"] = value(700);
+        event.members()["y"] = value(10);
+        value args = value::make_object();
+        args.members()["event"] = event;
+        c.drag_select(args);
+        EXPECT_EQ(scroll.revealed.size(), enabled ? 1u : 0u) << enabled;
+    }
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Stand-ins for the sections built elsewhere: each shows the loading indicator or nothing, except
+// that a side-bar column with the history shows the history table.
+#include "corvane/page/frame/later_sections.h"
+
+#include "corvane/page/frame/page_builders.h"
+#include "corvane/page/history/history_table.h"
+#include "ui/builders/containers/linear_container_builder.h"
+#include "ui/builders/containers/simple_container_builders.h"
+
+#include <algorithm>
+
+std::unique_ptr<control_builder> render_tool_bar(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_command_palette(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_command_history(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_merge_helper(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_merge_tool(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,
+                                                           const side_bar_column& column) {
+    const bool commits =
+        std::find(column.modes.begin(), column.modes.end(), side_bar_mode::commits) != column.modes.end();
+    auto content = commits ? render_history_table(call.page, call.client, call.changes, call.post)
+                           : render_loading_indicator();
+    auto themed = std::make_unique<themed_container_builder>(std::move(content));
+    themed->theme_class = column.theme_class;
+    return themed;
+}
+
+std::unique_ptr<basic_control_builder> render_console(const page_render_call&) {
+    return make_loading_indicator();
+}
+
+std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_call&,
+                                                           std::unique_ptr<control_builder> details) {
+    return details;
+}
+
+std::unique_ptr<control_builder> render_search_message_banner(const page_render_call&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, bool) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call&) {
+    return std::make_unique<noop_builder>();
+}
+
+std::unique_ptr<control_builder> render_commit_details(const page_render_call&, int32_t,
+                                                       const ostrel::object_id&,
+                                                       const std::vector<ostrel::diff_summary_entry>*,
+                                                       const commit_badge_functions&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call&) {
+    return std::make_unique<noop_builder>();
+}
+
+std::unique_ptr<control_builder> render_blame_details(const page_render_call&, const ostrel::object_id&) {
+    return render_loading_indicator();
+}
+
+std::unique_ptr<control_builder> render_tree_file_contents(const page_render_call&, const ostrel::object_id&,
+                                                           const std::string&) {
+    return render_loading_indicator();
+}

@@ -1,0 +1,64 @@
+// The sections of the page whose own renderers are built elsewhere. Each is one call the frame
+// makes at its place in the tree; until its renderer lands it shows the loading indicator (or
+// nothing, where the section is an optional strip), and wrappers pass their content through.
+#pragma once
+
+#include "corvane/page/frame/page_render_call.h"
+#include "ui/builders/protocol/control_builder.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The modes a side-bar tab can show.
+enum class side_bar_mode : int32_t { locations = 0, commits = 1, files = 2 };
+
+// One column of the side bar: its tabs' modes, their commands and the column's theme class.
+struct side_bar_column {
+    int32_t column = 0;
+    std::vector<side_bar_mode> modes;
+    std::vector<std::string> tab_commands;
+    const char* theme_class = nullptr;
+    uint64_t default_width = 0;
+};
+
+class commit_annotations_builder;
+
+// The badges the commit details show for a commit: its branches (and a detached HEAD), and its
+// tags; coloured by the lane of the commit's history row.
+// std::function for each: one question, answered from the page by a lambda.
+struct commit_badge_functions {
+    std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> branches;
+    std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> tags;
+};
+
+// Header.
+std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call);
+std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call& call);
+// Overlays.
+std::unique_ptr<control_builder> render_command_palette(const page_render_call& call);
+std::unique_ptr<control_builder> render_command_history(const page_render_call& call);
+std::unique_ptr<control_builder> render_merge_helper(const page_render_call& call);
+// Body.
+std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call);
+std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,
+                                                           const side_bar_column& column);
+std::unique_ptr<basic_control_builder> render_console(const page_render_call& call);
+std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_call& call,
+                                                           std::unique_ptr<control_builder> details);
+// Details.
+std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call);
+std::unique_ptr<control_builder> render_commit_dialog(const page_render_call& call, bool message_at_top);
+std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call& call);
+std::unique_ptr<control_builder> render_commit_details(const page_render_call& call, int32_t row,
+                                                       const ostrel::object_id& base,
+                                                       const std::vector<ostrel::diff_summary_entry>* summary,
+                                                       const commit_badge_functions& badges);
+std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call& call);
+std::unique_ptr<control_builder> render_blame_details(const page_render_call& call,
+                                                      const ostrel::object_id& commit);
+std::unique_ptr<control_builder> render_tree_file_contents(const page_render_call& call,
+                                                           const ostrel::object_id& commit,
+                                                           const std::string& path);

@@ -1,0 +1,101 @@
+// The root of a repository page: the header over the body, an optional overlay centred at the top,
+// and the page-wide callbacks (commands, key-binding context, command arguments, overlay dismissal,
+// Tab navigation and focus loss) that the page hands it on every render.
+#pragma once
+
+#include "core/base/context_variables.h"
+#include "ui/builders/protocol/control_builder.h"
+#include "ui/controls/tree/control.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class command;
+class overlay_container_control;
+struct context_rule;
+
+// std::function for each: every callback is one job given by the page's render as a lambda.
+struct main_container_callbacks {
+    std::function<void(control& owner, std::vector<std::unique_ptr<command>>& list)> create_commands;
+    // No answer leaves the key to the control's own answer.
+    std::function<std::optional<bool>(const context_rule& query)> answer_context;
+    std::function<void(context_variable_map& arguments)> fill_arguments;
+    std::function<void()> dismiss_overlay;
+    std::function<void()> after_tab_navigation;
+    std::function<void()> focus_lost;
+};
+
+// A key-binding rule over a flag: equal and not_equal compare the operand as a JSON value with the
+// flag; every other operator answers false.
+bool answer_context_flag(const context_rule& query, bool flag);
+
+struct main_container_flags {
+    // The header rather than the body takes the focus.
+    bool focus_header = false;
+    // Tab and Shift+Tab move the focus among the page's controls.
+    bool tab_navigation = true;
+    // ... also while an overlay is shown.
+    bool overlay_tab_navigation = false;
+};
+
+// Main thread. Class "main_container_control".
+class main_container_control : public control {
+public:
+    static const control_class_info& class_record();
+    const control_class_info& get_class_record() const override;
+
+    main_container_callbacks callbacks;
+    main_container_flags flags;
+
+    control* header() const { return header_.get(); }
+    control* body() const { return body_.get(); }
+    // The overlay's content; null when none is shown.
+    control* overlay() const;
+    double overlay_max_width() const { return overlay_max_width_; }
+
+    void set_header(control* header);
+    void set_body(control* body);
+    // Null removes the overlay.
+    void set_overlay(control* content, double max_width);
+    // Moves the focus to the header, the overlay or the body when the designated one changed.
+    void apply_focus_target();
+
+    void on_layout() override;
+    measure_result measure(vec2 available) override;
+    void child_measure_changed(control* child) override;
+    // "overlay_visible" first, then the page's answer, then the base answer.
+    bool query_context(const context_rule& query) override;
+    void add_context_variables(context_variable_map& map, const vec2* point) override;
+    void create_commands(std::vector<std::unique_ptr<command>>& list) override;
+    bool preview_event(const px_event_t& event) override;
+    void on_focus_lost() override;
+
+protected:
+    ~main_container_control() override;
+
+private:
+    void replace_child(SP<control>& slot, control* child);
+    control* focus_target() const;
+
+    SP<control> header_;
+    SP<control> body_;
+    SP<overlay_container_control> overlay_;
+    double overlay_max_width_ = 0;
+    control* designated_ = nullptr;
+};
+
+class main_container_builder : public control_builder {
+public:
+    std::unique_ptr<control_builder> header;
+    std::unique_ptr<control_builder> body;
+    std::unique_ptr<control_builder> overlay; // null: none
+    double overlay_max_width = 0;
+    main_container_callbacks callbacks;
+    main_container_flags flags;
+
+    SP<control> create() override;
+    void update(control& existing) override;
+    bool can_update(control* existing) override;
+};
