@@ -220,7 +220,7 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     // "$commit" and "$commit_message" must see one commit. The commit's own entries get the
     // values now, so that the page's variables (which follow the selection) cannot stand in
     // when the command runs; an unloaded message is empty rather than another commit's.
-    const commit* loaded = page.find_loaded_commit(commit);
+    const ::commit* loaded = page.find_loaded_commit(commit);
     commit_variables["commit_message"] = loaded ? trim_message(loaded->message) : std::string();
     expand_menu_captions(commit_variables, root, arena);
     expand_commands(root, commit_variables, arena);

@@ -8,6 +8,7 @@
 #include "corvane/page/history/history_row_texts.h"
 #include "corvane/page/support/loaded_page.h"
 #include "corvane/views/history/commit_annotations.h"
+#include "corvane/views/history/commit_edges_control.h"
 #include "corvane/views/history/commit_summary_row.h"
 #include "render/support/golden_image.h"
 #include "render/support/text_font_support.h"
@@ -17,9 +18,11 @@
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"
 #include "ui/builders/lists/table_builder.h"
 #include "ui/builders/support/manual_timers.h"
-#include "ui/controls/basic/label_control.h"
+#include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/labels/label_with_indent_control.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/controls/theme/theme_attributes.h"
+#include "platform/support/xvfb_session.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +397,16 @@ SP<fake_theme> table_theme() {
         theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(9)).set("fg", rgba(25, 25, 35));
     for (const char* c : {"author_label", "time_label", "index_action_label"})
         theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(8)).set("fg", rgba(105, 105, 120));
+    theme->add("message_label", theme_attribute::highlighted).set("fg", rgba(0, 0, 0));
+    theme->add("stash_annotation")
+        .set("font.face", value("DejaVu Sans"))
+        .set("font.size", value(8))
+        .set("fg", rgba(60, 60, 60))
+        .set("border_color", rgba(120, 120, 120))
+        .set("background_color", rgba(236, 236, 236))
+        .set("border_radius", box(3, 3, 3, 3))
+        .set("border_width", box(1, 1, 1, 1))
+        .set("content_margin", box(3, 1, 3, 1));
     theme->add("commit_annotation")
         .set("font.face", value("DejaVu Sans"))
         .set("font.size", value(8))
@@ -410,6 +423,8 @@ SP<fake_theme> table_theme() {
             .set("content_margin", box(3, 1, 3, 1));
     for (const char* c : {"tag_annotation", "condensed_branch_annotation"})
         theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(8)).set("fg", rgba(90, 60, 10));
+    theme->add("head").set("background_color", rgba(204, 240, 204)).set("border_color", rgba(40, 140, 60));
+    theme->add("remote").set("background_color", rgba(240, 232, 250)).set("border_color", rgba(120, 90, 170));
     return theme;
 }
 
@@ -419,6 +434,10 @@ protected:
 };
 
 TEST_F(history_table_window, the_first_screen_matches_its_reviewed_image) {
+    // The dates are shown in local time.
+    test_support::environment_guard zone({"TZ"});
+    setenv("TZ", "UTC", 1);
+    tzset();
     branchy_page p;
     const SP<fake_theme> theme = table_theme();
     std::unique_ptr<control_builder> built = p.render();

@@ -12,10 +12,10 @@
 
 namespace page_test {
 
-// Committer and author date of the n-th commit of a fixture: one hour apart, at midday UTC, so
-// that the local day is the same in every time zone of the test machines.
+// Committer and author date of the n-th commit of a fixture: half an hour apart from 10:00 UTC
+// on 14 September 2020, so that all fall on the same day in most time zones.
 inline std::string fixture_date(int n) {
-    return std::to_string(1600000000 + 43200 + n * 3600) + " +0000";
+    return std::to_string(1600041600 + 10 * 3600 + n * 1800) + " +0000";
 }
 
 struct loaded_page : browse_test::running_page {
