@@ -39,8 +39,8 @@ struct history_row_source {
     const browse_page* page;
     browse_page_post post;
     const history_rows* history;
-    int32_t offset;        // 1 when the working-directory row leads, else 0
-    bool end_of_list;      // the last table row ends search and blame results
+    int32_t offset;   // 1 when the working-directory row leads, else 0
+    bool end_of_list; // the last table row ends search and blame results
     ostrel::packed_time now;
 };
 
@@ -85,12 +85,12 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
     const ostrel::packed_time when = page.display_author_date ? commit->author_time : commit->commit_time;
     const auto clock = static_cast<clock_format>(page.time_format);
 
-    auto row = std::make_unique<commit_summary_builder>(commit, std::move(author),
-                                                        format_short_date(when, source.now, clock),
-                                                        format_full_date(when, clock), std::move(subject),
-                                                        shown_file_count(commit->file_count), lanes);
+    auto row = std::make_unique<commit_summary_builder>(
+        commit, std::move(author), format_short_date(when, source.now, clock), format_full_date(when, clock),
+        std::move(subject), shown_file_count(commit->file_count), lanes);
     row->annotations = annotations_for(page, commit->id, true, true, true, lanes.node_lane);
-    row->highlighted = page.head_commit == commit || (!ostrel::object_id_is_zero(page.head) && page.head == commit->id);
+    row->highlighted =
+        page.head_commit == commit || (!ostrel::object_id_is_zero(page.head) && page.head == commit->id);
     row->animate_in = animate_in;
     if (commit->parent_count > 1 && source.history->collapse_merges) {
         row->expandable = true;
@@ -123,7 +123,8 @@ index_set model_selection(const index_set& table_selection, int32_t offset) {
 
 } // namespace
 
-std::unique_ptr<control_builder> render_history_table(const browse_page& page, const repo_client_context& context,
+std::unique_ptr<control_builder> render_history_table(const browse_page& page,
+                                                      const repo_client_context& context,
                                                       const browse_page_changes& changes,
                                                       const browse_page_post& post) {
     const bool filtered = shows_filtered_rows(page.mode);
@@ -133,8 +134,7 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page, c
     const uint64_t table_rows = uint64_t(rows) + uint64_t(offset) + (filtered ? 1u : 0u);
 
     row_change_list row_changes;
-    for (const list_change& c :
-         changes.list(filtered ? change_list::filtered_history : change_list::history))
+    for (const list_change& c : changes.list(filtered ? change_list::filtered_history : change_list::history))
         row_changes.push_back({int64_t(c.index) + offset, int64_t(c.removed), int64_t(c.inserted), c.kind});
 
     history_row_source source{&page, post, &history, offset, filtered, now_packed_time()};
@@ -190,16 +190,17 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page, c
         context.timers, std::move(container), std::move(key));
 }
 
-std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page, const ostrel::object_id& commit,
-                                                            bool branches, bool tags, bool stash, int32_t lane) {
+std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& page,
+                                                            const ostrel::object_id& commit, bool branches,
+                                                            bool tags, bool stash, int32_t lane) {
     std::vector<annotation_branch> locals;
     std::vector<std::string> remotes;
     std::vector<std::string> tag_names;
     bool has_stash = false;
     if (branches) {
         const std::string head_branch =
-            page.head_ref.symbolic && ostrel::parse_ref(substring(page.head_ref.target)).kind ==
-                                          ostrel::ref_kind::local_branch
+            page.head_ref.symbolic &&
+                    ostrel::parse_ref(substring(page.head_ref.target)).kind == ostrel::ref_kind::local_branch
                 ? ostrel::parse_ref(substring(page.head_ref.target)).name.to_string()
                 : std::string();
         for (const page_ref& ref : page.shown_local_branches)
@@ -219,6 +220,6 @@ std::unique_ptr<commit_annotations_builder> annotations_for(const browse_page& p
     if (stash)
         has_stash = std::any_of(page.stashes.begin(), page.stashes.end(),
                                 [&](const ostrel::reflog_entry& e) { return e.new_id == commit; });
-    return std::make_unique<commit_annotations_builder>(std::move(locals), std::move(remotes), std::move(tag_names),
-                                                        has_stash, lane);
+    return std::make_unique<commit_annotations_builder>(std::move(locals), std::move(remotes),
+                                                        std::move(tag_names), has_stash, lane);
 }

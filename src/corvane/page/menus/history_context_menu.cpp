@@ -96,7 +96,8 @@ bool starts_with_any(const char* command, std::initializer_list<std::string_view
 void remove_items(menu_item_t& item, std::initializer_list<std::string_view> prefixes) {
     if (prefixes.size() == 0)
         return;
-    std::erase_if(item.children, [&](const menu_item_t& child) { return starts_with_any(child.command, prefixes); });
+    std::erase_if(item.children,
+                  [&](const menu_item_t& child) { return starts_with_any(child.command, prefixes); });
     for (menu_item_t& child : item.children)
         remove_items(child, prefixes);
 }
@@ -181,7 +182,8 @@ void expand_commands(menu_item_t& item, const context_variable_map& variables, m
 } // namespace
 
 void expand_menu_value(value& menu, const context_variable_map& variables) {
-    const menu_variables converted{to_snippet_variables(variables, false), to_snippet_variables(variables, true)};
+    const menu_variables converted{to_snippet_variables(variables, false),
+                                   to_snippet_variables(variables, true)};
     expand_strings(menu, converted, false);
 }
 
@@ -253,8 +255,9 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     for (const page_ref* remote_branch : remotes) {
         const std::string& name = remote_branch->name;
         menu_item_t holder;
-        holder.children = load_items(resources, "Remote Branch.velvane-menu",
-                                     {{"branch", name}, {"ref", "refs/remotes/" + name}, {"head", head}}, arena);
+        holder.children =
+            load_items(resources, "Remote Branch.velvane-menu",
+                       {{"branch", name}, {"ref", "refs/remotes/" + name}, {"head", head}}, arena);
         const bool tracked_here = std::any_of(locals.begin(), locals.end(), [&](const page_ref* local) {
             return configured_remote(page, local->name) + "/" + local->name == name;
         });
@@ -281,8 +284,8 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
         // Each remote's copy is expanded with its own values alone, so no value is expanded twice.
         std::vector<menu_item_t> deletions;
         for (const std::string& remote : page.remotes)
-            append(deletions, load_items(resources, "Remote Tag.velvane-menu", {{"ref", ref}, {"remote", remote}},
-                                         arena));
+            append(deletions, load_items(resources, "Remote Tag.velvane-menu",
+                                         {{"ref", ref}, {"remote", remote}}, arena));
         if (deletions.size() < 2) {
             append(items, std::move(deletions));
         } else {

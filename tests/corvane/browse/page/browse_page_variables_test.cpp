@@ -80,11 +80,16 @@ TEST(browse_page_variables, paths_are_given_as_they_are_and_earlier_values_are_r
     context_variable_map v{{"commit", "stale"}, {"path", "kept"}};
     f.page.context_variables(v);
     const context_variable_map expected{
-        {"working_dir", "/C/work/repo"},     {"native_working_dir", "/C/work/repo"},
-        {"git_dir", "/C/work/repo/.git"},    {"native_git_dir", "/C/work/repo/.git"},
-        {"commit", hex_of(0x11)},            {"last_selected_commit", hex_of(0x11)},
-        {"short_commit", "11111111"},        {"head", "main"},
-        {"head_ref", "main"},                {"path", "kept"},
+        {"working_dir", "/C/work/repo"},
+        {"native_working_dir", "/C/work/repo"},
+        {"git_dir", "/C/work/repo/.git"},
+        {"native_git_dir", "/C/work/repo/.git"},
+        {"commit", hex_of(0x11)},
+        {"last_selected_commit", hex_of(0x11)},
+        {"short_commit", "11111111"},
+        {"head", "main"},
+        {"head_ref", "main"},
+        {"path", "kept"},
     };
     EXPECT_EQ(v, expected);
 }

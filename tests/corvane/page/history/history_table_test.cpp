@@ -10,6 +10,7 @@
 #include "corvane/views/history/commit_annotations.h"
 #include "corvane/views/history/commit_edges_control.h"
 #include "corvane/views/history/commit_summary_row.h"
+#include "platform/support/xvfb_session.h"
 #include "render/support/golden_image.h"
 #include "render/support/text_font_support.h"
 #include "ui/builders/containers/scroll_area_builder.h"
@@ -18,11 +19,10 @@
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"
 #include "ui/builders/lists/table_builder.h"
 #include "ui/builders/support/manual_timers.h"
-#include "ui/widgets/labels/label_control.h"
-#include "ui/widgets/labels/label_with_indent_control.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/controls/theme/theme_attributes.h"
-#include "platform/support/xvfb_session.h"
+#include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/labels/label_with_indent_control.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -391,12 +391,20 @@ SP<fake_theme> table_theme() {
         return value(value::array{value(l), value(t), value(r), value(b)});
     };
     SP<fake_theme> theme(new fake_theme);
-    theme->add("commit_table_container").set("layer0.tint", rgba(255, 255, 255)).set("layer0.opacity", value(1.0));
+    theme->add("commit_table_container")
+        .set("layer0.tint", rgba(255, 255, 255))
+        .set("layer0.opacity", value(1.0));
     theme->add("commit_summary_control").set("content_margin", box(4, 3, 6, 3));
     for (const char* c : {"message_label", "index_files_label"})
-        theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(9)).set("fg", rgba(25, 25, 35));
+        theme->add(c)
+            .set("font.face", value("DejaVu Sans"))
+            .set("font.size", value(9))
+            .set("fg", rgba(25, 25, 35));
     for (const char* c : {"author_label", "time_label", "index_action_label"})
-        theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(8)).set("fg", rgba(105, 105, 120));
+        theme->add(c)
+            .set("font.face", value("DejaVu Sans"))
+            .set("font.size", value(8))
+            .set("fg", rgba(105, 105, 120));
     theme->add("message_label", theme_attribute::highlighted).set("fg", rgba(0, 0, 0));
     theme->add("stash_annotation")
         .set("font.face", value("DejaVu Sans"))
@@ -422,7 +430,10 @@ SP<fake_theme> table_theme() {
             .set("background_color", rgba(250, 238, 212))
             .set("content_margin", box(3, 1, 3, 1));
     for (const char* c : {"tag_annotation", "condensed_branch_annotation"})
-        theme->add(c).set("font.face", value("DejaVu Sans")).set("font.size", value(8)).set("fg", rgba(90, 60, 10));
+        theme->add(c)
+            .set("font.face", value("DejaVu Sans"))
+            .set("font.size", value(8))
+            .set("fg", rgba(90, 60, 10));
     theme->add("head").set("background_color", rgba(204, 240, 204)).set("border_color", rgba(40, 140, 60));
     theme->add("remote").set("background_color", rgba(240, 232, 250)).set("border_color", rgba(120, 90, 170));
     return theme;

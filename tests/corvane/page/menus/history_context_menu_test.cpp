@@ -38,8 +38,10 @@ const char* const fixture_menus[][2] = {
         {"caption": "Rebase", "command": "rebase_branch", "args": {"branch": "$branch"}},
         {"caption": "Delete", "command": "delete_remote_branch", "args": {"ref": "$ref"}}
     ])"},
-    {"Stash.velvane-menu", R"([{"caption": "Apply", "command": "apply_stash", "args": {"stash": "$stash"}}])"},
-    {"Tag.velvane-menu", R"([{"caption": "Delete $tag_name", "command": "delete_tag", "args": {"ref": "$ref"}}])"},
+    {"Stash.velvane-menu",
+     R"([{"caption": "Apply", "command": "apply_stash", "args": {"stash": "$stash"}}])"},
+    {"Tag.velvane-menu",
+     R"([{"caption": "Delete $tag_name", "command": "delete_tag", "args": {"ref": "$ref"}}])"},
     {"Remote Tag.velvane-menu",
      R"([{"caption": "From $remote", "command": "delete_remote_tag", "args": {"remote": "$remote", "ref": "$ref"}}])"},
     {"Commit Visibility.velvane-menu",
