@@ -80,7 +80,8 @@ void scroll_the_table(benchmark::State& state, const std::string& repository, in
         int64_t frames = 0;
         const double heap_before = heap_bytes();
         for (auto _ : state) {
-            std::unique_ptr<control_builder> built = render_history_table(page, loaded.context, loaded.changes, post);
+            std::unique_ptr<control_builder> built =
+                render_history_table(page, loaded.context, loaded.changes, post);
             built->update(*root);
             first += step;
             if (first + page_rows >= rows)

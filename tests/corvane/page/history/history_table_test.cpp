@@ -7,17 +7,13 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/history/history_row_texts.h"
 #include "corvane/page/support/loaded_page.h"
+#include "corvane/page/support/table_parts.h"
 #include "corvane/views/history/commit_annotations.h"
 #include "corvane/views/history/commit_edges_control.h"
 #include "corvane/views/history/commit_summary_row.h"
 #include "platform/support/xvfb_session.h"
 #include "render/support/golden_image.h"
 #include "render/support/text_font_support.h"
-#include "ui/builders/containers/scroll_area_builder.h"
-#include "ui/builders/containers/simple_container_builders.h"
-#include "ui/builders/keyed/keyed_builder.h"
-#include "ui/builders/lazy/lazy_pixel_container_builder.h"
-#include "ui/builders/lists/table_builder.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -34,16 +30,8 @@
 
 namespace {
 
-using table_key = std::pair<ui_mode, std::string>;
-
-// The table inside the wrappers the render puts around it.
-table_builder& table_of(control_builder& built) {
-    auto& lazy = dynamic_cast<lazy_pixel_container_builder<table_key>&>(built);
-    auto& themed = dynamic_cast<themed_container_builder&>(*lazy.inner);
-    auto& keyed = dynamic_cast<keyed_builder<int32_t>&>(*themed.child);
-    auto& area = dynamic_cast<scroll_area_builder&>(*keyed.inner);
-    return dynamic_cast<table_builder&>(*area.content);
-}
+using page_test::table_of;
+using table_key = page_test::history_table_key;
 
 // main: A (annotated v0.1), B; feature (F1, F2) merged as M (annotated v1.0); C on main before
 // the merge, with origin/main; topic (T) from M; D on main; a stash on D; then one staged, one
@@ -101,11 +89,17 @@ struct branchy_page : page_test::loaded_page {
     std::vector<browse_page_message> table_posts;
 };
 
+// Rows and tables measure their texts with the test fonts.
+class history_table : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+};
+
 std::string hex(const commit_summary* c) {
     return c ? ostrel::to_hex(c->id) : std::string("none");
 }
 
-TEST(history_table, rows_are_the_working_directory_then_every_commit_in_git_date_order) {
+TEST_F(history_table, rows_are_the_working_directory_then_every_commit_in_git_date_order) {
     branchy_page p;
     const std::vector<std::string> expected = p.git_ids({"rev-list", "--all", "--date-order"});
     std::unique_ptr<control_builder> built = p.render();
@@ -135,7 +129,7 @@ TEST(history_table, rows_are_the_working_directory_then_every_commit_in_git_date
     EXPECT_GE(widest, 1);
 }
 
-TEST(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
+TEST_F(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
     branchy_page p;
     std::unique_ptr<control_builder> built = p.render();
     table_builder& table = table_of(*built);
@@ -184,7 +178,7 @@ TEST(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
     EXPECT_TRUE(detached->branches()[0].is_head);
 }
 
-TEST(history_table, tags_and_the_stash_mark_their_commits_unless_tags_are_hidden) {
+TEST_F(history_table, tags_and_the_stash_mark_their_commits_unless_tags_are_hidden) {
     branchy_page p;
     const auto tags_of = [&](const std::string& revision) {
         return annotations_for(p.page, p.id(revision), false, true, false, 0)->tags();
@@ -201,7 +195,7 @@ TEST(history_table, tags_and_the_stash_mark_their_commits_unless_tags_are_hidden
     EXPECT_TRUE(tags_of("v1.0^{commit}").empty());
 }
 
-TEST(history_table, the_working_directory_row_counts_what_waits_to_be_committed) {
+TEST_F(history_table, the_working_directory_row_counts_what_waits_to_be_committed) {
     struct summary_case {
         const char* name;
         size_t unmerged, staged, modified, untracked;
@@ -245,7 +239,7 @@ TEST(history_table, the_working_directory_row_counts_what_waits_to_be_committed)
     EXPECT_EQ(working_directory_lanes(0).pending, 1u);
 }
 
-TEST(history_table, file_counts_outside_two_to_the_largest_show_as_one) {
+TEST_F(history_table, file_counts_outside_two_to_the_largest_show_as_one) {
     const std::pair<int32_t, uint64_t> cases[] = {
         {0, 1}, {1, 1}, {-1, 1}, {2, 2}, {4, 4}, {-2, 4294967294u},
     };
@@ -253,7 +247,7 @@ TEST(history_table, file_counts_outside_two_to_the_largest_show_as_one) {
         EXPECT_EQ(shown_file_count(field), shown) << field;
 }
 
-TEST(history_table, the_selection_is_shifted_past_the_working_directory_row) {
+TEST_F(history_table, the_selection_is_shifted_past_the_working_directory_row) {
     branchy_page p;
     {
         std::unique_ptr<control_builder> built = p.render();
@@ -276,7 +270,7 @@ TEST(history_table, the_selection_is_shifted_past_the_working_directory_row) {
     EXPECT_TRUE(table_of(*built).selection.equals(index_set({{2, 3}, {5, 7}})));
 }
 
-TEST(history_table, scrolling_reaches_the_page_through_the_main_queue) {
+TEST_F(history_table, scrolling_reaches_the_page_through_the_main_queue) {
     branchy_page p;
     std::unique_ptr<control_builder> built = p.render();
     table_of(*built).on_visible_rows(5, 20);
@@ -291,7 +285,7 @@ TEST(history_table, scrolling_reaches_the_page_through_the_main_queue) {
     EXPECT_EQ(top.first, 0) << "the working-directory row counts as model row 0";
 }
 
-TEST(history_table, merge_rows_toggle_their_expansion) {
+TEST_F(history_table, merge_rows_toggle_their_expansion) {
     branchy_page p(false);
     std::unique_ptr<control_builder> built = p.render();
     table_builder& table = table_of(*built);
@@ -311,7 +305,7 @@ TEST(history_table, merge_rows_toggle_their_expansion) {
 
 // Search results: the first is selected through the page once, the end-of-list row cannot be
 // selected and tells how far the search got, and a new query keeps the table for 100 ms.
-TEST(history_table, search_results_end_with_the_end_of_list_row) {
+TEST_F(history_table, search_results_end_with_the_end_of_list_row) {
     branchy_page p;
     p.page.mode = ui_mode::search;
     p.page.filtered_history.rows = {p.node("main"), p.node("topic"), p.node("feature")};

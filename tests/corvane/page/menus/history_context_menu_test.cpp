@@ -4,7 +4,10 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/memory_arena.h"
+#include "corvane/client/loop/repo_client_context.h"
+#include "corvane/page/history/history_table.h"
 #include "corvane/page/support/loaded_page.h"
+#include "corvane/page/support/table_parts.h"
 #include "platform/menu/menu_item.h"
 #include "platform/menu/menu_parse.h"
 #include "support/temp_dir.h"
@@ -248,6 +251,30 @@ TEST_F(history_context_menu_test, a_branch_named_with_a_dollar_acts_on_itself) {
     const context_variable_map context{{"head", "main"}, {"branch", "other"}};
     EXPECT_EQ(run_time_argument(*remove, "ref", context), "refs/heads/x$head");
     EXPECT_EQ(run_time_argument(*remove, "head", context), "main");
+}
+
+TEST_F(history_context_menu_test, the_table_opens_the_commit_menu_of_the_row_under_the_pointer) {
+    menu_repository r;
+    r.context.resources = &loader;
+    std::unique_ptr<control_builder> built =
+        render_history_table(r.page, r.context, r.changes, [](browse_page_message&&) {});
+    table_builder& table = page_test::table_of(*built);
+    EXPECT_EQ(table.menus, &loader);
+    EXPECT_STREQ(table.menu_name, "Commit.velvane-menu");
+
+    // Table row t is history row t - 1; the working-directory row has no menu.
+    const int32_t row = r.row_of("main~1");
+    value merged;
+    load_resource_values("Commit.velvane-menu", &loader, merged);
+    menu_item_t from_table = load_menu(merged, arena);
+    table.add_menu_items(row + 1, from_table, arena);
+    std::vector<std::string> shown;
+    describe(from_table, 0, shown);
+    EXPECT_EQ(shown, lines(r.page, row));
+
+    menu_item_t working = load_menu(merged, arena);
+    table.add_menu_items(0, working, arena);
+    EXPECT_TRUE(working.children.empty());
 }
 
 TEST(expand_menu_value, values_survive_the_commands_second_expansion) {
