@@ -40,7 +40,6 @@ struct history_row_source {
     browse_page_post post;
     const history_rows* history;
     int32_t offset;   // 1 when the working-directory row leads, else 0
-    bool end_of_list; // the last table row ends search and blame results
     ostrel::packed_time now;
 };
 
@@ -137,7 +136,7 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
     for (const list_change& c : changes.list(filtered ? change_list::filtered_history : change_list::history))
         row_changes.push_back({int64_t(c.index) + offset, int64_t(c.removed), int64_t(c.inserted), c.kind});
 
-    history_row_source source{&page, post, &history, offset, filtered, now_packed_time()};
+    history_row_source source{&page, post, &history, offset, now_packed_time()};
     auto table = std::make_unique<table_builder>(
         table_rows, [source](uint64_t row, bool is_new) { return history_row(source, row, is_new); },
         std::move(row_changes));
