@@ -5,10 +5,12 @@
 // frame over 1,000 frames, then jumps of a whole page. Goal: under 4 ms a frame. The heap's growth
 // over the frames is reported beside the row count, to show it does not follow the rows.
 #include "corvane/page/history/history_table.h"
+#include "platform/px_headless.h"
 #include "platform/px_window.h"
 #include "support/headless_raster.h"
 #include "support/loaded_history_page.h"
 #include "support/synthetic_history.h"
+#include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/tree/window.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/table/table_control.h"
@@ -18,6 +20,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -78,6 +81,9 @@ void scroll_the_table(benchmark::State& state, const std::string& repository, in
         const double step = rows_per_frame > 0 ? rows_per_frame : page_rows;
         double first = 0;
         int64_t frames = 0;
+        px_window_t* native = w->native_window();
+        const int presents_before = px_headless_present_count(native);
+        double last_row_shown = 0;
         const double heap_before = heap_bytes();
         for (auto _ : state) {
             std::unique_ptr<control_builder> built =
@@ -88,11 +94,16 @@ void scroll_the_table(benchmark::State& state, const std::string& repository, in
                 first = 0;
             area->scroll_to({0, first * table->row_height()}, false, true);
             px_pump_message_loop(0);
+            last_row_shown = std::max(last_row_shown, area->scroll_offset(true).y / table->row_height());
             ++frames;
         }
         state.counters["frames"] = double(frames);
         state.counters["rows"] = rows;
         state.counters["heap_growth_bytes"] = heap_bytes() - heap_before;
+        // Every frame must have been presented, and the view must have moved, or the time says
+        // nothing.
+        state.counters["presents"] = double(px_headless_present_count(native) - presents_before);
+        state.counters["deepest_row"] = last_row_shown;
         w->close();
         px_pump_message_loop(0);
     }

@@ -39,7 +39,7 @@ struct history_row_source {
     const browse_page* page;
     browse_page_post post;
     const history_rows* history;
-    int32_t offset;   // 1 when the working-directory row leads, else 0
+    int32_t offset; // 1 when the working-directory row leads, else 0
     ostrel::packed_time now;
 };
 
