@@ -178,8 +178,9 @@ std::unique_ptr<control_builder> render_history_table(const browse_page& page,
     };
 
     const ui_mode mode = page.mode;
-    const int32_t table_key = page.mode == ui_mode::search ? 1 : page.mode == ui_mode::blame ? 2 : 0;
-    auto keyed = std::make_unique<keyed_builder<int32_t>>(
+    // Merge mode shows the full history as the history mode does: the same table.
+    const ui_mode table_key = filtered ? page.mode : ui_mode::history;
+    auto keyed = std::make_unique<keyed_builder<ui_mode>>(
         table_key, std::make_unique<scroll_area_builder>(std::move(table)));
     auto container = std::make_unique<themed_container_builder>(std::move(keyed));
     container->theme_class = "commit_table_container";

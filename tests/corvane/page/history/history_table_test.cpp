@@ -307,11 +307,19 @@ TEST_F(history_table, merge_rows_toggle_their_expansion) {
 // selected and tells how far the search got, and a new query keeps the table for 100 ms.
 TEST_F(history_table, search_results_end_with_the_end_of_list_row) {
     branchy_page p;
+    const SP<control> history_table = p.render()->create();
+    auto* history_lazy = dynamic_cast<lazy_pixel_container_control<table_key>*>(history_table.get());
+    ASSERT_NE(history_lazy, nullptr);
+    control* history_content = history_lazy->current();
     p.page.mode = ui_mode::search;
     p.page.filtered_history.rows = {p.node("main"), p.node("topic"), p.node("feature")};
     p.page.filtered_history.row_lanes.resize(3);
     p.page.filter_query = "one";
     p.page.filter_complete = false;
+
+    p.render()->update(*history_table);
+    EXPECT_NE(history_lazy->current(), history_content) << "a mode change makes a new table";
+    p.table_posts.clear();
 
     std::unique_ptr<control_builder> built = p.render();
     table_builder& table = table_of(*built);

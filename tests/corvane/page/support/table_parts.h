@@ -18,7 +18,7 @@ using history_table_key = std::pair<ui_mode, std::string>;
 inline table_builder& table_of(control_builder& built) {
     auto& lazy = dynamic_cast<lazy_pixel_container_builder<history_table_key>&>(built);
     auto& themed = dynamic_cast<themed_container_builder&>(*lazy.inner);
-    auto& keyed = dynamic_cast<keyed_builder<int32_t>&>(*themed.child);
+    auto& keyed = dynamic_cast<keyed_builder<ui_mode>&>(*themed.child);
     auto& area = dynamic_cast<scroll_area_builder&>(*keyed.inner);
     return dynamic_cast<table_builder&>(*area.content);
 }
