@@ -11,6 +11,7 @@
 class browse_page;
 struct browse_page_changes;
 class control_builder;
+class resource_loader;
 class tab_page;
 class value;
 class text_control_environment;
@@ -25,6 +26,8 @@ struct repo_client_context {
     window_factory* windows = nullptr;
     // The shipped packages folder, given to commands as the "packages" variable.
     std::string packages_path;
+    // The resource packages, where context menus are read by name when they open; may be null.
+    resource_loader* resources = nullptr;
     // Read for the tab title's safe-mode flag; may be null.
     const bool* safe_mode = nullptr;
     // The application's saved state, where the recent repositories are kept; given to welcome pages.

@@ -29,6 +29,8 @@ public:
 
     const std::vector<annotation_branch>& branches() const { return branches_; }
     const std::vector<std::string>& remotes() const { return remotes_; }
+    const std::vector<std::string>& tags() const { return tags_; }
+    bool stash() const { return stash_; }
 
 private:
     std::vector<annotation_branch> branches_;

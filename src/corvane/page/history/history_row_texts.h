@@ -1,0 +1,25 @@
+// The texts and records of the history table's rows that depend on the page alone: the
+// working-directory row's title, summary and lanes, the file count a commit row shows, and the
+// shift between model rows and table rows.
+#pragma once
+
+#include "core/containers/index_set.h"
+#include "corvane/browse/history/history_lanes.h"
+
+#include <cstdint>
+#include <string>
+
+class browse_page;
+
+// "Rebase" during a rebase, else "Commit Changes" without merge heads, else "Merge Changes".
+std::string working_directory_title(const browse_page& page);
+// The unmerged, staged and unstaged counts that apply, joined by ", "; "No changes" when none
+// does; "Loading changes..." before the first scan when HEAD has a commit.
+std::string working_directory_summary(const browse_page& page);
+// Lane 0 holds the node; one line leaves for each merge head.
+history_row_lanes working_directory_lanes(uint32_t merge_heads);
+// The commit's file count field when it is between 2 and 4294967294 (as an unsigned 32-bit
+// value), else 1: the row shows a count only above 1.
+uint64_t shown_file_count(int32_t file_count);
+// Every range moved by offset.
+index_set shift_selection(const index_set& selection, int32_t offset);
