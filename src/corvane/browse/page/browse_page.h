@@ -14,6 +14,7 @@
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/page/image_diff_handler.h"
 #include "corvane/browse/page/page_tables.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
@@ -204,8 +205,8 @@ public:
 
     // --- File views ---
     int32_t automatic_diff_style = 0; // 0 inline, 1 side by side
-    string_hash_map<image_diff_record> image_diff_state;
-    int32_t default_image_diff_style = 0; // 0 side by side, 1 onion skin
+    // Per-file records cleared with the selection; the page-wide style starts from the setting.
+    image_diff_handler image_diff_state;
     bool settings_loaded = false;
     // The setting's value, and the page's own (the user may toggle it).
     bool ignore_diff_white_space_default = false;

@@ -53,7 +53,7 @@ namespace {
 
 void clear_per_selection_state(browse_page& page) {
     page.details_view = {0, -1};
-    page.image_diff_state.clear();
+    page.image_diff_state.clear_records();
     page.full_context_files.clear();
     page.load_anyway_files.clear();
 }

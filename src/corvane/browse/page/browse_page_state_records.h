@@ -160,8 +160,7 @@ struct history_input {
     void record_text();
 };
 
-// How one image file's diff is shown.
-// Stand-in until the image diff views land.
+// What an image diff view reports of one file: the style it shows and its split and position.
 struct image_diff_record {
     int32_t style = 0;
     int32_t split = 0;

@@ -82,13 +82,16 @@ after_step handle_message(browse_page&, const browse_page_update_call&,
     return after_step::run;
 }
 
-after_step handle_message(browse_page&, const browse_page_update_call&,
+after_step handle_message(browse_page& page, const browse_page_update_call&,
                           browse_messages::toggle_image_diff_style&) {
+    page.image_diff_state.toggle_style();
     return after_step::run;
 }
 
-after_step handle_message(browse_page&, const browse_page_update_call&,
-                          browse_messages::set_image_diff_state&) {
+after_step handle_message(browse_page& page, const browse_page_update_call&,
+                          browse_messages::set_image_diff_state& message) {
+    page.image_diff_state.set(message.path, message.record.style,
+                              {message.record.split, message.record.position});
     return after_step::run;
 }
 
