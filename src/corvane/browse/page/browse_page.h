@@ -48,6 +48,7 @@ struct loaded_tree_diff {
 
 struct app_effect;
 struct repo_client_context;
+class symbol_index_settings;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
 enum class side_bar_tab_kind : int32_t { locations = 0, history = 1, table_of_contents = 2 };
@@ -221,10 +222,9 @@ public:
     // with full context. Both are cleared with the per-selection state.
     std::set<std::string> load_anyway_files;
     std::set<std::string> full_context_files;
-    // Hook: rebuilds a loaded diff's display lines after its whitespace flag changed. Empty until
-    // the diff line builder exists; the update then only records the new flag and revision.
-    // A std::function: one job, filled in by whoever builds diff lines.
-    std::function<void(loaded_file_diff&)> build_diff_lines;
+    // Names the symbols of diffs the page rebuilds; the tab's, not owned. Without it rebuilt diffs
+    // keep the symbol names they were delivered with.
+    symbol_index_settings* symbol_settings = nullptr;
     history_lane_state lane_state;
 
     // --- Modes ---
@@ -233,7 +233,6 @@ public:
     bool filter_complete = false;
     history_input search_input;
     std::string filter_query; // the query the history search runs
-    std::vector<ostrel::diff_summary_entry> search_file_matches;
     blame_target blame;
     // The conflicted file the merge tool shows, as merge mode was entered with it.
     ostrel::unmerged_file merge_tool_file;
@@ -364,4 +363,24 @@ public:
     file_selection_target next_file_tab(file_selection_target current, bool forward) const;
     // Unmerged, modified or staged files; untracked files do not count.
     bool has_local_changes() const;
+
+    // --- File view state ---
+    // The recorded collapse flag of the file key, else `collapsed_by_default`.
+    bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
+    // Flips the key's flag; a key seen first gets the opposite of its default. Beyond
+    // max_collapsed_files keys the oldest recorded key is forgotten.
+    void toggle_file_collapsed(const std::string& key, bool collapsed_by_default);
+    // "Collapse all" / "expand all" over whole sections: when any of their files is open every
+    // open one closes, else every closed one opens. Section 5 is the selection's changed files,
+    // whose flag is their default (false: only deleted files start collapsed).
+    struct section_toggle {
+        int32_t section = 0;
+        bool flag = false;
+    };
+    void toggle_section_files(const std::vector<section_toggle>& sections, browse_page_changes& changes);
+    // Shows or hides the untracked files, recording their rows as coming or going.
+    void show_untracked_rows(bool shown, browse_page_changes& changes);
+    // Each loaded tree diff's entries that the current search keeps (its matched entries); empty
+    // outside search and blame modes.
+    void update_search_file_matches();
 };
