@@ -29,8 +29,8 @@ void browse_page::show_untracked_rows(bool shown, browse_page_changes& changes) 
         return;
     show_untracked_files = shown;
     const uint64_t count = untracked_files.size();
-    changes.list(change_list::untracked_files).push_back(shown ? list_change{0, 0, count, 0}
-                                                               : list_change{0, count, 0, 0});
+    changes.list(change_list::untracked_files)
+        .push_back(shown ? list_change{0, 0, count, 0} : list_change{0, count, 0, 0});
 }
 
 namespace {
@@ -67,7 +67,8 @@ void collect_section(const browse_page& page, browse_page::section_toggle toggle
             break;
         const std::string prefix = commit_file_key_prefix(commit, base);
         for (const ostrel::diff_summary_entry& file : *entries) {
-            const bool deleted = !ostrel::object_id_is_zero(file.old_id) && ostrel::object_id_is_zero(file.new_id);
+            const bool deleted =
+                !ostrel::object_id_is_zero(file.old_id) && ostrel::object_id_is_zero(file.new_id);
             out.push_back({commit_file_key(prefix, file), toggle.flag || deleted});
         }
         break;

@@ -32,7 +32,8 @@ file_verdict evaluate(const query_node& node, const ostrel::diff_summary_entry& 
     case query_node_kind::path:
         if (!node.pattern)
             return file_verdict::undecided;
-        return keep_if(pattern_matches(*node.pattern, file.old_path) || pattern_matches(*node.pattern, file.new_path));
+        return keep_if(pattern_matches(*node.pattern, file.old_path) ||
+                       pattern_matches(*node.pattern, file.new_path));
     case query_node_kind::file:
     case query_node_kind::file_lines:
         if (!match || match->path.empty())
@@ -44,7 +45,8 @@ file_verdict evaluate(const query_node& node, const ostrel::diff_summary_entry& 
         return keep_if(entry_matched(*match, index));
     case query_node_kind::and_:
     case query_node_kind::or_: {
-        const file_verdict left = node.left ? evaluate(*node.left, file, index, match) : file_verdict::undecided;
+        const file_verdict left =
+            node.left ? evaluate(*node.left, file, index, match) : file_verdict::undecided;
         const file_verdict right =
             node.right ? evaluate(*node.right, file, index, match) : file_verdict::undecided;
         if (left == file_verdict::undecided)

@@ -15,6 +15,7 @@ void image_diff_handler::set(substring path, int32_t style, image_diff_file_reco
 }
 
 void image_diff_handler::toggle_style() {
-    current_style_ = effective_style() == image_diff_side_by_side ? image_diff_onion_skin : image_diff_side_by_side;
+    current_style_ =
+        effective_style() == image_diff_side_by_side ? image_diff_onion_skin : image_diff_side_by_side;
     overridden_ = true;
 }

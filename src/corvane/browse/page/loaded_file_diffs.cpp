@@ -17,7 +17,8 @@ loaded_file_diff make_loaded_file_diff(file_diff_delivery&& delivery) {
 }
 
 lexed_diff* loaded_lexed_diff(const loaded_file_diff& diff) {
-    if (diff.state != loaded_file_diff::load_state::loaded || !diff.diff || diff.diff->kind != file_diff::lexed)
+    if (diff.state != loaded_file_diff::load_state::loaded || !diff.diff ||
+        diff.diff->kind != file_diff::lexed)
         return nullptr;
     return diff.diff->diff.get();
 }

@@ -197,7 +197,8 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
                           browse_messages::toggle_full_context& message) {
     // Two files with the same change share their ids; the path tells them apart.
     auto found = std::find_if(page.file_diffs.begin(), page.file_diffs.end(), [&](const loaded_file_diff& d) {
-        return d.key.old_id == message.old_id && d.key.new_id == message.new_id && d.key.path() == message.path;
+        return d.key.old_id == message.old_id && d.key.new_id == message.new_id &&
+               d.key.path() == message.path;
     });
     lexed_diff* lexed = found == page.file_diffs.end() ? nullptr : loaded_lexed_diff(*found);
     if (!lexed)

@@ -112,8 +112,8 @@ size_t posted_messages(k kind) {
     switch (kind) {
     case k::toggle_refs_filter: // asks for the filter's focus
     case k::toggle_files_filter:
-    case k::command_started:    // selects its history row
-    case k::commit:             // the page knows no user yet
+    case k::command_started: // selects its history row
+    case k::commit:          // the page knows no user yet
     case k::squash_with_parent:
     case k::edit_gitflow_config:
         return 1;
@@ -132,7 +132,8 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect
         f.page.ignore_diff_white_space = true;
         f.update(std::move(row.message));
         // A delivery replaces the diff; a view change for a diff that is not loaded skips the step.
-        const bool replaced_or_skipped = row.kind == k::deliver_file_diffs || row.kind == k::toggle_full_context ||
+        const bool replaced_or_skipped = row.kind == k::deliver_file_diffs ||
+                                         row.kind == k::toggle_full_context ||
                                          row.kind == k::expand_hunk_context;
         EXPECT_EQ(f.rebuilds(), replaced_or_skipped ? 0u : 1u);
         EXPECT_EQ(f.effects.size(), emitted_effects(row.kind));

@@ -34,8 +34,8 @@ TEST(image_diff_handler, style_changes_follow_the_user_once_overridden) {
         {"a new setting no longer applies", image_diff_onion_skin, 't', 0, image_diff_onion_skin, true},
         {"setting the default style keeps the override", image_diff_onion_skin, 's', image_diff_onion_skin,
          image_diff_onion_skin, true},
-        {"the user's other style", image_diff_onion_skin, 's', image_diff_side_by_side, image_diff_side_by_side,
-         true},
+        {"the user's other style", image_diff_onion_skin, 's', image_diff_side_by_side,
+         image_diff_side_by_side, true},
     };
     image_diff_handler table;
     for (const step& s : steps) {

@@ -3,8 +3,8 @@
 // context and wider hunk context on real lexed diffs, image diff messages and the files a search
 // keeps.
 #include "corvane/browse/page/browse_page.h"
-#include "corvane/browse/support/page_fixture.h"
 #include "corvane/browse/subscriptions/file_keys.h"
+#include "corvane/browse/support/page_fixture.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/lexed/display/diff_lines.h"
 #include "corvane/lexed/support/lexed_dump.h"
@@ -50,9 +50,9 @@ struct lexed_fixture : view_fixture {
 
     file_diff_key add_diff(const std::string& path, uint8_t old_byte = 1, uint8_t new_byte = 2) {
         auto lexed = std::make_shared<lexed_diff>();
-        build_file_diff(*lexed, substring(numbered_lines(30)), encoding_utf8, substring(numbered_lines(30, 6)),
-                        encoding_utf8, environment.syntax, ostrel::newline_normalisation::none, false, 0, 0, false,
-                        diff_limit_none);
+        build_file_diff(*lexed, substring(numbered_lines(30)), encoding_utf8,
+                        substring(numbered_lines(30, 6)), encoding_utf8, environment.syntax,
+                        ostrel::newline_normalisation::none, false, 0, 0, false, diff_limit_none);
         auto shared = std::make_shared<file_diff>();
         shared->diff = lexed;
         file_diff_key key;
@@ -90,8 +90,9 @@ TEST(file_view_updates, deliveries_name_summaries_and_count_files_only_against_t
         c->message = std::move(message);
         return commit_handle(c);
     };
-    f.update(browse_messages::deliver_commits{{loaded(0x31, "other\nbody"), loaded(0x33, "Root commit\n\nbody"),
-                                               loaded(0x44, "not in the graph")}});
+    f.update(
+        browse_messages::deliver_commits{{loaded(0x31, "other\nbody"), loaded(0x33, "Root commit\n\nbody"),
+                                          loaded(0x44, "not in the graph")}});
     EXPECT_EQ(f.page.commits.size(), 3u);
     EXPECT_STREQ(merge->subject, "already named");
     EXPECT_STREQ(root->subject, "Root commit");
@@ -140,7 +141,9 @@ TEST(file_view_updates, expand_all_closes_every_open_file_and_the_untracked_rows
     f.page.toggle_file_collapsed(modified_file_key("b"), false);
     f.page.toggle_file_collapsed(modified_file_key("c"), false);
 
-    auto collapsed = [&](const char* path) { return f.page.is_file_collapsed(modified_file_key(path), false); };
+    auto collapsed = [&](const char* path) {
+        return f.page.is_file_collapsed(modified_file_key(path), false);
+    };
     f.update(browse_messages::toggle_section_files{section_modified, false});
     EXPECT_TRUE(collapsed("a") && collapsed("b") && collapsed("c"));
     EXPECT_FALSE(f.page.show_untracked_files);
