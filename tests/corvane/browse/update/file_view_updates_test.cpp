@@ -284,21 +284,26 @@ TEST(file_view_updates, image_diff_messages_override_the_setting_as_the_user_cho
 TEST(file_view_updates, the_files_filter_shows_focuses_and_narrows_the_lists) {
     view_fixture f;
     f.page.modified_files = {working_file("src/a.cpp", true), working_file("doc/b.md", true)};
+    f.page.table_of_contents.set_modified_files(f.page.modified_files, f.changes, 0);
+    auto shown = [&] { return f.page.table_of_contents.visible_entries(section_modified).size(); };
+    f.update(browse_messages::set_files_filter{"src"});
+    EXPECT_EQ(shown(), 2u) << "a hidden filter narrows nothing";
     f.update(browse_messages::toggle_files_filter{});
     EXPECT_TRUE(f.page.table_of_contents.filter_visible);
+    EXPECT_EQ(shown(), 1u);
     ASSERT_EQ(f.posted.size(), 1u);
-    f.update(browse_messages::set_files_filter{"abc"});
     f.update(std::move(f.posted[0]));
     ASSERT_EQ(f.effects.size(), 1u);
     const auto& effect = std::get<control_effect>(f.effects[0].payload);
     EXPECT_EQ(effect.selector.class_words, "skyline_text_control filter_input table_of_contents_filter");
     ASSERT_EQ(effect.selection.size(), 1u);
-    EXPECT_EQ(effect.selection[0].b, 3);
+    EXPECT_EQ(effect.selection[0].b, 3) << "the whole filter text is selected";
 
     f.effects.clear();
     f.posted.clear();
     f.update(browse_messages::toggle_files_filter{});
     EXPECT_FALSE(f.page.table_of_contents.filter_visible);
+    EXPECT_EQ(shown(), 2u);
     EXPECT_TRUE(f.posted.empty());
     f.update(browse_messages::focus_files_filter{});
     EXPECT_TRUE(f.effects.empty()) << "a hidden filter takes no focus";
