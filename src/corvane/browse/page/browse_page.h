@@ -14,6 +14,7 @@
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/browse/page/browse_page_records.h"
 #include "corvane/browse/page/browse_page_state_records.h"
+#include "corvane/browse/page/image_diff_handler.h"
 #include "corvane/browse/page/page_tables.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/reads/load_tree_operation.h"
@@ -47,6 +48,7 @@ struct loaded_tree_diff {
 
 struct app_effect;
 struct repo_client_context;
+class symbol_index_settings;
 
 enum class history_layout_kind : int32_t { twin = 0, zigzag = 1 };
 enum class side_bar_tab_kind : int32_t { locations = 0, history = 1, table_of_contents = 2 };
@@ -204,8 +206,8 @@ public:
 
     // --- File views ---
     int32_t automatic_diff_style = 0; // 0 inline, 1 side by side
-    string_hash_map<image_diff_record> image_diff_state;
-    int32_t default_image_diff_style = 0; // 0 side by side, 1 onion skin
+    // Per-file records cleared with the selection; the page-wide style starts from the setting.
+    image_diff_handler image_diff_state;
     bool settings_loaded = false;
     // The setting's value, and the page's own (the user may toggle it).
     bool ignore_diff_white_space_default = false;
@@ -220,10 +222,9 @@ public:
     // with full context. Both are cleared with the per-selection state.
     std::set<std::string> load_anyway_files;
     std::set<std::string> full_context_files;
-    // Hook: rebuilds a loaded diff's display lines after its whitespace flag changed. Empty until
-    // the diff line builder exists; the update then only records the new flag and revision.
-    // A std::function: one job, filled in by whoever builds diff lines.
-    std::function<void(loaded_file_diff&)> build_diff_lines;
+    // Names the symbols of diffs the page rebuilds; the tab's, not owned. Without it rebuilt diffs
+    // keep the symbol names they were delivered with.
+    symbol_index_settings* symbol_settings = nullptr;
     history_lane_state lane_state;
 
     // --- Modes ---
@@ -232,7 +233,6 @@ public:
     bool filter_complete = false;
     history_input search_input;
     std::string filter_query; // the query the history search runs
-    std::vector<ostrel::diff_summary_entry> search_file_matches;
     blame_target blame;
     // The conflicted file the merge tool shows, as merge mode was entered with it.
     ostrel::unmerged_file merge_tool_file;
@@ -363,4 +363,24 @@ public:
     file_selection_target next_file_tab(file_selection_target current, bool forward) const;
     // Unmerged, modified or staged files; untracked files do not count.
     bool has_local_changes() const;
+
+    // --- File view state ---
+    // The recorded collapse flag of the file key, else `collapsed_by_default`.
+    bool is_file_collapsed(std::string_view key, bool collapsed_by_default) const;
+    // Flips the key's flag; a key seen first gets the opposite of its default. Beyond
+    // max_collapsed_files keys the oldest recorded key is forgotten.
+    void toggle_file_collapsed(const std::string& key, bool collapsed_by_default);
+    // "Collapse all" / "expand all" over whole sections: when any of their files is open every
+    // open one closes, else every closed one opens. Section 5 is the selection's changed files,
+    // whose flag is their default (false: only deleted files start collapsed).
+    struct section_toggle {
+        int32_t section = 0;
+        bool flag = false;
+    };
+    void toggle_section_files(const std::vector<section_toggle>& sections, browse_page_changes& changes);
+    // Shows or hides the untracked files, recording their rows as coming or going.
+    void show_untracked_rows(bool shown, browse_page_changes& changes);
+    // Each loaded tree diff's entries that the current search keeps (its matched entries); empty
+    // outside search and blame modes.
+    void update_search_file_matches();
 };

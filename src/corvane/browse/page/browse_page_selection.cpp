@@ -53,7 +53,7 @@ namespace {
 
 void clear_per_selection_state(browse_page& page) {
     page.details_view = {0, -1};
-    page.image_diff_state.clear();
+    page.image_diff_state.clear_records();
     page.full_context_files.clear();
     page.load_anyway_files.clear();
 }
@@ -122,6 +122,7 @@ void browse_page::set_mode(ui_mode new_mode, bool keep, browse_page_changes& cha
     if (mode == ui_mode::search)
         search_input.record_text();
     mode = new_mode;
+    update_search_file_matches();
     history_rows& shown = shown_history();
     if (keep && first && shown.collapse_merges && shown.index_of(first) < 0) {
         std::vector<list_change>& list =

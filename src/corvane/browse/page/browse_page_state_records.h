@@ -129,8 +129,8 @@ private:
     uint64_t end_ = capacity;
 };
 
-// A file diff the page was delivered, with the flag its display lines were built with.
-// Stand-in until the diff views land: `revision` counts the rebuilds the views must re-read.
+// A file diff the page was delivered, with the white-space flag its display lines were built with;
+// `revision` counts the rebuilds its views must re-read.
 struct loaded_file_diff {
     enum class load_state : int32_t { waiting = 0, loaded = 1, failed = 2 };
 
@@ -160,8 +160,7 @@ struct history_input {
     void record_text();
 };
 
-// How one image file's diff is shown.
-// Stand-in until the image diff views land.
+// What an image diff view reports of one file: the style it shows and its split and position.
 struct image_diff_record {
     int32_t style = 0;
     int32_t split = 0;

@@ -3,6 +3,8 @@
 #include "corvane/browse/page/browse_page_update_after_step.h"
 
 #include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/page/loaded_file_diffs.h"
+#include "corvane/lexed/display/lexed_diff.h"
 
 namespace {
 
@@ -12,9 +14,12 @@ void apply_whitespace_setting(browse_page& page) {
             diff.ignore_whitespace == page.ignore_diff_white_space)
             continue;
         diff.ignore_whitespace = page.ignore_diff_white_space;
-        if (page.build_diff_lines)
-            page.build_diff_lines(diff);
-        ++diff.revision; // its views re-read it
+        if (lexed_diff* lexed = loaded_lexed_diff(diff)) {
+            lexed->ignore_whitespace = page.ignore_diff_white_space;
+            rebuild_diff_lines(diff, *lexed, page.symbol_settings);
+        } else {
+            ++diff.revision; // its views re-read it
+        }
     }
 }
 
@@ -37,11 +42,14 @@ void refresh_table_of_contents(browse_page& page, browse_page_changes& changes) 
         const auto found = page.trees.find(commit);
         const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();
         page.table_of_contents.set_commit_tree(commit, tree, changes, animate, false);
+        // A changed files filter narrows the lists now.
+        page.table_of_contents.refilter(commit, {}, nullptr, tree, changes);
         return;
     }
     const ostrel::object_id base = page.selected_commit_id();
-    page.table_of_contents.set_commit_changes(commit, base, unfiltered_tree_diff(page, base, commit), changes,
-                                              animate, false);
+    const std::vector<ostrel::diff_summary_entry>* records = unfiltered_tree_diff(page, base, commit);
+    page.table_of_contents.set_commit_changes(commit, base, records, changes, animate, false);
+    page.table_of_contents.refilter(commit, base, records, nullptr, changes);
 }
 
 } // namespace

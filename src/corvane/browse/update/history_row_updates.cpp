@@ -194,6 +194,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     for (filter_commit_data& match : message.matches)
         page.search_match_data.push_back(std::move(match));
     page.search_match_data.resize(page.search_matches.size());
+    page.update_search_file_matches();
 
     // A later batch leaves the user's choice among earlier results alone; the first results of a
     // search are selected.

@@ -120,9 +120,9 @@ void browse_page::load_settings(const value::object& values, browse_page_changes
     read_bool(values, "always_show_command_status", always_show_command_status);
     if (const value* v = find_key(values, "image_diff_style"); v && v->is_string()) {
         if (v->string_value() == "side-by-side")
-            default_image_diff_style = 0;
+            image_diff_state.set_default_style(image_diff_side_by_side);
         else if (v->string_value() == "onion-skin")
-            default_image_diff_style = 1;
+            image_diff_state.set_default_style(image_diff_onion_skin);
     }
     std::string highlighting = "invalid_signature";
     if (const value* v = find_key(values, "signature_error_highlighting"); v && v->is_string())

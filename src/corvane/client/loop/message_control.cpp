@@ -76,8 +76,11 @@ void message_control::on_update_state() {
 
         repository_subscription subscription = model_.subscriptions(posts);
         subscription.page_number = static_cast<int32_t>(model_.page_number());
-        if (repository_service* repository = service_.repository_service())
+        if (repository_service* repository = service_.repository_service()) {
             repository->update(std::move(subscription));
+            if (tab_page* page = model_.page())
+                page->use_symbol_settings(repository->symbol_settings());
+        }
         if (::application* app = service_.application())
             app->schedule_auto_save();
 

@@ -27,6 +27,7 @@ public:
     // Once HEAD's commit and at least one history row are known, or once the repository has been
     // scanned completely: a repository without commits is ready too.
     bool is_ready() const override;
+    void use_symbol_settings(symbol_index_settings* settings) override { page_->symbol_settings = settings; }
 
 private:
     std::unique_ptr<browse_page> page_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class control_builder;
+class symbol_index_settings;
 struct app_effect;
 struct page_posts;
 struct repo_client_changes;
@@ -46,6 +47,9 @@ public:
                                                     const page_posts& posts) const = 0;
     // A freshly opened page restores its saved layout through its own message, posted here.
     virtual void post_initial_state(const page_posts&) {}
+    // The symbol settings of the tab's diffs (null while the tab has none), for the diffs the page
+    // rebuilds itself.
+    virtual void use_symbol_settings(symbol_index_settings*) {}
 
     virtual tab_title title() const { return {}; }
     virtual bool has_local_changes() const { return false; }

@@ -66,6 +66,9 @@ public:
     // The tab gained or lost the keyboard focus; the repository source releases its pack
     // mappings a little after losing it.
     virtual void input_focus_changed(bool gained);
+    // Names the symbols of the diffs the provider lexes; null until the source exists or without a
+    // lexing environment.
+    symbol_index_settings* symbol_settings() const { return diffs_ ? diffs_->symbol_settings() : nullptr; }
 
     // Starts a rescan when one is pending and nothing runs.
     void maybe_rescan();

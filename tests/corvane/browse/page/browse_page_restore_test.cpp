@@ -71,7 +71,7 @@ TEST(browse_page_restore, settings_keep_defaults_for_unknown_values_and_a_flippe
         {R"({"signature_error_highlighting": "no_public_key"})",
          [](const browse_page& p) { return !p.highlight_unsigned && p.highlight_missing_key; }},
         {R"({"image_diff_style": "onion-skin"})",
-         [](const browse_page& p) { return p.default_image_diff_style == 1; }},
+         [](const browse_page& p) { return p.image_diff_state.default_style() == 1; }},
     };
     for (const settings_case& c : cases) {
         browse_page page;

@@ -21,10 +21,12 @@ struct update_fixture : browse_test::page_fixture {
     repo_client_context context;
     browse_page_changes changes;
     std::vector<app_effect> effects;
-    int rebuilds = 0;
-
-    update_fixture() {
-        page.build_diff_lines = [this](loaded_file_diff&) { ++rebuilds; };
+    // Every rebuild counts a revision of its diff.
+    uint64_t rebuilds() const {
+        uint64_t total = 0;
+        for (const loaded_file_diff& diff : page.file_diffs)
+            total += diff.revision;
+        return total;
     }
 
     void update(browse_page_message&& message, bool with_effects = true) {
@@ -109,8 +111,9 @@ size_t emitted_effects(k kind) {
 size_t posted_messages(k kind) {
     switch (kind) {
     case k::toggle_refs_filter: // asks for the filter's focus
-    case k::command_started:    // selects its history row
-    case k::commit:             // the page knows no user yet
+    case k::toggle_files_filter:
+    case k::command_started: // selects its history row
+    case k::commit:          // the page knows no user yet
     case k::squash_with_parent:
     case k::edit_gitflow_config:
         return 1;
@@ -128,7 +131,11 @@ TEST(browse_page_update_test, every_kind_runs_the_after_step_and_only_the_effect
         f.add_file_diff(loaded_file_diff::load_state::loaded, false);
         f.page.ignore_diff_white_space = true;
         f.update(std::move(row.message));
-        EXPECT_EQ(f.rebuilds, 1);
+        // A delivery replaces the diff; a view change for a diff that is not loaded skips the step.
+        const bool replaced_or_skipped = row.kind == k::deliver_file_diffs ||
+                                         row.kind == k::toggle_full_context ||
+                                         row.kind == k::expand_hunk_context;
+        EXPECT_EQ(f.rebuilds(), replaced_or_skipped ? 0u : 1u);
         EXPECT_EQ(f.effects.size(), emitted_effects(row.kind));
         EXPECT_EQ(f.posted.size(), posted_messages(row.kind));
     }
@@ -144,18 +151,18 @@ TEST(browse_page_update_test, a_differing_whitespace_flag_rebuilds_each_loaded_d
     f.page.ignore_diff_white_space = true;
 
     f.update(browse_messages::focus_highlight{});
-    EXPECT_EQ(f.rebuilds, 1);
+    EXPECT_EQ(f.rebuilds(), 1u);
     EXPECT_TRUE(stale.ignore_whitespace);
     EXPECT_EQ(stale.revision, 1u);
 
     f.update(browse_messages::rescan{});
     f.update(browse_messages::toggle_console{});
-    EXPECT_EQ(f.rebuilds, 1) << "the same setting again rebuilds nothing";
+    EXPECT_EQ(f.rebuilds(), 1u) << "the same setting again rebuilds nothing";
     EXPECT_EQ(stale.revision, 1u);
 
     f.page.ignore_diff_white_space = false;
     f.update(browse_messages::show_history{});
-    EXPECT_EQ(f.rebuilds, 3) << "both loaded diffs now differ";
+    EXPECT_EQ(f.rebuilds(), 3u) << "both loaded diffs now differ";
     EXPECT_FALSE(f.page.file_diffs[2].ignore_whitespace) << "a waiting diff is left alone";
     EXPECT_EQ(f.page.file_diffs[3].revision, 0u) << "a failed diff is left alone";
 }

@@ -29,6 +29,7 @@ TEST(repository_service_lexed_provider, merges_and_blobs_arrive_lexed) {
     git_service_rig rig(repository);
     rig.service->update(rig.subscription({}));
     ASSERT_TRUE(rig.pump([&] { return rig.snapshots.size() >= 2; }));
+    EXPECT_NE(rig.service->symbol_settings(), nullptr) << "the page names rebuilt diffs' symbols with these";
     repository_subscription s = rig.subscription({});
     s.file_merges = {merge};
     s.blobs = {file};
