@@ -30,7 +30,7 @@ browse_page_context make_browse_page_context(const browse_page& page, const repo
             file_size_limit(model->load_anyway_files, substring(key), substring(name)));
     };
     made.load_large_diff = [post](const std::string& key) { post(browse_messages::expand_directory{key}); };
-    made.image_diff_state = &page.image_diff_state;
+    made.image_diff_handler = &page.image_diff_state;
     made.timers = context.timers;
     made.environment = context.text_environment;
     made.changes = &changes;

@@ -33,7 +33,8 @@ struct browse_page_context {
     std::function<int32_t(const std::string& key, const std::string& name)> diff_size_limit;
     // Posts that the file's diff loads despite its size.
     std::function<void(const std::string& key)> load_large_diff;
-    const string_hash_map<image_diff_record>* image_diff_state = nullptr;
+    // The per-file image diff styles, changed through the page's messages.
+    const ::image_diff_handler* image_diff_handler = nullptr;
     timer_scheduler* timers = nullptr;
     text_control_environment* environment = nullptr;
     const browse_page_changes* changes = nullptr;
