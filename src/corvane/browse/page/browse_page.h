@@ -314,6 +314,14 @@ public:
     void reset_selection(browse_page_changes& changes);
     // Records the current view on the back stack, once per distinct view.
     void push_location();
+    // The current view as the back and forward stacks record it.
+    location_record current_location() const;
+    // Selects the commit's row, wherever it is: in the history when the search or blame results
+    // lack it, behind collapsed merges, or on a hidden stash or branch, which is shown again.
+    // Remembers the current location first. False when no row can show the commit.
+    bool select_commit(const ostrel::object_id& id, browse_page_changes& changes);
+    // Shows the recorded view again: its mode, search, blame and selected commits.
+    void go_to_location(const location_record& place);
     history_rows& shown_history() {
         return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
     }
