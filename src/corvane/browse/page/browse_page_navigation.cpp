@@ -152,8 +152,9 @@ void browse_page::go_to_location(const location_record& place) {
     blame.commit_id = place.blame_commit;
     merge_tool_file = {};
     if (place.merge_tool_file) {
-        auto it = std::find_if(unmerged_files.begin(), unmerged_files.end(),
-                               [&](const ostrel::unmerged_file& f) { return f.path == *place.merge_tool_file; });
+        auto it =
+            std::find_if(unmerged_files.begin(), unmerged_files.end(),
+                         [&](const ostrel::unmerged_file& f) { return f.path == *place.merge_tool_file; });
         if (it != unmerged_files.end())
             merge_tool_file = *it;
         else

@@ -49,9 +49,9 @@ void make_hidden_feature(navigation& n) {
     n.page.local_branches = {{"feature", n.id("feature")}, {"main", n.id("main")}};
     n.page.remote_branches = {{"origin/feature", n.id("feature")}};
     n.arrive();
-    n.page.set_refs_excluded({{ostrel::ref_kind::local_branch, "feature"},
-                              {ostrel::ref_kind::remote_branch, "origin/feature"}},
-                             true, n.changes);
+    n.page.set_refs_excluded(
+        {{ostrel::ref_kind::local_branch, "feature"}, {ostrel::ref_kind::remote_branch, "origin/feature"}},
+        true, n.changes);
 }
 
 TEST(navigation_updates, a_commit_only_hidden_branches_reach_shows_its_branch_and_back_and_forward_cross_it) {
@@ -146,8 +146,9 @@ TEST(navigation_updates, typed_commit_ids) {
         f.page.clear_selection();
         std::vector<app_effect> effects;
         browse_page_changes changes;
-        f.page.update(context, &changes, &effects, [](browse_page_message&&) {},
-                      browse_messages::navigate_to_commit_text{c.text});
+        f.page.update(
+            context, &changes, &effects, [](browse_page_message&&) {},
+            browse_messages::navigate_to_commit_text{c.text});
         std::vector<std::string> errors;
         for (const app_effect& e : effects)
             if (const auto* d = std::get_if<dialog_effect>(&e.payload))
@@ -232,7 +233,8 @@ TEST(navigation_updates, head_and_the_commit_dialog) {
     n.update(browse_messages::navigate_to_commit_dialog{});
     EXPECT_TRUE(n.page.history_selection.empty());
     EXPECT_TRUE(n.page.working_directory_shown());
-    EXPECT_EQ(n.focused(), (std::vector<std::string>{"details_panel", "commit_message_container", "highlight"}));
+    EXPECT_EQ(n.focused(),
+              (std::vector<std::string>{"details_panel", "commit_message_container", "highlight"}));
     EXPECT_EQ(n.page.back_locations.size(), places + 1);
     n.update(browse_messages::navigate_back{});
     EXPECT_EQ(n.selected_subject(), "M");
@@ -366,12 +368,9 @@ TEST(navigation_updates, side_bar_switches_follow_the_column_settings) {
     using tab = side_bar_tab_kind;
     // Every case starts hidden on the table of contents, or for kind 1 on the history.
     const std::vector<switch_case> cases = {
-        {true, false, 0, tab::history, false},
-        {true, true, 0, tab::table_of_contents, false},
-        {false, false, 0, tab::history, true},
-        {false, true, 0, tab::table_of_contents, false},
-        {true, false, 1, tab::table_of_contents, false},
-        {false, false, 1, tab::table_of_contents, true},
+        {true, false, 0, tab::history, false},           {true, true, 0, tab::table_of_contents, false},
+        {false, false, 0, tab::history, true},           {false, true, 0, tab::table_of_contents, false},
+        {true, false, 1, tab::table_of_contents, false}, {false, false, 1, tab::table_of_contents, true},
         {true, false, 2, tab::table_of_contents, true}, // the column holds the locations
         {false, false, 2, tab::locations, true},
     };
