@@ -83,6 +83,24 @@ TEST(navigation_updates, a_commit_only_hidden_branches_reach_shows_its_branch_an
     EXPECT_EQ(n.selected_subject(), "B");
 }
 
+TEST(navigation_updates, a_commit_only_the_hidden_stashes_reach_shows_the_stashes) {
+    navigation n;
+    commit_file(n.repo, "A");
+    n.repo.write("A", "changed\n");
+    n.repo.git({"stash", "-q"});
+    n.page.local_branches = {{"main", n.id("main")}};
+    ostrel::reflog_entry stash;
+    stash.new_id = n.id("stash@{0}");
+    n.page.stashes = {stash};
+    n.arrive();
+    n.page.set_refs_excluded({{ostrel::ref_kind::stash, ""}}, true, n.changes);
+    ASSERT_EQ(n.row("stash@{0}"), -1);
+
+    n.update(browse_messages::navigate_to_commit{n.id("stash@{0}")});
+    EXPECT_EQ(n.page.selected_commit(), n.id("stash@{0}"));
+    EXPECT_FALSE(n.page.is_ref_prefix_excluded({ostrel::ref_kind::stash, ""}));
+}
+
 TEST(navigation_updates, back_walks_every_earlier_place_and_a_new_place_clears_forward) {
     navigation n;
     for (const char* name : {"A", "B", "C", "D"})
