@@ -143,7 +143,8 @@ struct loaded_file_diff {
 };
 
 // A text input that remembers its entries, newest first; the page's search input.
-// Stand-in until the history input lands: it keeps the entries and saves them.
+// Stand-in until the history input lands: it keeps the entries, steps through them and saves
+// them.
 struct history_input {
     static constexpr size_t capacity = 128;
     // Entries longer than this are not saved.

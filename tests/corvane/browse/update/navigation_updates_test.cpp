@@ -340,6 +340,14 @@ TEST(navigation_updates, search_starts_from_the_typed_query_and_keeps_the_texts)
     n.update(browse_messages::toggle_search{});
     EXPECT_EQ(n.page.mode, ui_mode::history);
     EXPECT_EQ(n.page.search_input.entries, (std::vector<std::string>{"mess", "author:x"}));
+    // Choosing an entry from the list, then the text typed last.
+    n.update(browse_messages::search_input{{0, "typed", 0}});
+    n.update(browse_messages::search_input{{3, "", 1}});
+    EXPECT_EQ(n.page.search_input.text, "author:x");
+    n.update(browse_messages::search_input{{3, "", 9}});
+    EXPECT_EQ(n.page.search_input.text, "author:x") << "past the oldest entry";
+    n.update(browse_messages::search_input{{3, "", -1}});
+    EXPECT_EQ(n.page.search_input.text, "typed");
 }
 
 TEST(navigation_updates, the_tree_view_opens_in_two_steps_and_closes_in_two) {
