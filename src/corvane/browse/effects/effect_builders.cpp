@@ -29,6 +29,13 @@ app_effect make_open_repository_app_effect(std::string path) {
     return {open_repository_at_effect{std::move(path)}};
 }
 
+app_effect make_focus_app_effect(std::string selector) {
+    control_effect effect;
+    effect.kind = control_effect_kind::focus;
+    effect.selector.class_words = std::move(selector);
+    return {std::move(effect)};
+}
+
 control_effect make_focus_and_select_effect(std::string selector, region_set selection) {
     control_effect effect;
     effect.kind = control_effect_kind::focus_and_select;

@@ -314,6 +314,14 @@ public:
     void reset_selection(browse_page_changes& changes);
     // Records the current view on the back stack, once per distinct view.
     void push_location();
+    // The current view as the back and forward stacks record it.
+    location_record current_location() const;
+    // Selects the commit's row, wherever it is: in the history when the search or blame results
+    // lack it, behind collapsed merges, or on a hidden stash or branch, which is shown again.
+    // Remembers the current location first. False when no row can show the commit.
+    bool select_commit(const ostrel::object_id& id, browse_page_changes& changes);
+    // Shows the recorded view again: its mode, search, blame and selected commits.
+    void go_to_location(const location_record& place);
     history_rows& shown_history() {
         return mode == ui_mode::search || mode == ui_mode::blame ? filtered_history : history;
     }
@@ -345,6 +353,17 @@ public:
     // The selected commit's message is being edited and no running command rewrites it yet.
     bool is_editing_selected_commit() const;
     const tree_data* selected_tree() const;
+    // The first delivered text of the file at the commit; null when none was delivered.
+    std::shared_ptr<lexed_file> find_loaded_blob(const ostrel::object_id& commit,
+                                                 const std::string& path) const;
+    // The first delivered blame of path from commit down to target; null when none was delivered.
+    const blame_data* find_loaded_blame(const ostrel::object_id& commit, const ostrel::object_id& target,
+                                        const std::string& path) const;
+    // What the current search found in the commit; null when it is no result.
+    const filter_commit_data* search_match(const ostrel::object_id& commit) const;
+    // Whether enough of what the details show has arrived to show them: at least `threshold` file
+    // diffs (or all of them) of a commit or of the working directory, a blame with its text.
+    bool details_loaded(size_t threshold) const;
     bool table_of_contents_visible() const;
     // 0 the changes, 1 the tree.
     int32_t table_of_contents_mode() const;

@@ -1,6 +1,7 @@
 // The questions the page's render, subscriptions, commands and update ask of it, answered once:
 // the selected commits, the loaded data that belongs to them, and the file tab that comes next.
 #include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/page/tree_entry_path.h"
 
 #include <algorithm>
 
@@ -17,6 +18,32 @@ ostrel::object_id find_in(const std::vector<page_ref>& refs, const std::string& 
     auto at = std::lower_bound(refs.begin(), refs.end(), name,
                                [](const page_ref& ref, const std::string& n) { return ref.name < n; });
     return at != refs.end() && at->name == name ? at->id : ostrel::object_id{};
+}
+
+// Beyond this many changed files the details show a commit without waiting for its file diffs.
+constexpr size_t whole_diff_wait_limit = 400;
+
+const blob_delivery* find_blob(const std::vector<blob_delivery>& blobs, const ostrel::object_id& commit,
+                               const std::string& path) {
+    for (const blob_delivery& blob : blobs)
+        if (blob.first.id == commit && blob.first.path == path)
+            return &blob;
+    return nullptr;
+}
+
+const blame_delivery* find_blame(const std::vector<blame_delivery>& blames, const ostrel::object_id& commit,
+                                 const ostrel::object_id& target, const std::string& path) {
+    for (const blame_delivery& blame : blames)
+        if (blame.key.commit_id == commit && blame.key.target_id == target && blame.key.path == path)
+            return &blame;
+    return nullptr;
+}
+
+// Diffs that are no longer waiting: a failed read is as final as a loaded one.
+size_t settled_file_diffs(const std::vector<loaded_file_diff>& diffs) {
+    return static_cast<size_t>(std::count_if(diffs.begin(), diffs.end(), [](const loaded_file_diff& d) {
+        return d.state != loaded_file_diff::load_state::waiting;
+    }));
 }
 
 } // namespace
@@ -119,6 +146,63 @@ const tree_data* browse_page::selected_tree() const {
         return nullptr;
     auto found = trees.find(selected);
     return found == trees.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<lexed_file> browse_page::find_loaded_blob(const ostrel::object_id& commit,
+                                                          const std::string& path) const {
+    const blob_delivery* blob = find_blob(blobs, commit, path);
+    return blob ? blob->second : nullptr;
+}
+
+const blame_data* browse_page::find_loaded_blame(const ostrel::object_id& commit,
+                                                 const ostrel::object_id& target,
+                                                 const std::string& path) const {
+    const blame_delivery* blame = find_blame(blames, commit, target, path);
+    return blame ? &blame->blame : nullptr;
+}
+
+const filter_commit_data* browse_page::search_match(const ostrel::object_id& commit) const {
+    const auto* entry = search_match_index.find(commit);
+    if (!entry || entry->value >= search_match_data.size())
+        return nullptr;
+    return &search_match_data[entry->value];
+}
+
+bool browse_page::details_loaded(size_t threshold) const {
+    const ostrel::object_id selected = selected_commit();
+    switch (mode) {
+    case ui_mode::history:
+    case ui_mode::search:
+        if (!ostrel::object_id_is_zero(selected)) {
+            if (table_of_contents_visible() && table_of_contents_mode() == 1 && details_view.index >= 0) {
+                const std::optional<std::string> path = tree_entry_path(selected_tree(), details_view.index);
+                return path && find_blob(blobs, selected, *path) &&
+                       find_blame(blames, selected, selected, *path);
+            }
+            const auto* diff = find_tree_diff(selected_commit_id(), selected, false);
+            if (!diff)
+                return false;
+            const size_t settled = settled_file_diffs(file_diffs);
+            return settled >= threshold || settled >= diff->size() || diff->size() > whole_diff_wait_limit;
+        }
+        if (commit_dialog_shown() || working_directory_shown()) {
+            const size_t files = modified_files.size() + staged_files.size() + unmerged_files.size();
+            const size_t settled = settled_file_diffs(file_diffs);
+            return snapshot_change_bits == 0 && (settled >= threshold || settled >= files);
+        }
+        return false;
+    case ui_mode::blame: {
+        const blame_delivery* loaded = find_blame(blames, blame.commit_id, selected, blame.path);
+        if (!loaded)
+            return false;
+        // The blame follows renames: the text it comes with is asked for at the path it ends at.
+        const std::string& path = loaded->blame.path.empty() ? blame.path : loaded->blame.path;
+        return find_blob(blobs, selected, path) != nullptr;
+    }
+    case ui_mode::merge:
+        return true;
+    }
+    return false;
 }
 
 bool browse_page::table_of_contents_visible() const {

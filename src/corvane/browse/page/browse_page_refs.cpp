@@ -215,7 +215,7 @@ void browse_page::update_shown_refs() {
     solo_ref.reset();
     for (ostrel::ref_kind kind : {ostrel::ref_kind::local_branch, ostrel::ref_kind::remote_branch,
                                   ostrel::ref_kind::tag, ostrel::ref_kind::stash})
-        if (!excluded_ref_prefixes.find(whole_kind(kind)))
+        if (!is_ref_prefix_excluded(whole_kind(kind)))
             return;
     const ostrel::owning_parsed_ref* shown = nullptr;
     int shown_count = 0;
@@ -231,7 +231,7 @@ void browse_page::update_shown_refs() {
 
 std::vector<commit_summary*> browse_page::history_tips() const {
     std::vector<ostrel::object_id> ids;
-    if (!excluded_ref_prefixes.find(whole_kind(ostrel::ref_kind::stash)))
+    if (!is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::stash)))
         for (const ostrel::reflog_entry& stash : stashes)
             ids.push_back(stash.new_id);
     for (const page_ref& ref : shown_local_branches)
@@ -242,7 +242,7 @@ std::vector<commit_summary*> browse_page::history_tips() const {
     if (!head_ref.symbolic && head_commit)
         tips.push_back(head_commit);
     mutex_lock hold(graph->lock);
-    if (!excluded_ref_prefixes.find(whole_kind(ostrel::ref_kind::tag)))
+    if (!is_ref_prefix_excluded(whole_kind(ostrel::ref_kind::tag)))
         for (const page_ref& tag : tags)
             ids.push_back(graph->resolve_tag(substring(tag.name)));
     for (const ostrel::object_id& id : ids)

@@ -36,7 +36,37 @@ void history_input::load_state(const value::object& state) {
             entries.push_back(saved[i].string_value());
 }
 
+void history_input::update(const history_input_message& message) {
+    const auto last = static_cast<int32_t>(entries.size()) - 1;
+    int32_t to = position;
+    switch (message.kind) {
+    case 0:
+        text = draft = message.text;
+        position = -1;
+        return;
+    case 1:
+        to = position + 1;
+        break;
+    case 2:
+        to = position - 1;
+        break;
+    case 3:
+        to = message.index;
+        break;
+    default:
+        return;
+    }
+    to = std::clamp(to, -1, std::max(last, -1));
+    if (to == position)
+        return;
+    if (position < 0)
+        draft = text;
+    position = to;
+    text = position < 0 ? draft : entries[static_cast<size_t>(position)];
+}
+
 void history_input::record_text() {
+    position = -1;
     if (text.empty())
         return;
     std::erase(entries, text);
@@ -142,20 +172,7 @@ void browse_page::reset_selection(browse_page_changes& changes) {
 void browse_page::push_location() {
     if (mode == ui_mode::search && search_input.text != filter_query)
         return;
-    location_record place;
-    place.mode = mode;
-    place.search_text = search_input.text;
-    place.blame_path = blame.path;
-    place.blame_line = blame.line;
-    place.blame_commit = blame.commit_id;
-    if (commit_row_selected()) {
-        if (const commit_summary* c = commit_at(rows(), history_selection.ranges().front().begin))
-            place.first_selected = c->id;
-        if (const commit_summary* c = commit_at(rows(), history_selection.ranges().back().end - 1))
-            place.last_selected = c->id;
-    }
-    if (mode == ui_mode::merge)
-        place.merge_tool_file = merge_tool_file.path;
+    location_record place = current_location();
     if (!back_locations.empty() && back_locations.back() == place)
         return;
     forward_locations.clear();

@@ -21,6 +21,7 @@
 #include <vector>
 
 struct commit_summary;
+struct history_input_message;
 
 // A ref as the page keeps it: the name is the page's own copy, so it outlives the snapshot.
 struct page_ref {
@@ -142,7 +143,8 @@ struct loaded_file_diff {
 };
 
 // A text input that remembers its entries, newest first; the page's search input.
-// Stand-in until the history input lands: it keeps the entries and saves them.
+// Stand-in until the history input lands: it keeps the entries, steps through them and saves
+// them.
 struct history_input {
     static constexpr size_t capacity = 128;
     // Entries longer than this are not saved.
@@ -150,6 +152,12 @@ struct history_input {
 
     std::string text;
     std::vector<std::string> entries; // newest first
+    int32_t position = -1;            // the entry the text came from; -1 the text typed last
+    std::string draft;                // the text typed last, kept while older entries are shown
+
+    // What the input's controls sent: a typed text, or a step to an older, a newer or a chosen
+    // entry (-1 the typed text). Steps past either end stay at the end.
+    void update(const history_input_message& message);
 
     // Writes the entries under "history".
     void save_state(value::object& state) const;

@@ -1,11 +1,12 @@
 // What the browse page asks its repository service to load, rebuilt after every update pass.
 #include "core/fs/path.h"
-#include "core/memory/inline_buffer.h"
 #include "corvane/browse/page/browse_page.h"
+#include "corvane/browse/page/tree_entry_path.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,8 +41,9 @@ std::string commit_template_path(const browse_page& page) {
 }
 
 std::optional<history_filter> filter_of(const browse_page& page) {
+    // The typed text: the results' own query (filter_query) only changes once they arrive.
     if (page.mode == ui_mode::search)
-        return history_filter{page.filter_query, page.head};
+        return history_filter{page.search_input.text, page.head};
     if (page.mode == ui_mode::blame) {
         std::string query = "file:\"";
         query += escape_query_string(page.blame.path);
@@ -212,16 +214,13 @@ void add_blame(const browse_page& page, const ostrel::object_id& selected, repos
 void add_trees(const browse_page& page, const ostrel::object_id& selected, repository_subscription& s) {
     if (page.toc_mode || page.details_view.section == section_commit_tree) {
         s.trees.push_back(selected);
-        const int32_t index = page.details_view.index;
         auto found = page.trees.find(selected);
-        if (index >= 0 && found != page.trees.end() && found->second &&
-            static_cast<size_t>(index) < found->second->nodes.size()) {
-            inline_buffer buffer;
-            ostrel::file_tree_path(found->second->nodes, index, buffer);
-            std::string path = buffer.view().to_string();
-            s.blames.push_back({selected, selected, path});
-            s.blobs.push_back({std::move(path), selected});
-        }
+        if (found != page.trees.end())
+            if (std::optional<std::string> path =
+                    tree_entry_path(found->second.get(), page.details_view.index)) {
+                s.blames.push_back({selected, selected, *path});
+                s.blobs.push_back({std::move(*path), selected});
+            }
     }
     if (!ostrel::object_id_is_zero(page.head) && !holds(s.trees, page.head))
         s.trees.push_back(page.head);

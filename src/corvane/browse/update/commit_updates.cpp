@@ -16,10 +16,7 @@ namespace {
 constexpr int32_t global_level = static_cast<int32_t>(ostrel::config_level::global);
 
 void focus_message_box(const browse_page_update_call& call) {
-    control_effect effect;
-    effect.kind = control_effect_kind::focus;
-    effect.selector.class_words = "commit_message_container";
-    call.emit(app_effect{std::move(effect)});
+    call.emit(make_focus_app_effect("commit_message_container"));
 }
 
 bool identity_complete(const browse_page& page) {
@@ -96,10 +93,7 @@ void handle_message(browse_page& page, const browse_page_update_call&,
 void handle_message(browse_page& page, const browse_page_update_call& call,
                     browse_messages::cancel_edit_commit_message& message) {
     page.edited_commit_messages.erase(message.commit);
-    control_effect effect;
-    effect.kind = control_effect_kind::focus;
-    effect.selector.class_words = "commit_table";
-    call.emit(app_effect{std::move(effect)});
+    call.emit(make_focus_app_effect("commit_table"));
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call,

@@ -14,13 +14,6 @@ namespace {
 constexpr int32_t status_visible_ms = 15000;
 constexpr int32_t unstage_freeze_ms = 10000;
 
-void focus(const browse_page_update_call& call, const char* selector) {
-    control_effect effect;
-    effect.kind = control_effect_kind::focus;
-    effect.selector.class_words = selector;
-    call.emit(app_effect{std::move(effect)});
-}
-
 // Unstaging files, or taking a hunk or lines out of the index rather than staging them from the
 // work tree.
 bool unstages(const git_command& command) {
@@ -87,7 +80,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     call.emit(
         make_repository_app_effect(make_repository_effect(page.working_dir, std::move(message.command))));
     if (stage_all)
-        focus(call, "commit_message_container");
+        call.emit(make_focus_app_effect("commit_message_container"));
 }
 
 void handle_message(browse_page&, const browse_page_update_call& call,

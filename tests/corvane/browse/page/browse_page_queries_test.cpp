@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,3 +186,148 @@ TEST(browse_page_queries, the_contents_mode_and_visibility_follow_the_details_an
 }
 
 } // namespace
+
+namespace {
+
+blob_delivery blob_at(const ostrel::object_id& commit, const std::string& path) {
+    return {{path, commit}, nullptr};
+}
+
+blame_delivery blame_of(const ostrel::object_id& from, const ostrel::object_id& target,
+                        const std::string& path, const std::string& found_at) {
+    blame_delivery d;
+    d.key = {from, target, path};
+    d.blame.path = found_at;
+    return d;
+}
+
+void settle_file_diffs(page_fixture& f, int settled, int waiting) {
+    for (int i = 0; i < settled + waiting; ++i) {
+        loaded_file_diff diff;
+        diff.key.new_path = "f" + std::to_string(i);
+        diff.state = i < settled ? (i % 2 ? loaded_file_diff::load_state::failed
+                                          : loaded_file_diff::load_state::loaded)
+                                 : loaded_file_diff::load_state::waiting;
+        f.page.file_diffs.push_back(std::move(diff));
+    }
+}
+
+std::vector<ostrel::diff_summary_entry> files(int count) {
+    std::vector<ostrel::diff_summary_entry> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(changed_file("f" + std::to_string(i)));
+    return out;
+}
+
+} // namespace
+
+TEST(browse_page_queries, a_commits_details_wait_for_enough_file_diffs) {
+    struct wait_case {
+        int diff_files; // -1: the tree diff has not arrived
+        int settled;    // loaded or failed
+        int waiting;
+        size_t threshold;
+        bool loaded;
+    };
+    const wait_case cases[] = {
+        {-1, 5, 0, 1, false}, {3, 0, 3, 2, false}, {3, 1, 2, 2, false},   {3, 2, 1, 2, true},
+        {3, 3, 0, 10, true},  {0, 0, 0, 10, true}, {400, 0, 9, 5, false}, {401, 0, 0, 5, true},
+    };
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.diff_files << " files, " << c.settled << " settled");
+        page_fixture f;
+        f.make_history(3);
+        f.select_rows(1, 2);
+        if (c.diff_files >= 0)
+            f.deliver_tree_diff(files(c.diff_files));
+        settle_file_diffs(f, c.settled, c.waiting);
+        EXPECT_EQ(f.page.details_loaded(c.threshold), c.loaded);
+        // A search shows only the diff's matched files, none here: nothing to wait for.
+        f.page.mode = ui_mode::search;
+        f.page.filtered_history.rows = f.page.history.rows;
+        EXPECT_EQ(f.page.details_loaded(c.threshold), c.diff_files >= 0);
+    }
+}
+
+TEST(browse_page_queries, the_commit_dialog_waits_for_its_files_and_a_settled_snapshot) {
+    page_fixture f;
+    f.page.modified_files = {working_file("a", true), working_file("b", true)};
+    f.page.staged_files = {changed_file("c")};
+    f.page.untracked_files = {working_file("u", false)}; // shown without a diff to wait for
+    settle_file_diffs(f, 2, 1);
+    EXPECT_FALSE(f.page.details_loaded(10));
+    EXPECT_TRUE(f.page.details_loaded(2));
+    f.page.history_selection = index_set({{-1, 0}});
+    EXPECT_TRUE(f.page.details_loaded(2)) << "the working-directory row is the commit dialog";
+    f.page.file_diffs.front().state = loaded_file_diff::load_state::waiting;
+    settle_file_diffs(f, 2, 0);
+    EXPECT_TRUE(f.page.details_loaded(10)) << "every file's diff is there";
+    f.page.snapshot_change_bits = 2;
+    EXPECT_FALSE(f.page.details_loaded(1)) << "a predicted snapshot is not the files' real state";
+}
+
+TEST(browse_page_queries, blame_and_tree_details_need_the_blame_and_the_text) {
+    page_fixture f;
+    f.make_history(2);
+    f.select_rows(0, 1);
+    const ostrel::object_id top = f.row_id(0), root = f.row_id(1);
+
+    // Blame from the root down to the selection, which renamed old.txt to new.txt.
+    f.page.mode = ui_mode::blame;
+    f.page.filtered_history.rows = f.page.history.rows;
+    f.page.blame.commit_id = root;
+    f.page.blame.path = "old.txt";
+    EXPECT_FALSE(f.page.details_loaded(1));
+    f.page.blames = {blame_of(root, root, "old.txt", "old.txt"), blame_of(root, top, "old.txt", "new.txt")};
+    f.page.blobs = {blob_at(top, "old.txt")};
+    EXPECT_FALSE(f.page.details_loaded(1)) << "the text is the file's at the selection, new.txt";
+    f.page.blobs.push_back(blob_at(top, "new.txt"));
+    EXPECT_TRUE(f.page.details_loaded(1));
+
+    // The tree view shows the blame and text of the chosen entry.
+    f.page.mode = ui_mode::history;
+    f.page.side_bar_tab = side_bar_tab_kind::table_of_contents;
+    f.page.toc_mode = true;
+    auto tree = std::make_shared<tree_data>();
+    tree->nodes = {{-1, 1, "src"}, {0, 0, "a.txt"}};
+    f.page.trees[top] = tree;
+    f.page.details_view = {section_commit_tree, 1};
+    f.page.blames = {blame_of(top, top, "src/a.txt", "src/a.txt")};
+    EXPECT_FALSE(f.page.details_loaded(1));
+    f.page.blobs = {blob_at(top, "src/a.txt")};
+    EXPECT_TRUE(f.page.details_loaded(1));
+    f.page.details_view = {section_commit_tree, 2};
+    EXPECT_FALSE(f.page.details_loaded(1)) << "an entry outside the tree";
+
+    f.page.mode = ui_mode::merge;
+    EXPECT_TRUE(f.page.details_loaded(1000));
+}
+
+TEST(browse_page_queries, loaded_blobs_blames_and_search_matches_by_their_keys) {
+    page_fixture f;
+    const ostrel::object_id a = browse_test::id_of(0xa1), b = browse_test::id_of(0xb2);
+    // Texts the query hands on without reading them: two distinct pointers are enough.
+    auto owner = std::make_shared<std::pair<int, int>>();
+    const std::shared_ptr<lexed_file> first(owner, reinterpret_cast<lexed_file*>(&owner->first));
+    const std::shared_ptr<lexed_file> second(owner, reinterpret_cast<lexed_file*>(&owner->second));
+    f.page.blobs = {{{"x", a}, first}, {{"x", a}, second}, blob_at(b, "y")};
+    EXPECT_EQ(f.page.find_loaded_blob(a, "x"), first);
+    EXPECT_EQ(f.page.find_loaded_blob(b, "x"), nullptr);
+    EXPECT_EQ(f.page.find_loaded_blob(a, "y"), nullptr);
+
+    f.page.blames = {blame_of(a, b, "x", "first"), blame_of(a, b, "x", "second"),
+                     blame_of(b, a, "x", "swapped")};
+    ASSERT_NE(f.page.find_loaded_blame(a, b, "x"), nullptr);
+    EXPECT_EQ(f.page.find_loaded_blame(a, b, "x")->path, "first");
+    EXPECT_EQ(f.page.find_loaded_blame(b, a, "x")->path, "swapped");
+    EXPECT_EQ(f.page.find_loaded_blame(a, a, "x"), nullptr);
+    EXPECT_EQ(f.page.find_loaded_blame(a, b, "y"), nullptr);
+
+    f.page.search_match_data = {filter_commit_data{"p", 1, 2, 0, {}}};
+    f.page.search_match_index.find_or_insert(a).first->value = 0;
+    f.page.search_match_index.find_or_insert(b).first->value = 1; // a record the results lack
+    ASSERT_NE(f.page.search_match(a), nullptr);
+    EXPECT_EQ(f.page.search_match(a)->path, "p");
+    EXPECT_EQ(f.page.search_match(b), nullptr);
+    EXPECT_EQ(f.page.search_match(browse_test::id_of(0xc3)), nullptr);
+}

@@ -78,6 +78,21 @@ TEST(browse_page_refs, hiding_all_but_one_ref_leaves_it_the_solo_ref) {
     EXPECT_FALSE(page.solo_ref);
 }
 
+TEST(browse_page_refs, stashes_shown_again_as_a_whole_are_history_tips_again) {
+    browse_page page;
+    ostrel::reflog_entry stash;
+    stash.new_id.bytes.fill(0x5a);
+    page.stashes = {stash};
+    browse_page_changes changes;
+    auto tip_count = [&] { return page.history_tips().size(); };
+    EXPECT_EQ(tip_count(), 1u);
+    page.set_refs_excluded({{ref_kind::stash, ""}}, true, changes);
+    EXPECT_EQ(tip_count(), 0u);
+    // Showing the kind leaves an entry that says shown; that is no longer hiding.
+    page.set_refs_excluded({{ref_kind::stash, ""}}, false, changes);
+    EXPECT_EQ(tip_count(), 1u);
+}
+
 std::vector<std::string> keys(const location_bar_model& model) {
     std::vector<std::string> out;
     for (const location_row& row : model.rows)

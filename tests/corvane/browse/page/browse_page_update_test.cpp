@@ -100,7 +100,14 @@ size_t emitted_effects(k kind) {
     case k::cancel_edit_commit_message:
     case k::show_commit_message_history:
     case k::edit_git_user:
+    case k::show_history: // focus
+    case k::show_table_of_contents:
+    case k::show_locations:
+    case k::navigate_to_head:
+    case k::navigate_to_commit_text: // no such commit
         return 1;
+    case k::navigate_to_commit_dialog: // two focus steps and the highlight
+        return 3;
     case k::set_gitflow_config: // a first set-up without branches: nine keys, master, its commit, develop
         return 12;
     default:
@@ -116,6 +123,7 @@ size_t posted_messages(k kind) {
     case k::commit:          // the page knows no user yet
     case k::squash_with_parent:
     case k::edit_gitflow_config:
+    case k::hide_overlay: // the command history's first row
         return 1;
     case k::set_git_user: // name and e-mail, both new
         return 2;
