@@ -145,7 +145,10 @@ bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes
 
 void browse_page::go_to_location(const location_record& place) {
     details_view = {0, -1};
+    const bool mode_changed = mode != place.mode;
     mode = place.mode;
+    if (mode_changed)
+        update_search_file_matches();
     search_input.text = place.search_text;
     blame.path = place.blame_path;
     blame.line = place.blame_line;
