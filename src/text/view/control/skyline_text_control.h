@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -165,6 +166,10 @@ public:
         vec2 position;
     };
     std::vector<caret_entry> carets;
+    // The wrappers of the visible phantoms, by phantom id.
+    const std::unordered_map<uint64_t, SP<phantom_wrapper_control>>& phantom_controls() const {
+        return phantom_controls_;
+    }
     // A drag hovers over the control: its caret shows where a drop would go.
     bool drag_hover = false;
     vec2 drag_point;
@@ -202,7 +207,8 @@ protected:
     ~skyline_text_control() override;
     // Placing carets, phantoms and annotations: their own passes.
     virtual void update_carets();
-    virtual void update_phantoms() {}
+    // Keeps one wrapper per visible phantom, reused by phantom id.
+    virtual void update_phantoms();
     virtual void update_annotations() {}
     // Hooks of the popup, the completion list and the input method; nothing to do without them.
     virtual bool has_popup() { return false; }
@@ -274,4 +280,5 @@ private:
     std::u32string placeholder_;
     color_modifier background_modifier_;
     uint32_t deleted_line_texture_ = 0;
+    std::unordered_map<uint64_t, SP<phantom_wrapper_control>> phantom_controls_;
 };
