@@ -11,6 +11,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command_table.h"
 #include "text/view/phantoms/inline_diff_phantom.h"
+#include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"

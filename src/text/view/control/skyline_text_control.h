@@ -28,6 +28,7 @@ class completion_loader;
 class recent_entry_list;
 class resource_loader;
 class settings_loader;
+class text_control_popup_window;
 struct typing_settings;
 class window_factory;
 struct context_rule;
@@ -120,6 +121,13 @@ public:
     // Bits of the open popup: 1 hide on focus loss, 2 on a selection change, 4 and 8 on a click or
     // wheel, 0x10 while completing, 32 on typing.
     uint32_t popup_flags = 0;
+    // The one popup; shown by show_popup, gone after hide_popup.
+    SP<text_control_popup_window> popup;
+    // The closest the pointer came to the popup since it was shown.
+    double popup_min_distance = 0;
+    // Hides any popup first, then places this one; flags as popup_flags.
+    void show_popup(text_control_popup_window* window, uint32_t flags);
+    void hide_popup();
     // The fold buttons: 0 shown, 1 showing, 2 fading out, 3 fading out after showing.
     int32_t fold_button_state = 0;
     double fold_button_fade_start = 0;
@@ -211,15 +219,18 @@ protected:
     virtual void update_phantoms();
     virtual void update_annotations() {}
     // Hooks of the popup, the completion list and the input method; nothing to do without them.
-    virtual bool has_popup() { return false; }
-    virtual bool popup_follows_view() { return false; }
-    virtual void reposition_popup() {}
-    virtual void hide_popup_on_focus_loss() {}
+    virtual bool has_popup();
+    virtual bool popup_follows_view();
+    // Places the popup again; hides it when its place cannot be shown.
+    virtual void reposition_popup();
+    virtual void hide_popup_on_focus_loss();
     virtual bool completion_anchor_out_of_view() { return false; }
     virtual void unmark_text() {}
     virtual void end_text_input();
-    virtual void hide_popup() {}
-    virtual void popup_pointer_moved(const px_event_t&) {}
+    // Flag 4 hides at once; flag 8 once the pointer moved half a line further than it came.
+    virtual void popup_pointer_moved(const px_event_t& event);
+    // After hide_popup forgot the popup.
+    virtual void popup_hidden() {}
     virtual void update_fold_buttons() {}
     virtual void start_fold_button_animation() {}
     // The selection clipboard's copy and paste.
@@ -281,4 +292,5 @@ private:
     color_modifier background_modifier_;
     uint32_t deleted_line_texture_ = 0;
     std::unordered_map<uint64_t, SP<phantom_wrapper_control>> phantom_controls_;
+    bool showing_popup_ = false;
 };
