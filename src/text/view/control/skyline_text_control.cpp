@@ -11,6 +11,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command_table.h"
 #include "text/view/phantoms/inline_diff_phantom.h"
+#include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/control_class_info.h"
@@ -95,6 +96,7 @@ void skyline_text_control::register_callbacks() {
 }
 
 skyline_text_control::~skyline_text_control() {
+    hide_popup();
     hide_auto_complete();
     if (caret_timer_)
         px_cancel_timeout(caret_timer_);

@@ -4,6 +4,7 @@
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"
 
 #include <algorithm>
@@ -45,6 +46,11 @@ void skyline_text_control::hide_popup() {
     SP<text_control_popup_window> closing = std::move(popup);
     popup = nullptr;
     closing->hide();
+    if (annotation_popup_open_) {
+        annotation_popup_open_ = false;
+        for (auto& [html, note] : annotation_controls_)
+            note->popup_open = false;
+    }
     popup_hidden();
 }
 

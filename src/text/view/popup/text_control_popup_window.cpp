@@ -211,7 +211,7 @@ bool text_control_popup_window::mouse_exit() {
     if (owner_->popup.get() == this && (owner_->popup_flags & 8)) {
         if (hide_timer_)
             cancel_timeout(hide_timer_);
-        SP<skyline_text_control> owner = owner_;
+        SP<skyline_text_control> owner(owner_);
         hide_timer_ = start_timeout([owner] { owner->hide_popup(); }, 575);
     }
     pointer_inside_ = false;

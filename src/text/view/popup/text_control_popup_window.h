@@ -65,7 +65,8 @@ private:
     void show_in_host(control* frame);
     vec2 screen_origin() const;
 
-    SP<skyline_text_control> owner_;
+    // The text control outlives its popup: it hides it before it goes.
+    skyline_text_control* owner_;
     SP<TextBufferView> view_;
     bool anchor_changed_ = false;
     double gutter_width_ = 0;
