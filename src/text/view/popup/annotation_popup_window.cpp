@@ -6,6 +6,8 @@
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
+#include <cstdint>
+
 const control_class_info& annotation_popup_window::class_record() {
     static const control_class_info record = make_class_record("annotation_popup_window", property_table{},
                                                                &themed_container_control::class_record());
@@ -24,7 +26,7 @@ annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_
       notes_(std::move(notes)) {
     set_class("popup_control annotation_popup");
     for (const SP<annotation_html_control>& note : notes_) {
-        stack->add_child(note.get());
+        stack->insert_child(note.get(), INT32_MAX);
         note->update_layout();
         // A note whose images arrived later has a new size: the popup is placed again.
         skyline_text_control* text = &owner;

@@ -182,7 +182,8 @@ void text_control_popup_window::show_in_host(control* frame) {
 
 void text_control_popup_window::hide() {
     control* frame = parent();
-    if (!window() || !frame)
+    // The frame leaves the host even after the window went, or the host would keep it for good.
+    if (!frame || !host_ || frame->parent() != host_.get())
         return;
     host_->remove_child(frame);
     if (on_hide) {
