@@ -9,7 +9,8 @@
 #include "ui/widgets/buttons/button_control.h"
 
 control_effects::control_effects()
-    : focus_highlight_([](control& leaf, control_effects& effects) { show_focus_highlight(leaf, &effects); }) {}
+    : focus_highlight_(
+          [](control& leaf, control_effects& effects) { show_focus_highlight(leaf, &effects); }) {}
 
 void control_effects::apply(control& tab, control_effect&& effect) {
     switch (effect.kind) {

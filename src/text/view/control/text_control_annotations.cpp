@@ -2,10 +2,10 @@
 #include "text/view/control/skyline_text_control.h"
 
 #include "platform/window/pixel_snap.h"
+#include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
-#include "render/text/unicode_font.h"
 #include "text/buffer/view/view_fonts.h"
 #include "text/view/popup/annotation_popup_window.h"
 #include "ui/controls/tree/window.h"
@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr const char* default_annotation_css = "body {left: 0px; top: 0px; padding: 0px 0px 0px 0px;margin: 0px;}";
+constexpr const char* default_annotation_css =
+    "body {left: 0px; top: 0px; padding: 0px 0px 0px 0px;margin: 0px;}";
 
 struct annotation_entry {
     const std::string* html = nullptr;
@@ -64,7 +65,9 @@ SP<annotation_html_control> make_note(const annotation_entry& e, const std::stri
     if (e.source->color.size() >= 2)
         note->set_color(e.source->color);
     if (auto navigate = e.source->on_navigate)
-        note->on_link = [navigate](substring target) { navigate(std::string_view(target.data(), target.size())); };
+        note->on_link = [navigate](substring target) {
+            navigate(std::string_view(target.data(), target.size()));
+        };
     return note;
 }
 
@@ -230,8 +233,8 @@ void skyline_text_control::add_annotation_popup(annotation_html_control* a) {
     };
     const rect t = centred_text_rect(*view_, float(g), local_rect());
     SP<annotation_popup_window> popup_window = make_sp<annotation_popup_window>(
-        make_sp<scrollable_linear_container_control>(linear_container_control::column), std::move(copies), style,
-        limits, *this, vec2{x - t.x0, y});
+        make_sp<scrollable_linear_container_control>(linear_container_control::column), std::move(copies),
+        style, limits, *this, vec2{x - t.x0, y});
     annotation_popup_open_ = true;
     show_popup(popup_window.get(), 27);
     for (auto& [html, note] : annotation_controls_)

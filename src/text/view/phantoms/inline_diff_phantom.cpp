@@ -24,7 +24,8 @@ region_set caret_at(int64_t position) {
 
 class phantom_hide_inline_diff_command : public command {
 public:
-    phantom_hide_inline_diff_command(TextBuffer* parent, int64_t position) : parent_(parent), position_(position) {}
+    phantom_hide_inline_diff_command(TextBuffer* parent, int64_t position)
+        : parent_(parent), position_(position) {}
     const char* name() const override { return "toggle_inline_diff"; }
     const char* caption(const value&, inline_buffer*) const override { return "Hide Diff Hunk"; }
     void run(const value& args) override {
@@ -40,7 +41,8 @@ private:
 
 class phantom_revert_hunk_command : public command {
 public:
-    phantom_revert_hunk_command(TextBuffer* parent, int64_t position) : parent_(parent), position_(position) {}
+    phantom_revert_hunk_command(TextBuffer* parent, int64_t position)
+        : parent_(parent), position_(position) {}
     const char* name() const override { return "revert_hunk"; }
     void run(const value&) override {
         if (const auto& revert = inline_diff_hunk_actions().revert_hunks)
@@ -84,7 +86,8 @@ void install_inline_diff_factory(TextBuffer& buffer, const view_services& servic
                                                                   const std::vector<token_run>& tokens) {
         SP<TextBuffer> own = make_sp<TextBuffer>(parent->storage().syntax());
         std::vector<token_run> runs = tokens;
-        own->set_storage(TokenStorage::create_from_runs(parent->storage().syntax(), runs.data(), runs.size()));
+        own->set_storage(
+            TokenStorage::create_from_runs(parent->storage().syntax(), runs.data(), runs.size()));
 
         SP<settings> values = make_sp<settings>();
         if (!parent->views().empty())
@@ -107,8 +110,8 @@ void install_inline_diff_factory(TextBuffer& buffer, const view_services& servic
     };
 }
 
-phantom_text_control::phantom_text_control(TextBufferView* view, text_control_init_data init, TextBuffer* parent,
-                                           int64_t position)
+phantom_text_control::phantom_text_control(TextBufferView* view, text_control_init_data init,
+                                           TextBuffer* parent, int64_t position)
     : skyline_text_control(view, init), parent_(parent), position_(position) {}
 
 void phantom_text_control::create_commands(std::vector<std::unique_ptr<command>>& list) {

@@ -56,7 +56,8 @@ void install_inline_diff_factory(TextBuffer& buffer, const view_services& servic
 // The text control of an inline diff phantom: its hunk commands act on the parent buffer.
 class phantom_text_control : public skyline_text_control {
 public:
-    phantom_text_control(TextBufferView* view, text_control_init_data init, TextBuffer* parent, int64_t position);
+    phantom_text_control(TextBufferView* view, text_control_init_data init, TextBuffer* parent,
+                         int64_t position);
     void create_commands(std::vector<std::unique_ptr<command>>& list) override;
 
 private:

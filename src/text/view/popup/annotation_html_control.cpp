@@ -55,8 +55,9 @@ double annotation_html_control::text_left() const {
 
 measure_result annotation_html_control::measure(vec2 available) {
     const double left = text_left();
-    measure_result m = expanded ? html_control::measure({std::max(0.0, available.x - left), available.y})
-                                : html_control::measure({std::numeric_limits<double>::infinity(), available.y});
+    measure_result m = expanded
+                           ? html_control::measure({std::max(0.0, available.x - left), available.y})
+                           : html_control::measure({std::numeric_limits<double>::infinity(), available.y});
     for (vec2* size : {&m.minimum, &m.maximum, &m.preferred}) {
         size->x += left;
         if (size->y <= 0)

@@ -21,9 +21,10 @@ const control_class_info& annotation_popup_window::get_class_record() const {
 annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_control> stack,
                                                  std::vector<SP<annotation_html_control>> notes,
                                                  std::function<html_control_style_info()> style_function,
-                                                 vec2 max_size_unscaled, skyline_text_control& owner, vec2 anchor)
-    : text_control_popup_window(owner, owner.gutter_width(), anchor, 0), style_function_(std::move(style_function)),
-      notes_(std::move(notes)) {
+                                                 vec2 max_size_unscaled, skyline_text_control& owner,
+                                                 vec2 anchor)
+    : text_control_popup_window(owner, owner.gutter_width(), anchor, 0),
+      style_function_(std::move(style_function)), notes_(std::move(notes)) {
     set_class("popup_control annotation_popup");
     for (const SP<annotation_html_control>& note : notes_) {
         stack->insert_child(note.get(), INT32_MAX);

@@ -22,8 +22,8 @@ html_popup_window::html_popup_window(SP<html_control> document, const std::strin
                                      std::function<html_control_style_info()> style_function,
                                      std::function<void(substring)> on_link, vec2 max_size_unscaled,
                                      skyline_text_control& owner, vec2 anchor)
-    : text_control_popup_window(owner, owner.gutter_width(), anchor, 0), style_function_(std::move(style_function)),
-      document_(std::move(document)) {
+    : text_control_popup_window(owner, owner.gutter_width(), anchor, 0),
+      style_function_(std::move(style_function)), document_(std::move(document)) {
     set_class("popup_control html_popup");
     if (style_function_)
         document_->set_style(style_function_());

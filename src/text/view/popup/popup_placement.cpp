@@ -83,7 +83,8 @@ candidate side_candidate(int32_t side, const rect& a, const rect& b, vec2 p) {
 
 } // namespace
 
-popup_placement place_among_sides(const rect& anchor, const rect& bounds, vec2 size, std::span<const int32_t> sides) {
+popup_placement place_among_sides(const rect& anchor, const rect& bounds, vec2 size,
+                                  std::span<const int32_t> sides) {
     popup_placement best;
     best.side = sides.empty() ? 0 : sides.front();
     double best_score = 0;

@@ -20,7 +20,8 @@ vec2 popup_side_position(int32_t side, const rect& anchor, vec2 size);
 // The side, in the order given, on which the most of the popup is visible within bounds (the
 // earlier side on a tie), with the visible part's origin and size; the first side with an empty
 // rectangle when nothing of the popup can be seen.
-popup_placement place_among_sides(const rect& anchor, const rect& bounds, vec2 size, std::span<const int32_t> sides);
+popup_placement place_among_sides(const rect& anchor, const rect& bounds, vec2 size,
+                                  std::span<const int32_t> sides);
 
 // The next layer of the process's popups: -3, -4, ...
 int32_t next_popup_layer();

@@ -6,7 +6,8 @@
 
 class scrollable_linear_container_control : public linear_container_control, public scroll_target {
 public:
-    explicit scrollable_linear_container_control(int32_t orientation) : linear_container_control(orientation) {}
+    explicit scrollable_linear_container_control(int32_t orientation)
+        : linear_container_control(orientation) {}
 
     void set_scroller(scroller*) override {}
     void set_visible_rect(const rect&, const rect&) override {}

@@ -24,8 +24,8 @@ const control_class_info& text_control_popup_window::get_class_record() const {
     return class_record();
 }
 
-text_control_popup_window::text_control_popup_window(skyline_text_control& owner, double gutter_width, vec2 anchor,
-                                                     int32_t popup_mode)
+text_control_popup_window::text_control_popup_window(skyline_text_control& owner, double gutter_width,
+                                                     vec2 anchor, int32_t popup_mode)
     : mode(popup_mode), owner_(&owner), view_(&owner.view()), gutter_width_(gutter_width), anchor_(anchor) {
     set_theme(owner.theme());
     if (::window* w = owner.window())
@@ -132,15 +132,17 @@ void text_control_popup_window::place_among(const rect& screen_anchor, std::span
     if (!host_)
         return;
     const vec2 s = screen_origin();
-    const rect a{screen_anchor.x0 - s.x, screen_anchor.y0 - s.y, screen_anchor.x1 - s.x, screen_anchor.y1 - s.y};
+    const rect a{screen_anchor.x0 - s.x, screen_anchor.y0 - s.y, screen_anchor.x1 - s.x,
+                 screen_anchor.y1 - s.y};
     rect bounds = host_->visible_bounds_in_window();
     if (auto* bar = dynamic_cast<title_bar_control*>(host_.get()))
         bounds.y0 += bar->caption_height();
     const vec2 p = measure({bounds.x1 - bounds.x0, bounds.y1 - bounds.y0}).preferred;
     const popup_placement chosen = place_among_sides(a, bounds, p, sides);
     last_side = chosen.side;
-    SP<control> frame = place_shadow(host_->dpi_scale(), {chosen.origin.x, chosen.origin.y,
-                                                          chosen.origin.x + chosen.size.x, chosen.origin.y + chosen.size.y});
+    SP<control> frame =
+        place_shadow(host_->dpi_scale(), {chosen.origin.x, chosen.origin.y, chosen.origin.x + chosen.size.x,
+                                          chosen.origin.y + chosen.size.y});
     show_in_host(frame.get());
 }
 

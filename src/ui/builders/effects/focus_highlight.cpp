@@ -22,7 +22,8 @@ property_table make_highlight_properties() {
         table, "highlight_color", [](const focus_highlight_control& c) { return c.highlight_color; },
         [](focus_highlight_control& c, rgba8 v) { c.highlight_color = v; }, rgba8{0x66D69E5Eu});
     register_property<focus_highlight_control, rgba8>(
-        table, "highlight_border_color", [](const focus_highlight_control& c) { return c.highlight_border_color; },
+        table, "highlight_border_color",
+        [](const focus_highlight_control& c) { return c.highlight_border_color; },
         [](focus_highlight_control& c, rgba8 v) { c.highlight_border_color = v; }, rgba8{0xFFD69E5Eu});
     register_property<focus_highlight_control, double>(
         table, "highlight_time", [](const focus_highlight_control& c) { return c.highlight_time; },

@@ -36,7 +36,8 @@ void add_phantoms(skyline_text_control& file) {
     auto note = std::make_unique<html_phantom>();
     note->html = "<div class=\"box\">Merged from <b>topic</b></div>";
     note->margin = {4, 2, 4, 2};
-    const std::string css = phantom_css(file.view()) + " .box { background-color: #e6edf7; color: #334; padding: 2px 6px }";
+    const std::string css =
+        phantom_css(file.view()) + " .box { background-color: #e6edf7; color: #334; padding: 2px 6px }";
     note->style_function = [css] {
         html_control_style_info style;
         style.css = css;

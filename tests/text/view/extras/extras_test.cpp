@@ -36,7 +36,8 @@ TEST(menu_arguments, a_text_that_cannot_be_read_is_kept_as_written) {
         EXPECT_EQ(args.elements()[0].string_value(), text) << "not emptied";
     }
     EXPECT_EQ(expand_menu_argument(variables, "plain"), "plain");
-    EXPECT_EQ(expand_menu_argument(variables, "at \\$commit ${commit}"), "at $commit 0123abcd") << "escapes stay valid";
+    EXPECT_EQ(expand_menu_argument(variables, "at \\$commit ${commit}"), "at $commit 0123abcd")
+        << "escapes stay valid";
 }
 
 class scheme_globals_test : public resources_test::resource_fixture {

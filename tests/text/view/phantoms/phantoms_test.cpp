@@ -106,7 +106,8 @@ TEST(phantoms, full_width_phantoms_span_the_wrap_width_or_the_control) {
         bool full;
         double width;
     };
-    for (const row& c : {row{true, true, 0}, row{false, true, -1}, row{false, false, 50}, row{true, false, 50}}) {
+    for (const row& c :
+         {row{true, true, 0}, row{false, true, -1}, row{false, false, 50}, row{true, false, 50}}) {
         text_control_host f(lines(3), c.wrap);
         auto p = std::make_unique<box_phantom>();
         p->full = c.full;
@@ -259,11 +260,12 @@ TEST(html_phantoms, css_names_the_bare_family_and_the_size) {
     f.set("font_face", value("DejaVu Sans Mono Bold"));
     f.set("font_size", value(10.5));
     f.view->settings_record.globals.phantom_css = " .note { color: red }";
-    EXPECT_EQ(phantom_css(*f.view),
-              "html { font-family: \"DejaVu Sans Mono\"; font-size: 10.5 } body { margin: 0 } .note { color: red }");
+    EXPECT_EQ(phantom_css(*f.view), "html { font-family: \"DejaVu Sans Mono\"; font-size: 10.5 } body { "
+                                    "margin: 0 } .note { color: red }");
     f.set("font_size", value(10));
     f.view->settings_record.globals.phantom_css.clear();
-    EXPECT_EQ(phantom_css(*f.view), "html { font-family: \"DejaVu Sans Mono\"; font-size: 10 } body { margin: 0 }");
+    EXPECT_EQ(phantom_css(*f.view),
+              "html { font-family: \"DejaVu Sans Mono\"; font-size: 10 } body { margin: 0 }");
 }
 
 } // namespace

@@ -50,7 +50,8 @@ protected:
         window_test::TearDown();
     }
     // Notes under a key, each at the start of its region.
-    void annotate(const char* key, std::vector<std::pair<int64_t, std::string>> notes, std::string colour = "") {
+    void annotate(const char* key, std::vector<std::pair<int64_t, std::string>> notes,
+                  std::string colour = "") {
         region_entry& entry = views.view->selection()->keyed_regions()[region_key(key)];
         auto source = std::make_shared<region_annotations>();
         entry.regions.regions.clear();

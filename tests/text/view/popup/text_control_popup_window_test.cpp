@@ -54,7 +54,9 @@ protected:
         p->fill();
         return p;
     }
-    rect shown(const SP<test_popup>& p) const { return p->shadow() ? p->shadow()->bounds_in_window() : rect{}; }
+    rect shown(const SP<test_popup>& p) const {
+        return p->shadow() ? p->shadow()->bounds_in_window() : rect{};
+    }
 
     view_fixture views{numbered_lines(40)};
     SP<control> root;
@@ -157,7 +159,9 @@ TEST_F(text_popup, the_pointer_distance_rule) {
     };
     const row rows[] = {
         {"moving closer never hides", 8, {{100, true}, {60, true}, {20, true}, {0, true}}},
-        {"half a line beyond the closest hides", 8, {{40, true}, {20, true}, {20 + lh / 2, true}, {21 + lh / 2, false}}},
+        {"half a line beyond the closest hides",
+         8,
+         {{40, true}, {20, true}, {20 + lh / 2, true}, {21 + lh / 2, false}}},
         {"flag 4 hides at once", 4, {{100, false}}},
         {"without 8 or 4 nothing hides", 1, {{10, true}, {300, true}}},
     };

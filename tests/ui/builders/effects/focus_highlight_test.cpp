@@ -8,9 +8,9 @@
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/builders/effects/focus_highlight.h"
+#include "ui/controls/support/fake_window.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/tree/focus.h"
-#include "ui/controls/support/fake_window.h"
 #include "ui/window/support/test_control.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +137,8 @@ TEST_F(focus_highlight, widths_follow_the_ui_scale) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_NE(calls[0].arguments.find("radii=8,8,8,8 border=8:"), std::string::npos) << calls[0].arguments;
     EXPECT_NE(calls[1].arguments.find("radii=2,2,2,2 border=2:"), std::string::npos) << calls[1].arguments;
-    EXPECT_EQ(calls[0].arguments.rfind("(0,0,100,50)", 0), 0u) << "the whole visible control: " << calls[0].arguments;
+    EXPECT_EQ(calls[0].arguments.rfind("(0,0,100,50)", 0), 0u)
+        << "the whole visible control: " << calls[0].arguments;
     EXPECT_EQ(calls[1].arguments.rfind("(6,6,94,44)", 0), 0u) << "inside the band";
 }
 
