@@ -4,11 +4,7 @@
 #include "render/support/golden_image.h"
 #include "render/support/text_font_support.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/selection/region_keys.h"
-#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/view/phantoms/html_phantom.h"
-#include "text/view/popup/annotation_html_control.h"
-#include "text/view/popup/text_control_popup_window.h"
 #include "text/view/support/text_control_scene.h"
 #include "ui/window/support/headless_capture.h"
 
@@ -48,54 +44,35 @@ void add_phantoms(skyline_text_control& file) {
     buffer.add_phantom(&key, {52, 52}, std::move(note), phantom_kind::under_line);
 }
 
-void add_annotation(skyline_text_control& file) {
-    // As a scroll area would show it: the viewport is the text's part of the control.
-    file.set_visible_rect({0, 0, file.width(), file.height()}, {0, 0, file.width(), file.height()});
-    region_entry& entry = file.view().selection()->keyed_regions()[region_key("lint")];
-    entry.regions.regions = {{70, 70}, {72, 72}};
-    auto notes = std::make_shared<region_annotations>();
-    notes->html = {"<span>unused result</span>", "<span>shadowed <b>limit</b></span>"};
-    notes->color = "#d05a3c";
-    entry.annotations = notes;
-    file.mark_annotations_dirty();
-}
-
-std::vector<uint32_t> capture(bool phantoms, bool annotation) {
+std::vector<uint32_t> capture_phantoms() {
     test_support::use_test_fonts();
     std::unique_ptr<text_control_scene> scene;
-    std::vector<uint32_t> pixels = test_support::headless_window_pixels(
-        text_control_scene::width, text_control_scene::height,
-        {[&] {
-             scene = std::make_unique<text_control_scene>();
-             if (phantoms)
-                 add_phantoms(*scene->file);
-             if (annotation)
-                 add_annotation(*scene->file);
-             return static_cast<control*>(scene->root.get());
-         },
-         annotation ? std::function<void()>([&] {
-             for (auto& [html, note] : scene->file->annotation_controls())
-                 scene->file->add_annotation_popup(note.get());
-         })
-                    : std::function<void()>(),
-         [&] {
-             scene->file->hide_popup();
-             scene.reset();
-         }});
+    std::vector<uint32_t> pixels =
+        test_support::headless_window_pixels(text_control_scene::width, text_control_scene::height,
+                                             {[&] {
+                                                  scene = std::make_unique<text_control_scene>();
+                                                  add_phantoms(*scene->file);
+                                                  return static_cast<control*>(scene->root.get());
+                                              },
+                                              {},
+                                              [&] { scene.reset(); }});
     for (uint32_t& p : pixels)
         p |= 0xFF000000u;
     return pixels;
 }
 
 TEST(text_control_extras_golden, phantoms_between_the_lines) {
-    std::vector<uint32_t> pixels = capture(true, false);
+    std::vector<uint32_t> pixels = capture_phantoms();
     ASSERT_EQ(pixels.size(), size_t(text_control_scene::width) * text_control_scene::height);
     test_support::check_against_golden("text_control_phantoms", pixels, text_control_scene::width,
                                        text_control_scene::height);
 }
 
 TEST(text_control_extras_golden, an_open_annotation_popup) {
-    std::vector<uint32_t> pixels = capture(false, true);
+    test_support::use_test_fonts();
+    std::vector<uint32_t> pixels = test_support::headless_annotation_popup_scene();
+    for (uint32_t& p : pixels)
+        p |= 0xFF000000u;
     ASSERT_EQ(pixels.size(), size_t(text_control_scene::width) * text_control_scene::height);
     test_support::check_against_golden("text_control_annotation_popup", pixels, text_control_scene::width,
                                        text_control_scene::height);
