@@ -1,6 +1,7 @@
 // The text control's popup in a headless window: placed under or over its anchor line, kept on the
 // side it took, refused when its anchor is scrolled sideways out, placed once its content is ready,
 // hidden 575 ms after the pointer left it, and hidden by the pointer-distance rule.
+#include "platform/px_placement.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/popup/text_control_popup_window.h"
@@ -95,6 +96,24 @@ TEST_F(text_popup, an_anchor_scrolled_sideways_out_answers_false) {
     text->popup = p;
     views.view->displayed_position = {0, 0};
     EXPECT_TRUE(p->calculate_placement_and_show_at_position());
+}
+
+TEST_F(text_popup, beside_a_list_it_goes_left_first_and_keeps_the_right) {
+    SP<test_popup> p = make_popup(0);
+    text->popup = p;
+    const rect client = px_get_client_screen_rect(w->native_window());
+    const rect list{client.x0 + 200, client.y0 + 50, client.x0 + 260, client.y0 + 150};
+    ASSERT_TRUE(p->calculate_placement_and_show_nearby(list));
+    EXPECT_EQ(p->last_side, 6);
+    EXPECT_EQ(shown(p), (rect{80, 50, 200, 90}));
+    // No room on the left: the right, which later placements then prefer.
+    const rect at_left{client.x0 + 40, client.y0 + 50, client.x0 + 100, client.y0 + 150};
+    ASSERT_TRUE(p->calculate_placement_and_show_nearby(at_left));
+    EXPECT_EQ(p->last_side, 2);
+    ASSERT_TRUE(p->calculate_placement_and_show_nearby(list));
+    EXPECT_EQ(p->last_side, 2);
+    EXPECT_EQ(shown(p), (rect{260, 50, 380, 90}));
+    text->hide_popup();
 }
 
 TEST_F(text_popup, an_anchor_at_the_line_start_is_placed) {
