@@ -3,17 +3,26 @@
 
 #include "corvane/client/effects/control_selector_match.h"
 
+#include "ui/builders/effects/focus_highlight.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/buttons/button_control.h"
 
+control_effects::control_effects()
+    : focus_highlight_(
+          [](control& leaf, control_effects& effects) { show_focus_highlight(leaf, &effects); }) {}
+
 void control_effects::apply(control& tab, control_effect&& effect) {
     switch (effect.kind) {
     case control_effect_kind::focus:
-    case control_effect_kind::focus_and_select:
-        // The selection half belongs to the text control, which takes it when it lands.
         if (control* found = find_first_match(tab, effect.selector))
             focus(*found);
+        break;
+    case control_effect_kind::focus_and_select:
+        if (control* found = find_first_match(tab, effect.selector)) {
+            focus(*found);
+            select_in_text_control(*found, effect.selection);
+        }
         break;
     case control_effect_kind::press:
         if (auto* button = dynamic_cast<button_control*>(find_first_match(tab, effect.selector)))

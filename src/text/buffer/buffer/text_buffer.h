@@ -98,6 +98,10 @@ public:
     // The empty phantoms at the position.
     void erase_phantom(int64_t position);
     text_region phantom_region(const void* key) const { return storage_->phantom_region(key); }
+    // Makes the phantom that shows a hunk's deleted lines, already lexed, at a position; the text
+    // control installs it, the inline diff calls it. Empty until a text control is made on the buffer.
+    std::function<std::unique_ptr<PhantomObject>(int64_t position, const std::vector<token_run>& tokens)>
+        inline_diff_phantom_factory;
     // No listener is told: only the layout changes.
     bool refresh_phantoms() { return storage_->refresh_phantoms(); }
 

@@ -7,8 +7,11 @@
 #include "text/buffer/selection/region_keys.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,18 @@ public:
 };
 
 using region_items = std::vector<std::pair<int64_t, std::unique_ptr<region_item>>>;
+
+// Short HTML notes shown beside the lines of a region set: the i-th note belongs to the start of the
+// i-th region, so notes move with the text as their regions do.
+struct region_annotations {
+    std::vector<std::string> html;
+    // A scope name or "#" and six hexadecimal digits; used when at least 2 characters long.
+    std::string color;
+    std::function<void(std::string_view target)> on_navigate;
+    std::function<void()> on_close;
+    // The owner wrote the notes itself, so their command links may run; outside text leaves it off.
+    bool document_is_own = false;
+};
 
 struct region_entry {
     // Saved with the view state.
@@ -32,6 +47,7 @@ struct region_entry {
     const atom* scope = nullptr;
     const atom* icon = nullptr;
     std::shared_ptr<region_items> items;
+    std::shared_ptr<region_annotations> annotations;
     int32_t flags = 0;
 };
 

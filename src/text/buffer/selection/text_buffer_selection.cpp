@@ -33,7 +33,7 @@ void grow_area(region_set& area, int64_t pos, int64_t delta) {
 
 bool same_entry(const region_entry& x, const region_entry& y) {
     return region_set_equal(x.regions, y.regions) && x.scope == y.scope && x.icon == y.icon &&
-           x.flags == y.flags && x.items == y.items;
+           x.flags == y.flags && x.items == y.items && x.annotations == y.annotations;
 }
 
 TextBufferSelection::TextBufferSelection(SP<TextBuffer> buffer)

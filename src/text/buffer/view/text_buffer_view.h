@@ -89,6 +89,8 @@ public:
     float layout_width() { return wrap_width_for(view_width_); }
     float wrap_width_for(float width);
     void set_view_width(float width);
+    // What the view was made with; views made beside it share them.
+    const view_services& services() const { return services_; }
     // The font's line height and both paddings.
     float line_height() const;
     // Pixels kept for the modification marks: 0 with the mini diff off.

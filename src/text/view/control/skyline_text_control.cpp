@@ -10,6 +10,9 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command_table.h"
+#include "text/view/phantoms/inline_diff_phantom.h"
+#include "text/view/popup/annotation_html_control.h"
+#include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
@@ -46,6 +49,7 @@ const control_class_info& skyline_text_control::get_class_record() const {
 skyline_text_control::skyline_text_control(TextBufferView* view, text_control_init_data init)
     : view_(view), init_(init) {
     register_callbacks();
+    install_inline_diff_factory(view_->buffer(), view_->services(), init_);
     // The view tells its control where to scroll: through the scroll area when there is one.
     view_->scroll_handler = [this](vec2 position, bool animate) {
         if (parent())
@@ -92,6 +96,7 @@ void skyline_text_control::register_callbacks() {
 }
 
 skyline_text_control::~skyline_text_control() {
+    hide_popup();
     hide_auto_complete();
     if (caret_timer_)
         px_cancel_timeout(caret_timer_);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ class completion_loader;
 class recent_entry_list;
 class resource_loader;
 class settings_loader;
+class text_control_popup_window;
+class annotation_html_control;
 struct typing_settings;
 class window_factory;
 struct context_rule;
@@ -122,6 +125,26 @@ public:
     // Bits of the open popup: 1 hide on focus loss, 2 on a selection change, 4 and 8 on a click or
     // wheel, 0x10 while completing, 32 on typing.
     uint32_t popup_flags = 0;
+    // The one popup; shown by show_popup, gone after hide_popup.
+    SP<text_control_popup_window> popup;
+    // The closest the pointer came to the popup since it was shown.
+    double popup_min_distance = 0;
+    // The notes shown at the right of the visible lines, by their text.
+    const std::unordered_map<const std::string*, SP<annotation_html_control>>& annotation_controls() const {
+        return annotation_controls_;
+    }
+    bool annotation_popup_open() const { return annotation_popup_open_; }
+    // Opens the popup listing every annotation of the note's row.
+    void add_annotation_popup(annotation_html_control* note);
+    // Where a point of the control lies: 1 text, 2 gutter, 3 beyond the line's end; and the position.
+    std::pair<int32_t, int64_t> hover_zone(vec2 point);
+    // The CSS of the notes: the view's face and size, the scheme's popup CSS, the notes' own CSS.
+    std::string annotation_stylesheet();
+    // Hides any popup first, then places this one; flags as popup_flags.
+    void show_popup(text_control_popup_window* window, uint32_t flags);
+    void hide_popup();
+    // Places the popup again; hides it when its place cannot be shown.
+    virtual void reposition_popup();
     // The fold buttons: 0 shown, 1 showing, 2 fading out, 3 fading out after showing.
     int32_t fold_button_state = 0;
     double fold_button_fade_start = 0;
@@ -168,6 +191,10 @@ public:
         vec2 position;
     };
     std::vector<caret_entry> carets;
+    // The wrappers of the visible phantoms, by phantom id.
+    const std::unordered_map<uint64_t, SP<phantom_wrapper_control>>& phantom_controls() const {
+        return phantom_controls_;
+    }
     // A drag hovers over the control: its caret shows where a drop would go.
     bool drag_hover = false;
     vec2 drag_point;
@@ -189,6 +216,8 @@ public:
     void on_window_changed() override { hide_auto_complete(); }
     void on_focus_gained() override;
     void on_focus_lost() override;
+    // Hovering a note opens its row's popup; the handler hears the zone and position.
+    bool mouse_hover(vec2 point) override;
 
     // Operations of this class.
     virtual bool paints_background() { return true; }
@@ -205,18 +234,21 @@ protected:
     ~skyline_text_control() override;
     // Placing carets, phantoms and annotations: their own passes.
     virtual void update_carets();
-    virtual void update_phantoms() {}
-    virtual void update_annotations() {}
+    // Keeps one wrapper per visible phantom, reused by phantom id.
+    virtual void update_phantoms();
+    // Keeps one note per annotated visible row, at the right of its line.
+    virtual void update_annotations();
     // Hooks of the popup, the completion list and the input method; nothing to do without them.
-    virtual bool has_popup() { return false; }
-    virtual bool popup_follows_view() { return false; }
-    virtual void reposition_popup() {}
-    virtual void hide_popup_on_focus_loss() {}
+    virtual bool has_popup();
+    virtual bool popup_follows_view();
+    virtual void hide_popup_on_focus_loss();
     virtual bool completion_anchor_out_of_view() { return false; }
     virtual void unmark_text() {}
     virtual void end_text_input();
-    virtual void hide_popup() {}
-    virtual void popup_pointer_moved(const px_event_t&) {}
+    // Flag 4 hides at once; flag 8 once the pointer moved half a line further than it came.
+    virtual void popup_pointer_moved(const px_event_t& event);
+    // After hide_popup forgot the popup.
+    virtual void popup_hidden() {}
     virtual void update_fold_buttons() {}
     virtual void start_fold_button_animation() {}
     // The selection clipboard's copy and paste.
@@ -276,4 +308,10 @@ private:
     std::u32string placeholder_;
     color_modifier background_modifier_;
     uint32_t deleted_line_texture_ = 0;
+    std::unordered_map<uint64_t, SP<phantom_wrapper_control>> phantom_controls_;
+    bool showing_popup_ = false;
+    std::unordered_map<const std::string*, SP<annotation_html_control>> annotation_controls_;
+    bool annotation_popup_open_ = false;
+    double annotation_line_height_ = 0;
+    vec2 annotation_max_size_;
 };

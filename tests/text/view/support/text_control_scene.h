@@ -49,4 +49,9 @@ namespace test_support {
 // pixel, row by row; empty when the platform did not start.
 std::vector<uint32_t> headless_text_control_scene();
 
+// Two annotations on the file's third line, shown at its right once the control lays out.
+void annotate_scene(skyline_text_control& file);
+// The scene annotated, with the popup of its annotated row open, painted as above.
+std::vector<uint32_t> headless_annotation_popup_scene();
+
 } // namespace test_support

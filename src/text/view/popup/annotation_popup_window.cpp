@@ -1,0 +1,41 @@
+// The annotation popup: the row's notes in a scroll area no larger than the given size.
+#include "text/view/popup/annotation_popup_window.h"
+
+#include "platform/window/pixel_snap.h"
+#include "text/view/control/skyline_text_control.h"
+#include "ui/controls/registry/control_class_info.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
+
+#include <cstdint>
+
+const control_class_info& annotation_popup_window::class_record() {
+    static const control_class_info record = make_class_record("annotation_popup_window", property_table{},
+                                                               &themed_container_control::class_record());
+    return record;
+}
+
+const control_class_info& annotation_popup_window::get_class_record() const {
+    return class_record();
+}
+
+annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_control> stack,
+                                                 std::vector<SP<annotation_html_control>> notes,
+                                                 std::function<html_control_style_info()> style_function,
+                                                 vec2 max_size_unscaled, skyline_text_control& owner,
+                                                 vec2 anchor)
+    : text_control_popup_window(owner, owner.gutter_width(), anchor, 0),
+      style_function_(std::move(style_function)), notes_(std::move(notes)) {
+    set_class("popup_control annotation_popup");
+    for (const SP<annotation_html_control>& note : notes_) {
+        stack->insert_child(note.get(), INT32_MAX);
+        note->update_layout();
+        // A note whose images arrived later has a new size: the popup is placed again.
+        skyline_text_control* text = &owner;
+        note->on_images_loaded = [text] { text->reposition_popup(); };
+    }
+    SP<scroll_area_control> area = make_sp<scroll_area_control>(stack.get(), stack.get());
+    area->max_size = {ui_scaled(max_size_unscaled.x), ui_scaled(max_size_unscaled.y)};
+    max_size = area->max_size;
+    add_child(area.get());
+    area->content_measure_changed();
+}
