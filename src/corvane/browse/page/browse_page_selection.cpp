@@ -22,29 +22,6 @@ bool searching(ui_mode mode) {
 
 } // namespace
 
-void history_input::load_state(const value::object& state) {
-    auto found = state.find("history");
-    if (found == state.end())
-        return;
-    entries.clear();
-    if (!found->second.is_array())
-        return;
-    const value::array& saved = found->second.elements();
-    size_t first = saved.size() > capacity ? saved.size() - capacity : 0;
-    for (size_t i = first; i < saved.size(); ++i)
-        if (saved[i].is_string())
-            entries.push_back(saved[i].string_value());
-}
-
-void history_input::record_text() {
-    if (text.empty())
-        return;
-    std::erase(entries, text);
-    entries.insert(entries.begin(), text);
-    if (entries.size() > capacity)
-        entries.resize(capacity);
-}
-
 bool browse_page::working_directory_shown() const {
     return !commit_row_selected() && !searching(mode);
 }
@@ -120,7 +97,7 @@ void browse_page::set_mode(ui_mode new_mode, bool keep, browse_page_changes& cha
         last = commit_at(before, history_selection.ranges().back().end - 1);
     }
     if (mode == ui_mode::search)
-        search_input.record_text();
+        search_input.submit();
     mode = new_mode;
     history_rows& shown = shown_history();
     if (keep && first && shown.collapse_merges && shown.index_of(first) < 0) {
@@ -139,11 +116,11 @@ void browse_page::reset_selection(browse_page_changes& changes) {
 }
 
 void browse_page::push_location() {
-    if (mode == ui_mode::search && search_input.text != filter_query)
+    if (mode == ui_mode::search && search_input.text() != filter_query)
         return;
     location_record place;
     place.mode = mode;
-    place.search_text = search_input.text;
+    place.search_text = search_input.text();
     place.blame_path = blame.path;
     place.blame_line = blame.line;
     place.blame_commit = blame.commit_id;

@@ -141,25 +141,6 @@ struct loaded_file_diff {
     uint64_t revision = 0;
 };
 
-// A text input that remembers its entries, newest first; the page's search input.
-// Stand-in until the history input lands: it keeps the entries and saves them.
-struct history_input {
-    static constexpr size_t capacity = 128;
-    // Entries longer than this are not saved.
-    static constexpr size_t longest_saved_entry = 65535;
-
-    std::string text;
-    std::vector<std::string> entries; // newest first
-
-    // Writes the entries under "history".
-    void save_state(value::object& state) const;
-    // Reads them back from "history": the last 128 strings of the array; anything else under the
-    // key leaves the history empty, no key leaves it as it is.
-    void load_state(const value::object& state);
-    // The current text becomes the newest entry, once; an empty text is not recorded.
-    void record_text();
-};
-
 // How one image file's diff is shown.
 // Stand-in until the image diff views land.
 struct image_diff_record {
