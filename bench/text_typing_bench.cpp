@@ -83,8 +83,9 @@ struct typing_scene {
         benchmark::DoNotOptimize(view->text_to_layout(view->selection()->regions()[0].b));
     }
     void draw(std::vector<uint32_t>& pixels) {
-        skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
-                                    {0, 0, width, height}, 0, 1.0);
+        skia_render_context context(&global_texture_cache(),
+                                    pixel_access{pixels.data(), width, height, width}, {0, 0, width, height},
+                                    0, 1.0);
         control->draw(context, {0, 0, double(width), double(height)});
     }
 

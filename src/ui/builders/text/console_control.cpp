@@ -24,8 +24,8 @@ bool appending_line = false;
 
 SP<builder_text_control> make_log_view(text_control_environment& environment) {
     SP<TextBufferView> view = make_sp<TextBufferView>(environment.create_buffer(), environment.views);
-    SP<builder_text_control> text = make_sp<builder_text_control>(view.get(), environment.init_data(),
-                                                                  builder_text_control::flags{});
+    SP<builder_text_control> text =
+        make_sp<builder_text_control>(view.get(), environment.init_data(), builder_text_control::flags{});
     SP<settings> values = make_sp<settings>();
     values->set(substring("word_wrap"), value(true));
     values->set(substring("spell_check"), value(false));

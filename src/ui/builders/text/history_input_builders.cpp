@@ -49,13 +49,16 @@ bool history_container_builder::can_update(control* existing) {
     return dynamic_cast<history_container*>(existing) != nullptr;
 }
 
-std::unique_ptr<control_builder> render_input(const history_input& input, text_control_environment* environment,
+std::unique_ptr<control_builder> render_input(const history_input& input,
+                                              text_control_environment* environment,
                                               const std::function<void(text_builder&)>& customise,
                                               history_input_send send) {
     auto field = std::make_unique<constant_size_text_builder>(environment, input.text());
     // A text chosen from the history replaces what the field holds.
     field->sync_text = true;
-    field->on_modified = [send](const std::string& text) { send({history_input_message::text_changed, text, 0}); };
+    field->on_modified = [send](const std::string& text) {
+        send({history_input_message::text_changed, text, 0});
+    };
     if (customise)
         customise(*field);
     auto area = std::make_unique<scroll_area_builder>(std::move(field));
@@ -63,7 +66,8 @@ std::unique_ptr<control_builder> render_input(const history_input& input, text_c
     return std::make_unique<history_container_builder>(std::move(area), std::move(send));
 }
 
-std::unique_ptr<control_builder> render_history_dropdown(const history_input& input, history_input_send send) {
+std::unique_ptr<control_builder> render_history_dropdown(const history_input& input,
+                                                         history_input_send send) {
     auto on_select = [send = std::move(send)](const char* chosen) {
         int32_t position = 0;
         const char* end = chosen + std::strlen(chosen);
@@ -73,7 +77,8 @@ std::unique_ptr<control_builder> render_history_dropdown(const history_input& in
             return;
         send({history_input_message::select, {}, position});
     };
-    auto button = std::make_unique<icon_dropdown_list_button_builder>("", input.dropdown(), std::move(on_select));
+    auto button =
+        std::make_unique<icon_dropdown_list_button_builder>("", input.dropdown(), std::move(on_select));
     button->icon_class = "icon_dropdown_button";
     return button;
 }

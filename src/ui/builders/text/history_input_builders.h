@@ -50,7 +50,8 @@ public:
 
 // The input's field: a text field that follows the input's text, in a scroll area, in a history
 // container. customise may set the field's settings file, placeholder and the like.
-std::unique_ptr<control_builder> render_input(const history_input& input, text_control_environment* environment,
+std::unique_ptr<control_builder> render_input(const history_input& input,
+                                              text_control_environment* environment,
                                               const std::function<void(text_builder&)>& customise,
                                               history_input_send send);
 

@@ -58,6 +58,7 @@ void history_move_command::run(const value& args) {
         listener_->previous_entry();
 }
 
-void make_history_move_command(history_command_listener* listener, std::vector<std::unique_ptr<command>>& list) {
+void make_history_move_command(history_command_listener* listener,
+                               std::vector<std::unique_ptr<command>>& list) {
     list.push_back(std::make_unique<history_move_command>(listener));
 }

@@ -35,4 +35,5 @@ private:
     history_command_listener* listener_;
 };
 
-void make_history_move_command(history_command_listener* listener, std::vector<std::unique_ptr<command>>& list);
+void make_history_move_command(history_command_listener* listener,
+                               std::vector<std::unique_ptr<command>>& list);
