@@ -11,5 +11,7 @@ struct browse_page_changes;
 struct repo_client_context;
 class control_builder;
 
-std::unique_ptr<control_builder> render_browse_page(const browse_page& page, const repo_client_context& context,
-                                                    const browse_page_changes& changes, const browse_page_post& post);
+std::unique_ptr<control_builder> render_browse_page(const browse_page& page,
+                                                    const repo_client_context& context,
+                                                    const browse_page_changes& changes,
+                                                    const browse_page_post& post);
