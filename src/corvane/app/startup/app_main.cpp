@@ -1,6 +1,7 @@
 #include "corvane/app/startup/app_main.h"
 
 #include "core/base/log.h"
+#include "core/base/log_message_router.h"
 #include "core/concurrency/task_scheduler.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
@@ -8,7 +9,6 @@
 #include "core/system/process.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_handler.h"
-#include "corvane/app/logging/log_message_router.h"
 #include "corvane/app/pipe/stand_in_application.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"

@@ -5,6 +5,7 @@
 
 #include "core/base/context_variables.h"
 #include "core/containers/index_set.h"
+#include "core/history/history_input.h"
 #include "core/json/json_value.h"
 #include "core/memory/atom_table.h"
 #include "core/memory/open_hash_table.h"
@@ -231,7 +232,8 @@ public:
     std::unique_ptr<commit_graph> graph;
     ui_mode mode = ui_mode::history;
     bool filter_complete = false;
-    history_input search_input;
+    // Remembers the searches run, without duplicates; its observers are told quietly.
+    history_input search_input{text_history::quiet_listeners | text_history::no_duplicates};
     std::string filter_query; // the query the history search runs
     blame_target blame;
     // The conflicted file the merge tool shows, as merge mode was entered with it.

@@ -4,6 +4,7 @@
 
 #include "core/base/context_variables.h"
 #include "core/containers/index_set.h"
+#include "core/history/history_input.h"
 #include "core/json/json_value.h"
 #include "corvane/browse/effects/dialog_effect.h"
 #include "corvane/browse/effects/gitflow_config.h"
@@ -24,14 +25,6 @@
 #include <vector>
 
 struct commit_summary;
-
-// What the search input's controls send. Stand-in until the input exists: kind 0 the text changed,
-// 1 an older entry, 2 a newer entry, 3 the entry at index.
-struct history_input_message {
-    int32_t kind = 0;
-    std::string text;
-    int32_t index = 0;
-};
 
 namespace browse_messages {
 // Restores the per-repository page state.

@@ -28,14 +28,6 @@ void write_expanded_rows(const location_bar_model& model, const string_hash_map<
 
 } // namespace
 
-void history_input::save_state(value::object& state) const {
-    value::array saved;
-    for (const std::string& entry : entries)
-        if (entry.size() <= longest_saved_entry)
-            saved.emplace_back(entry);
-    state["history"] = value(std::move(saved));
-}
-
 void browse_page::save_layout_state(value::object& state) const {
     state["side_bar_visible"] = value(side_bar_visible);
     state["table_of_contents_tab_selected"] = value(side_bar_tab == side_bar_tab_kind::table_of_contents);

@@ -22,59 +22,6 @@ bool searching(ui_mode mode) {
 
 } // namespace
 
-void history_input::load_state(const value::object& state) {
-    auto found = state.find("history");
-    if (found == state.end())
-        return;
-    entries.clear();
-    if (!found->second.is_array())
-        return;
-    const value::array& saved = found->second.elements();
-    size_t first = saved.size() > capacity ? saved.size() - capacity : 0;
-    for (size_t i = first; i < saved.size(); ++i)
-        if (saved[i].is_string())
-            entries.push_back(saved[i].string_value());
-}
-
-void history_input::update(const history_input_message& message) {
-    const auto last = static_cast<int32_t>(entries.size()) - 1;
-    int32_t to = position;
-    switch (message.kind) {
-    case 0:
-        text = draft = message.text;
-        position = -1;
-        return;
-    case 1:
-        to = position + 1;
-        break;
-    case 2:
-        to = position - 1;
-        break;
-    case 3:
-        to = message.index;
-        break;
-    default:
-        return;
-    }
-    to = std::clamp(to, -1, std::max(last, -1));
-    if (to == position)
-        return;
-    if (position < 0)
-        draft = text;
-    position = to;
-    text = position < 0 ? draft : entries[static_cast<size_t>(position)];
-}
-
-void history_input::record_text() {
-    position = -1;
-    if (text.empty())
-        return;
-    std::erase(entries, text);
-    entries.insert(entries.begin(), text);
-    if (entries.size() > capacity)
-        entries.resize(capacity);
-}
-
 bool browse_page::working_directory_shown() const {
     return !commit_row_selected() && !searching(mode);
 }
@@ -150,7 +97,7 @@ void browse_page::set_mode(ui_mode new_mode, bool keep, browse_page_changes& cha
         last = commit_at(before, history_selection.ranges().back().end - 1);
     }
     if (mode == ui_mode::search)
-        search_input.record_text();
+        search_input.submit();
     mode = new_mode;
     update_search_file_matches();
     history_rows& shown = shown_history();
@@ -170,7 +117,7 @@ void browse_page::reset_selection(browse_page_changes& changes) {
 }
 
 void browse_page::push_location() {
-    if (mode == ui_mode::search && search_input.text != filter_query)
+    if (mode == ui_mode::search && search_input.text() != filter_query)
         return;
     location_record place = current_location();
     if (!back_locations.empty() && back_locations.back() == place)

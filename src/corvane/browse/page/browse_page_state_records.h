@@ -142,32 +142,6 @@ struct loaded_file_diff {
     uint64_t revision = 0;
 };
 
-// A text input that remembers its entries, newest first; the page's search input.
-// Stand-in until the history input lands: it keeps the entries, steps through them and saves
-// them.
-struct history_input {
-    static constexpr size_t capacity = 128;
-    // Entries longer than this are not saved.
-    static constexpr size_t longest_saved_entry = 65535;
-
-    std::string text;
-    std::vector<std::string> entries; // newest first
-    int32_t position = -1;            // the entry the text came from; -1 the text typed last
-    std::string draft;                // the text typed last, kept while older entries are shown
-
-    // What the input's controls sent: a typed text, or a step to an older, a newer or a chosen
-    // entry (-1 the typed text). Steps past either end stay at the end.
-    void update(const history_input_message& message);
-
-    // Writes the entries under "history".
-    void save_state(value::object& state) const;
-    // Reads them back from "history": the last 128 strings of the array; anything else under the
-    // key leaves the history empty, no key leaves it as it is.
-    void load_state(const value::object& state);
-    // The current text becomes the newest entry, once; an empty text is not recorded.
-    void record_text();
-};
-
 // What an image diff view reports of one file: the style it shows and its split and position.
 struct image_diff_record {
     int32_t style = 0;

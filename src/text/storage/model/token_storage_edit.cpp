@@ -522,11 +522,19 @@ void TokenStorage::tokenise_to(int64_t target) {
                     result = outcome::done;
                     break;
                 }
+                // Lines after one whose end state is unchanged keep their tokens, so lexing stops
+                // there even short of the target: the later stretches still to do have relex points
+                // of their own. Without this a reader asking up to the end of the text (every band
+                // walk does) would lex the whole rest of it after each typed character.
+                const chunk* following = tree_.chunk_at(next);
+                const bool same = following->state() == state && !branches_.in_fail_range(pos) &&
+                                  !(following->flags & chunk_flag::in_branch);
+                if (same) {
+                    result = outcome::converged;
+                    break;
+                }
                 if (pos > target) {
-                    const chunk* following = tree_.chunk_at(next);
-                    const bool same = following->state() == state && !branches_.in_fail_range(pos) &&
-                                      !(following->flags & chunk_flag::in_branch);
-                    result = same ? outcome::converged : outcome::not_converged;
+                    result = outcome::not_converged;
                     break;
                 }
             }

@@ -7,6 +7,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/text/sync_text.h"
+#include "ui/builders/text/widget_settings.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -69,10 +70,7 @@ void text_builder::update(control& existing) {
         const SP<settings>& current = view.attached_settings();
         if (!(current && own && current->has_parent(own))) {
             SP<settings> values = make_sp<settings>();
-            for (const char* name : {"Base File.velvane-settings", "Preferences.velvane-settings",
-                                     "Widget.velvane-settings", "Widget - Theme.velvane-settings"})
-                if (SP<settings> layer = files.load(substring(name)))
-                    values->add_parent(layer);
+            add_widget_settings_layers(*values, files);
             if (own)
                 values->add_parent(own);
             if (second_settings_file)

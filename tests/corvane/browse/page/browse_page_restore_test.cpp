@@ -42,8 +42,8 @@ TEST(browse_page_restore, saved_keys_are_read_in_order_and_wrong_types_skipped) 
          [](const browse_page& p) { return p.commit_message.empty() && p.refs_filter_active(); }},
         {R"({"search": {"history": ["b", 1, "a"]}, "expanded_refs": {"origin": true, "tags": 0}})",
          [](const browse_page& p) {
-             return p.search_input.entries == std::vector<std::string>{"b", "a"} &&
-                    p.expanded_refs.size() == 1;
+             return p.search_input.entries().size() == 2 && p.search_input.entries().get(0) == "b" &&
+                    p.search_input.entries().get(1) == "a" && p.expanded_refs.size() == 1;
          }},
     };
     for (const restore_case& c : cases) {

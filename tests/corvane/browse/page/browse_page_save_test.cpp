@@ -133,7 +133,11 @@ TEST(browse_page_save_test, the_full_state_golden) {
         mutex_lock hold(page.graph->lock);
         page.history.merge_expansion[page.graph->get_or_add_commit(merge)] = true;
     }
-    page.search_input.entries = {"author:me", std::string(65536, 'x'), "file:a.c"};
+    for (const std::string& entry :
+         {std::string("file:a.c"), std::string(65536, 'x'), std::string("author:me")}) {
+        page.search_input.set_text(entry);
+        page.search_input.submit();
+    }
     page.table_of_contents.filter_visible = true;
     page.table_of_contents.filter = "src";
     // Prefix entries keep their trailing '/'; a whole kind is its bare prefix.

@@ -165,7 +165,8 @@ std::vector<kind_case> every_kind() {
     add(k::show_merge_helper, "show_merge_helper",
         m::show_merge_helper{merge_target_record{true, long_text("feature"), id_of(4)}});
     add(k::set_merge_options, "set_merge_options", m::set_merge_options{uint8_t{5}});
-    add(k::search_input, "search_input", m::search_input{history_input_message{0, long_text("typed"), -1}});
+    add(k::search_input, "search_input",
+        m::search_input{history_input_message{history_input_message::text_changed, long_text("typed"), -1}});
     add(k::show_dialog, "show_dialog", m::show_dialog{dialog_effect{question}});
     return rows;
 }

@@ -231,6 +231,24 @@ TEST(token_storage_edits, typing_lexes_its_line_and_later_lines_up_to_convergenc
     expect_fresh_lex(f, "after the opener");
 }
 
+TEST(token_storage_edits, highlighting_to_the_end_after_typing_stops_where_the_states_agree) {
+    storage_fixture f(numbered_lines(400));
+    f.storage.tokenise_to(f.storage.size());
+    f.lexer().lexed_lines = 0;
+    f.insert(200 * 11 + 4, U"x");
+    f.storage.tokenise_to(f.storage.size());
+    EXPECT_LE(f.lexer().lexed_lines, 3) << "not every line after the typed one";
+    EXPECT_TRUE(f.storage.relex_points().empty());
+    expect_fresh_lex(f, "after typing");
+
+    // A comment opener still changes everything after it.
+    f.lexer().lexed_lines = 0;
+    f.insert(300 * 11 + 1, U"/*");
+    f.storage.tokenise_to(f.storage.size());
+    EXPECT_GE(f.lexer().lexed_lines, 99);
+    expect_fresh_lex(f, "after the opener");
+}
+
 TEST(token_storage_edits, tokenise_short_of_the_first_relex_point_changes_nothing) {
     storage_fixture f(numbered_lines(30));
     f.insert(200, U"/*");

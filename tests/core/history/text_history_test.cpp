@@ -1,7 +1,7 @@
 // Text history against a std::deque model under every flag combination the program uses, the JSON
 // round trip, the 128-entry limit, the listeners, and the two repairs: a failed load keeps the
 // draft readable, and URL passwords never enter the history.
-#include "ui/controls/text/text_history.h"
+#include "core/history/text_history.h"
 
 #include <gtest/gtest.h>
 

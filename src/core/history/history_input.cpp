@@ -1,28 +1,28 @@
 // Stepping, editing, submitting and saving a history input.
-#include "ui/builders/text/text_history_input.h"
+#include "core/history/history_input.h"
 
 #include <algorithm>
 
-text_history_input::text_history_input(int32_t flags) : history_(flags | text_history::keep_edits) {}
+history_input::history_input(int32_t flags) : history_(flags | text_history::keep_edits) {}
 
-void text_history_input::update(const text_history_input_message& message) {
+void history_input::update(const history_input_message& message) {
     switch (message.kind) {
-    case text_history_input_message::text_changed:
+    case history_input_message::text_changed:
         text_ = message.text;
         break;
-    case text_history_input_message::older:
+    case history_input_message::older:
         select(index_ + 1);
         break;
-    case text_history_input_message::newer:
+    case history_input_message::newer:
         select(index_ - 1);
         break;
-    case text_history_input_message::select:
+    case history_input_message::select:
         select(message.position);
         break;
     }
 }
 
-void text_history_input::select(int32_t position) {
+void history_input::select(int32_t position) {
     position = std::max(position, -1);
     if (position >= item_count())
         position = item_count() - 1;
@@ -33,12 +33,12 @@ void text_history_input::select(int32_t position) {
     text_ = history_.get(index_);
 }
 
-void text_history_input::submit() {
+void history_input::submit() {
     history_.add(text_);
     index_ = 0;
 }
 
-void text_history_input::set_text(std::string new_text) {
+void history_input::set_text(std::string new_text) {
     if (new_text == text_)
         return;
     if (new_text != history_.get(-1))
@@ -47,11 +47,11 @@ void text_history_input::set_text(std::string new_text) {
     text_ = std::move(new_text);
 }
 
-void text_history_input::save_state(value::object& state) const {
+void history_input::save_state(value::object& state) const {
     state["history"] = history_.to_value();
 }
 
-void text_history_input::load_state(const value::object& state) {
+void history_input::load_state(const value::object& state) {
     auto found = state.find("history");
     if (found == state.end())
         return;
@@ -70,7 +70,7 @@ void text_history_input::load_state(const value::object& state) {
     history_.from_value(value(std::move(kept)));
 }
 
-std::vector<std::pair<std::string, std::string>> text_history_input::dropdown() const {
+std::vector<std::pair<std::string, std::string>> history_input::dropdown() const {
     std::vector<std::pair<std::string, std::string>> out;
     const size_t count = std::min<size_t>(size_t(item_count()), dropdown_entries);
     for (size_t i = 0; i < count; ++i) {

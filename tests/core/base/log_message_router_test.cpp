@@ -1,4 +1,4 @@
-#include "corvane/app/logging/log_message_router.h"
+#include "core/base/log_message_router.h"
 
 #include <string>
 #include <thread>
@@ -10,7 +10,7 @@
 
 namespace {
 
-struct recording_listener : log_listener {
+struct line_recorder : log_listener {
     std::vector<std::string> lines;
     void on_log(const source_location&, const char* text) override { lines.emplace_back(text); }
 };
@@ -35,7 +35,7 @@ void log_line(const std::string& text) {
 TEST(log_message_router, lines_of_other_threads_wait_for_the_main_queue_and_keep_their_order) {
     work_queue queue;
     log_message_router router(queue);
-    recording_listener console;
+    line_recorder console;
     router.add_listener(&console);
 
     constexpr int threads = 8;
@@ -70,8 +70,8 @@ TEST(log_message_router, a_late_listener_gets_the_earlier_lines_then_each_new_on
         log_line("early " + std::to_string(i));
     log_line("");
 
-    recording_listener first;
-    recording_listener second;
+    line_recorder first;
+    line_recorder second;
     router.add_listener(&first);
     router.replay(&first);
     router.add_listener(&second);
@@ -101,7 +101,7 @@ TEST(log_message_router, keeps_only_the_most_recent_lines) {
         log_line(std::to_string(i));
     EXPECT_EQ(router.kept_count(), log_message_router::kept_lines);
 
-    recording_listener late;
+    line_recorder late;
     router.replay(&late);
     ASSERT_EQ(late.lines.size(), log_message_router::kept_lines);
     EXPECT_EQ(late.lines.front(), "5");
@@ -111,7 +111,7 @@ TEST(log_message_router, keeps_only_the_most_recent_lines) {
 TEST(log_message_router, keeps_lines_within_its_byte_bound) {
     work_queue queue;
     log_message_router router(queue);
-    recording_listener console;
+    line_recorder console;
     router.add_listener(&console);
     // Five lines of 6 MiB: only the newest that fit stay, and listeners still get each whole.
     const std::string big(size_t{6} << 20, 'x');
@@ -124,7 +124,7 @@ TEST(log_message_router, keeps_lines_within_its_byte_bound) {
 
     // A line longer than the whole bound is kept cut to it.
     log_line(std::string(log_message_router::kept_bytes + 10, 'y'));
-    recording_listener late;
+    line_recorder late;
     router.replay(&late);
     ASSERT_EQ(late.lines.size(), 1u);
     EXPECT_EQ(late.lines[0].size(), log_message_router::kept_bytes);
@@ -133,7 +133,7 @@ TEST(log_message_router, keeps_lines_within_its_byte_bound) {
 
 TEST(log_message_router, lines_queued_before_it_is_destroyed_never_reach_it) {
     work_queue queue;
-    recording_listener console;
+    line_recorder console;
     {
         log_message_router router(queue);
         router.add_listener(&console);

@@ -1,6 +1,6 @@
 // A history input stepped by messages: edit copies follow their entry, submissions, the dropdown's
 // labels, and what is saved and loaded.
-#include "ui/builders/text/text_history_input.h"
+#include "core/history/history_input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 
 namespace {
 
-text_history_input_message typed(const char* text) {
-    return {text_history_input_message::text_changed, text, 0};
+history_input_message typed(const char* text) {
+    return {history_input_message::text_changed, text, 0};
 }
-const text_history_input_message up{text_history_input_message::older, {}, 0};
-const text_history_input_message down{text_history_input_message::newer, {}, 0};
+const history_input_message up{history_input_message::older, {}, 0};
+const history_input_message down{history_input_message::newer, {}, 0};
 
-TEST(text_history_input, stepping_keeps_edits_with_their_entry) {
-    text_history_input input(text_history::no_duplicates);
+TEST(history_input, stepping_keeps_edits_with_their_entry) {
+    history_input input(text_history::no_duplicates);
     input.update(up);
     EXPECT_EQ(input.index(), -1) << "an empty history keeps the draft";
 
@@ -39,7 +39,7 @@ TEST(text_history_input, stepping_keeps_edits_with_their_entry) {
     input.update(up);
     EXPECT_EQ(input.index(), 1) << "clamped to the oldest";
     EXPECT_EQ(input.text(), "first");
-    input.update({text_history_input_message::select, {}, -5});
+    input.update({history_input_message::select, {}, -5});
     EXPECT_EQ(input.index(), -1);
 
     input.update(typed("x"));
@@ -54,8 +54,8 @@ TEST(text_history_input, stepping_keeps_edits_with_their_entry) {
     EXPECT_EQ(input.text(), "second") << "submitting dropped the edit copies";
 }
 
-TEST(text_history_input, dropdown_shows_eight_trimmed_labels) {
-    text_history_input input(0);
+TEST(history_input, dropdown_shows_eight_trimmed_labels) {
+    history_input input(0);
     for (int i = 0; i < 10; ++i) {
         input.update(
             typed(i == 9 ? "\n  0123456789012345678901234567890123456789 \n" : std::to_string(i).c_str()));
@@ -69,8 +69,8 @@ TEST(text_history_input, dropdown_shows_eight_trimmed_labels) {
     EXPECT_EQ(entries[7].second, "2");
 }
 
-TEST(text_history_input, save_and_load_limits) {
-    text_history_input input(0);
+TEST(history_input, save_and_load_limits) {
+    history_input input(0);
     input.update(typed("short"));
     input.submit();
     input.update(typed(std::string(65536, 'a').c_str()));
@@ -86,7 +86,7 @@ TEST(text_history_input, save_and_load_limits) {
     saved.insert(saved.begin() + 1, value(int64_t(5)));
     value::object loaded;
     loaded["history"] = value(std::move(saved));
-    text_history_input other(0);
+    history_input other(0);
     other.load_state(loaded);
     ASSERT_EQ(other.entries().size(), 128u);
     EXPECT_EQ(other.entries().get(0), "entry 0") << "the newest are kept";

@@ -2,8 +2,8 @@
 // the entry they were made on until the next submission, and the entries saved with page state.
 #pragma once
 
+#include "core/history/text_history.h"
 #include "core/json/json_value.h"
-#include "ui/controls/text/text_history.h"
 
 #include <cstdint>
 #include <string>
@@ -11,22 +11,22 @@
 #include <vector>
 
 // What the input's controls send to the page.
-struct text_history_input_message {
+struct history_input_message {
     enum kind_t : int32_t { text_changed = 0, older = 1, newer = 2, select = 3 };
     kind_t kind = text_changed;
     std::string text;
     int32_t position = 0;
 };
 
-class text_history_input {
+class history_input {
 public:
     static constexpr size_t dropdown_entries = 8;
     static constexpr size_t dropdown_label_bytes = 32;
 
     // keep_edits is always added.
-    explicit text_history_input(int32_t flags);
+    explicit history_input(int32_t flags);
 
-    void update(const text_history_input_message& message);
+    void update(const history_input_message& message);
     // Clamped to the draft (-1) and the last entry.
     void select(int32_t position);
     // Records the text as the newest entry and shows it.
@@ -43,6 +43,7 @@ public:
     int32_t index() const { return index_; }
     const std::string& text() const { return text_; }
     text_history& entries() { return history_; }
+    const text_history& entries() const { return history_; }
     // Items: the draft and every entry.
     int32_t item_count() const { return int32_t(history_.size()); }
 

@@ -1,4 +1,4 @@
-#include "corvane/app/logging/log_message_router.h"
+#include "core/base/log_message_router.h"
 
 #include <algorithm>
 #include <cstring>

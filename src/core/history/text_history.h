@@ -56,7 +56,3 @@ private:
     int32_t flags_;
     std::vector<history_listener*> listeners_;
 };
-
-// "scheme://user:secret@host/..." becomes "scheme://user@host/..." for every URL in the text, so
-// that tokens typed into fields never reach the saved session.
-std::string strip_url_passwords(std::string text);
