@@ -89,7 +89,7 @@ size_t nearest_candidate(commit_graph& graph, const std::vector<hidden_ref_candi
 location_record browse_page::current_location() const {
     location_record place;
     place.mode = mode;
-    place.search_text = search_input.text;
+    place.search_text = search_input.text();
     place.blame_path = blame.path;
     place.blame_line = blame.line;
     place.blame_commit = blame.commit_id;
@@ -149,7 +149,7 @@ void browse_page::go_to_location(const location_record& place) {
     mode = place.mode;
     if (mode_changed)
         update_search_file_matches();
-    search_input.text = place.search_text;
+    search_input.set_text(place.search_text);
     blame.path = place.blame_path;
     blame.line = place.blame_line;
     blame.commit_id = place.blame_commit;

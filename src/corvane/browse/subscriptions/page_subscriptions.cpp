@@ -43,7 +43,7 @@ std::string commit_template_path(const browse_page& page) {
 std::optional<history_filter> filter_of(const browse_page& page) {
     // The typed text: the results' own query (filter_query) only changes once they arrive.
     if (page.mode == ui_mode::search)
-        return history_filter{page.search_input.text, page.head};
+        return history_filter{page.search_input.text(), page.head};
     if (page.mode == ui_mode::blame) {
         std::string query = "file:\"";
         query += escape_query_string(page.blame.path);

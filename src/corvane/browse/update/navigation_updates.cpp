@@ -303,8 +303,8 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     if (message.remember)
         page.push_location();
     page.set_mode(ui_mode::search, true, call.changes);
-    page.search_input.record_text();
-    page.search_input.text = std::move(message.query);
+    page.search_input.submit();
+    page.search_input.set_text(std::move(message.query));
 }
 
 void handle_message(browse_page& page, const browse_page_update_call& call, browse_messages::exit_blame&) {

@@ -153,7 +153,7 @@ TEST_F(subscription_test, search_mode_adds_matched_files_and_moves_the_match_fir
     page.mode = ui_mode::search;
     page.filtered_history.rows = page.history.rows;
     page.filter_query = "file:f3";
-    page.search_input.text = "file:f3";
+    page.search_input.set_text("file:f3");
     page.head = row_id(0);
     select_rows(0, 1);
     loaded_tree_diff& diff = deliver_tree_diff(numbered_files(3));

@@ -308,6 +308,13 @@ TEST(navigation_updates, blame_is_one_place_per_file_line_and_commit) {
     EXPECT_EQ(n.page.blame.commit_id, n.id("HEAD~1"));
 }
 
+std::vector<std::string> entries_of(const history_input& input) {
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < input.entries().size(); ++i)
+        entries.emplace_back(input.entries().get(static_cast<int32_t>(i)));
+    return entries;
+}
+
 TEST(navigation_updates, search_starts_from_the_typed_query_and_keeps_the_texts) {
     navigation n;
     for (const char* name : {"A", "B"})
@@ -320,34 +327,35 @@ TEST(navigation_updates, search_starts_from_the_typed_query_and_keeps_the_texts)
     EXPECT_EQ(n.page.side_bar_tab, side_bar_tab_kind::history);
 
     n.update(browse_messages::search{"author:x", true});
-    EXPECT_EQ(n.page.search_input.text, "author:x");
+    EXPECT_EQ(n.page.search_input.text(), "author:x");
     const repository_subscription s = n.page.subscriptions([](browse_page_message&&) {});
     ASSERT_TRUE(s.filter.has_value());
     EXPECT_EQ(s.filter->query, "author:x");
 
     // Typing then stepping through the remembered queries keeps the draft.
     n.update(browse_messages::search{"message:y", false});
-    EXPECT_EQ(n.page.search_input.entries, (std::vector<std::string>{"author:x"}));
-    n.update(browse_messages::search_input{{0, "mess", 0}});
-    n.update(browse_messages::search_input{{1, "", 0}});
-    EXPECT_EQ(n.page.search_input.text, "author:x");
-    n.update(browse_messages::search_input{{1, "", 0}});
-    EXPECT_EQ(n.page.search_input.text, "author:x") << "no entry is older";
-    n.update(browse_messages::search_input{{2, "", 0}});
-    EXPECT_EQ(n.page.search_input.text, "mess");
+    EXPECT_EQ(entries_of(n.page.search_input), (std::vector<std::string>{"author:x"}));
+    n.update(browse_messages::search_input{{history_input_message::text_changed, "mess", 0}});
+    n.update(browse_messages::search_input{{history_input_message::older, "", 0}});
+    EXPECT_EQ(n.page.search_input.text(), "author:x");
+    n.update(browse_messages::search_input{{history_input_message::older, "", 0}});
+    EXPECT_EQ(n.page.search_input.text(), "author:x") << "no entry is older";
+    n.update(browse_messages::search_input{{history_input_message::newer, "", 0}});
+    EXPECT_EQ(n.page.search_input.text(), "mess");
 
     // Leaving search remembers the text.
     n.update(browse_messages::toggle_search{});
     EXPECT_EQ(n.page.mode, ui_mode::history);
-    EXPECT_EQ(n.page.search_input.entries, (std::vector<std::string>{"mess", "author:x"}));
-    // Choosing an entry from the list, then the text typed last.
-    n.update(browse_messages::search_input{{0, "typed", 0}});
-    n.update(browse_messages::search_input{{3, "", 1}});
-    EXPECT_EQ(n.page.search_input.text, "author:x");
-    n.update(browse_messages::search_input{{3, "", 9}});
-    EXPECT_EQ(n.page.search_input.text, "author:x") << "past the oldest entry";
-    n.update(browse_messages::search_input{{3, "", -1}});
-    EXPECT_EQ(n.page.search_input.text, "typed");
+    EXPECT_EQ(entries_of(n.page.search_input), (std::vector<std::string>{"mess", "author:x"}));
+    // Leaving shows the submitted entry; an edit stays with the entry it was made on while
+    // another is chosen from the list.
+    n.update(browse_messages::search_input{{history_input_message::text_changed, "typed", 0}});
+    n.update(browse_messages::search_input{{history_input_message::select, "", 1}});
+    EXPECT_EQ(n.page.search_input.text(), "author:x");
+    n.update(browse_messages::search_input{{history_input_message::select, "", 9}});
+    EXPECT_EQ(n.page.search_input.text(), "author:x") << "past the oldest entry";
+    n.update(browse_messages::search_input{{history_input_message::select, "", 0}});
+    EXPECT_EQ(n.page.search_input.text(), "typed");
 }
 
 TEST(navigation_updates, the_tree_view_opens_in_two_steps_and_closes_in_two) {
