@@ -23,9 +23,8 @@ git_command custom(strings arguments) {
 // The words bash makes of `text`, run in `directory`, each ended by a NUL.
 strings words_from_bash(const std::string& text, const std::string& directory) {
     const std::string script = "printf '%s\\0' " + text;
-    const test_support::command_output out =
-        test_support::run_command({"bash", "--norc", "--noprofile", "-c", script}, directory, "",
-                                  {"HOME=/home/nobody-here"}, 10000);
+    const test_support::command_output out = test_support::run_command(
+        {"bash", "--norc", "--noprofile", "-c", script}, directory, "", {"HOME=/home/nobody-here"}, 10000);
     EXPECT_EQ(out.exit_code, 0) << text << ": " << out.err;
     strings words;
     size_t start = 0;
@@ -77,8 +76,8 @@ TEST(git_command_text, bash_reads_back_the_arguments) {
         {"tag", "-m", "it's $5"},
         {"commit", "-m", ""},
         {"x", "tab\there", "cr\rlf\n", "q\"q", "back\\slash", "$HOME", "`id`", "$(id)"},
-        {"x", "a;b", "a&b", "a|b", "a<b", "a>b", "(a)", "a*", "a?", "a[x]", "~", "~/a", "#a", "a!b", "!", "it's",
-         "'", "a{b,c}", "{a..c}"},
+        {"x", "a;b", "a&b", "a|b", "a<b", "a>b", "(a)", "a*", "a?", "a[x]", "~", "~/a", "#a", "a!b", "!",
+         "it's", "'", "a{b,c}", "{a..c}"},
         {"x", "a b;c", "a *", "x' y", "~ a", "# a", "a  b"},
         {"x", "plain", "--opt=value", "a=b", "@{u}", "HEAD^", "x%y", "caf\xc3\xa9", "-"},
     };
