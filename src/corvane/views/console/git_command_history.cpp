@@ -15,6 +15,7 @@
 #include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lists/table_builder.h"
 #include "ui/builders/text/text_builder.h"
+#include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
 
 #include <algorithm>
@@ -23,9 +24,9 @@ namespace {
 
 constexpr double divider_position = 450;
 
-// Grid alignment codes: names sit at the top right of their cells, values at the top left.
-constexpr int32_t name_alignment = 9;
-constexpr int32_t value_alignment = 5;
+// Names sit at the top right of their cells, values at the top left.
+constexpr int32_t name_alignment = grid_alignment::top | grid_alignment::right;
+constexpr int32_t value_alignment = grid_alignment::top | grid_alignment::left;
 
 // At least half of the offered height, else what the content prefers.
 double half_height_or(double preferred, vec2 available) {
@@ -84,10 +85,9 @@ std::unique_ptr<basic_control_builder> command_table(const repo_view_context& co
                                                      const browse_page_post& post,
                                                      const command_history_ring& ring, int32_t selected_row,
                                                      clock_format clock) {
-    auto table = std::make_unique<table_builder>(
-        ring.size(), [context, &ring, clock](uint64_t row, bool) {
-            return render_git_command_history_row(context, ring, clock, row);
-        });
+    auto table = std::make_unique<table_builder>(ring.size(), [context, &ring, clock](uint64_t row, bool) {
+        return render_git_command_history_row(context, ring, clock, row);
+    });
     table->theme_class = "command_table";
     table->row_class = "command_table_row";
     if (selected_row >= 0)
@@ -103,8 +103,8 @@ std::unique_ptr<basic_control_builder> command_table(const repo_view_context& co
     return container;
 }
 
-std::unique_ptr<basic_control_builder> command_output(const repo_view_context& context,
-                                                      const command_history_ring& ring, int32_t selected_row) {
+std::unique_ptr<basic_control_builder>
+command_output(const repo_view_context& context, const command_history_ring& ring, int32_t selected_row) {
     const bool shown = selected_row >= 0 && static_cast<uint64_t>(selected_row) < ring.size();
     auto text = std::make_unique<constant_size_text_builder>(
         context.text_environment, shown ? record_at(ring, selected_row).output : std::string());

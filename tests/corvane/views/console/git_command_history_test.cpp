@@ -18,6 +18,8 @@
 #include "ui/widgets/table/table_control.h"
 #include "ui/window/support/window_test_support.h"
 
+#include "corvane/views/support/control_search.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -40,15 +42,7 @@ std::vector<std::string> labels_of(control& c) {
     return texts;
 }
 
-template <class type>
-type* find_control(control& c) {
-    if (auto* found = dynamic_cast<type*>(&c))
-        return found;
-    for (control* child = c.first_child(); child; child = child->next_sibling())
-        if (type* found = find_control<type>(*child))
-            return found;
-    return nullptr;
-}
+using views_test::find_control;
 
 command_record record(git_command command, command_status status, std::string output = {},
                       ostrel::packed_time started = ostrel::pack_time(std::time(nullptr), 0)) {
@@ -69,9 +63,9 @@ protected:
 TEST_F(git_command_history, an_empty_history_shows_only_its_label) {
     command_history_ring ring;
     std::vector<browse_page_message_kind> posted;
-    auto builder = render_git_command_history(repo_view_context{}, [&](browse_page_message&& m) {
-        posted.push_back(m.kind());
-    }, ring, 3, clock_format::twenty_four_hour, value());
+    auto builder = render_git_command_history(
+        repo_view_context{}, [&](browse_page_message&& m) { posted.push_back(m.kind()); }, ring, 3,
+        clock_format::twenty_four_hour, value());
     const SP<control> panel = builder->create();
     ASSERT_NE(dynamic_cast<empty_git_command_history_control*>(panel.get()), nullptr);
     EXPECT_STREQ(panel->class_name(), "overlay_control");
@@ -89,8 +83,8 @@ TEST_F(git_command_history, rows_show_the_newest_command_first_with_status_and_t
     ring.push_back(record(git_command{git_command_kind::stage_hunk, {}}, command_status::running));
     ring.push_back(record(git_command::fetch(0, "origin"), command_status::failed));
     ring.push_back(record(git_command{git_command_kind::revert_hunk, {}}, command_status::cancelled));
-    ring.push_back(record(git_command{git_command_kind::stage_hunk, {}}, static_cast<command_status>(7), {},
-                          yesterday));
+    ring.push_back(
+        record(git_command{git_command_kind::stage_hunk, {}}, static_cast<command_status>(7), {}, yesterday));
     const struct {
         uint64_t row;
         std::string command;
@@ -103,8 +97,8 @@ TEST_F(git_command_history, rows_show_the_newest_command_first_with_status_and_t
         {4, "git commit -q -m \"fix: it's done\"", "Success"},
     };
     for (const auto& r : rows) {
-        auto builder = render_git_command_history_row(repo_view_context{}, ring, clock_format::twenty_four_hour,
-                                                      r.row);
+        auto builder =
+            render_git_command_history_row(repo_view_context{}, ring, clock_format::twenty_four_hour, r.row);
         ASSERT_NE(builder, nullptr) << r.row;
         const SP<control> row = builder->create();
         EXPECT_STREQ(row->class_name(), "command_history_container");
@@ -126,7 +120,8 @@ protected:
     static void SetUpTestSuite() { test_support::use_test_fonts(); }
 };
 
-TEST_F(git_command_history_click_test, clicking_the_command_copies_its_text_and_a_new_command_copies_its_own) {
+TEST_F(git_command_history_click_test,
+       clicking_the_command_copies_its_text_and_a_new_command_copies_its_own) {
     manual_timers timers;
     const repo_view_context context{&timers.timers, nullptr, factory.get()};
     command_history_ring ring;
@@ -190,7 +185,8 @@ protected:
     }
 };
 
-TEST_F(git_command_history_panel_test, the_output_pane_follows_the_selected_row_and_the_divider_posts_its_state) {
+TEST_F(git_command_history_panel_test,
+       the_output_pane_follows_the_selected_row_and_the_divider_posts_its_state) {
     command_history_ring ring;
     ring.push_back(record(git_command::fetch(0, "origin"), command_status::failed, "older output"));
     ring.push_back(record(git_command::fetch(0, "other"), command_status::succeeded, "newer output"));
@@ -228,7 +224,8 @@ TEST_F(git_command_history_panel_test, the_output_pane_follows_the_selected_row_
     split->state_callback(value(480.0));
     ASSERT_EQ(posted.size(), 1u);
     ASSERT_EQ(posted[0].kind(), browse_page_message_kind::set_command_history_state);
-    EXPECT_EQ(std::get<browse_messages::set_command_history_state>(posted[0].payload).state.floating_value(), 480.0);
+    EXPECT_EQ(std::get<browse_messages::set_command_history_state>(posted[0].payload).state.floating_value(),
+              480.0);
 
     // Offered 1000 by 800, the panel asks for at least half the height and no more than the width.
     const measure_result size = panel->measure({1000, 800});
