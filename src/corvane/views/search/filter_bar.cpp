@@ -18,7 +18,8 @@ constexpr int32_t top_left = grid_alignment::top | grid_alignment::left;
 // The aligned container's flag for centring on both axes.
 constexpr int32_t centred = 1;
 
-std::unique_ptr<themed_container_builder> themed(const char* theme_class, std::unique_ptr<control_builder> child) {
+std::unique_ptr<themed_container_builder> themed(const char* theme_class,
+                                                 std::unique_ptr<control_builder> child) {
     auto container = std::make_unique<themed_container_builder>(std::move(child));
     container->theme_class = theme_class;
     return container;
@@ -75,8 +76,9 @@ std::unique_ptr<control_builder> render_filter_bar(const std::string& text, cons
 
 std::unique_ptr<linear_container_builder> wrap_with_close_button(const browse_page_post& post,
                                                                  std::unique_ptr<control_builder> builder) {
-    auto button = std::make_unique<button_builder>(
-        std::string(), std::function<void()>([post] { post(browse_messages::set_details_view{{0, -1}}); }));
+    auto button = std::make_unique<button_builder>(std::string(), std::function<void()>([post] {
+                                                       post(browse_messages::set_details_view{{0, -1}});
+                                                   }));
     button->theme_class = "close_button_control";
     auto aligned = std::make_unique<aligned_container_builder>(std::move(button));
     aligned->alignment = centred;

@@ -36,9 +36,12 @@ std::string make_help() {
         "the results. Use quotes to search for phrases."
         "<p>Specifying <tt>path:</tt>, <tt>file:</tt> or <tt>contents:</tt> will ignore merge commits by "
         "default. Add <tt>min-parents:0</tt>  to include them."
-        "<p>Use wildcard patterns like <tt>path:dir/**</tt> to recursively include all the files in a directory."
-        "<p>Times are specified in the format <tt>YYYY-MM-ddThh:mm:ss</tt>, followed optionally by a timezone "
-        "specifier <tt>Z</tt> for UTC or <tt>\xC2\xB1hh:mm</tt> for specific offsets. Local time is assumed if a "
+        "<p>Use wildcard patterns like <tt>path:dir/**</tt> to recursively include all the files in a "
+        "directory."
+        "<p>Times are specified in the format <tt>YYYY-MM-ddThh:mm:ss</tt>, followed optionally by a "
+        "timezone "
+        "specifier <tt>Z</tt> for UTC or <tt>\xC2\xB1hh:mm</tt> for specific offsets. Local time is assumed "
+        "if a "
         "timezone is not specified. Any part of the date from the right may be left off, for example: "
         "<tt>2018-7</tt> or <tt>2018-7-20T14</tt>."
         "<p>Operators:<ul>";
@@ -49,23 +52,28 @@ std::string make_help() {
     html += operator_item("file:", "path",
                           "Include commits reachable from current HEAD that modify the given file. Follows "
                           "renames.");
-    html += "<li><tt>file:<i>path</i> line:<i>from-to</i></tt><br>Include commits reachable from current HEAD "
-            "that modify the given lines on the given file.</li>";
+    html +=
+        "<li><tt>file:<i>path</i> line:<i>from-to</i></tt><br>Include commits reachable from current HEAD "
+        "that modify the given lines on the given file.</li>";
     html += operator_item("contents:", "string", "Include commits  that insert or delete the given text.");
-    html += operator_item("max-parents:", "integer", "Include commits with at most the given number of parents.");
-    html += operator_item("min-parents:", "integer", "Include commits with at least the given number of parents.");
+    html +=
+        operator_item("max-parents:", "integer", "Include commits with at most the given number of parents.");
+    html += operator_item("min-parents:", "integer",
+                          "Include commits with at least the given number of parents.");
     html += operator_item("commit:", "hash", "Include commits matching the given commit hash.");
     html += operator_item("tree:", "hash", "Include commits matching the given tree hash.");
     html += operator_item("before:", "time", "Include commits made before a point in time.");
     html += operator_item("after:", "time", "Include commits made after a point in time.");
-    html += "</ul><p>Additionally, <tt>and</tt>, <tt>or</tt>, <tt>not</tt> and <tt>()</tt> brackets may be used "
-            "to precisely define queries."
-            "<p>For example:<ul>";
+    html +=
+        "</ul><p>Additionally, <tt>and</tt>, <tt>or</tt>, <tt>not</tt> and <tt>()</tt> brackets may be used "
+        "to precisely define queries."
+        "<p>For example:<ul>";
     html += example_item("bug fix", "Search for commit messages containing \"bug\" and \"fix\"");
     html += example_item("\"bug fix\"", "Search for commit messages containing \"bug fix\"");
-    html += example_item("author:\"mvoss\" (path:docs/ or path:README)",
-                         " Find all commits made by mvoss that change a file in the docs directory or the file "
-                         "README.");
+    html +=
+        example_item("author:\"mvoss\" (path:docs/ or path:README)",
+                     " Find all commits made by mvoss that change a file in the docs directory or the file "
+                     "README.");
     html += "</ul>";
     return html;
 }

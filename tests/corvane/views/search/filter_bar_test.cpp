@@ -43,11 +43,14 @@ protected:
 
 TEST_F(filter_bar_test, the_filter_button_is_selected_exactly_while_the_filter_shows) {
     int clicks = 0;
-    const SP<control> button = render_filter_button(true, [&] { ++clicks; }, "toggle_files_filter")->create();
+    const SP<control> button = render_filter_button(
+                                   true, [&] { ++clicks; }, "toggle_files_filter")
+                                   ->create();
     EXPECT_STREQ(button->class_name(), "button_control icon_button filter_button");
     EXPECT_TRUE(button->attributes() & theme_attribute::selected);
     button->add_attributes(theme_attribute::hover, false);
-    auto hidden = render_filter_button(false, [&] { ++clicks; }, "toggle_files_filter");
+    auto hidden = render_filter_button(
+        false, [&] { ++clicks; }, "toggle_files_filter");
     ASSERT_TRUE(hidden->can_update(button.get()));
     hidden->update(*button);
     EXPECT_FALSE(button->attributes() & theme_attribute::selected);
@@ -59,7 +62,8 @@ TEST_F(filter_bar_test, the_filter_button_is_selected_exactly_while_the_filter_s
 }
 
 TEST_F(filter_bar_test, the_filter_bar_posts_each_edit_and_its_close) {
-    const SP<control> bar = render_filter_bar("main", repo_view_context{nullptr, &environment, nullptr}, post)->create();
+    const SP<control> bar =
+        render_filter_bar("main", repo_view_context{nullptr, &environment, nullptr}, post)->create();
     EXPECT_STREQ(bar->class_name(), "filter_input_container");
     ASSERT_NE(bar->first_child(), nullptr);
     EXPECT_STREQ(bar->first_child()->class_name(), "search_text_control");
@@ -95,7 +99,8 @@ TEST_F(filter_bar_test, the_close_button_beside_a_row_clears_the_selected_file) 
     click(*buttons[0]);
     ASSERT_EQ(posted.size(), 1u);
     ASSERT_EQ(posted[0].kind(), browse_page_message_kind::set_details_view);
-    EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target, (file_selection_target{0, -1}));
+    EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target,
+              (file_selection_target{0, -1}));
 }
 
 } // namespace

@@ -80,7 +80,8 @@ TEST_F(search_message, an_empty_query_shows_the_help_without_parse_errors) {
     const auto headings = document->elements_by_tag(document->atoms().find(substring("h2")));
     ASSERT_EQ(headings.size(), 1u);
     EXPECT_EQ(headings[0]->style.color.value, 0xFF800000u) << "the heading takes the theme's headline colour";
-    const std::vector<zarirevu::element_node*> code = document->elements_by_tag(document->atoms().find(substring("tt")));
+    const std::vector<zarirevu::element_node*> code =
+        document->elements_by_tag(document->atoms().find(substring("tt")));
     ASSERT_FALSE(code.empty());
     // Between the white background and the black text: neither missing nor either of the two.
     const auto mixed = code[0]->style.background_color;
