@@ -39,6 +39,10 @@ rgba8 color::to_rgba8() const {
     return {channel_byte(r) | channel_byte(g) << 8 | channel_byte(b) << 16 | channel_byte(a) << 24};
 }
 
+rgba8 rgba8_from_components(float r, float g, float b, float a) {
+    return color{r, g, b, a}.to_rgba8();
+}
+
 color color::from_rgba8(rgba8 packed) {
     return {float(packed.red()) / 255, float(packed.green()) / 255, float(packed.blue()) / 255,
             float(packed.alpha()) / 255};

@@ -47,6 +47,9 @@ struct color {
     static color from_rgba8(rgba8 packed);
 };
 
+// Four channels packed as color::to_rgba8 packs them, unclamped; callers pass 0..1.
+rgba8 rgba8_from_components(float r, float g, float b, float a);
+
 // The bytes of to_rgba8 packed alpha, red, green, blue from the high byte down.
 argb_color color_to_argb(color c);
 color color_from_argb(argb_color packed);

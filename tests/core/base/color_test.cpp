@@ -24,7 +24,7 @@ TEST(color, rgba8_channels_run_from_red_in_the_low_byte_to_alpha_in_the_high_one
     EXPECT_EQ(c.alpha(), 0x44u);
 }
 
-TEST(color, to_rgba8_rounds_each_channel_and_keeps_low_byte_without_clamping) {
+TEST(color, to_rgba8_and_components_round_each_channel_and_keeps_low_byte_without_clamping) {
     struct row {
         color in;
         rgba8 want;
@@ -40,6 +40,7 @@ TEST(color, to_rgba8_rounds_each_channel_and_keeps_low_byte_without_clamping) {
         char label[96];
         std::snprintf(label, sizeof label, "(%g, %g, %g, %g)", r.in.r, r.in.g, r.in.b, r.in.a);
         EXPECT_EQ(r.in.to_rgba8(), r.want) << label;
+        EXPECT_EQ(rgba8_from_components(r.in.r, r.in.g, r.in.b, r.in.a), r.want) << label;
     }
 }
 
