@@ -9,10 +9,6 @@
 
 #include <algorithm>
 
-std::unique_ptr<control_builder> render_tool_bar(const page_render_call&) {
-    return render_loading_indicator();
-}
-
 std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call&) {
     return render_loading_indicator();
 }
