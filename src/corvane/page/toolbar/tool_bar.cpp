@@ -3,6 +3,7 @@
 
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/commands/page/page_queries.h"
+#include "corvane/page/frame/page_builders.h"
 #include "corvane/page/toolbar/info_area.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/basic_container_builder.h"
@@ -182,6 +183,19 @@ dropdown_entries search_history_entries(const history_input& input) {
     return entries;
 }
 
+// A text field needs the tab's text services; a tab without them (a test's) leaves the cell empty.
+std::unique_ptr<control_builder> search_input_field(const browse_page& page, const repo_client_context& client,
+                                                    std::function<void(history_input_message)> send) {
+    if (!client.text_environment)
+        return std::make_unique<noop_builder>();
+    auto input = std::make_unique<text_builder>(client.text_environment, page.search_input.text);
+    input->multi_line = false;
+    input->set_placeholder("e.g., author:\"mvoss\" and (\"compile fix\" or \"bug fix\") and path:*.cc");
+    input->settings_file = "Search Widget.velvane-settings";
+    input->on_modified = [send](const std::string& text) { send(history_input_message{0, text, 0}); };
+    return input;
+}
+
 std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_client_context& client,
                                             const browse_page_post& post) {
     auto send = [post](history_input_message m) { post(browse_messages::search_input{std::move(m)}); };
@@ -194,12 +208,7 @@ std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_
     grid->row_weights[0] = 1;
     grid->column_weights[0] = 1;
 
-    auto input = std::make_unique<text_builder>(client.text_environment, page.search_input.text);
-    input->multi_line = false;
-    input->set_placeholder("e.g., author:\"mvoss\" and (\"compile fix\" or \"bug fix\") and path:*.cc");
-    input->settings_file = "Search Widget.velvane-settings";
-    input->on_modified = [send](const std::string& text) { send(history_input_message{0, text, 0}); };
-    grid->add(std::move(input), 0, 0, 5);
+    grid->add(search_input_field(page, client, send), 0, 0, 5);
 
     int32_t column = 1;
     if (with_history) {

@@ -6,6 +6,7 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/browse_page_render.h"
 #include "corvane/page/frame/main_container.h"
+#include "render/support/text_font_support.h"
 #include "support/git_fixture.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/controls/support/fake_theme.h"
@@ -46,6 +47,8 @@ SP<fake_theme> frame_theme() {
 class page_frame_window_test : public window_test {};
 
 TEST_F(page_frame_window_test, repository_page_shows_its_frame) {
+    // The tool bar's labels measure text: the fixed font set, not the machine's.
+    test_support::use_test_fonts();
     test_support::git_repository repo;
     repo.write("README", "hello\n");
     repo.commit_all("First commit");
