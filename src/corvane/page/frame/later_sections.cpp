@@ -21,10 +21,6 @@ std::unique_ptr<control_builder> render_command_history(const page_render_call&)
     return render_loading_indicator();
 }
 
-std::unique_ptr<control_builder> render_merge_helper(const page_render_call&) {
-    return render_loading_indicator();
-}
-
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call&) {
     return render_loading_indicator();
 }

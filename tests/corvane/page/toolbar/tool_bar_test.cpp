@@ -3,6 +3,7 @@
 // search bar.
 #include "corvane/page/toolbar/tool_bar.h"
 
+#include "../support/builder_cast.h"
 #include "../support/frame_fixture.h"
 #include "corvane/operations/commands/git_command_text.h"
 #include "corvane/page/toolbar/info_area.h"
@@ -29,12 +30,7 @@
 
 namespace {
 
-template <class T>
-T& as(control_builder* b) {
-    T* typed = dynamic_cast<T*>(b);
-    EXPECT_NE(typed, nullptr);
-    return *typed;
-}
+using page_test::as;
 
 struct tool_bar_fixture : ::testing::Test, page_test::frame_fixture {
     std::unique_ptr<control_builder> bar;
