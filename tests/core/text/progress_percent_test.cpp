@@ -18,7 +18,7 @@ TEST(progress_percent, reads_the_digits_before_the_last_percent_sign) {
         {"Receiving objects:  45% (9/20)", true, 45},
         {"Counting: 10% done\rCounting: 100% (3/3), done.\n", true, 100},
         {"7%", true, 7},
-        {"a 5% b %", false, 0},      // the last '%' has no digit before it
+        {"a 5% b %", false, 0}, // the last '%' has no digit before it
         {"no sign at all 42", false, 0},
         {"", false, 0},
         {"%", false, 0},

@@ -1,8 +1,8 @@
 // The merge helper: heading, option check boxes, the command it will run, and Cancel and Merge.
 #include "corvane/page/merge/merge_helper.h"
 
-#include "core/memory/inline_buffer.h"
 #include "core/json/json_value.h"
+#include "core/memory/inline_buffer.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/page/frame/main_container.h"
 #include "corvane/page/frame/page_builders.h"
@@ -63,7 +63,8 @@ std::unique_ptr<control_builder> options_list(uint8_t bits, bool fast_forward, c
     };
     const option options[] = {
         {"--no-ff  ", "Always create a merge commit", merge_no_ff, fast_forward, (bits & merge_squash) != 0},
-        {"--no-commit  ", "Stage the merge, but don't commit yet", merge_no_commit, true, (bits & merge_squash) != 0},
+        {"--no-commit  ", "Stage the merge, but don't commit yet", merge_no_commit, true,
+         (bits & merge_squash) != 0},
         {"--squash  ", "Combine merged changes into a single commit", merge_squash, true,
          (bits & (merge_no_ff | merge_no_commit)) != 0},
         {"--allow-unrelated-histories  ", "Allow merging branches that do not share a common ancestor",
@@ -75,13 +76,12 @@ std::unique_ptr<control_builder> options_list(uint8_t bits, bool fast_forward, c
         if (!o.shown)
             continue;
         const uint8_t flipped = bits ^ o.bit;
-        list->add(render_checkbox(
-            (bits & o.bit) != 0,
-            [post, flipped](bool) {
-                post(browse_messages::set_merge_options{flipped});
-                return true;
-            },
-            o.text, o.description, o.disabled));
+        list->add(render_checkbox((bits & o.bit) != 0,
+                                  [post, flipped](bool) {
+                                      post(browse_messages::set_merge_options{flipped});
+                                      return true;
+                                  },
+                                  o.text, o.description, o.disabled));
     }
     return list;
 }
@@ -101,7 +101,8 @@ std::unique_ptr<control_builder> preview(uint8_t bits, bool fast_forward, const 
 std::unique_ptr<control_builder> buttons(uint8_t bits, const std::string& ref, const browse_page_post& post) {
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->theme_class = "merge_helper_buttons_container";
-    auto cancel = std::make_unique<button_builder>("Cancel", [post] { post(browse_messages::hide_overlay{}); });
+    auto cancel =
+        std::make_unique<button_builder>("Cancel", [post] { post(browse_messages::hide_overlay{}); });
     cancel->command_name = "hide_overlay";
     row->add(std::move(cancel));
 
@@ -180,10 +181,11 @@ std::unique_ptr<control_builder> render_merge_helper(const page_render_call& cal
     column->add_expanding(buttons(bits, ref, call.post));
 
     const std::string options = merge_options_json(bits);
-    auto context = std::make_unique<context_variable_builder>(std::move(column), [ref, options](context_variable_map& map) {
-        map["branch"] = ref;
-        map["options"] = options;
-    });
+    auto context = std::make_unique<context_variable_builder>(std::move(column),
+                                                              [ref, options](context_variable_map& map) {
+                                                                  map["branch"] = ref;
+                                                                  map["options"] = options;
+                                                              });
     // Inside the helper "merge_helper" is true; only a boolean operand is compared with it.
     context->answer_context = [](const context_rule& query) {
         if (query.key != "merge_helper" || !query.operand.is_boolean())

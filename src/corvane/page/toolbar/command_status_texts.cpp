@@ -32,7 +32,8 @@ std::string fetch_failure_lines(const std::string& output) {
     bool after_from = false;
     for (line_iterator lines{substring(output)}; !lines.done(); lines.advance()) {
         const substring line = lines.line();
-        if (begins_with(line, "remote:") || begins_with(line, "Receiving ") || begins_with(line, "Resolving "))
+        if (begins_with(line, "remote:") || begins_with(line, "Receiving ") ||
+            begins_with(line, "Resolving "))
             continue;
         if (begins_with(line, "From ")) {
             after_from = true;
@@ -46,8 +47,10 @@ std::string fetch_failure_lines(const std::string& output) {
 }
 
 std::string general_failure_summary(const std::string& output) {
-    static constexpr std::string_view conflict = "Automatic merge failed; fix conflicts and then commit the result";
-    static constexpr std::string_view unstaged = "Cannot rebase: You have unstaged changes. Please commit or stash them";
+    static constexpr std::string_view conflict =
+        "Automatic merge failed; fix conflicts and then commit the result";
+    static constexpr std::string_view unstaged =
+        "Cannot rebase: You have unstaged changes. Please commit or stash them";
     if (contains(output, conflict))
         return std::string(conflict);
     if (contains(output, unstaged))
@@ -128,7 +131,8 @@ std::string command_failure_summary(const command_record& entry) {
     case git_command_kind::gitflow_finish:
     case git_command_kind::gitflow_rebase:
         if (contains(output, "git: 'flow' is not a git command"))
-            return "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of git via "
+            return "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of git "
+                   "via "
                    "the preferences menu.";
         break;
     default:

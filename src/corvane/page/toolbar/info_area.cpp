@@ -8,11 +8,11 @@
 #include "corvane/operations/commands/git_command_text.h"
 #include "corvane/page/toolbar/command_status_texts.h"
 #include "text/view/control/text_control_environment.h"
+#include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/small_builders.h"
-#include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/lazy/lazy_container_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
 
@@ -42,9 +42,8 @@ std::unique_ptr<control_builder> make_failed_line(const command_record& command)
 }
 
 std::unique_ptr<button_builder> make_output_button(const command_record* last, const browse_page_post& post) {
-    auto button = std::make_unique<button_builder>(std::string(), [post] {
-        post(browse_messages::show_git_command_history{});
-    });
+    auto button = std::make_unique<button_builder>(
+        std::string(), [post] { post(browse_messages::show_git_command_history{}); });
     button->command_name = "show_git_command_history";
     if (!last) {
         button->theme_class = "git_output_button none";
@@ -76,9 +75,8 @@ std::unique_ptr<button_builder> make_diverged_button(const browse_page& page, co
     const branch_upstream_counts& upstream = page.upstream_status;
     if (upstream.ahead == 0 || upstream.behind == 0)
         return nullptr;
-    auto button = std::make_unique<button_builder>(std::string(), [post] {
-        post(browse_messages::toggle_diverged_banner{});
-    });
+    auto button = std::make_unique<button_builder>(
+        std::string(), [post] { post(browse_messages::toggle_diverged_banner{}); });
     button->command_name = "toggle_diverged_banner";
     if (page.diverged_banner_visible) {
         button->theme_class = "toggle_diverged_banner_button hide";
@@ -98,8 +96,8 @@ bool reports_success(const browse_page& page, const command_record& command) {
 
 } // namespace
 
-std::unique_ptr<info_area_builder> render_info_area(const browse_page& page, const repo_client_context& client,
-                                                    const browse_page_post& post) {
+std::unique_ptr<info_area_builder>
+render_info_area(const browse_page& page, const repo_client_context& client, const browse_page_post& post) {
     const command_record* last = last_command(page);
     std::unique_ptr<control_builder> status;
     std::unique_ptr<control_builder> progress;
@@ -114,13 +112,13 @@ std::unique_ptr<info_area_builder> render_info_area(const browse_page& page, con
     } else if (last && last->status == command_status::running) {
         const uint64_t id = last->id;
         status = std::make_unique<label_builder>(command_activity_text(last->command) + "\u2026");
-        cancel = std::make_unique<button_builder>(std::string(), [post, id] {
-            post(browse_messages::cancel_git_command{id});
-        });
+        cancel = std::make_unique<button_builder>(
+            std::string(), [post, id] { post(browse_messages::cancel_git_command{id}); });
         cancel->tool_tip = "Cancel";
         int percent = 0;
         if (parse_progress_percent(substring(last->output), percent))
-            progress = std::make_unique<progress_bar_builder>(static_cast<float>(std::min(percent, 99)) / 100.0f);
+            progress =
+                std::make_unique<progress_bar_builder>(static_cast<float>(std::min(percent, 99)) / 100.0f);
         running_key = id;
     } else {
         branch_status_text branch = describe_branch_status(page);
@@ -136,13 +134,13 @@ std::unique_ptr<info_area_builder> render_info_area(const browse_page& page, con
     cancel->theme_class = "icon_cancel";
     const bool show_cancel = running_key != 0;
     auto line = std::make_unique<icon_label_builder>(std::move(cancel), std::move(status), show_cancel);
-    auto lazy = std::make_unique<lazy_container_builder<uint64_t>>(running_key == 0, running_line_delay_ms,
-                                                                   client.timers, std::move(line), running_key);
+    auto lazy = std::make_unique<lazy_container_builder<uint64_t>>(
+        running_key == 0, running_line_delay_ms, client.timers, std::move(line), running_key);
 
     window_factory* windows = client.text_environment ? client.text_environment->windows : client.windows;
-    auto area = std::make_unique<info_area_builder>(windows, client.timers, std::move(lazy), std::move(progress),
-                                                    make_output_button(last, post),
-                                                    make_diverged_button(page, post));
+    auto area =
+        std::make_unique<info_area_builder>(windows, client.timers, std::move(lazy), std::move(progress),
+                                            make_output_button(last, post), make_diverged_button(page, post));
     area->theme_class = "info_area";
     const browse_page* model = &page;
     area->output_class = [model]() -> const char* {

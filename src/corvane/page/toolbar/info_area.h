@@ -13,5 +13,5 @@ struct repo_client_context;
 // The status line waits this long before it shows a running command.
 inline constexpr uint32_t running_line_delay_ms = 300;
 
-std::unique_ptr<info_area_builder> render_info_area(const browse_page& page, const repo_client_context& client,
-                                                    const browse_page_post& post);
+std::unique_ptr<info_area_builder>
+render_info_area(const browse_page& page, const repo_client_context& client, const browse_page_post& post);

@@ -27,7 +27,8 @@ std::function<void()> posting(const browse_page_post& post, message m) {
     return [post, m] { post(message(m)); };
 }
 
-std::function<void()> palette(const browse_page_post& post, const char* command, value arguments = value::make_object()) {
+std::function<void()> palette(const browse_page_post& post, const char* command,
+                              value arguments = value::make_object()) {
     return [post, command, arguments] {
         post(browse_messages::show_command_palette{command, arguments, {}});
     };
@@ -37,8 +38,8 @@ std::function<void()> run(const browse_page_post& post, git_command command) {
     return [post, command] { post(browse_messages::run_git_command{command}); };
 }
 
-std::unique_ptr<icon_button_builder> icon_button(const char* icon, std::string tool_tip, const char* command_name,
-                                                 std::function<void()> on_click) {
+std::unique_ptr<icon_button_builder> icon_button(const char* icon, std::string tool_tip,
+                                                 const char* command_name, std::function<void()> on_click) {
     auto button = std::make_unique<icon_button_builder>(icon, std::move(on_click));
     button->tool_tip = std::move(tool_tip);
     button->command_name = command_name;
@@ -54,11 +55,13 @@ resource_loader* menu_loader(const repo_client_context& client) {
     return client.text_environment ? client.text_environment->resources : nullptr;
 }
 
-std::unique_ptr<control_builder> side_bar_button(const repo_client_context& client, const browse_page_post& post) {
+std::unique_ptr<control_builder> side_bar_button(const repo_client_context& client,
+                                                 const browse_page_post& post) {
     auto toggle = icon_button("icon_side_bar", "Toggle Side Bar", "toggle_side_bar",
                               posting(post, browse_messages::toggle_side_bar{}));
     auto layout = std::make_unique<dropdown_menu_icon_button_builder>(
-        menu_loader(client), "icon_options_dropdown", "Layout Options", "Side Bar Layout Options.velvane-menu", nullptr);
+        menu_loader(client), "icon_options_dropdown", "Layout Options",
+        "Side Bar Layout Options.velvane-menu", nullptr);
     return split(std::move(toggle), std::move(layout));
 }
 
@@ -116,7 +119,8 @@ std::unique_ptr<control_builder> push_button(const browse_page& page, const brow
     } else {
         main = icon_button("icon_push", push_tool_tip(page), "show_command_palette {\"command\": \"push\"}",
                            palette(post, "push"));
-        side = icon_button("icon_options_dropdown", "Push Options", nullptr, palette(post, "push", prompt_arguments()));
+        side = icon_button("icon_options_dropdown", "Push Options", nullptr,
+                           palette(post, "push", prompt_arguments()));
     }
     side->command_name = "show_command_palette {\"args\": {\"prompt\": true}, \"command\": \"push\"}";
     return split(std::move(main), std::move(side));
@@ -144,20 +148,23 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
 
     auto rebase = std::make_unique<button_builder>(
         "Rebase", run(post, git_command{git_command_kind::rebase_branch, rebase_payload{upstream, true}}));
-    rebase->tool_tip = "Rebase " + branch + " onto " + upstream + "\nRuns \"git rebase " + upstream + " --autostash\"";
+    rebase->tool_tip =
+        "Rebase " + branch + " onto " + upstream + "\nRuns \"git rebase " + upstream + " --autostash\"";
     buttons->add(std::move(rebase));
 
     git_command reset{git_command_kind::reset, reset_payload{remote_tracking_id(page, upstream), 2}};
     auto hard_reset = std::make_unique<button_builder>("Hard Reset", [post, reset] {
-        post(browse_messages::confirm_git_command{
-            "This will do a hard reset, discarding any local changes and any commits not referenced by another "
-            "branch.\n\nAre you sure you want to continue?",
-            "Confirm Hard Reset", "Hard Reset", reset});
+        post(browse_messages::confirm_git_command{"This will do a hard reset, discarding any local changes "
+                                                  "and any commits not referenced by another "
+                                                  "branch.\n\nAre you sure you want to continue?",
+                                                  "Confirm Hard Reset", "Hard Reset", reset});
     });
-    hard_reset->tool_tip = "Hard reset " + branch + " to " + upstream + "\nRuns \"git reset --hard " + upstream + "\"";
+    hard_reset->tool_tip =
+        "Hard reset " + branch + " to " + upstream + "\nRuns \"git reset --hard " + upstream + "\"";
     buttons->add(std::move(hard_reset));
 
-    auto hide = std::make_unique<button_builder>("Hide", posting(post, browse_messages::toggle_diverged_banner{}));
+    auto hide =
+        std::make_unique<button_builder>("Hide", posting(post, browse_messages::toggle_diverged_banner{}));
     hide->tool_tip = "Hide this banner";
     buttons->add(std::move(hide));
 
@@ -184,7 +191,8 @@ dropdown_entries search_history_entries(const history_input& input) {
 }
 
 // A text field needs the tab's text services; a tab without them (a test's) leaves the cell empty.
-std::unique_ptr<control_builder> search_input_field(const browse_page& page, const repo_client_context& client,
+std::unique_ptr<control_builder> search_input_field(const browse_page& page,
+                                                    const repo_client_context& client,
                                                     std::function<void(history_input_message)> send) {
     if (!client.text_environment)
         return std::make_unique<noop_builder>();
@@ -220,7 +228,8 @@ std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_
         dropdown->tool_tip = "Use previous search query";
         grid->add(std::move(dropdown), 0, column++, 5);
     }
-    auto close = icon_button("icon_cancel", "Close", nullptr, posting(post, browse_messages::toggle_search{}));
+    auto close =
+        icon_button("icon_cancel", "Close", nullptr, posting(post, browse_messages::toggle_search{}));
     close->theme_class = "button_control icon_button search_close";
     grid->add(std::move(close), 0, column, 5);
 
@@ -256,7 +265,8 @@ std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
     row->spacing = 4;
     row->margin = 4;
     row->add(side_bar_button(call.client, post));
-    row->add(icon_button("icon_back", "Back", "navigate_back", posting(post, browse_messages::navigate_back{})));
+    row->add(
+        icon_button("icon_back", "Back", "navigate_back", posting(post, browse_messages::navigate_back{})));
     row->add(icon_button("icon_forward", "Forward", "navigate_forward",
                          posting(post, browse_messages::navigate_forward{})));
     row->leading_count = row->children.size();
@@ -271,9 +281,10 @@ std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
     if (stashes)
         row->add(pop_stash_button(post));
     row->add(render_info_area(page, call.client, post));
-    row->add(icon_button("icon_search", "Search", "toggle_search", posting(post, browse_messages::toggle_search{})));
-    row->add(std::make_unique<dropdown_menu_icon_button_builder>(menu_loader(call.client), "icon_more",
-                                                                 "More Actions\u2026", "Action.velvane-menu", nullptr));
+    row->add(icon_button("icon_search", "Search", "toggle_search",
+                         posting(post, browse_messages::toggle_search{})));
+    row->add(std::make_unique<dropdown_menu_icon_button_builder>(
+        menu_loader(call.client), "icon_more", "More Actions\u2026", "Action.velvane-menu", nullptr));
     const size_t before_trailing = row->children.size();
     row->add(pull_button(page, post));
     row->add(push_button(page, post));

@@ -59,7 +59,8 @@ struct merge_helper_test : ::testing::Test, page_test::frame_fixture {
     std::string preview() {
         auto& block = as<linear_container_builder>(column().children[2].get());
         auto& line = as<linear_container_builder>(block.children[0].get());
-        return as<label_builder>(line.children[0].get()).text + as<label_builder>(line.children[1].get()).text;
+        return as<label_builder>(line.children[0].get()).text +
+               as<label_builder>(line.children[1].get()).text;
     }
     std::string help() {
         auto& block = as<linear_container_builder>(column().children[2].get());
@@ -91,20 +92,39 @@ TEST_F(merge_helper_test, options_by_bits_and_fast_forward) {
         return r;
     };
     const row rows[] = {
-        {0, true, {no_ff, no_commit, squash, unrelated}, "Runs git command git merge origin/topic",
-         "fast-forward merge - no merge commits will be created", "[]"},
-        {0, false, {no_commit, squash, unrelated}, "Runs git command git merge origin/topic",
-         "fast-forward merge not possible - a merge commit will be created", "[]"},
-        {1, true, {with(no_ff, false, true), no_commit, with(squash, true, false), unrelated},
+        {0,
+         true,
+         {no_ff, no_commit, squash, unrelated},
+         "Runs git command git merge origin/topic",
+         "fast-forward merge - no merge commits will be created",
+         "[]"},
+        {0,
+         false,
+         {no_commit, squash, unrelated},
+         "Runs git command git merge origin/topic",
+         "fast-forward merge not possible - a merge commit will be created",
+         "[]"},
+        {1,
+         true,
+         {with(no_ff, false, true), no_commit, with(squash, true, false), unrelated},
          "Runs git command git merge --no-ff origin/topic",
-         "fast-forward merge disabled - a merge commit will be created", "[\"--no-ff\"]"},
-        {2, true, {with(no_ff, true, false), with(no_commit, true, false), with(squash, false, true), unrelated},
+         "fast-forward merge disabled - a merge commit will be created",
+         "[\"--no-ff\"]"},
+        {2,
+         true,
+         {with(no_ff, true, false), with(no_commit, true, false), with(squash, false, true), unrelated},
          "Runs git command git merge --squash origin/topic",
-         "squash merge - all changes will be squashed into a regular commit", "[\"--squash\"]"},
-        {5, true, {with(no_ff, false, true), with(no_commit, false, true), with(squash, true, false), unrelated},
+         "squash merge - all changes will be squashed into a regular commit",
+         "[\"--squash\"]"},
+        {5,
+         true,
+         {with(no_ff, false, true), with(no_commit, false, true), with(squash, true, false), unrelated},
          "Runs git command git merge --no-ff --no-commit origin/topic",
-         "fast-forward merge disabled - a merge commit will be created", "[\"--no-ff\",\"--no-commit\"]"},
-        {14, false, {with(no_commit, true, true), with(squash, true, true), with(unrelated, false, true)},
+         "fast-forward merge disabled - a merge commit will be created",
+         "[\"--no-ff\",\"--no-commit\"]"},
+        {14,
+         false,
+         {with(no_commit, true, true), with(squash, true, true), with(unrelated, false, true)},
          "Runs git command git merge --squash --no-commit --allow-unrelated-histories origin/topic",
          "squash merge - all changes will be squashed into a regular commit",
          "[\"--no-commit\",\"--squash\",\"--allow-unrelated-histories\"]"},

@@ -140,7 +140,8 @@ TEST_F(failure_summary_test, a_merge_conflict_gives_its_one_sentence) {
     commit_file(work(), "f", "main\n", "main");
     const command_record entry =
         failed({git_command_kind::merge_branch, merge_payload{}}, git(work(), {"merge", "side"}));
-    EXPECT_EQ(command_failure_summary(entry), "Automatic merge failed; fix conflicts and then commit the result");
+    EXPECT_EQ(command_failure_summary(entry),
+              "Automatic merge failed; fix conflicts and then commit the result");
 }
 
 TEST_F(failure_summary_test, a_stash_option_git_does_not_know_asks_for_a_newer_git) {
@@ -165,10 +166,12 @@ TEST_F(failure_summary_test, a_missing_git_flow_is_explained_except_for_publish)
     };
     for (const auto& r : rows) {
         const command_record entry = failed({r.kind, {}}, run);
-        EXPECT_EQ(command_failure_summary(entry),
-                  r.explained ? "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of "
-                                "git via the preferences menu."
-                              : entry.output)
+        EXPECT_EQ(
+            command_failure_summary(entry),
+            r.explained
+                ? "Git Flow is not installed.\nInstall it manually, or switch to the bundled version of "
+                  "git via the preferences menu."
+                : entry.output)
             << static_cast<int>(r.kind);
     }
 }
@@ -191,11 +194,20 @@ TEST(branch_status, label_and_tool_tip_by_head_and_upstream) {
     const row rows[] = {
         {true, 0, {}, "main", ""},
         {true, 1, {"origin/main", 0, 0}, "main", "main is tracking origin/main"},
-        {true, 1, {"origin/main", 1, 0}, "main (1 ahead)",
+        {true,
+         1,
+         {"origin/main", 1, 0},
+         "main (1 ahead)",
          "main is 1 commit ahead of origin/main\nYou can use Push to publish the changes"},
-        {true, 1, {"origin/main", 0, 4}, "main (4 behind)",
+        {true,
+         1,
+         {"origin/main", 0, 4},
+         "main (4 behind)",
          "main is 4 commits behind origin/main\nYou can use Pull to merge the changes"},
-        {true, 1, {"origin/main", 2, 3}, "main - diverged",
+        {true,
+         1,
+         {"origin/main", 2, 3},
+         "main - diverged",
          "Independent commits have been made to main (2 commits) and origin/main (3 commits).\nA merge or "
          "rebase can be used combine these commits."},
         {false, 0xab, {}, "Detached HEAD - abababab", ""},

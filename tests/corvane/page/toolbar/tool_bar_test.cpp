@@ -107,7 +107,8 @@ TEST_F(tool_bar_fixture, pull_and_push_by_remotes_and_head) {
         page.head_ref.target = r.on_branch ? "refs/heads/main" : "";
         split_button_builder& pull = from_end(1);
         EXPECT_EQ(main_of(pull).tool_tip, r.pull_tip);
-        EXPECT_STREQ(main_of(pull).command_name ? main_of(pull).command_name : "", r.pull_command ? r.pull_command : "");
+        EXPECT_STREQ(main_of(pull).command_name ? main_of(pull).command_name : "",
+                     r.pull_command ? r.pull_command : "");
         EXPECT_EQ(side_of(pull).tool_tip, r.options_tip);
         EXPECT_STREQ(side_of(pull).command_name, "show_command_palette {\"command\": \"pull\"}");
         EXPECT_EQ(palette_command(click(side_of(pull).on_click)), r.options_palette);
@@ -133,10 +134,12 @@ TEST_F(tool_bar_fixture, pull_and_push_by_remotes_and_head) {
             EXPECT_EQ(palette_command(pushed), "push");
             const auto& prompt = std::get<browse_messages::show_command_palette>(options.payload);
             EXPECT_EQ(prompt.command, "push");
-            const value* flag = prompt.arguments.is_object() ? &prompt.arguments.members().at("prompt") : nullptr;
+            const value* flag =
+                prompt.arguments.is_object() ? &prompt.arguments.members().at("prompt") : nullptr;
             ASSERT_NE(flag, nullptr);
             EXPECT_TRUE(flag->boolean_value());
-            EXPECT_TRUE(std::get<browse_messages::show_command_palette>(pushed.payload).arguments.members().empty());
+            EXPECT_TRUE(
+                std::get<browse_messages::show_command_palette>(pushed.payload).arguments.members().empty());
         }
     }
 }
@@ -227,7 +230,8 @@ TEST_F(tool_bar_fixture, row_groups_and_pop_stash_placement) {
 
 TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     page.upstream_status = {"origin/main", 2, 3};
-    page.remote_branches = {{"origin/feature", browse_test::id_of(5)}, {"origin/main", browse_test::id_of(9)}};
+    page.remote_branches = {{"origin/feature", browse_test::id_of(5)},
+                            {"origin/main", browse_test::id_of(9)}};
     EXPECT_EQ(outer().children.size(), 1u) << "no banner while its flag is off";
     page.diverged_banner_visible = true;
     linear_container_builder& all = outer();
@@ -242,7 +246,8 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     const char* captions[] = {"Merge", "Rebase", "Hard Reset", "Hide"};
     const char* tips[] = {"Merge main and origin/main\nRuns \"git merge origin/main\"",
                           "Rebase main onto origin/main\nRuns \"git rebase origin/main --autostash\"",
-                          "Hard reset main to origin/main\nRuns \"git reset --hard origin/main\"", "Hide this banner"};
+                          "Hard reset main to origin/main\nRuns \"git reset --hard origin/main\"",
+                          "Hide this banner"};
     for (size_t i = 0; i < 4; ++i) {
         auto& b = as<button_builder>(buttons.children[i].get());
         EXPECT_EQ(b.text, captions[i]);
@@ -269,16 +274,21 @@ TEST_F(tool_bar_fixture, diverged_banner_buttons_and_hard_reset_target) {
     EXPECT_EQ(confirm.button_caption, "Hard Reset");
     EXPECT_EQ(confirm.message, "This will do a hard reset, discarding any local changes and any commits not "
                                "referenced by another branch.\n\nAre you sure you want to continue?");
-    EXPECT_EQ(confirm.command, (git_command{git_command_kind::reset, reset_payload{browse_test::id_of(9), 2}}));
+    EXPECT_EQ(confirm.command,
+              (git_command{git_command_kind::reset, reset_payload{browse_test::id_of(9), 2}}));
     press(3);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].kind(), browse_page_message_kind::toggle_diverged_banner);
 
     page.upstream_status.upstream = "origin/gone";
     linear_container_builder& again = outer();
-    auto& reset = as<button_builder>(as<linear_container_builder>(
-        as<linear_container_builder>(as<themed_container_builder>(again.children[1].get()).child.get()).children[0].get())
-                                         .children[2].get());
+    auto& reset = as<button_builder>(
+        as<linear_container_builder>(
+            as<linear_container_builder>(as<themed_container_builder>(again.children[1].get()).child.get())
+                .children[0]
+                .get())
+            .children[2]
+            .get());
     posted.clear();
     reset.on_click(0, click_source::mouse);
     EXPECT_EQ(std::get<browse_messages::confirm_git_command>(posted.at(0).payload).command,
@@ -292,7 +302,8 @@ TEST_F(tool_bar_fixture, search_bar_only_in_search_mode_with_the_dropdown_only_f
     EXPECT_EQ(outer().children.size(), 1u);
     page.mode = ui_mode::search;
     for (bool with_history : {false, true}) {
-        page.search_input.entries = with_history ? std::vector<std::string>{"author:ann"} : std::vector<std::string>{};
+        page.search_input.entries =
+            with_history ? std::vector<std::string>{"author:ann"} : std::vector<std::string>{};
         linear_container_builder& all = outer();
         ASSERT_EQ(all.children.size(), 2u);
         EXPECT_EQ(all.focus_index, 1);
@@ -348,7 +359,8 @@ TEST_F(info_area_fixture, no_command_shows_the_branch_and_a_neutral_output_butto
     EXPECT_STREQ(area->theme_class, "info_area");
     auto& label = as<label_builder>(line().label.get());
     EXPECT_EQ(label.text, "main (1 ahead)");
-    EXPECT_EQ(label.tool_tip, "main is 1 commit ahead of origin/main\nYou can use Push to publish the changes");
+    EXPECT_EQ(label.tool_tip,
+              "main is 1 commit ahead of origin/main\nYou can use Push to publish the changes");
     EXPECT_FALSE(line().show_icon);
     EXPECT_STREQ(output_button().theme_class, "git_output_button none");
     EXPECT_EQ(output_button().tool_tip, "Show Git Output");
@@ -368,11 +380,11 @@ TEST_F(info_area_fixture, the_running_line_waits_300_ms_and_the_result_shows_at_
     EXPECT_TRUE(line().show_icon);
     EXPECT_EQ(click([&] { as<button_builder>(line().icon.get()).on_click(0, click_source::mouse); }).kind(),
               browse_page_message_kind::cancel_git_command);
-    EXPECT_EQ(std::get<browse_messages::cancel_git_command>(click([&] {
-                  as<button_builder>(line().icon.get()).on_click(0, click_source::mouse);
-              }).payload)
-                  .id,
-              7u);
+    EXPECT_EQ(
+        std::get<browse_messages::cancel_git_command>(
+            click([&] { as<button_builder>(line().icon.get()).on_click(0, click_source::mouse); }).payload)
+            .id,
+        7u);
     timers.advance(299);
     apply();
     EXPECT_EQ(shown_text(), "main") << "a render within the delay keeps the old line";
@@ -487,7 +499,8 @@ TEST_F(info_area_fixture, the_diverged_button_follows_the_banner_flag) {
     EXPECT_STREQ(diverged->theme_class, "toggle_diverged_banner_button show");
     EXPECT_EQ(diverged->tool_tip, "main has diverged from origin/main\nClick to resolve");
     EXPECT_STREQ(diverged->command_name, "toggle_diverged_banner");
-    EXPECT_EQ(click([&] { diverged->on_click(0, click_source::mouse); }).kind(), browse_page_message_kind::toggle_diverged_banner);
+    EXPECT_EQ(click([&] { diverged->on_click(0, click_source::mouse); }).kind(),
+              browse_page_message_kind::toggle_diverged_banner);
     page.diverged_banner_visible = true;
     build();
     EXPECT_EQ(as<button_builder>(area->diverged_button.get()).tool_tip, "Hide the diverged banner");
