@@ -9,6 +9,8 @@
 #include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/main_container.h"
 #include "corvane/page/frame/page_frame_queries.h"
+#include "corvane/page/merge/merge_helper.h"
+#include "corvane/page/toolbar/tool_bar.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/panes/sidebar_container.h"

@@ -9,10 +9,6 @@
 
 #include <algorithm>
 
-std::unique_ptr<control_builder> render_tool_bar(const page_render_call&) {
-    return render_loading_indicator();
-}
-
 std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call&) {
     return render_loading_indicator();
 }
@@ -22,10 +18,6 @@ std::unique_ptr<control_builder> render_command_palette(const page_render_call&)
 }
 
 std::unique_ptr<control_builder> render_command_history(const page_render_call&) {
-    return render_loading_indicator();
-}
-
-std::unique_ptr<control_builder> render_merge_helper(const page_render_call&) {
     return render_loading_indicator();
 }
 

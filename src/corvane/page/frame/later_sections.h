@@ -35,12 +35,10 @@ struct commit_badge_functions {
 };
 
 // Header.
-std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call);
 std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call& call);
 // Overlays.
 std::unique_ptr<control_builder> render_command_palette(const page_render_call& call);
 std::unique_ptr<control_builder> render_command_history(const page_render_call& call);
-std::unique_ptr<control_builder> render_merge_helper(const page_render_call& call);
 // Body.
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call);
 std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,

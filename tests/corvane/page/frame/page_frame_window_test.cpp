@@ -6,7 +6,9 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/browse_page_render.h"
 #include "corvane/page/frame/main_container.h"
+#include "render/support/text_font_support.h"
 #include "support/git_fixture.h"
+#include "ui/builders/info/info_area_control.h"
 #include "ui/builders/support/manual_timers.h"
 #include "ui/controls/support/fake_theme.h"
 #include "ui/window/support/window_test_support.h"
@@ -46,6 +48,8 @@ SP<fake_theme> frame_theme() {
 class page_frame_window_test : public window_test {};
 
 TEST_F(page_frame_window_test, repository_page_shows_its_frame) {
+    // The tool bar's labels measure text: the fixed font set, not the machine's.
+    test_support::use_test_fonts();
     test_support::git_repository repo;
     repo.write("README", "hello\n");
     repo.commit_all("First commit");
@@ -57,6 +61,10 @@ TEST_F(page_frame_window_test, repository_page_shows_its_frame) {
     page.locations_as_column = false;
     page.commit_graph_as_column = false;
 
+    page.head_ref.symbolic = true;
+    page.head_ref.target = "refs/heads/main";
+    page.head.bytes.fill(3);
+    page.upstream_status = {"origin/main", 1, 2};
     manual_timers timers;
     repo_client_context client;
     client.timers = &timers.timers;
@@ -94,6 +102,18 @@ TEST_F(page_frame_window_test, repository_page_shows_its_frame) {
     EXPECT_DOUBLE_EQ(details.x0, column.x1);
     EXPECT_DOUBLE_EQ(details.x1, width);
     EXPECT_DOUBLE_EQ(details.y1, height);
+
+    // The tool bar's status line sits in the header, across its middle.
+    auto* status = page_test::find_control<info_area_control>(*main.header());
+    ASSERT_NE(status, nullptr);
+    auto* branch = page_test::find_control<label_control>(*status);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->text(), "main - diverged");
+    const rect line = status->bounds_in_window();
+    EXPECT_GE(line.y0, 0);
+    EXPECT_LE(line.y1, header.y1);
+    EXPECT_LT(line.x0, width / 2.0);
+    EXPECT_GT(line.x1, width / 2.0);
 
     // Each area shows its own colour well inside it.
     EXPECT_EQ(at(2, 2), 0x283C6Eu);
