@@ -178,8 +178,8 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
 // The earlier queries for the dropdown: (index, the query on one line, long ones cut).
 dropdown_entries search_history_entries(const history_input& input) {
     dropdown_entries entries;
-    for (size_t i = 0; i < input.entries.size(); ++i) {
-        std::string caption = input.entries[i];
+    for (size_t i = 0; i < input.entries().size(); ++i) {
+        std::string caption = input.entries().get(static_cast<int32_t>(i));
         for (char& c : caption)
             if (c == '\n' || c == '\r' || c == '\t')
                 c = ' ';
@@ -196,18 +196,20 @@ std::unique_ptr<control_builder> search_input_field(const browse_page& page,
                                                     std::function<void(history_input_message)> send) {
     if (!client.text_environment)
         return std::make_unique<noop_builder>();
-    auto input = std::make_unique<text_builder>(client.text_environment, page.search_input.text);
+    auto input = std::make_unique<text_builder>(client.text_environment, page.search_input.text());
     input->multi_line = false;
     input->set_placeholder("e.g., author:\"mvoss\" and (\"compile fix\" or \"bug fix\") and path:*.cc");
     input->settings_file = "Search Widget.velvane-settings";
-    input->on_modified = [send](const std::string& text) { send(history_input_message{0, text, 0}); };
+    input->on_modified = [send](const std::string& text) {
+        send(history_input_message{history_input_message::text_changed, text, 0});
+    };
     return input;
 }
 
 std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_client_context& client,
                                             const browse_page_post& post) {
     auto send = [post](history_input_message m) { post(browse_messages::search_input{std::move(m)}); };
-    const bool with_history = !page.search_input.entries.empty();
+    const bool with_history = page.search_input.entries().size() > 0;
     auto grid = std::make_unique<grid_container_builder>(1, with_history ? 3 : 2);
     grid->column_spacing = 4;
     grid->row_spacing = 4;
@@ -222,7 +224,8 @@ std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_
     if (with_history) {
         auto dropdown = std::make_unique<icon_dropdown_list_button_builder>(
             std::string(), search_history_entries(page.search_input), [send](const char* chosen) {
-                send(history_input_message{3, std::string(), static_cast<int32_t>(std::atoi(chosen))});
+                send(history_input_message{history_input_message::select, std::string(),
+                                           static_cast<int32_t>(std::atoi(chosen))});
             });
         dropdown->theme_class = "button_control icon_button search_history_dropdown";
         dropdown->tool_tip = "Use previous search query";
