@@ -27,7 +27,7 @@ private:
     command_line_receiver receiver_;
 };
 
-// Until the application exists: logs the command line on one line, opens nothing and answers 0.
+// Logs the command line on one line and answers 0.
 int log_forwarded_command_line(const command_line& line);
 // One line describing the command line's actions and flags.
 std::string describe_command_line(const command_line& line);
