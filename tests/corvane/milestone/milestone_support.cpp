@@ -35,9 +35,9 @@ std::unique_ptr<test_support::git_repository> make_history_repository(const std:
 
 namespace {
 
-constexpr const char* session_variables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                             "XDG_DATA_HOME",  "XDG_STATE_HOME",  "XDG_RUNTIME_DIR",
-                                             "DISPLAY",        "FONTCONFIG_FILE", "CORVANE_PLATFORM"};
+constexpr const char* session_variables[] = {"HOME",          "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                             "XDG_DATA_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR",
+                                             "DISPLAY",       "FONTCONFIG_FILE", "CORVANE_PLATFORM"};
 
 bool viewable(Display* display, Window window) {
     XWindowAttributes attributes;

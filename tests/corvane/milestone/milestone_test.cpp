@@ -9,16 +9,16 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/views/history/commit_edges_control.h"
 #include "platform/px_headless.h"
-#include "platform/support/xvfb_session.h"
-#include "ui/window/support/headless_capture.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
+#include "platform/support/xvfb_session.h"
 #include "render/raster/skia_render_context.h"
 #include "render/support/texture_files.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
 #include "ui/widgets/tabs/tab_control.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/headless_capture.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -58,7 +58,8 @@ TEST(milestone, corvane_opens_a_repository_and_corvcmd_adds_a_second_tab) {
     ASSERT_NE(w, 0u) << "no window titled with REPO_A's path";
     keep_screenshot(user.display_name(), "milestone_repo_a.png");
 
-    const test_support::command_output forwarded = test_support::run_command({test_support::test_binary("corvcmd"), b->path()});
+    const test_support::command_output forwarded =
+        test_support::run_command({test_support::test_binary("corvcmd"), b->path()});
     EXPECT_EQ(forwarded.exit_code, 0) << forwarded.err;
     EXPECT_EQ(wait_for_window(user.peer(), b->path() + " - Corvane"), w) << "the same window names REPO_B";
     EXPECT_FALSE(window_titled(user.peer(), a->path() + " - Corvane"));
@@ -80,7 +81,8 @@ TEST(milestone, corvane_alone_opens_one_window) {
     XQueryTree(user.peer(), DefaultRootWindow(user.peer()), &root_return, &parent, &children, &count);
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(user.peer(), children[i], &attributes) && attributes.map_state == IsViewable &&
+        if (XGetWindowAttributes(user.peer(), children[i], &attributes) &&
+            attributes.map_state == IsViewable &&
             window_title(user.peer(), children[i]).ends_with(" - Corvane"))
             ++windows;
     }
@@ -105,8 +107,8 @@ public:
         loader_->set_window_factory(std::make_unique<default_window_factory>(
             &loader_->key_bindings(), &loader_->pointer_bindings(), &loader_->scroll_bar_pointer_bindings()));
         loader_->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
-        started_ = loader_->start() &&
-                   test_support::pump_until([&] { return loader_->application() != nullptr; });
+        started_ =
+            loader_->start() && test_support::pump_until([&] { return loader_->application() != nullptr; });
     }
     ~in_process_application() {
         if (loader_ && loader_->application()) {
@@ -149,7 +151,8 @@ TEST(milestone, a_click_on_a_tab_brings_its_title_back) {
         }));
         const Window x_window = wait_for_window(user.peer(), b->path() + " - Corvane");
         ASSERT_NE(x_window, 0u);
-        ASSERT_TRUE(test_support::pump_until([&] { return root->tab_strip()->tab(0)->bounds_in_window().x1 > 0; }));
+        ASSERT_TRUE(
+            test_support::pump_until([&] { return root->tab_strip()->tab(0)->bounds_in_window().x1 > 0; }));
 
         const rect tab = root->tab_strip()->tab(0)->bounds_in_window();
         const screen_area area = client_area(user.peer(), x_window);
@@ -159,9 +162,9 @@ TEST(milestone, a_click_on_a_tab_brings_its_title_back) {
         XTestFakeButtonEvent(user.peer(), 1, True, CurrentTime);
         XTestFakeButtonEvent(user.peer(), 1, False, CurrentTime);
         XFlush(user.peer());
-        EXPECT_TRUE(test_support::pump_until(
-            [&] { return px_get_window_title(w->native_window()) == a->path() + " - Corvane"; }))
-            << px_get_window_title(w->native_window());
+        EXPECT_TRUE(test_support::pump_until([&] {
+            return px_get_window_title(w->native_window()) == a->path() + " - Corvane";
+        })) << px_get_window_title(w->native_window());
         EXPECT_NE(wait_for_window(user.peer(), a->path() + " - Corvane"), 0u);
     }
     px_shutdown();

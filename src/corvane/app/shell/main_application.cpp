@@ -14,20 +14,22 @@
 #include "corvane/page/frame/browse_page_render.h"
 #include "platform/px_ipc.h"
 #include "platform/px_menu.h"
-#include "platform/window/pixel_snap.h"
-#include "ui/controls/theme/theme.h"
-#include "ui/window/factory/window_factory.h"
 #include "platform/px_placement.h"
 #include "platform/px_shell.h"
 #include "platform/px_window.h"
+#include "platform/window/pixel_snap.h"
 #include "ui/builders/protocol/control_builder.h"
+#include "ui/controls/theme/theme.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/window/factory/window_factory.h"
 
 // One per window: hears that window's close request and end, for the application.
 class main_application::window_owner final : public window_handler {
 public:
     window_owner(main_application& app, window* w) : app_(app), window_(w) {}
-    void close_request(std::function<void(bool)> reply) override { app_.window_close_request(window_, reply); }
+    void close_request(std::function<void(bool)> reply) override {
+        app_.window_close_request(window_, reply);
+    }
     void window_destroyed(window&) override { app_.window_destroyed(window_); }
     window* owned() const { return window_; }
 
@@ -224,7 +226,8 @@ void main_application::remember_tab(repo_client_control& tab, window* w) {
 
 std::string main_application::window_position_for(const std::string& path) const {
     auto it = window_positions_.find(path);
-    return it != window_positions_.end() && it->second.is_string() ? it->second.string_value() : std::string();
+    return it != window_positions_.end() && it->second.is_string() ? it->second.string_value()
+                                                                   : std::string();
 }
 
 // --- Building windows and tabs ---
@@ -232,7 +235,9 @@ std::string main_application::window_position_for(const std::string& path) const
 window* main_application::build_root_control(const std::string& position, const value& window_session,
                                              uint32_t flags) {
     root_callbacks callbacks;
-    callbacks.tab_dropped_outside = [this](repo_client_control& tab, vec2 point) { tab_dropped_outside(tab, point); };
+    callbacks.tab_dropped_outside = [this](repo_client_control& tab, vec2 point) {
+        tab_dropped_outside(tab, point);
+    };
     callbacks.new_tab = [this](root_control& root) {
         SP<repo_client_control> tab = build_tab(repo_client_arguments{welcome_page_arguments{}}, nullptr);
         root.add_tab(tab.get(), true);
@@ -284,7 +289,8 @@ window* main_application::build_root_control(const std::string& position, const 
     return w;
 }
 
-SP<repo_client_control> main_application::build_tab(const repo_client_arguments& arguments, const value* state) {
+SP<repo_client_control> main_application::build_tab(const repo_client_arguments& arguments,
+                                                    const value* state) {
     repository_service_setup repository;
     repository.timers = services_.timers;
     repository.ui_queue = &px_main_queue;
@@ -312,8 +318,8 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     context.previous_commit_messages = &previous_commit_messages_;
     context.render_browse_page = render_browse_page;
 
-    SP<repo_client_control> tab(new repo_client_control(
-        std::move(context), std::move(setup), nullptr, [](substring) -> command* { return nullptr; }));
+    SP<repo_client_control> tab(new repo_client_control(std::move(context), std::move(setup), nullptr,
+                                                        [](substring) -> command* { return nullptr; }));
     // The page is made from the context the tab keeps.
     tab->model().set_page(tab->context(), arguments);
     tab->set_on_activated([this](repo_client_control& t) { tab_focused(t); });
@@ -379,11 +385,18 @@ void main_application::quit_request(std::function<void(bool)> reply) {
 }
 
 void main_application::new_connection(px_ipc_connection* connection) {
-    SP<connection_handler> handler = make_sp<connection_handler>(connection, [this](const command_line& line) {
-        log_forwarded_command_line(line);
-        handle_command_line(line);
-        return 0;
-    });
+    SP<connection_handler> handler =
+        make_sp<connection_handler>(connection, [this](const command_line& line, connection_handler& pipe) {
+            log_forwarded_command_line(line);
+            const std::vector<repo_client_control*> merges = handle_command_line(line);
+            if (merges.empty())
+                return 0;
+            // The caller learns how the merges ended.
+            std::vector<std::function<void(bool)>> callbacks = pipe.wait_for_tabs(merges.size());
+            for (size_t i = 0; i < merges.size(); ++i)
+                merges[i]->post({merge_page_message{merge_wait_message, {}, std::move(callbacks[i])}});
+            return connection_handler::reply_later;
+        });
     connection->set_handler(handler.get());
 }
 

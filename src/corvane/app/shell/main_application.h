@@ -78,7 +78,8 @@ public:
     void refresh_tabs();
     // The first tab, scanning windows in order, for which the predicate holds.
     std::pair<root_control*, repo_client_control*>
-    find_tab(const std::function<bool(const repo_client_control&)>& predicate, bool only_single_tab_windows) const;
+    find_tab(const std::function<bool(const repo_client_control&)>& predicate,
+             bool only_single_tab_windows) const;
     // The last window's native window, the parent of the application's dialogs; null without one.
     px_window_t* current_px_window() const;
     const std::vector<window*>& windows() const { return windows_; }
@@ -136,7 +137,9 @@ public:
     void prompt_new_repository() override;
     void quick_open_repository(bool switch_mode) override;
     void clone_completed(clone_page* page, const std::string& path) override;
-    void open_repository_at(const std::string& path, bool activate) override { open_repository(path, activate); }
+    void open_repository_at(const std::string& path, bool activate) override {
+        open_repository(path, activate);
+    }
     void schedule_auto_save() override {}
 
     // --- px_application_event_handler ---

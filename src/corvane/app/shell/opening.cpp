@@ -24,8 +24,10 @@ std::string merge_key(const std::string& base, const std::string& left, const st
 }
 
 std::string merge_key_of(const repo_client_control& tab) {
-    const auto* merge = std::get_if<merge_page_arguments>(&const_cast<repo_client_control&>(tab).model().arguments().payload);
-    return merge ? merge_key(merge->paths[0], merge->paths[1], merge->paths[2], merge->paths[3]) : std::string();
+    const auto* merge =
+        std::get_if<merge_page_arguments>(&const_cast<repo_client_control&>(tab).model().arguments().payload);
+    return merge ? merge_key(merge->paths[0], merge->paths[1], merge->paths[2], merge->paths[3])
+                 : std::string();
 }
 
 px_window_t* native_of(const control& c) {
@@ -78,9 +80,9 @@ std::vector<repo_client_control*> main_application::handle_command_line(const co
                 activate_tab(*root, *found);
             } else {
                 save_window_size(windows_.empty() ? nullptr : windows_.back(), new_window_session_);
-                window* w = open_window(
-                    repo_client_arguments{merge_page_arguments{{action.base, action.left, action.right, action.merged}}},
-                    {}, new_tab_state_, new_window_session_);
+                window* w = open_window(repo_client_arguments{merge_page_arguments{
+                                            {action.base, action.left, action.right, action.merged}}},
+                                        {}, new_tab_state_, new_window_session_);
                 tab = current_tab(w);
             }
             if (!tab)
@@ -97,7 +99,8 @@ std::vector<repo_client_control*> main_application::handle_command_line(const co
     return merge_tabs;
 }
 
-std::pair<root_control*, repo_client_control*> main_application::find_open_repository(const std::string& path) const {
+std::pair<root_control*, repo_client_control*>
+main_application::find_open_repository(const std::string& path) const {
     optional<ostrel::repository_location> location = ostrel::open_repository(path);
     if (!location)
         return {nullptr, nullptr};
@@ -172,9 +175,9 @@ repo_client_control* main_application::open_repository(const std::string& path, 
 }
 
 void main_application::confirm_remove_repository_message(px_window_t* parent, const std::string& path) {
-    const std::string text = path +
-                             " doesn't look like a git repository.\nWould you like to remove it from the recent "
-                             "repository list?";
+    const std::string text =
+        path + " doesn't look like a git repository.\nWould you like to remove it from the recent "
+               "repository list?";
     show_message_box(parent, text.c_str(), "Git repository not found", "Remove", [this, path](bool remove) {
         if (!remove)
             return;
@@ -235,7 +238,8 @@ void main_application::clone_completed(clone_page* page, const std::string& path
         false);
     if (!root || !welcome)
         return;
-    SP<repo_client_control> tab = build_tab(repo_client_arguments{browse_page_arguments{path}}, &new_tab_state_);
+    SP<repo_client_control> tab =
+        build_tab(repo_client_arguments{browse_page_arguments{path}}, &new_tab_state_);
     SP<repo_client_control> replaced(welcome);
     root->add_tab(tab.get(), false);
     root->remove_tab(replaced.get());

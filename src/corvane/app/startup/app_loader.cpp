@@ -53,8 +53,8 @@ public:
             return;
         json_parse_result parsed = parse_json(substring(data, data + size));
         if (!parsed) {
-            log_stream() << "error parsing session: " << parsed.error->message << " at: " << parsed.error->line + 1
-                         << ":" << parsed.error->column + 1;
+            log_stream() << "error parsing session: " << parsed.error->message
+                         << " at: " << parsed.error->line + 1 << ":" << parsed.error->column + 1;
             return;
         }
         target_ = std::move(parsed.document);
@@ -122,10 +122,11 @@ void app_loader::load_state() {
 void app_loader::on_resources_ready() {
     if (!setup_.text_services)
         return;
-    text_environment_ = std::make_unique<text_control_environment>(&resources(), settings_files(), &main_menu(),
-                                                                   window_factory_.get(), false);
-    lexing_ = std::make_unique<package_lexing_environment>(
-        *text_environment_->syntax_finder, *text_environment_->syntax_loader, *text_environment_->meta_info_manager);
+    text_environment_ = std::make_unique<text_control_environment>(
+        &resources(), settings_files(), &main_menu(), window_factory_.get(), false);
+    lexing_ = std::make_unique<package_lexing_environment>(*text_environment_->syntax_finder,
+                                                           *text_environment_->syntax_loader,
+                                                           *text_environment_->meta_info_manager);
 }
 
 void app_loader::on_settings_loaded() {
@@ -259,9 +260,9 @@ void app_loader::apply_diff_settings() {
         SP<Styler> styler = text_environment_->styler_manager->load_color_scheme(scheme);
         if (styler) {
             const scheme_globals& g = styler->selector_styler().globals;
-            const color* entries[palette_entry_count] = {&g.foreground, &g.background, &g.accent,  &g.redish,
-                                                         &g.orangish,   &g.yellowish,  &g.greenish, &g.cyanish,
-                                                         &g.bluish,     &g.purplish,   &g.pinkish};
+            const color* entries[palette_entry_count] = {
+                &g.foreground, &g.background, &g.accent, &g.redish,   &g.orangish, &g.yellowish,
+                &g.greenish,   &g.cyanish,    &g.bluish, &g.purplish, &g.pinkish};
             theme_palette palette{};
             for (int32_t i = 0; i < palette_entry_count; ++i)
                 palette[size_t(i)] = entries[i]->to_rgba8();
@@ -281,7 +282,8 @@ void app_loader::file_modified(substring path) {
     std::string scheme = default_color_scheme;
     d->get_string("color_scheme", scheme);
     const std::string stem = path_stem(substring(scheme)).to_string();
-    if (path.ends_with_nocase("/" + stem + ".velvane-color-scheme") || path.ends_with_nocase("/" + stem + ".tmTheme")) {
+    if (path.ends_with_nocase("/" + stem + ".velvane-color-scheme") ||
+        path.ends_with_nocase("/" + stem + ".tmTheme")) {
         if (text_environment_ && text_environment_->styler_manager)
             text_environment_->styler_manager->reload(path);
         apply_diff_settings();

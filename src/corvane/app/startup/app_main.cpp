@@ -10,9 +10,9 @@
 #include "corvane/app/crash/crash_handler.h"
 #include "corvane/app/logging/log_message_router.h"
 #include "corvane/app/startup/app_loader.h"
-#include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"
+#include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "corvane/folders/data_folders.h"
@@ -84,7 +84,8 @@ void settle_crash_reports(const data_folders& folders) {
 app_loader* loader = nullptr;
 
 // Builds the loader over the settled folders and starts it; false when it refuses to start.
-bool start_loader(const data_folders& folders, bool safe_mode, command_line& line, log_message_router* router) {
+bool start_loader(const data_folders& folders, bool safe_mode, command_line& line,
+                  log_message_router* router) {
     app_loader_setup setup;
     setup.config = make_loader_config(folders, data_folder_environment_from_process(), safe_mode);
     setup.state_directory = folders.state_directory;

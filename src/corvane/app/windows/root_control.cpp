@@ -39,7 +39,9 @@ SP<button_control> make_strip_button(const char* button_class, const char* icon_
 class tab_menu_delegate final : public px_menu_delegate {
 public:
     explicit tab_menu_delegate(SP<root_control> root) : root_(std::move(root)) {}
-    void run(const char* command, px_window_t*, void*, bool, bool) override { root_->tab_menu_chosen(command); }
+    void run(const char* command, px_window_t*, void*, bool, bool) override {
+        root_->tab_menu_chosen(command);
+    }
     void query(const char*, px_window_t*, void*, menu_item_state&, std::vector<keystroke>&) override {}
 
 private:

@@ -3,8 +3,8 @@
 #include "corvane/app/pipe/connection_handler.h"
 
 #include "core/memory/inline_buffer.h"
-#include "core/system/ipc.h"
 #include "core/memory/ref_counted.h"
+#include "core/system/ipc.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "platform/px_ipc.h"
@@ -28,7 +28,11 @@ public:
     bool may_end_session() override { return true; }
     void quit_request(std::function<void(bool)> reply) override { reply(true); }
     void new_connection(px_ipc_connection* connection) override {
-        SP<connection_handler> handler = make_sp<connection_handler>(connection, log_forwarded_command_line);
+        SP<connection_handler> handler =
+            make_sp<connection_handler>(connection, [](const command_line& line, connection_handler&) {
+                log_forwarded_command_line(line);
+                return 0;
+            });
         connection->set_handler(handler.get());
     }
 };

@@ -96,7 +96,8 @@ TEST_F(application_test, a_tab_dropped_outside_lands_under_the_pointer_in_a_new_
     EXPECT_EQ(client.y0, 400 - (was.y0 - 32));
     EXPECT_EQ(root->tabs().size(), 1u);
     const vec2 size = px_get_restored_client_size(made->native_window());
-    EXPECT_EQ(size.x, px_get_restored_client_size(source->native_window()).x) << "the size of the last window";
+    EXPECT_EQ(size.x, px_get_restored_client_size(source->native_window()).x)
+        << "the size of the last window";
 }
 
 } // namespace

@@ -89,9 +89,10 @@ TEST_F(application_test, a_recent_path_that_is_no_repository_asks_to_remove_it) 
     app->open_repository(plain.path(), true);
     const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], plain.path() +
-                            " doesn't look like a git repository.\nWould you like to remove it from the recent "
-                            "repository list?");
+    EXPECT_EQ(shown[0],
+              plain.path() +
+                  " doesn't look like a git repository.\nWould you like to remove it from the recent "
+                  "repository list?");
     EXPECT_TRUE(app->recent().empty());
     EXPECT_TRUE(app->windows().empty());
 }
@@ -105,7 +106,8 @@ TEST_F(application_test, a_command_line_of_the_other_safe_mode_runs_nothing) {
     line.actions.push_back(open);
     answer_next_box(0);
     EXPECT_TRUE(app->handle_command_line(line).empty());
-    EXPECT_EQ(boxes(), std::vector<std::string>{"Safe Mode Error\n\nCorvane must be closed to enable safe mode"});
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Safe Mode Error\n\nCorvane must be closed to enable safe mode"});
     EXPECT_TRUE(app->windows().empty());
 }
 

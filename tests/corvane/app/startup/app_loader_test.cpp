@@ -96,10 +96,10 @@ TEST_F(loader_test, opengl_in_any_letter_case_switches_new_windows_to_opengl) {
         const char* preferences;
         bool opengl;
     };
-    for (const acceleration& c : {acceleration{R"({"hardware_acceleration": "OpenGL"})", true},
-                                  acceleration{R"({"hardware_acceleration": "opengl"})", true},
-                                  acceleration{R"({"hardware_acceleration": "directx"})", false},
-                                  acceleration{"{}", false}}) {
+    for (const acceleration& c :
+         {acceleration{R"({"hardware_acceleration": "OpenGL"})", true},
+          acceleration{R"({"hardware_acceleration": "opengl"})", true},
+          acceleration{R"({"hardware_acceleration": "directx"})", false}, acceleration{"{}", false}}) {
         ASSERT_TRUE(start(c.preferences));
         EXPECT_EQ(loader->opengl(), c.opengl) << c.preferences;
         TearDown();
@@ -145,13 +145,15 @@ TEST_F(loader_test, a_repository_forwarded_while_waiting_opens_before_the_restor
 TEST_F(loader_test, theme_specific_settings_take_the_theme_companion_as_their_parent) {
     EXPECT_EQ(theme_settings_companion("Diff - Theme.velvane-settings", "Corvane.velvane-theme"),
               "Diff - Corvane.velvane-settings");
-    EXPECT_EQ(theme_settings_companion("File Mode - Theme.velvane-settings", "Packages/Dusk/Dusk.velvane-theme"),
-              "File Mode - Dusk.velvane-settings");
+    EXPECT_EQ(
+        theme_settings_companion("File Mode - Theme.velvane-settings", "Packages/Dusk/Dusk.velvane-theme"),
+        "File Mode - Dusk.velvane-settings");
     ASSERT_TRUE(start());
     settings_loader& files = *loader->settings_files();
     for (const char* file : {"Commit Message", "File Mode", "Diff"}) {
         SP<settings> layered = files.load(std::string(file) + " - Theme.velvane-settings");
-        EXPECT_TRUE(layered->has_parent(files.load(std::string(file) + " - Corvane.velvane-settings"))) << file;
+        EXPECT_TRUE(layered->has_parent(files.load(std::string(file) + " - Corvane.velvane-settings")))
+            << file;
     }
 }
 

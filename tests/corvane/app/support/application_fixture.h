@@ -5,8 +5,10 @@
 #include "core/concurrency/timer.h"
 #include "core/fs/default_file_system.h"
 #include "corvane/app/shell/main_application.h"
+#include "corvane/client/service/repository_service.h"
 #include "platform/px_dialog.h"
 #include "support/git_fixture.h"
+#include "support/loop_pump.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <cstdlib>
@@ -36,10 +38,24 @@ protected:
         app = make_sp<main_application>(std::move(services));
     }
     void TearDown() override {
+        // A read still running when its tab goes would answer into a queue nobody drains.
+        test_support::pump_until([&] {
+            for (window* w : app->windows()) {
+                for (const SP<repo_client_control>& tab : root_of(w)->tabs()) {
+                    repository_service* service = tab->service().repository_service();
+                    if (service && service->rescan_running())
+                        return false;
+                }
+            }
+            return true;
+        });
         for (window* w : std::vector<window*>(app->windows()))
             w->close();
         pump();
         app = nullptr;
+        // Answers of reads that ran while the tabs went still wait on the main queue.
+        for (int i = 0; i < 10; ++i)
+            px_pump_message_loop(5);
         px_headless_clear_dialogs();
         app_window_test::TearDown();
     }

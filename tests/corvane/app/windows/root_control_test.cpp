@@ -2,10 +2,10 @@
 // parent's "panel_visible", when the window shows and closes, the title and the repository history.
 #include "corvane/app/windows/root_control.h"
 
+#include "corvane/app/support/application_fixture.h"
 #include "corvane/app/support/plain_tab.h"
 #include "platform/px_placement.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
-#include "corvane/app/support/application_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@ protected:
     // A window whose content is a fresh root control under a title bar.
     root_control* open_root(bool multiple = true) {
         root_callbacks callbacks;
-        callbacks.tab_closed = [this](repo_client_control& tab, window*) { closed.push_back(tab.title().title); };
+        callbacks.tab_closed = [this](repo_client_control& tab, window*) {
+            closed.push_back(tab.title().title);
+        };
         callbacks.new_tab = [this](root_control&) { ++new_tab_requests; };
         SP<root_control> root(new root_control(factory.get(), multiple, std::move(callbacks)));
         bar = new title_bar_control(root.get());
@@ -52,8 +54,8 @@ TEST_F(root_test, closing_a_tab_selects_the_tab_that_takes_its_place) {
         const char* now_selected;
         int index;
     };
-    for (const removal& c : {removal{1, 1, "c", 1}, removal{2, 2, "b", 1}, removal{2, 0, "c", 1},
-                             removal{0, 2, "a", 0}}) {
+    for (const removal& c :
+         {removal{1, 1, "c", 1}, removal{2, 2, "b", 1}, removal{2, 0, "c", 1}, removal{0, 2, "a", 0}}) {
         root_control* root = open_root();
         for (const char* name : {"a", "b", "c"})
             add(*root, name, false);
