@@ -187,6 +187,8 @@ struct headless_rendering {
     int width = 0;
     int height = 0;
     std::vector<rect> graph_cells;
+    // The tab's page reported ready.
+    bool ready = false;
 };
 
 // REPO_A's window painted by the headless platform in this process, once its history rows show.
@@ -207,7 +209,7 @@ headless_rendering render_headless(const std::string& repository) {
             px_window_t* native = w->native_window();
             // The rows render in the pass that makes the page ready.
             repo_client_control* tab = main_application::current_tab(w);
-            test_support::pump_until(
+            out.ready = test_support::pump_until(
                 [&] { return tab->model().is_ready() && px_headless_present_count(native) > 0; });
             for (int i = 0; i < 20; ++i)
                 px_pump_message_loop(5);
@@ -243,6 +245,7 @@ TEST(milestone, the_history_rows_match_a_headless_rendering_with_a_lane_colour_i
     user_session user;
     auto a = make_history_repository("a");
     const headless_rendering headless = render_headless(a->path());
+    ASSERT_TRUE(headless.ready) << "the repository's tab never got ready";
     if (headless.graph_cells.empty())
         GTEST_SKIP() << "the repository page draws no history rows yet";
     ASSERT_FALSE(headless.pixels.empty());

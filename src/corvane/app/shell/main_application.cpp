@@ -367,6 +367,11 @@ void main_application::tab_dropped_outside(repo_client_control& tab, vec2 screen
 }
 
 void main_application::tab_focused(repo_client_control& tab) {
+    // The update check decides itself whether one is due; until it exists, it says so once.
+    if (!update_check_reported_) {
+        update_check_reported_ = true;
+        log_stream() << "The update check is not available yet";
+    }
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         // A tab moving between windows is still listed by the one it leaves.
         if (current_tab(*it) == &tab && tab.window() == *it) {

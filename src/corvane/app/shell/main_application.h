@@ -173,6 +173,7 @@ private:
     std::vector<std::string> previous_commit_messages_;
     std::map<std::string, value> window_positions_;
     int session_saves_ = 0;
+    bool update_check_reported_ = false;
 };
 
 // A tab's state: null unless it shows a repository; else {"path": ...} with the page's saved
