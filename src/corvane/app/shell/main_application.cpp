@@ -43,7 +43,11 @@ main_application::main_application(application_services services)
     recent_list() = value::make_array();
 }
 
-main_application::~main_application() = default;
+main_application::~main_application() {
+    // Windows still open must not report to owners that are gone.
+    for (window* w : windows_)
+        w->set_handler(nullptr);
+}
 
 void main_application::set_theme(SP<::theme> t) {
     services_.theme = std::move(t);
@@ -387,6 +391,8 @@ void main_application::tab_focused(repo_client_control& tab) {
 void main_application::quit_request(std::function<void(bool)> reply) {
     save_session();
     reply(true);
+    // The session ends here (SIGTERM, SIGHUP, Ctrl+C): nothing else would end the loop.
+    px_quit();
 }
 
 void main_application::new_connection(px_ipc_connection* connection) {

@@ -72,6 +72,17 @@ TEST_F(application_test, only_the_last_window_closing_saves_the_session) {
     EXPECT_TRUE(app->windows().empty());
 }
 
+TEST_F(application_test, the_end_of_the_session_saves_it_and_ends_the_loop) {
+    app->open_window({}, {}, value(), value());
+    pump();
+    EXPECT_TRUE(app->may_end_session());
+    bool granted = false;
+    app->quit_request([&](bool yes) { granted = yes; });
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(app->session_saves(), 1);
+    EXPECT_FALSE(px_pump_message_loop(100)) << "the loop should end";
+}
+
 TEST_F(application_test, a_tab_dropped_outside_lands_under_the_pointer_in_a_new_window) {
     window* source = app->open_window({}, {}, value(), value());
     app->new_tab();

@@ -25,6 +25,7 @@ TEST_F(application_test, a_second_open_selects_the_tab_already_showing_the_repos
     EXPECT_EQ(app->open_repository(a->path() + "/", true), first);
     EXPECT_EQ(last_root()->tabs().size(), 2u);
     EXPECT_EQ(last_root()->selected_tab(), first);
+    EXPECT_EQ(boxes(), std::vector<std::string>{}) << "opening told the user nothing";
 }
 
 TEST_F(application_test, a_folder_inside_a_repository_opens_its_root) {

@@ -12,6 +12,7 @@
 #include "ui/window/support/window_test_support.h"
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +26,28 @@ protected:
     }
 };
 
+// Answers to the next boxes, oldest first; a box without one is closed (-1) rather than waited on.
+inline std::deque<int>& scripted_box_answers() {
+    static std::deque<int> answers;
+    return answers;
+}
+
+inline int scripted_box(px_window_t*, px_dialog_box&) {
+    std::deque<int>& answers = scripted_box_answers();
+    if (answers.empty())
+        return -1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 class application_test : public app_window_test {
 protected:
     void SetUp() override {
         app_window_test::SetUp();
         px_headless_clear_dialogs();
+        scripted_box_answers().clear();
+        px_set_dialog_box_hook(scripted_box);
         application_services services;
         services.factory = factory.get();
         services.file_system = &files;
@@ -78,11 +96,7 @@ protected:
         px_headless_clear_dialogs();
         return texts;
     }
-    static void answer_next_box(int button) {
-        px_headless_dialog_answer answer;
-        answer.button = button;
-        px_headless_queue_dialog_answer(std::move(answer));
-    }
+    static void answer_next_box(int button) { scripted_box_answers().push_back(button); }
 
     default_file_system files{px_main_queue, 1};
     work_queue_timer_scheduler timers{px_main_queue};
