@@ -40,6 +40,11 @@ void write_quoted(std::ostream& out, const std::string& text) {
 connection_handler::connection_handler(px_ipc_connection* connection, command_line_receiver receiver)
     : connection_(connection), receiver_(std::move(receiver)) {}
 
+connection_handler::~connection_handler() {
+    if (pending_)
+        pending_->handler = nullptr;
+}
+
 void connection_handler::on_message(substring bytes) {
     binary_input_stream in(bytes.begin, bytes.end);
     command_line line;
@@ -49,7 +54,30 @@ void connection_handler::on_message(substring bytes) {
         connection_->close();
         return;
     }
-    reply(receiver_ ? receiver_(line) : 0);
+    const int code = receiver_ ? receiver_(line, *this) : 0;
+    if (code != reply_later)
+        reply(code);
+}
+
+std::vector<std::function<void(bool)>> connection_handler::wait_for_tabs(size_t count) {
+    auto pending = std::make_shared<pending_tabs>();
+    pending->remaining = count;
+    pending->handler = this;
+    pending_ = pending;
+    std::vector<std::function<void(bool)>> callbacks;
+    for (size_t i = 0; i < count; ++i) {
+        callbacks.push_back([pending](bool success) {
+            connection_handler* handler = pending->handler;
+            const bool last = --pending->remaining == 0;
+            if (!handler || (success && !last))
+                return;
+            // Answered: later tabs only count down.
+            pending->handler = nullptr;
+            handler->pending_ = nullptr;
+            handler->reply(success ? 0 : 1);
+        });
+    }
+    return callbacks;
 }
 
 void connection_handler::reply(int code) {
@@ -93,7 +121,6 @@ std::string describe_command_line(const command_line& line) {
     return out.str();
 }
 
-int log_forwarded_command_line(const command_line& line) {
+void log_forwarded_command_line(const command_line& line) {
     log_stream() << describe_command_line(line);
-    return 0;
 }

@@ -9,9 +9,10 @@
 #include "core/system/process.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_handler.h"
-#include "corvane/app/pipe/stand_in_application.h"
+#include "corvane/app/startup/app_loader.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"
+#include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "corvane/folders/data_folders.h"
@@ -22,6 +23,7 @@
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/raster/skia_render_context.h"
 #include "ui/resources/cache/startup_cache.h"
+#include "ui/window/factory/default_window_factory.h"
 
 #include <cstdio>
 #include <ctime>
@@ -78,11 +80,34 @@ void settle_crash_reports(const data_folders& folders) {
         log_stream() << "Crash reports stay on standard error: " << set.error().message;
 }
 
-stand_in_application application;
+// Lives until the process ends: after the main loop nothing is torn down.
+app_loader* loader = nullptr;
+
+// Builds the loader over the settled folders and starts it; false when it refuses to start.
+bool start_loader(const data_folders& folders, bool safe_mode, command_line& line,
+                  log_message_router* router) {
+    app_loader_setup setup;
+    setup.config = make_loader_config(folders, data_folder_environment_from_process(), safe_mode);
+    setup.state_directory = folders.state_directory;
+    setup.line = &line;
+    setup.log_router = router;
+    auto* made = new app_loader(std::move(setup));
+    made->set_window_factory(std::make_unique<default_window_factory>(
+        &made->key_bindings(), &made->pointer_bindings(), &made->scroll_bar_pointer_bindings()));
+    made->set_secondary_windows(std::make_unique<secondary_window_list>());
+    made->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
+    if (!made->start()) {
+        log_stream() << "Unable to init loader";
+        delete made;
+        return false;
+    }
+    loader = made;
+    return true;
+}
 
 } // namespace
 
-startup_outcome start_client(int argc, char** argv, command_line& line) {
+startup_outcome start_client(int argc, char** argv, command_line& line, log_message_router* router) {
     if (!parse_command_line(argc, argv, line))
         return {true, 1};
     if (line.help) {
@@ -120,17 +145,14 @@ startup_outcome start_client(int argc, char** argv, command_line& line) {
     install_raster_renderer();
     // Windows asking for OpenGL paint through it; a failed OpenGL set-up leaves them raster.
     install_gl_renderer();
-    px_set_application_event_handler(&application);
     if (!px_load_program_icon(path_join(folders.shipped_packages_directory, "Default/Icons/corvane-48.png")))
         log_stream() << "The program icon could not be read";
 
     log_startup(safe_mode);
     startup_cache_open(path_join(folders.cache_directory, "Default/Startup.cache"), startup_cache_exclusions,
                        sizeof startup_cache_exclusions / sizeof startup_cache_exclusions[0], false);
-    // The start-up loader is built from this once it exists; until then the sequence goes on.
-    const loader_config config =
-        make_loader_config(folders, data_folder_environment_from_process(), safe_mode);
-    static_cast<void>(config);
+    if (!start_loader(folders, safe_mode, line, router))
+        return {true, 1};
     initialize_global_task_scheduler();
     return {};
 }
@@ -149,7 +171,7 @@ int app_main(int argc, char** argv) {
     // Every line from here on reaches the console panels, however late they open.
     log_message_router router(px_main_queue);
     static command_line line;
-    const startup_outcome outcome = start_client(argc, argv, line);
+    const startup_outcome outcome = start_client(argc, argv, line, &router);
     if (outcome.finished)
         return outcome.exit_code;
     px_run();

@@ -4,6 +4,7 @@
 #pragma once
 
 struct command_line;
+class log_message_router;
 
 // The exit code; once the main loop is reached it does not return, the process ends inside.
 int app_main(int argc, char** argv);
@@ -14,5 +15,6 @@ struct startup_outcome {
     int exit_code = 0;
 };
 
-// The client's sequence from the command line up to the main loop. line must outlive the run.
-startup_outcome start_client(int argc, char** argv, command_line& line);
+// The client's sequence from the command line up to the main loop, the start-up loader started.
+// line and router must outlive the run.
+startup_outcome start_client(int argc, char** argv, command_line& line, log_message_router* router = nullptr);

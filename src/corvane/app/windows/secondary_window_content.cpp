@@ -10,16 +10,22 @@ constexpr int32_t window_color_entry = 2;
 
 } // namespace
 
+void style_with_window_theme(control& c, theme* t) {
+    if (!t)
+        return;
+    if (const auto* compiled = dynamic_cast<const compiled_theme*>(t))
+        c.set_lightness_attributes(compiled->palette_color(window_color_entry));
+    c.set_theme(t);
+}
+
 control* make_secondary_window_content(control* content, theme* t) {
     auto* bar = new title_bar_control(content);
     if (t) {
         if (const auto* compiled = dynamic_cast<const compiled_theme*>(t)) {
-            const rgba8 window_color = compiled->palette_color(window_color_entry);
             if (content)
-                content->set_lightness_attributes(window_color);
-            bar->set_lightness_attributes(window_color);
+                content->set_lightness_attributes(compiled->palette_color(window_color_entry));
         }
-        bar->set_theme(t);
+        style_with_window_theme(*bar, t);
     }
     return bar;
 }

@@ -26,3 +26,5 @@ private:
 // The window's content under a title bar styled by the theme (when there is one): both take the
 // lightness of the theme's window colour.
 control* make_secondary_window_content(control* content, theme* t);
+// The lightness of the theme's window colour and the theme itself, as top-level content takes them.
+void style_with_window_theme(control& c, theme* t);

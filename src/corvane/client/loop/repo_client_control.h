@@ -26,6 +26,7 @@ public:
                         std::function<command*(substring)> find_command_fallback);
 
     void set_listener(tab_listener* l) { listener_ = l; }
+    tab_listener* listener() const { return listener_; }
     // A std::function: the application hears this one notice; the tab strip is not told it.
     void set_on_activated(std::function<void(repo_client_control&)> f) { on_activated_ = std::move(f); }
     const tab_title& title() const { return title_; }

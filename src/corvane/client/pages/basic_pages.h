@@ -8,7 +8,9 @@
 #include "corvane/client/pages/tab_page.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 class text_control_environment;
 class value;
@@ -70,13 +72,16 @@ public:
     const std::array<std::string, 4>& paths() const { return paths_; }
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::merge; }
+    // Until the merge tool lands the page ends only when told: a finished message tells every
+    // waiter, once.
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*, const page_posts&,
-                repo_client_message&&) override {}
+                repo_client_message&& message) override;
     std::unique_ptr<control_builder> render(const repo_client_context&, const repo_client_changes&,
                                             const page_posts&) const override;
     tab_title title() const override { return {"Merge Tool", "Merge Tool", {}, 0}; }
 
 private:
     std::array<std::string, 4> paths_;
+    std::vector<std::function<void(bool)>> waiters_;
     text_control_environment* environment_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct welcome_page_message {
@@ -16,9 +17,17 @@ struct preferences_page_message {
     int32_t kind = 0;
 };
 
+// Kinds of merge page messages.
+inline constexpr int32_t merge_wait_message = 0;
+inline constexpr int32_t merge_finished_message = 1;
+
 struct merge_page_message {
+    // merge_wait_message: on_finished is to hear how the merge ends. merge_finished_message: the
+    // merge ended, successfully when text is "success".
     int32_t kind = 0;
     std::string text;
+    // A std::function: one notice, once, given by whoever waits for the merge.
+    std::function<void(bool)> on_finished;
 };
 
 struct welcome_page_changes {

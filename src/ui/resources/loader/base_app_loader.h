@@ -72,6 +72,8 @@ public:
     void file_removed(substring path) override { base_app_loader::file_modified(path); }
 
 protected:
+    // One more start-up step of the subclass's own, ended by callback_finished.
+    void add_pending_step() { ++pending_steps_; }
     virtual void on_key_bindings_reloaded() {}
     virtual void load_state() = 0;
     // The mounted package archives, sorted.

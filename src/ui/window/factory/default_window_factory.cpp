@@ -66,7 +66,7 @@ window* default_window_factory::create_window(window* parent, double width, doub
                                               uint32_t flags, control* root) {
     px_window_t* native = px_create_window(std::make_unique<dummy_px_window_event_handler>(),
                                            parent ? parent->native_window() : nullptr, width, height, title,
-                                           default_background, flags);
+                                           default_background, flags | base_flags);
     if (!native) {
         log_stream() << "px_create_window failed";
         return nullptr;

@@ -28,6 +28,8 @@ public:
 
     // Or-ed into the creation flags of tool-tip windows.
     uint32_t popup_flags = 0;
+    // Or-ed into the creation flags of every window made from now on (px_window_opengl).
+    uint32_t base_flags = 0;
 
 private:
     key_binding_table* default_key_bindings_;

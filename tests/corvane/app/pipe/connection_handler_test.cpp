@@ -1,11 +1,10 @@
 // The running instance's side of the pipe, served by the headless main loop: a forwarded command
-// line is logged on one line and answered 0, a message it cannot read ends the connection, and a
-// request to end the session is granted.
+// line is logged on one line and answered 0, and a message it cannot read ends the connection.
 #include "corvane/app/pipe/connection_handler.h"
 
 #include "core/memory/inline_buffer.h"
+#include "core/memory/ref_counted.h"
 #include "core/system/ipc.h"
-#include "corvane/app/pipe/stand_in_application.h"
 #include "corvane/app_core/pipe/command_line_codec.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "platform/px_ipc.h"
@@ -22,6 +21,21 @@
 #include <thread>
 
 namespace {
+
+// Gives every connection a handler that logs what it is sent and answers 0.
+class logging_application final : public px_application_event_handler {
+public:
+    bool may_end_session() override { return true; }
+    void quit_request(std::function<void(bool)> reply) override { reply(true); }
+    void new_connection(px_ipc_connection* connection) override {
+        SP<connection_handler> handler =
+            make_sp<connection_handler>(connection, [](const command_line& line, connection_handler&) {
+                log_forwarded_command_line(line);
+                return 0;
+            });
+        connection->set_handler(handler.get());
+    }
+};
 
 class instance_server : public testing::Test {
 protected:
@@ -73,7 +87,7 @@ protected:
 
     test_support::temp_dir runtime_;
     std::string name_ = single_instance_name_for("/data/Corvane");
-    stand_in_application application_;
+    logging_application application_;
 };
 
 TEST_F(instance_server, a_forwarded_command_line_is_logged_and_answered_zero) {
@@ -113,15 +127,6 @@ TEST_F(instance_server, an_unreadable_message_ends_the_connection_unanswered) {
               std::make_pair(-1, std::string("closed")));
     EXPECT_TRUE(log.contains("ERROR: invalid command line"));
     EXPECT_EQ(log.count_starting_with("command line:"), 0);
-}
-
-TEST_F(instance_server, the_stand_in_grants_the_end_of_the_session) {
-    EXPECT_TRUE(application_.may_end_session());
-    bool granted = false;
-    application_.quit_request([&](bool yes) { granted = yes; });
-    EXPECT_TRUE(granted);
-    int exit_code = 0;
-    EXPECT_FALSE(px_pump_message_loop(100, &exit_code)) << "the loop should end";
 }
 
 } // namespace

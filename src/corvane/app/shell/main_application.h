@@ -1,0 +1,183 @@
+// The primary instance's one application object: the top-level repository windows in
+// most-recently-active order, the recent repositories, window positions, the size and tab state
+// new windows and tabs start from, and every way something opens (command lines, paths, prompts,
+// clones). It owns every top-level window it makes, hears their close requests and ends, and
+// answers the platform's application events.
+#pragma once
+
+#include "core/json/json_value.h"
+#include "core/memory/ref_counted.h"
+#include "corvane/app/windows/root_control.h"
+#include "corvane/client/loop/repo_client_arguments.h"
+#include "corvane/client/shell/application.h"
+#include "corvane/operations/git/git_process_settings.h"
+#include "platform/geometry.h"
+#include "platform/px_platform.h"
+#include "ui/controls/theme/theme.h"
+#include "ui/controls/tree/window.h"
+#include "ui/resources/settings/settings.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class async_file_system;
+class key_binding_table;
+class lexing_environment;
+class log_message_router;
+class pointer_binding_table;
+class secondary_window_list;
+class settings;
+class text_control_environment;
+class theme;
+class timer_scheduler;
+class window_factory;
+struct command_line;
+
+// What the application is built from; nothing here is owned.
+struct application_services {
+    window_factory* factory = nullptr;
+    async_file_system* file_system = nullptr;
+    // May be null (tests): pages then go without text services.
+    text_control_environment* text_environment = nullptr;
+    lexing_environment* lexing = nullptr;
+    log_message_router* log_router = nullptr;
+    timer_scheduler* timers = nullptr;
+    key_binding_table* key_bindings = nullptr;
+    pointer_binding_table* pointer_bindings = nullptr;
+    SP<::theme> theme;
+    SP<::settings> settings;
+    secondary_window_list* secondary_windows = nullptr;
+    bool safe_mode = false;
+    // The shipped packages folder, the commands' "packages" variable.
+    std::string packages_path;
+};
+
+// How much of a tab's page state make_tab_state takes.
+enum class tab_state_mode { full, inherit };
+
+class main_application final : public ref_counted, public application, public px_application_event_handler {
+public:
+    static constexpr size_t recent_capacity = 128;
+
+    explicit main_application(application_services services);
+    ~main_application() override;
+
+    // --- Windows and tabs ---
+    // A new window with a welcome tab, sized like the last window, its tab state inherited.
+    void new_window();
+    // A new window holding one tab for the arguments; null when no window could be made.
+    window* open_window(const repo_client_arguments& arguments, const std::string& position,
+                        const value& tab_state, const value& window_session);
+    // A welcome tab in the last window that takes several tabs (a new window when none does).
+    void new_tab();
+    // Marks every window's selected tab state-dirty.
+    void refresh_tabs();
+    // The first tab, scanning windows in order, for which the predicate holds.
+    std::pair<root_control*, repo_client_control*>
+    find_tab(const std::function<bool(const repo_client_control&)>& predicate,
+             bool only_single_tab_windows) const;
+    // The last window's native window, the parent of the application's dialogs; null without one.
+    px_window_t* current_px_window() const;
+    const std::vector<window*>& windows() const { return windows_; }
+    static root_control* root_control_of(window* w);
+    static repo_client_control* current_tab(window* w);
+    // Brings the root's window forward and selects the tab.
+    static void activate_tab(root_control& root, repo_client_control& tab);
+    // The window new tabs go to: the last one that takes several tabs.
+    window* last_multi_tab_window() const;
+
+    // --- Recent repositories ---
+    // Ignored without a non-empty "path"; an entry of the same path is replaced where it stands;
+    // a new one goes first and the oldest beyond 128 drop off.
+    void add_recent(value entry);
+    // A copy of the entry; after index 0 the entry moves to the front.
+    value take_recent(size_t index);
+    const value::array& recent() const { return state_.members().at("recent").elements(); }
+    void remember_window_tabs(window* w);
+    void remember_tab(repo_client_control& tab, window* w);
+    void remember_window_position(const std::string& path, window* w);
+    const std::map<std::string, value>& window_positions() const { return window_positions_; }
+    std::string window_position_for(const std::string& path) const;
+
+    // --- Opening (command lines, paths, prompts, clones) ---
+    // Runs the command line's actions; answers the merge tool tabs opened or found, in order.
+    std::vector<repo_client_control*> handle_command_line(const command_line& line);
+    // Shows the repository that contains path: selects its tab, or adds one (replacing a lone
+    // welcome tab). Null, after telling the user, when nothing opens.
+    repo_client_control* open_repository(const std::string& path, bool activate);
+    std::pair<root_control*, repo_client_control*> find_open_repository(const std::string& path) const;
+    window* build_root_control(const std::string& position, const value& window_session, uint32_t flags);
+    void confirm_remove_repository_message(px_window_t* parent, const std::string& path);
+    void open_preferences();
+    void close_preferences();
+
+    // --- Session (kept by the session files once they exist) ---
+    void load_session_state(const value& auto_save, const value& session);
+    // Runs the start-up command line, then opens a window when none opened.
+    void restore_session(const value& auto_save, const value& session, const command_line& line);
+    void save_session();
+    void apply_global_settings();
+    int session_saves() const { return session_saves_; }
+
+    const SP<::theme>& current_theme() const { return services_.theme; }
+    void set_theme(SP<::theme> t);
+    const git_process_settings& tools() const { return tools_; }
+    const value& new_tab_state() const { return new_tab_state_; }
+    const value& new_window_session() const { return new_window_session_; }
+    const std::string& project_dir() const { return project_dir_; }
+    bool safe_mode() const { return services_.safe_mode; }
+
+    // --- application (what tabs ask) ---
+    SP<repo_client_control> build_tab(const repo_client_arguments& arguments, const value* state) override;
+    void prompt_open_repository() override;
+    void prompt_new_repository() override;
+    void quick_open_repository(bool switch_mode) override;
+    void clone_completed(clone_page* page, const std::string& path) override;
+    void open_repository_at(const std::string& path, bool activate) override {
+        open_repository(path, activate);
+    }
+    void schedule_auto_save() override {}
+
+    // --- px_application_event_handler ---
+    bool may_end_session() override { return true; }
+    void quit_request(std::function<void(bool)> reply) override;
+    void new_connection(px_ipc_connection* connection) override;
+
+    // --- What windows and their roots tell ---
+    void window_close_request(window* w, const std::function<void(bool)>& reply);
+    void window_destroyed(window* w);
+    void tab_dropped_outside(repo_client_control& tab, vec2 screen_point);
+    void tab_focused(repo_client_control& tab);
+
+private:
+    class window_owner;
+
+    static void save_window_size(window* w, value& out);
+    static void save_tab_state(window* w, value& out);
+    value& recent_list() { return state_.members()["recent"]; }
+    void post_settings(repo_client_control& tab);
+
+    application_services services_;
+    // "recent": the recent repositories, most recent first; welcome pages read it.
+    value state_ = value::make_object();
+    value new_tab_state_;
+    value new_window_session_;
+    std::vector<window*> windows_;
+    std::vector<std::unique_ptr<window_owner>> owners_;
+    std::string project_dir_;
+    git_process_settings tools_;
+    std::vector<std::string> previous_commit_messages_;
+    std::map<std::string, value> window_positions_;
+    int session_saves_ = 0;
+    bool update_check_reported_ = false;
+};
+
+// A tab's state: null unless it shows a repository; else {"path": ...} with the page's saved
+// state (all of it, or its layout part only).
+value make_tab_state(repo_client_control& tab, tab_state_mode mode);
+// The repository a tab shows; empty for other pages.
+std::string tab_repository_path(const repo_client_control& tab);

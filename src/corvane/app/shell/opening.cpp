@@ -1,0 +1,257 @@
+// Everything that opens something: forwarded and start-up command lines, paths, the folder
+// prompts, finished clones and the preferences.
+#include "core/base/log.h"
+#include "core/fs/path.h"
+#include "corvane/app/shell/main_application.h"
+#include "corvane/app_core/command_line/command_line.h"
+#include "corvane/client/pages/basic_pages.h"
+#include "corvane/operations/git/git_init.h"
+#include "ostrel/layout/discovery.h"
+#include "platform/menu/menu_item.h"
+#include "platform/px_dialog.h"
+#include "platform/px_menu.h"
+#include "platform/px_window.h"
+
+namespace {
+
+bool is_welcome(const repo_client_control& tab) {
+    return const_cast<repo_client_control&>(tab).model().arguments().kind() == repo_client_page_kind::welcome;
+}
+
+std::string merge_key(const std::string& base, const std::string& left, const std::string& right,
+                      const std::string& merged) {
+    return base + "-" + left + "-" + right + "-" + merged;
+}
+
+std::string merge_key_of(const repo_client_control& tab) {
+    const auto* merge =
+        std::get_if<merge_page_arguments>(&const_cast<repo_client_control&>(tab).model().arguments().payload);
+    return merge ? merge_key(merge->paths[0], merge->paths[1], merge->paths[2], merge->paths[3])
+                 : std::string();
+}
+
+px_window_t* native_of(const control& c) {
+    return c.window() ? c.window()->native_window() : nullptr;
+}
+
+} // namespace
+
+std::vector<repo_client_control*> main_application::handle_command_line(const command_line& line) {
+    if ((line.safe_mode != 0) != services_.safe_mode) {
+        px_show_error_message(nullptr, std::string("Safe Mode Error\n\nCorvane must be closed to ") +
+                                           (services_.safe_mode ? "disable" : "enable") + " safe mode");
+        return {};
+    }
+    if (line.new_window) {
+        auto [root, tab] = find_tab([](const repo_client_control& t) { return is_welcome(t); }, true);
+        if (root && tab)
+            activate_tab(*root, *tab);
+        else
+            new_window();
+    }
+    const bool activate = !line.background;
+    std::vector<repo_client_control*> merge_tabs;
+    for (const command_line_action& action : line.actions) {
+        switch (action.kind) {
+        case command_line_action_kind::open:
+            open_repository(action.repository, activate);
+            break;
+        case command_line_action_kind::command: {
+            repo_client_control* tab = open_repository(action.repository, activate);
+            if (tab && px_default_menu_delegate())
+                px_default_menu_delegate()->run(action.text.c_str(), native_of(*tab), nullptr, false, false);
+            break;
+        }
+        case command_line_action_kind::search:
+            if (repo_client_control* tab = open_repository(action.repository, activate))
+                tab->post({browse_page_message{browse_messages::search{action.text, true}}});
+            break;
+        case command_line_action_kind::blame:
+            if (repo_client_control* tab = open_repository(action.repository, activate))
+                tab->post({browse_page_message{browse_messages::blame_file_at{
+                    ostrel::object_id{}, action.text, action.line > 1 ? action.line - 1 : 0}}});
+            break;
+        case command_line_action_kind::mergetool: {
+            const std::string key = merge_key(action.base, action.left, action.right, action.merged);
+            auto [root, found] =
+                find_tab([&](const repo_client_control& t) { return merge_key_of(t) == key; }, false);
+            repo_client_control* tab = found;
+            if (root && found) {
+                activate_tab(*root, *found);
+            } else {
+                save_window_size(windows_.empty() ? nullptr : windows_.back(), new_window_session_);
+                window* w = open_window(repo_client_arguments{merge_page_arguments{
+                                            {action.base, action.left, action.right, action.merged}}},
+                                        {}, new_tab_state_, new_window_session_);
+                tab = current_tab(w);
+            }
+            if (!tab)
+                break;
+            merge_tabs.push_back(tab);
+            if (activate)
+                px_activate_window(native_of(*tab));
+            break;
+        }
+        }
+    }
+    if (activate && !windows_.empty())
+        px_activate_window(windows_.back()->native_window());
+    return merge_tabs;
+}
+
+std::pair<root_control*, repo_client_control*>
+main_application::find_open_repository(const std::string& path) const {
+    optional<ostrel::repository_location> location = ostrel::open_repository(path);
+    if (!location)
+        return {nullptr, nullptr};
+    const std::string& work_tree = location->work_tree;
+    return find_tab([&](const repo_client_control& t) { return tab_repository_path(t) == work_tree; }, false);
+}
+
+repo_client_control* main_application::open_repository(const std::string& path, bool activate) {
+    std::string root = ostrel::find_repository(substring(path), false);
+    bool not_repository = root.empty();
+    if (!root.empty()) {
+        if (auto [window_root, tab] = find_open_repository(root); tab) {
+            if (activate)
+                activate_tab(*window_root, *tab);
+            return tab;
+        }
+        optional<ostrel::repository_location> location = ostrel::open_repository(root);
+        if (location)
+            root = location->work_tree;
+        else
+            not_repository = true;
+    }
+    const std::string& wanted = root.empty() ? path : root;
+    int64_t index = -1;
+    const value::array& list = recent();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const value& entry = list[i];
+        std::string entry_path;
+        if (entry.is_object()) {
+            auto it = entry.members().find("path");
+            if (it != entry.members().end() && it->second.is_string())
+                entry_path = it->second.string_value();
+        }
+        if (entry_path == wanted) {
+            index = int64_t(i);
+            break;
+        }
+    }
+    if (not_repository && index == -1) {
+        px_show_error_message(current_px_window(), path + " doesn't look like a git repository");
+        return nullptr;
+    }
+    if (not_repository) {
+        confirm_remove_repository_message(current_px_window(), wanted);
+        return nullptr;
+    }
+
+    // A window of one tab (the preferences window) takes no second tab: the tab goes to the last
+    // window that takes several, or to a new window.
+    window* w = last_multi_tab_window();
+    save_window_size(windows_.empty() ? nullptr : windows_.back(), new_window_session_);
+    save_tab_state(w, new_tab_state_);
+    value state = new_tab_state_;
+    if (index != -1)
+        state = take_recent(size_t(index));
+    const repo_client_arguments arguments{browse_page_arguments{root}};
+    if (!w) {
+        window* opened = open_window(arguments, window_position_for(root), state, new_window_session_);
+        if (!opened)
+            return nullptr;
+        if (activate)
+            px_activate_window(opened->native_window());
+        return current_tab(opened);
+    }
+    root_control* window_root = root_control_of(w);
+    SP<repo_client_control> previous(window_root->selected_tab());
+    SP<repo_client_control> tab = build_tab(arguments, &state);
+    window_root->add_tab(tab.get(), true);
+    if (previous && is_welcome(*previous))
+        window_root->remove_tab(previous.get());
+    return tab.get();
+}
+
+void main_application::confirm_remove_repository_message(px_window_t* parent, const std::string& path) {
+    const std::string text =
+        path + " doesn't look like a git repository.\nWould you like to remove it from the recent "
+               "repository list?";
+    show_message_box(parent, text.c_str(), "Git repository not found", "Remove", [this, path](bool remove) {
+        if (!remove)
+            return;
+        value::array& list = recent_list().elements();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->is_object()) {
+                auto found = it->members().find("path");
+                if (found != it->members().end() && found->second.is_string() &&
+                    found->second.string_value() == path) {
+                    list.erase(it);
+                    break;
+                }
+            }
+        }
+        for (window* w : windows_) {
+            if (root_control* root = root_control_of(w)) {
+                for (const SP<repo_client_control>& tab : root->tabs()) {
+                    if (is_welcome(*tab))
+                        tab->mark_state_dirty();
+                }
+            }
+        }
+    });
+}
+
+void main_application::prompt_new_repository() {
+    show_folder_dialog(nullptr, {}, false, [this](px_paths_answer answer) {
+        if (!answer || answer->empty())
+            return;
+        const std::string folder = answer->front();
+        const operation_result made = run_git_init(tools_, folder);
+        if (made.success)
+            open_repository(folder, true);
+        else
+            px_show_error_message(nullptr, made.message);
+    });
+}
+
+void main_application::prompt_open_repository() {
+    show_folder_dialog(nullptr, {}, true, [this](px_paths_answer answer) {
+        if (!answer)
+            return;
+        for (const std::string& folder : *answer)
+            open_repository(folder, true);
+    });
+}
+
+void main_application::quick_open_repository(bool) {
+    log_stream() << "The repository chooser is not available yet";
+}
+
+void main_application::clone_completed(clone_page* page, const std::string& path) {
+    auto [root, welcome] = find_tab(
+        [page](const repo_client_control& t) {
+            auto* w = dynamic_cast<welcome_page*>(const_cast<repo_client_control&>(t).model().page());
+            return w && &w->clone() == page;
+        },
+        false);
+    if (!root || !welcome)
+        return;
+    SP<repo_client_control> tab =
+        build_tab(repo_client_arguments{browse_page_arguments{path}}, &new_tab_state_);
+    SP<repo_client_control> replaced(welcome);
+    root->add_tab(tab.get(), false);
+    root->remove_tab(replaced.get());
+    if (root->window())
+        px_activate_window(root->window()->native_window());
+    project_dir_ = path_directory(substring(path)).to_string();
+}
+
+void main_application::open_preferences() {
+    log_stream() << "The preferences page is not available yet";
+}
+
+void main_application::close_preferences() {
+    log_stream() << "The preferences page is not available yet";
+}

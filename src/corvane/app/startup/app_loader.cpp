@@ -1,0 +1,292 @@
+// The program's loader: session reads, text services, OpenGL, theme-specific settings, the
+// application and the restore.
+#include "corvane/app/startup/app_loader.h"
+
+#include "core/base/log.h"
+#include "core/concurrency/timer.h"
+#include "core/fs/async_file_system.h"
+#include "core/fs/path.h"
+#include "core/json/json_reader.h"
+#include "core/system/clock.h"
+#include "corvane/app/shell/main_application.h"
+#include "corvane/app/startup/sibling_package_filter.h"
+#include "corvane/app/windows/secondary_window_list.h"
+#include "corvane/app_core/command_line/command_line.h"
+#include "corvane/lexed/environment/package_lexing_environment.h"
+#include "platform/px_platform.h"
+#include "platform/px_timeouts.h"
+#include "platform/px_window.h"
+#include "text/syntax/schemes/selector_styler.h"
+#include "text/syntax/schemes/styler_manager.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/controls/tree/control.h"
+#include "ui/controls/tree/window.h"
+#include "ui/resources/appearance/appearance_choice.h"
+#include "ui/resources/cache/startup_cache.h"
+#include "ui/resources/loader/resource_loader.h"
+#include "ui/resources/settings/settings.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/theme/compiled_theme.h"
+#include "ui/resources/theme/theme_font_setting.h"
+#include "ui/window/factory/default_window_factory.h"
+#include "ui/window/impl/window_impl.h"
+#include "ui/window/impl/window_list.h"
+
+#include <sstream>
+
+namespace {
+
+constexpr uint64_t session_size_limit = uint64_t{1} << 30;
+constexpr const char* default_theme = "Corvane.velvane-theme";
+constexpr const char* default_color_scheme = "Ondrel.velvane-color-scheme";
+
+} // namespace
+
+// Parses on the reading thread; counts the step down on the UI thread, read or not.
+class app_loader::read_session_callback final : public read_file_callback {
+public:
+    read_session_callback(std::shared_ptr<app_loader*> loader, value& target)
+        : loader_(std::move(loader)), target_(target) {}
+
+    void file_read(substring, const char* data, uint64_t size) override {
+        if (!data)
+            return;
+        json_parse_result parsed = parse_json(substring(data, data + size));
+        if (!parsed) {
+            log_stream() << "error parsing session: " << parsed.error->message
+                         << " at: " << parsed.error->line + 1 << ":" << parsed.error->column + 1;
+            return;
+        }
+        target_ = std::move(parsed.document);
+    }
+    void main_file_read(substring, const char*, uint64_t) override {
+        if (app_loader* loader = *loader_)
+            loader->callback_finished();
+    }
+
+private:
+    std::shared_ptr<app_loader*> loader_;
+    value& target_;
+};
+
+app_loader::app_loader(app_loader_setup setup) : base_app_loader(setup.config), setup_(std::move(setup)) {}
+
+app_loader::app_loader(app_loader_setup setup, tick_clock& clock)
+    : base_app_loader(setup.config, clock), setup_(std::move(setup)) {}
+
+app_loader::~app_loader() {
+    *self_ = nullptr;
+    px_set_application_event_handler(nullptr);
+    application_ = nullptr;
+    lexing_.reset();
+    if (ready())
+        text_environment_.reset();
+    else
+        (void)text_environment_.release();
+}
+
+void app_loader::set_window_factory(std::unique_ptr<default_window_factory> factory) {
+    window_factory_ = std::move(factory);
+}
+
+void app_loader::set_secondary_windows(std::unique_ptr<secondary_window_list> list) {
+    secondary_windows_ = std::move(list);
+}
+
+void app_loader::set_timers(std::unique_ptr<timer_scheduler> timers) {
+    timers_ = std::move(timers);
+}
+
+bool app_loader::opengl() const {
+    return window_factory_ && (window_factory_->base_flags & px_window_opengl) != 0;
+}
+
+file_pattern_filter app_loader::sibling_package_filter() {
+    return make_sibling_package_filter();
+}
+
+// --- Start-up ---
+
+void app_loader::read_session(const char* file_name, value& target) {
+    add_pending_step();
+    resources().file_system().read_file(path_join(setup_.state_directory, file_name),
+                                        std::make_unique<read_session_callback>(self_, target),
+                                        session_size_limit, 0);
+}
+
+void app_loader::load_state() {
+    read_session("Session.velvane_session", session_);
+    read_session("Auto Save Session.velvane_session", auto_save_session_);
+}
+
+void app_loader::on_resources_ready() {
+    if (!setup_.text_services)
+        return;
+    text_environment_ = std::make_unique<text_control_environment>(
+        &resources(), settings_files(), &main_menu(), window_factory_.get(), false);
+    lexing_ = std::make_unique<package_lexing_environment>(*text_environment_->syntax_finder,
+                                                           *text_environment_->syntax_loader,
+                                                           *text_environment_->meta_info_manager);
+}
+
+void app_loader::on_settings_loaded() {
+    substring acceleration;
+    if (preferences() && preferences()->get_substring("hardware_acceleration", acceleration) &&
+        acceleration.equals_nocase("opengl") && window_factory_)
+        window_factory_->base_flags |= px_window_opengl;
+}
+
+void app_loader::on_app_ready() {
+    if (text_environment_)
+        text_environment_->load_settings();
+    startup_cache_write();
+
+    application_services services;
+    services.factory = window_factory_.get();
+    services.file_system = &resources().file_system();
+    services.text_environment = text_environment_.get();
+    services.lexing = lexing_.get();
+    services.log_router = setup_.log_router;
+    services.timers = timers_.get();
+    services.key_bindings = &key_bindings();
+    services.pointer_bindings = &pointer_bindings();
+    services.theme = current_theme();
+    services.settings = preferences();
+    services.secondary_windows = secondary_windows_.get();
+    services.safe_mode = setup_.line && setup_.line->safe_mode;
+    services.packages_path = setup_.config.shipped_packages_path;
+    application_ = make_sp<main_application>(std::move(services));
+    px_set_application_event_handler(application_.get());
+    application_->apply_global_settings();
+
+    std::ostringstream uptime;
+    uptime << process_uptime_seconds();
+    log_stream() << "pre session restore time: " << uptime.str();
+
+    px_begin_window_batch();
+    application_->load_session_state(auto_save_session_, session_);
+    if (setup_.line && setup_.line->wait)
+        wait_restore(0);
+    else
+        restore();
+    px_end_window_batch();
+}
+
+void app_loader::restore() {
+    static const command_line no_line;
+    application_->restore_session(auto_save_session_, session_, setup_.line ? *setup_.line : no_line);
+    session_ = value();
+    auto_save_session_ = value();
+}
+
+void app_loader::wait_restore(int attempt) {
+    if (attempt < wait_attempts && application_->windows().empty()) {
+        px_set_timeout(
+            [self = self_, attempt] {
+                if (app_loader* loader = *self)
+                    loader->wait_restore(attempt + 1);
+            },
+            wait_step_ms);
+        return;
+    }
+    if (attempt >= wait_attempts)
+        log_stream() << "Error: Timeout waiting for IPC connection";
+    restore();
+}
+
+// --- Changes ---
+
+void app_loader::on_theme_reloaded() {
+    apply_diff_settings();
+    for (window_impl* w : list_windows()) {
+        if (w->get_root_control())
+            w->get_root_control()->set_theme(current_theme().get());
+    }
+    if (application_)
+        application_->set_theme(current_theme());
+    if (secondary_windows_)
+        secondary_windows_->set_theme(current_theme().get());
+}
+
+void app_loader::on_global_settings_applied() {
+    if (application_)
+        application_->apply_global_settings();
+    std::string theme_name;
+    resolve_theme_setting(preferences(), theme_name, default_theme);
+    for (const char* file : {"Commit Message - Theme.velvane-settings", "File Mode - Theme.velvane-settings",
+                             "Diff - Theme.velvane-settings"})
+        layer_theme_settings(file, theme_name);
+    apply_diff_settings();
+    if (application_)
+        application_->refresh_tabs();
+}
+
+std::string theme_settings_companion(const std::string& file_name, const std::string& theme_name) {
+    const size_t dash = file_name.find(" - ");
+    const std::string head = dash == std::string::npos ? file_name : file_name.substr(0, dash);
+    return head + " - " + path_stem(substring(theme_name)).to_string() + ".velvane-settings";
+}
+
+void app_loader::layer_theme_settings(const std::string& file_name, const std::string& theme_name) {
+    settings_loader* files = settings_files();
+    if (!files)
+        return;
+    SP<settings> layered = files->load(file_name);
+    SP<settings> companion = files->load(theme_settings_companion(file_name, theme_name));
+    if (!layered || !companion || layered->has_parent(companion))
+        return;
+    layered->detach_parents();
+    layered->add_parent(companion);
+    layered->notify_changed();
+}
+
+SP<settings> app_loader::diff_settings() {
+    SP<settings> d = make_sp<settings>();
+    if (settings_loader* files = settings_files()) {
+        d->add_parent(files->load("Diff.velvane-settings"));
+        d->add_parent(files->load("Diff - Theme.velvane-settings"));
+    }
+    return d;
+}
+
+void app_loader::apply_diff_settings() {
+    compiled_theme* theme = current_theme().get();
+    if (!theme)
+        return;
+    SP<settings> d = diff_settings();
+    if (text_environment_ && text_environment_->styler_manager) {
+        std::string scheme = default_color_scheme;
+        d->get_string("color_scheme", scheme);
+        SP<Styler> styler = text_environment_->styler_manager->load_color_scheme(scheme);
+        if (styler) {
+            const scheme_globals& g = styler->selector_styler().globals;
+            const color* entries[palette_entry_count] = {
+                &g.foreground, &g.background, &g.accent, &g.redish,   &g.orangish, &g.yellowish,
+                &g.greenish,   &g.cyanish,    &g.bluish, &g.purplish, &g.pinkish};
+            theme_palette palette{};
+            for (int32_t i = 0; i < palette_entry_count; ++i)
+                palette[size_t(i)] = entries[i]->to_rgba8();
+            theme->set_palette(palette);
+        }
+    }
+    float font_size = 11;
+    d->get_float("font_size", font_size);
+    theme->set_font_size(font_size);
+    if (preferences())
+        theme->set_font_options(get_theme_font_options(*preferences()));
+}
+
+void app_loader::file_modified(substring path) {
+    base_app_loader::file_modified(path);
+    SP<settings> d = diff_settings();
+    std::string scheme = default_color_scheme;
+    d->get_string("color_scheme", scheme);
+    const std::string stem = path_stem(substring(scheme)).to_string();
+    if (path.ends_with_nocase("/" + stem + ".velvane-color-scheme") ||
+        path.ends_with_nocase("/" + stem + ".tmTheme")) {
+        if (text_environment_ && text_environment_->styler_manager)
+            text_environment_->styler_manager->reload(path);
+        apply_diff_settings();
+        refresh_theme();
+    }
+}

@@ -1,0 +1,146 @@
+// Opening repositories made by git: what a path opens, where its tab goes, what state it starts
+// with, and what the user is told when nothing opens.
+#include "corvane/app/support/application_fixture.h"
+
+#include "corvane/app_core/command_line/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string shown_path(repo_client_control* tab) {
+    return tab ? tab_repository_path(*tab) : "none";
+}
+
+TEST_F(application_test, a_second_open_selects_the_tab_already_showing_the_repository) {
+    auto a = make_repository();
+    auto b = make_repository();
+    repo_client_control* first = app->open_repository(a->path(), true);
+    app->open_repository(b->path(), true);
+    pump();
+    ASSERT_EQ(app->windows().size(), 1u);
+    ASSERT_EQ(last_root()->tabs().size(), 2u);
+    EXPECT_EQ(app->open_repository(a->path() + "/", true), first);
+    EXPECT_EQ(last_root()->tabs().size(), 2u);
+    EXPECT_EQ(last_root()->selected_tab(), first);
+    EXPECT_EQ(boxes(), std::vector<std::string>{}) << "opening told the user nothing";
+}
+
+TEST_F(application_test, a_folder_inside_a_repository_opens_its_root) {
+    auto a = make_repository();
+    std::filesystem::create_directories(a->path() + "/deep/er");
+    repo_client_control* tab = app->open_repository(a->path() + "/deep/er", true);
+    EXPECT_EQ(shown_path(tab), a->path());
+}
+
+TEST_F(application_test, a_repository_replaces_a_lone_welcome_tab_and_joins_a_repository_tab) {
+    auto a = make_repository();
+    auto b = make_repository();
+    app->new_window();
+    pump();
+    repo_client_control* tab = app->open_repository(a->path(), true);
+    pump();
+    ASSERT_EQ(last_root()->tabs().size(), 1u);
+    EXPECT_EQ(last_root()->tabs()[0].get(), tab);
+    app->open_repository(b->path(), true);
+    pump();
+    EXPECT_EQ(last_root()->tabs().size(), 2u);
+}
+
+TEST_F(application_test, a_recent_repository_takes_its_saved_state_and_moves_first) {
+    auto a = make_repository();
+    value saved = value::make_object();
+    saved.members()["path"] = a->path();
+    saved.members()["show_untracked_files"] = true;
+    app->add_recent(saved);
+    value other = value::make_object();
+    other.members()["path"] = "/elsewhere";
+    app->add_recent(other);
+
+    repo_client_control* tab = app->open_repository(a->path(), true);
+    pump();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(app->recent()[0].members().at("path").string_value(), a->path());
+    const value state = make_tab_state(*tab, tab_state_mode::full);
+    EXPECT_TRUE(state.members().at("show_untracked_files").boolean_value());
+}
+
+TEST_F(application_test, a_folder_outside_any_repository_is_reported_and_opens_nothing) {
+    test_support::temp_dir plain;
+    answer_next_box(0);
+    EXPECT_EQ(app->open_repository(plain.path(), true), nullptr);
+    EXPECT_EQ(boxes(), std::vector<std::string>{plain.path() + " doesn't look like a git repository"});
+    EXPECT_TRUE(app->windows().empty());
+}
+
+TEST_F(application_test, a_recent_path_that_is_no_repository_asks_to_remove_it) {
+    test_support::temp_dir plain;
+    value stale = value::make_object();
+    stale.members()["path"] = plain.path();
+    app->add_recent(stale);
+
+    answer_next_box(-1);
+    EXPECT_EQ(app->open_repository(plain.path(), true), nullptr);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(app->recent().size(), 1u) << "cancel keeps the entry";
+
+    answer_next_box(0);
+    app->open_repository(plain.path(), true);
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              plain.path() +
+                  " doesn't look like a git repository.\nWould you like to remove it from the recent "
+                  "repository list?");
+    EXPECT_TRUE(app->recent().empty());
+    EXPECT_TRUE(app->windows().empty());
+}
+
+TEST_F(application_test, a_command_line_of_the_other_safe_mode_runs_nothing) {
+    auto a = make_repository();
+    command_line line;
+    line.safe_mode = 1;
+    command_line_action open;
+    open.repository = a->path();
+    line.actions.push_back(open);
+    answer_next_box(0);
+    EXPECT_TRUE(app->handle_command_line(line).empty());
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Safe Mode Error\n\nCorvane must be closed to enable safe mode"});
+    EXPECT_TRUE(app->windows().empty());
+}
+
+TEST_F(application_test, tabs_never_go_to_a_window_that_takes_one_tab) {
+    auto a = make_repository();
+    auto b = make_repository();
+    // Only a one-tab window open: a repository gets a window of its own.
+    window* prefs = app->open_window({preferences_page_arguments{}}, {}, value(), value());
+    pump();
+    repo_client_control* tab = app->open_repository(a->path(), true);
+    pump();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(app->windows().size(), 2u);
+    EXPECT_EQ(tab_count(prefs), 1u);
+    window* repositories = tab->window();
+    ASSERT_NE(repositories, nullptr);
+
+    // The one-tab window most recent: the tab joins the repository window.
+    px_headless_focus(prefs->native_window(), true);
+    pump();
+    ASSERT_EQ(app->windows().back(), prefs);
+    repo_client_control* second = app->open_repository(b->path(), true);
+    pump();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(app->windows().size(), 2u);
+    EXPECT_EQ(tab_count(prefs), 1u);
+    EXPECT_EQ(tab_count(repositories), 2u);
+
+    app->new_tab();
+    pump();
+    EXPECT_EQ(tab_count(repositories), 3u);
+    EXPECT_EQ(tab_count(prefs), 1u);
+}
+
+} // namespace

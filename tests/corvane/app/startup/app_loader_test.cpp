@@ -1,0 +1,184 @@
+// The program's loader over fixture packages on the headless platform: the session reads, the
+// OpenGL switch, waiting for a forwarded command line, the theme-specific settings and the diff
+// styles' re-application.
+#include "corvane/app/startup/app_loader.h"
+
+#include "corvane/app/shell/main_application.h"
+#include "corvane/app/support/application_fixture.h"
+#include "corvane/app_core/command_line/command_line.h"
+#include "platform/px_window.h"
+#include "support/log_capture.h"
+#include "support/loop_pump.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/theme/compiled_theme.h"
+#include "ui/window/factory/default_window_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using test_support::write_file;
+
+class loader_test : public app_window_test {
+protected:
+    void SetUp() override {
+        app_window_test::SetUp();
+        write_file(dir / "shipped/Default/Default.velvane-keymap", "[]");
+        write_file(dir / "shipped/Default/Default.velvane-mousemap", "[]");
+        write_file(dir / "shipped/Default/Scroll Bar.velvane-mousemap", "[]");
+        write_file(dir / "shipped/Default/Main.velvane-menu", "[]");
+        write_file(dir / "shipped/Default/Corvane.velvane-theme", "[]");
+        write_file(dir / "shipped/Default/Diff.velvane-settings", R"({"font_size": 15})");
+        std::filesystem::create_directories(dir / "data/Packages/User");
+        std::filesystem::create_directories(dir / "state");
+    }
+    void TearDown() override {
+        if (loader && loader->application()) {
+            for (window* w : std::vector<window*>(loader->application()->windows()))
+                w->close();
+        }
+        pump();
+        loader.reset();
+        app_window_test::TearDown();
+    }
+
+    // Starts the loader with these preferences and waits until the application exists.
+    bool start(const std::string& preferences = "{}") {
+        write_file(dir / "shipped/Default/Preferences.velvane-settings", preferences);
+        app_loader_setup setup;
+        setup.config.shipped_packages_path = dir / "shipped";
+        setup.config.data_path = dir / "data";
+        setup.config.user_packages_path = dir / "data/Packages";
+        setup.config.cache_path = dir / "cache";
+        setup.state_directory = dir / "state";
+        setup.line = &line;
+        setup.text_services = false;
+        loader = std::make_unique<app_loader>(std::move(setup));
+        loader->set_window_factory(std::make_unique<default_window_factory>(
+            &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
+        loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
+        return loader->start() && test_support::pump_until([&] { return loader->application() != nullptr; });
+    }
+    void advance(int64_t ms) {
+        clock.advance(ms);
+        pump();
+    }
+
+    test_support::temp_dir dir;
+    command_line line;
+    std::unique_ptr<app_loader> loader;
+};
+
+TEST_F(loader_test, an_unreadable_session_file_is_logged_with_its_place_and_read_as_nothing) {
+    write_file(dir / "state/Session.velvane_session", "{\n  \"windows\": ,\n}");
+    write_file(dir / "state/Auto Save Session.velvane_session", R"({"windows": []})");
+    line.wait = 1;
+    test_support::log_capture log;
+    ASSERT_TRUE(start());
+    EXPECT_EQ(log.count_starting_with("error parsing session: "), 1);
+    bool placed = false;
+    for (const std::string& text : log.lines()) {
+        if (text.starts_with("error parsing session: ")) {
+            placed = text.ends_with(" at: 2:14");
+            EXPECT_TRUE(placed) << text;
+        }
+    }
+    // The restore waits: both values are still held.
+    EXPECT_TRUE(loader->session().is_null());
+    ASSERT_TRUE(loader->auto_save_session().is_object());
+    EXPECT_TRUE(loader->auto_save_session().members().at("windows").is_array());
+}
+
+TEST_F(loader_test, opengl_in_any_letter_case_switches_new_windows_to_opengl) {
+    struct acceleration {
+        const char* preferences;
+        bool opengl;
+    };
+    for (const acceleration& c :
+         {acceleration{R"({"hardware_acceleration": "OpenGL"})", true},
+          acceleration{R"({"hardware_acceleration": "opengl"})", true},
+          acceleration{R"({"hardware_acceleration": "directx"})", false}, acceleration{"{}", false}}) {
+        ASSERT_TRUE(start(c.preferences));
+        EXPECT_EQ(loader->opengl(), c.opengl) << c.preferences;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(loader_test, waiting_for_a_forwarded_command_line_gives_up_after_40_steps_of_25_ms) {
+    line.wait = 1;
+    test_support::log_capture log;
+    ASSERT_TRUE(start());
+    for (int i = 0; i < 39; ++i)
+        advance(25);
+    EXPECT_FALSE(log.contains("Error: Timeout waiting for IPC connection"));
+    EXPECT_TRUE(loader->application()->windows().empty());
+    advance(25);
+    EXPECT_TRUE(log.contains("Error: Timeout waiting for IPC connection"));
+    EXPECT_EQ(loader->application()->windows().size(), 1u) << "the restore ran and opened a window";
+}
+
+TEST_F(loader_test, a_repository_forwarded_while_waiting_opens_before_the_restore) {
+    auto repository = std::make_unique<test_support::git_repository>();
+    repository->write("a.txt", "a\n");
+    repository->commit_all("first");
+    line.wait = 1;
+    test_support::log_capture log;
+    ASSERT_TRUE(start());
+    advance(100);
+    command_line forwarded;
+    command_line_action open;
+    open.repository = repository->path();
+    forwarded.actions.push_back(open);
+    loader->application()->handle_command_line(forwarded);
+    advance(25);
+    for (int i = 0; i < 50; ++i)
+        advance(25);
+    EXPECT_FALSE(log.contains("Error: Timeout waiting for IPC connection"));
+    ASSERT_EQ(loader->application()->windows().size(), 1u) << "the restore opened no second window";
+    EXPECT_EQ(tab_repository_path(*main_application::current_tab(loader->application()->windows()[0])),
+              repository->path());
+}
+
+TEST_F(loader_test, theme_specific_settings_take_the_theme_companion_as_their_parent) {
+    EXPECT_EQ(theme_settings_companion("Diff - Theme.velvane-settings", "Corvane.velvane-theme"),
+              "Diff - Corvane.velvane-settings");
+    EXPECT_EQ(
+        theme_settings_companion("File Mode - Theme.velvane-settings", "Packages/Dusk/Dusk.velvane-theme"),
+        "File Mode - Dusk.velvane-settings");
+    ASSERT_TRUE(start());
+    settings_loader& files = *loader->settings_files();
+    for (const char* file : {"Commit Message", "File Mode", "Diff"}) {
+        SP<settings> layered = files.load(std::string(file) + " - Theme.velvane-settings");
+        EXPECT_TRUE(layered->has_parent(files.load(std::string(file) + " - Corvane.velvane-settings")))
+            << file;
+    }
+}
+
+TEST_F(loader_test, a_changed_colour_scheme_of_the_diff_settings_reapplies_them_an_added_one_does_not) {
+    ASSERT_TRUE(start());
+    EXPECT_EQ(loader->current_theme()->font_size(), 15) << "the diff settings' font size";
+    struct change {
+        const char* path;
+        bool added;
+        bool reapplies;
+    };
+    for (const change& c : {change{"Packages/User/Ondrel.velvane-color-scheme", true, false},
+                            change{"Packages/User/Ondrel.velvane-color-scheme", false, true},
+                            change{"Packages/Dusk/ONDREL.tmTheme", false, true},
+                            change{"Packages/User/Other.velvane-color-scheme", false, false}}) {
+        // Read before the loop runs again: a re-application may also start a theme reload.
+        SP<compiled_theme> theme = loader->current_theme();
+        theme->set_font_size(9);
+        if (c.added)
+            loader->file_added(c.path);
+        else
+            loader->file_modified(c.path);
+        EXPECT_EQ(theme->font_size(), c.reapplies ? 15 : 9) << c.path;
+        pump();
+    }
+}
+
+} // namespace

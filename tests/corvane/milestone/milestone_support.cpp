@@ -1,0 +1,174 @@
+#include "corvane/milestone/milestone_support.h"
+
+#include "support/run_command.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <thread>
+
+extern char** environ;
+
+namespace milestone {
+
+std::unique_ptr<test_support::git_repository> make_history_repository(const std::string& name) {
+    auto repository = std::make_unique<test_support::git_repository>();
+    repository->write("README", name + "\n");
+    repository->commit_all("Start " + name);
+    repository->git({"checkout", "-q", "-b", "feature"});
+    repository->write("feature.txt", "one\n");
+    repository->commit_all("Feature work");
+    repository->write("feature.txt", "one\ntwo\n");
+    repository->commit_all("More feature work");
+    repository->git({"checkout", "-q", "-"});
+    repository->write("README", name + "\nmain\n");
+    repository->commit_all("Main line work");
+    repository->git({"merge", "-q", "--no-ff", "-m", "Merge feature", "feature"});
+    repository->git({"tag", "v1"});
+    return repository;
+}
+
+namespace {
+
+constexpr const char* session_variables[] = {"HOME",          "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                             "XDG_DATA_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR",
+                                             "DISPLAY",       "FONTCONFIG_FILE", "CORVANE_PLATFORM"};
+
+bool viewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::vector<Window> top_level_windows(Display* display) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+        found.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
+user_session::user_session() {
+    for (const char* name : session_variables) {
+        const char* value = std::getenv(name);
+        saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home_ / ".local/state").c_str(), 1);
+    const std::string runtime = home_ / "run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    unsetenv("CORVANE_PLATFORM");
+}
+
+user_session::~user_session() {
+    if (peer_)
+        XCloseDisplay(peer_);
+    for (const auto& [name, value] : saved_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}
+
+bool user_session::start_display() {
+    const std::optional<std::string> name = server_.start();
+    if (!name)
+        return false;
+    display_ = *name;
+    setenv("DISPLAY", display_.c_str(), 1);
+    peer_ = XOpenDisplay(display_.c_str());
+    return peer_ != nullptr;
+}
+
+background_program::background_program(const std::vector<std::string>& argv) {
+    std::vector<std::string> full = argv;
+    full[0] = test_support::test_binary(argv[0]);
+    std::vector<char*> pointers;
+    for (std::string& a : full)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    if (posix_spawn(&pid_, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+        pid_ = -1;
+}
+
+background_program::~background_program() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    test_support::wait_for_child(pid_, status, 5000);
+}
+
+std::string window_title(Display* display, Window window) {
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, net_name, 0, 4096, False, utf8, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+bool window_titled(Display* display, const std::string& title) {
+    for (Window w : top_level_windows(display)) {
+        if (viewable(display, w) && window_title(display, w) == title)
+            return true;
+    }
+    return false;
+}
+
+Window wait_for_window(Display* display, const std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (Window w : top_level_windows(display)) {
+            if (viewable(display, w) && window_title(display, w) == title)
+                return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+screen_area client_area(Display* display, Window window) {
+    XWindowAttributes attributes;
+    screen_area area;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return area;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &area.x, &area.y, &child);
+    area.width = attributes.width;
+    area.height = attributes.height;
+    return area;
+}
+
+} // namespace milestone

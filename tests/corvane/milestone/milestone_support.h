@@ -1,0 +1,73 @@
+// The milestone's world: a user whose home and XDG folders are temporary, two repositories made
+// by git with branches and a merge at fixed dates, and the real programs started on a private
+// Xvfb server, watched from a second X connection.
+#pragma once
+
+// Before Xlib, whose macros would break it.
+#include <gtest/gtest.h>
+
+#include "support/git_fixture.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace milestone {
+
+// A repository with a main line, a side branch merged into it and a tag, every commit dated by
+// git()'s fixed environment.
+std::unique_ptr<test_support::git_repository> make_history_repository(const std::string& name);
+
+// HOME, the XDG folders (the runtime one 0700), DISPLAY and the test fonts for this process and
+// the programs it starts; the previous values come back when it goes.
+class user_session {
+public:
+    user_session();
+    ~user_session();
+    user_session(const user_session&) = delete;
+    user_session& operator=(const user_session&) = delete;
+
+    // Starts Xvfb and points DISPLAY at it; false when it does not start.
+    bool start_display();
+    Display* peer() const { return peer_; }
+    const std::string& display_name() const { return display_; }
+
+private:
+    test_support::temp_dir home_;
+    test_support::xvfb_server server_;
+    std::string display_;
+    Display* peer_ = nullptr;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// build/bin/<program> started in the background with this process's environment.
+class background_program {
+public:
+    explicit background_program(const std::vector<std::string>& argv);
+    // Kills the program and reaps it.
+    ~background_program();
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A top-level window's _NET_WM_NAME (else WM_NAME); empty without one.
+std::string window_title(Display* display, Window window);
+// The viewable top-level window with that title, waited for up to ten seconds; 0 when none came.
+Window wait_for_window(Display* display, const std::string& title);
+// Whether some viewable top-level window has the title now.
+bool window_titled(Display* display, const std::string& title);
+// The window's client area on the screen: x, y, width, height.
+struct screen_area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+screen_area client_area(Display* display, Window window);
+
+} // namespace milestone
