@@ -5,10 +5,10 @@
 // by drag and drop, and remembers the repositories its tabs showed.
 #pragma once
 
+#include "core/history/text_history.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/pages/tab_page.h"
 #include "platform/geometry.h"
-#include "ui/controls/text/text_history.h"
 #include "ui/controls/tree/control.h"
 #include "ui/widgets/tabs/tabset_control.h"
 
