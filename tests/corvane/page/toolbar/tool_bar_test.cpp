@@ -302,8 +302,8 @@ TEST_F(tool_bar_fixture, search_bar_only_in_search_mode_with_the_dropdown_only_f
     EXPECT_EQ(outer().children.size(), 1u);
     page.mode = ui_mode::search;
     for (bool with_history : {false, true}) {
-        page.search_input.entries =
-            with_history ? std::vector<std::string>{"author:ann"} : std::vector<std::string>{};
+        if (with_history)
+            page.search_input.entries().add("author:ann");
         linear_container_builder& all = outer();
         ASSERT_EQ(all.children.size(), 2u);
         EXPECT_EQ(all.focus_index, 1);
