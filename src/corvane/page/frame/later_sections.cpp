@@ -41,9 +41,9 @@ clock_format clock_of_time_format(int32_t time_format) {
 
 std::unique_ptr<control_builder> render_command_history(const page_render_call& call) {
     const repo_view_context view{call.client.timers, call.client.text_environment, call.client.windows};
-    return render_git_command_history(view, call.post, call.page.command_history, call.page.command_history_row,
-                                      clock_of_time_format(call.page.time_format),
-                                      call.page.command_history_state);
+    return render_git_command_history(
+        view, call.post, call.page.command_history, call.page.command_history_row,
+        clock_of_time_format(call.page.time_format), call.page.command_history_state);
 }
 
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call&) {

@@ -19,7 +19,6 @@
 #include "ui/builders/text/text_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
 
-
 namespace {
 
 template <class message>

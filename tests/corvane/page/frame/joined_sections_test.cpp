@@ -136,9 +136,9 @@ TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_page
     ASSERT_NE(table, nullptr);
     table->data_source().move_selection(-1, false, false);
     split->state_callback(value(480.0));
-    EXPECT_EQ(posted_kinds(), (std::vector<browse_page_message_kind>{
-                                  browse_page_message_kind::set_command_history_row,
-                                  browse_page_message_kind::set_command_history_state}));
+    EXPECT_EQ(posted_kinds(),
+              (std::vector<browse_page_message_kind>{browse_page_message_kind::set_command_history_row,
+                                                     browse_page_message_kind::set_command_history_state}));
     EXPECT_EQ(std::get<browse_messages::set_command_history_row>(f.posted[0].payload).row, 0);
 }
 
@@ -182,9 +182,10 @@ TEST_F(joined_sections, the_search_input_is_the_pages_history_input) {
     ASSERT_NE(container, nullptr) << page_test::dump_text(root);
     ASSERT_NE(container->text_control(), nullptr);
     EXPECT_EQ(container->text_control()->text(), "path:*.cc");
-    EXPECT_EQ(page_test::with_theme_class(*root.header(), "button_control icon_button search_history_dropdown")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        page_test::with_theme_class(*root.header(), "button_control icon_button search_history_dropdown")
+            .size(),
+        1u);
 
     // The page's text replaces the field's on the next render; the line keys step through the
     // history as search-input messages.
