@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,27 @@ TEST_F(joined_sections, the_command_history_overlay_shows_the_ring_with_the_page
               (std::vector<browse_page_message_kind>{browse_page_message_kind::set_command_history_row,
                                                      browse_page_message_kind::set_command_history_state}));
     EXPECT_EQ(std::get<browse_messages::set_command_history_row>(f.posted[0].payload).row, 0);
+
+    // The rows write their times by the page's "time_format".
+    const struct {
+        int32_t time_format;
+        const char* pattern;
+    } clocks[] = {
+        {1, "[0-9]{1,2}:[0-5][0-9]\u2009(AM|PM)"},
+        {2, "[0-2][0-9]:[0-5][0-9]"},
+    };
+    for (const auto& c : clocks) {
+        f.page.time_format = c.time_format;
+        auto* table_now = find_control<table_control>(*f.render().overlay());
+        ASSERT_NE(table_now, nullptr);
+        const SP<control> row = table_now->data_source().create_cell(0, true);
+        ASSERT_NE(row, nullptr);
+        std::string time;
+        for (const page_test::dumped_control& line : page_test::dump(*row))
+            if (!line.text.empty())
+                time = line.text;
+        EXPECT_TRUE(std::regex_match(time, std::regex(c.pattern))) << c.time_format << ": " << time;
+    }
 }
 
 TEST_F(joined_sections, the_search_message_follows_the_running_query) {
