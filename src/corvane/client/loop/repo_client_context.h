@@ -11,6 +11,7 @@
 class browse_page;
 struct browse_page_changes;
 class control_builder;
+class log_message_router;
 class resource_loader;
 class tab_page;
 class value;
@@ -36,6 +37,9 @@ struct repo_client_context {
     const std::string* last_clone_folder = nullptr;
     // Commit messages used before, oldest first; every new browse page starts with a copy.
     const std::vector<std::string>* previous_commit_messages = nullptr;
+    // The program's log, which the console of every page shows; may be null, then the console
+    // stays empty.
+    log_message_router* log_router = nullptr;
     // Makes the browse page for a repository path (any folder inside the repository) in place of
     // the page model; for tabs that drive a page of their own.
     // A std::function: one job, given by the application.

@@ -1,11 +1,17 @@
-// Stand-ins for the sections built elsewhere: each shows the loading indicator or nothing, except
-// that a side-bar column with the history shows the history table.
+// The sections of the page: the console, the command history overlay and the search message are
+// joined; the rest are stand-ins that show the loading indicator or nothing, except that a side-bar
+// column with the history shows the history table.
 #include "corvane/page/frame/later_sections.h"
 
+#include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/history/history_table.h"
+#include "corvane/views/console/git_command_history.h"
+#include "corvane/views/repo_view_context.h"
+#include "corvane/views/search/search_message.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
+#include "ui/builders/text/console_control.h"
 
 #include <algorithm>
 
@@ -17,8 +23,27 @@ std::unique_ptr<control_builder> render_command_palette(const page_render_call&)
     return render_loading_indicator();
 }
 
-std::unique_ptr<control_builder> render_command_history(const page_render_call&) {
-    return render_loading_indicator();
+namespace {
+
+// The page's "time_format" value (1 "12h", 2 "24h", anything else the locale's choice).
+clock_format clock_of_time_format(int32_t time_format) {
+    switch (time_format) {
+    case 1:
+        return clock_format::twelve_hour;
+    case 2:
+        return clock_format::twenty_four_hour;
+    default:
+        return clock_format::system;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<control_builder> render_command_history(const page_render_call& call) {
+    const repo_view_context view{call.client.timers, call.client.text_environment, call.client.windows};
+    return render_git_command_history(
+        view, call.post, call.page.command_history, call.page.command_history_row,
+        clock_of_time_format(call.page.time_format), call.page.command_history_state);
 }
 
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call&) {
@@ -36,8 +61,11 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
     return themed;
 }
 
-std::unique_ptr<basic_control_builder> render_console(const page_render_call&) {
-    return make_loading_indicator();
+std::unique_ptr<basic_control_builder> render_console(const page_render_call& call) {
+    // The log view needs the tab's text services; a tab without them (a test's) shows the indicator.
+    if (!call.client.text_environment)
+        return make_loading_indicator();
+    return std::make_unique<console_builder>(call.client.text_environment, call.client.log_router);
 }
 
 std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_call&,
@@ -45,8 +73,8 @@ std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_cal
     return details;
 }
 
-std::unique_ptr<control_builder> render_search_message_banner(const page_render_call&) {
-    return render_loading_indicator();
+std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call) {
+    return render_search_message(call.page.filter_query);
 }
 
 std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, bool) {

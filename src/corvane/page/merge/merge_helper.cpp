@@ -24,7 +24,8 @@ std::string merge_ref_name(const browse_page& page) {
     return target.has_ref ? target.ref_name : to_hex(target.id);
 }
 
-std::string head_branch_or_head(const browse_page& page) {
+// The branch the helper merges into, or "HEAD" when detached.
+std::string merge_into_name(const browse_page& page) {
     if (!page.head_ref.symbolic)
         return "HEAD";
     return ostrel::parse_ref(substring(page.head_ref.target)).name.to_string();
@@ -49,7 +50,7 @@ std::unique_ptr<control_builder> heading(const browse_page& page, const std::str
               0, 0, 5);
     grid->add(highlight(ref), 0, 1, 5);
     grid->add(std::make_unique<label_builder>("Into: "), 1, 0, 5);
-    grid->add(highlight(head_branch_or_head(page)), 1, 1, 5);
+    grid->add(highlight(merge_into_name(page)), 1, 1, 5);
     return grid;
 }
 

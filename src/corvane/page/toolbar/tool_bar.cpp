@@ -15,10 +15,9 @@
 #include "ui/builders/layout/group_layout.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
+#include "ui/builders/text/history_input_builders.h"
 #include "ui/builders/text/text_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -175,40 +174,28 @@ std::unique_ptr<control_builder> diverged_banner(const browse_page& page, const 
     return themed;
 }
 
-// The earlier queries for the dropdown: (index, the query on one line, long ones cut).
-dropdown_entries search_history_entries(const history_input& input) {
-    dropdown_entries entries;
-    for (size_t i = 0; i < input.entries().size(); ++i) {
-        std::string caption = input.entries().get(static_cast<int32_t>(i));
-        for (char& c : caption)
-            if (c == '\n' || c == '\r' || c == '\t')
-                c = ' ';
-        if (caption.size() > 64)
-            caption = caption.substr(0, 64) + "\u2026";
-        entries.emplace_back(std::to_string(i), std::move(caption));
-    }
-    return entries;
-}
-
 // A text field needs the tab's text services; a tab without them (a test's) leaves the cell empty.
 std::unique_ptr<control_builder> search_input_field(const browse_page& page,
                                                     const repo_client_context& client,
-                                                    std::function<void(history_input_message)> send) {
+                                                    const history_input_send& send) {
     if (!client.text_environment)
         return std::make_unique<noop_builder>();
-    auto input = std::make_unique<text_builder>(client.text_environment, page.search_input.text());
-    input->multi_line = false;
-    input->set_placeholder("e.g., author:\"mvoss\" and (\"compile fix\" or \"bug fix\") and path:*.cc");
-    input->settings_file = "Search Widget.velvane-settings";
-    input->on_modified = [send](const std::string& text) {
-        send(history_input_message{history_input_message::text_changed, text, 0});
-    };
-    return input;
+    return render_input(
+        page.search_input, client.text_environment,
+        [](text_builder& field) {
+            field.multi_line = false;
+            field.set_placeholder(
+                "e.g., author:\"mvoss\" and (\"compile fix\" or \"bug fix\") and path:*.cc");
+            field.settings_file = "Search Widget.velvane-settings";
+        },
+        send);
 }
 
 std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_client_context& client,
                                             const browse_page_post& post) {
-    auto send = [post](history_input_message m) { post(browse_messages::search_input{std::move(m)}); };
+    const history_input_send send = [post](history_input_message m) {
+        post(browse_messages::search_input{std::move(m)});
+    };
     const bool with_history = page.search_input.entries().size() > 0;
     auto grid = std::make_unique<grid_container_builder>(1, with_history ? 3 : 2);
     grid->column_spacing = 4;
@@ -222,11 +209,7 @@ std::unique_ptr<control_builder> search_bar(const browse_page& page, const repo_
 
     int32_t column = 1;
     if (with_history) {
-        auto dropdown = std::make_unique<icon_dropdown_list_button_builder>(
-            std::string(), search_history_entries(page.search_input), [send](const char* chosen) {
-                send(history_input_message{history_input_message::select, std::string(),
-                                           static_cast<int32_t>(std::atoi(chosen))});
-            });
+        auto dropdown = render_history_dropdown(page.search_input, send);
         dropdown->theme_class = "button_control icon_button search_history_dropdown";
         dropdown->tool_tip = "Use previous search query";
         grid->add(std::move(dropdown), 0, column++, 5);

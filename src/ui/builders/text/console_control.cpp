@@ -55,12 +55,15 @@ console_control::console_control(log_message_router* router, text_control_enviro
     add_child(panel.get());
     focus(*text_, this);
 
+    if (!router_)
+        return;
     router_->add_listener(this);
     router_->replay(this);
 }
 
 console_control::~console_control() {
-    router_->remove_listener(this);
+    if (router_)
+        router_->remove_listener(this);
 }
 
 measure_result console_control::measure(vec2 available) {

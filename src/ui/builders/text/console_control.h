@@ -15,7 +15,8 @@ class console_control : public control, public log_listener {
 public:
     static constexpr int64_t kept_lines = 3000;
 
-    // Both must outlive the control. The router replays the lines it kept at once.
+    // Both must outlive the control. The router replays the lines it kept at once; without a
+    // router the console shows no lines.
     console_control(log_message_router* router, text_control_environment* environment);
     ~console_control() override;
 
@@ -37,7 +38,7 @@ private:
 
 class console_builder : public basic_control_builder {
 public:
-    // Not owned; the router must outlive every console made from the builder.
+    // Not owned; the router must outlive every console made from the builder. It may be null.
     console_builder(text_control_environment* text_environment, log_message_router* router)
         : text_environment(text_environment), router(router) {}
 

@@ -66,8 +66,8 @@ std::unique_ptr<control_builder> render_input(const history_input& input,
     return std::make_unique<history_container_builder>(std::move(area), std::move(send));
 }
 
-std::unique_ptr<control_builder> render_history_dropdown(const history_input& input,
-                                                         history_input_send send) {
+std::unique_ptr<icon_dropdown_list_button_builder> render_history_dropdown(const history_input& input,
+                                                                           history_input_send send) {
     auto on_select = [send = std::move(send)](const char* chosen) {
         int32_t position = 0;
         const char* end = chosen + std::strlen(chosen);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class constant_size_text_builder;
+class icon_dropdown_list_button_builder;
 class text_builder;
 class text_control_environment;
 
@@ -55,5 +56,7 @@ std::unique_ptr<control_builder> render_input(const history_input& input,
                                               const std::function<void(text_builder&)>& customise,
                                               history_input_send send);
 
-// The button listing the first eight entries; picking one sends its position.
-std::unique_ptr<control_builder> render_history_dropdown(const history_input& input, history_input_send send);
+// The button listing the first eight entries; picking one sends its position. The caller may give
+// it a theme class and a tool tip.
+std::unique_ptr<icon_dropdown_list_button_builder> render_history_dropdown(const history_input& input,
+                                                                           history_input_send send);

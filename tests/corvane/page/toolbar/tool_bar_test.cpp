@@ -302,10 +302,8 @@ TEST_F(tool_bar_fixture, search_bar_only_in_search_mode_with_the_dropdown_only_f
     EXPECT_EQ(outer().children.size(), 1u);
     page.mode = ui_mode::search;
     for (bool with_history : {false, true}) {
-        if (with_history) {
-            page.search_input.set_text("author:ann");
-            page.search_input.submit();
-        }
+        if (with_history)
+            page.search_input.entries().add("author:ann");
         linear_container_builder& all = outer();
         ASSERT_EQ(all.children.size(), 2u);
         EXPECT_EQ(all.focus_index, 1);
