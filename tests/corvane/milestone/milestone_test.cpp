@@ -211,15 +211,24 @@ headless_rendering render_headless(const std::string& repository) {
             repo_client_control* tab = main_application::current_tab(w);
             out.ready = test_support::pump_until(
                 [&] { return tab->model().is_ready() && px_headless_present_count(native) > 0; });
-            for (int i = 0; i < 20; ++i)
-                px_pump_message_loop(5);
+            // Subjects and badges arrive after the rows: take the picture once two frames a
+            // little apart agree.
+            for (int round = 0; round < 100; ++round) {
+                for (int i = 0; i < 10; ++i)
+                    px_pump_message_loop(5);
+                // What the last pass changed is on the screen after one more present.
+                const int presents = px_headless_present_count(native);
+                w->invalidate_all();
+                test_support::pump_until([&] { return px_headless_present_count(native) > presents; });
+                std::vector<uint32_t> frame;
+                for (uint32_t p : px_headless_pixels(native, &out.width, &out.height))
+                    frame.push_back(p & 0xFFFFFF);
+                const bool settled = frame == out.pixels;
+                out.pixels = std::move(frame);
+                if (settled)
+                    break;
+            }
             collect_graph_cells(w->get_root_control(), out.graph_cells);
-            // What the last pass changed is on the screen after one more present.
-            const int presents = px_headless_present_count(native);
-            w->invalidate_all();
-            test_support::pump_until([&] { return px_headless_present_count(native) > presents; });
-            for (uint32_t p : px_headless_pixels(native, &out.width, &out.height))
-                out.pixels.push_back(p & 0xFFFFFF);
         }
     }
     px_shutdown();
@@ -277,7 +286,9 @@ TEST(milestone, the_history_rows_match_a_headless_rendering_with_a_lane_colour_i
     keep_screenshot(user.display_name(), "milestone_history.png");
     EXPECT_EQ(differing, 0) << "pixels beyond 3 levels from the headless rendering";
 
-    ASSERT_GE(headless.graph_cells.size(), 5u) << "a graph cell for each of the five commits";
+    // The side branch's commits stay behind the collapsed merge: the working-directory row and
+    // three commits.
+    ASSERT_GE(headless.graph_cells.size(), 4u) << "a graph cell for each row shown";
     for (const rect& cell : headless.graph_cells) {
         const int x0 = std::max(0, int(cell.x0)), y0 = std::max(0, int(cell.y0));
         const int x1 = std::min(area.width, int(cell.x1)), y1 = std::min(area.height, int(cell.y1));

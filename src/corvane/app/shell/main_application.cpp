@@ -321,6 +321,8 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     context.last_clone_folder = &project_dir_;
     context.previous_commit_messages = &previous_commit_messages_;
     context.render_browse_page = render_browse_page;
+    context.log_router = services_.log_router;
+    context.resources = services_.resources;
 
     SP<repo_client_control> tab(new repo_client_control(std::move(context), std::move(setup), nullptr,
                                                         [](substring) -> command* { return nullptr; }));

@@ -32,6 +32,7 @@ class pointer_binding_table;
 class secondary_window_list;
 class settings;
 class text_control_environment;
+class resource_loader;
 class theme;
 class timer_scheduler;
 class window_factory;
@@ -45,6 +46,8 @@ struct application_services {
     text_control_environment* text_environment = nullptr;
     lexing_environment* lexing = nullptr;
     log_message_router* log_router = nullptr;
+    // Menus of the pages open through it; may be null (tests): menus then open empty.
+    resource_loader* resources = nullptr;
     timer_scheduler* timers = nullptr;
     key_binding_table* key_bindings = nullptr;
     pointer_binding_table* pointer_bindings = nullptr;

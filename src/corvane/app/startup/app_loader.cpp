@@ -147,6 +147,7 @@ void app_loader::on_app_ready() {
     services.text_environment = text_environment_.get();
     services.lexing = lexing_.get();
     services.log_router = setup_.log_router;
+    services.resources = &resources();
     services.timers = timers_.get();
     services.key_bindings = &key_bindings();
     services.pointer_bindings = &pointer_bindings();
