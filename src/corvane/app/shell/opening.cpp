@@ -1,6 +1,7 @@
 // Everything that opens something: forwarded and start-up command lines, paths, the folder
 // prompts, finished clones and the preferences.
 #include "core/base/log.h"
+#include "core/concurrency/work_queue.h"
 #include "core/fs/path.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app_core/command_line/command_line.h"
@@ -38,8 +39,10 @@ px_window_t* native_of(const control& c) {
 
 std::vector<repo_client_control*> main_application::handle_command_line(const command_line& line) {
     if ((line.safe_mode != 0) != services_.safe_mode) {
-        px_show_error_message(nullptr, std::string("Safe Mode Error\n\nCorvane must be closed to ") +
-                                           (services_.safe_mode ? "disable" : "enable") + " safe mode");
+        // The box waits for the user; the program that forwarded the command line must not.
+        const std::string text = std::string("Safe Mode Error\n\nCorvane must be closed to ") +
+                                 (services_.safe_mode ? "disable" : "enable") + " safe mode";
+        px_main_queue.post([text] { px_show_error_message(nullptr, text); });
         return {};
     }
     if (line.new_window) {

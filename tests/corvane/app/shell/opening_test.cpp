@@ -107,6 +107,9 @@ TEST_F(application_test, a_command_line_of_the_other_safe_mode_runs_nothing) {
     line.actions.push_back(open);
     answer_next_box(0);
     EXPECT_TRUE(app->handle_command_line(line).empty());
+    // The box comes after the command line's answer, so the sender never waits on it.
+    EXPECT_TRUE(boxes().empty());
+    pump();
     EXPECT_EQ(boxes(),
               std::vector<std::string>{"Safe Mode Error\n\nCorvane must be closed to enable safe mode"});
     EXPECT_TRUE(app->windows().empty());
