@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 namespace {
 
@@ -138,6 +140,25 @@ browse_page_message& browse_page_message::operator=(browse_page_message&& other)
 }
 browse_page_message::~browse_page_message() = default;
 
+namespace {
+
+template <size_t index>
+browse_page_payload copy_payload(const browse_page_payload& payload) {
+    return browse_page_payload(std::in_place_index<index>, std::get<index>(payload));
+}
+
+// One copy function per kind, chosen by index: the variant's own copy constructor costs the
+// compiler about twice as much for the same code.
+template <size_t... indices>
+constexpr auto copy_functions(std::index_sequence<indices...>) {
+    return std::array<browse_page_payload (*)(const browse_page_payload&), sizeof...(indices)>{
+        &copy_payload<indices>...};
+}
+
+} // namespace
+
 browse_page_message copy_browse_page_message(const browse_page_message& message) {
-    return browse_page_message(browse_page_payload(message.payload));
+    static constexpr auto copies =
+        copy_functions(std::make_index_sequence<std::variant_size_v<browse_page_payload>>());
+    return browse_page_message(copies[message.payload.index()](message.payload));
 }
