@@ -8,9 +8,9 @@
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/frame/page_frame_queries.h"
 #include "corvane/page/history/history_table.h"
+#include "corvane/views/diff/file_diff_header.h"
 #include "corvane/views/history/commit_annotations.h"
 #include "ostrel/objects/file_tree.h"
-#include "corvane/views/diff/file_diff_header.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/containers/scrollable_container.h"
@@ -91,8 +91,8 @@ std::unique_ptr<control_builder> render_tree_file_view(const page_render_call& c
         lines = render_blame_contents(call, commit, path);
     else
         lines = std::make_unique<noop_builder>();
-    auto body =
-        std::make_unique<scroll_area_builder>(std::make_unique<scrollable_container_builder>(std::move(lines)));
+    auto body = std::make_unique<scroll_area_builder>(
+        std::make_unique<scrollable_container_builder>(std::move(lines)));
     return std::make_unique<header_body_container_builder>(nullptr, std::move(header), std::move(body));
 }
 

@@ -49,7 +49,8 @@ void file_diff_header_control::on_layout() {
     double left = x0;
     double right = x1;
     if (shown(disclosure_button_)) {
-        const double w = std::min(disclosure_button_->measure({right - left, y1 - y0}).preferred.x, right - left);
+        const double w =
+            std::min(disclosure_button_->measure({right - left, y1 - y0}).preferred.x, right - left);
         disclosure_button_->set_bounds({left, y0, left + w, y1});
         left += w;
     }
@@ -90,7 +91,8 @@ void file_diff_header_control::child_measure_changed(control*) {
         parent()->child_measure_changed(this);
 }
 
-file_diff_header_builder::file_diff_header_builder(std::string title_text, std::function<void(bool)> on_toggle,
+file_diff_header_builder::file_diff_header_builder(std::string title_text,
+                                                   std::function<void(bool)> on_toggle,
                                                    const char* theme_class)
     : title(std::make_unique<label_builder>(std::move(title_text))), theme_class(theme_class) {
     if (on_toggle)

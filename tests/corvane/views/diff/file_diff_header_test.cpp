@@ -18,8 +18,8 @@ using views_test::controls_of;
 
 TEST(file_diff_header, a_toggle_makes_a_visible_button_that_asks_to_collapse) {
     std::optional<bool> asked;
-    file_diff_header_builder builder("src/main.cpp", [&](bool flag) { asked = flag; },
-                                     "file_diff_header collapsible");
+    file_diff_header_builder builder(
+        "src/main.cpp", [&](bool flag) { asked = flag; }, "file_diff_header collapsible");
     const SP<control> made = builder.create();
     auto& header = static_cast<file_diff_header_control&>(*made);
     EXPECT_EQ(header.get_class_record().name(), "file_diff_header_control");
@@ -66,7 +66,8 @@ TEST(file_diff_header, without_a_toggle_the_button_hides_and_an_update_keeps_the
 }
 
 TEST(file_diff_header, the_action_sits_at_the_right_edge_and_the_title_fills_between) {
-    file_diff_header_builder builder("path", [](bool) {}, "file_diff_header");
+    file_diff_header_builder builder(
+        "path", [](bool) {}, "file_diff_header");
     builder.right_action = std::make_unique<button_builder>("More", std::function<void()>([] {}));
     const SP<control> made = builder.create();
     auto& header = static_cast<file_diff_header_control&>(*made);
