@@ -3,6 +3,7 @@
 #include "corvane/views/diff/file_diff_header.h"
 
 #include "corvane/views/support/control_search.h"
+#include "render/support/text_font_support.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
@@ -16,7 +17,13 @@ namespace {
 
 using views_test::controls_of;
 
-TEST(file_diff_header, a_toggle_makes_a_visible_button_that_asks_to_collapse) {
+// Labels measure their text: with the bundled fonts, not whatever the machine has.
+class file_diff_header : public testing::Test {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+};
+
+TEST_F(file_diff_header, a_toggle_makes_a_visible_button_that_asks_to_collapse) {
     std::optional<bool> asked;
     file_diff_header_builder builder(
         "src/main.cpp", [&](bool flag) { asked = flag; }, "file_diff_header collapsible");
@@ -37,7 +44,7 @@ TEST(file_diff_header, a_toggle_makes_a_visible_button_that_asks_to_collapse) {
     EXPECT_EQ(asked, std::optional<bool>(false)) << "a click collapses, never force-expands";
 }
 
-TEST(file_diff_header, without_a_toggle_the_button_hides_and_an_update_keeps_the_children) {
+TEST_F(file_diff_header, without_a_toggle_the_button_hides_and_an_update_keeps_the_children) {
     file_diff_header_builder first("a.txt", {}, "file_diff_header");
     first.right_action = std::make_unique<button_builder>("Close", std::function<void()>([] {}));
     const SP<control> made = first.create();
@@ -65,7 +72,7 @@ TEST(file_diff_header, without_a_toggle_the_button_hides_and_an_update_keeps_the
     EXPECT_EQ(controls_of<button_control>(header).size(), 1u) << "only the hidden disclosure button";
 }
 
-TEST(file_diff_header, the_action_sits_at_the_right_edge_and_the_title_fills_between) {
+TEST_F(file_diff_header, the_action_sits_at_the_right_edge_and_the_title_fills_between) {
     file_diff_header_builder builder(
         "path", [](bool) {}, "file_diff_header");
     builder.right_action = std::make_unique<button_builder>("More", std::function<void()>([] {}));
