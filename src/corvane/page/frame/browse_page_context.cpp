@@ -44,6 +44,10 @@ SP<settings> load_page_preferences(const repo_client_context& client) {
     return client.text_environment->settings_files->load("Preferences.velvane-settings");
 }
 
+resource_loader* page_menu_loader(const repo_client_context& client) {
+    return client.text_environment ? client.text_environment->resources : nullptr;
+}
+
 browse_page_context with_collapsed_default(browse_page_context context, uint64_t file_count,
                                            uint64_t many_files) {
     if (file_count > many_files) {

@@ -8,12 +8,16 @@
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/frame/page_frame_queries.h"
 #include "corvane/page/history/history_table.h"
+#include "corvane/views/diff/file_diff_header.h"
 #include "corvane/views/history/commit_annotations.h"
 #include "ostrel/objects/file_tree.h"
 #include "ui/builders/containers/context_variable_builder.h"
+#include "ui/builders/containers/scroll_area_builder.h"
+#include "ui/builders/containers/scrollable_container.h"
 #include "ui/builders/containers/simple_container_builders.h"
 #include "ui/builders/keyed/keyed_builder.h"
 #include "ui/builders/lazy/lazy_pixel_container_builder.h"
+#include "ui/builders/menus/dropdown_menu_builder.h"
 
 #include <algorithm>
 
@@ -70,6 +74,26 @@ bool all_blobs_delivered(const browse_page& page, const std::vector<blob_key>& w
 template <class content>
 std::unique_ptr<control_builder> keyed_details(details_key key, std::unique_ptr<content> child) {
     return std::make_unique<keyed_builder<details_key>>(std::move(key), std::move(child));
+}
+
+// The file's header with its menu over the file's blamed lines; an empty body while the commit
+// record or the path is missing.
+std::unique_ptr<control_builder> render_tree_file_view(const page_render_call& call,
+                                                       const ostrel::object_id& commit, bool record_loaded,
+                                                       const std::string& path) {
+    auto header = std::make_unique<file_diff_header_builder>(path, nullptr, "file_diff_header");
+    auto more = std::make_unique<dropdown_menu_icon_button_builder>(
+        page_menu_loader(call.client), "icon_more", "More Actions\u2026", "File.velvane-menu", nullptr);
+    more->theme_class = "button_control icon_button file_button";
+    header->right_action = std::move(more);
+    std::unique_ptr<control_builder> lines;
+    if (record_loaded && !path.empty())
+        lines = render_blame_contents(call, commit, path);
+    else
+        lines = std::make_unique<noop_builder>();
+    auto body = std::make_unique<scroll_area_builder>(
+        std::make_unique<scrollable_container_builder>(std::move(lines)));
+    return std::make_unique<header_body_container_builder>(nullptr, std::move(header), std::move(body));
 }
 
 commit_badge_functions badges_of(const browse_page& page) {
@@ -174,12 +198,10 @@ std::unique_ptr<control_builder> render_details_content(const page_render_call& 
         const tree_data* tree = found == page.trees.end() ? nullptr : found->second.get();
         const std::string path = selected_tree_path(page, tree);
         std::unique_ptr<control_builder> contents;
-        if (!tree)
-            contents = render_loading_indicator();
-        else if (!record || path.empty())
-            contents = std::make_unique<noop_builder>();
+        if (tree)
+            contents = render_tree_file_view(call, commit, record != nullptr, path);
         else
-            contents = render_tree_file_contents(call, commit, path);
+            contents = render_loading_indicator();
         auto with_path = std::make_unique<context_variable_builder>(
             std::move(contents), [path](context_variable_map& variables) { variables["path"] = path; });
         return keyed_details(std::move(key), std::move(with_path));

@@ -100,7 +100,7 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call&, c
     return render_loading_indicator();
 }
 
-std::unique_ptr<control_builder> render_tree_file_contents(const page_render_call&, const ostrel::object_id&,
-                                                           const std::string&) {
+std::unique_ptr<control_builder> render_blame_contents(const page_render_call&, const ostrel::object_id&,
+                                                       const std::string&) {
     return render_loading_indicator();
 }

@@ -17,3 +17,7 @@ struct page_render_call {
 };
 
 SP<settings> load_page_preferences(const repo_client_context& client);
+
+class resource_loader;
+// Where the page's dropdown buttons load their menu resources from; null without a text environment.
+resource_loader* page_menu_loader(const repo_client_context& client);

@@ -50,16 +50,12 @@ std::unique_ptr<control_builder> split(std::unique_ptr<basic_control_builder> ma
     return std::make_unique<split_button_builder>(std::move(main), std::move(side));
 }
 
-resource_loader* menu_loader(const repo_client_context& client) {
-    return client.text_environment ? client.text_environment->resources : nullptr;
-}
-
 std::unique_ptr<control_builder> side_bar_button(const repo_client_context& client,
                                                  const browse_page_post& post) {
     auto toggle = icon_button("icon_side_bar", "Toggle Side Bar", "toggle_side_bar",
                               posting(post, browse_messages::toggle_side_bar{}));
     auto layout = std::make_unique<dropdown_menu_icon_button_builder>(
-        menu_loader(client), "icon_options_dropdown", "Layout Options",
+        page_menu_loader(client), "icon_options_dropdown", "Layout Options",
         "Side Bar Layout Options.velvane-menu", nullptr);
     return split(std::move(toggle), std::move(layout));
 }
@@ -270,7 +266,7 @@ std::unique_ptr<control_builder> render_tool_bar(const page_render_call& call) {
     row->add(icon_button("icon_search", "Search", "toggle_search",
                          posting(post, browse_messages::toggle_search{})));
     row->add(std::make_unique<dropdown_menu_icon_button_builder>(
-        menu_loader(call.client), "icon_more", "More Actions\u2026", "Action.velvane-menu", nullptr));
+        page_menu_loader(call.client), "icon_more", "More Actions\u2026", "Action.velvane-menu", nullptr));
     const size_t before_trailing = row->children.size();
     row->add(pull_button(page, post));
     row->add(push_button(page, post));

@@ -101,6 +101,9 @@ public:
     int32_t focus_index = -1;
     bool drag_select_enabled = true;
 
+    // Appends a left panel.
+    void add(std::unique_ptr<control_builder> child) { left.push_back(std::move(child)); }
+
     SP<control> create() override;
     void update(control& existing) override;
     bool can_update(control* existing) override;

@@ -3,9 +3,17 @@
 #include "../support/frame_fixture.h"
 #include "corvane/page/frame/details_panel.h"
 #include "corvane/page/frame/header_body_container.h"
+#include "corvane/views/diff/file_diff_header.h"
 #include "ui/builders/containers/context_variable_builder.h"
+#include "ui/builders/containers/scrollable_container.h"
+#include "ui/builders/menus/dropdown_button_control.h"
+#include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -130,6 +138,53 @@ TEST(details_panel, tree_file_view_names_its_path_for_commands) {
     map.clear();
     variables->add_context_variables(map, nullptr);
     EXPECT_EQ(map.at("path"), "src/main.c");
+}
+
+TEST(details_panel, tree_file_view_puts_the_file_header_over_its_scrolled_lines) {
+    struct view_case {
+        bool record_loaded;
+        // The theme class of what the scrolled container holds.
+        const char* lines;
+    };
+    for (const view_case& c : std::vector<view_case>{{true, "terminator_container"}, {false, ""}}) {
+        SCOPED_TRACE(c.record_loaded);
+        frame_fixture f;
+        f.make_history(2);
+        f.select_rows(0, 1);
+        if (c.record_loaded)
+            f.load_commit(0);
+        f.page.details_view = {section_commit_tree, 1};
+        auto tree = std::make_shared<tree_data>();
+        tree->nodes = {{-1, 1, "src"}, {0, 0, "main.c"}};
+        f.page.trees[f.row_id(0)] = tree;
+        f.render();
+        control* variables = f.details_content();
+        ASSERT_NE(variables, nullptr);
+        auto* view = dynamic_cast<header_body_container*>(variables->first_child());
+        ASSERT_NE(view, nullptr) << page_test::dump_text(*f.made);
+
+        auto* header = dynamic_cast<file_diff_header_control*>(view->header());
+        ASSERT_NE(header, nullptr);
+        EXPECT_STREQ(header->class_text(), "file_diff_header");
+        EXPECT_EQ(static_cast<label_control*>(header->title())->text(), "src/main.c");
+        EXPECT_FALSE(header->disclosure_button()->visible()) << "a tree file does not collapse";
+        auto* more = dynamic_cast<dropdown_button_control*>(header->right_action());
+        ASSERT_NE(more, nullptr);
+        EXPECT_STREQ(more->class_text(), "button_control icon_button file_button");
+
+        ASSERT_NE(dynamic_cast<scroll_area_control*>(view->body()), nullptr);
+        scrollable_container_control* scrolled = nullptr;
+        for (const page_test::dumped_control& line : page_test::dump(*view->body()))
+            if (!scrolled)
+                scrolled = dynamic_cast<scrollable_container_control*>(line.self);
+        ASSERT_NE(scrolled, nullptr);
+        ASSERT_NE(scrolled->first_child(), nullptr);
+        const char* lines = scrolled->first_child()->class_text();
+        EXPECT_STREQ(lines ? lines : "", c.lines);
+        if (!c.record_loaded) {
+            EXPECT_FALSE(scrolled->first_child()->visible()) << "an empty body until the commit arrives";
+        }
+    }
 }
 
 TEST(details_panel, working_directory_key_marks_unstaged_and_staged_changes) {

@@ -32,7 +32,7 @@ struct sidebar_fixture {
         b->saved_state = saved;
         b->main = std::make_unique<beta_builder>(counts, "main");
         for (int i = 0; i < left_panels; ++i)
-            b->left.push_back(std::make_unique<alpha_builder>(counts, "left"));
+            b->add(std::make_unique<alpha_builder>(counts, "left"));
         for (int i = 0; i < right_panels; ++i)
             b->right.push_back(std::make_unique<alpha_builder>(counts, "right"));
         b->default_left_widths = std::move(defaults);
