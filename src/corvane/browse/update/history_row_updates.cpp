@@ -4,6 +4,8 @@
 
 #include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/page/browse_page.h"
+#include "core/base/log.h"
+#include "core/system/clock.h"
 #include "corvane/operations/graph/similar_commit.h"
 
 #include <algorithm>
@@ -150,6 +152,14 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     page.history.append_commits(&page.lane_state, message.rebuilt, message.streamed, message.commits,
                                 call.changes.list(change_list::history));
+    // The complete order replaces the chunks: from here the table holds the whole history. Logged
+    // once per process for start-up timing, with debug output only.
+    static bool complete_logged = false;
+    if (message.streamed && !complete_logged && debug_output_enabled) {
+        complete_logged = true;
+        log_stream() << "whole history time: " << process_uptime_seconds() << " (" << page.history.rows.size()
+                     << " rows)";
+    }
     if (old_selection.empty())
         return;
     if (!message.rebuilt) {
