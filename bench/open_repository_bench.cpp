@@ -74,8 +74,8 @@ start_times open_once(const std::string& program, const std::string& repository,
     }
     // The caller's environment without its state folders, platform or display.
     auto replaced = [](const std::string& entry) {
-        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                                 "XDG_RUNTIME_DIR=", "CORVANE_PLATFORM=", "DISPLAY="})
+        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+                                 "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=", "CORVANE_PLATFORM=", "DISPLAY="})
             if (entry.rfind(name, 0) == 0)
                 return true;
         return false;
@@ -84,8 +84,8 @@ start_times open_once(const std::string& program, const std::string& repository,
     for (char** e = environ; *e; ++e)
         if (!replaced(*e))
             environment.push_back(*e);
-    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                               "XDG_RUNTIME_DIR"})
+    for (const char* folder :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
         environment.push_back(std::string(folder) + "=" + home);
     environment.push_back("CORVANE_PLATFORM=headless");
     std::vector<char*> env;
@@ -113,8 +113,8 @@ start_times open_once(const std::string& program, const std::string& repository,
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!(times.first_rows && times.whole_history)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                               std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             times.failure = "timed out";
             break;

@@ -2,10 +2,10 @@
 // search results become rows, and the selected commits stay selected across them.
 #include "corvane/browse/update/history_row_updates.h"
 
-#include "corvane/browse/history/row_lookup.h"
-#include "corvane/browse/page/browse_page.h"
 #include "core/base/log.h"
 #include "core/system/clock.h"
+#include "corvane/browse/history/row_lookup.h"
+#include "corvane/browse/page/browse_page.h"
 #include "corvane/operations/graph/similar_commit.h"
 
 #include <algorithm>
