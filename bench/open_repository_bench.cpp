@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,8 +35,22 @@ namespace {
 struct start_times {
     std::optional<double> first_rows;
     std::optional<double> whole_history;
+    size_t most_commits = 0; // the most commits a complete load held
     std::string failure;
 };
+
+// The number of commits `git log --all` shows: the whole history the table must hold.
+size_t commit_count(const std::string& repository) {
+    const std::string command = "git -C " + shell_quote(repository) + " rev-list --all --count";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return 0;
+    unsigned long long count = 0;
+    if (std::fscanf(pipe, "%llu", &count) != 1)
+        count = 0;
+    pclose(pipe);
+    return size_t(count);
+}
 
 std::string program_path() {
     if (const char* named = std::getenv("CORVANE_BENCH_PROGRAM"); named && *named)
@@ -44,7 +60,7 @@ std::string program_path() {
     return error ? std::string("corvane") : (self.parent_path() / "corvane").string();
 }
 
-// The number after `marker` on a logged line.
+// The number after `marker` on the first logged line that has it.
 std::optional<double> logged_seconds(const std::string& output, const char* marker) {
     const size_t at = output.find(marker);
     if (at == std::string::npos)
@@ -57,9 +73,26 @@ std::optional<double> logged_seconds(const std::string& output, const char* mark
     return value;
 }
 
+// The first complete load that held `expected` commits, from lines "history loaded time: T (N
+// commits, ...". A request cut short by a newer one logs fewer.
+void read_complete_loads(const std::string& output, size_t expected, start_times& times) {
+    static constexpr const char marker[] = "history loaded time: ";
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+        double seconds = 0;
+        unsigned long long commits = 0;
+        if (std::sscanf(output.c_str() + at + sizeof marker - 1, "%lf (%llu commits", &seconds, &commits) !=
+            2)
+            continue;
+        times.most_commits = std::max(times.most_commits, size_t(commits));
+        if (commits == expected && !times.whole_history)
+            times.whole_history = seconds;
+    }
+}
+
 // One cold start in fresh state folders, so no session or other instance takes part. Reads the
 // program's debug output until both times are logged, then ends it; bounded by `limit`.
-start_times open_once(const std::string& program, const std::string& repository, std::chrono::seconds limit) {
+start_times open_once(const std::string& program, const std::string& repository, size_t expected, bool whole,
+                      std::chrono::seconds limit) {
     start_times times;
     char folder_template[] = "/tmp/corvane-open-bench-XXXXXX";
     if (!mkdtemp(folder_template)) {
@@ -112,11 +145,14 @@ start_times open_once(const std::string& program, const std::string& repository,
 
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!(times.first_rows && times.whole_history)) {
+    while (!times.first_rows || (whole && !times.whole_history)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            times.failure = "timed out";
+            times.failure = !times.first_rows ? "no history rows painted in time"
+                                              : "the table never held the whole history: at most " +
+                                                    std::to_string(times.most_commits) + " of " +
+                                                    std::to_string(expected) + " commits";
             break;
         }
         pollfd readable{out[0], POLLIN, 0};
@@ -130,7 +166,7 @@ start_times open_once(const std::string& program, const std::string& repository,
         }
         output.append(buffer, size_t(n));
         times.first_rows = logged_seconds(output, "first history rows paint time: ");
-        times.whole_history = logged_seconds(output, "whole history time: ");
+        read_complete_loads(output, expected, times);
     }
     close(out[0]);
     kill(pid, SIGKILL);
@@ -152,13 +188,17 @@ void open_repository(benchmark::State& state, bool whole_history) {
         return;
     }
     const std::string program = program_path();
+    const size_t expected = commit_count(repository);
+    // Git shows this history in seconds: a bound of many times that says the goal is missed.
+    const auto limit = std::chrono::seconds(30);
     // One run to warm the caches, as the git run gets.
-    if (start_times warm = open_once(program, repository, std::chrono::seconds(120)); !warm.failure.empty()) {
+    if (start_times warm = open_once(program, repository, expected, whole_history, limit);
+        !warm.failure.empty()) {
         state.SkipWithError(warm.failure.c_str());
         return;
     }
     for (auto _ : state) {
-        const start_times times = open_once(program, repository, std::chrono::seconds(120));
+        const start_times times = open_once(program, repository, expected, whole_history, limit);
         if (!times.failure.empty()) {
             state.SkipWithError(times.failure.c_str());
             return;

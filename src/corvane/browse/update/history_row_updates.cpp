@@ -152,14 +152,12 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     page.history.append_commits(&page.lane_state, message.rebuilt, message.streamed, message.commits,
                                 call.changes.list(change_list::history));
-    // The complete order replaces the chunks: from here the table holds the whole history. Logged
-    // once per process for start-up timing, with debug output only.
-    static bool complete_logged = false;
-    if (message.streamed && !complete_logged && debug_output_enabled) {
-        complete_logged = true;
-        log_stream() << "whole history time: " << process_uptime_seconds() << " (" << page.history.rows.size()
-                     << " rows)";
-    }
+    // The complete order replaces the chunks: from here the table holds every commit the loader
+    // walked for this request. Logged for start-up timing, with debug output only; a request that
+    // a newer one cuts short logs its part, so the count tells the whole history apart.
+    if (message.streamed && debug_output_enabled)
+        log_stream() << "history loaded time: " << process_uptime_seconds() << " (" << message.commits.size()
+                     << " commits, " << page.history.rows.size() << " rows)";
     if (old_selection.empty())
         return;
     if (!message.rebuilt) {
