@@ -167,6 +167,11 @@ start_times open_once(const std::string& program, const std::string& repository,
         output.append(buffer, size_t(n));
         times.first_rows = logged_seconds(output, "first history rows paint time: ");
         read_complete_loads(output, expected, times);
+        // Rows of some other repository (one the program fell back to) say nothing.
+        if (times.first_rows && output.find("loading repo " + repository) == std::string::npos) {
+            times.failure = "the program opened another repository";
+            break;
+        }
     }
     close(out[0]);
     kill(pid, SIGKILL);
@@ -175,15 +180,26 @@ start_times open_once(const std::string& program, const std::string& repository,
     return times;
 }
 
+// The program opens a work tree, not a bare repository: a clone of the synthetic history beside
+// it, sharing its objects, made once and kept. A repository with a work tree is used as it is.
 std::string bench_repository() {
-    return synthetic_repository(CORVANE_SOURCE_DIR);
+    const std::string history = synthetic_repository(CORVANE_SOURCE_DIR);
+    std::error_code error;
+    if (history.empty() || std::filesystem::exists(history + "/.git", error))
+        return history;
+    const std::string work = history + "-work";
+    if (std::filesystem::exists(work + "/.git", error))
+        return work;
+    const std::string command = "git clone -q --shared " + shell_quote(history) + " " + shell_quote(work);
+    return std::system(command.c_str()) == 0 ? work : std::string();
 }
 
 // Manual time: the program's own uptime at each point, so the spawn's cost is counted from the
 // kernel's start of the process and the teardown is not counted at all.
 void open_repository(benchmark::State& state, bool whole_history) {
-    const std::string repository = bench_repository();
-    if (repository.empty()) {
+    std::error_code error;
+    const std::string repository = std::filesystem::canonical(bench_repository(), error).string();
+    if (error || repository.empty()) {
         state.SkipWithError("no repository");
         return;
     }
