@@ -2,6 +2,8 @@
 // search results become rows, and the selected commits stay selected across them.
 #include "corvane/browse/update/history_row_updates.h"
 
+#include "core/base/log.h"
+#include "core/system/clock.h"
 #include "corvane/browse/history/row_lookup.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/operations/graph/similar_commit.h"
@@ -150,6 +152,12 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
     }
     page.history.append_commits(&page.lane_state, message.rebuilt, message.streamed, message.commits,
                                 call.changes.list(change_list::history));
+    // The complete order replaces the chunks: from here the table holds every commit the loader
+    // walked for this request. Logged for start-up timing, with debug output only; a request that
+    // a newer one cuts short logs its part, so the count tells the whole history apart.
+    if (message.streamed && debug_output_enabled)
+        log_stream() << "history loaded time: " << process_uptime_seconds() << " (" << message.commits.size()
+                     << " commits, " << page.history.rows.size() << " rows)";
     if (old_selection.empty())
         return;
     if (!message.rebuilt) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/base/log.h"
+#include "core/system/clock.h"
 #include "platform/window/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/property_kinds.h"
@@ -160,6 +162,13 @@ rgba8 commit_edges_control::background_color() const {
 }
 
 void commit_edges_control::draw(px_render_context& context, rect) {
+    // Each history row paints one of these: the first one marks the first frame that shows history
+    // rows, which start-up timing wants (once per process, with debug output only).
+    static bool first_rows_logged = false;
+    if (!first_rows_logged && debug_output_enabled) {
+        first_rows_logged = true;
+        log_stream() << "first history rows paint time: " << process_uptime_seconds();
+    }
     const double s = dpi_scale();
     auto snap = [s](double v) { return snap_round(v * s) / s; };
     const double h = height();
