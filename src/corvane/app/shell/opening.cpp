@@ -121,7 +121,9 @@ repo_client_control* main_application::open_repository(const std::string& path, 
             return tab;
         }
         optional<ostrel::repository_location> location = ostrel::open_repository(root);
-        if (location)
+        // A bare repository has no work tree to show; an empty root would open whatever
+        // repository holds the current folder instead.
+        if (location && !location->work_tree.empty())
             root = location->work_tree;
         else
             not_repository = true;

@@ -3,6 +3,7 @@
 #include "corvane/app/support/application_fixture.h"
 
 #include "corvane/app_core/command_line/command_line.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,15 @@ TEST_F(application_test, a_folder_outside_any_repository_is_reported_and_opens_n
     answer_next_box(0);
     EXPECT_EQ(app->open_repository(plain.path(), true), nullptr);
     EXPECT_EQ(boxes(), std::vector<std::string>{plain.path() + " doesn't look like a git repository"});
+    EXPECT_TRUE(app->windows().empty());
+}
+
+TEST_F(application_test, a_bare_repository_is_reported_and_opens_nothing) {
+    test_support::temp_dir bare;
+    ASSERT_EQ(test_support::run_command({"git", "init", "-q", "--bare", bare.path()}).exit_code, 0);
+    answer_next_box(0);
+    EXPECT_EQ(app->open_repository(bare.path(), true), nullptr);
+    EXPECT_EQ(boxes(), std::vector<std::string>{bare.path() + " doesn't look like a git repository"});
     EXPECT_TRUE(app->windows().empty());
 }
 
