@@ -10,10 +10,6 @@
 
 namespace {
 
-bool searching(ui_mode mode) {
-    return mode == ui_mode::search || mode == ui_mode::blame;
-}
-
 // A ref that may be shown again to reach a commit: a stash stands for every stash, which are
 // hidden and shown together.
 struct hidden_ref_candidate {
@@ -119,7 +115,7 @@ bool browse_page::select_commit(const ostrel::object_id& id, browse_page_changes
     };
     if (select_shown())
         return true;
-    if (searching(mode)) {
+    if (shows_filtered_history(mode)) {
         set_mode(ui_mode::history, false, changes);
         if (select_shown())
             return true;

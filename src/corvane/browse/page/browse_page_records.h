@@ -25,6 +25,11 @@ enum class ui_mode : int32_t {
     merge = 3,
 };
 
+// Search and blame show the filtered history; the other modes the whole history.
+inline bool shows_filtered_history(ui_mode mode) {
+    return mode == ui_mode::search || mode == ui_mode::blame;
+}
+
 // Which file the details show: sections 1 unmerged, 2 modified, 3 untracked, 4 staged, 5 a file of
 // the selected commit's changes, 6 a file of its tree; (0, -1) is none.
 struct file_selection_target {

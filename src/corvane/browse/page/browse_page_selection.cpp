@@ -16,14 +16,10 @@ index_set span_of(int32_t a, int32_t b) {
     return out;
 }
 
-bool searching(ui_mode mode) {
-    return mode == ui_mode::search || mode == ui_mode::blame;
-}
-
 } // namespace
 
 bool browse_page::working_directory_shown() const {
-    return !commit_row_selected() && !searching(mode);
+    return !commit_row_selected() && !shows_filtered_history(mode);
 }
 
 namespace {
@@ -71,7 +67,7 @@ void browse_page::rebuild_keeping_selection(const std::function<void()>& rebuild
         last = commit_at(before, history_selection.ranges().back().end - 1);
     }
     rebuild();
-    if (searching(mode))
+    if (shows_filtered_history(mode))
         return;
     const std::vector<commit_summary*>& after = rows();
     int32_t first_row = row_of(after, first);
@@ -103,8 +99,9 @@ void browse_page::set_mode(ui_mode new_mode, bool keep, browse_page_changes& cha
     history_rows& shown = shown_history();
     if (keep && first && shown.collapse_merges && shown.index_of(first) < 0) {
         std::vector<list_change>& list =
-            changes.list(searching(mode) ? change_list::filtered_history : change_list::history);
-        shown.reveal(const_cast<commit_summary*>(first), searching(mode) ? nullptr : &lane_state, list);
+            changes.list(shows_filtered_history(mode) ? change_list::filtered_history : change_list::history);
+        shown.reveal(const_cast<commit_summary*>(first), shows_filtered_history(mode) ? nullptr : &lane_state,
+                     list);
     }
     set_selection(span_of(row_of(rows(), first), row_of(rows(), last)));
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-bool shows_filtered_rows(ui_mode mode) {
-    return mode == ui_mode::search || mode == ui_mode::blame;
-}
-
 // A selected range as the commits at its ends, and where its first row was.
 struct selected_pair {
     const commit_summary* first = nullptr;
@@ -144,7 +140,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
         pairs.push_back({commit_at(page.rows(), r.begin), commit_at(page.rows(), r.end - 1), r.begin});
 
     if (message.rebuilt) {
-        if (!shows_filtered_rows(page.mode) && page.commit_row_selected())
+        if (!shows_filtered_history(page.mode) && page.commit_row_selected())
             page.reset_selection(call.changes);
         std::vector<const commit_summary*> starts(page.history.start_commits.begin(),
                                                   page.history.start_commits.end());
@@ -206,7 +202,7 @@ void handle_message(browse_page& page, const browse_page_update_call& call,
 
     // A later batch leaves the user's choice among earlier results alone; the first results of a
     // search are selected.
-    if ((had_rows && !message.first_chunk) || !shows_filtered_rows(page.mode))
+    if ((had_rows && !message.first_chunk) || !shows_filtered_history(page.mode))
         return;
     const std::vector<commit_summary*>& rows = page.filtered_history.rows;
     int32_t top_row = row_of(rows, top);
@@ -234,7 +230,7 @@ selected_merge bottom_selected_merge(const browse_page& page) {
     if (!page.commit_row_selected())
         return {};
     const int32_t row = page.history_selection.ranges().back().end - 1;
-    const history_rows& shown = shows_filtered_rows(page.mode) ? page.filtered_history : page.history;
+    const history_rows& shown = shows_filtered_history(page.mode) ? page.filtered_history : page.history;
     if (row < 0 || static_cast<size_t>(row) >= shown.rows.size())
         return {};
     commit_summary* commit = shown.rows[static_cast<size_t>(row)];
