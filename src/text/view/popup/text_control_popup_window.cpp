@@ -176,10 +176,13 @@ SP<control> text_control_popup_window::place_shadow(double scale, const rect& r)
 }
 
 void text_control_popup_window::show_in_host(control* frame) {
-    if (window())
+    if (window()) {
         frame->set_layer(next_popup_layer());
-    else
-        host_->add_child(frame);
+        return;
+    }
+    host_->add_child(frame);
+    if (::window* w = host_->window())
+        w->set_popup_control(frame);
 }
 
 void text_control_popup_window::hide() {
@@ -187,6 +190,8 @@ void text_control_popup_window::hide() {
     // The frame leaves the host even after the window went, or the host would keep it for good.
     if (!frame || !host_ || frame->parent() != host_.get())
         return;
+    if (::window* w = host_->window(); w && w->popup_control() == frame)
+        w->set_popup_control(nullptr);
     host_->remove_child(frame);
     if (on_hide) {
         std::function<void()> run = std::move(on_hide);

@@ -67,4 +67,7 @@ public:
     virtual pointer_binding_table* pointer_bindings() = 0;
     virtual void set_scroll_bar_bindings(pointer_binding_table* table) = 0;
     virtual pointer_binding_table* scroll_bar_bindings() = 0;
+    // The popup shown over this window's controls, kept until the popup withdraws it (null).
+    virtual void set_popup_control(control* popup) = 0;
+    virtual control* popup_control() = 0;
 };

@@ -55,6 +55,8 @@ public:
     pointer_binding_table* pointer_bindings() override { return pointer_bindings_; }
     void set_scroll_bar_bindings(pointer_binding_table* table) override { scroll_bar_bindings_ = table; }
     pointer_binding_table* scroll_bar_bindings() override { return scroll_bar_bindings_; }
+    void set_popup_control(control* popup) override { popup_control_ = popup; }
+    control* popup_control() override { return popup_control_.get(); }
 
     // --- px_window_event_handler ---
     bool handle_event(px_event_t* event) override;
@@ -116,6 +118,7 @@ private:
     key_binding_table* key_bindings_ = nullptr;
     pointer_binding_table* pointer_bindings_ = nullptr;
     pointer_binding_table* scroll_bar_bindings_ = nullptr;
+    SP<control> popup_control_;
     bool closing_ = false;
     bool animation_clock_armed_ = false;
     bool state_cap_logged_ = false;

@@ -1,10 +1,14 @@
 // The text control's popup in a headless window: placed under or over its anchor line, kept on the
 // side it took, refused when its anchor is scrolled sideways out, placed once its content is ready,
-// hidden 575 ms after the pointer left it, and hidden by the pointer-distance rule.
+// hidden 575 ms after the pointer left it, and hidden by the pointer-distance rule; the window
+// holds the shown popup, and a custom title bar's caption is never covered.
 #include "platform/px_placement.h"
+#include "render/support/text_font_support.h"
 #include "text/buffer/support/view_fixture.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/popup/text_control_popup_window.h"
+#include "ui/controls/support/fake_theme.h"
+#include "ui/widgets/title_bar/title_bar_control.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +89,20 @@ TEST_F(text_popup, flips_above_on_the_last_line_and_keeps_that_side) {
     ASSERT_TRUE(p->calculate_placement_and_show_at_position());
     EXPECT_EQ(p->last_side, 3);
     EXPECT_EQ(shown(p).y1, 5 * lh);
+}
+
+TEST_F(text_popup, the_window_holds_the_shown_popup_until_it_hides) {
+    SP<test_popup> p = make_popup(13 * 2 + 4);
+    EXPECT_EQ(w->popup_control(), nullptr);
+    text->show_popup(p.get(), 0);
+    ASSERT_NE(p->shadow(), nullptr);
+    EXPECT_EQ(w->popup_control(), p->shadow());
+    // Placed again: the same popup stays registered.
+    p->set_anchor_position(13 * 5);
+    ASSERT_TRUE(p->calculate_placement_and_show_at_position());
+    EXPECT_EQ(w->popup_control(), p->shadow());
+    text->hide_popup();
+    EXPECT_EQ(w->popup_control(), nullptr);
 }
 
 TEST_F(text_popup, an_anchor_scrolled_sideways_out_answers_false) {
@@ -199,3 +217,58 @@ TEST_F(text_popup, the_pointer_distance_rule) {
 }
 
 } // namespace
+
+// A window whose root is a custom title bar: the popup's room starts under the caption.
+class title_bar_popup : public window_test {
+protected:
+    // The caption measures with the DejaVu faces, not the machine's font set.
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    void SetUp() override {
+        window_test::SetUp();
+        theme = make_sp<fake_theme>();
+        theme->add("title_bar").set("fg", value("system")).set("bg", value("system"));
+        content = make_sp<control>();
+        bar = make_sp<title_bar_control>(content.get());
+        bar->set_theme(theme.get());
+        text = make_sp<skyline_text_control>(views.view.get(), text_control_init_data{});
+        views.view->viewport_size = {400, 300};
+        views.view->set_view_width(400);
+        content->add_child(text.get());
+        w = open(bar.get(), 400, 300);
+        ASSERT_NE(w, nullptr);
+        pump();
+    }
+    void TearDown() override {
+        text->hide_popup();
+        content->remove_child(text.get());
+        text = nullptr;
+        bar = nullptr;
+        content = nullptr;
+        window_test::TearDown();
+    }
+
+    view_fixture views{numbered_lines(40)};
+    SP<fake_theme> theme;
+    SP<control> content;
+    SP<title_bar_control> bar;
+    SP<skyline_text_control> text;
+    window_impl* w = nullptr;
+};
+
+TEST_F(title_bar_popup, a_popup_taller_than_the_room_above_stays_under_the_caption) {
+    const double caption = bar->caption_height();
+    ASSERT_GT(caption, 0) << "the custom title bar took its caption";
+    const double lh = std::floor(views.view->line_height());
+    // The text fills the content under the caption; its last visible line leaves no room below, and
+    // above it the room under the caption is less than the popup's height.
+    text->set_bounds({0, 0, 400, 300 - caption});
+    const int64_t last_row = int64_t((300 - caption) / lh) - 1;
+    SP<test_popup> p = make_sp<test_popup>(*text, 0, views.view->text_to_layout(13 * last_row + 4), 0);
+    p->content->size = {120, caption + last_row * lh - 10};
+    p->fill();
+    text->show_popup(p.get(), 0);
+    ASSERT_NE(p->shadow(), nullptr);
+    const rect shown = p->shadow()->bounds_in_window();
+    EXPECT_GE(shown.y0, caption) << "the caption is never covered";
+    EXPECT_LE(shown.y1, 300);
+}

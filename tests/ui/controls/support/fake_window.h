@@ -71,7 +71,10 @@ public:
     pointer_binding_table* pointer_bindings() override { return nullptr; }
     void set_scroll_bar_bindings(pointer_binding_table*) override {}
     pointer_binding_table* scroll_bar_bindings() override { return nullptr; }
+    void set_popup_control(control* popup) override { popup_ = popup; }
+    control* popup_control() override { return popup_.get(); }
 
 private:
     SP<control> root_;
+    SP<control> popup_;
 };
