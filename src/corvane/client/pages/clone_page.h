@@ -1,22 +1,61 @@
-// The clone form inside the welcome page, as far as the tab needs it before the form itself lands:
-// its destination folder and whether the clipboard has been offered to it.
-// Stand-in until the clone form lands.
+// The "Clone Repository" form inside a welcome page: the source, the folder name and the
+// destination, git's progress while the clone runs, and opening the new repository once it is done.
 #pragma once
 
+#include "corvane/client/pages/clone_page_message.h"
+
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+class command;
+class control_builder;
+struct app_effect;
+struct repo_client_context;
+
+// std::function: the one way back into the page, a lambda holding the tab's alive token.
+using clone_page_post = std::function<void(clone_page_message&&)>;
 
 class clone_page {
 public:
-    // destination: the folder the form starts from (the last folder cloned into).
-    explicit clone_page(std::string destination) : destination_(std::move(destination)) {}
+    // destination: the folder the form starts from (the last folder cloned into), native form.
+    explicit clone_page(const std::string& destination);
 
+    const std::string& url() const { return url_; }
+    // Internal path form.
     const std::string& destination() const { return destination_; }
-    // The form has handled its first source-URL text (the clipboard's), whatever it was; the
-    // welcome page is ready from then on.
+    const std::string& repository_name() const { return repository_name_; }
+    const std::string& progress_text() const { return progress_text_; }
+    double progress() const { return progress_; }
+    bool cloning() const { return cloning_; }
+    // The form has handled a clipboard text, whatever it was; the welcome page is ready from then on.
     bool clipboard_offered() const { return clipboard_offered_; }
-    void offer_clipboard_text(const std::string&) { clipboard_offered_ = true; }
+
+    // Applies one message; effects go to effects (may be null: then none are asked for).
+    void update(clone_page_changes* changes, std::vector<app_effect>* effects, const clone_page_post& post,
+                clone_page_message&& message);
+    // Offers the clipboard's text to the form once (until it has text to offer), then builds it.
+    std::unique_ptr<control_builder> render(const repo_client_context& context,
+                                            const clone_page_changes& changes,
+                                            const clone_page_post& post) const;
+    // "clone": cancels while cloning, else starts.
+    void create_commands(const clone_page_post& post, std::vector<std::unique_ptr<command>>* list) const;
+
+    // The folder the clone goes into: the destination, a '/', and the typed or derived name.
+    std::string target_directory() const;
+    // The name the clone creates: the typed one, else the one the source gives.
+    std::string effective_name() const;
+
+    // Kept for the welcome page's clipboard message until it sends the form's own messages.
+    void offer_clipboard_text(const std::string& text);
 
 private:
+    std::string url_;
     std::string destination_;
+    std::string repository_name_;
+    std::string progress_text_;
+    double progress_ = 0;
+    bool cloning_ = false;
     bool clipboard_offered_ = false;
 };

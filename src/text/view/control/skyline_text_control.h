@@ -93,6 +93,8 @@ public:
     handler* current_handler() const { return handler_; }
     void set_placeholder(std::u32string text);
     const std::u32string& placeholder() const { return placeholder_; }
+    // The foreground a quarter of the way to the background, as the placeholder is drawn.
+    rgba8 placeholder_color() const;
     // Re-derives what depends on the effective background colour.
     void apply_color_scheme();
     // Cancels a pending typed auto-complete request.

@@ -228,15 +228,20 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
             renderer->draw(canvas, frame);
         }
     } else if (UnicodeFont* font = s.layout.base_font) {
-        const color fg = s.background_modifier.apply(s.globals.foreground);
-        const color back = s.background_modifier.apply(s.globals.background);
-        auto mix = [](float a, float b) { return a + (b - a) * 0.25f; };
         text_run_style style;
-        style.color = color{mix(fg.r, back.r), mix(fg.g, back.g), mix(fg.b, back.b), 1}.to_rgba8();
+        style.color = placeholder_color();
         const double extent_x = view_->renderer() ? view_->renderer()->extent().x : 0;
         font->draw(canvas, {extent_x, std::floor(s.layout.line_padding_top)}, u32_range(placeholder_), style);
     }
     context.restore();
+}
+
+rgba8 skyline_text_control::placeholder_color() const {
+    const view_settings& s = view_->settings_record;
+    const color fg = s.background_modifier.apply(s.globals.foreground);
+    const color back = s.background_modifier.apply(s.globals.background);
+    auto mix = [](float a, float b) { return a + (b - a) * 0.25f; };
+    return color{mix(fg.r, back.r), mix(fg.g, back.g), mix(fg.b, back.b), 1}.to_rgba8();
 }
 
 void skyline_text_control::draw_over(px_render_context& context, rect) {
