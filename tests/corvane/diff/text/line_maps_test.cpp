@@ -1,6 +1,8 @@
 // Line maps and line ranges: the file line a display row stands at, the merging of overlapping
 // old/new ranges, the names of line ends.
+#include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/line_maps.h"
+#include "text/buffer/selection/text_buffer_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,31 @@ TEST(line_ending_name, names_a_side_by_its_counts) {
         EXPECT_EQ(line_ending_name(c.lf, c.cr, c.crlf), c.name) << c.lf << " " << c.cr << " " << c.crlf;
     const ostrel::text_stats crlf_file = ostrel::gather_text_stats(substring("a\r\nb\r\n"));
     EXPECT_EQ(line_ending_name(crlf_file), "CRLF");
+}
+
+TEST(selected_lines, rows_touched_by_the_selection_regions) {
+    test_support::laid_out_text text;
+    // Rows start at 0, 4, 8, 12, 16.
+    SP<TextBufferView> view = text.view_of("aaa\nbbb\nccc\nddd\n");
+    struct selection_case {
+        const char* name;
+        std::vector<text_region> regions;
+        std::vector<index_set::range> rows;
+    };
+    const selection_case cases[] = {
+        {"inside one line selects that line", {{5, 6}}, {{1, 2}}},
+        {"ending at a line's start leaves that line out", {{1, 8}}, {{0, 2}}},
+        {"a region from a line's start to the next", {{4, 8}}, {{1, 2}}},
+        {"a bare caret selects nothing", {{6, 6}}, {}},
+        {"a reversed region counts the same", {{8, 1}}, {{0, 2}}},
+        {"two regions with a gap give two runs", {{0, 2}, {13, 14}}, {{0, 1}, {3, 4}}},
+        {"regions in any order, adjacent runs join", {{9, 10}, {0, 5}}, {{0, 3}}},
+        {"up to the end of the text", {{12, 16}}, {{3, 4}}},
+    };
+    for (const selection_case& c : cases) {
+        view->selection()->regions().regions = c.regions;
+        EXPECT_EQ(selected_lines(*view).ranges(), c.rows) << c.name;
+    }
 }
 
 } // namespace
