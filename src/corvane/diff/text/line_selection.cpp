@@ -2,7 +2,8 @@
 // caret in view.
 #include "corvane/diff/text/line_selection.h"
 
-#include "corvane/diff/text/diff_text_control.h"
+#include "corvane/diff/file/file_diff_header.h"
+#include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
 #include "core/memory/memory_arena.h"
 #include "platform/menu/menu_item.h"
@@ -139,4 +140,63 @@ void keep_caret_visible(diff_text_control& text) {
         else if (nearest->y + line > band.y1)
             area->scroll_by({0, nearest->y + line - band.y1}, false, true);
     }
+}
+
+file_diff_header_control* hunk_button_header(control& hunk_box, bool side_by_side) {
+    control* row = hunk_box.first_child();
+    control* header = row ? row->first_child() : nullptr;
+    if (side_by_side && header)
+        header = header->next_sibling();
+    return dynamic_cast<file_diff_header_control*>(header);
+}
+
+namespace {
+
+void update_header_captions(control& hunk_box, bool side_by_side, bool has_more_commands, bool is_staged,
+                            const index_set& selection) {
+    if (file_diff_header_control* header = hunk_button_header(hunk_box, side_by_side))
+        apply_line_captions(dynamic_cast<button_control*>(header->right_action()),
+                            dynamic_cast<button_control*>(header->second_right_action()), has_more_commands,
+                            is_staged, selection);
+}
+
+// One side-by-side pane's selection change.
+void update_selection(const weak_ref<side_by_side_diff_text_control>& this_pane,
+                      const weak_ref<side_by_side_diff_text_control>& other_pane, const weak_ref<control>& hunk_box,
+                      bool is_staged) {
+    const SP<side_by_side_diff_text_control> pane = this_pane.lock();
+    if (!pane)
+        return;
+    const SP<side_by_side_diff_text_control> other = other_pane.lock();
+    const SP<control> box = hunk_box.lock();
+    if (other && box) {
+        const index_set selection = take_line_selection(*pane, other.get());
+        update_header_captions(*box, true, pane->has_more_commands(), is_staged, selection);
+    }
+    keep_caret_visible(*pane);
+}
+
+} // namespace
+
+std::function<void()> inline_selection_callback(inline_diff_text_control& text, control& hunk_box) {
+    return [text_ref = weak_ref<inline_diff_text_control>(&text), box_ref = weak_ref<control>(&hunk_box)] {
+        const SP<inline_diff_text_control> pane = text_ref.lock();
+        if (!pane)
+            return;
+        const index_set selection = take_line_selection(*pane, nullptr);
+        if (pane->parent())
+            if (const SP<control> box = box_ref.lock())
+                update_header_captions(*box, false, pane->has_more_commands(), pane->is_staged(), selection);
+        keep_caret_visible(*pane);
+    };
+}
+
+std::pair<std::function<void()>, std::function<void()>>
+generate_selection_callbacks(side_by_side_diff_text_control& left, side_by_side_diff_text_control& right,
+                             control& hunk_box, bool is_staged) {
+    const weak_ref<side_by_side_diff_text_control> left_ref(&left);
+    const weak_ref<side_by_side_diff_text_control> right_ref(&right);
+    const weak_ref<control> box_ref(&hunk_box);
+    return {[=] { update_selection(left_ref, right_ref, box_ref, is_staged); },
+            [=] { update_selection(right_ref, left_ref, box_ref, is_staged); }};
 }

@@ -11,6 +11,9 @@
 
 class button_control;
 class diff_text_control;
+class file_diff_header_control;
+class inline_diff_text_control;
+class side_by_side_diff_text_control;
 class memory_arena;
 struct menu_item_t;
 
@@ -27,6 +30,22 @@ public:
 private:
     std::function<void()> on_selection_;
 };
+
+// The header that carries a hunk box's buttons: the only header of its header row (inline) or
+// the second, right one (side by side); null when there is none.
+file_diff_header_control* hunk_button_header(control& hunk_box, bool side_by_side);
+
+// The selection callback of an inline hunk's text: the hunk's selection, the header's captions
+// (while the control has a parent), the caret kept visible. It holds the control and the hunk box
+// weakly, since the control owns its handler.
+std::function<void()> inline_selection_callback(inline_diff_text_control& text, control& hunk_box);
+
+// The callbacks of the left and the right pane of a side-by-side hunk: each takes its pane's
+// selection for the hunk, highlights it in both panes and sets the captions; when a pane or the
+// hunk box is gone only the caret is kept visible.
+std::pair<std::function<void()>, std::function<void()>>
+generate_selection_callbacks(side_by_side_diff_text_control& left, side_by_side_diff_text_control& right,
+                             control& hunk_box, bool is_staged);
 
 // The pane's selected display lines become the selection of the hunk's actions; the pane and the
 // other pane (side by side, else null) are invalidated so that both draw the highlight.

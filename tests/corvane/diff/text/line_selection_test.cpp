@@ -1,8 +1,10 @@
 // Line selection: the hunk and line captions, the menu renames, the selection shared by the two
 // panes of a side-by-side hunk, and the handler that reports every selection change.
+#include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
+#include "corvane/lexed/display/lexed_diff.h"
 #include "core/memory/memory_arena.h"
 #include "platform/menu/menu_item.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -132,6 +134,66 @@ TEST(line_selection, a_selection_in_one_pane_shows_in_both_and_the_next_replaces
     select(*f.right_view, {{3, 3}});
     EXPECT_TRUE(f.actions->selected_lines.empty()) << "a bare caret selects nothing";
     EXPECT_EQ(two_panes::boxes(*f.left), 0u);
+}
+
+// A hunk box as the hunk views make it: a header row with the header(s), and the body.
+struct hunk_box_fixture {
+    SP<control> box = make_sp<control>();
+    SP<control> row = make_sp<control>();
+    SP<file_diff_header_control> buttons_header = make_sp<file_diff_header_control>();
+    SP<button_control> primary = make_sp<button_control>();
+    SP<button_control> secondary = make_sp<button_control>();
+
+    explicit hunk_box_fixture(bool side_by_side) {
+        box->add_child(row.get());
+        if (side_by_side)
+            row->add_child(make_sp<file_diff_header_control>().get());
+        row->add_child(buttons_header.get());
+        buttons_header->set_right_action(primary.get());
+        buttons_header->set_second_right_action(secondary.get());
+        apply_line_captions(primary.get(), secondary.get(), false, false, index_set());
+    }
+};
+
+TEST(line_selection, side_by_side_callbacks_mirror_and_skip_a_destroyed_pane) {
+    two_panes f;
+    hunk_box_fixture hunk(true);
+    EXPECT_EQ(hunk_button_header(*hunk.box, true), hunk.buttons_header.get()) << "the right header";
+    auto [on_left, on_right] = generate_selection_callbacks(*f.left, *f.right, *hunk.box, false);
+    f.left->assign_handler(new line_selection_handler(on_left));
+    f.right->assign_handler(new line_selection_handler(on_right));
+
+    select(*f.right_view, {{2, 3}});
+    EXPECT_EQ(caption(hunk.primary), "Stage Lines");
+    EXPECT_EQ(caption(hunk.secondary), "Discard Lines");
+    EXPECT_EQ(two_panes::boxes(*f.left), 1u);
+    select(*f.left_view, {{1, 1}});
+    EXPECT_EQ(caption(hunk.primary), "Stage Hunk") << "a bare caret returns to the hunk captions";
+
+    f.right = nullptr; // the other pane is gone
+    select(*f.left_view, {{0, 5}});
+    EXPECT_TRUE(f.actions->selected_lines.empty()) << "the selection step is skipped";
+    EXPECT_EQ(caption(hunk.primary), "Stage Hunk");
+}
+
+TEST(line_selection, an_inline_hunk_sets_its_captions_only_inside_the_hunk_box) {
+    test_support::laid_out_text text;
+    SP<TextBufferView> view = text.view_of("x\ny\nz\n");
+    auto diff = std::make_shared<lexed_diff>();
+    SP<inline_diff_text_control> pane = make_sp<inline_diff_text_control>(
+        view.get(), text_control_init_data{}, 2, false, true, "", "f", diff_line_number_function{}, diff, 0);
+    auto actions = std::make_shared<hunk_actions_handler>();
+    pane->set_hunk_actions(actions);
+    hunk_box_fixture hunk(false);
+    pane->assign_handler(new line_selection_handler(inline_selection_callback(*pane, *hunk.box)));
+
+    select(*view, {{0, 3}});
+    EXPECT_EQ(actions->selected_lines.ranges(), (std::vector<index_set::range>{{0, 2}}));
+    EXPECT_EQ(caption(hunk.primary), "Stage Hunk") << "no parent yet: the captions stay";
+    hunk.box->add_child(pane.get());
+    select(*view, {{0, 4}});
+    EXPECT_EQ(caption(hunk.primary), "Unstage Lines");
+    EXPECT_EQ(caption(hunk.secondary), "Discard Lines");
 }
 
 } // namespace
