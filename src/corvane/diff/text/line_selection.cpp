@@ -2,10 +2,10 @@
 // caret in view.
 #include "corvane/diff/text/line_selection.h"
 
+#include "core/memory/memory_arena.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
-#include "core/memory/memory_arena.h"
 #include "platform/menu/menu_item.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/selection/text_buffer_selection.h"
@@ -162,8 +162,8 @@ void update_header_captions(control& hunk_box, bool side_by_side, bool has_more_
 
 // One side-by-side pane's selection change.
 void update_selection(const weak_ref<side_by_side_diff_text_control>& this_pane,
-                      const weak_ref<side_by_side_diff_text_control>& other_pane, const weak_ref<control>& hunk_box,
-                      bool is_staged) {
+                      const weak_ref<side_by_side_diff_text_control>& other_pane,
+                      const weak_ref<control>& hunk_box, bool is_staged) {
     const SP<side_by_side_diff_text_control> pane = this_pane.lock();
     if (!pane)
         return;

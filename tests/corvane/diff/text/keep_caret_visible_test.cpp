@@ -57,8 +57,9 @@ struct list_fixture {
             content += "line " + std::to_string(i) + "\n";
         view = text.view_of(content);
         line = view->line_height();
-        pane = make_sp<side_by_side_diff_text_control>(view.get(), text_control_init_data{}, 30, false, false, "",
-                                                       "f", diff_line_number_function{}, std::vector<int32_t>{});
+        pane = make_sp<side_by_side_diff_text_control>(view.get(), text_control_init_data{}, 30, false, false,
+                                                       "", "f", diff_line_number_function{},
+                                                       std::vector<int32_t>{});
         SP<scroll_area_control> own_area(new scroll_area_control(pane.get(), pane.get()));
         box->add_child(header.get());
         box->add_child(own_area.get());
