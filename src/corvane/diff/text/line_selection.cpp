@@ -4,6 +4,7 @@
 
 #include "core/memory/memory_arena.h"
 #include "corvane/diff/file/file_diff_header.h"
+#include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
 #include "platform/menu/menu_item.h"
@@ -81,15 +82,13 @@ std::vector<vec2> carets_in_window(diff_text_control& text) {
     return carets;
 }
 
-// The window bottom of a hunk box's header row (its first child), which the box keeps pinned below
-// the file's header while the hunk scrolls past; none for other controls.
+// The window bottom of a hunk box's header row, which the box keeps pinned below the file's
+// header while the hunk scrolls past; none for other controls.
 std::optional<double> pinned_hunk_header_bottom(control& c) {
-    if (c.get_class_record().name() != "hunk_container")
+    auto* box = dynamic_cast<hunk_container*>(&c);
+    if (!box || !box->header())
         return std::nullopt;
-    control* header = c.first_child();
-    if (!header)
-        return std::nullopt;
-    return header->bounds_in_window().y1;
+    return box->header()->bounds_in_window().y1;
 }
 
 double distance(vec2 a, vec2 b) {
@@ -143,7 +142,8 @@ void keep_caret_visible(diff_text_control& text) {
 }
 
 file_diff_header_control* hunk_button_header(control& hunk_box, bool side_by_side) {
-    control* row = hunk_box.first_child();
+    auto* box = dynamic_cast<hunk_container*>(&hunk_box);
+    control* row = box ? box->header() : nullptr;
     control* header = row ? row->first_child() : nullptr;
     if (side_by_side && header)
         header = header->next_sibling();

@@ -1,11 +1,11 @@
 // Keeping the caret of a hunk's text in view: the list of files scrolls just enough to show the
 // caret's whole line, below a hunk header pinned over the text, and not at all while it shows.
+#include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/support/diff_test_controls.h"
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
 #include "text/buffer/selection/text_buffer_selection.h"
-#include "ui/controls/registry/control_class_info.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>
@@ -24,31 +24,14 @@ struct file_list : diff_test::stack_control, scroll_target {
     bool scrolls_horizontally() override { return false; }
 };
 
-// A hunk box as far as the walk sees it: its header row first, then its body; the header stays
-// at the window's top while the box's top has scrolled above it.
-struct fake_hunk_box : diff_test::stack_control {
-    void on_layout() override {
-        diff_test::stack_control::on_layout();
-        control* header = first_child();
-        const double top = bounds_in_window().y0;
-        if (header && top < 0)
-            header->set_bounds({0, -top, width(), -top + header->height()});
-    }
-    static const control_class_info& record() {
-        static const control_class_info r = make_class_record("hunk_container", {}, &control::class_record());
-        return r;
-    }
-    const control_class_info& get_class_record() const override { return record(); }
-};
-
 struct list_fixture {
     test_support::laid_out_text text;
     SP<TextBufferView> view;
     SP<side_by_side_diff_text_control> pane;
     SP<file_list> list = make_sp<file_list>();
     SP<scroll_area_control> list_area;
-    SP<fake_hunk_box> box = make_sp<fake_hunk_box>();
     SP<control> header = sized({0, 0}, {10, 20});
+    SP<hunk_container> box = make_sp<hunk_container>(header.get(), 0, nullptr);
     double line = 0;
 
     list_fixture() {
@@ -61,8 +44,7 @@ struct list_fixture {
                                                        "", "f", diff_line_number_function{},
                                                        std::vector<int32_t>{});
         SP<scroll_area_control> own_area(new scroll_area_control(pane.get(), pane.get()));
-        box->add_child(header.get());
-        box->add_child(own_area.get());
+        box->set_body(own_area.get());
         list->add_child(sized({0, 0}, {10, 40}).get()); // a file diff above
         list->add_child(box.get());
         list_area = SP<scroll_area_control>(new scroll_area_control(list.get(), list.get()));
@@ -99,9 +81,7 @@ TEST(keep_caret_visible, scrolls_the_list_just_enough_and_no_more) {
     EXPECT_EQ(f.offset(), kept) << "the line above is in view as well";
 
     // The hunk's header is pinned over the text's top: the band starts below it.
-    f.box->mark_layout_dirty();
-    f.list_area->update_layout();
-    ASSERT_EQ(f.header->bounds_in_window().y0, 0) << "pinned at the top";
+    ASSERT_EQ(f.header->bounds_in_window().y0, 0) << "the hunk box pins its header at the top";
     const double above = f.caret_at(14);
     EXPECT_DOUBLE_EQ(above, 20) << "the caret's line comes out just under the header";
 }

@@ -2,6 +2,7 @@
 // panes of a side-by-side hunk, and the handler that reports every selection change.
 #include "core/memory/memory_arena.h"
 #include "corvane/diff/file/file_diff_header.h"
+#include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
@@ -11,6 +12,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>
 
@@ -138,20 +140,20 @@ TEST(line_selection, a_selection_in_one_pane_shows_in_both_and_the_next_replaces
 
 // A hunk box as the hunk views make it: a header row with the header(s), and the body.
 struct hunk_box_fixture {
-    SP<control> box = make_sp<control>();
     SP<control> row = make_sp<control>();
+    SP<hunk_container> box;
     SP<file_diff_header_control> buttons_header = make_sp<file_diff_header_control>();
     SP<button_control> primary = make_sp<button_control>();
     SP<button_control> secondary = make_sp<button_control>();
 
     explicit hunk_box_fixture(bool side_by_side) {
-        box->add_child(row.get());
         if (side_by_side)
             row->add_child(make_sp<file_diff_header_control>().get());
         row->add_child(buttons_header.get());
         buttons_header->set_right_action(primary.get());
         buttons_header->set_second_right_action(secondary.get());
         apply_line_captions(primary.get(), secondary.get(), false, false, index_set());
+        box = make_sp<hunk_container>(row.get(), 0, nullptr);
     }
 };
 
@@ -190,7 +192,8 @@ TEST(line_selection, an_inline_hunk_sets_its_captions_only_inside_the_hunk_box) 
     select(*view, {{0, 3}});
     EXPECT_EQ(actions->selected_lines.ranges(), (std::vector<index_set::range>{{0, 2}}));
     EXPECT_EQ(caption(hunk.primary), "Stage Hunk") << "no parent yet: the captions stay";
-    hunk.box->add_child(pane.get());
+    SP<scroll_area_control> body(new scroll_area_control(pane.get(), pane.get()));
+    hunk.box->set_body(body.get());
     select(*view, {{0, 4}});
     EXPECT_EQ(caption(hunk.primary), "Unstage Lines");
     EXPECT_EQ(caption(hunk.secondary), "Discard Lines");
