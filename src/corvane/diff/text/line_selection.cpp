@@ -91,7 +91,7 @@ std::optional<double> pinned_hunk_header_bottom(control& c) {
     return box->header()->bounds_in_window().y1;
 }
 
-double distance(vec2 a, vec2 b) {
+double caret_distance(vec2 a, vec2 b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -128,7 +128,7 @@ void keep_caret_visible(diff_text_control& text) {
         const vec2* nearest = nullptr;
         double nearest_distance = std::numeric_limits<double>::infinity();
         for (const vec2& c : carets) {
-            const double d = std::min(distance(c, {band.x0, band.y0}), distance(c, {band.x1, band.y1}));
+            const double d = std::min(caret_distance(c, {band.x0, band.y0}), caret_distance(c, {band.x1, band.y1}));
             if (d < nearest_distance) {
                 nearest_distance = d;
                 nearest = &c;
