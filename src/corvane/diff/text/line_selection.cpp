@@ -128,7 +128,8 @@ void keep_caret_visible(diff_text_control& text) {
         const vec2* nearest = nullptr;
         double nearest_distance = std::numeric_limits<double>::infinity();
         for (const vec2& c : carets) {
-            const double d = std::min(caret_distance(c, {band.x0, band.y0}), caret_distance(c, {band.x1, band.y1}));
+            const double d =
+                std::min(caret_distance(c, {band.x0, band.y0}), caret_distance(c, {band.x1, band.y1}));
             if (d < nearest_distance) {
                 nearest_distance = d;
                 nearest = &c;
