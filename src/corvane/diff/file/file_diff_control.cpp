@@ -4,7 +4,6 @@
 
 #include "corvane/diff/file/file_diff_header.h"
 #include "platform/window/key_binding.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/registry/property_kinds.h"
@@ -67,21 +66,13 @@ void file_diff_control::relayout() {
 }
 
 void file_diff_control::set_spacing(double spacing) {
-    const double scaled = ui_scaled(spacing);
-    if (scaled == spacing_)
-        return;
-    spacing_ = scaled;
-    relayout();
+    if (store_scaled_length(spacing_, spacing))
+        relayout();
 }
 
 void file_diff_control::set_header(control* header) {
-    if (header_.get() == header)
+    if (!replace_slot_child(*this, header_, header))
         return;
-    if (header_)
-        remove_child(header_.get());
-    header_ = SP<control>(header);
-    if (header)
-        add_child(header);
     if (collapsed_) {
         if (header_)
             focus(*header_, this);
@@ -96,13 +87,8 @@ void file_diff_control::set_header(control* header) {
 }
 
 void file_diff_control::set_body(control* body) {
-    if (body_.get() == body)
+    if (!replace_slot_child(*this, body_, body))
         return;
-    if (body_)
-        remove_child(body_.get());
-    body_ = SP<control>(body);
-    if (body)
-        add_child(body);
     if (!collapsed_ && body_)
         focus(*body_, this);
     relayout();
@@ -198,12 +184,7 @@ void file_diff_control::child_measure_changed(control*) {
 }
 
 void file_diff_control::on_ancestors_changed() {
-    if (scroll_source_)
-        scroll_source_->unsubscribe(this);
-    viewport_ = no_viewport;
-    scroll_source_ = find_scroll_data_source(this);
-    if (scroll_source_)
-        scroll_source_->subscribe(this);
+    followed_.follow(*this, *this);
 }
 
 measure_result file_diff_control::measure(vec2 available) {
@@ -235,11 +216,12 @@ measure_result file_diff_control::measure(vec2 available) {
 
 double file_diff_control::pinned_header_y() {
     const double p = content_margin().y0;
-    if (!header_ || !body_ || collapsed_ || !visible() || !scroll_source_ || is_no_viewport(viewport_))
+    if (!header_ || !body_ || collapsed_ || !visible() || !followed_.source || !followed_.known())
         return p;
-    const double t = visible_rect_in_scroll_areas(scroll_source_, this).y0;
-    if (p <= viewport_.y0 - t && t <= viewport_.y1)
-        return std::min(viewport_.y0 - t, height() - header_->height());
+    const rect& viewport = followed_.viewport;
+    const double t = visible_rect_in_scroll_areas(followed_.source, this).y0;
+    if (p <= viewport.y0 - t && t <= viewport.y1)
+        return std::min(viewport.y0 - t, height() - header_->height());
     return p;
 }
 
@@ -271,8 +253,8 @@ void file_diff_control::on_layout() {
 }
 
 void file_diff_control::visible_rect_changed(const rect& visible) {
-    const bool known = !is_no_viewport(viewport_);
-    viewport_ = visible;
+    const bool known = followed_.known();
+    followed_.viewport = visible;
     if (known && header_ && pinned_header_y() != header_->bounds().y0)
         mark_layout_dirty();
 }

@@ -1,6 +1,8 @@
 // The file header row: its children, its measure and layout, and its builder.
 #include "corvane/diff/file/file_diff_header.h"
 
+#include "corvane/diff/file/shared_parts.h"
+
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
@@ -30,11 +32,8 @@ const control_class_info& file_diff_header_control::get_class_record() const {
 }
 
 void file_diff_header_control::set_spacing(double spacing) {
-    const double scaled = ui_scaled(spacing);
-    if (scaled == spacing_)
-        return;
-    spacing_ = scaled;
-    relayout();
+    if (store_scaled_length(spacing_, spacing))
+        relayout();
 }
 
 void file_diff_header_control::relayout() {
@@ -44,14 +43,8 @@ void file_diff_header_control::relayout() {
 }
 
 void file_diff_header_control::install(SP<control>& slot, control* c) {
-    if (slot.get() == c)
-        return;
-    if (slot)
-        remove_child(slot.get());
-    slot = SP<control>(c);
-    if (c)
-        add_child(c);
-    relayout();
+    if (replace_slot_child(*this, slot, c))
+        relayout();
 }
 
 namespace {

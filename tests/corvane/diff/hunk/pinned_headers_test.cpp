@@ -42,7 +42,8 @@ protected:
         install_raster_renderer();
         column = new scroll_column;
         for (int f = 0; f < 3; ++f) {
-            SP<counting_file_diff> diff(new counting_file_diff("f", [](bool) {}, false));
+            SP<counting_file_diff> diff(new counting_file_diff(
+                "f", [](bool) {}, false));
             SP<block_control> header(new block_control({300, 20}, file_colors[f]));
             header->set_layer(-1);
             diff->set_header(header.get());
@@ -109,8 +110,8 @@ TEST_F(pinned_headers, file_headers_hold_the_top_and_hunk_headers_sit_below_them
         double file_header; // the top file header's y in the window
     };
     const step steps[] = {
-        {0, 0, -1, 0},    {100, 0, -1, 0},   {200, 0, -1, 0},  {230, 0, -1, 0},
-        {440, 0, 1, -10}, {460, 1, -1, 0},   {1150, 2, -1, 0}, {50, 0, -1, 0},
+        {0, 0, -1, 0},    {100, 0, -1, 0}, {200, 0, -1, 0},  {230, 0, -1, 0},
+        {440, 0, 1, -10}, {460, 1, -1, 0}, {1150, 2, -1, 0}, {50, 0, -1, 0},
     };
     for (const step& s : steps) {
         SCOPED_TRACE(s.offset);
@@ -118,7 +119,8 @@ TEST_F(pinned_headers, file_headers_hold_the_top_and_hunk_headers_sit_below_them
         ASSERT_EQ(area->scroll_offset(true).y, s.offset);
         EXPECT_EQ(files[size_t(s.file_at_top)]->header()->bounds_in_window().y0, s.file_header);
         EXPECT_EQ(pixel(150, 1), pixel_of(file_colors[s.file_at_top]));
-        EXPECT_EQ(pixel(150, 21), s.file_below < 0 ? pixel_of(hunk_header_color) : pixel_of(file_colors[s.file_below]));
+        EXPECT_EQ(pixel(150, 21),
+                  s.file_below < 0 ? pixel_of(hunk_header_color) : pixel_of(file_colors[s.file_below]));
         EXPECT_EQ(pixel(150, 60), pixel_of(hunk_body_color));
     }
 }
