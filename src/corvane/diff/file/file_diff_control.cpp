@@ -253,9 +253,9 @@ void file_diff_control::on_layout() {
 }
 
 void file_diff_control::visible_rect_changed(const rect& visible) {
-    const bool known = followed_.known();
     followed_.viewport = visible;
-    if (known && header_ && pinned_header_y() != header_->bounds().y0)
+    // Also on the first report: a view opened scrolled into a file pins its header at once.
+    if (header_ && pinned_header_y() != header_->bounds().y0)
         mark_layout_dirty();
 }
 
