@@ -5,8 +5,6 @@
 #include "corvane/diff/file/file_diff_header.h"
 #include "platform/window/key_binding.h"
 #include "ui/controls/commands/bound_command.h"
-#include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
@@ -44,13 +42,8 @@ file_diff_control::file_diff_control(std::string path, std::function<void(bool)>
 file_diff_control::~file_diff_control() = default;
 
 const control_class_info& file_diff_control::class_record() {
-    static const control_class_info record = [] {
-        property_table table;
-        register_property<file_diff_control, double>(
-            table, "spacing", [](const file_diff_control& c) { return c.spacing(); },
-            [](file_diff_control& c, double v) { c.set_spacing(v); }, 0.0);
-        return make_class_record("file_diff_control", std::move(table), &themed_control::class_record());
-    }();
+    static const control_class_info record =
+        make_spacing_class_record<file_diff_control>("file_diff_control", 0.0);
     return record;
 }
 

@@ -6,8 +6,6 @@
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
-#include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/registry/property_kinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +14,8 @@
 file_diff_header_control::file_diff_header_control() : spacing_(ui_scaled(4)) {}
 
 const control_class_info& file_diff_header_control::class_record() {
-    static const control_class_info record = [] {
-        property_table table;
-        register_property<file_diff_header_control, double>(
-            table, "spacing", [](const file_diff_header_control& c) { return c.spacing(); },
-            [](file_diff_header_control& c, double v) { c.set_spacing(v); }, 4.0);
-        return make_class_record("file_diff_header_control", std::move(table),
-                                 &themed_control::class_record());
-    }();
+    static const control_class_info record =
+        make_spacing_class_record<file_diff_header_control>("file_diff_header_control", 4.0);
     return record;
 }
 

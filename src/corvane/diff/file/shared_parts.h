@@ -1,7 +1,10 @@
-// Small pieces the file diff, its header row and the hunk box share: replacing a child held in a
-// slot, storing a themed length, and following the nearest scroll area's visible rectangle.
+// Small pieces the file diff, its header row and the hunk box share: their class records, replacing
+// a child held in a slot, storing a themed length, and following the nearest scroll area's visible rectangle.
 #pragma once
 
+#include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/registry/property_kinds.h"
+#include "ui/controls/themed/themed_control.h"
 #include "ui/controls/tree/control.h"
 #include "ui/widgets/scroll/scroll_target.h"
 
@@ -14,6 +17,17 @@ inline constexpr rect no_viewport{std::numeric_limits<double>::max(), std::numer
 inline bool is_no_viewport(const rect& r) {
     return r.x0 == no_viewport.x0 && r.y0 == no_viewport.y0 && r.x1 == no_viewport.x1 &&
            r.y1 == no_viewport.y1;
+}
+
+// The class record of a themed control whose one property is its "spacing" (C::spacing and
+// C::set_spacing).
+template <class C>
+control_class_info make_spacing_class_record(const char* name, double default_spacing) {
+    property_table table;
+    register_property<C, double>(
+        table, "spacing", [](const C& c) { return c.spacing(); }, [](C& c, double v) { c.set_spacing(v); },
+        default_spacing);
+    return make_class_record(name, std::move(table), &themed_control::class_record());
 }
 
 // Takes the slot's control out of parent and puts c (may be null) in; false, with nothing done,

@@ -5,8 +5,6 @@
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
-#include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/resize_handle.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
@@ -25,13 +23,7 @@ hunk_container::hunk_container(control* header, int64_t line_offset,
 hunk_container::~hunk_container() = default;
 
 const control_class_info& hunk_container::class_record() {
-    static const control_class_info record = [] {
-        property_table table;
-        register_property<hunk_container, double>(
-            table, "spacing", [](const hunk_container& c) { return c.spacing(); },
-            [](hunk_container& c, double v) { c.set_spacing(v); }, 0.0);
-        return make_class_record("hunk_container", std::move(table), &themed_control::class_record());
-    }();
+    static const control_class_info record = make_spacing_class_record<hunk_container>("hunk_container", 0.0);
     return record;
 }
 
