@@ -178,6 +178,16 @@ TEST_F(hunk_box, a_drag_on_the_top_edge_adds_lines_and_keeps_them_in_place) {
     EXPECT_EQ(boxes[1]->drag_tracking_rect(3, press), nullptr);
 }
 
+TEST_F(hunk_box, revealing_a_line_puts_it_just_below_the_pinned_headers) {
+    scroll(0);
+    // The second hunk's body starts at 150; the file's header (20) and the hunk's (15) pin over it.
+    boxes[1]->reveal_under_headers(*boxes[1]->body());
+    area->update_layout();
+    EXPECT_EQ(area->scroll_offset(true).y, 115);
+    EXPECT_EQ(content_top(boxes[1]->header()) + 15, content_top(boxes[1]->body()));
+    EXPECT_EQ(content_top(files[0]->header()), 115);
+}
+
 TEST_F(hunk_box, a_double_click_on_an_edge_shows_ten_lines_more_or_with_shift_fewer) {
     px_mouse_button_event_t press{};
     press.button = px_button_left;
