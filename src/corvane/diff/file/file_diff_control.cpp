@@ -4,10 +4,7 @@
 
 #include "corvane/diff/file/file_diff_header.h"
 #include "platform/window/key_binding.h"
-#include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
-#include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
@@ -45,13 +42,8 @@ file_diff_control::file_diff_control(std::string path, std::function<void(bool)>
 file_diff_control::~file_diff_control() = default;
 
 const control_class_info& file_diff_control::class_record() {
-    static const control_class_info record = [] {
-        property_table table;
-        register_property<file_diff_control, double>(
-            table, "spacing", [](const file_diff_control& c) { return c.spacing(); },
-            [](file_diff_control& c, double v) { c.set_spacing(v); }, 0.0);
-        return make_class_record("file_diff_control", std::move(table), &themed_control::class_record());
-    }();
+    static const control_class_info record =
+        make_spacing_class_record<file_diff_control>("file_diff_control", 0.0);
     return record;
 }
 
@@ -67,21 +59,13 @@ void file_diff_control::relayout() {
 }
 
 void file_diff_control::set_spacing(double spacing) {
-    const double scaled = ui_scaled(spacing);
-    if (scaled == spacing_)
-        return;
-    spacing_ = scaled;
-    relayout();
+    if (store_scaled_length(spacing_, spacing))
+        relayout();
 }
 
 void file_diff_control::set_header(control* header) {
-    if (header_.get() == header)
+    if (!replace_slot_child(*this, header_, header))
         return;
-    if (header_)
-        remove_child(header_.get());
-    header_ = SP<control>(header);
-    if (header)
-        add_child(header);
     if (collapsed_) {
         if (header_)
             focus(*header_, this);
@@ -96,13 +80,8 @@ void file_diff_control::set_header(control* header) {
 }
 
 void file_diff_control::set_body(control* body) {
-    if (body_.get() == body)
+    if (!replace_slot_child(*this, body_, body))
         return;
-    if (body_)
-        remove_child(body_.get());
-    body_ = SP<control>(body);
-    if (body)
-        add_child(body);
     if (!collapsed_ && body_)
         focus(*body_, this);
     relayout();
@@ -198,12 +177,7 @@ void file_diff_control::child_measure_changed(control*) {
 }
 
 void file_diff_control::on_ancestors_changed() {
-    if (scroll_source_)
-        scroll_source_->unsubscribe(this);
-    viewport_ = no_viewport;
-    scroll_source_ = find_scroll_data_source(this);
-    if (scroll_source_)
-        scroll_source_->subscribe(this);
+    followed_.follow(*this, *this);
 }
 
 measure_result file_diff_control::measure(vec2 available) {
@@ -235,11 +209,12 @@ measure_result file_diff_control::measure(vec2 available) {
 
 double file_diff_control::pinned_header_y() {
     const double p = content_margin().y0;
-    if (!header_ || !body_ || collapsed_ || !visible() || !scroll_source_ || is_no_viewport(viewport_))
+    if (!header_ || !body_ || collapsed_ || !visible() || !followed_.source || !followed_.known())
         return p;
-    const double t = visible_rect_in_scroll_areas(scroll_source_, this).y0;
-    if (p <= viewport_.y0 - t && t <= viewport_.y1)
-        return std::min(viewport_.y0 - t, height() - header_->height());
+    const rect& viewport = followed_.viewport;
+    const double t = visible_rect_in_scroll_areas(followed_.source, this).y0;
+    if (p <= viewport.y0 - t && t <= viewport.y1)
+        return std::min(viewport.y0 - t, height() - header_->height());
     return p;
 }
 
@@ -271,9 +246,9 @@ void file_diff_control::on_layout() {
 }
 
 void file_diff_control::visible_rect_changed(const rect& visible) {
-    const bool known = !is_no_viewport(viewport_);
-    viewport_ = visible;
-    if (known && header_ && pinned_header_y() != header_->bounds().y0)
+    followed_.viewport = visible;
+    // Also on the first report: a view opened scrolled into a file pins its header at once.
+    if (header_ && pinned_header_y() != header_->bounds().y0)
         mark_layout_dirty();
 }
 

@@ -2,27 +2,18 @@
 // scroll area the header stays pinned at the top of the view while the rest of the file is shown.
 #pragma once
 
+#include "corvane/diff/file/shared_parts.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/controls/themed/themed_control.h"
 #include "ui/widgets/scroll/scroll_target.h"
 
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 // Called with the command list when a file diff's commands are made.
 using added_commands_function = std::function<void(std::vector<std::unique_ptr<command>>&)>;
-
-// The empty viewport: nothing known yet.
-inline constexpr rect no_viewport{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                                  -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-
-inline bool is_no_viewport(const rect& r) {
-    return r.x0 == no_viewport.x0 && r.y0 == no_viewport.y0 && r.x1 == no_viewport.x1 &&
-           r.y1 == no_viewport.y1;
-}
 
 // Main thread. Class record "file_diff_control" (parent "themed_control", property "spacing",
 // default 0). Attributes: "expanded" while expanded (also on the header's disclosure button),
@@ -41,8 +32,8 @@ public:
     control* body() const { return body_.get(); }
     bool collapsed() const { return collapsed_; }
     const std::function<void(bool)>& on_toggle() const { return on_toggle_; }
-    const rect& viewport() const { return viewport_; }
-    scroll_data_source* scroll_source() const { return scroll_source_; }
+    const rect& viewport() const { return followed_.viewport; }
+    scroll_data_source* scroll_source() const { return followed_.source; }
 
     added_commands_function added_commands;
     bool is_staged = false;
@@ -104,8 +95,7 @@ private:
     std::function<void(bool)> on_toggle_;
     bool collapsed_;
     double spacing_ = 0;
-    rect viewport_ = no_viewport;
-    scroll_data_source* scroll_source_ = nullptr;
+    viewport_subscription followed_;
     bool measure_valid_ = false;
     vec2 measured_for_;
     measure_result measured_;

@@ -1,11 +1,11 @@
 // The file header row: its children, its measure and layout, and its builder.
 #include "corvane/diff/file/file_diff_header.h"
 
+#include "corvane/diff/file/shared_parts.h"
+
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/label_builders.h"
-#include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/registry/property_kinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +14,8 @@
 file_diff_header_control::file_diff_header_control() : spacing_(ui_scaled(4)) {}
 
 const control_class_info& file_diff_header_control::class_record() {
-    static const control_class_info record = [] {
-        property_table table;
-        register_property<file_diff_header_control, double>(
-            table, "spacing", [](const file_diff_header_control& c) { return c.spacing(); },
-            [](file_diff_header_control& c, double v) { c.set_spacing(v); }, 4.0);
-        return make_class_record("file_diff_header_control", std::move(table),
-                                 &themed_control::class_record());
-    }();
+    static const control_class_info record =
+        make_spacing_class_record<file_diff_header_control>("file_diff_header_control", 4.0);
     return record;
 }
 
@@ -30,11 +24,8 @@ const control_class_info& file_diff_header_control::get_class_record() const {
 }
 
 void file_diff_header_control::set_spacing(double spacing) {
-    const double scaled = ui_scaled(spacing);
-    if (scaled == spacing_)
-        return;
-    spacing_ = scaled;
-    relayout();
+    if (store_scaled_length(spacing_, spacing))
+        relayout();
 }
 
 void file_diff_header_control::relayout() {
@@ -44,14 +35,8 @@ void file_diff_header_control::relayout() {
 }
 
 void file_diff_header_control::install(SP<control>& slot, control* c) {
-    if (slot.get() == c)
-        return;
-    if (slot)
-        remove_child(slot.get());
-    slot = SP<control>(c);
-    if (c)
-        add_child(c);
-    relayout();
+    if (replace_slot_child(*this, slot, c))
+        relayout();
 }
 
 namespace {

@@ -7,8 +7,8 @@
 context_drag_handler::context_drag_handler(context_lines_callback callback, int32_t start_count,
                                            double line_height, bool top_edge, vec2 press,
                                            scroll_data_source* scroll, bool no_compensation)
-    : callback_(std::move(callback)), start_count_(start_count), line_height_(line_height), top_edge_(top_edge),
-      press_(press), scroll_(scroll), scroll_control_(dynamic_cast<control*>(scroll)),
+    : callback_(std::move(callback)), start_count_(start_count), line_height_(line_height),
+      top_edge_(top_edge), press_(press), scroll_(scroll), scroll_control_(dynamic_cast<control*>(scroll)),
       no_compensation_(no_compensation) {}
 
 drag_answer context_drag_handler::pointer_event(const px_event_t& event) {

@@ -19,8 +19,8 @@ inline constexpr int vertical_resize_cursor = 96;
 class context_drag_handler : public drag_handler {
 public:
     // scroll: the source scrolled along at the top edge, or none.
-    context_drag_handler(context_lines_callback callback, int32_t start_count, double line_height, bool top_edge,
-                         vec2 press, scroll_data_source* scroll, bool no_compensation);
+    context_drag_handler(context_lines_callback callback, int32_t start_count, double line_height,
+                         bool top_edge, vec2 press, scroll_data_source* scroll, bool no_compensation);
 
     // Moves pass on the change since the last one; a release or Escape ends the drag.
     drag_answer pointer_event(const px_event_t& event) override;

@@ -42,10 +42,12 @@ void hunk_actions_handler::show_history() const {
 
 void hunk_actions_handler::create_commands(std::vector<std::unique_ptr<command>>& list) {
     const std::shared_ptr<hunk_actions_handler> self = shared_from_this();
-    list.push_back(std::make_unique<bound_command>(is_staged ? "unstage_hunk" : "stage_hunk",
-                                                   [self] { self->stage_lines(resize_delay_action::other); }));
+    list.push_back(std::make_unique<bound_command>(is_staged ? "unstage_hunk" : "stage_hunk", [self] {
+        self->stage_lines(resize_delay_action::other);
+    }));
     list.push_back(std::make_unique<bound_command>("discard_hunk", [self] {
-        self->discard_lines(self->selected_lines.empty() ? prompt_message_type::hunk : prompt_message_type::lines);
+        self->discard_lines(self->selected_lines.empty() ? prompt_message_type::hunk
+                                                         : prompt_message_type::lines);
     }));
     list.push_back(std::make_unique<bound_command>("cherrypick_hunk", [self] { self->cherry_pick_lines(); }));
     list.push_back(std::make_unique<bound_command>("revert_diff_hunk", [self] { self->revert_lines(); }));

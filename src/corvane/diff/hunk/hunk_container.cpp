@@ -5,8 +5,6 @@
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
-#include "ui/controls/registry/control_class_info.h"
-#include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/resize_handle.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
@@ -25,13 +23,7 @@ hunk_container::hunk_container(control* header, int64_t line_offset,
 hunk_container::~hunk_container() = default;
 
 const control_class_info& hunk_container::class_record() {
-    static const control_class_info record = [] {
-        property_table table;
-        register_property<hunk_container, double>(
-            table, "spacing", [](const hunk_container& c) { return c.spacing(); },
-            [](hunk_container& c, double v) { c.set_spacing(v); }, 0.0);
-        return make_class_record("hunk_container", std::move(table), &themed_control::class_record());
-    }();
+    static const control_class_info record = make_spacing_class_record<hunk_container>("hunk_container", 0.0);
     return record;
 }
 
@@ -46,22 +38,13 @@ void hunk_container::relayout() {
 }
 
 void hunk_container::set_spacing(double spacing) {
-    const double scaled = ui_scaled(spacing);
-    if (scaled == spacing_)
-        return;
-    spacing_ = scaled;
-    relayout();
+    if (store_scaled_length(spacing_, spacing))
+        relayout();
 }
 
 void hunk_container::set_body(control* body) {
-    if (body_.get() == body)
-        return;
-    if (body_ && body_->parent() == this)
-        remove_child(body_.get());
-    body_ = SP<control>(body);
-    if (body)
-        add_child(body);
-    relayout();
+    if (replace_slot_child(*this, body_, body))
+        relayout();
 }
 
 void hunk_container::child_measure_changed(control*) {
@@ -104,7 +87,7 @@ void hunk_container::on_layout() {
 }
 
 double hunk_container::top_in_content() const {
-    return visible_rect_in_scroll_areas(scroll_source_, const_cast<hunk_container*>(this)).y0;
+    return visible_rect_in_scroll_areas(followed_.source, const_cast<hunk_container*>(this)).y0;
 }
 
 namespace {
@@ -126,18 +109,18 @@ double file_headers_above(const control* c, const scroll_data_source* source, bo
 } // namespace
 
 double hunk_container::file_header_height() const {
-    return file_headers_above(this, scroll_source_, true);
+    return file_headers_above(this, followed_.source, true);
 }
 
 void hunk_container::follow_viewport() {
-    if (!visible() || !scroll_source_ || is_no_viewport(viewport_))
+    if (!visible() || !followed_.source || !followed_.known())
         return;
     if (body_) {
-        const rect b = visible_rect_in_scroll_areas(scroll_source_, body_.get());
-        body_view_origin_ = {viewport_.x0 - b.x0, viewport_.y0 - b.y0};
+        const rect b = visible_rect_in_scroll_areas(followed_.source, body_.get());
+        body_view_origin_ = {followed_.viewport.x0 - b.x0, followed_.viewport.y0 - b.y0};
         if (auto* area = dynamic_cast<scroll_area_control*>(body_.get())) {
-            if (viewport_.y1 >= b.y0 && viewport_.y1 <= b.y1)
-                area->set_bar_extent({0, viewport_.y1 - b.y0});
+            if (followed_.viewport.y1 >= b.y0 && followed_.viewport.y1 <= b.y1)
+                area->set_bar_extent({0, followed_.viewport.y1 - b.y0});
             else if (!(area->bar_extent() == vec2{0, 0}))
                 area->set_bar_extent({0, 0});
         }
@@ -145,9 +128,9 @@ void hunk_container::follow_viewport() {
     if (header_) {
         const double top = content_margin().y0;
         const double c = top_in_content();
-        const double a = viewport_.y0 + file_header_height() - c;
+        const double a = followed_.viewport.y0 + file_header_height() - c;
         double y = top;
-        if (top <= a && c <= viewport_.y1)
+        if (top <= a && c <= followed_.viewport.y1)
             y = std::min(a, height() - header_->height());
         if (y != header_->bounds().y0)
             header_->set_position({header_->bounds().x0, y});
@@ -155,16 +138,11 @@ void hunk_container::follow_viewport() {
 }
 
 void hunk_container::on_ancestors_changed() {
-    if (scroll_source_)
-        scroll_source_->unsubscribe(this);
-    viewport_ = no_viewport;
-    scroll_source_ = find_scroll_data_source(this);
-    if (scroll_source_)
-        scroll_source_->subscribe(this);
+    followed_.follow(*this, *this);
 }
 
 void hunk_container::visible_rect_changed(const rect& visible) {
-    viewport_ = visible;
+    followed_.viewport = visible;
     // A pending layout follows the viewport itself.
     if (!layout_dirty())
         follow_viewport();
@@ -183,14 +161,16 @@ void hunk_container::add_resize_handles(std::vector<resize_handle>& list) {
     if (!body_)
         return;
     const double s = ui_scaled(5);
-    const double T = viewport_.y0 + s;
-    const double t = scroll_source_ ? top_in_content() : std::numeric_limits<double>::max();
+    const double T = followed_.viewport.y0 + s;
+    const double t = followed_.source ? top_in_content() : std::numeric_limits<double>::max();
     const rect& b = body_->bounds();
     const bool top_uncovered = !header_ || header_->bounds().y1 <= b.y0 + 1e-4;
     if (expand_above && t > T && top_uncovered)
-        list.push_back({{b.x0, b.y0 - s, b.x1, b.y0 + s}, SP<control>(this), vertical_resize_cursor, top_zone});
+        list.push_back(
+            {{b.x0, b.y0 - s, b.x1, b.y0 + s}, SP<control>(this), vertical_resize_cursor, top_zone});
     if (expand_below && T < t + (b.y1 - b.y0))
-        list.push_back({{b.x0, b.y1 - s, b.x1, b.y1 + s}, SP<control>(this), vertical_resize_cursor, bottom_zone});
+        list.push_back(
+            {{b.x0, b.y1 - s, b.x1, b.y1 + s}, SP<control>(this), vertical_resize_cursor, bottom_zone});
 }
 
 SP<drag_handler> hunk_container::drag_tracking_rect(int32_t id, const px_mouse_button_event_t& event) {
@@ -203,15 +183,15 @@ SP<drag_handler> hunk_container::drag_tracking_rect(int32_t id, const px_mouse_b
     // The hunk's top already hidden under the pinned headers: the lines added above are out of
     // view, and scrolling along would move what the user is looking at.
     bool no_compensation = false;
-    if (scroll_source_ && parent() && scroll_source_->scroll_offset(true).y > 0)
-        no_compensation = top_in_content() - file_header_height() <= viewport_.y0;
+    if (followed_.source && parent() && followed_.source->scroll_offset(true).y > 0)
+        no_compensation = top_in_content() - file_header_height() <= followed_.viewport.y0;
     if (event.click_count == 2) {
         callback((event.modifiers & px_mod_shift) ? -10 : 10);
         return SP<drag_handler>(new context_double_click_drag_handler);
     }
     return SP<drag_handler>(new context_drag_handler(callback, top ? context_above : context_below,
                                                      line_height ? line_height() : 0, top, event.position,
-                                                     top ? scroll_source_ : nullptr, no_compensation));
+                                                     top ? followed_.source : nullptr, no_compensation));
 }
 
 void hunk_container::on_focus_gained() {
@@ -260,9 +240,9 @@ rect hunk_container::focus_highlight_rect() {
 }
 
 void hunk_container::reveal_under_headers(control& descendant) {
-    if (!scroll_source_)
+    if (!followed_.source)
         return;
-    const rect r = visible_rect_in_scroll_areas(scroll_source_, &descendant);
-    const double headers = header_height() + file_headers_above(&descendant, scroll_source_, false);
-    scroll_source_->scroll_to({r.x0, r.y0 - headers}, true, true);
+    const rect r = visible_rect_in_scroll_areas(followed_.source, &descendant);
+    const double headers = header_height() + file_headers_above(&descendant, followed_.source, false);
+    followed_.source->scroll_to({r.x0, r.y0 - headers}, true, true);
 }

@@ -24,7 +24,8 @@ public:
     static constexpr int32_t bottom_zone = 2;
 
     // header is made a child; on_full_context is run by "toggle_full_context".
-    hunk_container(control* header, int64_t line_offset, std::function<void(hunk_container&)> on_full_context);
+    hunk_container(control* header, int64_t line_offset,
+                   std::function<void(hunk_container&)> on_full_context);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;
@@ -45,7 +46,7 @@ public:
     int64_t line_offset() const { return line_offset_; }
     // The visible area's top-left corner relative to the body, as of the last layout or scroll.
     vec2 body_view_origin() const { return body_view_origin_; }
-    const rect& viewport() const { return viewport_; }
+    const rect& viewport() const { return followed_.viewport; }
 
     // The same body changes nothing.
     void set_body(control* body);
@@ -102,6 +103,5 @@ private:
     int64_t line_offset_;
     vec2 body_view_origin_{0, 0};
     double spacing_ = 0;
-    rect viewport_ = no_viewport;
-    scroll_data_source* scroll_source_ = nullptr;
+    viewport_subscription followed_;
 };

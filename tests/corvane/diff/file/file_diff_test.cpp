@@ -274,6 +274,27 @@ TEST_F(file_diff_pinning, a_step_that_moves_no_header_lays_nothing_out) {
     EXPECT_EQ(diffs[1]->header()->bounds().y0, 15);
 }
 
+TEST(file_diff_first_view, a_view_opened_inside_a_file_pins_its_header_at_once) {
+    SP<counting_file_diff> diff(new counting_file_diff(
+        "f", [](bool) {}, false));
+    diff->set_header(sized({0, 0}, {10, 20}).get());
+    diff->set_body(sized({0, 0}, {10, 600}).get());
+    SP<fake_scroll_target> content(new fake_scroll_target({100, 620}));
+    content->add_child(diff.get());
+    SP<scroll_area_control> area(new scroll_area_control(content.get(), content.get()));
+    area->smooth_scrolling = false;
+    fake_window window;
+    window.set_root_control(area.get());
+    diff->set_bounds({0, 0, 100, 620});
+    area->set_bounds({0, 0, 100, 200});
+    area->scroll_to({0, 150}, false, true);
+    area->update_layout();
+    ASSERT_EQ(area->scroll_offset(true).y, 150);
+    area->update_layout();
+    EXPECT_EQ(diff->header()->bounds().y0, 150) << "the first report of the viewport already pins it";
+    window.set_root_control(nullptr);
+}
+
 // A press on the header collapses through the toggle; elsewhere, or without a toggle, presses are
 // not the file diff's.
 class file_diff_window : public window_test {};

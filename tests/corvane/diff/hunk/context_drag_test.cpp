@@ -53,8 +53,8 @@ TEST(context_drag, pointer_moves_become_line_deltas) {
     for (const drag_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int32_t> deltas;
-        SP<context_drag_handler> drag(new context_drag_handler([&](int32_t d) { deltas.push_back(d); }, c.start, 10,
-                                                               c.top, {50, 100}, nullptr, false));
+        SP<context_drag_handler> drag(new context_drag_handler(
+            [&](int32_t d) { deltas.push_back(d); }, c.start, 10, c.top, {50, 100}, nullptr, false));
         for (double y : c.moves)
             EXPECT_EQ(drag->pointer_event(move_to(y)), drag_answer::handled);
         EXPECT_EQ(deltas, c.want);
@@ -67,20 +67,21 @@ TEST(context_drag, the_top_edge_scrolls_along_unless_told_not_to) {
         SCOPED_TRACE(no_compensation);
         recording_source source;
         std::vector<int32_t> deltas;
-        SP<context_drag_handler> drag(new context_drag_handler([&](int32_t d) { deltas.push_back(d); }, 3, 12, true,
-                                                               {0, 300}, &source, no_compensation));
+        SP<context_drag_handler> drag(new context_drag_handler([&](int32_t d) { deltas.push_back(d); }, 3, 12,
+                                                               true, {0, 300}, &source, no_compensation));
         drag->pointer_event(move_to(288));
         drag->pointer_event(move_to(276));
         EXPECT_EQ(deltas, (std::vector<int32_t>{1, 1}));
-        const std::vector<double> want = no_compensation ? std::vector<double>() : std::vector<double>{512, 524};
+        const std::vector<double> want =
+            no_compensation ? std::vector<double>() : std::vector<double>{512, 524};
         EXPECT_EQ(source.scrolled_to, want);
     }
 }
 
 TEST(context_drag, a_release_or_escape_ends_the_drag_and_keeps_the_lines) {
     std::vector<int32_t> deltas;
-    SP<context_drag_handler> drag(
-        new context_drag_handler([&](int32_t d) { deltas.push_back(d); }, 3, 10, false, {0, 0}, nullptr, false));
+    SP<context_drag_handler> drag(new context_drag_handler([&](int32_t d) { deltas.push_back(d); }, 3, 10,
+                                                           false, {0, 0}, nullptr, false));
     drag->pointer_event(move_to(20));
     px_event_t press(px_event_mouse_button, nullptr);
     press.button.button = px_button_left;

@@ -32,9 +32,13 @@ struct recorded_handler {
             log.push_back("discard " + lines(l) + " " + std::to_string(int(p)));
         };
         handler->revert = [this, lines](const line_bounds_list& l) { log.push_back("revert " + lines(l)); };
-        handler->cherry_pick = [this, lines](const line_bounds_list& l) { log.push_back("cherry " + lines(l)); };
+        handler->cherry_pick = [this, lines](const line_bounds_list& l) {
+            log.push_back("cherry " + lines(l));
+        };
         if (with_history)
-            handler->history = [this, lines](const line_bounds_list& l) { log.push_back("history " + lines(l)); };
+            handler->history = [this, lines](const line_bounds_list& l) {
+                log.push_back("history " + lines(l));
+            };
         // The whole hunk is lines 10-14 of both sides; a selection names its first range.
         handler->selection = [](const index_set& s) {
             if (s.empty())
@@ -87,8 +91,8 @@ TEST(hunk_actions, the_command_set_follows_the_staged_state_and_keeps_the_handle
     std::vector<std::string> names;
     for (const auto& c : commands)
         names.push_back(c->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"stage_hunk", "discard_hunk", "cherrypick_hunk", "revert_diff_hunk",
-                                               "hunk_history"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"stage_hunk", "discard_hunk", "cherrypick_hunk",
+                                               "revert_diff_hunk", "hunk_history"}));
 
     recorded_handler staged;
     staged.handler->is_staged = true;

@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         column = new stack_control;
         for (int f = 0; f < 2; ++f) {
-            SP<counting_file_diff> diff(new counting_file_diff("f" + std::to_string(f), [](bool) {}, false));
+            SP<counting_file_diff> diff(new counting_file_diff(
+                "f" + std::to_string(f), [](bool) {}, false));
             diff->set_header(sized({0, 0}, {10, 20}).get());
             SP<stack_control> hunks(new stack_control);
             for (int h = 0; h < 2; ++h) {
@@ -101,18 +102,18 @@ TEST_F(hunk_box, hunk_headers_pin_just_below_the_file_header) {
         double hunk_top[4];
     };
     const step steps[] = {
-        {0, {20, 135, 270, 385}},
-        {50, {70, 135, 270, 385}},     // below the file header pinned at 50
-        {100, {120, 135, 270, 385}},   // the first hunk's header reaches its hunk's bottom
-        {130, {120, 150, 270, 385}},   // the second takes over
-        {240, {120, 235, 270, 385}},   // and rests at its hunk's bottom as the file leaves
-        {300, {120, 235, 320, 385}},   // the next file
-        {20, {40, 135, 270, 385}},     // and back
+        {0, {20, 135, 270, 385}},    {50, {70, 135, 270, 385}}, // below the file header pinned at 50
+        {100, {120, 135, 270, 385}}, // the first hunk's header reaches its hunk's bottom
+        {130, {120, 150, 270, 385}}, // the second takes over
+        {240, {120, 235, 270, 385}}, // and rests at its hunk's bottom as the file leaves
+        {300, {120, 235, 320, 385}}, // the next file
+        {20, {40, 135, 270, 385}},   // and back
     };
     for (const step& s : steps) {
         scroll(s.offset);
         for (size_t i = 0; i < 4; ++i)
-            EXPECT_EQ(content_top(boxes[i]->header()), s.hunk_top[i]) << "offset " << s.offset << " hunk " << i;
+            EXPECT_EQ(content_top(boxes[i]->header()), s.hunk_top[i])
+                << "offset " << s.offset << " hunk " << i;
         EXPECT_EQ(boxes[0]->body_view_origin().y, s.offset - 35);
     }
 }
@@ -177,6 +178,16 @@ TEST_F(hunk_box, a_drag_on_the_top_edge_adds_lines_and_keeps_them_in_place) {
     EXPECT_EQ(boxes[1]->drag_tracking_rect(3, press), nullptr);
 }
 
+TEST_F(hunk_box, revealing_a_line_puts_it_just_below_the_pinned_headers) {
+    scroll(0);
+    // The second hunk's body starts at 150; the file's header (20) and the hunk's (15) pin over it.
+    boxes[1]->reveal_under_headers(*boxes[1]->body());
+    area->update_layout();
+    EXPECT_EQ(area->scroll_offset(true).y, 115);
+    EXPECT_EQ(content_top(boxes[1]->header()) + 15, content_top(boxes[1]->body()));
+    EXPECT_EQ(content_top(files[0]->header()), 115);
+}
+
 TEST_F(hunk_box, a_double_click_on_an_edge_shows_ten_lines_more_or_with_shift_fewer) {
     px_mouse_button_event_t press{};
     press.button = px_button_left;
@@ -194,7 +205,8 @@ TEST_F(hunk_box, the_preferred_width_is_the_bodys_and_the_commands_are_the_hunks
     EXPECT_EQ(box->measure({300, 300}).preferred, (vec2{0, 15}));
     box->set_body(sized({0, 0}, {80, 40}).get());
     box->set_spacing(3);
-    EXPECT_EQ(box->measure({300, 300}).preferred, (vec2{80, 58})) << "the body's width even when the header is wider";
+    EXPECT_EQ(box->measure({300, 300}).preferred, (vec2{80, 58}))
+        << "the body's width even when the header is wider";
     EXPECT_STREQ(box->class_text(), "hunk_container");
     EXPECT_EQ(box->line_offset(), 7);
 

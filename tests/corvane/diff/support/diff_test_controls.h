@@ -4,9 +4,12 @@
 #pragma once
 
 #include "corvane/diff/file/file_diff_control.h"
+#include "corvane/diff/hunk/hunk_container.h"
+#include "render/px_render_context.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/support/sized_control.h"
 #include "ui/controls/tree/control.h"
+#include "ui/widgets/scroll/scroll_target.h"
 
 #include <algorithm>
 #include <functional>
@@ -38,6 +41,44 @@ public:
         mark_layout_dirty();
         if (parent())
             parent()->child_measure_changed(this);
+    }
+};
+
+// A stack that is the scroll target of its scroll area, on a white page.
+class scroll_column : public stack_control, public scroll_target {
+public:
+    int paints = 0;
+    void set_scroller(scroller*) override {}
+    void set_visible_rect(const rect&, const rect&) override {}
+    void set_scroll_position(vec2 p) override { position_ = p; }
+    vec2 scroll_position() override { return position_; }
+    bool scrolls_horizontally() override { return false; }
+    void draw(px_render_context& context, rect) override {
+        ++paints;
+        rect all = local_rect();
+        context.draw_rect(&all, rect_style{rgba8{0xFFFFFFFF}});
+    }
+
+private:
+    vec2 position_{0, 0};
+};
+
+// A block of a fixed preferred size filled with its colour; counts its layouts.
+class block_control : public control {
+public:
+    block_control(vec2 size, rgba8 color) : size(size), color(color) {}
+    vec2 size;
+    rgba8 color;
+    int layouts = 0;
+    measure_result measure(vec2) override {
+        measure_result r;
+        r.preferred = size;
+        return r;
+    }
+    void on_layout() override { ++layouts; }
+    void draw(px_render_context& context, rect) override {
+        rect all = local_rect();
+        context.draw_rect(&all, rect_style{color});
     }
 };
 
