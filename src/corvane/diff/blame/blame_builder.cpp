@@ -20,13 +20,14 @@ namespace {
 SP<settings> blame_view_settings(settings_loader* loader, const std::string& syntax_path) {
     SP<settings> values = make_sp<settings>();
     if (loader) {
-        const std::string syntax_file =
-            syntax_path.empty()
-                ? std::string()
-                : path_replace_extension(path_file_name(substring(syntax_path)), substring("velvane-settings"));
+        const std::string syntax_file = syntax_path.empty()
+                                            ? std::string()
+                                            : path_replace_extension(path_file_name(substring(syntax_path)),
+                                                                     substring("velvane-settings"));
         for (const std::string& name :
-             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"), syntax_file,
-              std::string("Diff.velvane-settings"), std::string("Diff - Theme.velvane-settings")}) {
+             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
+              syntax_file, std::string("Diff.velvane-settings"),
+              std::string("Diff - Theme.velvane-settings")}) {
             if (name.empty())
                 continue;
             if (SP<settings> layer = loader->load(substring(name)))
@@ -96,8 +97,9 @@ bool blame_builder::can_update(control* existing) {
 
 std::unique_ptr<blame_builder> render_blame_contents(const browse_page_post& post, const std::string& path,
                                                      uint64_t line, const ostrel::object_id& commit,
-                                                     const blame_data* blame, std::shared_ptr<lexed_file> file,
-                                                     commit_graph* graph, clock_format clock,
+                                                     const blame_data* blame,
+                                                     std::shared_ptr<lexed_file> file, commit_graph* graph,
+                                                     clock_format clock,
                                                      text_control_environment* environment) {
     if (!file)
         return nullptr;

@@ -38,6 +38,7 @@ public:
 // file at the linked commit; one to the same file selects the commit and shows the line.
 std::unique_ptr<blame_builder> render_blame_contents(const browse_page_post& post, const std::string& path,
                                                      uint64_t line, const ostrel::object_id& commit,
-                                                     const blame_data* blame, std::shared_ptr<lexed_file> file,
-                                                     commit_graph* graph, clock_format clock,
+                                                     const blame_data* blame,
+                                                     std::shared_ptr<lexed_file> file, commit_graph* graph,
+                                                     clock_format clock,
                                                      text_control_environment* environment);

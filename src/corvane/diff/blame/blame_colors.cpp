@@ -26,11 +26,11 @@ const ostrel::object_id& blame_commit_id(const blame_line& entry) {
 
 const blame_palette& default_blame_colors() {
     static const blame_palette colors = {
-        opaque(128, 62, 117), opaque(166, 189, 215), opaque(193, 0, 32),   opaque(206, 162, 98),
+        opaque(128, 62, 117),  opaque(166, 189, 215), opaque(193, 0, 32),    opaque(206, 162, 98),
         opaque(129, 112, 102), opaque(0, 125, 52),    opaque(246, 118, 142), opaque(0, 83, 138),
-        opaque(255, 122, 92), opaque(255, 142, 0),    opaque(179, 40, 81),   opaque(244, 200, 0),
-        opaque(127, 24, 13),  opaque(147, 170, 0),    opaque(89, 51, 21),    opaque(241, 58, 19),
-        opaque(255, 0, 255),  opaque(255, 0, 255),    opaque(255, 0, 255),   opaque(255, 0, 255),
+        opaque(255, 122, 92),  opaque(255, 142, 0),   opaque(179, 40, 81),   opaque(244, 200, 0),
+        opaque(127, 24, 13),   opaque(147, 170, 0),   opaque(89, 51, 21),    opaque(241, 58, 19),
+        opaque(255, 0, 255),   opaque(255, 0, 255),   opaque(255, 0, 255),   opaque(255, 0, 255),
     };
     return colors;
 }

@@ -36,8 +36,8 @@ void blame_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top,
         h = 0.2;
         g = 0.1;
     }
-    const bool block_start =
-        has_entry && (row == 0 || blame_commit_id(entries[size_t(row - 1)]) != blame_commit_id(entries[size_t(row)]));
+    const bool block_start = has_entry && (row == 0 || blame_commit_id(entries[size_t(row - 1)]) !=
+                                                           blame_commit_id(entries[size_t(row)]));
 
     if (block_start) {
         const blame_line& entry = entries[size_t(row)];
@@ -64,8 +64,7 @@ void blame_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top,
     if (font) {
         const std::string digits = std::to_string(row + 1);
         const std::u32string number(digits.begin(), digits.end());
-        const double x =
-            in_.width - double(digits.size()) * cached_char_advance(*font, '0') - ui_scaled(15);
+        const double x = in_.width - double(digits.size()) * cached_char_advance(*font, '0') - ui_scaled(15);
         text_run_style style;
         style.color = faded(in_.text_color, has_entry ? h : 1.0);
         font->draw(canvas, {x, text_y}, u32_range(number), style);

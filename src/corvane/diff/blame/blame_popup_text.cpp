@@ -4,8 +4,8 @@
 #include "corvane/operations/graph/commit_summary.h"
 #include "ui/html/dom/html_escape.h"
 
-blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_id& blamed, clock_format clock,
-                                  ostrel::packed_time now) {
+blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_id& blamed,
+                                  clock_format clock, ostrel::packed_time now) {
     blame_popup_text out;
     const commit_summary* node = entry.commit;
     const ostrel::object_id id = node ? node->id : ostrel::object_id{};
@@ -28,8 +28,8 @@ blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_
     const char* subject = loaded && node->subject ? node->subject : "";
     out.html = "<style>html { background-color: var(--bg); color: var(--fg); } a { color: var(--link-fg); }"
                "</style>" +
-               first + "<br>" + html_escape(substring(date)) + "<br>" + html_escape(substring(entry.author_name)) +
-               " &lt;" + html_escape(substring(entry.author_email)) + "&gt;<br>" +
-               html_escape(substring(subject));
+               first + "<br>" + html_escape(substring(date)) + "<br>" +
+               html_escape(substring(entry.author_name)) + " &lt;" +
+               html_escape(substring(entry.author_email)) + "&gt;<br>" + html_escape(substring(subject));
     return out;
 }

@@ -25,5 +25,5 @@ struct blame_popup_text {
 
 // The popup of entry, shown in the blame of `blamed` (the commit the file is blamed at). Every
 // text taken from the repository is escaped, so a commit cannot plant markup or links.
-blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_id& blamed, clock_format clock,
-                                  ostrel::packed_time now);
+blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_id& blamed,
+                                  clock_format clock, ostrel::packed_time now);

@@ -68,8 +68,8 @@ void draw_blame_icon(Canvas& canvas, int32_t texture, rect box, rgba8 tint) {
 } // namespace
 
 const control_class_info& blame_text_control::class_record() {
-    static const control_class_info record =
-        make_class_record("blame_text_control", make_blame_properties(), &skyline_text_control::class_record());
+    static const control_class_info record = make_class_record("blame_text_control", make_blame_properties(),
+                                                               &skyline_text_control::class_record());
     return record;
 }
 
@@ -148,7 +148,8 @@ double blame_text_control::blame_column_width() {
 
 double blame_text_control::gutter_width() {
     TextBufferView& v = view();
-    const double w = blame_column_width() + double(v.line_numbers_width(true)) + double(v.settings_record.margin);
+    const double w =
+        blame_column_width() + double(v.line_numbers_width(true)) + double(v.settings_record.margin);
     const double scale = dpi_scale();
     return snap_round(w * scale) / scale;
 }

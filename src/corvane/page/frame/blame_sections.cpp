@@ -36,12 +36,12 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call& ca
     // The blame follows the file through renames: its text is read under the path it had here.
     const std::string& path = blame ? blame->path : page.blame.path;
     const uint64_t line = uint64_t(std::max<int64_t>(page.blame.line, 0));
-    auto contents = render_blame_contents(call.post, path, line, commit, blame, page.find_loaded_blob(commit, path),
-                                          page.graph.get(), clock_of_page(page), call.client.text_environment);
+    auto contents =
+        render_blame_contents(call.post, path, line, commit, blame, page.find_loaded_blob(commit, path),
+                              page.graph.get(), clock_of_page(page), call.client.text_environment);
 
-    auto header =
-        std::make_unique<file_diff_header_builder>(path + " at commit " + ostrel::to_hex(commit), nullptr,
-                                                   "file_diff_header");
+    auto header = std::make_unique<file_diff_header_builder>(path + " at commit " + ostrel::to_hex(commit),
+                                                             nullptr, "file_diff_header");
     const browse_page_post post = call.post;
     auto close = std::make_unique<button_builder>("Close", [post] {
         if (post)
@@ -61,7 +61,8 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call& ca
     return std::make_unique<header_body_container_builder>(nullptr, std::move(header), std::move(body));
 }
 
-std::unique_ptr<control_builder> render_blame_contents(const page_render_call& call, const ostrel::object_id& commit,
+std::unique_ptr<control_builder> render_blame_contents(const page_render_call& call,
+                                                       const ostrel::object_id& commit,
                                                        const std::string& path) {
     const browse_page& page = call.page;
     auto contents =
