@@ -25,7 +25,8 @@ struct blamed_file {
     commit_graph graph;
     std::vector<blame_line> entries;
 
-    explicit blamed_file(const std::string& letters, const std::string& unloaded = "", int64_t seconds = 1000) {
+    explicit blamed_file(const std::string& letters, const std::string& unloaded = "",
+                         int64_t seconds = 1000) {
         mutex_lock hold(graph.lock);
         for (const char c : letters) {
             commit_summary* node = graph.get_or_add_commit(id_number(c));
@@ -121,9 +122,8 @@ TEST(blame_colors, initials_take_the_first_letters_of_the_first_two_words) {
         const char* name;
         const char32_t* initials;
     } rows[] = {
-        {"ada lovelace", U"AL"}, {"Bo", U"BO"},           {"Grace \t Hopper", U"GH"},
-        {"x", U"X "},            {"", U"  "},             {"émile zola", U"éZ"},
-        {"Ünal", U"ÜN"},         {"ada lovelace byron", U"AL"},
+        {"ada lovelace", U"AL"}, {"Bo", U"BO"},   {"Grace \t Hopper", U"GH"},    {"x", U"X "}, {"", U"  "},
+        {"émile zola", U"éZ"},   {"Ünal", U"ÜN"}, {"ada lovelace byron", U"AL"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(author_initials(row.name), row.initials) << row.name;

@@ -46,7 +46,9 @@ struct popup_fixture : testing::Test {
         e.line_in_commit = 41;
         return e;
     }
-    std::string date() { return format_age_and_date(blamed->commit_time, clock_format::twenty_four_hour, now); }
+    std::string date() {
+        return format_age_and_date(blamed->commit_time, clock_format::twenty_four_hour, now);
+    }
 };
 
 TEST_F(popup_fixture, the_first_line_links_to_the_commit_or_the_origin) {
@@ -71,11 +73,13 @@ TEST_F(popup_fixture, the_first_line_links_to_the_commit_or_the_origin) {
     EXPECT_EQ(of_moved.link.path, "src/old<name>.c") << "the link keeps the path itself";
     EXPECT_EQ(of_moved.link.line, 6u);
 
-    const blame_popup_text added = make_blame_popup(entry(blamed), blamed_id, clock_format::twenty_four_hour, now);
+    const blame_popup_text added =
+        make_blame_popup(entry(blamed), blamed_id, clock_format::twenty_four_hour, now);
     EXPECT_FALSE(added.has_link);
     EXPECT_EQ(added.html.find("<a "), std::string::npos);
-    EXPECT_NE(added.html.find("</style>Added in this commit<br>" + date() + "<br>Ada &lt;ada@example.com&gt;<br>"),
-              std::string::npos)
+    EXPECT_NE(
+        added.html.find("</style>Added in this commit<br>" + date() + "<br>Ada &lt;ada@example.com&gt;<br>"),
+        std::string::npos)
         << added.html;
 }
 
@@ -97,8 +101,9 @@ TEST_F(popup_fixture, repository_texts_are_escaped_and_kept_whole) {
     moved.origin_line = uint64_t(1) << 40;
     const blame_popup_text long_popup =
         make_blame_popup(moved, blamed_id, clock_format::twenty_four_hour, now);
-    EXPECT_NE(long_popup.html.find(moved.origin_path + ":" + std::to_string((uint64_t(1) << 40) + 1) + "</a>"),
-              std::string::npos);
+    EXPECT_NE(
+        long_popup.html.find(moved.origin_path + ":" + std::to_string((uint64_t(1) << 40) + 1) + "</a>"),
+        std::string::npos);
     EXPECT_NE(long_popup.html.find("Fix &lt;script&gt; &amp; friends"), std::string::npos);
 }
 
