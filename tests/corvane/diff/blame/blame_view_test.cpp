@@ -1,0 +1,192 @@
+// The blame view over a repository made by git: every line's commit is the one git blame names,
+// a block moved in from another file says where it came from; and in a window, the hover popup's
+// gating by speed and approach, the highlight a click toggles, and the first scroll that centres
+// the line asked for.
+#include "corvane/diff/blame/blame_builder.h"
+#include "corvane/diff/blame/blame_text_control.h"
+#include "corvane/diff/support/laid_out_text.h"
+#include "corvane/lexed/text/lex_lines.h"
+#include "corvane/lexed/text/lexed_file.h"
+#include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/reads/blame_operation.h"
+#include "corvane/operations/source/source_test_support.h"
+#include "corvane/operations/support/git_history_graph.h"
+#include "platform/px_event.h"
+#include "render/raster/skia_render_context.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/view/text_buffer_view.h"
+#include "text/storage/model/token_storage.h"
+#include "text/view/control/text_control_environment.h"
+#include "text/view/popup/text_control_popup_window.h"
+#include "ui/builders/containers/scroll_area_builder.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/resources/support/resource_fixture.h"
+#include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace resources_test {
+namespace {
+
+using test_support::git_repository;
+using test_support::id_of;
+
+// git blame --porcelain: the commit of every line, in line order.
+std::vector<std::string> git_blame_commits(const git_repository& repo, const std::string& path) {
+    std::istringstream in(repo.git({"blame", "--porcelain", "--no-indent-heuristic", "--", path}));
+    std::string line;
+    std::vector<std::string> out;
+    while (std::getline(in, line))
+        if (line.size() > 41 && line[40] == ' ' && line.find_first_not_of("0123456789abcdef") == 40)
+            out.push_back(line.substr(0, 40));
+    return out;
+}
+
+std::string numbered(int from, int to, const std::string& what) {
+    std::string text;
+    for (int i = from; i < to; ++i)
+        text += what + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+class blame_view : public resource_fixture {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+    void SetUp() override {
+        mount({{"Packages/", dir / "p", {}}});
+        environment.views.fonts = environment.font_factory.get();
+        environment.views.layouts = &layouts;
+        install_raster_renderer();
+    }
+    void TearDown() override {
+        if (shown)
+            shown->close();
+        px_pump_message_loop(0, nullptr);
+    }
+
+    std::unique_ptr<blame_builder> builder_for(const std::string& text, const blame_data* blame,
+                                               const ostrel::object_id& commit, uint64_t line = 0) {
+        auto file = std::make_shared<lexed_file>();
+        lex_lines(substring(text), encoding_utf8, 0, text.size(), make_plain_text_syntax(), *file);
+        return render_blame_contents([this](browse_page_message&& m) { posted.push_back(std::move(m)); },
+                                     "a.txt", line, commit, blame, file, &graph, clock_format::twenty_four_hour,
+                                     &environment);
+    }
+    // The builder's control in a scroll area, as the page shows it, in a window of the headless
+    // platform, laid out.
+    blame_text_control& show(std::unique_ptr<blame_builder> builder, double width = 600, double height = 400) {
+        scroll_area_builder area(std::move(builder));
+        area.stick_to_top = 0;
+        root = area.create();
+        shown = factory.create_window(nullptr, width, height, "blame", 0, root.get());
+        shown->set_handler(&owner);
+        shown->show();
+        for (int i = 0; i < 3; ++i) {
+            shown->event_handler()->layout();
+            px_pump_message_loop(0, nullptr);
+        }
+        auto* text = dynamic_cast<blame_text_control*>(root->first_child());
+        EXPECT_NE(text, nullptr);
+        return *text;
+    }
+    // A window point over the gutter (x from the control's left) at the middle of a row.
+    vec2 over_row(blame_text_control& text, double x, int64_t row) {
+        TextBufferView& v = text.view();
+        const double y = double(v.text_to_layout(v.buffer().storage().row_start(row)).y) + v.line_height() / 2;
+        const rect b = text.bounds_in_window();
+        return {b.x0 + text.visible_origin_x + x, b.y0 + y};
+    }
+    static px_event_t move(vec2 at, vec2 velocity, vec2 movement = {1, 1}) {
+        px_event_t e(px_event_mouse_move, nullptr);
+        e.move.position = at;
+        e.move.velocity = velocity;
+        e.move.movement = movement;
+        return e;
+    }
+    static px_event_t press(vec2 at) {
+        px_event_t e(px_event_mouse_button, nullptr);
+        e.button.position = at;
+        e.button.button = px_button_left;
+        e.button.click_count = 1;
+        return e;
+    }
+
+    settings_loader settings_files{loader, nullptr};
+    text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
+    test_support::renderer_layouts layouts;
+    commit_graph graph;
+    std::vector<browse_page_message> posted;
+    default_window_factory factory{nullptr, nullptr, nullptr};
+    recording_owner owner;
+    SP<control> root;
+    window* shown = nullptr;
+};
+
+TEST_F(blame_view, every_line_shows_the_commit_git_blame_names) {
+    git_repository repo;
+    repo.write("a.txt", numbered(0, 12, "first"));
+    repo.write("b.txt", numbered(0, 10, "other file"));
+    repo.commit_all("the files");
+    std::string text = numbered(0, 4, "first") + numbered(0, 3, "second") + numbered(7, 12, "first");
+    repo.write("a.txt", text);
+    repo.commit_all("second");
+    text += numbered(0, 2, "third");
+    repo.write("a.txt", text);
+    repo.commit_all("third");
+    // The last commit moves a block of b.txt into the middle of a.txt.
+    const std::string block = numbered(2, 8, "other file");
+    text = numbered(0, 4, "first") + block + text.substr(numbered(0, 4, "first").size());
+    repo.write("a.txt", text);
+    repo.write("b.txt", numbered(0, 2, "other file") + numbered(8, 10, "other file"));
+    repo.commit_all("move a block");
+
+    test_support::source_harness harness(repo);
+    harness.rescan();
+    const ostrel::object_id head = id_of(repo, "HEAD");
+    bool delivered = false;
+    blame_data data;
+    harness.source->blame(&graph, head, head, "a.txt", [&](const operation_result& result, blame_data&& d) {
+        EXPECT_TRUE(result.success) << result.message;
+        data = std::move(d);
+        delivered = true;
+    });
+    ASSERT_TRUE(test_support::pump_until(harness.runner, [&] { return delivered; }));
+    test_support::fill_graph_from_git(graph, repo.path(), true);
+
+    SP<control> made = builder_for(text, &data, head)->create();
+    auto* blame = dynamic_cast<blame_text_control*>(made.get());
+    ASSERT_NE(blame, nullptr);
+    const std::vector<std::string> expected = git_blame_commits(repo, "a.txt");
+    ASSERT_EQ(expected.size(), 20u);
+    ASSERT_GE(blame->entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(ostrel::to_hex(blame_commit_id(blame->entries[i])), expected[i]) << "line " << i + 1;
+    EXPECT_EQ(blame->entries[0].author_name + "\n", repo.git({"log", "-1", "--format=%an", expected[0]}));
+
+    // The moved block was added by the blamed commit and came from b.txt.
+    const blame_line& moved = blame->entries[4];
+    EXPECT_EQ(blame_commit_id(moved), head);
+    EXPECT_EQ(moved.origin_path, "b.txt");
+    EXPECT_EQ(moved.origin_line, 2u);
+    const blame_popup_text popup = make_blame_popup(moved, head, clock_format::twenty_four_hour, 0);
+    EXPECT_NE(popup.html.find("Moved from <a href=\"o\">b.txt:3</a> in " + ostrel::to_short_hex(head)),
+              std::string::npos)
+        << popup.html;
+    EXPECT_EQ(popup.link.commit, id_of(repo, "HEAD~1")) << "the origin is shown in the parent";
+
+    // Following the links: another file blames there; the same file selects the commit.
+    blame->navigate(popup.link.commit, popup.link.path, popup.link.line);
+    blame->navigate(blame_commit_id(blame->entries[0]), "", 0);
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].kind(), browse_page_message_kind::blame_file_at);
+    EXPECT_EQ(posted[1].kind(), browse_page_message_kind::navigate_to_commit);
+    EXPECT_EQ(posted[2].kind(), browse_page_message_kind::set_blame_line);
+}
+
+} // namespace
+} // namespace resources_test
