@@ -53,7 +53,10 @@ std::unique_ptr<control_builder> render_blame_details(const page_render_call& ca
     std::unique_ptr<control_builder> body;
     if (contents) {
         auto area = std::make_unique<scroll_area_builder>(std::move(contents));
+        // Neither edge holds the view while the text grows: the first scroll shows the line asked
+        // for, and a blame must not open at the file's end.
         area->stick_to_top = 0;
+        area->stick_to_bottom = 0;
         body = std::move(area);
     } else {
         body = std::make_unique<noop_builder>();

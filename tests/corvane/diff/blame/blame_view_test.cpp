@@ -74,14 +74,16 @@ protected:
         auto file = std::make_shared<lexed_file>();
         lex_lines(substring(text), encoding_utf8, 0, text.size(), make_plain_text_syntax(), *file);
         return render_blame_contents([this](browse_page_message&& m) { posted.push_back(std::move(m)); },
-                                     "a.txt", line, commit, blame, file, &graph, clock_format::twenty_four_hour,
-                                     &environment);
+                                     "a.txt", line, commit, blame, file, &graph,
+                                     clock_format::twenty_four_hour, &environment);
     }
     // The builder's control in a scroll area, as the page shows it, in a window of the headless
     // platform, laid out.
-    blame_text_control& show(std::unique_ptr<blame_builder> builder, double width = 600, double height = 400) {
+    blame_text_control& show(std::unique_ptr<blame_builder> builder, double width = 600,
+                             double height = 400) {
         scroll_area_builder area(std::move(builder));
         area.stick_to_top = 0;
+        area.stick_to_bottom = 0;
         root = area.create();
         shown = factory.create_window(nullptr, width, height, "blame", 0, root.get());
         shown->set_handler(&owner);
@@ -90,14 +92,23 @@ protected:
             shown->event_handler()->layout();
             px_pump_message_loop(0, nullptr);
         }
-        auto* text = dynamic_cast<blame_text_control*>(root->first_child());
+        blame_text_control* text = find_blame(root.get());
         EXPECT_NE(text, nullptr);
         return *text;
+    }
+    static blame_text_control* find_blame(control* c) {
+        if (auto* found = dynamic_cast<blame_text_control*>(c))
+            return found;
+        for (control* child = c->first_child(); child; child = child->next_sibling())
+            if (blame_text_control* found = find_blame(child))
+                return found;
+        return nullptr;
     }
     // A window point over the gutter (x from the control's left) at the middle of a row.
     vec2 over_row(blame_text_control& text, double x, int64_t row) {
         TextBufferView& v = text.view();
-        const double y = double(v.text_to_layout(v.buffer().storage().row_start(row)).y) + v.line_height() / 2;
+        const double y =
+            double(v.text_to_layout(v.buffer().storage().row_start(row)).y) + v.line_height() / 2;
         const rect b = text.bounds_in_window();
         return {b.x0 + text.visible_origin_x + x, b.y0 + y};
     }
@@ -186,6 +197,145 @@ TEST_F(blame_view, every_line_shows_the_commit_git_blame_names) {
     EXPECT_EQ(posted[0].kind(), browse_page_message_kind::blame_file_at);
     EXPECT_EQ(posted[1].kind(), browse_page_message_kind::navigate_to_commit);
     EXPECT_EQ(posted[2].kind(), browse_page_message_kind::set_blame_line);
+}
+
+// Keeps the marks the control hands its scroll area.
+struct recording_scroller : scroller {
+    std::vector<scroll_mark> marks;
+    int mark_calls = 0;
+    void scroll_to(vec2, bool, bool) override {}
+    void scroll_by(vec2, bool, bool) override {}
+    void scroll_rect_into_view(rect, int32_t, bool, bool) override {}
+    void scroll_point_into_view(vec2, int32_t, bool, bool) override {}
+    void refresh_bar_style() override {}
+    void animate_target_size(const target_size_keyframe*, size_t) override {}
+    void cancel_target_size_animation() override {}
+    void set_scroll_marks(std::vector<scroll_mark> m) override {
+        marks = std::move(m);
+        ++mark_calls;
+    }
+};
+
+class blame_events : public blame_view {
+protected:
+    // Lines 0-9 of commit a, 10-19 of b, 20-29 of a again, 30-39 of the blamed commit c.
+    void SetUp() override {
+        blame_view::SetUp();
+        mutex_lock hold(graph.lock);
+        for (const uint8_t byte : {uint8_t(0xa1), uint8_t(0xb2), uint8_t(0xc3)}) {
+            ostrel::object_id id;
+            id.bytes.fill(byte);
+            commit_fields fields;
+            fields.commit_time = ostrel::pack_time(1600000000 + byte, 0);
+            fields.author = graph.intern_author("Ada <b>&", "ada@example.com");
+            const substring subject("subject");
+            graph.fill_commit(graph.get_or_add_commit(id), fields, nullptr, 0, &subject);
+            ids.push_back(id);
+        }
+        for (int i = 0; i < 40; ++i) {
+            data.commits.push_back(ids[i < 10 || (i >= 20 && i < 30) ? 0 : i < 20 ? 1 : 2]);
+            data.lines.push_back(uint64_t(i));
+        }
+    }
+    std::vector<ostrel::object_id> ids;
+    blame_data data;
+};
+
+TEST_F(blame_events, hovering_the_gutter_opens_the_popup_unless_the_pointer_sweeps) {
+    // Tall enough that every line is in view, where popups can be placed.
+    blame_text_control& text = show(builder_for(numbered(0, 40, "line"), &data, ids[2]), 600, 900);
+    ASSERT_GT(text.height(), 0);
+    const double x = 10;
+    EXPECT_TRUE(text.handle_event(move(over_row(text, x, 3), {400, 0}))) << "a fast sweep is swallowed";
+    EXPECT_TRUE(text.handle_event(move(over_row(text, x, 3), {-300, 20})));
+    EXPECT_TRUE(text.handle_event(move(over_row(text, x, 3), {0, 0})));
+    EXPECT_EQ(text.hovered_line, -1);
+    EXPECT_FALSE(text.popup);
+
+    EXPECT_TRUE(text.handle_event(move(over_row(text, x, 3), {299, 10})));
+    EXPECT_EQ(text.hovered_line, 3);
+    ASSERT_TRUE(text.popup) << "the popup is shown";
+    EXPECT_NE(text.popup_text().html.find("<a href=\".\">" + ostrel::to_hex(ids[0]) + "</a>"),
+              std::string::npos);
+    EXPECT_NE(text.popup_text().html.find("Ada &lt;b&gt;&amp; &lt;ada@example.com&gt;"), std::string::npos)
+        << text.popup_text().html;
+    text_control_popup_window* shown_popup = text.popup.get();
+
+    // Moving towards the popup's corner keeps it, even across other rows of the gutter.
+    const rect r = text.popup->bounds_in_window();
+    const vec2 corner{r.x0, r.y0};
+    EXPECT_TRUE(text.handle_event(move({corner.x - 5, corner.y - 40}, {50, 50})));
+    EXPECT_TRUE(text.handle_event(move({corner.x - 5, corner.y - 20}, {50, 50})));
+    EXPECT_TRUE(text.handle_event(move({corner.x - 5, corner.y - 20.5}, {50, 50}, {0, 1})))
+        << "hovering about as close, not moving up";
+    EXPECT_EQ(text.hovered_line, 3);
+
+    // Moving away, upwards, over another row shows that row's commit in the same popup.
+    EXPECT_TRUE(text.handle_event(move(over_row(text, x, 35), {50, 50}, {0, -1})));
+    EXPECT_EQ(text.hovered_line, 35);
+    EXPECT_EQ(text.popup.get(), shown_popup);
+    EXPECT_NE(text.popup_text().html.find("Added in this commit"), std::string::npos);
+    EXPECT_FALSE(text.popup_text().has_link);
+
+    // Rows past the entries open nothing.
+    text.hide_popup();
+    text.hovered_line = -1;
+    EXPECT_TRUE(text.handle_event(move(over_row(text, x, 40), {50, 50})));
+    EXPECT_EQ(text.hovered_line, -1);
+}
+
+TEST_F(blame_events, a_click_in_the_blame_column_toggles_the_commit_and_its_bands) {
+    blame_text_control& text = show(builder_for(numbered(0, 40, "line"), &data, ids[2]));
+    recording_scroller bar;
+    text.set_scroller(&bar);
+    const double column = text.blame_column_width();
+    ASSERT_GT(column, 20);
+
+    EXPECT_TRUE(text.handle_event(press(over_row(text, column - 2, 12))));
+    EXPECT_EQ(text.highlighted_commit, ids[1]);
+    ASSERT_EQ(bar.marks.size(), 1u);
+    TextBufferView& v = text.view();
+    TokenStorage& storage = v.buffer().storage();
+    EXPECT_EQ(bar.marks[0].start, v.text_to_layout(storage.row_start(10)).y);
+    EXPECT_EQ(bar.marks[0].end, v.text_to_layout(storage.row_start(20)).y);
+    EXPECT_EQ(bar.marks[0].color, text.colors[text.entries[12].palette_index]);
+
+    // Commit a has two runs: two bands.
+    EXPECT_TRUE(text.handle_event(press(over_row(text, 5, 25))));
+    EXPECT_EQ(text.highlighted_commit, ids[0]);
+    EXPECT_EQ(bar.marks.size(), 2u);
+    EXPECT_TRUE(text.handle_event(press(over_row(text, 5, 2)))) << "the same commit again";
+    EXPECT_TRUE(object_id_is_zero(text.highlighted_commit));
+    EXPECT_TRUE(bar.marks.empty());
+
+    // A click in the text clears the highlight and goes on to the text control (the caret).
+    text.handle_event(press(over_row(text, 5, 2)));
+    ASSERT_FALSE(object_id_is_zero(text.highlighted_commit));
+    EXPECT_FALSE(text.handle_event(press(over_row(text, text.gutter_width() + 30, 2))));
+    EXPECT_TRUE(object_id_is_zero(text.highlighted_commit));
+    EXPECT_TRUE(bar.marks.empty());
+    text.set_scroller(nullptr);
+}
+
+TEST_F(blame_events, the_first_viewport_centres_the_line_asked_for) {
+    for (const uint64_t line : {uint64_t(0), uint64_t(500)}) {
+        SCOPED_TRACE(line);
+        if (shown)
+            shown->close();
+        shown = nullptr;
+        blame_text_control& text = show(builder_for(numbered(0, 1000, "line"), nullptr, ids[2], line));
+        EXPECT_FALSE(text.first_scroll_pending);
+        TextBufferView& v = text.view();
+        if (line == 0) {
+            EXPECT_EQ(v.displayed_position.y, 0) << "line 0 does not scroll";
+            continue;
+        }
+        const double y_line = v.text_to_layout(v.buffer().storage().row_start(500)).y;
+        const double visible = v.viewport_size.y;
+        ASSERT_GT(visible, 0);
+        EXPECT_NEAR(v.displayed_position.y + visible / 2, y_line, 1) << "the line is in the middle";
+        EXPECT_TRUE(text.entries.empty()) << "no blame yet: no gutter entries";
+    }
 }
 
 } // namespace
