@@ -15,7 +15,7 @@
 class UnicodeFont;
 
 // Half-way values go towards zero: how the gutter rounds the "ui_scale" setting and the icon's offset.
-double round_half_towards_zero(double x);
+double snap_half_towards_zero(double x);
 
 class blame_gutter_renderer : public gutter_renderer {
 public:

@@ -4,10 +4,10 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/diff/blame/blame_builder.h"
+#include "corvane/diff/file/file_diff_header.h"
 #include "corvane/operations/reads/blame_operation.h"
 #include "corvane/page/frame/header_body_container.h"
 #include "corvane/page/frame/page_builders.h"
-#include "corvane/views/diff/file_diff_header.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/builders/controls/button_builders.h"
 
