@@ -12,8 +12,10 @@
 #include "corvane/operations/source/source_test_support.h"
 #include "corvane/operations/support/git_history_graph.h"
 #include "platform/px_event.h"
+#include "platform/window/key_binding.h"
 #include "render/raster/skia_render_context.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/storage/model/token_storage.h"
 #include "text/view/control/text_control_environment.h"
@@ -328,6 +330,15 @@ TEST_F(blame_events, the_first_viewport_centres_the_line_asked_for) {
         TextBufferView& v = text.view();
         if (line == 0) {
             EXPECT_EQ(v.displayed_position.y, 0) << "line 0 does not scroll";
+            // Later renders with another line show that line.
+            builder_for(numbered(0, 1000, "line"), nullptr, ids[2], 900)->update(text);
+            for (int i = 0; i < 3; ++i) {
+                shown->event_handler()->layout();
+                px_pump_message_loop(0, nullptr);
+            }
+            const double y_900 = v.text_to_layout(v.buffer().storage().row_start(900)).y;
+            EXPECT_GE(y_900, v.displayed_position.y);
+            EXPECT_LE(y_900 + v.line_height(), v.displayed_position.y + v.viewport_size.y);
             continue;
         }
         const double y_line = v.text_to_layout(v.buffer().storage().row_start(500)).y;
@@ -336,6 +347,29 @@ TEST_F(blame_events, the_first_viewport_centres_the_line_asked_for) {
         EXPECT_NEAR(v.displayed_position.y + visible / 2, y_line, 1) << "the line is in the middle";
         EXPECT_TRUE(text.entries.empty()) << "no blame yet: no gutter entries";
     }
+}
+
+TEST_F(blame_events, the_view_answers_its_context_for_key_bindings_and_commands) {
+    blame_text_control& text = show(builder_for(numbered(0, 40, "line"), &data, ids[2]));
+    context_rule rule;
+    rule.key = "is_blame";
+    EXPECT_TRUE(text.query_context(rule));
+    rule.op = context_operator::not_equal;
+    EXPECT_FALSE(text.query_context(rule));
+    rule.operand = value(false);
+    EXPECT_TRUE(text.query_context(rule));
+
+    // Without a point: the end of the last selection; with one: the place under it, past the gutter.
+    text.view().selection()->regions().regions = {{0, 0, -1.0}, {30, 33, -1.0}};
+    context_variable_map variables;
+    text.add_context_variables(variables, nullptr);
+    EXPECT_EQ(variables["path"], "a.txt");
+    EXPECT_EQ(variables["line"], "5") << "position 33 is on the fifth line";
+    EXPECT_EQ(variables["col"], "6");
+    const vec2 point = over_row(text, text.gutter_width() + 1, 7);
+    text.add_context_variables(variables, &point);
+    EXPECT_EQ(variables["line"], "8");
+    EXPECT_EQ(variables["col"], "1");
 }
 
 } // namespace
