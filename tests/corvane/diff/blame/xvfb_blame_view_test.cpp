@@ -10,6 +10,8 @@
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"
 #include "render/raster/skia_render_context.h"
+#include "render/support/texture_files.h"
+#include "render/texture/texture_cache.h"
 #include "support/loop_pump.h"
 #include "support/xvfb.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -59,6 +61,8 @@ ostrel::object_id filled(uint8_t byte) {
 struct blame_scene {
     static constexpr int width = 420;
     static constexpr int height = 300;
+    // Serves the gutter's clock from the source tree's res folder.
+    test_support::stepping_reader icons;
     test_support::laid_out_text text;
     commit_graph graph;
     SP<TextBufferView> view;
@@ -70,7 +74,15 @@ struct blame_scene {
         for (int i = 0; i < 12; ++i)
             lines += "int value_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
         view = text.view_of(lines);
+        icons.file_of = [](const std::string& url) {
+            const std::string prefix = "res://Packages/";
+            return url.rfind(prefix, 0) == 0
+                       ? std::string(CORVANE_SOURCE_DIR) + "/res/" + url.substr(prefix.size())
+                       : url;
+        };
+        global_texture_cache().set_url_reader(icons.function());
         blame = make_sp<blame_text_control>(view.get(), text_control_init_data{});
+        icons.run();
         blame->commit = filled(0xc7);
         blame->graph = &graph;
         blame->clock = clock_format::twenty_four_hour;
@@ -101,6 +113,8 @@ struct blame_scene {
     ~blame_scene() {
         blame->hide_popup();
         root->remove_child(blame.get());
+        blame = nullptr;
+        global_texture_cache().set_url_reader({});
     }
     // The middle of row 2's cell in the blame column, in the window.
     vec2 over_row_2() {
