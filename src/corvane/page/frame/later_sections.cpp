@@ -95,12 +95,3 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call&, 
 std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call&) {
     return std::make_unique<noop_builder>();
 }
-
-std::unique_ptr<control_builder> render_blame_details(const page_render_call&, const ostrel::object_id&) {
-    return render_loading_indicator();
-}
-
-std::unique_ptr<control_builder> render_blame_contents(const page_render_call&, const ostrel::object_id&,
-                                                       const std::string&) {
-    return render_loading_indicator();
-}

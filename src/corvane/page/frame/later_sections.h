@@ -55,8 +55,3 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call& c
                                                        const std::vector<ostrel::diff_summary_entry>* summary,
                                                        const commit_badge_functions& badges);
 std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call& call);
-std::unique_ptr<control_builder> render_blame_details(const page_render_call& call,
-                                                      const ostrel::object_id& commit);
-// The blamed lines of one file at a commit, in the tree file view.
-std::unique_ptr<control_builder>
-render_blame_contents(const page_render_call& call, const ostrel::object_id& commit, const std::string& path);

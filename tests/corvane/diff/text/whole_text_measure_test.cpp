@@ -26,8 +26,9 @@ TEST(whole_text_measure, wraps_beside_the_gutter_or_keeps_the_natural_width) {
         SP<wide_gutter_control> text = make_sp<wide_gutter_control>(view.get(), text_control_init_data{});
         const vec2 natural = view->layout_extent();
         const double line = double(view->line_height());
-        if (!wrap)
+        if (!wrap) {
             ASSERT_GT(natural.x, 300) << "the long line is wider than the width given below";
+        }
 
         const measure_result m = whole_text_measure(*text, {300, 20});
         EXPECT_EQ(m.minimum, m.preferred);

@@ -85,7 +85,9 @@ TEST(details_panel, content_and_key_follow_the_selection) {
         const details_key* key = key_of<details_key>(content);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->kind, c.kind);
-        EXPECT_EQ(dynamic_cast<header_body_container*>(content) != nullptr, c.below_tabs);
+        // A file's header over its body (the blame view) is no tab bar.
+        const auto* container = dynamic_cast<header_body_container*>(content);
+        EXPECT_EQ(container && !dynamic_cast<file_diff_header_control*>(container->header()), c.below_tabs);
         const bool commit_row = c.first != c.end && c.first >= 0;
         EXPECT_EQ(key->commit, commit_row ? f.row_id(c.first) : ostrel::object_id{});
         EXPECT_EQ(key->base, c.base_row >= 0 ? f.row_id(c.base_row) : ostrel::object_id{});

@@ -1,0 +1,128 @@
+// Making and updating the blame view's text control.
+#include "corvane/diff/blame/blame_builder.h"
+
+#include "core/fs/path.h"
+#include "corvane/lexed/text/lexed_file.h"
+#include "corvane/operations/reads/blame_operation.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/view/text_buffer_view.h"
+#include "text/storage/model/token_storage.h"
+#include "text/syntax/loading/syntax_loader.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/resources/settings/settings.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+
+#include <vector>
+
+namespace {
+
+// The layers a blamed file's view reads, a later one winning, then the syntax it shows.
+SP<settings> blame_view_settings(settings_loader* loader, const std::string& syntax_path) {
+    SP<settings> values = make_sp<settings>();
+    if (loader) {
+        const std::string syntax_file = syntax_path.empty()
+                                            ? std::string()
+                                            : path_replace_extension(path_file_name(substring(syntax_path)),
+                                                                     substring("velvane-settings"));
+        for (const std::string& name :
+             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
+              syntax_file, std::string("Diff.velvane-settings"),
+              std::string("Diff - Theme.velvane-settings")}) {
+            if (name.empty())
+                continue;
+            if (SP<settings> layer = loader->load(substring(name)))
+                values->add_parent(layer);
+        }
+    }
+    values->set("syntax", value(syntax_path));
+    return values;
+}
+
+// The lexed file's runs as the token storage takes them: already lexed.
+std::vector<token_run> runs_of(const lexed_file& file) {
+    std::vector<token_run> runs;
+    runs.reserve(file.tokens.size());
+    for (const lexed_token& t : file.tokens) {
+        token_run run;
+        run.begin = t.begin;
+        run.end = t.end;
+        run.scope = t.scope;
+        run.state = t.state;
+        run.branch_flag = uint8_t(t.flags & 0xFF);
+        run.lexed_line = (t.flags & 0x100) ? 1 : 0;
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+} // namespace
+
+SP<control> blame_builder::create() {
+    if (!environment || !file)
+        return nullptr;
+    const SP<Syntax> syntax = file->syntax ? file->syntax : environment->syntax_loader->plain_text();
+    const std::string syntax_path = describe_syntax(*syntax).path;
+    SP<settings> values = blame_view_settings(environment->settings_files, syntax_path);
+
+    std::vector<token_run> runs = runs_of(*file);
+    SP<TextBuffer> buffer = environment->create_buffer();
+    buffer->set_storage(TokenStorage::create_from_runs(syntax, runs.data(), runs.size()));
+    SP<TextBufferView> view = make_sp<TextBufferView>(buffer, environment->views);
+    view->options(values, true);
+    buffer->read_only = true;
+
+    SP<blame_text_control> made = make_sp<blame_text_control>(view.get(), environment->init_data());
+    made->path = path;
+    made->line = line;
+    made->commit = commit;
+    made->graph = graph;
+    made->clock = clock;
+    made->navigate = navigate;
+    if (blame)
+        made->set_blame_data(*blame);
+    return made;
+}
+
+void blame_builder::update(control& existing) {
+    auto& text = static_cast<blame_text_control&>(existing);
+    text.navigate = navigate;
+    if (blame)
+        text.set_blame_data(*blame);
+    text.set_line(line);
+}
+
+bool blame_builder::can_update(control* existing) {
+    return dynamic_cast<blame_text_control*>(existing) != nullptr;
+}
+
+std::unique_ptr<blame_builder> render_blame_contents(const browse_page_post& post, const std::string& path,
+                                                     uint64_t line, const ostrel::object_id& commit,
+                                                     const blame_data* blame,
+                                                     std::shared_ptr<lexed_file> file, commit_graph* graph,
+                                                     clock_format clock,
+                                                     text_control_environment* environment) {
+    if (!file)
+        return nullptr;
+    auto builder = std::make_unique<blame_builder>();
+    builder->path = path;
+    builder->line = line;
+    builder->commit = commit;
+    builder->blame = blame;
+    builder->file = std::move(file);
+    builder->graph = graph;
+    builder->clock = clock;
+    builder->environment = environment;
+    browse_page_post poster = post;
+    builder->navigate = [poster](const ostrel::object_id& id, const std::string& to_path, uint64_t to_line) {
+        if (!poster)
+            return;
+        const int64_t shown_line = int64_t(std::min<uint64_t>(to_line, uint64_t(INT64_MAX)));
+        if (!to_path.empty()) {
+            poster(browse_messages::blame_file_at{id, to_path, shown_line});
+            return;
+        }
+        poster(browse_messages::navigate_to_commit{id});
+        poster(browse_messages::set_blame_line{shown_line});
+    };
+    return builder;
+}
