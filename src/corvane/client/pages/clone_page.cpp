@@ -50,7 +50,8 @@ bool ends_with_git_any_case(const std::string& text) {
     if (text.size() < 4)
         return false;
     std::string tail = text.substr(text.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return tail == ".git";
 }
 
@@ -113,7 +114,8 @@ std::unique_ptr<clone_input_builder> input(text_control_environment* environment
 
 } // namespace
 
-clone_page::clone_page(const std::string& destination) : destination_(from_native_path(substring(destination))) {}
+clone_page::clone_page(const std::string& destination)
+    : destination_(from_native_path(substring(destination))) {}
 
 std::string clone_page::effective_name() const {
     return repository_name_.empty() ? repository_name_from_url(url_) : repository_name_;
@@ -221,7 +223,8 @@ void clone_page::update(clone_page_changes*, std::vector<app_effect>* effects, c
     }
 }
 
-void clone_page::create_commands(const clone_page_post& post, std::vector<std::unique_ptr<command>>* list) const {
+void clone_page::create_commands(const clone_page_post& post,
+                                 std::vector<std::unique_ptr<command>>* list) const {
     const bool busy = cloning_;
     list->push_back(std::make_unique<bound_command>("clone", [post, busy] {
         if (post)
@@ -229,7 +232,8 @@ void clone_page::create_commands(const clone_page_post& post, std::vector<std::u
     }));
 }
 
-std::unique_ptr<control_builder> clone_page::render(const repo_client_context& context, const clone_page_changes&,
+std::unique_ptr<control_builder> clone_page::render(const repo_client_context& context,
+                                                    const clone_page_changes&,
                                                     const clone_page_post& post) const {
     if (!clipboard_offered_ && post) {
         std::string text;
@@ -248,7 +252,8 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     auto title = std::make_unique<label_builder>("Clone Repository");
     title->theme_class = "subtitle_label_control";
 
-    auto url_input = input(environment, url_, true, clone_page_message_kind::url_edited, post, form_visibility);
+    auto url_input =
+        input(environment, url_, true, clone_page_message_kind::url_edited, post, form_visibility);
     auto name_input =
         input(environment, std::string(), false, clone_page_message_kind::name_edited, post, form_visibility);
     name_input->set_placeholder(repository_name_from_url(url_));
@@ -258,14 +263,16 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     if (!destination_.empty())
         destination_input->suffix = effective_name();
 
-    auto browse = std::make_unique<button_builder>("...", poster(clone_page_message_kind::browse_destination));
+    auto browse =
+        std::make_unique<button_builder>("...", poster(clone_page_message_kind::browse_destination));
     browse->tool_tip = "Select folder";
 
     auto destination_row = std::make_unique<grid_container_builder>(1, 2);
     destination_row->column_spacing = destination_row->row_spacing = 8;
     destination_row->horizontal_margin = destination_row->vertical_margin = 0;
     destination_row->column_weights[0] = 1;
-    destination_row->add(std::make_unique<wrap_with_text_entry_builder>(std::move(destination_input)), 0, 0, 4);
+    destination_row->add(std::make_unique<wrap_with_text_entry_builder>(std::move(destination_input)), 0, 0,
+                         4);
     destination_row->add(std::move(browse), 0, 1, 4);
 
     auto form = std::make_unique<grid_container_builder>(3, 2);
@@ -293,8 +300,8 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
         progress->add_centred(std::make_unique<label_builder>(progress_text_));
     }
 
-    const bool has_scheme =
-        url_.find("://") != std::string::npos && url_.size() >= 3 && url_.compare(url_.size() - 3, 3, "://") != 0;
+    const bool has_scheme = url_.find("://") != std::string::npos && url_.size() >= 3 &&
+                            url_.compare(url_.size() - 3, 3, "://") != 0;
     auto action = std::make_unique<button_builder>(
         cloning_ ? "Cancel" : "Clone",
         poster(cloning_ ? clone_page_message_kind::cancel : clone_page_message_kind::start));
@@ -313,7 +320,8 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
     area->add(std::move(aligned));
 
     auto navigation = std::make_unique<tab_navigation_builder>(std::move(area));
-    auto variables = std::make_unique<context_variable_builder>(std::move(navigation), [](context_variable_map&) {});
+    auto variables =
+        std::make_unique<context_variable_builder>(std::move(navigation), [](context_variable_map&) {});
     variables->answer_context = [](const context_rule& rule) {
         return rule.key == "clone_page" && rule.op == context_operator::equal;
     };

@@ -8,12 +8,12 @@
 
 enum class clone_page_message_kind : int32_t {
     start = 0,
-    output = 1,          // text: all of git's output so far
-    result = 2,          // result, text: the target folder
-    clipboard_text = 3,  // text: the clipboard's text
-    url_edited = 4,      // text
+    output = 1,             // text: all of git's output so far
+    result = 2,             // result, text: the target folder
+    clipboard_text = 3,     // text: the clipboard's text
+    url_edited = 4,         // text
     destination_edited = 5, // text, native form
-    name_edited = 6,     // text
+    name_edited = 6,        // text
     browse_destination = 7,
     cancel = 8,
 };

@@ -7,6 +7,7 @@
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/syntax/schemes/styler_manager.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
@@ -18,12 +19,19 @@ text_control_environment::text_control_environment(resource_loader* resource_fil
     styler_manager = std::make_unique<StylerManager>(*resources);
     meta_info_manager = std::make_unique<MetaInfoManager>(*resources);
     font_factory = std::make_unique<px_canvas_font_factory>();
+    layout_factory = std::make_unique<token_renderer_factory>();
+    // Views of the environment's buffers measure with its fonts, lay out with token renderers and
+    // take their colours from its schemes, unless the owner chooses others.
+    views.fonts = font_factory.get();
+    views.layouts = layout_factory.get();
+    views.schemes = styler_manager.get();
 }
 
 text_control_environment::~text_control_environment() {
     if (preferences_)
         preferences_->clear_on_change(this);
     // Later services use earlier ones: the reverse of the order of creation.
+    layout_factory.reset();
     font_factory.reset();
     meta_info_manager.reset();
     styler_manager.reset();

@@ -16,6 +16,7 @@ class StylerManager;
 class TextBuffer;
 class menu_set;
 class px_canvas_font_factory;
+class token_layout_factory;
 class settings;
 
 class text_control_environment {
@@ -44,7 +45,9 @@ public:
     completion_loader* completions = nullptr;
     window_factory* windows;
     std::unique_ptr<px_canvas_font_factory> font_factory;
-    // What views of the environment's buffers are made with; the owner fills it in.
+    std::unique_ptr<token_layout_factory> layout_factory;
+    // What views of the environment's buffers are made with: the environment's fonts, token
+    // renderers and colour schemes until the owner sets others.
     view_services views;
     // What the Preferences say to leave out of snippet lists, as last read.
     std::vector<std::string> ignored_snippets;

@@ -10,12 +10,12 @@
 #include "render/support/recording_render_context.h"
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
-#include "ui/resources/settings/settings.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
 #include "ui/builders/containers/command_container_builder.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/theme/theme_attributes.h"
+#include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/buttons/button_control.h"
@@ -86,7 +86,8 @@ TEST(clone_page, a_clone_runs_from_start_through_progress_to_the_new_repository)
     EXPECT_EQ(clone->directory, "/home/user/projects/tool");
 
     // The service's callbacks come back as messages.
-    clone->on_output("Cloning into 'tool'...\nReceiving objects:  12% (3/25)\rReceiving objects:  45% (11/25)\r");
+    clone->on_output(
+        "Cloning into 'tool'...\nReceiving objects:  12% (3/25)\rReceiving objects:  45% (11/25)\r");
     t.deliver_posted();
     EXPECT_EQ(t.page.progress_text(), "Receiving objects:  45% (11/25)\r");
     EXPECT_DOUBLE_EQ(t.page.progress(), 0.45);

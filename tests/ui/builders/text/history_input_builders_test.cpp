@@ -126,6 +126,9 @@ TEST_F(history_input_builders_test, move_is_enabled_only_for_one_caret_on_an_out
         EXPECT_EQ(move->is_enabled(move_args(true)), c.forward) << c.name;
     }
 
+    // Wide enough that each line is one row.
+    field().set_bounds({0, 0, 400, 100});
+    field().view().set_view_width(400);
     put_caret(5, 5);
     EXPECT_TRUE(press(false)) << "the field moves its own caret";
     EXPECT_TRUE(sent.empty());

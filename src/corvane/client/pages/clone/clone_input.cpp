@@ -3,11 +3,11 @@
 
 #include "core/fs/path.h"
 #include "core/text/unicode.h"
+#include "render/text/canvas.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
-#include "render/text/canvas.h"
 
 #include <cmath>
 

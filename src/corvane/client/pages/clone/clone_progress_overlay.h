@@ -26,7 +26,8 @@ private:
 
 class clone_progress_overlay_builder : public control_builder {
 public:
-    clone_progress_overlay_builder(std::unique_ptr<control_builder> form, std::unique_ptr<control_builder> overlay)
+    clone_progress_overlay_builder(std::unique_ptr<control_builder> form,
+                                   std::unique_ptr<control_builder> overlay)
         : form(std::move(form)), overlay(std::move(overlay)) {}
 
     std::unique_ptr<control_builder> form;
