@@ -1,0 +1,48 @@
+// The hunk boxes of a text diff: one hunk shown inline or side by side, with its label, the
+// entire-file switch, its action buttons wired to the file's callbacks, its read-only panes and
+// the edges that drag more unchanged lines into view.
+#pragma once
+
+#include "corvane/diff/container/create_diff_builder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class hunk_container;
+class text_control_environment;
+class timer_scheduler;
+
+// The file's callbacks that its hunks use; any may be empty.
+struct hunk_callbacks {
+    diff_stage_callback stage;
+    diff_discard_callback discard;
+    diff_revert_callback revert;
+    diff_cherry_pick_callback cherry_pick;
+    diff_history_callback history;
+    diff_expand_context_callback expand_context;
+    diff_entire_file_callback entire_file;
+};
+
+// What every hunk of one file shares.
+struct hunk_context {
+    int64_t largest_line = 0; // the file's largest 0-based line number
+    std::string context_text;
+    file_diff_key key;
+    text_control_environment* environment = nullptr;
+    timer_scheduler* timers = nullptr;
+    hunk_callbacks callbacks;
+};
+
+SP<hunk_container> render_inline_hunk(const std::shared_ptr<lexed_diff>& diff, size_t hunk_index,
+                                      const hunk_context& context);
+SP<hunk_container> render_side_by_side_hunk(const std::shared_ptr<lexed_diff>& diff, size_t hunk_index,
+                                            const hunk_context& context);
+
+// The largest entry of the last old and last new line numbers of every inline hunk, or 0.
+int64_t largest_line_number(const lexed_diff& diff);
+
+// The display line of the entire-file layout at which the hunk begins: its first new-side line
+// plus the rows without a new-side line in every earlier hunk.
+int64_t inline_line_offset(const lexed_diff& diff, size_t hunk_index);
+int64_t side_by_side_line_offset(const lexed_diff& diff, size_t hunk_index);
