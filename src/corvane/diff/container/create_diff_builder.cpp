@@ -4,7 +4,7 @@
 #include "corvane/diff/container/diff_container.h"
 #include "corvane/diff/container/diff_description.h"
 #include "corvane/diff/container/hunk_with_child.h"
-#include "corvane/diff/hunks/hunk_container.h"
+#include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/hunks/render_hunks.h"
 #include "corvane/diff/image/render_image_diff.h"
 #include "ui/builders/containers/linear_container_builder.h"

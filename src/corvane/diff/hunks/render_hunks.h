@@ -6,9 +6,11 @@
 #include "corvane/diff/container/create_diff_builder.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+class control;
 class hunk_container;
 class text_control_environment;
 class timer_scheduler;
@@ -38,6 +40,18 @@ SP<hunk_container> render_inline_hunk(const std::shared_ptr<lexed_diff>& diff, s
                                       const hunk_context& context);
 SP<hunk_container> render_side_by_side_hunk(const std::shared_ptr<lexed_diff>& diff, size_t hunk_index,
                                             const hunk_context& context);
+
+// A button of the entire-file switch: its icon's tool tip says what a click does, and it looks
+// selected while the entire file shows. A click anchors the nearest diff container at the hunk,
+// then asks the page to switch.
+SP<control> create_full_context_button(const diff_entire_file_callback& entire_file, const file_diff_key& key,
+                                       size_t hunk_index, bool entire);
+
+// Lets the hunk box's edges show more unchanged lines: nothing without the callback or when the
+// new side has fewer than 3 lines.
+void setup_context_lines_dragging(hunk_container& box, const file_diff_key& key, const lexed_diff& diff,
+                                  size_t hunk_index, const diff_expand_context_callback& expand_context,
+                                  std::function<double()> line_height);
 
 // The largest entry of the last old and last new line numbers of every inline hunk, or 0.
 int64_t largest_line_number(const lexed_diff& diff);
