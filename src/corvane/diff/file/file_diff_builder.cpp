@@ -5,16 +5,17 @@
 #include "ui/controls/tree/focus.h"
 
 file_diff_builder::file_diff_builder(std::string path, std::unique_ptr<control_builder> header,
-                                     std::unique_ptr<control_builder> body, std::function<void(bool)> on_toggle,
-                                     bool collapsed)
-    : path(std::move(path)), header(std::move(header)), body(std::move(body)), on_toggle(std::move(on_toggle)),
-      collapsed(collapsed) {}
+                                     std::unique_ptr<control_builder> body,
+                                     std::function<void(bool)> on_toggle, bool collapsed)
+    : path(std::move(path)), header(std::move(header)), body(std::move(body)),
+      on_toggle(std::move(on_toggle)), collapsed(collapsed) {}
 
 std::vector<size_t> focus_positions_below(control& c) {
     std::vector<size_t> positions;
     for (control* level = &c; control* focused = level->focused_child(); level = focused) {
         size_t index = 0;
-        for (control* sibling = level->first_child(); sibling && sibling != focused; sibling = sibling->next_sibling())
+        for (control* sibling = level->first_child(); sibling && sibling != focused;
+             sibling = sibling->next_sibling())
             ++index;
         positions.push_back(index);
     }

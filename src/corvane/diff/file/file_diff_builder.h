@@ -11,8 +11,9 @@
 
 class file_diff_builder : public control_builder {
 public:
-    file_diff_builder(std::string path, std::unique_ptr<control_builder> header, std::unique_ptr<control_builder> body,
-                      std::function<void(bool)> on_toggle, bool collapsed);
+    file_diff_builder(std::string path, std::unique_ptr<control_builder> header,
+                      std::unique_ptr<control_builder> body, std::function<void(bool)> on_toggle,
+                      bool collapsed);
 
     std::string path;
     // Normally a file_diff_header_builder; null: no header.

@@ -127,7 +127,8 @@ void file_diff_control::set_collapsed(bool collapsed) {
 bool file_diff_control::handle_event(const px_event_t& event) {
     if (event.kind != px_event_mouse_button)
         return themed_control::handle_event(event);
-    if (event.button.button != px_button_left || !header_ || !header_->bounds_in_window().contains(event.button.position))
+    if (event.button.button != px_button_left || !header_ ||
+        !header_->bounds_in_window().contains(event.button.position))
         return false;
     if (event.button.click_count > 0 && window() && on_toggle_) {
         const std::function<void(bool)> toggle = on_toggle_;

@@ -20,7 +20,8 @@ inline constexpr rect no_viewport{std::numeric_limits<double>::max(), std::numer
                                   -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
 
 inline bool is_no_viewport(const rect& r) {
-    return r.x0 == no_viewport.x0 && r.y0 == no_viewport.y0 && r.x1 == no_viewport.x1 && r.y1 == no_viewport.y1;
+    return r.x0 == no_viewport.x0 && r.y0 == no_viewport.y0 && r.x1 == no_viewport.x1 &&
+           r.y1 == no_viewport.y1;
 }
 
 // Main thread. Class record "file_diff_control" (parent "themed_control", property "spacing",

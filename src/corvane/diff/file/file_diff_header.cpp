@@ -19,7 +19,8 @@ const control_class_info& file_diff_header_control::class_record() {
         register_property<file_diff_header_control, double>(
             table, "spacing", [](const file_diff_header_control& c) { return c.spacing(); },
             [](file_diff_header_control& c, double v) { c.set_spacing(v); }, 4.0);
-        return make_class_record("file_diff_header_control", std::move(table), &themed_control::class_record());
+        return make_class_record("file_diff_header_control", std::move(table),
+                                 &themed_control::class_record());
     }();
     return record;
 }
@@ -109,9 +110,9 @@ void file_diff_header_control::on_layout() {
     const double R = std::max(L, width() - margin.x1);
     const double B = std::max(T, height() - margin.y1);
     const double s = spacing_;
-    const row_measure m = measure_row(disclosure_button_.get(), first_annotation_.get(), second_annotation_.get(),
-                                      right_action_.get(), second_right_action_.get(), title_.get(),
-                                      {R - L, B - T}, s);
+    const row_measure m =
+        measure_row(disclosure_button_.get(), first_annotation_.get(), second_annotation_.get(),
+                    right_action_.get(), second_right_action_.get(), title_.get(), {R - L, B - T}, s);
     const double d = dpi_scale() > 0 ? dpi_scale() : 1;
     auto place = [&](const measured_child& child, double x0, double x1) {
         if (!child.c)
@@ -143,9 +144,9 @@ measure_result file_diff_header_control::measure(vec2 available) {
     const rect& margin = content_margin();
     const vec2 content{std::max(0.0, available.x - margin.x0 - margin.x1),
                        std::max(0.0, available.y - margin.y0 - margin.y1)};
-    const row_measure m = measure_row(disclosure_button_.get(), first_annotation_.get(), second_annotation_.get(),
-                                      right_action_.get(), second_right_action_.get(), title_.get(), content,
-                                      spacing_);
+    const row_measure m =
+        measure_row(disclosure_button_.get(), first_annotation_.get(), second_annotation_.get(),
+                    right_action_.get(), second_right_action_.get(), title_.get(), content, spacing_);
     measure_result result;
     result.preferred.x = available.x;
     result.preferred.y = m.tallest > 0 ? m.tallest + margin.y0 + margin.y1 : 0;
@@ -164,7 +165,8 @@ file_diff_header_builder::file_diff_header_builder(std::unique_ptr<control_build
         on_press = [on_toggle = std::move(on_toggle)] { on_toggle(false); };
 }
 
-file_diff_header_builder::file_diff_header_builder(std::string title_text, std::function<void(bool)> on_toggle,
+file_diff_header_builder::file_diff_header_builder(std::string title_text,
+                                                   std::function<void(bool)> on_toggle,
                                                    const char* theme_class)
     : file_diff_header_builder(std::make_unique<label_builder>(std::move(title_text)), std::move(on_toggle),
                                theme_class) {}

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-scroll_mapping build_scroll_mapping(const std::vector<scroll_hunk>& hunks, const std::array<int64_t, 4>& line_counts) {
+scroll_mapping build_scroll_mapping(const std::vector<scroll_hunk>& hunks,
+                                    const std::array<int64_t, 4>& line_counts) {
     scroll_mapping mapping;
     mapping.reserve(hunks.size() * 2 + 1);
     std::array<int64_t, 4> end{};

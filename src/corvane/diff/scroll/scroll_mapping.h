@@ -24,7 +24,8 @@ struct scroll_hunk {
 
 // The stretch before each hunk, the hunk, and the rest of each text after the last hunk: 2h + 1
 // segments. line_counts is the number of lines of each text.
-scroll_mapping build_scroll_mapping(const std::vector<scroll_hunk>& hunks, const std::array<int64_t, 4>& line_counts);
+scroll_mapping build_scroll_mapping(const std::vector<scroll_hunk>& hunks,
+                                    const std::array<int64_t, 4>& line_counts);
 
 // The chunks a pane's fluid scroll handler maps through; a negative count (hunks out of order)
 // counts as no lines.

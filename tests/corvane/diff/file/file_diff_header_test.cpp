@@ -44,8 +44,32 @@ struct layout_case {
 
 TEST_F(file_diff_header, children_take_their_places_in_the_row) {
     const layout_case cases[] = {
-        {"everything", 10, 20, 30, 40, 50, 100, {0, 10}, {14, 344}, {122, 142}, {146, 176}, {460, 500}, {406, 456}},
-        {"title and one action", 10, 0, 0, 40, 0, 100, {0, 10}, {14, 456}, {-1, -1}, {-1, -1}, {460, 500}, {-1, -1}},
+        {"everything",
+         10,
+         20,
+         30,
+         40,
+         50,
+         100,
+         {0, 10},
+         {14, 344},
+         {122, 142},
+         {146, 176},
+         {460, 500},
+         {406, 456}},
+        {"title and one action",
+         10,
+         0,
+         0,
+         40,
+         0,
+         100,
+         {0, 10},
+         {14, 456},
+         {-1, -1},
+         {-1, -1},
+         {460, 500},
+         {-1, -1}},
         {"no button", 0, 0, 0, 40, 0, 100, {-1, -1}, {4, 456}, {-1, -1}, {-1, -1}, {460, 500}, {-1, -1}},
         // The title is cut to the room the others leave; the annotation after it stops at the actions.
         {"long title", 10, 20, 0, 40, 0, 900, {0, 10}, {14, 432}, {440, 456}, {-1, -1}, {460, 500}, {-1, -1}},
@@ -86,7 +110,8 @@ TEST_F(file_diff_header, an_empty_row_is_not_high_and_the_margin_counts_only_wit
 }
 
 TEST_F(file_diff_header, a_hidden_disclosure_button_keeps_the_title_where_a_collapsible_header_has_it) {
-    file_diff_header_builder collapsible("src/main.cpp", [](bool) {}, "file_diff_header collapsible");
+    file_diff_header_builder collapsible(
+        "src/main.cpp", [](bool) {}, "file_diff_header collapsible");
     file_diff_header_builder fixed("src/main.cpp", nullptr, "file_diff_header");
     const SP<control> a = collapsible.create();
     const SP<control> b = fixed.create();
@@ -105,7 +130,8 @@ TEST_F(file_diff_header, a_hidden_disclosure_button_keeps_the_title_where_a_coll
 
 TEST_F(file_diff_header, the_disclosure_button_asks_to_collapse_and_names_its_command_unless_closing) {
     std::optional<bool> asked;
-    file_diff_header_builder builder("a.txt", [&](bool flag) { asked = flag; }, "file_diff_header collapsible");
+    file_diff_header_builder builder(
+        "a.txt", [&](bool flag) { asked = flag; }, "file_diff_header collapsible");
     const SP<control> made = builder.create();
     auto& header = static_cast<file_diff_header_control&>(*made);
     auto* button = dynamic_cast<button_control*>(header.disclosure_button());
@@ -118,7 +144,8 @@ TEST_F(file_diff_header, the_disclosure_button_asks_to_collapse_and_names_its_co
 
     file_diff_header_builder closing("a.txt", nullptr, "file_diff_header close");
     const SP<control> other = closing.create();
-    auto* plain = dynamic_cast<button_control*>(static_cast<file_diff_header_control&>(*other).disclosure_button());
+    auto* plain =
+        dynamic_cast<button_control*>(static_cast<file_diff_header_control&>(*other).disclosure_button());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->tool_tip_command, std::nullopt);
 }

@@ -6,12 +6,12 @@
 #include "corvane/diff/support/diff_test_controls.h"
 #include "platform/window/key_binding.h"
 #include "render/support/text_font_support.h"
-#include "ui/widgets/support/fake_scroll_target.h"
 #include "ui/controls/commands/bound_command.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
+#include "ui/widgets/support/fake_scroll_target.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,8 @@ TEST_F(file_diff, replacing_the_body_keeps_the_focus_at_the_same_positions) {
     for (const focus_case& c : cases) {
         SCOPED_TRACE(c.name);
         SP<stack_control> list(new stack_control);
-        auto first = make_builder([](bool) {}, false, std::make_unique<plain_body_builder>("old", c.old_children));
+        auto first =
+            make_builder([](bool) {}, false, std::make_unique<plain_body_builder>("old", c.old_children));
         const SP<control> made = first->create();
         list->add_child(made.get());
         file_diff_control& diff = as_diff(made);
@@ -166,7 +167,8 @@ TEST_F(file_diff, replacing_the_body_keeps_the_focus_at_the_same_positions) {
             target = target->next_sibling();
         focus(*target, list.get());
 
-        auto second = make_builder([](bool) {}, false, std::make_unique<plain_body_builder>("new", c.new_children));
+        auto second =
+            make_builder([](bool) {}, false, std::make_unique<plain_body_builder>("new", c.new_children));
         second->update(diff);
         ASSERT_EQ(diff.focused_child(), diff.body());
         control* want = diff.body()->first_child();
@@ -211,7 +213,8 @@ protected:
     void SetUp() override {
         column = new stack_control;
         for (int i = 0; i < 3; ++i) {
-            SP<counting_file_diff> diff(new counting_file_diff("f" + std::to_string(i), [](bool) {}, false));
+            SP<counting_file_diff> diff(new counting_file_diff(
+                "f" + std::to_string(i), [](bool) {}, false));
             diff->set_header(sized({0, 0}, {10, 20}).get());
             diff->set_body(sized({0, 0}, {10, 300}).get());
             column->add_child(diff.get());
@@ -249,14 +252,15 @@ TEST_F(file_diff_pinning, each_header_stays_at_the_top_until_its_file_leaves) {
         double header_y[3];
     };
     const step steps[] = {
-        {0, {0, 0, 0}},     {100, {100, 0, 0}},  {280, {280, 0, 0}},  {310, {300, 0, 0}},
+        {0, {0, 0, 0}},      {100, {100, 0, 0}},    {280, {280, 0, 0}}, {310, {300, 0, 0}},
         {330, {300, 10, 0}}, {700, {300, 300, 60}}, {120, {120, 0, 0}}, {0, {0, 0, 0}},
     };
     for (const step& s : steps) {
         scroll(s.offset);
         ASSERT_EQ(area->scroll_offset(true).y, s.offset);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(diffs[size_t(i)]->header()->bounds().y0, s.header_y[i]) << "offset " << s.offset << " file " << i;
+            EXPECT_EQ(diffs[size_t(i)]->header()->bounds().y0, s.header_y[i])
+                << "offset " << s.offset << " file " << i;
     }
 }
 

@@ -43,7 +43,8 @@ TEST(renamed_title, the_changed_characters_of_each_path_get_labels_of_their_own)
         // Split on characters, never inside one: é and ö share their first byte.
         {"d/\u00e9.txt",
          "d/\u00f6.txt",
-         {"d/", "\u00e9|label_control deleted", ".txt", arrow, "d/", "\u00f6|label_control inserted", ".txt"}},
+         {"d/", "\u00e9|label_control deleted", ".txt", arrow, "d/", "\u00f6|label_control inserted",
+          ".txt"}},
         // Bytes that are not UTF-8 cannot be compared by characters: both paths show whole.
         {"bad\xff.txt", "good.txt", {"bad\xff.txt", arrow, "good.txt"}},
     };

@@ -134,7 +134,8 @@ TEST(scroll_mapping, hunks_alternate_with_the_stretches_between_them) {
         {{2, 2, 2, 2}}, {{1, 5, 0, 3}}, {{3, 3, 3, 3}}, {{2, 1, 3, 2}}, {{2, 1, 1, 1}},
     };
     EXPECT_EQ(mapping, want);
-    EXPECT_EQ(build_scroll_mapping({}, {4, 5, 6, 7}), (scroll_mapping{{{4, 5, 6, 7}}})) << "no hunks: one segment";
+    EXPECT_EQ(build_scroll_mapping({}, {4, 5, 6, 7}), (scroll_mapping{{{4, 5, 6, 7}}}))
+        << "no hunks: one segment";
 
     // Halfway through the hunk of 1, 5, 0 and 3 lines (5 lines high in the shared space), each
     // pane is halfway through its own version of it.
