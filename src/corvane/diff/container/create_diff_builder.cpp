@@ -15,17 +15,19 @@
 
 namespace {
 
-std::unique_ptr<control_builder> file_mode_hunk(const file_diff_key& key, text_control_environment& environment,
+std::unique_ptr<control_builder> file_mode_hunk(const file_diff_key& key,
+                                                text_control_environment& environment,
                                                 const diff_file_mode_callback& file_mode) {
     std::unique_ptr<control_builder> button;
     if (file_mode) {
         const bool staging = is_working_directory_id(key.new_id);
-        auto made = std::make_unique<button_builder>(staging ? "Stage hunk" : "Unstage hunk", [key, file_mode, staging] {
-            if (staging)
-                file_mode(key.old_id, key.new_mode_kind, key.path(), resize_delay_action(1));
-            else
-                file_mode(key.new_id, key.old_mode_kind, key.path(), resize_delay_action(0));
-        });
+        auto made = std::make_unique<button_builder>(
+            staging ? "Stage hunk" : "Unstage hunk", [key, file_mode, staging] {
+                if (staging)
+                    file_mode(key.old_id, key.new_mode_kind, key.path(), resize_delay_action(1));
+                else
+                    file_mode(key.new_id, key.old_mode_kind, key.path(), resize_delay_action(0));
+            });
         made->theme_class = "button_control hunk_button";
         made->release_after_click = 0;
         button = std::move(made);
@@ -70,7 +72,8 @@ std::unique_ptr<control_builder> description_hunk(const diff_description& descri
 
 // Added and deleted files have one side only: they always show inline.
 diff_hunk_factory make_hunk_factory(std::shared_ptr<const hunk_context> context) {
-    return [context](const std::shared_ptr<lexed_diff>& diff, size_t index, file_diff_style style) -> SP<control> {
+    return [context](const std::shared_ptr<lexed_diff>& diff, size_t index,
+                     file_diff_style style) -> SP<control> {
         const bool one_side =
             ostrel::object_id_is_zero(context->key.old_id) || ostrel::object_id_is_zero(context->key.new_id);
         if (style == file_diff_style::inline_hunks || one_side)
@@ -90,7 +93,8 @@ std::unique_ptr<control_builder> create_diff_builder(
     diff_image_style_callback image_style_changed, diff_entire_file_callback entire_file) {
     if (diff.kind == file_diff::image) {
         static const image_diff no_images;
-        return render_image_diff(key, diff.images ? *diff.images : no_images, image_style, image_style_changed);
+        return render_image_diff(key, diff.images ? *diff.images : no_images, image_style,
+                                 image_style_changed);
     }
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
     column->focus_index = 0;
@@ -101,8 +105,9 @@ std::unique_ptr<control_builder> create_diff_builder(
     context->key = key;
     context->environment = &environment;
     context->timers = &timers;
-    context->callbacks = {std::move(stage),   std::move(discard),        std::move(revert),     std::move(cherry_pick),
-                          std::move(history), std::move(expand_context), std::move(entire_file)};
+    context->callbacks = {std::move(stage),       std::move(discard), std::move(revert),
+                          std::move(cherry_pick), std::move(history), std::move(expand_context),
+                          std::move(entire_file)};
 
     if (file_mode_changed(key))
         column->add(file_mode_hunk(key, environment, file_mode));
@@ -110,7 +115,7 @@ std::unique_ptr<control_builder> create_diff_builder(
         if (std::unique_ptr<control_builder> description =
                 description_hunk(describe_file_diff(key, *diff.diff), environment, load_diff))
             column->add(std::move(description));
-    column->add_expanding(
-        std::make_unique<diff_container_builder>(diff.diff, make_hunk_factory(std::move(context)), key, style));
+    column->add_expanding(std::make_unique<diff_container_builder>(
+        diff.diff, make_hunk_factory(std::move(context)), key, style));
     return column;
 }

@@ -13,11 +13,13 @@
 #include <cstdlib>
 
 size_t diff_hunk_count(const lexed_diff& diff, file_diff_style style) {
-    return style == file_diff_style::inline_hunks ? diff.inline_blocks.size() : diff.side_by_side_blocks.size();
+    return style == file_diff_style::inline_hunks ? diff.inline_blocks.size()
+                                                  : diff.side_by_side_blocks.size();
 }
 
-diff_container_builder::diff_container_builder(std::shared_ptr<lexed_diff> diff, diff_hunk_factory hunk_factory,
-                                               file_diff_key key, file_diff_style style)
+diff_container_builder::diff_container_builder(std::shared_ptr<lexed_diff> diff,
+                                               diff_hunk_factory hunk_factory, file_diff_key key,
+                                               file_diff_style style)
     : diff(std::move(diff)), hunk_factory(std::move(hunk_factory)), key(std::move(key)), style(style),
       revision(this->diff ? this->diff->revision : 0) {}
 
@@ -104,7 +106,8 @@ void diff_container_control::set_entire_file(bool entire_file) {
             return;
         size_t nearest = 0;
         for (size_t i = 1; i < count; ++i)
-            if (std::llabs(hunk_start(*diff, style, i) - line) < std::llabs(hunk_start(*diff, style, nearest) - line))
+            if (std::llabs(hunk_start(*diff, style, i) - line) <
+                std::llabs(hunk_start(*diff, style, nearest) - line))
                 nearest = i;
         anchor_hunk = int32_t(nearest);
         anchor_line = std::max<int64_t>(0, line - hunk_start(*diff, style, nearest));

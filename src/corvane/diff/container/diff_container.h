@@ -12,8 +12,8 @@
 #include <memory>
 
 // Makes the control of one hunk box.
-using diff_hunk_factory = std::function<SP<control>(const std::shared_ptr<lexed_diff>& diff, size_t hunk_index,
-                                                    file_diff_style style)>;
+using diff_hunk_factory = std::function<SP<control>(const std::shared_ptr<lexed_diff>& diff,
+                                                    size_t hunk_index, file_diff_style style)>;
 
 // Main thread.
 class diff_container_control : public linear_container_control {
@@ -49,8 +49,8 @@ private:
 
 class diff_container_builder : public basic_control_builder {
 public:
-    diff_container_builder(std::shared_ptr<lexed_diff> diff, diff_hunk_factory hunk_factory, file_diff_key key,
-                           file_diff_style style);
+    diff_container_builder(std::shared_ptr<lexed_diff> diff, diff_hunk_factory hunk_factory,
+                           file_diff_key key, file_diff_style style);
 
     std::shared_ptr<lexed_diff> diff;
     diff_hunk_factory hunk_factory;

@@ -10,11 +10,14 @@
 #include "ui/builders/text/text_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
 
-std::unique_ptr<control_builder> create_hunk_with_child(std::unique_ptr<control_builder> button, std::string label,
+std::unique_ptr<control_builder> create_hunk_with_child(std::unique_ptr<control_builder> button,
+                                                        std::string label,
                                                         std::unique_ptr<control_builder> child) {
-    auto title = std::make_unique<themed_container_builder>(std::make_unique<label_builder>(std::move(label)));
+    auto title =
+        std::make_unique<themed_container_builder>(std::make_unique<label_builder>(std::move(label)));
     title->theme_class = "hunk_label_container";
-    auto header = std::make_unique<file_diff_header_builder>(std::move(title), nullptr, "file_diff_hunk_header");
+    auto header =
+        std::make_unique<file_diff_header_builder>(std::move(title), nullptr, "file_diff_hunk_header");
     if (!button) {
         auto placeholder = std::make_unique<button_builder>("...", [] {});
         placeholder->theme_class = "button_control hunk_button";
@@ -29,7 +32,8 @@ std::unique_ptr<control_builder> create_hunk_with_child(std::unique_ptr<control_
     return column;
 }
 
-std::unique_ptr<control_builder> hunk_description_builder(text_control_environment& environment, std::string text) {
+std::unique_ptr<control_builder> hunk_description_builder(text_control_environment& environment,
+                                                          std::string text) {
     auto field = std::make_unique<text_builder>(&environment, std::move(text));
     field->read_only = true;
     field->settings_file = "File Mode.velvane-settings";

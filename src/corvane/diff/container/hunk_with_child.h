@@ -10,8 +10,10 @@ class text_control_environment;
 
 // A column of the header (the label, the button at the right edge, or a hidden placeholder that
 // keeps its place when there is none) above the child.
-std::unique_ptr<control_builder> create_hunk_with_child(std::unique_ptr<control_builder> button, std::string label,
+std::unique_ptr<control_builder> create_hunk_with_child(std::unique_ptr<control_builder> button,
+                                                        std::string label,
                                                         std::unique_ptr<control_builder> child);
 
 // Read-only text in a scroll area; a changed text is applied to the shown one in place.
-std::unique_ptr<control_builder> hunk_description_builder(text_control_environment& environment, std::string text);
+std::unique_ptr<control_builder> hunk_description_builder(text_control_environment& environment,
+                                                          std::string text);

@@ -39,13 +39,14 @@ SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax) {
     SP<settings> values = make_sp<settings>();
     const std::string syntax_path = syntax ? describe_syntax(*syntax).path : std::string();
     if (loader) {
-        const std::string syntax_file =
-            syntax_path.empty()
-                ? std::string()
-                : path_replace_extension(path_file_name(substring(syntax_path)), substring("velvane-settings"));
+        const std::string syntax_file = syntax_path.empty()
+                                            ? std::string()
+                                            : path_replace_extension(path_file_name(substring(syntax_path)),
+                                                                     substring("velvane-settings"));
         for (const std::string& name :
-             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"), syntax_file,
-              std::string("Diff.velvane-settings"), std::string("Diff - Theme.velvane-settings")}) {
+             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
+              syntax_file, std::string("Diff.velvane-settings"),
+              std::string("Diff - Theme.velvane-settings")}) {
             if (name.empty())
                 continue;
             if (SP<settings> layer = loader->load(substring(name)))
@@ -73,12 +74,12 @@ SP<TextBufferView> make_hunk_view(text_control_environment& environment, const S
         if (!runs.empty() && runs.back().end[-1] == U'\n' && --runs.back().end == runs.back().begin)
             runs.pop_back();
     }
+    // The storage goes in before any view lays the buffer out: a layout keeps handles into it.
     SP<TextBuffer> buffer = environment.create_buffer();
-    SP<TextBufferView> view = make_sp<TextBufferView>(buffer, environment.views);
-    view->options(values, false);
     const SP<Syntax> storage_syntax = syntax ? syntax : environment.syntax_loader->plain_text();
     buffer->set_storage(TokenStorage::create_from_runs(storage_syntax, runs.data(), runs.size()));
+    SP<TextBufferView> view = make_sp<TextBufferView>(buffer, environment.views);
+    view->options(values, true);
     buffer->read_only = true;
-    view->applyOptions(true);
     return view;
 }

@@ -11,7 +11,6 @@
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
 #include "corvane/diff/text/line_selection.h"
-#include "ui/controls/theme/theme_attributes.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/scroll_lookup.h"
@@ -22,6 +21,7 @@
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/controls/containers/linear_container_control.h"
 #include "ui/controls/containers/themed_container_control.h"
+#include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
@@ -38,7 +38,9 @@ struct hunk_lines {
 };
 
 diff_line_bounds display_lines_bounds(const hunk_lines& lines, int64_t begin, int64_t end) {
-    const auto at = [](const std::vector<int32_t>& map, int64_t row) { return uint64_t(line_of_row(row, map)); };
+    const auto at = [](const std::vector<int32_t>& map, int64_t row) {
+        return uint64_t(line_of_row(row, map));
+    };
     return {at(*lines.first, begin), at(*lines.first, end), at(*lines.second, begin), at(*lines.second, end)};
 }
 
@@ -91,13 +93,15 @@ hunk_buttons make_buttons(const hunk_context& context, const std::shared_ptr<hun
     hunk_buttons made;
     auto stage_click = [weak](uint32_t, click_source source) {
         if (auto a = weak.lock())
-            a->stage_lines(source != click_source::mouse ? resize_delay_action::other : resize_delay_action::plain_click);
+            a->stage_lines(source != click_source::mouse ? resize_delay_action::other
+                                                         : resize_delay_action::plain_click);
     };
     if (calls.stage) {
-        made.primary = make_button(is_staged ? "Unstage Hunk" : "Stage Hunk", is_staged ? "unstage_hunk" : "stage_hunk",
-                                   stage_click, true);
+        made.primary = make_button(is_staged ? "Unstage Hunk" : "Stage Hunk",
+                                   is_staged ? "unstage_hunk" : "stage_hunk", stage_click, true);
     } else if (calls.cherry_pick) {
-        SP<dropdown_button_control> menu(new dropdown_button_control(context.environment->resources, "Hunk.velvane-menu"));
+        SP<dropdown_button_control> menu(
+            new dropdown_button_control(context.environment->resources, "Hunk.velvane-menu"));
         menu->set_class("button_control hunk_button");
         menu->tool_tip = "More Hunk Commands...";
         icon_builder icon("icon_more_hunk", "");
@@ -112,14 +116,17 @@ hunk_buttons make_buttons(const hunk_context& context, const std::shared_ptr<hun
     }
     SP<control> history;
     if (calls.history)
-        history = make_button("Hunk History", nullptr, [weak](uint32_t, click_source) {
-            if (auto a = weak.lock())
-                a->show_history();
-        }, false);
+        history = make_button(
+            "Hunk History", nullptr,
+            [weak](uint32_t, click_source) {
+                if (auto a = weak.lock())
+                    a->show_history();
+            },
+            false);
     SP<control> discard;
     if (calls.discard) {
-        SP<hazard_button_control> hazard(
-            new hazard_button_control(context.environment->windows, context.timers, "Click again to confirm"));
+        SP<hazard_button_control> hazard(new hazard_button_control(context.environment->windows,
+                                                                   context.timers, "Click again to confirm"));
         button_builder caption("Discard Hunk", [weak](uint32_t, click_source) {
             if (auto a = weak.lock())
                 a->discard_lines(prompt_message_type::none);
@@ -131,16 +138,16 @@ hunk_buttons make_buttons(const hunk_context& context, const std::shared_ptr<hun
         discard = hazard;
     }
     if (!made.primary && !history && !discard) {
-        made.primary = make_button(is_staged ? "Unstage Hunk" : "Stage Hunk", is_staged ? "unstage_hunk" : "stage_hunk",
-                                   stage_click, true);
+        made.primary = make_button(is_staged ? "Unstage Hunk" : "Stage Hunk",
+                                   is_staged ? "unstage_hunk" : "stage_hunk", stage_click, true);
         made.primary->set_visible(false);
     }
     made.secondary = discard ? discard : history;
     return made;
 }
 
-std::shared_ptr<hunk_actions_handler> make_actions(const hunk_context& context, bool is_staged, hunk_lines lines,
-                                                   control* reveal_target) {
+std::shared_ptr<hunk_actions_handler> make_actions(const hunk_context& context, bool is_staged,
+                                                   hunk_lines lines, control* reveal_target) {
     const hunk_callbacks& calls = context.callbacks;
     const file_diff_key& key = context.key;
     auto actions = std::make_shared<hunk_actions_handler>();
@@ -148,7 +155,9 @@ std::shared_ptr<hunk_actions_handler> make_actions(const hunk_context& context, 
     if (calls.stage || calls.history)
         whole.push_back(display_lines_bounds(lines, 0, int64_t(lines.first->size())));
     if (calls.stage)
-        actions->stage = [key, stage = calls.stage](const bounds_list& b, resize_delay_action r) { stage(key, b, r); };
+        actions->stage = [key, stage = calls.stage](const bounds_list& b, resize_delay_action r) {
+            stage(key, b, r);
+        };
     if (calls.discard)
         actions->discard = [key, discard = calls.discard](const bounds_list& b, prompt_message_type p) {
             discard(key, b, p);
@@ -181,8 +190,8 @@ std::function<double()> line_height_of(TextBufferView* view) {
     return [held] { return double(held->line_height()); };
 }
 
-void setup_dragging(hunk_container& box, const hunk_context& context, const lexed_diff& diff, size_t hunk_index,
-                    TextBufferView* view) {
+void setup_dragging(hunk_container& box, const hunk_context& context, const lexed_diff& diff,
+                    size_t hunk_index, TextBufferView* view) {
     if (diff.end_line > diff.first_line)
         return;
     setup_context_lines_dragging(box, context.key, diff, hunk_index, context.callbacks.expand_context,
@@ -191,7 +200,8 @@ void setup_dragging(hunk_container& box, const hunk_context& context, const lexe
 
 // The new-side line of a display line of the hunk; a line without one takes the nearest earlier
 // line (else the later one) and sets missing.
-diff_line_number_function new_line_function(std::shared_ptr<lexed_diff> diff, size_t hunk_index, bool inline_hunk) {
+diff_line_number_function new_line_function(std::shared_ptr<lexed_diff> diff, size_t hunk_index,
+                                            bool inline_hunk) {
     return [diff, hunk_index, inline_hunk](int32_t display_line, bool& missing) -> int32_t {
         missing = false;
         if (display_line < 0) {
@@ -219,7 +229,8 @@ SP<control> header_row(std::vector<SP<control>> headers) {
     return row;
 }
 
-SP<file_diff_header_control> hunk_header(const std::string& symbol, SP<control> left_button, const hunk_buttons* buttons) {
+SP<file_diff_header_control> hunk_header(const std::string& symbol, SP<control> left_button,
+                                         const hunk_buttons* buttons) {
     SP<file_diff_header_control> header(new file_diff_header_control);
     header->set_class("file_diff_hunk_header");
     header->set_title(label_box(symbol).get());
@@ -285,7 +296,8 @@ SP<control> create_full_context_button(const diff_entire_file_callback& entire_f
     button->set_class("icon_button");
     button->add_child(made_icon.get());
     button_control* raw = button.get();
-    button->set_on_click([raw, entire_file, key, hunk_index] { switch_entire_file(raw, hunk_index, key, entire_file); });
+    button->set_on_click(
+        [raw, entire_file, key, hunk_index] { switch_entire_file(raw, hunk_index, key, entire_file); });
     return button;
 }
 
@@ -297,7 +309,8 @@ void setup_context_lines_dragging(hunk_container& box, const file_diff_key& key,
     const inline_diff_block& block = diff.inline_blocks[hunk_index];
     if (block.hunk_count == 0)
         return;
-    const std::vector<diff_display_hunk>& changes = diff.ignore_whitespace ? diff.whitespace_hunks : diff.hunks;
+    const std::vector<diff_display_hunk>& changes =
+        diff.ignore_whitespace ? diff.whitespace_hunks : diff.hunks;
     const uint64_t first = block.first_hunk, last = block.first_hunk + block.hunk_count - 1;
     if (last >= changes.size())
         return;
@@ -319,17 +332,19 @@ SP<hunk_container> render_inline_hunk(const std::shared_ptr<lexed_diff>& diff, s
     const SP<TextBufferView> view =
         make_hunk_view(environment, values, diff->syntax, block.tokens,
                        has_closing_row(block.tokens, block.new_line_numbers.size()));
-    SP<inline_diff_text_control> text(new inline_diff_text_control(
-        view.get(), environment.init_data(), context.largest_line, has_more_commands, is_staged,
-        context.context_text, context.key.new_path, new_line_function(diff, hunk_index, true), diff, hunk_index));
+    SP<inline_diff_text_control> text(
+        new inline_diff_text_control(view.get(), environment.init_data(), context.largest_line,
+                                     has_more_commands, is_staged, context.context_text, context.key.new_path,
+                                     new_line_function(diff, hunk_index, true), diff, hunk_index));
 
     const std::shared_ptr<hunk_actions_handler> actions =
         make_actions(context, is_staged, {&block.old_line_numbers, &block.new_line_numbers}, text.get());
 
-    SP<control> full = create_full_context_button(context.callbacks.entire_file, context.key, hunk_index,
-                                                  diff->entire_file);
+    SP<control> full =
+        create_full_context_button(context.callbacks.entire_file, context.key, hunk_index, diff->entire_file);
     SP<file_diff_header_control> header = hunk_header(block.symbol, full, nullptr);
-    SP<hunk_container> box(new hunk_container(header_row({header}), inline_line_offset(*diff, hunk_index),
+    SP<hunk_container> box(new hunk_container(header_row({header}).get(),
+                                              inline_line_offset(*diff, hunk_index),
                                               full_context_action(hunk_index, context)));
     const hunk_buttons buttons = make_buttons(context, actions, is_staged, *box);
     header->set_right_action(buttons.primary.get());
@@ -357,26 +372,28 @@ SP<hunk_container> render_side_by_side_hunk(const std::shared_ptr<lexed_diff>& d
     const SP<settings> values = hunk_settings(environment.settings_files, diff->syntax.get());
     const auto pane = [&](const std::vector<lexed_token>& tokens, const std::vector<int32_t>& numbers,
                           SP<TextBufferView>& view) {
-        view = make_hunk_view(environment, values, diff->syntax, tokens, has_closing_row(tokens, numbers.size()));
+        view = make_hunk_view(environment, values, diff->syntax, tokens,
+                              has_closing_row(tokens, numbers.size()));
         return SP<side_by_side_diff_text_control>(new side_by_side_diff_text_control(
             view.get(), environment.init_data(), context.largest_line, has_more_commands, is_staged,
             context.context_text, context.key.new_path, new_line_function(diff, hunk_index, false), numbers));
     };
     SP<TextBufferView> left_view, right_view;
     const SP<side_by_side_diff_text_control> left = pane(block.old_tokens, block.old_line_numbers, left_view);
-    const SP<side_by_side_diff_text_control> right = pane(block.new_tokens, block.new_line_numbers, right_view);
+    const SP<side_by_side_diff_text_control> right =
+        pane(block.new_tokens, block.new_line_numbers, right_view);
 
     const std::shared_ptr<hunk_actions_handler> actions =
         make_actions(context, is_staged, {&block.old_line_numbers, &block.new_line_numbers}, left.get());
 
-    SP<control> full = create_full_context_button(context.callbacks.entire_file, context.key, hunk_index,
-                                                  diff->entire_file);
+    SP<control> full =
+        create_full_context_button(context.callbacks.entire_file, context.key, hunk_index, diff->entire_file);
     SP<file_diff_header_control> left_header = hunk_header(block.old_symbol, full, nullptr);
     button_builder spacer("", std::function<void()>());
     spacer.theme_class = "disclosure_button_control";
     spacer.visibility = visibility_hidden;
     SP<file_diff_header_control> right_header = hunk_header(block.new_symbol, spacer.create(), nullptr);
-    SP<hunk_container> box(new hunk_container(header_row({left_header, right_header}),
+    SP<hunk_container> box(new hunk_container(header_row({left_header, right_header}).get(),
                                               side_by_side_line_offset(*diff, hunk_index),
                                               full_context_action(hunk_index, context)));
     const hunk_buttons buttons = make_buttons(context, actions, is_staged, *box);

@@ -84,8 +84,9 @@ void image_diff_control::set_picture(side& s, const image_diff_picture& picture)
     // A buffer whose length does not match its size is as undecodable as an empty one: reading it
     // as width x height words would run past its end.
     if (decodable(picture))
-        s.texture = px_create_texture(static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height),
-                                      static_cast<int32_t>(picture.width), true, picture.pixels->data());
+        s.texture =
+            px_create_texture(static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height),
+                              static_cast<int32_t>(picture.width), true, picture.pixels->data());
     invalidate();
     if (parent())
         parent()->child_measure_changed(this);

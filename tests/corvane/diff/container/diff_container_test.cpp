@@ -6,9 +6,10 @@
 #include "corvane/diff/container/create_diff_builder.h"
 #include "corvane/diff/container/diff_container.h"
 #include "corvane/diff/hunk/hunk_container.h"
+#include "corvane/diff/support/diff_samples.h"
 #include "corvane/diff/support/diff_view_fixture.h"
-#include "corvane/lexed/display/diff_lines.h"
-#include "corvane/lexed/support/lexed_dump.h"
+#include "corvane/diff/text/diff_text_control.h"
+#include "text/buffer/view/text_buffer_view.h"
 #include "ui/builders/containers/scroll_lookup.h"
 #include "ui/controls/containers/linear_container_control.h"
 
@@ -18,36 +19,13 @@
 namespace resources_test {
 namespace {
 
-ostrel::object_id id_of(uint8_t last) {
-    ostrel::object_id id;
-    id.bytes[19] = last;
-    return id;
-}
-
-file_diff_key key_of(ostrel::object_id old_id, ostrel::object_id new_id) {
-    file_diff_key key;
-    key.old_path = key.new_path = "f.txt";
-    key.old_id = old_id;
-    key.new_id = new_id;
-    return key;
-}
-
-std::string numbered(int count, std::initializer_list<int> changed = {}) {
-    std::string text;
-    for (int i = 1; i <= count; ++i) {
-        const bool is_changed = std::find(changed.begin(), changed.end(), i) != changed.end();
-        text += (is_changed ? "changed " : "line ") + std::to_string(i) + "\n";
-    }
-    return text;
-}
+using diff_test::id_of;
+using diff_test::key_of;
+using diff_test::numbered;
 
 std::shared_ptr<lexed_diff> lexed(const std::string& old_text, const std::string& new_text,
                                   bool entire_file = false) {
-    static lexed_test::plain_environment plain;
-    auto diff = std::make_shared<lexed_diff>();
-    build_file_diff(*diff, old_text, encoding_utf8, new_text, encoding_utf8, plain.syntax,
-                    ostrel::newline_normalisation::none, false, 0, 0, entire_file, diff_limit_none);
-    return diff;
+    return diff_test::lexed(old_text, new_text, {.entire_file = entire_file});
 }
 
 // Hunk boxes stand-ins that remember which call made them.
@@ -104,7 +82,8 @@ TEST(diff_container_builder, keeps_its_boxes_until_the_diff_its_revision_or_the_
         first.update(*made);
     }
 
-    diff_container_builder other_file(diff, hunks.factory(), key_of(id_of(1), id_of(2)), file_diff_style::inline_hunks);
+    diff_container_builder other_file(diff, hunks.factory(), key_of(id_of(1), id_of(2)),
+                                      file_diff_style::inline_hunks);
     EXPECT_FALSE(other_file.can_update(made.get()));
 
     // Without a diff the boxes stay; a new container stays empty.
@@ -118,7 +97,8 @@ TEST(diff_container_builder, keeps_its_boxes_until_the_diff_its_revision_or_the_
 class diff_container_view : public diff_view_fixture {
 protected:
     std::unique_ptr<control_builder> body(const file_diff_key& key, const std::shared_ptr<lexed_diff>& diff,
-                                          file_diff_style style, diff_entire_file_callback entire_file = nullptr) {
+                                          file_diff_style style,
+                                          diff_entire_file_callback entire_file = nullptr) {
         file_diff shown;
         shown.diff = diff;
         return create_diff_builder("", key, shown, style, {}, environment, timers.timers, nullptr, nullptr,
@@ -173,11 +153,12 @@ TEST_F(diff_container_view, switching_to_the_entire_file_and_back_keeps_the_read
     auto* third = dynamic_cast<hunk_container*>(children_of(container())[2]);
     ASSERT_TRUE(third);
     scroll_area_control& area = static_cast<scroll_area_control&>(*shown);
-    area.scroll_to({0, visible_rect_in_scroll_areas(&area, third).y0 - 40}, false, true);
+    area.scroll_to(vec2{0, visible_rect_in_scroll_areas(&area, third).y0 - 40}, false, true);
     shown->update_layout();
     diff_text_control* text = first_diff_text_control(*third->body());
     ASSERT_TRUE(text);
     const double row_before = top_in_view(*text);
+    const int64_t first_row = third->line_offset();
     container().anchor_hunk = 2;
     show(body(key, lexed(old_text, new_text, true), file_diff_style::inline_hunks), 800, 300);
     ASSERT_EQ(children_of(container()).size(), 1u);
@@ -185,10 +166,11 @@ TEST_F(diff_container_view, switching_to_the_entire_file_and_back_keeps_the_read
     diff_text_control* whole = first_diff_text_control(*children_of(container())[0]);
     ASSERT_TRUE(whole);
     const double line_height = whole->view().line_height();
-    EXPECT_NEAR(top_in_view(*whole) + row_position(*whole, third->line_offset()).y, row_before, 1.0);
+    EXPECT_NEAR(top_in_view(*whole) + row_position(*whole, first_row).y, row_before, 1.0);
 
     // Back to the modified hunks with the middle of the view near the second one.
-    area.scroll_to({0, visible_rect_in_scroll_areas(&area, whole).y0 + line_height * 121 - 150}, false, true);
+    area.scroll_to(vec2{0, visible_rect_in_scroll_areas(&area, whole).y0 + line_height * 121 - 150}, false,
+                   true);
     shown->update_layout();
     show(body(key, lexed(old_text, new_text), file_diff_style::inline_hunks), 800, 300);
     const std::vector<control*> boxes = children_of(container());

@@ -3,45 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "corvane/diff/container/diff_description.h"
-#include "corvane/lexed/display/diff_lines.h"
-#include "corvane/lexed/support/lexed_dump.h"
+#include "corvane/diff/support/diff_samples.h"
 #include "support/git_fixture.h"
 
 #include <string>
 
 namespace {
 
-ostrel::object_id id_of(uint8_t last) {
-    ostrel::object_id id;
-    id.bytes[19] = last;
-    return id;
-}
+using diff_test::id_of;
+using diff_test::key_of;
 
-struct diff_options {
-    bool ignore_whitespace = false;
-    uint32_t limit_state = diff_limit_none;
-    ostrel::newline_normalisation newline = ostrel::newline_normalisation::none;
-};
-
-lexed_diff diff_of(const std::string& old_bytes, const std::string& new_bytes, diff_options options = {}) {
-    static lexed_test::plain_environment environment;
-    lexed_diff diff;
-    build_file_diff(diff, old_bytes, encoding_utf8, new_bytes, encoding_utf8, environment.syntax, options.newline,
-                    options.ignore_whitespace, 0, 0, false, options.limit_state);
-    return diff;
-}
-
-file_diff_key key_of(ostrel::object_id old_id, ostrel::object_id new_id, uint32_t old_mode = 0, uint32_t new_mode = 0) {
-    file_diff_key key;
-    key.old_path = key.new_path = "f.txt";
-    key.old_id = old_id;
-    key.new_id = new_id;
-    key.old_mode_kind = old_mode;
-    key.new_mode_kind = new_mode;
-    return key;
+lexed_diff diff_of(const std::string& old_bytes, const std::string& new_bytes,
+                   diff_test::diff_options options = {}) {
+    return *diff_test::lexed(old_bytes, new_bytes, options);
 }
 
 using kind = diff_description::kind;
+
+} // namespace
+
+void PrintTo(const diff_description& d, std::ostream* out) {
+    *out << int(d.what) << " \"" << d.text << "\"";
+}
+
+namespace {
 
 TEST(diff_description, the_first_description_that_applies_is_chosen) {
     const std::string hex1 = ostrel::to_hex(id_of(1)), hex2 = ostrel::to_hex(id_of(2));
@@ -53,29 +38,49 @@ TEST(diff_description, the_first_description_that_applies_is_chosen) {
         lexed_diff diff;
         diff_description expected;
     } rows[] = {
-        {"gitlink", key_of(id_of(1), id_of(2), file_mode_kind_submodule, file_mode_kind_submodule), diff_of("", ""),
+        {"gitlink",
+         key_of(id_of(1), id_of(2), file_mode_kind_submodule, file_mode_kind_submodule),
+         diff_of("", ""),
          {kind::text, "<submodule updated " + hex1 + " \u2192 " + hex2 + ">"}},
-        {"binary", key_of(id_of(1), id_of(2)), diff_of(std::string("a\0b", 3), std::string("a\0c", 3)),
+        {"binary",
+         key_of(id_of(1), id_of(2)),
+         diff_of(std::string("a\0b", 3), std::string("a\0c", 3)),
          {kind::text, "<binary file changed>"}},
-        {"automatic size limit", key_of(id_of(1), working_directory_id()),
-         diff_of("", "", {.limit_state = diff_limit_automatic}), {kind::load_diff, ""}},
-        {"automatic size limit, full diff asked for", full_diff_asked,
-         diff_of("", "", {.limit_state = diff_limit_automatic}), {kind::loading, ""}},
-        {"hard size limit", key_of(id_of(1), id_of(2)), diff_of("", "", {.limit_state = diff_limit_diff}),
+        {"automatic size limit",
+         key_of(id_of(1), working_directory_id()),
+         diff_of("", "", {.limit_state = diff_limit_automatic}),
+         {kind::load_diff, ""}},
+        {"automatic size limit, full diff asked for",
+         full_diff_asked,
+         diff_of("", "", {.limit_state = diff_limit_automatic}),
+         {kind::loading, ""}},
+        {"hard size limit",
+         key_of(id_of(1), id_of(2)),
+         diff_of("", "", {.limit_state = diff_limit_diff}),
          {kind::text, "<diff disabled - file size limit exceeded>"}},
-        {"only white space while it is hidden", key_of(id_of(1), id_of(2)),
-         diff_of("a b\n", "a  b\n", {.ignore_whitespace = true}), {kind::text, "<hidden whitespace changes>"}},
+        {"only white space while it is hidden",
+         key_of(id_of(1), id_of(2)),
+         diff_of("a b\n", "a  b\n", {.ignore_whitespace = true}),
+         {kind::text, "<hidden whitespace changes>"}},
         {"white space shown", key_of(id_of(1), id_of(2)), diff_of("a b\n", "a  b\n"), {}},
         {"changed lines", key_of(id_of(1), id_of(2)), diff_of("a\n", "b\n", {.ignore_whitespace = true}), {}},
         {"executable bit against the work tree",
-         key_of(id_of(1), working_directory_id(), 0, file_mode_kind_executable), diff_of("a\n", "a\n"),
+         key_of(id_of(1), working_directory_id(), 0, file_mode_kind_executable),
+         diff_of("a\n", "a\n"),
          {kind::text, "<contents unchanged>"}},
-        {"executable bit against a commit", key_of(id_of(1), id_of(2), 0, file_mode_kind_executable),
-         diff_of("a\n", "a\n"), {}},
-        {"mixed line ends", key_of(id_of(1), id_of(2)), diff_of("a\nb\n", "a\r\nb\n"),
+        {"executable bit against a commit",
+         key_of(id_of(1), id_of(2), 0, file_mode_kind_executable),
+         diff_of("a\n", "a\n"),
+         {}},
+        {"mixed line ends under the text attribute",
+         key_of(id_of(1), working_directory_id()),
+         diff_of("a\nb\n", "a\r\nb\n", {.newline = ostrel::newline_normalisation::text_set}),
          {kind::text, "<line-endings changed since checkout> \nmixed line-endings in working directory\n"
                       "LF line-endings in index\nStage this change to update the index\n"}},
-        {"unchanged", key_of(id_of(1), id_of(1)), diff_of("a\n", "a\n"), {kind::text, "<contents unchanged>"}},
+        {"unchanged",
+         key_of(id_of(1), id_of(1)),
+         diff_of("a\n", "a\n"),
+         {kind::text, "<contents unchanged>"}},
         {"empty", key_of({}, working_directory_id()), diff_of("", ""), {kind::text, "<contents empty>"}},
     };
     for (const row& r : rows)
@@ -88,9 +93,11 @@ TEST(diff_description, a_mode_change_counts_unless_a_side_is_missing_or_only_the
         bool changed;
         const char* text;
     } rows[] = {
-        {key_of(id_of(1), id_of(2), 0, file_mode_kind_executable), true, "Normal File \u2192 Executable File"},
+        {key_of(id_of(1), id_of(2), 0, file_mode_kind_executable), true,
+         "Normal File \u2192 Executable File"},
         {key_of(id_of(1), working_directory_id(), 0, file_mode_kind_executable), false, nullptr},
-        {key_of(id_of(1), working_directory_id(), 0, file_mode_kind_symlink), true, "Normal File \u2192 Symbolic Link"},
+        {key_of(id_of(1), working_directory_id(), 0, file_mode_kind_symlink), true,
+         "Normal File \u2192 Symbolic Link"},
         {key_of({}, id_of(2), 0, file_mode_kind_symlink), false, nullptr},
         {key_of(id_of(1), {}, file_mode_kind_submodule, 0), false, nullptr},
         {key_of(id_of(1), id_of(2)), false, nullptr},
@@ -103,19 +110,24 @@ TEST(diff_description, a_mode_change_counts_unless_a_side_is_missing_or_only_the
 }
 
 TEST(diff_description, a_crlf_work_tree_file_over_its_lf_index_names_both_line_ends) {
+    // git keeps LF in the index of a CRLF work tree under core.autocrlf, the setting the key's
+    // line-end normalisation follows.
     test_support::git_repository repository;
+    repository.git({"config", "core.autocrlf", "true"});
     repository.write("f.txt", "one\ntwo\n");
     repository.commit_all("base");
     repository.write("f.txt", "one\r\ntwo\r\n");
     const std::string index = repository.git({"show", ":f.txt"});
     const std::string work_tree = test_support::read_file(repository / "f.txt");
     ASSERT_EQ(index, "one\ntwo\n");
-    const lexed_diff diff = diff_of(index, work_tree);
+    const lexed_diff diff =
+        diff_of(index, work_tree, {.newline = ostrel::newline_normalisation::autocrlf_true});
     EXPECT_FALSE(diff.has_changes);
-    EXPECT_EQ(describe_file_diff(key_of(id_of(1), working_directory_id()), diff),
-              (diff_description{kind::text, "<line-endings changed since checkout> \nCRLF line-endings in working "
-                                            "directory\nLF line-endings in index\nStage this change to update the "
-                                            "index\n"}));
+    EXPECT_EQ(
+        describe_file_diff(key_of(id_of(1), working_directory_id()), diff),
+        (diff_description{kind::text, "<line-endings changed since checkout> \nCRLF line-endings in working "
+                                      "directory\nLF line-endings in index\nStage this change to update the "
+                                      "index\n"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "corvane/diff/container/create_diff_builder.h"
 #include "corvane/diff/container/diff_container.h"
 #include "corvane/diff/hunk/hunk_container.h"
+#include "corvane/diff/scroll/synchronised_scroll_handler.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -125,12 +126,13 @@ TEST_F(stage_lines_git, two_selected_blocks_act_on_exactly_those_lines) {
         diff_stage_callback stage = [&](const file_diff_key& k, const bounds_list& b, resize_delay_action) {
             run(git_command_kind::stage_hunk, k, is_working_directory_id(k.new_id) ? b : exchanged(b));
         };
-        diff_discard_callback discard = [&](const file_diff_key& k, const bounds_list& b, prompt_message_type) {
+        diff_discard_callback discard = [&](const file_diff_key& k, const bounds_list& b,
+                                            prompt_message_type) {
             run(git_command_kind::discard_hunk, k, exchanged(b));
         };
         show(create_diff_builder("", key, *delivered, r.style, {}, environment, timers.timers, stage,
-                                 r.what == action::discard ? discard : nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr));
+                                 r.what == action::discard ? discard : nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr));
 
         diff_container_control* container = nullptr;
         for (const SP<control>& c : static_cast<linear_container_control&>(*body()).ordered_children())
@@ -145,22 +147,29 @@ TEST_F(stage_lines_git, two_selected_blocks_act_on_exactly_those_lines) {
         const lexed_diff& lexed = *delivered->diff;
         std::vector<std::pair<int64_t, int64_t>> runs;
         if (r.style == file_diff_style::inline_hunks) {
-            runs = changed_runs(lexed.inline_blocks[0].old_line_numbers, lexed.inline_blocks[0].new_line_numbers);
+            runs = changed_runs(lexed.inline_blocks[0].old_line_numbers,
+                                lexed.inline_blocks[0].new_line_numbers);
         } else {
-            runs = changed_runs(lexed.side_by_side_blocks[0].old_line_numbers,
-                                lexed.side_by_side_blocks[0].new_line_numbers);
+            // A replaced line sits on one row of both panes: the rows' kinds tell.
+            const side_by_side_diff_block& block = lexed.side_by_side_blocks[0];
+            std::vector<int32_t> context_or_not(block.old_line_kinds.size());
+            for (size_t i = 0; i < context_or_not.size(); ++i)
+                context_or_not[i] = block.old_line_kinds[i] == side_row_context ? 0 : -1;
+            runs = changed_runs(context_or_not, context_or_not);
             // The right pane: a selection there replaces the left's.
-            pane = first_diff_text_control(*pane->next_sibling() ? *pane->next_sibling() : *pane);
-            if (!dynamic_cast<side_by_side_diff_text_control*>(pane))
-                pane = first_diff_text_control(*box.body());
+            auto* panes = dynamic_cast<synchronised_scroll_handler*>(
+                static_cast<scroll_area_control&>(*box.body()).content());
+            ASSERT_TRUE(panes && panes->pane_count() == 2);
+            pane = dynamic_cast<diff_text_control*>(panes->pane(1));
         }
         ASSERT_TRUE(pane);
-        ASSERT_EQ(runs.size(), 3u);
+        ASSERT_EQ(runs.size(), 3u) << lexed_test::dump_blocks(lexed);
         TokenStorage& storage = pane->view().buffer().storage();
-        select(pane->view(), {text_region(storage.row_start(runs[0].first), storage.row_start(runs[0].second)),
-                              text_region(storage.row_start(runs[2].first), storage.row_start(runs[2].second))});
+        select(pane->view(),
+               {text_region(storage.row_start(runs[0].first), storage.row_start(runs[0].second)),
+                text_region(storage.row_start(runs[2].first), storage.row_start(runs[2].second))});
 
-        command* chosen = box.find_command(r.what == action::discard ? "discard_hunk"
+        command* chosen = box.find_command(r.what == action::discard   ? "discard_hunk"
                                            : r.what == action::unstage ? "unstage_hunk"
                                                                        : "stage_hunk");
         ASSERT_TRUE(chosen);

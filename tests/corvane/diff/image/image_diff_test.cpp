@@ -13,6 +13,7 @@
 
 #include "corvane/diff/image/image_diff_builder.h"
 #include "corvane/diff/image/render_image_diff.h"
+#include "corvane/diff/support/diff_samples.h"
 #include "platform/image/image_decode.h"
 #include "render/support/golden_image.h"
 #include "render/support/recording_render_context.h"
@@ -26,11 +27,7 @@
 
 namespace {
 
-ostrel::object_id id_of(uint8_t last) {
-    ostrel::object_id id;
-    id.bytes[19] = last;
-    return id;
-}
+using diff_test::id_of;
 
 image_diff_picture solid_picture(uint32_t width, uint32_t height, uint32_t pixel = 0xFF336699,
                                  bool alpha = false) {
@@ -99,7 +96,8 @@ TEST(render_image_diff, each_kind_of_change_builds_its_own_pieces) {
     } rows[] = {
         {"added", {}, id_of(2), true, 0, "image_diff_container[" + new_image + "]"},
         {"deleted", id_of(1), {}, true, 0, "image_diff_container[" + old_image + "]"},
-        {"unchanged", id_of(1), id_of(1), false, 1, "image_diff_container['Image unchanged' " + old_image + "]"},
+        {"unchanged", id_of(1), id_of(1), false, 1,
+         "image_diff_container['Image unchanged' " + old_image + "]"},
         {"side by side", id_of(1), id_of(2), true, 0,
          "image_diff_container[image_diff_style_toggle_container['Side by side'* 'Onion skin'] "
          "side_by_side_image_container[" +
@@ -159,7 +157,8 @@ TEST(render_image_diff, toggles_and_slider_report_the_new_style_and_the_selected
         render_image_diff(key, two_images(true), {1, 0.3}, [&](image_diff_style s) { seen.push_back(s); });
     auto& column = static_cast<linear_container_builder&>(*built);
     auto& holder = static_cast<min_size_themed_container_builder&>(*column.children[2]);
-    auto& slider = static_cast<slider_builder&>(*static_cast<linear_container_builder&>(*holder.child).children[0]);
+    auto& slider =
+        static_cast<slider_builder&>(*static_cast<linear_container_builder&>(*holder.child).children[0]);
     slider.on_change(0.75);
     EXPECT_EQ(seen, (std::vector<image_diff_style>{{1, 0.75}}));
 }
@@ -228,8 +227,8 @@ TEST_F(image_diff_control_test, the_checkerboard_lies_behind_the_images_that_may
         {true, true, "(0,0,40,40)"},
     };
     for (const row& r : rows) {
-        const SP<image_diff_control> c =
-            control_of(solid_picture(20, 40, 0xFF000000, r.alpha_a), solid_picture(40, 10, 0xFF000000, r.alpha_b), 40, 40);
+        const SP<image_diff_control> c = control_of(solid_picture(20, 40, 0xFF000000, r.alpha_a),
+                                                    solid_picture(40, 10, 0xFF000000, r.alpha_b), 40, 40);
         c->set_mode(1);
         c->set_opacity(0.5);
         std::string board;
@@ -248,7 +247,10 @@ TEST_F(image_diff_control_test, the_onion_skin_tints_the_new_image_with_its_opac
         double opacity;
         size_t textures;
         const char* last_tint;
-    } rows[] = {{0.5, 2, "color=7fffffff"}, {0, 1, "color=ffffffff"}, {1, 2, "color=ffffffff"}, {3, 2, "color=ffffffff"}};
+    } rows[] = {{0.5, 2, "color=7fffffff"},
+                {0, 1, "color=ffffffff"},
+                {1, 2, "color=ffffffff"},
+                {3, 2, "color=ffffffff"}};
     for (const row& r : rows) {
         c->set_opacity(r.opacity);
         std::vector<std::string> textured;
@@ -256,7 +258,8 @@ TEST_F(image_diff_control_test, the_onion_skin_tints_the_new_image_with_its_opac
             if (call.operation == "draw_rect" && call.arguments.find("texture=0") == std::string::npos)
                 textured.push_back(call.arguments);
         ASSERT_EQ(textured.size(), r.textures) << r.opacity;
-        EXPECT_NE(textured.back().find(r.last_tint), std::string::npos) << r.opacity << ": " << textured.back();
+        EXPECT_NE(textured.back().find(r.last_tint), std::string::npos)
+            << r.opacity << ": " << textured.back();
     }
 }
 
@@ -367,7 +370,8 @@ protected:
 
 TEST_P(image_diff_golden_test, a_png_with_alpha_against_a_jpeg) {
     image_diff images;
-    decode_into(png_with_alpha(), images.old_pixels, images.old_width, images.old_height, images.old_has_alpha);
+    decode_into(png_with_alpha(), images.old_pixels, images.old_width, images.old_height,
+                images.old_has_alpha);
     decode_into(jpeg_bands(), images.new_pixels, images.new_width, images.new_height, images.new_has_alpha);
     images.differs = true;
     ASSERT_TRUE(images.old_has_alpha);

@@ -25,7 +25,8 @@ protected:
     }
 
     // The body in a scroll area of the size, laid out; a later call reconciles the same area.
-    scroll_area_control& show(std::unique_ptr<control_builder> body, double width = 800, double height = 400) {
+    scroll_area_control& show(std::unique_ptr<control_builder> body, double width = 800,
+                              double height = 400) {
         scroll_area_builder area(std::move(body));
         area.theme_class = "scroll_area_control";
         if (shown && area.can_update(shown.get())) {

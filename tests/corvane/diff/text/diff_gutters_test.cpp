@@ -3,8 +3,8 @@
 #include "corvane/diff/text/diff_gutters.h"
 
 #include "platform/window/pixel_snap.h"
-#include "render/text/canvas.h"
 #include "render/support/recording_render_context.h"
+#include "render/text/canvas.h"
 #include "render/text/unicode_font.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +49,9 @@ std::vector<std::pair<std::string, double>> numbers_drawn(gutter_renderer& rende
 }
 
 TEST(diff_gutters, digits_are_counted_with_integers) {
-    const std::pair<int64_t, int> cases[] = {{-1, 2},    {0, 2},     {98, 2},        {99, 3},
-                                             {998, 3},   {999, 4},   {9998, 4},      {9999, 5},
-                                             {999999, 7}, {999999999999999, 16}};
+    const std::pair<int64_t, int> cases[] = {
+        {-1, 2},  {0, 2},    {98, 2},   {99, 3},     {998, 3},
+        {999, 4}, {9998, 4}, {9999, 5}, {999999, 7}, {999999999999999, 16}};
     for (const auto& [largest, digits] : cases)
         EXPECT_EQ(diff_line_digits(largest), digits) << "largest line " << largest;
 }
@@ -80,9 +80,9 @@ TEST(diff_gutters, inline_columns_at_ui_scales_1_and_2) {
         EXPECT_EQ(renderer.gutter_extent(), inline_gutter_width(15));
         EXPECT_EQ(renderer.text_inset(), 5);
         const std::vector<std::pair<std::string, double>> expected{
-            {"5", c.old_right}, {"5", c.new_right}, // context: both
-            {"6", c.old_right},                     // deleted: old only
-            {"6", c.new_right},                     // added: new only
+            {"5", c.old_right},  {"5", c.new_right}, // context: both
+            {"6", c.old_right},                      // deleted: old only
+            {"6", c.new_right},                      // added: new only
             {"10", c.old_right}, {"11", c.new_right}};
         EXPECT_EQ(numbers_drawn(renderer, font, 4), expected);
         // The fixed spaces: before the old column, between the columns, after the new column.

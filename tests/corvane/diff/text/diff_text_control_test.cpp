@@ -47,7 +47,8 @@ struct pane_fixture {
         std::vector<rect> out;
         for (const auto& call : context.calls_of("draw_rounded_rect")) {
             rect r;
-            EXPECT_EQ(std::sscanf(call.arguments.c_str(), "(%lf,%lf,%lf,%lf)", &r.x0, &r.y0, &r.x1, &r.y1), 4);
+            EXPECT_EQ(std::sscanf(call.arguments.c_str(), "(%lf,%lf,%lf,%lf)", &r.x0, &r.y0, &r.x1, &r.y1),
+                      4);
             EXPECT_NE(call.arguments.find("fill=0a754040"), std::string::npos) << call.arguments;
             EXPECT_NE(call.arguments.find("radii=2,2,2,2 border=2:32404075,2:32404075"), std::string::npos)
                 << call.arguments;
@@ -122,7 +123,8 @@ TEST(diff_text_control, line_and_col_follow_new_side_lines) {
     leading.view->selection()->regions().regions = {{6, 7}, {0, 2}};
     context_variable_map map;
     leading.pane->add_context_variables(map, nullptr);
-    EXPECT_EQ(map.at("line"), "8") << "without a point: the last region's end; no earlier line: the later one";
+    EXPECT_EQ(map.at("line"), "8")
+        << "without a point: the last region's end; no earlier line: the later one";
     EXPECT_EQ(map.at("col"), "1");
     leading.view->selection()->regions().regions = {{0, 7}};
     leading.pane->add_context_variables(map, nullptr);
@@ -147,7 +149,8 @@ TEST(diff_text_control, theme_properties_and_their_defaults) {
     EXPECT_EQ(f.pane->line_selection_border_width(), 7) << "a value that is no number is ignored";
     width->reset_to_default(*f.pane);
     EXPECT_EQ(f.pane->line_selection_border_width(), 4);
-    for (const char* name : {"line_selection_color", "line_selection_border_color", "line_selection_border_radius"})
+    for (const char* name :
+         {"line_selection_color", "line_selection_border_color", "line_selection_border_radius"})
         EXPECT_NE(find_property(record, name), nullptr) << name;
     EXPECT_EQ(f.pane->line_selection_color(), (rgba8{0x0A754040u}));
     EXPECT_EQ(f.pane->line_selection_border_color(), (rgba8{0x32754040u}));
@@ -161,7 +164,8 @@ int glyph_runs_left_of(diff_text_control& pane, double x) {
     int count = 0;
     for (const auto& call : context.calls()) {
         double origin = 0;
-        if (call.operation.rfind("draw_glyphs", 0) == 0 && std::sscanf(call.arguments.c_str(), "(%lf", &origin) == 1)
+        if (call.operation.rfind("draw_glyphs", 0) == 0 &&
+            std::sscanf(call.arguments.c_str(), "(%lf", &origin) == 1)
             count += origin < x ? 1 : 0;
     }
     return count;
@@ -180,20 +184,24 @@ TEST(diff_text_control, inline_gutter_numbers_come_from_the_hunk) {
                                               "a.txt", diff_line_number_function{}, diff, 0);
         const int digits = largest == 98 ? 2 : 3;
         EXPECT_EQ(pane->digits(), digits);
-        const double column = std::ceil(cached_char_advance(*view->settings_record.layout.base_font, '0') * digits);
+        const double column =
+            std::ceil(cached_char_advance(*view->settings_record.layout.base_font, '0') * digits);
         EXPECT_EQ(pane->gutter_width(), inline_gutter_width(column));
     }
-    SP<inline_diff_text_control> pane = make_sp<inline_diff_text_control>(
-        view.get(), text_control_init_data{}, 9, false, false, "", "a.txt", diff_line_number_function{}, diff, 0);
+    SP<inline_diff_text_control> pane =
+        make_sp<inline_diff_text_control>(view.get(), text_control_init_data{}, 9, false, false, "", "a.txt",
+                                          diff_line_number_function{}, diff, 0);
     pane->set_bounds({0, 0, 300, 100});
     view->set_view_width(300);
     EXPECT_EQ(glyph_runs_left_of(*pane, pane->gutter_width()), 4)
         << "both numbers of the context line, one each of the removed and added lines";
 
-    SP<inline_diff_text_control> beyond = make_sp<inline_diff_text_control>(
-        view.get(), text_control_init_data{}, 9, false, false, "", "a.txt", diff_line_number_function{}, diff, 3);
+    SP<inline_diff_text_control> beyond =
+        make_sp<inline_diff_text_control>(view.get(), text_control_init_data{}, 9, false, false, "", "a.txt",
+                                          diff_line_number_function{}, diff, 3);
     beyond->set_bounds({0, 0, 300, 100});
-    EXPECT_EQ(glyph_runs_left_of(*beyond, beyond->gutter_width()), 0) << "a hunk index past the diff numbers nothing";
+    EXPECT_EQ(glyph_runs_left_of(*beyond, beyond->gutter_width()), 0)
+        << "a hunk index past the diff numbers nothing";
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Line selection: the hunk and line captions, the menu renames, the selection shared by the two
 // panes of a side-by-side hunk, and the handler that reports every selection change.
+#include "core/memory/memory_arena.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
 #include "corvane/lexed/display/lexed_diff.h"
-#include "core/memory/memory_arena.h"
 #include "platform/menu/menu_item.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
