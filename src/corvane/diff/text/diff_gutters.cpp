@@ -57,8 +57,8 @@ inline_gutter_renderer::inline_gutter_renderer(const diff_gutter_style& style,
     : style_(style), width_(inline_gutter_width(style.column_width)), old_numbers_(old_numbers),
       new_numbers_(new_numbers) {}
 
-void inline_gutter_renderer::draw_line(Canvas& canvas, double text_y, double, double, int64_t index, bool, bool,
-                                       int64_t) {
+void inline_gutter_renderer::draw_line(Canvas& canvas, double text_y, double, double, int64_t index, bool,
+                                       bool, int64_t) {
     if (index < 0 || index >= int64_t(old_numbers_.size()))
         return;
     const int32_t old_line = old_numbers_[size_t(index)];
@@ -76,8 +76,8 @@ side_by_side_gutter_renderer::side_by_side_gutter_renderer(const diff_gutter_sty
                                                            std::vector<int32_t> numbers)
     : style_(style), width_(side_by_side_gutter_width(style.column_width)), numbers_(std::move(numbers)) {}
 
-void side_by_side_gutter_renderer::draw_line(Canvas& canvas, double text_y, double, double, int64_t index, bool,
-                                             bool, int64_t) {
+void side_by_side_gutter_renderer::draw_line(Canvas& canvas, double text_y, double, double, int64_t index,
+                                             bool, bool, int64_t) {
     if (index < 0 || index >= int64_t(numbers_.size()) || numbers_[size_t(index)] < 0)
         return;
     draw_line_number(canvas, style_, numbers_[size_t(index)], ui_scaled(8) + style_.column_width, text_y);

@@ -34,15 +34,18 @@ property_table make_diff_text_properties() {
     register_property<diff_text_control, rgba8>(
         table, "line_selection_border_color",
         [](const diff_text_control& c) { return c.line_selection_border_color(); },
-        [](diff_text_control& c, rgba8 v) { c.set_line_selection_border_color(v); }, default_selection_border);
+        [](diff_text_control& c, rgba8 v) { c.set_line_selection_border_color(v); },
+        default_selection_border);
     register_property<diff_text_control, float>(
         table, "line_selection_border_width",
         [](const diff_text_control& c) { return c.line_selection_border_width(); },
-        [](diff_text_control& c, float v) { c.set_line_selection_border_width(v); }, default_selection_length);
+        [](diff_text_control& c, float v) { c.set_line_selection_border_width(v); },
+        default_selection_length);
     register_property<diff_text_control, float>(
         table, "line_selection_border_radius",
         [](const diff_text_control& c) { return c.line_selection_border_radius(); },
-        [](diff_text_control& c, float v) { c.set_line_selection_border_radius(v); }, default_selection_length);
+        [](diff_text_control& c, float v) { c.set_line_selection_border_radius(v); },
+        default_selection_length);
     return table;
 }
 
@@ -53,7 +56,8 @@ void marked_lines(TextBufferView& view, line_positions& carets, line_positions& 
     for (const text_region& r : view.selection()->regions().regions) {
         const int64_t end = r.a == r.b ? r.b : std::max(r.a, r.b);
         const int64_t row = storage.row_at(end);
-        (r.a == r.b && highlight ? carets : selections).push_back({storage.row_start(row), storage.row_start(row + 1)});
+        (r.a == r.b && highlight ? carets : selections)
+            .push_back({storage.row_start(row), storage.row_start(row + 1)});
     }
 }
 
@@ -70,7 +74,8 @@ std::vector<rect> selection_boxes(diff_text_control& text, const index_set& rows
         const int64_t start = storage.row_start(run.begin);
         const int64_t last_start = storage.row_start(run.end - 1);
         const int64_t next = storage.row_start(run.end);
-        const int64_t end = next > last_start && storage.char_at(next - 1) == U'\n' ? next - 1 : storage.size();
+        const int64_t end =
+            next > last_start && storage.char_at(next - 1) == U'\n' ? next - 1 : storage.size();
         const double top = view.text_to_layout(start).y - s.layout.line_padding_top;
         const double bottom = view.text_to_layout(end).y + line_height + s.layout.line_padding_bottom + 1;
         if (!boxes.empty() && top <= boxes.back().y1)
@@ -195,7 +200,8 @@ void diff_text_control::draw_gutter_with(gutter_renderer& renderer, Canvas& canv
         return;
     line_positions carets, selections;
     marked_lines(view(), carets, selections);
-    layout->draw_gutter(canvas, renderer, dirty, view().settings_record, focused, carets, selections, highlights);
+    layout->draw_gutter(canvas, renderer, dirty, view().settings_record, focused, carets, selections,
+                        highlights);
 }
 
 diff_text_control* first_diff_text_control(control& start) {

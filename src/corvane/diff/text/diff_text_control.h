@@ -3,7 +3,7 @@
 // "path", "line" and "col" context variables, and the link to the hunk's shared actions.
 #pragma once
 
-#include "corvane/diff/text/standin_hunk_actions.h"
+#include "corvane/diff/hunk/hunk_actions_handler.h"
 #include "text/view/control/skyline_text_control.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "text/buffer/view/text_buffer_view.h"
 
 inline_diff_text_control::inline_diff_text_control(TextBufferView* view, text_control_init_data init,
-                                                   int64_t largest_line, bool has_more_commands, bool is_staged,
-                                                   std::string context_text, std::string path,
+                                                   int64_t largest_line, bool has_more_commands,
+                                                   bool is_staged, std::string context_text, std::string path,
                                                    diff_line_number_function line_number_function,
                                                    std::shared_ptr<lexed_diff> diff, size_t hunk_index)
     : diff_text_control(view, init, largest_line, has_more_commands, is_staged, std::move(context_text),
@@ -31,8 +31,8 @@ void inline_diff_text_control::draw_gutter(Canvas& canvas, rect dirty, rect, boo
 
 side_by_side_diff_text_control::side_by_side_diff_text_control(
     TextBufferView* view, text_control_init_data init, int64_t largest_line, bool has_more_commands,
-    bool is_staged, std::string context_text, std::string path, diff_line_number_function line_number_function,
-    std::vector<int32_t> numbers)
+    bool is_staged, std::string context_text, std::string path,
+    diff_line_number_function line_number_function, std::vector<int32_t> numbers)
     : diff_text_control(view, init, largest_line, has_more_commands, is_staged, std::move(context_text),
                         std::move(path), std::move(line_number_function)),
       numbers_(std::move(numbers)) {}

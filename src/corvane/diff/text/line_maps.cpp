@@ -50,7 +50,8 @@ void merge_line_range_pairs(std::vector<diff_line_bounds>& pairs) {
     while (pairs.size() >= 2) {
         diff_line_bounds& before = pairs[pairs.size() - 2];
         const diff_line_bounds& last = pairs.back();
-        const bool first_overlaps = last.first_begin <= before.first_end && before.first_begin <= last.first_end;
+        const bool first_overlaps =
+            last.first_begin <= before.first_end && before.first_begin <= last.first_end;
         const bool second_overlaps =
             last.second_begin <= before.second_end && before.second_begin <= last.second_end;
         if (!first_overlaps || !second_overlaps)

@@ -2,10 +2,11 @@
 // caret in view.
 #include "corvane/diff/text/line_selection.h"
 
+#include "core/memory/memory_arena.h"
 #include "corvane/diff/file/file_diff_header.h"
+#include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
-#include "core/memory/memory_arena.h"
 #include "platform/menu/menu_item.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/selection/text_buffer_selection.h"
@@ -81,18 +82,16 @@ std::vector<vec2> carets_in_window(diff_text_control& text) {
     return carets;
 }
 
-// The window bottom of a hunk box's header row (its first child), which the box keeps pinned below
-// the file's header while the hunk scrolls past; none for other controls.
+// The window bottom of a hunk box's header row, which the box keeps pinned below the file's
+// header while the hunk scrolls past; none for other controls.
 std::optional<double> pinned_hunk_header_bottom(control& c) {
-    if (c.get_class_record().name() != "hunk_container")
+    auto* box = dynamic_cast<hunk_container*>(&c);
+    if (!box || !box->header())
         return std::nullopt;
-    control* header = c.first_child();
-    if (!header)
-        return std::nullopt;
-    return header->bounds_in_window().y1;
+    return box->header()->bounds_in_window().y1;
 }
 
-double distance(vec2 a, vec2 b) {
+double caret_distance(vec2 a, vec2 b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -129,7 +128,8 @@ void keep_caret_visible(diff_text_control& text) {
         const vec2* nearest = nullptr;
         double nearest_distance = std::numeric_limits<double>::infinity();
         for (const vec2& c : carets) {
-            const double d = std::min(distance(c, {band.x0, band.y0}), distance(c, {band.x1, band.y1}));
+            const double d =
+                std::min(caret_distance(c, {band.x0, band.y0}), caret_distance(c, {band.x1, band.y1}));
             if (d < nearest_distance) {
                 nearest_distance = d;
                 nearest = &c;
@@ -143,7 +143,8 @@ void keep_caret_visible(diff_text_control& text) {
 }
 
 file_diff_header_control* hunk_button_header(control& hunk_box, bool side_by_side) {
-    control* row = hunk_box.first_child();
+    auto* box = dynamic_cast<hunk_container*>(&hunk_box);
+    control* row = box ? box->header() : nullptr;
     control* header = row ? row->first_child() : nullptr;
     if (side_by_side && header)
         header = header->next_sibling();
@@ -162,8 +163,8 @@ void update_header_captions(control& hunk_box, bool side_by_side, bool has_more_
 
 // One side-by-side pane's selection change.
 void update_selection(const weak_ref<side_by_side_diff_text_control>& this_pane,
-                      const weak_ref<side_by_side_diff_text_control>& other_pane, const weak_ref<control>& hunk_box,
-                      bool is_staged) {
+                      const weak_ref<side_by_side_diff_text_control>& other_pane,
+                      const weak_ref<control>& hunk_box, bool is_staged) {
     const SP<side_by_side_diff_text_control> pane = this_pane.lock();
     if (!pane)
         return;

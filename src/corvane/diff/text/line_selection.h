@@ -21,7 +21,8 @@ struct menu_item_t;
 // selection change.
 class line_selection_handler : public skyline_text_control::handler {
 public:
-    explicit line_selection_handler(std::function<void()> on_selection) : on_selection_(std::move(on_selection)) {}
+    explicit line_selection_handler(std::function<void()> on_selection)
+        : on_selection_(std::move(on_selection)) {}
     void selection_modified() override {
         if (on_selection_)
             on_selection_();

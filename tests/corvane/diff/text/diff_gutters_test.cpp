@@ -28,10 +28,10 @@ struct noting_font : NullFont {
     std::vector<drawn> drawn_texts;
 };
 
-struct scale_guard {
+struct gutter_scale_guard {
     double saved = ui_scale;
-    explicit scale_guard(double scale) { ui_scale = scale; }
-    ~scale_guard() { ui_scale = saved; }
+    explicit gutter_scale_guard(double scale) { ui_scale = scale; }
+    ~gutter_scale_guard() { ui_scale = saved; }
 };
 
 // (text, right edge) of every number drawn for the lines 0 .. count - 1.
@@ -74,7 +74,7 @@ TEST(diff_gutters, inline_columns_at_ui_scales_1_and_2) {
     };
     for (const scale_case& c : {scale_case{1, 64, 23, 56}, scale_case{2, 98, 31, 82}}) {
         SCOPED_TRACE(c.scale);
-        scale_guard guard(c.scale);
+        gutter_scale_guard guard(c.scale);
         inline_gutter_renderer renderer(style, old_numbers, new_numbers);
         EXPECT_EQ(renderer.gutter_extent(), c.width);
         EXPECT_EQ(renderer.gutter_extent(), inline_gutter_width(15));
@@ -105,7 +105,7 @@ TEST(diff_gutters, a_side_by_side_pane_skips_its_padding_lines) {
     style.font = &font;
     style.column_width = 23; // ceil(7.5 x 3 digits)
     for (const double scale : {1.0, 2.0}) {
-        scale_guard guard(scale);
+        gutter_scale_guard guard(scale);
         side_by_side_gutter_renderer renderer(style, {98, -1, -1, 99});
         EXPECT_EQ(renderer.gutter_extent(), 23 + 2 * 8 * scale);
         const double right = 8 * scale + 23;

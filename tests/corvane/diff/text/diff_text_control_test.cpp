@@ -204,4 +204,27 @@ TEST(diff_text_control, inline_gutter_numbers_come_from_the_hunk) {
         << "a hunk index past the diff numbers nothing";
 }
 
+TEST(diff_text_control, the_first_control_depth_first_and_a_rows_position) {
+    pane_fixture first;
+    pane_fixture second;
+    // root: [plain [plain], holder [first]], then a sibling holding second.
+    SP<control> root = make_sp<control>();
+    SP<control> plain = make_sp<control>();
+    SP<control> holder = make_sp<control>();
+    SP<control> sibling = make_sp<control>();
+    plain->add_child(make_sp<control>().get());
+    root->add_child(plain.get());
+    root->add_child(holder.get());
+    holder->add_child(first.pane.get());
+    sibling->add_child(second.pane.get());
+    EXPECT_EQ(first_diff_text_control(*root), first.pane.get()) << "found in a later child's subtree";
+    EXPECT_EQ(first_diff_text_control(*plain), first.pane.get()) << "then the next siblings";
+    EXPECT_EQ(first_diff_text_control(*sibling), second.pane.get());
+    EXPECT_EQ(first_diff_text_control(*first.pane), first.pane.get()) << "the control itself";
+    EXPECT_EQ(first_diff_text_control(*make_sp<control>()), nullptr);
+
+    EXPECT_EQ(row_position(*first.pane, 0).y, 0);
+    EXPECT_EQ(row_position(*first.pane, 3), first.view->text_to_layout(13)) << "the start of \"three\"";
+}
+
 } // namespace

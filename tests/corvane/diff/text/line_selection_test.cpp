@@ -2,6 +2,7 @@
 // panes of a side-by-side hunk, and the handler that reports every selection change.
 #include "core/memory/memory_arena.h"
 #include "corvane/diff/file/file_diff_header.h"
+#include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/support/laid_out_text.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_selection.h"
@@ -11,6 +12,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "ui/builders/menus/dropdown_button_control.h"
 #include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-std::string caption(const SP<button_control>& button) {
+std::string caption_of(const SP<button_control>& button) {
     auto* label = dynamic_cast<label_control*>(button->first_child());
     return label ? label->text() : "";
 }
@@ -43,8 +45,8 @@ TEST(line_selection, captions_switch_between_hunk_and_lines) {
         SP<button_control> primary = make_sp<button_control>();
         SP<button_control> secondary = make_sp<button_control>();
         apply_line_captions(primary.get(), secondary.get(), false, c.is_staged, *c.selection);
-        EXPECT_EQ(caption(primary), c.primary);
-        EXPECT_EQ(caption(secondary), c.secondary);
+        EXPECT_EQ(caption_of(primary), c.primary);
+        EXPECT_EQ(caption_of(secondary), c.secondary);
         apply_line_captions(nullptr, secondary.get(), false, c.is_staged, *c.selection);
         apply_line_captions(primary.get(), nullptr, false, c.is_staged, *c.selection);
     }
@@ -54,7 +56,7 @@ TEST(line_selection, captions_switch_between_hunk_and_lines) {
     SP<button_control> history = make_sp<button_control>();
     for (const bool selected : {true, false}) {
         apply_line_captions(menu.get(), history.get(), true, false, selected ? some : none);
-        EXPECT_EQ(caption(history), selected ? "Line History" : "Hunk History");
+        EXPECT_EQ(caption_of(history), selected ? "Line History" : "Hunk History");
         EXPECT_FALSE(menu->has_label()) << "the menu button keeps its icon";
         ASSERT_TRUE(menu->add_menu_items);
         menu_item_t items;
@@ -80,7 +82,7 @@ TEST(line_selection, the_menu_renames_only_exact_captions_at_any_depth) {
 }
 
 // Changes the selection as a command does: inside an edit group, which tells the listeners.
-void select(TextBufferView& view, std::vector<text_region> regions) {
+void select_regions(TextBufferView& view, std::vector<text_region> regions) {
     view.buffer().begin_edit("select_lines");
     view.selection()->regions().regions = std::move(regions);
     view.buffer().end_edit(&view, false, false);
@@ -120,38 +122,38 @@ TEST(line_selection, a_selection_in_one_pane_shows_in_both_and_the_next_replaces
     }));
     f.right->assign_handler(new line_selection_handler([&] { take_line_selection(*f.right, f.left.get()); }));
 
-    select(*f.left_view, {{2, 5}});
+    select_regions(*f.left_view, {{2, 5}});
     EXPECT_EQ(left_changes, 1) << "the handler hears the change";
     EXPECT_EQ(f.actions->selected_lines.ranges(), (std::vector<index_set::range>{{1, 3}}));
     EXPECT_EQ(two_panes::boxes(*f.left), 1u);
     EXPECT_EQ(two_panes::boxes(*f.right), 1u) << "the other pane highlights the same lines";
 
-    select(*f.right_view, {{0, 1}, {6, 7}});
+    select_regions(*f.right_view, {{0, 1}, {6, 7}});
     EXPECT_EQ(f.actions->selected_lines.ranges(), (std::vector<index_set::range>{{0, 1}, {3, 4}}))
         << "a selection in the right pane replaces the left one's";
     EXPECT_EQ(two_panes::boxes(*f.left), 2u);
 
-    select(*f.right_view, {{3, 3}});
+    select_regions(*f.right_view, {{3, 3}});
     EXPECT_TRUE(f.actions->selected_lines.empty()) << "a bare caret selects nothing";
     EXPECT_EQ(two_panes::boxes(*f.left), 0u);
 }
 
 // A hunk box as the hunk views make it: a header row with the header(s), and the body.
 struct hunk_box_fixture {
-    SP<control> box = make_sp<control>();
     SP<control> row = make_sp<control>();
+    SP<hunk_container> box;
     SP<file_diff_header_control> buttons_header = make_sp<file_diff_header_control>();
     SP<button_control> primary = make_sp<button_control>();
     SP<button_control> secondary = make_sp<button_control>();
 
     explicit hunk_box_fixture(bool side_by_side) {
-        box->add_child(row.get());
         if (side_by_side)
             row->add_child(make_sp<file_diff_header_control>().get());
         row->add_child(buttons_header.get());
         buttons_header->set_right_action(primary.get());
         buttons_header->set_second_right_action(secondary.get());
         apply_line_captions(primary.get(), secondary.get(), false, false, index_set());
+        box = make_sp<hunk_container>(row.get(), 0, nullptr);
     }
 };
 
@@ -163,17 +165,17 @@ TEST(line_selection, side_by_side_callbacks_mirror_and_skip_a_destroyed_pane) {
     f.left->assign_handler(new line_selection_handler(on_left));
     f.right->assign_handler(new line_selection_handler(on_right));
 
-    select(*f.right_view, {{2, 3}});
-    EXPECT_EQ(caption(hunk.primary), "Stage Lines");
-    EXPECT_EQ(caption(hunk.secondary), "Discard Lines");
+    select_regions(*f.right_view, {{2, 3}});
+    EXPECT_EQ(caption_of(hunk.primary), "Stage Lines");
+    EXPECT_EQ(caption_of(hunk.secondary), "Discard Lines");
     EXPECT_EQ(two_panes::boxes(*f.left), 1u);
-    select(*f.left_view, {{1, 1}});
-    EXPECT_EQ(caption(hunk.primary), "Stage Hunk") << "a bare caret returns to the hunk captions";
+    select_regions(*f.left_view, {{1, 1}});
+    EXPECT_EQ(caption_of(hunk.primary), "Stage Hunk") << "a bare caret returns to the hunk captions";
 
     f.right = nullptr; // the other pane is gone
-    select(*f.left_view, {{0, 5}});
+    select_regions(*f.left_view, {{0, 5}});
     EXPECT_TRUE(f.actions->selected_lines.empty()) << "the selection step is skipped";
-    EXPECT_EQ(caption(hunk.primary), "Stage Hunk");
+    EXPECT_EQ(caption_of(hunk.primary), "Stage Hunk");
 }
 
 TEST(line_selection, an_inline_hunk_sets_its_captions_only_inside_the_hunk_box) {
@@ -187,13 +189,14 @@ TEST(line_selection, an_inline_hunk_sets_its_captions_only_inside_the_hunk_box) 
     hunk_box_fixture hunk(false);
     pane->assign_handler(new line_selection_handler(inline_selection_callback(*pane, *hunk.box)));
 
-    select(*view, {{0, 3}});
+    select_regions(*view, {{0, 3}});
     EXPECT_EQ(actions->selected_lines.ranges(), (std::vector<index_set::range>{{0, 2}}));
-    EXPECT_EQ(caption(hunk.primary), "Stage Hunk") << "no parent yet: the captions stay";
-    hunk.box->add_child(pane.get());
-    select(*view, {{0, 4}});
-    EXPECT_EQ(caption(hunk.primary), "Unstage Lines");
-    EXPECT_EQ(caption(hunk.secondary), "Discard Lines");
+    EXPECT_EQ(caption_of(hunk.primary), "Stage Hunk") << "no parent yet: the captions stay";
+    SP<scroll_area_control> body(new scroll_area_control(pane.get(), pane.get()));
+    hunk.box->set_body(body.get());
+    select_regions(*view, {{0, 4}});
+    EXPECT_EQ(caption_of(hunk.primary), "Unstage Lines");
+    EXPECT_EQ(caption_of(hunk.secondary), "Discard Lines");
 }
 
 } // namespace
