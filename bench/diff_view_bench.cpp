@@ -2,19 +2,19 @@
 // 1920 x 1080 headless raster window, laid out and painted; and a render with the same key, diff and
 // revision, which must keep every hunk box. Goals: the build under 500 ms, the unchanged render
 // under 1 ms.
-#include "corvane/diff/container/create_diff_builder.h"
-#include "corvane/diff/container/diff_container.h"
-#include "corvane/lexed/display/diff_lines.h"
 #include "core/concurrency/timer.h"
 #include "core/fs/default_file_system.h"
 #include "core/memory/hash.h"
+#include "corvane/diff/container/create_diff_builder.h"
+#include "corvane/diff/container/diff_container.h"
+#include "corvane/lexed/display/diff_lines.h"
 #include "platform/px_window.h"
+#include "render/text/font_factory.h"
 #include "support/headless_raster.h"
 #include "support/resource_bench.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
-#include "render/text/font_factory.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -68,8 +68,8 @@ std::unique_ptr<control_builder> body(text_control_environment& environment, tim
     auto made = std::make_unique<scroll_area_builder>(create_diff_builder(
         "", key, diff, file_diff_style::inline_hunks, {}, environment, timers,
         [](const file_diff_key&, const std::vector<diff_line_bounds>&, resize_delay_action) {},
-        [](const file_diff_key&, const std::vector<diff_line_bounds>&, prompt_message_type) {}, nullptr, nullptr,
-        nullptr, nullptr, [](const file_diff_key&, uint64_t, int32_t, bool) {}, nullptr, nullptr,
+        [](const file_diff_key&, const std::vector<diff_line_bounds>&, prompt_message_type) {}, nullptr,
+        nullptr, nullptr, nullptr, [](const file_diff_key&, uint64_t, int32_t, bool) {}, nullptr, nullptr,
         [](const ostrel::object_id&, const ostrel::object_id&) {}));
     made->theme_class = "scroll_area_control";
     return made;
@@ -98,7 +98,8 @@ struct bench_setup {
         std::filesystem::create_directories(packages);
         resource_bench::mount_packages(loader, packages);
         settings_files = std::make_unique<settings_loader>(loader, nullptr);
-        environment = std::make_unique<text_control_environment>(&loader, settings_files.get(), nullptr, nullptr, false);
+        environment = std::make_unique<text_control_environment>(&loader, settings_files.get(), nullptr,
+                                                                 nullptr, false);
         environment->views.fonts = environment->font_factory.get();
         environment->views.layouts = &layouts;
         key.old_path = key.new_path = "many.txt";
@@ -132,7 +133,8 @@ void unchanged_render(benchmark::State& state, bench_setup& setup) {
     auto* container = static_cast<scroll_area_control&>(*area).content()->last_child();
     control* first_box = container ? container->first_child() : nullptr;
     for (auto _ : state) {
-        std::unique_ptr<control_builder> again = body(*setup.environment, setup.timers, setup.key, setup.diff);
+        std::unique_ptr<control_builder> again =
+            body(*setup.environment, setup.timers, setup.key, setup.diff);
         again->update(*area);
         px_pump_message_loop(0);
     }
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("diff_view/first_build_5000_hunks", first_build, std::ref(setup))
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
-        benchmark::RegisterBenchmark("diff_view/unchanged_render_5000_hunks", unchanged_render, std::ref(setup))
+        benchmark::RegisterBenchmark("diff_view/unchanged_render_5000_hunks", unchanged_render,
+                                     std::ref(setup))
             ->Unit(benchmark::kMicrosecond);
         benchmark::RunSpecifiedBenchmarks();
     }

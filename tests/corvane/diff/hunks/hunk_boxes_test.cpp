@@ -62,7 +62,9 @@ TEST_F(hunk_boxes, each_set_of_callbacks_gives_its_buttons) {
     const diff_discard_callback discard = [&](const file_diff_key&, const bounds_list&, prompt_message_type) {
         called.push_back("discard");
     };
-    const diff_cherry_pick_callback pick = [&](const file_diff_key&, const bounds_list&) { called.push_back("pick"); };
+    const diff_cherry_pick_callback pick = [&](const file_diff_key&, const bounds_list&) {
+        called.push_back("pick");
+    };
     const diff_history_callback history = [&](const bounds_list&) { called.push_back("history"); };
     struct row {
         const char* name;
@@ -72,10 +74,18 @@ TEST_F(hunk_boxes, each_set_of_callbacks_gives_its_buttons) {
         bool primary_shown;
         const char* secondary;
     } rows[] = {
-        {"working directory", key_of(id_of(1), working_directory_id()), {.stage = stage, .discard = discard},
-         "Stage Hunk", true, "Discard Hunk"},
+        {"working directory",
+         key_of(id_of(1), working_directory_id()),
+         {.stage = stage, .discard = discard},
+         "Stage Hunk",
+         true,
+         "Discard Hunk"},
         {"staged", key_of(id_of(1), id_of(2)), {.stage = stage}, "Unstage Hunk", true, "<none>"},
-        {"commit", key_of(id_of(1), id_of(2)), {.cherry_pick = pick, .history = history}, "<no label>", true,
+        {"commit",
+         key_of(id_of(1), id_of(2)),
+         {.cherry_pick = pick, .history = history},
+         "<no label>",
+         true,
          "Hunk History"},
         {"history only", key_of(id_of(1), id_of(2)), {.history = history}, "<none>", false, "Hunk History"},
         {"no callbacks", key_of(id_of(1), working_directory_id()), {}, "Stage Hunk", false, "<none>"},
@@ -83,8 +93,8 @@ TEST_F(hunk_boxes, each_set_of_callbacks_gives_its_buttons) {
     for (const row& r : rows) {
         for (const bool side_by_side : {false, true}) {
             const hunk_context context = context_for(r.key, r.callbacks);
-            const SP<hunk_container> box =
-                side_by_side ? render_side_by_side_hunk(diff, 0, context) : render_inline_hunk(diff, 0, context);
+            const SP<hunk_container> box = side_by_side ? render_side_by_side_hunk(diff, 0, context)
+                                                        : render_inline_hunk(diff, 0, context);
             file_diff_header_control& header = button_header(*box);
             const std::string name = std::string(r.name) + (side_by_side ? " side by side" : " inline");
             EXPECT_EQ(caption(header.right_action()), r.primary) << name;
@@ -188,13 +198,14 @@ TEST_F(hunk_boxes, the_entire_file_button_anchors_its_hunk_and_asks_for_the_swit
 
 TEST_F(hunk_boxes, edges_drag_in_context_unless_the_diff_is_a_line_range_or_too_short) {
     std::vector<std::string> asked;
-    const diff_expand_context_callback expand = [&](const file_diff_key&, uint64_t change, int32_t n, bool above) {
+    const diff_expand_context_callback expand = [&](const file_diff_key&, uint64_t change, int32_t n,
+                                                    bool above) {
         asked.push_back(std::to_string(change) + (above ? " above " : " below ") + std::to_string(n));
     };
     static lexed_test::plain_environment plain;
     auto range_restricted = std::make_shared<lexed_diff>();
-    build_file_diff(*range_restricted, numbered(30), encoding_utf8, numbered(30, {10}), encoding_utf8, plain.syntax,
-                    ostrel::newline_normalisation::none, false, 5, 15, false, diff_limit_none);
+    build_file_diff(*range_restricted, numbered(30), encoding_utf8, numbered(30, {10}), encoding_utf8,
+                    plain.syntax, ostrel::newline_normalisation::none, false, 5, 15, false, diff_limit_none);
     struct row {
         const char* name;
         std::shared_ptr<lexed_diff> diff;
@@ -208,8 +219,8 @@ TEST_F(hunk_boxes, edges_drag_in_context_unless_the_diff_is_a_line_range_or_too_
     };
     for (const row& r : rows) {
         ASSERT_FALSE(r.diff->inline_blocks.empty()) << r.name;
-        const SP<hunk_container> box =
-            render_inline_hunk(r.diff, 0, context_for(key_of(id_of(1), id_of(2)), {.expand_context = r.callback}));
+        const SP<hunk_container> box = render_inline_hunk(
+            r.diff, 0, context_for(key_of(id_of(1), id_of(2)), {.expand_context = r.callback}));
         EXPECT_EQ(bool(box->expand_above), r.draggable) << r.name;
         EXPECT_EQ(bool(box->expand_below), r.draggable) << r.name;
         if (!r.draggable)
