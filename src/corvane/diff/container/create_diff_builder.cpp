@@ -24,9 +24,9 @@ std::unique_ptr<control_builder> file_mode_hunk(const file_diff_key& key,
         auto made = std::make_unique<button_builder>(
             staging ? "Stage hunk" : "Unstage hunk", [key, file_mode, staging] {
                 if (staging)
-                    file_mode(key.old_id, key.new_mode_kind, key.path(), resize_delay_action(1));
+                    file_mode(key.old_id, key.new_mode_kind, key.path(), resize_delay_action::other);
                 else
-                    file_mode(key.new_id, key.old_mode_kind, key.path(), resize_delay_action(0));
+                    file_mode(key.new_id, key.old_mode_kind, key.path(), resize_delay_action::plain_click);
             });
         made->theme_class = "button_control hunk_button";
         made->release_after_click = 0;

@@ -31,17 +31,18 @@ namespace {
 
 using bounds_list = std::vector<diff_line_bounds>;
 
-// One hunk's two line-number lists (inline: old and new; side by side: left and right).
+// Copies of one hunk's two line-number lists (inline: old and new; side by side: left and right):
+// the lexed diff may rebuild its lines in place while the hunk box still shows them.
 struct hunk_lines {
-    const std::vector<int32_t>* first = nullptr;
-    const std::vector<int32_t>* second = nullptr;
+    std::vector<int32_t> first;
+    std::vector<int32_t> second;
 };
 
 diff_line_bounds display_lines_bounds(const hunk_lines& lines, int64_t begin, int64_t end) {
     const auto at = [](const std::vector<int32_t>& map, int64_t row) {
         return uint64_t(line_of_row(row, map));
     };
-    return {at(*lines.first, begin), at(*lines.first, end), at(*lines.second, begin), at(*lines.second, end)};
+    return {at(lines.first, begin), at(lines.first, end), at(lines.second, begin), at(lines.second, end)};
 }
 
 std::string label_text(const std::string& symbol) {
@@ -147,13 +148,13 @@ hunk_buttons make_buttons(const hunk_context& context, const std::shared_ptr<hun
 }
 
 std::shared_ptr<hunk_actions_handler> make_actions(const hunk_context& context, bool is_staged,
-                                                   hunk_lines lines, control* reveal_target) {
+                                                   std::shared_ptr<const hunk_lines> lines, control* reveal_target) {
     const hunk_callbacks& calls = context.callbacks;
     const file_diff_key& key = context.key;
     auto actions = std::make_shared<hunk_actions_handler>();
     bounds_list whole;
     if (calls.stage || calls.history)
-        whole.push_back(display_lines_bounds(lines, 0, int64_t(lines.first->size())));
+        whole.push_back(display_lines_bounds(*lines, 0, int64_t(lines->first.size())));
     if (calls.stage)
         actions->stage = [key, stage = calls.stage](const bounds_list& b, resize_delay_action r) {
             stage(key, b, r);
@@ -172,7 +173,7 @@ std::shared_ptr<hunk_actions_handler> make_actions(const hunk_context& context, 
             return whole;
         bounds_list list;
         for (const index_set::range& range : selected.ranges())
-            append_line_bounds(list, display_lines_bounds(lines, range.begin, range.end));
+            append_line_bounds(list, display_lines_bounds(*lines, range.begin, range.end));
         return list;
     };
     // The pane owns the actions: it is held weakly.
@@ -229,16 +230,11 @@ SP<control> header_row(std::vector<SP<control>> headers) {
     return row;
 }
 
-SP<file_diff_header_control> hunk_header(const std::string& symbol, SP<control> left_button,
-                                         const hunk_buttons* buttons) {
+SP<file_diff_header_control> hunk_header(const std::string& symbol, SP<control> left_button) {
     SP<file_diff_header_control> header(new file_diff_header_control);
     header->set_class("file_diff_hunk_header");
     header->set_title(label_box(symbol).get());
     header->set_disclosure_button(left_button.get());
-    if (buttons) {
-        header->set_right_action(buttons->primary.get());
-        header->set_second_right_action(buttons->secondary.get());
-    }
     return header;
 }
 
@@ -338,11 +334,13 @@ SP<hunk_container> render_inline_hunk(const std::shared_ptr<lexed_diff>& diff, s
                                      new_line_function(diff, hunk_index, true), diff, hunk_index));
 
     const std::shared_ptr<hunk_actions_handler> actions =
-        make_actions(context, is_staged, {&block.old_line_numbers, &block.new_line_numbers}, text.get());
+        make_actions(context, is_staged,
+                     std::make_shared<const hunk_lines>(hunk_lines{block.old_line_numbers, block.new_line_numbers}),
+                     text.get());
 
     SP<control> full =
         create_full_context_button(context.callbacks.entire_file, context.key, hunk_index, diff->entire_file);
-    SP<file_diff_header_control> header = hunk_header(block.symbol, full, nullptr);
+    SP<file_diff_header_control> header = hunk_header(block.symbol, full);
     SP<hunk_container> box(new hunk_container(header_row({header}).get(),
                                               inline_line_offset(*diff, hunk_index),
                                               full_context_action(hunk_index, context)));
@@ -384,15 +382,17 @@ SP<hunk_container> render_side_by_side_hunk(const std::shared_ptr<lexed_diff>& d
         pane(block.new_tokens, block.new_line_numbers, right_view);
 
     const std::shared_ptr<hunk_actions_handler> actions =
-        make_actions(context, is_staged, {&block.old_line_numbers, &block.new_line_numbers}, left.get());
+        make_actions(context, is_staged,
+                     std::make_shared<const hunk_lines>(hunk_lines{block.old_line_numbers, block.new_line_numbers}),
+                     left.get());
 
     SP<control> full =
         create_full_context_button(context.callbacks.entire_file, context.key, hunk_index, diff->entire_file);
-    SP<file_diff_header_control> left_header = hunk_header(block.old_symbol, full, nullptr);
+    SP<file_diff_header_control> left_header = hunk_header(block.old_symbol, full);
     button_builder spacer("", std::function<void()>());
     spacer.theme_class = "disclosure_button_control";
     spacer.visibility = visibility_hidden;
-    SP<file_diff_header_control> right_header = hunk_header(block.new_symbol, spacer.create(), nullptr);
+    SP<file_diff_header_control> right_header = hunk_header(block.new_symbol, spacer.create());
     SP<hunk_container> box(new hunk_container(header_row({left_header, right_header}).get(),
                                               side_by_side_line_offset(*diff, hunk_index),
                                               full_context_action(hunk_index, context)));
