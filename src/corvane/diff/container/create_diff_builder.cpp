@@ -105,6 +105,7 @@ std::unique_ptr<control_builder> create_diff_builder(
     context->key = key;
     context->environment = &environment;
     context->timers = &timers;
+    context->offsets = std::make_shared<hunk_offsets>();
     context->callbacks = {std::move(stage),       std::move(discard), std::move(revert),
                           std::move(cherry_pick), std::move(history), std::move(expand_context),
                           std::move(entire_file)};

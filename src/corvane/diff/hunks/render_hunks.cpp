@@ -148,7 +148,8 @@ hunk_buttons make_buttons(const hunk_context& context, const std::shared_ptr<hun
 }
 
 std::shared_ptr<hunk_actions_handler> make_actions(const hunk_context& context, bool is_staged,
-                                                   std::shared_ptr<const hunk_lines> lines, control* reveal_target) {
+                                                   std::shared_ptr<const hunk_lines> lines,
+                                                   control* reveal_target) {
     const hunk_callbacks& calls = context.callbacks;
     const file_diff_key& key = context.key;
     auto actions = std::make_shared<hunk_actions_handler>();
@@ -260,26 +261,63 @@ int64_t largest_line_number(const lexed_diff& diff) {
 namespace {
 
 template <typename Block>
-int64_t line_offset_of(const std::vector<Block>& blocks, size_t hunk_index,
-                       const std::vector<int32_t> Block::*numbers) {
+int64_t line_offset_of(const std::vector<Block>& blocks, size_t hunk_index, int64_t padding_before) {
     if (hunk_index >= blocks.size())
         return 0;
-    int64_t padding = 0;
-    for (size_t i = 0; i < hunk_index; ++i)
-        padding += count_value(blocks[i].*numbers, -1);
-    const std::vector<int32_t>& own = blocks[hunk_index].*numbers;
+    const std::vector<int32_t>& own = blocks[hunk_index].new_line_numbers;
     const auto first = std::find_if(own.begin(), own.end(), [](int32_t n) { return n >= 0; });
-    return (first == own.end() ? 0 : *first) + padding;
+    return (first == own.end() ? 0 : *first) + padding_before;
+}
+
+template <typename Block>
+int64_t padding_before(const std::vector<Block>& blocks, size_t hunk_index) {
+    int64_t padding = 0;
+    for (size_t i = 0; i < hunk_index && i < blocks.size(); ++i)
+        padding += count_value(blocks[i].new_line_numbers, -1);
+    return padding;
+}
+
+template <typename Block>
+std::vector<int64_t> all_offsets(const std::vector<Block>& blocks) {
+    std::vector<int64_t> offsets;
+    offsets.reserve(blocks.size());
+    int64_t padding = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        offsets.push_back(line_offset_of(blocks, i, padding));
+        padding += count_value(blocks[i].new_line_numbers, -1);
+    }
+    return offsets;
 }
 
 } // namespace
 
 int64_t inline_line_offset(const lexed_diff& diff, size_t hunk_index) {
-    return line_offset_of(diff.inline_blocks, hunk_index, &inline_diff_block::new_line_numbers);
+    return line_offset_of(diff.inline_blocks, hunk_index, padding_before(diff.inline_blocks, hunk_index));
 }
 
 int64_t side_by_side_line_offset(const lexed_diff& diff, size_t hunk_index) {
-    return line_offset_of(diff.side_by_side_blocks, hunk_index, &side_by_side_diff_block::new_line_numbers);
+    return line_offset_of(diff.side_by_side_blocks, hunk_index,
+                          padding_before(diff.side_by_side_blocks, hunk_index));
+}
+
+void hunk_offsets::refresh(const lexed_diff& diff) {
+    if (diff_ == &diff && revision_ == diff.revision && inline_.size() == diff.inline_blocks.size() &&
+        side_by_side_.size() == diff.side_by_side_blocks.size())
+        return;
+    diff_ = &diff;
+    revision_ = diff.revision;
+    inline_ = all_offsets(diff.inline_blocks);
+    side_by_side_ = all_offsets(diff.side_by_side_blocks);
+}
+
+int64_t hunk_offsets::inline_offset(const lexed_diff& diff, size_t hunk_index) {
+    refresh(diff);
+    return hunk_index < inline_.size() ? inline_[hunk_index] : 0;
+}
+
+int64_t hunk_offsets::side_by_side_offset(const lexed_diff& diff, size_t hunk_index) {
+    refresh(diff);
+    return hunk_index < side_by_side_.size() ? side_by_side_[hunk_index] : 0;
 }
 
 SP<control> create_full_context_button(const diff_entire_file_callback& entire_file, const file_diff_key& key,
@@ -333,16 +371,18 @@ SP<hunk_container> render_inline_hunk(const std::shared_ptr<lexed_diff>& diff, s
                                      has_more_commands, is_staged, context.context_text, context.key.new_path,
                                      new_line_function(diff, hunk_index, true), diff, hunk_index));
 
-    const std::shared_ptr<hunk_actions_handler> actions =
-        make_actions(context, is_staged,
-                     std::make_shared<const hunk_lines>(hunk_lines{block.old_line_numbers, block.new_line_numbers}),
-                     text.get());
+    const std::shared_ptr<hunk_actions_handler> actions = make_actions(
+        context, is_staged,
+        std::make_shared<const hunk_lines>(hunk_lines{block.old_line_numbers, block.new_line_numbers}),
+        text.get());
 
     SP<control> full =
         create_full_context_button(context.callbacks.entire_file, context.key, hunk_index, diff->entire_file);
     SP<file_diff_header_control> header = hunk_header(block.symbol, full);
     SP<hunk_container> box(new hunk_container(header_row({header}).get(),
-                                              inline_line_offset(*diff, hunk_index),
+                                              context.offsets
+                                                  ? context.offsets->inline_offset(*diff, hunk_index)
+                                                  : inline_line_offset(*diff, hunk_index),
                                               full_context_action(hunk_index, context)));
     const hunk_buttons buttons = make_buttons(context, actions, is_staged, *box);
     header->set_right_action(buttons.primary.get());
@@ -381,10 +421,10 @@ SP<hunk_container> render_side_by_side_hunk(const std::shared_ptr<lexed_diff>& d
     const SP<side_by_side_diff_text_control> right =
         pane(block.new_tokens, block.new_line_numbers, right_view);
 
-    const std::shared_ptr<hunk_actions_handler> actions =
-        make_actions(context, is_staged,
-                     std::make_shared<const hunk_lines>(hunk_lines{block.old_line_numbers, block.new_line_numbers}),
-                     left.get());
+    const std::shared_ptr<hunk_actions_handler> actions = make_actions(
+        context, is_staged,
+        std::make_shared<const hunk_lines>(hunk_lines{block.old_line_numbers, block.new_line_numbers}),
+        left.get());
 
     SP<control> full =
         create_full_context_button(context.callbacks.entire_file, context.key, hunk_index, diff->entire_file);
@@ -394,7 +434,9 @@ SP<hunk_container> render_side_by_side_hunk(const std::shared_ptr<lexed_diff>& d
     spacer.visibility = visibility_hidden;
     SP<file_diff_header_control> right_header = hunk_header(block.new_symbol, spacer.create());
     SP<hunk_container> box(new hunk_container(header_row({left_header, right_header}).get(),
-                                              side_by_side_line_offset(*diff, hunk_index),
+                                              context.offsets
+                                                  ? context.offsets->side_by_side_offset(*diff, hunk_index)
+                                                  : side_by_side_line_offset(*diff, hunk_index),
                                               full_context_action(hunk_index, context)));
     const hunk_buttons buttons = make_buttons(context, actions, is_staged, *box);
     right_header->set_right_action(buttons.primary.get());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class control;
 class hunk_container;
@@ -26,6 +27,22 @@ struct hunk_callbacks {
     diff_entire_file_callback entire_file;
 };
 
+// Where each hunk of a diff starts in the entire file, counted once for all of its hunks rather
+// than over the earlier hunks for each one.
+class hunk_offsets {
+public:
+    int64_t inline_offset(const lexed_diff& diff, size_t hunk_index);
+    int64_t side_by_side_offset(const lexed_diff& diff, size_t hunk_index);
+
+private:
+    void refresh(const lexed_diff& diff);
+
+    const lexed_diff* diff_ = nullptr;
+    uint64_t revision_ = 0;
+    std::vector<int64_t> inline_;
+    std::vector<int64_t> side_by_side_;
+};
+
 // What every hunk of one file shares.
 struct hunk_context {
     int64_t largest_line = 0; // the file's largest 0-based line number
@@ -34,6 +51,8 @@ struct hunk_context {
     text_control_environment* environment = nullptr;
     timer_scheduler* timers = nullptr;
     hunk_callbacks callbacks;
+    // Shared by the hunks of one render; none: each hunk counts its own offset.
+    std::shared_ptr<hunk_offsets> offsets;
 };
 
 SP<hunk_container> render_inline_hunk(const std::shared_ptr<lexed_diff>& diff, size_t hunk_index,
