@@ -5,12 +5,17 @@
 
 #include "corvane/diff/container/create_diff_builder.h"
 #include "corvane/diff/container/diff_container.h"
+#include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/support/diff_samples.h"
 #include "corvane/diff/support/diff_view_fixture.h"
 #include "corvane/diff/text/diff_text_control.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_lookup.h"
+#include "ui/builders/containers/sizing_containers.h"
+#include "ui/builders/controls/button_builders.h"
+#include "ui/builders/controls/icon_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
 
 #include <string>
@@ -182,6 +187,79 @@ TEST_F(diff_container_view, switching_to_the_entire_file_and_back_keeps_the_read
     const double top = top_in_view(*boxes[1]);
     EXPECT_GT(top + boxes[1]->height(), 0);
     EXPECT_LT(top, 300);
+}
+
+} // namespace
+} // namespace resources_test
+
+namespace resources_test {
+namespace {
+
+// A builder known to make a row or a column.
+linear_container_builder& column_of(control_builder& b) {
+    return dynamic_cast<linear_container_builder&>(b);
+}
+
+TEST_F(diff_container_view, the_boxes_above_the_hunks_call_their_callbacks) {
+    std::vector<std::string> calls;
+    const diff_file_mode_callback file_mode = [&](const ostrel::object_id& id, uint32_t mode,
+                                                  const std::string& path, resize_delay_action delay) {
+        calls.push_back(std::to_string(id.bytes[19]) + " " + std::to_string(mode) + " " + path + " " +
+                        std::to_string(int(delay)));
+    };
+    const diff_load_callback load = [&] { calls.push_back("load"); };
+    struct row {
+        const char* name;
+        file_diff_key key;
+        const char* caption;
+        const char* call;
+    } rows[] = {
+        {"stage", key_of(id_of(1), working_directory_id(), 0, file_mode_kind_symlink), "Stage hunk",
+         "1 2 f.txt 1"},
+        {"unstage", key_of(id_of(1), id_of(2), file_mode_kind_executable, 0), "Unstage hunk", "2 4 f.txt 0"},
+    };
+    for (const row& r : rows) {
+        file_diff shown;
+        shown.diff = diff_test::lexed(numbered(3), numbered(3));
+        const std::unique_ptr<control_builder> built = create_diff_builder(
+            "", r.key, shown, file_diff_style::inline_hunks, {}, environment, timers.timers, nullptr, nullptr,
+            nullptr, nullptr, file_mode, nullptr, nullptr, load, nullptr, nullptr);
+        linear_container_builder& mode_box = column_of(*column_of(*built).children[0]);
+        auto& header = dynamic_cast<file_diff_header_builder&>(*mode_box.children[0]);
+        auto& button = dynamic_cast<button_builder&>(*header.right_action);
+        EXPECT_EQ(button.text, r.caption);
+        calls.clear();
+        button.on_click(0, click_source::mouse);
+        EXPECT_EQ(calls, std::vector<std::string>{r.call}) << r.name;
+    }
+
+    // Lines not loaded for the automatic limit: "Load Diff" asks again; once asked, an icon waits.
+    for (const bool asked : {false, true}) {
+        file_diff_key key = key_of(id_of(1), working_directory_id());
+        if (asked)
+            key.limit = ostrel::size_limit::diff;
+        file_diff shown;
+        shown.diff = diff_test::lexed("", "", {.limit_state = diff_limit_automatic});
+        const std::unique_ptr<control_builder> built = create_diff_builder(
+            "", key, shown, file_diff_style::inline_hunks, {}, environment, timers.timers, nullptr, nullptr,
+            nullptr, nullptr, file_mode, nullptr, nullptr, load, nullptr, nullptr);
+        linear_container_builder& description =
+            column_of(*column_of(*column_of(*built).children[0]).children[1]);
+        EXPECT_STREQ(description.theme_class, "hunk_description_container");
+        if (!asked) {
+            auto& button = dynamic_cast<button_builder&>(*description.children[0]);
+            EXPECT_EQ(button.text, "Load Diff");
+            calls.clear();
+            button.on_click(0, click_source::mouse);
+            EXPECT_EQ(calls, std::vector<std::string>{"load"});
+            continue;
+        }
+        auto& holder = dynamic_cast<min_size_themed_container_builder&>(*description.children[0]);
+        EXPECT_STREQ(holder.theme_class, "load_diff_icon_container");
+        auto& icon = dynamic_cast<icon_builder&>(*column_of(*holder.child).children[0]);
+        EXPECT_STREQ(icon.theme_class, "loading");
+        EXPECT_EQ(icon.tool_tip, "Loading...");
+    }
 }
 
 } // namespace
