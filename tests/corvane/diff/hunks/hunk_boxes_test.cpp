@@ -15,6 +15,7 @@
 #include "ui/builders/controls/icon_builders.h"
 #include "ui/builders/hints/hazard_button.h"
 #include "ui/builders/menus/dropdown_button_control.h"
+#include "ui/controls/commands/command.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/widgets/labels/label_control.h"
 
@@ -123,6 +124,23 @@ TEST_F(hunk_boxes, each_set_of_callbacks_gives_its_buttons) {
     button->on_click()(0, click_source::mouse);
     button->on_click()(0, click_source::touch);
     EXPECT_EQ(called, (std::vector<std::string>{"stage 1 0", "stage 1 1"}));
+}
+
+TEST_F(hunk_boxes, actions_keep_their_lines_when_the_diff_is_rebuilt_in_place) {
+    const auto diff = diff_test::lexed(numbered(10), numbered(10, {5}));
+    std::vector<bounds_list> staged;
+    const diff_stage_callback stage = [&](const file_diff_key&, const bounds_list& b, resize_delay_action) {
+        staged.push_back(b);
+    };
+    const SP<hunk_container> box =
+        render_inline_hunk(diff, 0, context_for(key_of(id_of(1), working_directory_id()), {.stage = stage}));
+    // The page rebuilds a loaded diff's display lines in place when it changes how they show.
+    diff->inline_blocks.clear();
+    diff->inline_blocks.shrink_to_fit();
+    command* whole_hunk = box->find_command("stage_hunk");
+    ASSERT_TRUE(whole_hunk);
+    whole_hunk->run(value());
+    EXPECT_EQ(staged, (std::vector<bounds_list>{{{1, 8, 1, 8}}}));
 }
 
 TEST_F(hunk_boxes, a_pane_has_a_line_for_each_line_number_and_no_more) {
