@@ -109,19 +109,37 @@ struct bench_setup {
     }
 };
 
+// The window's root: its one child fills it.
+class window_root final : public control {
+public:
+    void on_layout() override {
+        for (control* c = first_child(); c; c = c->next_sibling())
+            c->set_bounds(local_rect());
+    }
+    void child_measure_changed(control*) override { mark_layout_dirty(); }
+};
+
+// The body made, laid out and painted in a window already on screen.
 void first_build(benchmark::State& state, bench_setup& setup) {
     default_window_factory factory(nullptr, nullptr, nullptr);
+    SP<window_root> root(new window_root);
+    window* w = factory.create_window(nullptr, width, height, "bench", 0, root.get());
+    w->show();
+    px_pump_message_loop(0);
     for (auto _ : state) {
-        const SP<control> area = body(*setup.environment, setup.timers, setup.key, setup.diff)->create();
-        window* w = factory.create_window(nullptr, width, height, "bench", 0, area.get());
-        w->show();
+        SP<control> area = body(*setup.environment, setup.timers, setup.key, setup.diff)->create();
+        root->add_child(area.get());
+        root->mark_layout_dirty();
         px_pump_message_loop(0);
         state.PauseTiming();
         state.counters["hunk_boxes"] = double(hunk_boxes(*area));
-        w->close();
+        root->remove_child(area.get());
+        area = nullptr;
         px_pump_message_loop(0);
         state.ResumeTiming();
     }
+    w->close();
+    px_pump_message_loop(0);
 }
 
 void unchanged_render(benchmark::State& state, bench_setup& setup) {
