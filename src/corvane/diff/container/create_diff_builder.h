@@ -37,10 +37,11 @@ using diff_discard_callback =
 // Revert the given lines of a commit.
 using diff_revert_callback = std::function<void(const file_diff_key&, const std::vector<diff_line_bounds>&)>;
 // Take the given lines of a commit.
-using diff_cherry_pick_callback = std::function<void(const file_diff_key&, const std::vector<diff_line_bounds>&)>;
+using diff_cherry_pick_callback =
+    std::function<void(const file_diff_key&, const std::vector<diff_line_bounds>&)>;
 // Set the index entry of path to the id and file-mode kind (stage or unstage a mode change).
-using diff_file_mode_callback =
-    std::function<void(const ostrel::object_id& id, uint32_t mode_kind, const std::string& path, resize_delay_action)>;
+using diff_file_mode_callback = std::function<void(const ostrel::object_id& id, uint32_t mode_kind,
+                                                   const std::string& path, resize_delay_action)>;
 // Show the history of the given lines.
 using diff_history_callback = std::function<void(const std::vector<diff_line_bounds>&)>;
 // Show line_count more (negative: fewer) unchanged lines at one edge of the change with that index.
@@ -51,7 +52,8 @@ using diff_load_callback = std::function<void()>;
 // Store a new image comparison style.
 using diff_image_style_callback = std::function<void(image_diff_style)>;
 // Switch the file between only its modified hunks and the entire file.
-using diff_entire_file_callback = std::function<void(const ostrel::object_id& old_id, const ostrel::object_id& new_id)>;
+using diff_entire_file_callback =
+    std::function<void(const ostrel::object_id& old_id, const ostrel::object_id& new_id)>;
 
 // context_text is kept by every diff text control of the file; environment serves every text
 // control and timers the confirmation buttons; both must outlive the controls built. The caller

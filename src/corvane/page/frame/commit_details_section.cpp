@@ -34,8 +34,8 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call& c
     inputs.files = summary;
     for (const ostrel::object_id& parent : shown->parents) {
         const commit* loaded = page.find_loaded_commit(parent);
-        inputs.parent_subjects.push_back(
-            loaded ? ostrel::first_line(substring(loaded->message)).to_string() : std::string());
+        inputs.parent_subjects.push_back(loaded ? ostrel::first_line(substring(loaded->message)).to_string()
+                                                : std::string());
     }
     inputs.changed_file_count = summary ? summary->size() : 0;
     const browse_page* model = &page;

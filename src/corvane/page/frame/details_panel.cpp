@@ -3,8 +3,8 @@
 
 #include "core/memory/inline_buffer.h"
 #include "corvane/client/loop/repo_client_context.h"
-#include "corvane/page/frame/header_body_container.h"
 #include "corvane/page/frame/commit_details_section.h"
+#include "corvane/page/frame/header_body_container.h"
 #include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/frame/page_frame_queries.h"

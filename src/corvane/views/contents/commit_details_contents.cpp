@@ -120,8 +120,9 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
     }
 
     row_change_list changes;
-    append_row_changes(changes, page_changes.lists[static_cast<size_t>(change_list::contents_section_1) +
-                                                   static_cast<size_t>(rows.section) - 1],
+    append_row_changes(changes,
+                       page_changes.lists[static_cast<size_t>(change_list::contents_section_1) +
+                                          static_cast<size_t>(rows.section) - 1],
                        1);
 
     const bool tree_mode = rows.tree_mode;
@@ -180,10 +181,9 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
     return tree;
 }
 
-std::unique_ptr<control_builder>
-render_commit_details_table_of_contents(const commit_contents_inputs& inputs,
-                                        const table_of_contents_services& services,
-                                        const browse_page_changes& page_changes, const browse_page_post& post) {
+std::unique_ptr<control_builder> render_commit_details_table_of_contents(
+    const commit_contents_inputs& inputs, const table_of_contents_services& services,
+    const browse_page_changes& page_changes, const browse_page_post& post) {
     const browse_page& page = *inputs.page;
     const bool tree_mode = page.table_of_contents_mode() == 1;
     std::unique_ptr<tree_builder> tree = make_commit_details_tree(inputs, services, page_changes, post);
@@ -204,17 +204,19 @@ render_commit_details_table_of_contents(const commit_contents_inputs& inputs,
     auto area = std::make_unique<themed_container_builder>(std::move(tree_part));
     area->theme_class = "table_of_contents_tree_container";
     auto lazy = std::make_unique<lazy_pixel_container_builder<lazy_table_of_contents_key_t>>(
-        content, [](const lazy_table_of_contents_key_t&, const lazy_table_of_contents_key_t&) { return false; },
+        content,
+        [](const lazy_table_of_contents_key_t&, const lazy_table_of_contents_key_t&) { return false; },
         tree_hold_ms, services.view.timers, std::move(area),
         lazy_table_of_contents_key_t{page.selected_commit(), page.selected_commit_id(), tree_mode});
 
     const bool contents_tab = page.side_bar_tab == side_bar_tab_kind::table_of_contents;
-    auto changes_button = std::make_unique<toggle_button_builder>(0, "Changes", [post, contents_tab, tree_mode] {
-        if (contents_tab && tree_mode)
-            post(browse_messages::exit_tree_mode{});
-        else
-            post(browse_messages::set_details_view{{section_commit_changes, -1}});
-    });
+    auto changes_button =
+        std::make_unique<toggle_button_builder>(0, "Changes", [post, contents_tab, tree_mode] {
+            if (contents_tab && tree_mode)
+                post(browse_messages::exit_tree_mode{});
+            else
+                post(browse_messages::set_details_view{{section_commit_changes, -1}});
+        });
     changes_button->theme_class = "toggle_button left table_of_contents_style_selector";
     changes_button->selected = !tree_mode;
     auto tree_button = std::make_unique<toggle_button_builder>(1, "Tree", [post, contents_tab, tree_mode] {

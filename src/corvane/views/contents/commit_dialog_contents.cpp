@@ -82,8 +82,8 @@ struct dialog_rows {
 };
 
 int32_t visible_count(const table_of_contents_model& model, int32_t section) {
-    const visible_rows* rows = section == section_unmerged   ? &model.unmerged_rows
-                               : section == section_modified ? &model.modified_rows
+    const visible_rows* rows = section == section_unmerged    ? &model.unmerged_rows
+                               : section == section_modified  ? &model.modified_rows
                                : section == section_untracked ? &model.untracked_rows
                                                               : &model.staged_rows;
     return static_cast<int32_t>(rows->rows.count());
@@ -105,7 +105,8 @@ std::unique_ptr<control_builder> dialog_row(const dialog_rows& rows, int32_t row
         std::unique_ptr<control_builder> icon;
         if (group->section == section_untracked && rows.recent_untracked > 0)
             icon = recent_icon(std::to_string(rows.recent_untracked) + " recently modified");
-        return render_table_of_contents_heading(group->name, static_cast<uint64_t>(group->count), std::move(icon));
+        return render_table_of_contents_heading(group->name, static_cast<uint64_t>(group->count),
+                                                std::move(icon));
     }
     const file_tree_entry* entry = rows.entry_at(*group, position);
     const std::string path = entry ? entry->path : std::string();
@@ -133,13 +134,33 @@ dialog_rows lay_out_groups(const browse_page& page) {
     const bool has_unmerged = !page.unmerged_files.empty();
     const bool has_untracked = !page.untracked_files.empty();
     rows.groups = {{
-        {section_unmerged, "Unmerged Files", -1, 0, 0, {"Unmerged File.velvane-menu", "File.velvane-menu"},
+        {section_unmerged,
+         "Unmerged Files",
+         -1,
+         0,
+         0,
+         {"Unmerged File.velvane-menu", "File.velvane-menu"},
          "Unmerged File Section.velvane-menu"},
-        {section_modified, "Modified Files", -1, 0, 0, {"Modified File.velvane-menu", "File.velvane-menu"},
+        {section_modified,
+         "Modified Files",
+         -1,
+         0,
+         0,
+         {"Modified File.velvane-menu", "File.velvane-menu"},
          "Modified File Section.velvane-menu"},
-        {section_untracked, "Untracked Files", -1, 0, 0, {"Untracked File.velvane-menu", "File.velvane-menu"},
+        {section_untracked,
+         "Untracked Files",
+         -1,
+         0,
+         0,
+         {"Untracked File.velvane-menu", "File.velvane-menu"},
          "Untracked File Section.velvane-menu"},
-        {section_staged, "Staged Files", -1, 0, 0, {"Index File.velvane-menu", "File.velvane-menu"},
+        {section_staged,
+         "Staged Files",
+         -1,
+         0,
+         0,
+         {"Index File.velvane-menu", "File.velvane-menu"},
          "Index File Section.velvane-menu"},
     }};
     const std::array<bool, 4> shown{has_unmerged, true, has_untracked, true};
@@ -288,11 +309,10 @@ std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
     return tree;
 }
 
-std::unique_ptr<control_builder> render_commit_dialog_table_of_contents(const browse_page& page,
-                                                                        const table_of_contents_services& services,
-                                                                        const browse_page_changes& page_changes,
-                                                                        const browse_page_post& post,
-                                                                        int64_t now) {
+std::unique_ptr<control_builder>
+render_commit_dialog_table_of_contents(const browse_page& page, const table_of_contents_services& services,
+                                       const browse_page_changes& page_changes, const browse_page_post& post,
+                                       int64_t now) {
     std::unique_ptr<control_builder> filter_bar;
     if (page.table_of_contents.filter_visible)
         filter_bar = render_filter_bar(page.table_of_contents.filter, services.view, post);

@@ -53,10 +53,9 @@ std::unique_ptr<tree_builder> make_commit_details_tree(const commit_contents_inp
                                                        const browse_page_post& post);
 
 // The commit's list in its lazy container, with the "Changes" / "Tree" switch below.
-std::unique_ptr<control_builder>
-render_commit_details_table_of_contents(const commit_contents_inputs& inputs,
-                                        const table_of_contents_services& services,
-                                        const browse_page_changes& page_changes, const browse_page_post& post);
+std::unique_ptr<control_builder> render_commit_details_table_of_contents(
+    const commit_contents_inputs& inputs, const table_of_contents_services& services,
+    const browse_page_changes& page_changes, const browse_page_post& post);
 
 // The working directory's groups as a tree. `now` is the current time in nanoseconds since 1970;
 // an untracked file changed within the last day counts as recently modified.
@@ -66,8 +65,7 @@ std::unique_ptr<tree_builder> make_commit_dialog_tree(const browse_page& page,
                                                       const browse_page_post& post, int64_t now);
 
 // The working directory's groups under the filter bar.
-std::unique_ptr<control_builder> render_commit_dialog_table_of_contents(const browse_page& page,
-                                                                        const table_of_contents_services& services,
-                                                                        const browse_page_changes& page_changes,
-                                                                        const browse_page_post& post,
-                                                                        int64_t now);
+std::unique_ptr<control_builder>
+render_commit_dialog_table_of_contents(const browse_page& page, const table_of_contents_services& services,
+                                       const browse_page_changes& page_changes, const browse_page_post& post,
+                                       int64_t now);

@@ -18,7 +18,8 @@ namespace {
 
 constexpr size_t heading_text_limit = 63;
 
-std::unique_ptr<themed_container_builder> themed(const char* theme_class, std::unique_ptr<control_builder> child) {
+std::unique_ptr<themed_container_builder> themed(const char* theme_class,
+                                                 std::unique_ptr<control_builder> child) {
     auto container = std::make_unique<themed_container_builder>(std::move(child));
     container->theme_class = theme_class;
     return container;

@@ -165,7 +165,8 @@ std::unique_ptr<control_builder> render_commit_details(commit_details_inputs inp
     return std::make_unique<scroll_area_builder>(std::move(scrollable));
 }
 
-std::unique_ptr<control_builder> render_commit_details_body(const commit_details_record& record, uint64_t row) {
+std::unique_ptr<control_builder> render_commit_details_body(const commit_details_record& record,
+                                                            uint64_t row) {
     if (row == 0)
         return render_commit_details_header(record);
     if (row <= record.file_rows)
@@ -188,9 +189,10 @@ public:
     }
 };
 
-std::unique_ptr<control_builder> with_menu(std::unique_ptr<control_builder> value, const commit_details_record& record,
-                                           const char* menu) {
-    return std::make_unique<context_menu_builder>(record.arguments, std::move(value), record.context.menus, menu);
+std::unique_ptr<control_builder> with_menu(std::unique_ptr<control_builder> value,
+                                           const commit_details_record& record, const char* menu) {
+    return std::make_unique<context_menu_builder>(record.arguments, std::move(value), record.context.menus,
+                                                  menu);
 }
 
 std::unique_ptr<control_builder> link(std::string text, std::string tool_tip, std::function<void()> action) {
@@ -213,8 +215,8 @@ std::unique_ptr<control_builder> signature_row(const commit_details_record& reco
         label = themed_label("Invalid", "label_control bad_signature");
         break;
     case ostrel::signature_verify_status::no_public_key:
-        label = themed_label("No Public Key",
-                             record.highlight_missing_key ? "label_control no_key_signature" : "label_control");
+        label = themed_label("No Public Key", record.highlight_missing_key ? "label_control no_key_signature"
+                                                                           : "label_control");
         break;
     default:
         label = themed_label("Validation Failed", "label_control error_signature");
@@ -269,7 +271,8 @@ std::unique_ptr<control_builder> expand_all_row(const commit_details_record& rec
     for (const ostrel::diff_summary_entry& entry : *record.files) {
         const bool deleted = ostrel::object_id_is_zero(entry.new_id);
         if (!record.context.is_file_collapsed ||
-            !record.context.is_file_collapsed(commit_file_key(substring(record.key_prefix), entry), deleted)) {
+            !record.context.is_file_collapsed(commit_file_key(substring(record.key_prefix), entry),
+                                              deleted)) {
             all_collapsed = false;
             break;
         }
@@ -278,7 +281,9 @@ std::unique_ptr<control_builder> expand_all_row(const commit_details_record& rec
     if (all_collapsed && many)
         return nullptr;
     const browse_page_post post = record.context.post;
-    auto toggle = [post, many](bool) { post(browse_messages::toggle_section_files{section_commit_changes, many}); };
+    auto toggle = [post, many](bool) {
+        post(browse_messages::toggle_section_files{section_commit_changes, many});
+    };
     auto title = themed_label(all_collapsed ? "Expand all" : "Collapse all", "label_control");
     auto header = standin_file_diff_header(std::move(title), toggle, "file_diff_header collapsible", nullptr,
                                            nullptr, nullptr);
@@ -300,7 +305,8 @@ std::unique_ptr<control_builder> render_commit_details_header(const commit_detai
     const browse_page_post post = record.context.post;
     const std::string author = shown.author_name + " <" + shown.author_email + ">";
     const std::string committer = shown.committer_name + " <" + shown.committer_email + ">";
-    std::unique_ptr<commit_annotations_builder> branches = record.branches ? record.branches(shown.id) : nullptr;
+    std::unique_ptr<commit_annotations_builder> branches =
+        record.branches ? record.branches(shown.id) : nullptr;
     std::unique_ptr<commit_annotations_builder> tags = record.tags ? record.tags(shown.id) : nullptr;
     const bool has_branches = !annotations_empty(branches.get());
     const bool has_tags = !annotations_empty(tags.get());
@@ -315,24 +321,29 @@ std::unique_ptr<control_builder> render_commit_details_header(const commit_detai
     grid->vertical_margin = 0;
     grid->column_weights[1] = 1;
     int32_t row = 0;
-    grid->add_field(row++, "Commit Hash",
-                    with_menu(themed_label(ostrel::to_hex(shown.id), "label_control"), record, "Commit.velvane-menu"));
+    grid->add_field(
+        row++, "Commit Hash",
+        with_menu(themed_label(ostrel::to_hex(shown.id), "label_control"), record, "Commit.velvane-menu"));
     grid->add_field(row++, "Tree",
                     with_menu(link(ostrel::to_hex(shown.tree), std::string(),
                                    [post] { post(browse_messages::view_tree{}); }),
                               record, "Commit Tree.velvane-menu"));
     if (record.show_diffing_from)
-        grid->add_field(row++, "Diffing From", themed_label(ostrel::to_hex(record.diffing_from), "label_control"));
+        grid->add_field(row++, "Diffing From",
+                        themed_label(ostrel::to_hex(record.diffing_from), "label_control"));
     grid->add_field(row++, "Author",
                     with_menu(link(author, std::string(),
-                                   [post, author] { post(browse_messages::search{author_query(author), true}); }),
+                                   [post, author] {
+                                       post(browse_messages::search{author_query(author), true});
+                                   }),
                               record, "Commit Author.velvane-menu"));
     if (committer != author)
         grid->add_field(row++, "Committer", link(committer, std::string(), [post, committer] {
                             post(browse_messages::search{author_query(committer), true});
                         }));
-    grid->add_field(row++, "Date", with_menu(themed_label(record.date_text, "label_control"), record,
-                                             "Commit Date.velvane-menu"));
+    grid->add_field(
+        row++, "Date",
+        with_menu(themed_label(record.date_text, "label_control"), record, "Commit Date.velvane-menu"));
     if (shown.parents.size() == 1) {
         const ostrel::object_id parent = shown.parents[0];
         grid->add_field(row++, "Parent",
@@ -356,12 +367,13 @@ std::unique_ptr<control_builder> render_commit_details_header(const commit_detai
     const ostrel::object_id id = shown.id;
     std::unique_ptr<control_builder> message_text;
     if (record.context.environment) {
-        auto message = std::make_unique<commit_message_builder>(record.context.environment, shown_message(record));
+        auto message =
+            std::make_unique<commit_message_builder>(record.context.environment, shown_message(record));
         message->on_navigate = [post](const std::string& text) {
             post(browse_messages::navigate_to_commit_text{text});
         };
-        message->settings_file =
-            record.editing ? "Commit Message.velvane-settings" : "Commit Message (Read Only).velvane-settings";
+        message->settings_file = record.editing ? "Commit Message.velvane-settings"
+                                                : "Commit Message (Read Only).velvane-settings";
         message->second_settings_file = "Commit Message - Theme.velvane-settings";
         message->read_only = !record.editing;
         message->on_modified = [post, id](const std::string& text) {
@@ -395,8 +407,8 @@ std::unique_ptr<control_builder> render_commit_details_header(const commit_detai
         auto cancel = std::make_unique<button_builder>(
             "Cancel", [post, id] { post(browse_messages::cancel_edit_commit_message{id}); });
         cancel->command_name = "cancel_edit_commit_message";
-        auto save =
-            std::make_unique<button_builder>("Save", [post, id] { post(browse_messages::save_commit_message{id}); });
+        auto save = std::make_unique<button_builder>(
+            "Save", [post, id] { post(browse_messages::save_commit_message{id}); });
         save->command_name = "save_commit_message";
         for (auto* button : {&cancel, &save}) {
             auto aligned = std::make_unique<aligned_container_builder>(std::move(*button));

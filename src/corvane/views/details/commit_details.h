@@ -48,7 +48,8 @@ struct commit_details_context {
     browse_page_post post;
 };
 
-using commit_badges_function = std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)>;
+using commit_badges_function =
+    std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)>;
 using commit_menu_function = std::function<void(menu_item_t*, memory_arena*)>;
 using signature_answer = std::pair<ostrel::signature_verify_status, std::string>;
 
@@ -121,7 +122,8 @@ commit_details_record make_commit_details_record(commit_details_inputs inputs);
 // The page's root: a scroll area over the list of the header, the files and the end row.
 std::unique_ptr<control_builder> render_commit_details(commit_details_inputs inputs);
 // Row 0 the header, then the file entries, then the end-of-list row; null beyond.
-std::unique_ptr<control_builder> render_commit_details_body(const commit_details_record& record, uint64_t row);
+std::unique_ptr<control_builder> render_commit_details_body(const commit_details_record& record,
+                                                            uint64_t row);
 std::unique_ptr<control_builder> render_commit_details_header(const commit_details_record& record);
 // One changed file: its header and its delivered diff, or a loading placeholder.
 std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_record& record, uint64_t file);

@@ -46,12 +46,13 @@ std::unique_ptr<control_builder> path_label(const std::string& path) {
     return label;
 }
 
-std::unique_ptr<control_builder> file_title(const ostrel::diff_summary_entry& entry, const std::string& path) {
+std::unique_ptr<control_builder> file_title(const ostrel::diff_summary_entry& entry,
+                                            const std::string& path) {
     const bool deleted = ostrel::object_id_is_zero(entry.new_id);
     const bool added = ostrel::object_id_is_zero(entry.old_id);
     if (deleted || added) {
-        auto icon = std::make_unique<min_size_themed_container_builder>(
-            std::make_unique<icon_builder>(deleted ? "icon_deleted" : "icon_created", deleted ? "Deleted" : "New"));
+        auto icon = std::make_unique<min_size_themed_container_builder>(std::make_unique<icon_builder>(
+            deleted ? "icon_deleted" : "icon_created", deleted ? "Deleted" : "New"));
         icon->theme_class = "file_icon";
         auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
         row->theme_class = "file_meta";
@@ -93,13 +94,14 @@ std::string line_history_query(substring path, const std::vector<diff_line_bound
     if (!bounds.empty()) {
         first = bounds.front().second_begin + 1;
         last = bounds.back().second_end > bounds.back().second_begin ? bounds.back().second_end
-                                                                      : bounds.back().second_begin + 1;
+                                                                     : bounds.back().second_begin + 1;
     }
-    return "file:\"" + escape_query_string(path) + "\" line:" + std::to_string(first) + "-" + std::to_string(last) +
-           " from:" + ostrel::to_hex(commit);
+    return "file:\"" + escape_query_string(path) + "\" line:" + std::to_string(first) + "-" +
+           std::to_string(last) + " from:" + ostrel::to_hex(commit);
 }
 
-std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_record& record, uint64_t file) {
+std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_record& record,
+                                                          uint64_t file) {
     if (!record.files || file >= record.files->size())
         return nullptr;
     const ostrel::diff_summary_entry& entry = (*record.files)[file];
@@ -145,16 +147,17 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
         body = create_diff_builder(key, diff_key, *delivered->diff,
                                    context.diff_style == 0 ? file_diff_style::inline_hunks
                                                            : file_diff_style::side_by_side,
-                                   image_style, *context.environment, *context.timers, {}, {}, std::move(revert),
-                                   std::move(cherry_pick), {}, std::move(history), std::move(expand),
-                                   std::move(load), std::move(image), std::move(entire));
+                                   image_style, *context.environment, *context.timers, {}, {},
+                                   std::move(revert), std::move(cherry_pick), {}, std::move(history),
+                                   std::move(expand), std::move(load), std::move(image), std::move(entire));
     }
 
     auto placeholder = std::make_unique<lazy_container_builder<std::string>>(
         false, placeholder_delay_ms, context.timers, loading_placeholder(), std::string());
 
     std::unique_ptr<control_builder> deleted_count, inserted_count;
-    const bool countable = !deleted && delivered && file < (context.file_diffs ? context.file_diffs->size() : 0) &&
+    const bool countable = !deleted && delivered &&
+                           file < (context.file_diffs ? context.file_diffs->size() : 0) &&
                            delivered->state == loaded_file_diff::load_state::loaded && delivered->diff &&
                            delivered->diff->diff && !delivered->diff->diff->binary;
     if (countable) {
@@ -188,20 +191,25 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
                 post(browse_messages::focus_highlight{});
         };
         const bool collapsed = context.is_file_collapsed ? context.is_file_collapsed(key, deleted) : deleted;
-        auto header = standin_file_diff_header(file_title(entry, path), toggle, "file_diff_header collapsible",
-                                               std::move(deleted_count), std::move(inserted_count), std::move(more));
-        frame = standin_file_diff(std::move(header), std::move(body), collapsed, std::move(placeholder), frame_class);
+        auto header =
+            standin_file_diff_header(file_title(entry, path), toggle, "file_diff_header collapsible",
+                                     std::move(deleted_count), std::move(inserted_count), std::move(more));
+        frame = standin_file_diff(std::move(header), std::move(body), collapsed, std::move(placeholder),
+                                  frame_class);
     } else {
-        auto header = standin_file_diff_header(file_title(entry, path), nullptr, "file_diff_header close",
-                                               std::move(deleted_count), std::move(inserted_count), std::move(more));
-        frame = standin_file_diff(std::move(header), std::move(body), false, std::move(placeholder), frame_class);
+        auto header =
+            standin_file_diff_header(file_title(entry, path), nullptr, "file_diff_header close",
+                                     std::move(deleted_count), std::move(inserted_count), std::move(more));
+        frame =
+            standin_file_diff(std::move(header), std::move(body), false, std::move(placeholder), frame_class);
     }
 
-    return std::make_unique<context_variable_builder>(std::move(frame), [diff_key](context_variable_map& map) {
-        map["from_path"] = diff_key.old_path;
-        map["to_path"] = diff_key.new_path;
-        map["path"] = diff_key.path();
-        map["from"] = ostrel::to_hex(diff_key.old_id);
-        map["to"] = ostrel::to_hex(diff_key.new_id);
-    });
+    return std::make_unique<context_variable_builder>(std::move(frame),
+                                                      [diff_key](context_variable_map& map) {
+                                                          map["from_path"] = diff_key.old_path;
+                                                          map["to_path"] = diff_key.new_path;
+                                                          map["path"] = diff_key.path();
+                                                          map["from"] = ostrel::to_hex(diff_key.old_id);
+                                                          map["to"] = ostrel::to_hex(diff_key.new_id);
+                                                      });
 }

@@ -24,4 +24,5 @@ std::unique_ptr<control_builder> standin_file_diff_header(std::unique_ptr<contro
                                                           std::unique_ptr<control_builder> button);
 
 // "old → new" in one eliding label.
-std::unique_ptr<control_builder> standin_renamed_title(const std::string& old_path, const std::string& new_path);
+std::unique_ptr<control_builder> standin_renamed_title(const std::string& old_path,
+                                                       const std::string& new_path);

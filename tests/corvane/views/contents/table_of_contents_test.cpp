@@ -169,9 +169,16 @@ TEST_F(table_of_contents_test, working_directory_groups_show_their_headings_and_
     };
     const std::vector<case_t> cases = {
         {false, false, {"# Modified Files (2)", "m1", "m2", "# Staged Files (1)", "s1"}, -1},
-        {true, false, {"# Unmerged Files (1)", "u1", "# Modified Files (2)", "m1", "m2", "# Staged Files (1)", "s1"}, -1},
-        {false, true, {"# Modified Files (2)", "m1", "m2", "# Untracked Files (1)", "t1", "# Staged Files (1)", "s1"}, 3},
-        {true, true,
+        {true,
+         false,
+         {"# Unmerged Files (1)", "u1", "# Modified Files (2)", "m1", "m2", "# Staged Files (1)", "s1"},
+         -1},
+        {false,
+         true,
+         {"# Modified Files (2)", "m1", "m2", "# Untracked Files (1)", "t1", "# Staged Files (1)", "s1"},
+         3},
+        {true,
+         true,
          {"# Unmerged Files (1)", "u1", "# Modified Files (2)", "m1", "m2", "# Untracked Files (1)", "t1",
           "# Staged Files (1)", "s1"},
          5},
@@ -215,12 +222,9 @@ TEST_F(table_of_contents_test, the_selected_file_is_selected_and_gets_the_close_
         int32_t close_row;
     };
     const std::vector<case_t> cases = {
-        {{section_none, -1}, {}, -1},
-        {{section_modified, -1}, {{0, 1}}, -1},
-        {{section_modified, 1}, {{2, 3}}, 2},
-        {{section_untracked, 0}, {{4, 5}}, 4},
-        {{section_staged, 1}, {{7, 8}}, 7},
-        {{section_staged, 9}, {}, -1},
+        {{section_none, -1}, {}, -1},         {{section_modified, -1}, {{0, 1}}, -1},
+        {{section_modified, 1}, {{2, 3}}, 2}, {{section_untracked, 0}, {{4, 5}}, 4},
+        {{section_staged, 1}, {{7, 8}}, 7},   {{section_staged, 9}, {}, -1},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.selected.section << "/" << c.selected.index);
@@ -235,12 +239,13 @@ TEST_F(table_of_contents_test, the_selected_file_is_selected_and_gets_the_close_
 }
 
 TEST_F(table_of_contents_test, untracked_files_changed_within_a_day_are_marked) {
-    set_working({}, {}, {working_file("old", now - 25 * hour), working_file("fresh", now - 23 * hour),
-                         working_file("future", now + hour)},
+    set_working({}, {},
+                {working_file("old", now - 25 * hour), working_file("fresh", now - 23 * hour),
+                 working_file("future", now + hour)},
                 {});
     auto tree = make_commit_dialog_tree(page, services, changes, post, now);
-    EXPECT_EQ(rows_of(*tree), (std::vector<std::string>{"# Modified Files (0)", "# Untracked Files (3)", "old",
-                                                        "fresh *", "future *", "# Staged Files (0)"}));
+    EXPECT_EQ(rows_of(*tree), (std::vector<std::string>{"# Modified Files (0)", "# Untracked Files (3)",
+                                                        "old", "fresh *", "future *", "# Staged Files (0)"}));
     const SP<control> heading = tree->row_function(1, true)->create();
     std::vector<std::string> tips;
     for (icon_control* icon : controls_of<icon_control>(*heading))
@@ -262,8 +267,9 @@ TEST_F(table_of_contents_test, untracked_files_changed_within_a_day_are_marked) 
 TEST_F(table_of_contents_test, working_directory_menus_follow_the_row_kind) {
     set_working({"u1"}, {}, {working_file("t1")}, {"s1"});
     auto tree = make_commit_dialog_tree(page, services, changes, post, now);
-    ASSERT_EQ(rows_of(*tree), (std::vector<std::string>{"# Unmerged Files (1)", "u1", "# Modified Files (0)",
-                                                       "# Untracked Files (1)", "t1", "# Staged Files (1)", "s1"}));
+    ASSERT_EQ(rows_of(*tree),
+              (std::vector<std::string>{"# Unmerged Files (1)", "u1", "# Modified Files (0)",
+                                        "# Untracked Files (1)", "t1", "# Staged Files (1)", "s1"}));
     using menu = std::vector<std::string>;
     EXPECT_EQ(menu_of(*tree, 0), menu{"Resolve all"});
     EXPECT_EQ(menu_of(*tree, 1), (menu{"Resolve", "-", "Open"}));
@@ -375,7 +381,8 @@ TEST_F(table_of_contents_test, a_commits_tree_nests_folders_that_start_collapsed
     auto tree = make_commit_details_tree(inputs, services, changes, post);
     ASSERT_TRUE(tree);
     EXPECT_EQ(rows_of(*tree), (std::vector<std::string>{"# Tree (5)", "src", "x.c", "sub", "y.c", "readme"}));
-    const std::vector<int32_t> depths{0, 1, 2, 2, 3, 1}, parents{-1, 0, 1, 1, 3, 0}, children{5, 3, 0, 1, 0, 0};
+    const std::vector<int32_t> depths{0, 1, 2, 2, 3, 1}, parents{-1, 0, 1, 1, 3, 0},
+        children{5, 3, 0, 1, 0, 0};
     for (int32_t row = 0; row < 6; ++row) {
         EXPECT_EQ(tree->depth_of(row), depths[static_cast<size_t>(row)]) << row;
         EXPECT_EQ(tree->parent_of(row), parents[static_cast<size_t>(row)]) << row;
@@ -424,15 +431,19 @@ TEST_F(table_of_contents_test, the_mode_buttons_post_by_where_the_list_is_shown)
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.contents_tab << c.tree_mode << c.button);
-        page.side_bar_tab = c.contents_tab ? side_bar_tab_kind::table_of_contents : side_bar_tab_kind::history;
+        page.side_bar_tab =
+            c.contents_tab ? side_bar_tab_kind::table_of_contents : side_bar_tab_kind::history;
         page.toc_mode = c.tree_mode;
         posted.clear();
         const SP<control> made =
-            render_commit_details_table_of_contents({&page, &f.records, &f.tree}, services, changes, post)->create();
+            render_commit_details_table_of_contents({&page, &f.records, &f.tree}, services, changes, post)
+                ->create();
         button_control* pressed = nullptr;
         for (button_control* button : controls_of<button_control>(*made))
-            if (std::string(button->class_name()).find("table_of_contents_style_selector") != std::string::npos &&
-                find_control<label_control>(*button) && find_control<label_control>(*button)->text() == c.button)
+            if (std::string(button->class_name()).find("table_of_contents_style_selector") !=
+                    std::string::npos &&
+                find_control<label_control>(*button) &&
+                find_control<label_control>(*button)->text() == c.button)
                 pressed = button;
         ASSERT_TRUE(pressed);
         pressed->on_click()(0, click_source{});
@@ -448,7 +459,8 @@ TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_f
     page.table_of_contents.set_commit_changes(id_of(9), id_of(8), &f.records, changes, 0, true);
     changes.clear();
     const SP<control> made =
-        render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)->create();
+        render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)
+            ->create();
     auto* lazy = find_control<lazy_pixel_container_control<lazy_table_of_contents_key_t>>(*made);
     ASSERT_TRUE(lazy);
     EXPECT_FALSE(lazy->frozen());
@@ -457,7 +469,8 @@ TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_f
     // A list whose data is missing (here the tree, after switching modes): the old picture stays
     // frozen until the hold ends.
     page.toc_mode = true;
-    auto waiting = render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post);
+    auto waiting =
+        render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post);
     ASSERT_TRUE(waiting->can_update(made.get()));
     waiting->update(*made);
     EXPECT_TRUE(lazy->frozen());
@@ -468,7 +481,8 @@ TEST_F(table_of_contents_test, a_commit_not_yet_loaded_holds_the_previous_list_f
 
     // Data that is there shows at once under a new key.
     page.toc_mode = false;
-    render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)->update(*made);
+    render_commit_details_table_of_contents({&page, &f.records, nullptr}, services, changes, post)
+        ->update(*made);
     EXPECT_FALSE(lazy->frozen());
 }
 
