@@ -154,8 +154,12 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
                                    std::move(expand), std::move(load), std::move(image), std::move(entire));
     }
 
-    auto placeholder = std::make_unique<lazy_container_builder<std::string>>(
-        false, placeholder_delay_ms, context.timers, loading_placeholder(), std::string());
+    // The placeholder waits its delay on the tab's timers; without them (a page of its own) it shows
+    // at once.
+    std::unique_ptr<control_builder> placeholder = loading_placeholder();
+    if (context.timers)
+        placeholder = std::make_unique<lazy_container_builder<std::string>>(
+            false, placeholder_delay_ms, context.timers, std::move(placeholder), std::string());
 
     std::unique_ptr<control_builder> deleted_count, inserted_count;
     const bool countable = !deleted && delivered &&

@@ -23,6 +23,7 @@
 #include "ui/widgets/labels/label_control.h"
 
 #include "corvane/views/support/control_search.h"
+#include "ui/builders/support/manual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -525,6 +526,28 @@ TEST_F(commit_details_test, a_same_named_file_of_another_commit_is_not_taken_for
     const auto own = delivered(second_files, {});
     shifted.push_back(own[0]);
     EXPECT_EQ(find_delivered_diff(&shifted, 0, second_files[0]), &shifted[1]);
+}
+
+TEST_F(commit_details_test, a_page_rendered_again_updates_its_waiting_entries) {
+    repo.write("a", "1\n");
+    repo.write("b", "1\n");
+    repo.commit_all("base");
+    repo.write("a", "2\n");
+    repo.write("b", "2\n");
+    repo.commit_all("both");
+    const commit shown = commit_of(repo, "HEAD");
+    const auto files = changes_of(repo, "HEAD~1", "HEAD");
+    manual_timers timers;
+    commit_details_inputs in = inputs_for(shown, &files, nullptr);
+    in.context.timers = &timers.timers;
+    const SP<control> page = render_commit_details(in)->create();
+    const commit_details_record record = make_commit_details_record(in);
+    const SP<control> entry = render_commit_details_body(record, 1)->create();
+    // The waiting entry's placeholder (which waits on the tab's timers) survives the next render.
+    render_commit_details_body(record, 1)->update(*entry);
+    render_commit_details(in)->update(*page);
+    timers.advance(100);
+    EXPECT_TRUE(shows_body(*entry));
 }
 
 TEST_F(commit_details_test, the_line_history_query_quotes_the_path) {
