@@ -23,6 +23,7 @@
 #include "ui/widgets/labels/label_control.h"
 
 #include "corvane/views/support/control_search.h"
+#include "corvane/views/support/details_fields.h"
 #include "ui/builders/support/manual_timers.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ namespace {
 using test_support::git_repository;
 using views_test::controls_of;
 using views_test::find_control;
+using views_test::text_of;
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -140,25 +142,10 @@ std::vector<loaded_file_diff> delivered(const std::vector<ostrel::diff_summary_e
     return out;
 }
 
-// A label's text, a link's, or the texts of a row of them joined.
-std::string text_of(control& c) {
-    std::string out;
-    for (label_control* label : controls_of<label_control>(c))
-        if (label->visible())
-            out += label->text();
-    return out;
-}
-
-// The header's grid as "Name" → value text (and the value's tool tip for links).
+// The header's grid as "Name" → value text.
 std::map<std::string, std::string> fields_of(control& header) {
-    std::map<std::string, std::string> out;
-    auto* grid = find_control<grid_container_control>(header);
-    EXPECT_TRUE(grid);
-    if (!grid)
-        return out;
-    for (control* name = grid->first_child(); name && name->next_sibling();
-         name = name->next_sibling()->next_sibling())
-        out[text_of(*name)] = text_of(*name->next_sibling());
+    std::map<std::string, std::string> out = views_test::details_fields(header);
+    EXPECT_FALSE(out.empty()) << "no metadata grid";
     return out;
 }
 
