@@ -11,8 +11,8 @@
 #include "corvane/views/support/details_fields.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "render/support/texture_files.h"
 #include "platform/support/xvfb_session.h"
+#include "render/support/texture_files.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
 #include "ui/widgets/labels/eliding_label_control.h"
@@ -172,8 +172,8 @@ TEST(commit_details_window, a_click_on_a_signed_commit_shows_its_details_and_git
         });
         EXPECT_TRUE(shown) << "signature " << fields["Signature"] << ", files " << counts.size() << ", stats "
                            << fields["Stats"] << ", headers "
-                           << controls_of<file_diff_header_control>(*w->get_root_control()).size() << ", window "
-                           << w->get_root_control()->bounds().y1;
+                           << controls_of<file_diff_header_control>(*w->get_root_control()).size()
+                           << ", window " << w->get_root_control()->bounds().y1;
         EXPECT_EQ(fields["Commit Hash"], trimmed(repo.git({"rev-parse", "HEAD"})));
         EXPECT_EQ(fields["Author"], trimmed(repo.git({"log", "-1", "--format=%an <%ae>"})));
         EXPECT_EQ(fields["Parent"], trimmed(repo.git({"rev-parse", "HEAD~1"})));

@@ -9,10 +9,10 @@
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/file/renamed_title_builder.h"
 #include "corvane/operations/commands/git_command.h"
+#include "corvane/views/contents/table_of_contents_rows.h"
 #include "corvane/views/details/commit_details.h"
 #include "ostrel/diff/tree_diff.h"
 #include "platform/menu/menu_item.h"
-#include "platform/menu/menu_parse.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/sizing_containers.h"
@@ -21,7 +21,6 @@
 #include "ui/builders/lazy/lazy_container_builder.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "ui/resources/values/load_value_operation.h"
 
 #include <cstdio>
 
@@ -179,11 +178,7 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
             menu_item_t separator;
             separator.caption = "-";
             menu.children.push_back(std::move(separator));
-            value merged;
-            load_resource_values("Commit File.velvane-menu", menus, merged);
-            menu_item_t loaded = load_menu(merged, arena);
-            for (menu_item_t& item : loaded.children)
-                menu.children.push_back(std::move(item));
+            build_context_menu(menus, arena, {"Commit File.velvane-menu"}, menu);
         });
     more->theme_class = "button_control icon_button file_button";
 
