@@ -134,15 +134,22 @@ TEST(commit_details_window, a_click_on_a_signed_commit_shows_its_details_and_git
         const Window x_window = wait_for_window(user.peer(), repo.path() + " - Corvane");
         ASSERT_NE(x_window, 0u);
 
-        // Row 0 is the working directory; row 1 the signed commit.
-        const rect bounds = table->bounds_in_window();
-        const screen_area area = client_area(user.peer(), x_window);
-        const int x = area.x + int((bounds.x0 + bounds.x1) / 2);
-        const int y = area.y + int(bounds.y0 + table->row_height() * 1.5);
-        XTestFakeMotionEvent(user.peer(), -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(user.peer(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(user.peer(), 1, False, CurrentTime);
-        XFlush(user.peer());
+        // Row 0 is the working directory; row 1 the signed commit. A click that reaches the window
+        // before it takes input is given again, at most twice.
+        bool selected = false;
+        for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+            const rect bounds = table->bounds_in_window();
+            const screen_area area = client_area(user.peer(), x_window);
+            const int x = area.x + int((bounds.x0 + bounds.x1) / 2);
+            const int y = area.y + int(bounds.y0 + table->row_height() * 1.5);
+            XTestFakeMotionEvent(user.peer(), -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(user.peer(), 1, True, CurrentTime);
+            XTestFakeButtonEvent(user.peer(), 1, False, CurrentTime);
+            XFlush(user.peer());
+            selected = test_support::pump_until(
+                [&] { return !views_test::details_fields(*w->get_root_control()).empty(); });
+        }
+        ASSERT_TRUE(selected) << "the click on the commit's row showed no details";
 
         // The details' rows are made as they scroll into view: each round scrolls a little further
         // and gathers the files seen so far.
