@@ -5,6 +5,7 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/page/frame/blame_sections.h"
+#include "corvane/page/frame/commit_details_section.h"
 #include "corvane/page/frame/header_body_container.h"
 #include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/page_builders.h"
