@@ -23,9 +23,6 @@ std::unique_ptr<control_builder> render_command_palette(const page_render_call&)
     return render_loading_indicator();
 }
 
-namespace {
-
-// The page's "time_format" value (1 "12h", 2 "24h", anything else the locale's choice).
 clock_format clock_of_time_format(int32_t time_format) {
     switch (time_format) {
     case 1:
@@ -36,8 +33,6 @@ clock_format clock_of_time_format(int32_t time_format) {
         return clock_format::system;
     }
 }
-
-} // namespace
 
 std::unique_ptr<control_builder> render_command_history(const page_render_call& call) {
     const repo_view_context view{call.client.timers, call.client.text_environment, call.client.windows};
@@ -67,13 +62,6 @@ std::unique_ptr<control_builder> render_search_message_banner(const page_render_
 }
 
 std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, bool) {
-    return render_loading_indicator();
-}
-
-std::unique_ptr<control_builder> render_commit_details(const page_render_call&, int32_t,
-                                                       const ostrel::object_id&,
-                                                       const std::vector<ostrel::diff_summary_entry>*,
-                                                       const commit_badge_functions&) {
     return render_loading_indicator();
 }
 

@@ -3,6 +3,7 @@
 // nothing, where the section is an optional strip), and wrappers pass their content through.
 #pragma once
 
+#include "corvane/operations/dates/date_text.h"
 #include "corvane/page/frame/page_render_call.h"
 #include "corvane/page/frame/side_bar_sections.h"
 #include "ui/builders/protocol/control_builder.h"
@@ -23,6 +24,9 @@ struct commit_badge_functions {
     std::function<std::unique_ptr<commit_annotations_builder>(const ostrel::object_id&)> tags;
 };
 
+// The page's "time_format" value (1 "12h", 2 "24h", anything else the locale's choice).
+clock_format clock_of_time_format(int32_t time_format);
+
 // Header.
 std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call& call);
 // Overlays.
@@ -36,10 +40,6 @@ std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_cal
 // Details.
 std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call);
 std::unique_ptr<control_builder> render_commit_dialog(const page_render_call& call, bool message_at_top);
-std::unique_ptr<control_builder> render_commit_details(const page_render_call& call, int32_t row,
-                                                       const ostrel::object_id& base,
-                                                       const std::vector<ostrel::diff_summary_entry>* summary,
-                                                       const commit_badge_functions& badges);
 std::unique_ptr<control_builder> render_blame_details(const page_render_call& call,
                                                       const ostrel::object_id& commit);
 // The blamed lines of one file at a commit, in the tree file view.

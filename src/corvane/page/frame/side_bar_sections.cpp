@@ -5,6 +5,7 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/page_builders.h"
+#include "corvane/page/frame/table_of_contents_section.h"
 #include "corvane/page/history/history_table.h"
 #include "corvane/views/sidebar/location_bar.h"
 #include "corvane/views/tabs/details_tab_bar.h"
@@ -26,7 +27,7 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
         case side_bar_mode::commits:
             return render_history_table(call.page, call.client, call.changes, call.post);
         case side_bar_mode::files:
-            break;
+            return render_table_of_contents(call);
         }
         return render_loading_indicator();
     };
