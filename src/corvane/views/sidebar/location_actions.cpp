@@ -139,6 +139,9 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
 }
 
 void location_row_expanded(const location_rows& rows, int32_t row, bool expanded, const browse_page_post& post) {
+    // The tree also reports the expansions it makes from the stored states when it is made.
+    if (expanded == rows.initially_expanded(row))
+        return;
     const bool by_default = row == 0;
     post(browse_messages::set_ref_expanded{rows.expansion_key(row), expanded == by_default, expanded});
 }

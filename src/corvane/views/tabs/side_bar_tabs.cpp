@@ -14,6 +14,7 @@
 #include "ui/controls/containers/linear_container_control.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace {
@@ -32,6 +33,13 @@ void select_tab(side_bar_mode mode, const browse_page_post& post) {
         post(browse_messages::show_locations{});
         break;
     }
+}
+
+// The builder keeps only a pointer to its command while the caller's texts last for one call: the
+// few command texts a side bar uses are kept here for the program's life.
+const char* lasting_command(const std::string& command) {
+    static std::set<std::string> commands;
+    return commands.insert(command).first->c_str();
 }
 
 } // namespace
@@ -83,7 +91,7 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const std::vector<sid
         tab->right_of_selected = i == selected + 1;
         tab->theme_class = i + 1 == modes.size() ? "tab end" : "tab";
         if (several && i < commands.size())
-            tab->command_name = commands[i].c_str();
+            tab->command_name = lasting_command(commands[i]);
         strip->add_expanding_centred(std::move(tab));
         if (i + 1 < modes.size())
             strip->add_centred(render_tab_separator(i != selected && i + 1 != selected));

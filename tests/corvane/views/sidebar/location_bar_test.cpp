@@ -390,32 +390,43 @@ TEST_F(location_bar_test, hidden_refs_are_shown_before_the_history_goes_to_them)
 }
 
 TEST_F(location_bar_test, expansion_stores_only_what_differs_from_the_default) {
-    const location_rows rows(fixture->page);
+    browse_page& page = fixture->page;
+    const location_rows rows(page);
     const struct {
         std::string key;
+        const char* stored; // the map's entry for the key before the change, if any
         bool expanded;
-        std::string posted;
+        std::vector<std::string> posted;
     } cases[] = {
-        {"refs/heads/", false, "set_ref_expanded refs/heads collapsed"},
-        {"refs/heads/", true, "set_ref_expanded refs/heads erase expanded"},
-        {"refs/heads/a/", true, "set_ref_expanded refs/heads/a expanded"},
-        {"refs/heads/a/", false, "set_ref_expanded refs/heads/a erase collapsed"},
-        {"refs/remotes/origin/", true, "set_ref_expanded refs/remotes/origin expanded"},
-        {"submodules/", true, "set_ref_expanded submodules expanded"},
+        {"refs/heads/", nullptr, false, {"set_ref_expanded refs/heads collapsed"}},
+        {"refs/heads/", "false", true, {"set_ref_expanded refs/heads erase expanded"}},
+        {"refs/heads/a/", nullptr, true, {"set_ref_expanded refs/heads/a expanded"}},
+        {"refs/heads/a/", "true", false, {"set_ref_expanded refs/heads/a erase collapsed"}},
+        {"refs/remotes/origin/", nullptr, true, {"set_ref_expanded refs/remotes/origin expanded"}},
+        {"submodules/", nullptr, true, {"set_ref_expanded submodules expanded"}},
+        // What the page already holds, as the tree reports when it is made, posts nothing.
+        {"refs/heads/", nullptr, true, {}},
+        {"refs/heads/a/", nullptr, false, {}},
+        {"refs/heads/a/", "true", true, {}},
     };
     for (const auto& c : cases) {
+        page.expanded_refs.clear();
+        const int32_t row = row_of(rows, c.key);
+        if (c.stored)
+            page.expanded_refs.insert(rows.expansion_key(row), std::string(c.stored) == "true");
         posted.clear();
-        location_row_expanded(rows, row_of(rows, c.key), c.expanded, post);
-        EXPECT_EQ(describe(posted), std::vector<std::string>{c.posted}) << c.key;
+        location_row_expanded(rows, row, c.expanded, post);
+        EXPECT_EQ(describe(posted), c.posted) << c.key << (c.stored ? c.stored : "");
     }
     // Stored entries decide; without one only the Branches heading starts open.
+    page.expanded_refs.clear();
     EXPECT_TRUE(rows.initially_expanded(0));
     EXPECT_FALSE(rows.initially_expanded(row_of(rows, "refs/heads/a/")));
-    fixture->page.expanded_refs.insert("refs/heads/a", true);
-    fixture->page.expanded_refs.insert("refs/heads", false);
+    page.expanded_refs.insert("refs/heads/a", true);
+    page.expanded_refs.insert("refs/heads", false);
     EXPECT_TRUE(rows.initially_expanded(row_of(rows, "refs/heads/a/")));
     EXPECT_FALSE(rows.initially_expanded(0));
-    fixture->page.expanded_refs.clear();
+    page.expanded_refs.clear();
 }
 
 TEST_F(location_bar_test, a_conflicted_revert_asks_before_a_checkout) {
