@@ -21,7 +21,8 @@ std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_cal
         switch (mode) {
         case side_bar_mode::locations: {
             const location_bar_services services{
-                {call.client.timers, call.client.text_environment, call.client.windows}, call.client.resources};
+                {call.client.timers, call.client.text_environment, call.client.windows},
+                call.client.resources};
             return render_location_bar_locations(call.page, services, call.changes, call.post);
         }
         case side_bar_mode::commits:

@@ -178,9 +178,9 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     for (const page_ref* remote_branch : remotes) {
         const std::string& name = remote_branch->name;
         menu_item_t holder;
-        holder.children =
-            load_expanded_menu_items(resources, "Remote Branch.velvane-menu",
-                       {{"branch", name}, {"ref", "refs/remotes/" + name}, {"head", head}}, arena);
+        holder.children = load_expanded_menu_items(
+            resources, "Remote Branch.velvane-menu",
+            {{"branch", name}, {"ref", "refs/remotes/" + name}, {"head", head}}, arena);
         const bool tracked_here = std::any_of(locals.begin(), locals.end(), [&](const page_ref* local) {
             return configured_remote(page, local->name) + "/" + local->name == name;
         });
@@ -208,7 +208,7 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
         std::vector<menu_item_t> deletions;
         for (const std::string& remote : page.remotes)
             append(deletions, load_expanded_menu_items(resources, "Remote Tag.velvane-menu",
-                                         {{"ref", ref}, {"remote", remote}}, arena));
+                                                       {{"ref", ref}, {"remote", remote}}, arena));
         if (deletions.size() < 2) {
             append(items, std::move(deletions));
         } else {
@@ -223,5 +223,6 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     root.children.push_back(separator());
     append(root.children, std::move(own));
     root.children.push_back(separator());
-    append(root.children, load_expanded_menu_items(resources, "Commit Visibility.velvane-menu", commit_variables, arena));
+    append(root.children,
+           load_expanded_menu_items(resources, "Commit Visibility.velvane-menu", commit_variables, arena));
 }

@@ -2,15 +2,15 @@
 #include "corvane/views/sidebar/location_actions.h"
 
 #include "core/concurrency/locks.h"
+#include "core/json/json_value.h"
 #include "core/memory/memory_arena.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/browse/page/browse_page_message_builders.h"
 #include "corvane/views/sidebar/location_rows.h"
-#include "core/json/json_value.h"
 #include "platform/menu/menu_item.h"
 #include "platform/menu/menu_parse.h"
-#include "ui/resources/values/load_value_operation.h"
 #include "ui/builders/menus/menu_expansion.h"
+#include "ui/resources/values/load_value_operation.h"
 
 #include <algorithm>
 #include <string>
@@ -23,11 +23,13 @@ namespace {
 constexpr uint32_t click_modifiers = 0x3e0;
 
 bool plain_click(const px_mouse_button_event_t& event) {
-    return event.button == px_button_left && (event.modifiers & click_modifiers) == 0 && event.click_count != 0;
+    return event.button == px_button_left && (event.modifiers & click_modifiers) == 0 &&
+           event.click_count != 0;
 }
 
 const page_ref* find_ref(const std::vector<page_ref>& refs, const std::string& name) {
-    const auto found = std::find_if(refs.begin(), refs.end(), [&](const page_ref& r) { return r.name == name; });
+    const auto found =
+        std::find_if(refs.begin(), refs.end(), [&](const page_ref& r) { return r.name == name; });
     return found == refs.end() ? nullptr : &*found;
 }
 
@@ -47,18 +49,18 @@ void unhide_group(const browse_page& page, ostrel::ref_kind kind, const browse_p
         post(browse_messages::set_ref_hidden{std::move(group), false});
 }
 
-bool local_branch_clicked(const browse_page& page, const std::string& name, const px_mouse_button_event_t& event,
-                          const browse_page_post& post) {
+bool local_branch_clicked(const browse_page& page, const std::string& name,
+                          const px_mouse_button_event_t& event, const browse_page_post& post) {
     const page_ref* branch = find_ref(page.local_branches, name);
     if (!branch || !plain_click(event))
         return false;
     if (event.click_count == 2) {
         git_command checkout{git_command_kind::checkout, ref_payload{name}};
         if (!ostrel::object_id_is_zero(page.revert_head))
-            post(make_confirm_git_command_message("This will abort the in-progress revert and clear the revert "
-                                                  "message.\n\nAre you sure you want to continue?",
-                                                  "Confirm Checkout Branch", "Checkout Branch",
-                                                  std::move(checkout)));
+            post(make_confirm_git_command_message(
+                "This will abort the in-progress revert and clear the revert "
+                "message.\n\nAre you sure you want to continue?",
+                "Confirm Checkout Branch", "Checkout Branch", std::move(checkout)));
         else
             post(make_git_command_message(std::move(checkout)));
         return true;
@@ -67,8 +69,8 @@ bool local_branch_clicked(const browse_page& page, const std::string& name, cons
     return true;
 }
 
-bool remote_branch_clicked(const browse_page& page, const std::string& name, const px_mouse_button_event_t& event,
-                           const browse_page_post& post) {
+bool remote_branch_clicked(const browse_page& page, const std::string& name,
+                           const px_mouse_button_event_t& event, const browse_page_post& post) {
     const page_ref* branch = find_ref(page.remote_branches, name);
     if (!branch || !plain_click(event))
         return false;
@@ -76,7 +78,8 @@ bool remote_branch_clicked(const browse_page& page, const std::string& name, con
         const size_t slash = name.find('/');
         std::string local = slash == std::string::npos ? name : name.substr(slash + 1);
         if (find_ref(page.local_branches, local)) {
-            post(make_git_command_message(git_command{git_command_kind::checkout, ref_payload{std::move(local)}}));
+            post(make_git_command_message(
+                git_command{git_command_kind::checkout, ref_payload{std::move(local)}}));
         } else {
             std::string message =
                 "No local branch exists for " + name + ". Create local branch " + local + "?";
@@ -138,7 +141,8 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
     return false;
 }
 
-void location_row_expanded(const location_rows& rows, int32_t row, bool expanded, const browse_page_post& post) {
+void location_row_expanded(const location_rows& rows, int32_t row, bool expanded,
+                           const browse_page_post& post) {
     // The tree also reports the expansions it makes from the stored states when it is made.
     if (expanded == rows.initially_expanded(row))
         return;
@@ -174,7 +178,7 @@ const char* location_menu_name(const location_rows& rows, int32_t row) {
 }
 
 void location_row_menu(const location_rows& rows, int32_t row, resource_loader* menus, menu_item_t& root,
-                        memory_arena& arena) {
+                       memory_arena& arena) {
     const char* name = location_menu_name(rows, row);
     if (!name)
         return;
@@ -189,8 +193,8 @@ void location_row_menu(const location_rows& rows, int32_t row, resource_loader* 
     const std::string tag = rows.node(at)->path;
     std::vector<menu_item_t> remote_items;
     for (const std::string& remote : rows.page().remotes)
-        for (menu_item_t& item : load_expanded_menu_items(menus, "Remote Tag.velvane-menu",
-                                                          {{"ref", "refs/tags/" + tag}, {"remote", remote}}, arena))
+        for (menu_item_t& item : load_expanded_menu_items(
+                 menus, "Remote Tag.velvane-menu", {{"ref", "refs/tags/" + tag}, {"remote", remote}}, arena))
             remote_items.push_back(std::move(item));
     if (remote_items.size() < 2) {
         for (menu_item_t& item : remote_items)

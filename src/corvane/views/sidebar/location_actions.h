@@ -20,7 +20,8 @@ bool location_row_clicked(const location_rows& rows, int32_t row, const px_mouse
 
 // Stores the row's new state; a state equal to the row's default erases the stored entry, and a
 // state the page already holds posts nothing.
-void location_row_expanded(const location_rows& rows, int32_t row, bool expanded, const browse_page_post& post);
+void location_row_expanded(const location_rows& rows, int32_t row, bool expanded,
+                           const browse_page_post& post);
 
 // The menu resource of the row; null for tag folders and rows past the end.
 const char* location_menu_name(const location_rows& rows, int32_t row);

@@ -90,13 +90,14 @@ std::unique_ptr<control_builder> local_branch_row(const browse_page& page, const
             row->add(render_branch_stats(stats, substring(node.path), current, post));
     }
     const ostrel::owning_parsed_ref ref{ostrel::ref_kind::local_branch, node.path};
-    row->add(render_toggle_visibility_button(post, page.is_ref_excluded(ref), shows_only(page, ref), node.folder,
-                                             ref));
+    row->add(render_toggle_visibility_button(post, page.is_ref_excluded(ref), shows_only(page, ref),
+                                             node.folder, ref));
     return row;
 }
 
 std::unique_ptr<control_builder> remote_row(const browse_page& page, const location_node& node,
-                                            const ostrel::owning_parsed_ref& head, const browse_page_post& post) {
+                                            const ostrel::owning_parsed_ref& head,
+                                            const browse_page_post& post) {
     auto row = row_container();
     auto label = row_label(node.label());
     const bool remote = node.parent < 0;
@@ -143,8 +144,8 @@ std::unique_ptr<control_builder> submodule_row(const ostrel::submodule_state& su
     row->add_expanding_centred(std::move(aligned));
 
     if (!submodule.loaded)
-        row->add_centred(
-            std::make_unique<icon_builder>("icon_uninitialized_submodule", "Submodule isn't fully initialized"));
+        row->add_centred(std::make_unique<icon_builder>("icon_uninitialized_submodule",
+                                                        "Submodule isn't fully initialized"));
     const uint64_t changed = submodule.changed_count + submodule.untracked_count;
     if (changed != 0) {
         auto stat = std::make_unique<label_with_border_builder>(std::to_string(changed));
@@ -158,7 +159,8 @@ std::unique_ptr<control_builder> submodule_row(const ostrel::submodule_state& su
 }
 
 // Context variables copied into the row, read when one of its menu's commands runs.
-std::unique_ptr<control_builder> with_variables(std::unique_ptr<control_builder> row, context_variable_map values) {
+std::unique_ptr<control_builder> with_variables(std::unique_ptr<control_builder> row,
+                                                context_variable_map values) {
     return std::make_unique<context_variable_builder>(
         std::move(row), [values = std::move(values)](context_variable_map& out) {
             for (const auto& [name, text] : values)
@@ -217,8 +219,8 @@ std::unique_ptr<control_builder> render_branch_stats(const branch_upstream_count
     auto meta = row_container();
     meta->theme_class = "branch_stats_meta";
     const bool both = stats.ahead != 0 && stats.behind != 0;
-    const auto stat_button = [&](uint64_t count, const char* icon, std::string tip, std::function<void()> click,
-                                 const char* side) {
+    const auto stat_button = [&](uint64_t count, const char* icon, std::string tip,
+                                 std::function<void()> click, const char* side) {
         auto content = row_container();
         content->theme_class = "branch_stat_meta";
         auto number = std::make_unique<label_builder>(std::to_string(count));
@@ -248,8 +250,8 @@ std::unique_ptr<control_builder> render_branch_stats(const branch_upstream_count
             "branch_stat left"));
     }
     if (stats.ahead != 0) {
-        std::string tip = format_count(stats.ahead, "commit") + " ahead of " + stats.upstream +
-                          "\nClick to push changes";
+        std::string tip =
+            format_count(stats.ahead, "commit") + " ahead of " + stats.upstream + "\nClick to push changes";
         meta->add(stat_button(
             stats.ahead, "icon_ahead", std::move(tip),
             [post, name] {
@@ -309,7 +311,9 @@ std::unique_ptr<control_builder> render_location_bar_locations(const browse_page
         [rows](int32_t row) { return rows->has_children(row); },
         [rows](int32_t row) { return rows->descendant_count(row); }, rows->changes(changes));
     tree->initially_expanded = [rows](int32_t row) { return rows->initially_expanded(row); };
-    tree->on_expanded = [rows, post](int32_t row, bool expanded) { location_row_expanded(*rows, row, expanded, post); };
+    tree->on_expanded = [rows, post](int32_t row, bool expanded) {
+        location_row_expanded(*rows, row, expanded, post);
+    };
     tree->menus = menus;
     tree->add_menu_items = [rows, menus](int32_t row, menu_item_t& root, memory_arena& arena) {
         location_row_menu(*rows, row, menus, root, arena);

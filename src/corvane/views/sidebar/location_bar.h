@@ -3,9 +3,9 @@
 // ahead/behind buttons on branches, clicks that navigate, check out or open, and a menu per row.
 #pragma once
 
+#include "core/text/substring.h"
 #include "corvane/browse/page/browse_page_message.h"
 #include "corvane/views/repo_view_context.h"
-#include "core/text/substring.h"
 #include "ostrel/refs/refs.h"
 
 #include <cstddef>

@@ -131,7 +131,8 @@ const location_node* location_rows::node(const location_place& place) const {
     if (!place.valid || place.index < 0 || place.section > location_section::tags)
         return nullptr;
     const auto& nodes = tree(place.section);
-    return static_cast<size_t>(place.index) < nodes.size() ? &nodes[static_cast<size_t>(place.index)] : nullptr;
+    return static_cast<size_t>(place.index) < nodes.size() ? &nodes[static_cast<size_t>(place.index)]
+                                                           : nullptr;
 }
 
 size_t location_rows::stash_entry(int32_t c) const {
@@ -248,13 +249,14 @@ void location_rows::context_variables(int32_t row, context_variable_map& variabl
 }
 
 row_change_list location_rows::changes(const browse_page_changes& changes) const {
-    const change_list lists[location_section_count] = {change_list::local_branch_rows, change_list::remote_tree,
-                                                       change_list::tag_rows, change_list::stashes_back,
-                                                       change_list::submodules};
+    const change_list lists[location_section_count] = {change_list::local_branch_rows,
+                                                       change_list::remote_tree, change_list::tag_rows,
+                                                       change_list::stashes_back, change_list::submodules};
     row_change_list out;
     for (int32_t s = 0; s < location_section_count; ++s)
         for (const row_change& c : row_changes_of(changes.list(lists[s])))
-            out.push_back({c.index + heading_rows_[static_cast<size_t>(s)] + 1, c.removed, c.inserted, c.kind});
+            out.push_back(
+                {c.index + heading_rows_[static_cast<size_t>(s)] + 1, c.removed, c.inserted, c.kind});
     return out;
 }
 

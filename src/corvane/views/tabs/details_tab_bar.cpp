@@ -57,7 +57,8 @@ std::unique_ptr<control_builder> render_tab_separator(bool visible) {
 }
 
 std::unique_ptr<control_builder> render_details_tab_bar(std::unique_ptr<tab_builder> summary,
-                                                        std::vector<details_file_tab> tabs, int32_t selected) {
+                                                        std::vector<details_file_tab> tabs,
+                                                        int32_t selected) {
     summary->selected = selected == -1;
     summary->left_of_selected = selected == 0;
 
@@ -108,8 +109,8 @@ std::unique_ptr<tab_builder> render_commit_dialog_tab(tab_mode mode, int32_t ind
 std::unique_ptr<tab_builder> render_file_tab(tab_mode mode, int32_t index, const std::string& path,
                                              std::unique_ptr<control_builder> badge,
                                              const browse_page_post& post) {
-    return render_commit_dialog_tab(mode, index, path_file_name(substring(path)).to_string(), std::move(badge),
-                                    post);
+    return render_commit_dialog_tab(mode, index, path_file_name(substring(path)).to_string(),
+                                    std::move(badge), post);
 }
 
 std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& page, resource_loader* menus,
@@ -140,9 +141,9 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
     }
 
     if (!page.untracked_files.empty()) {
-        auto tab = render_commit_dialog_tab(tab_mode::untracked, -1,
-                                            "Untracked Files (" + std::to_string(page.untracked_files.size()) + ")",
-                                            render_untracked_badge(), post);
+        auto tab = render_commit_dialog_tab(
+            tab_mode::untracked, -1, "Untracked Files (" + std::to_string(page.untracked_files.size()) + ")",
+            render_untracked_badge(), post);
         tab->menus = menus;
         tab->menu_name = "Untracked File Section.velvane-menu";
         add({std::move(tab), {}}, tab_mode::untracked, -1);
@@ -155,8 +156,8 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
             const ostrel::diff_summary_entry& file = page.staged_files[static_cast<size_t>(entry.item)];
             deleted = !ostrel::object_id_is_zero(file.old_id) && ostrel::object_id_is_zero(file.new_id);
         }
-        add(working_file_tab(tab_mode::staged, static_cast<int32_t>(i), entry.path, render_staged_badge(deleted),
-                             "Index File.velvane-menu", menus, post),
+        add(working_file_tab(tab_mode::staged, static_cast<int32_t>(i), entry.path,
+                             render_staged_badge(deleted), "Index File.velvane-menu", menus, post),
             tab_mode::staged, static_cast<int32_t>(i));
     }
 
@@ -173,15 +174,16 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
     return render_details_tab_bar(summary_tab(post), std::move(tabs), selected);
 }
 
-std::unique_ptr<control_builder> render_commit_details_tabs(const browse_page& page,
-                                                            const std::vector<ostrel::diff_summary_entry>* entries,
-                                                            const browse_page_post& post) {
+std::unique_ptr<control_builder>
+render_commit_details_tabs(const browse_page& page, const std::vector<ostrel::diff_summary_entry>* entries,
+                           const browse_page_post& post) {
     std::vector<details_file_tab> tabs;
     if (entries)
         for (size_t i = 0; i < entries->size(); ++i) {
             const substring path = display_path((*entries)[i]);
-            auto tab = std::make_unique<tab_builder>(path_file_name(path).to_string(),
-                                                     select_file(post, tab_mode::commit_file, static_cast<int32_t>(i)));
+            auto tab = std::make_unique<tab_builder>(
+                path_file_name(path).to_string(),
+                select_file(post, tab_mode::commit_file, static_cast<int32_t>(i)));
             tab->tool_tip = path.to_string();
             tabs.push_back({std::move(tab), {}});
         }

@@ -21,7 +21,14 @@ struct diff_summary_entry;
 
 // What a file tab shows: the page's file section (1 unmerged, 2 modified, 3 untracked files,
 // 4 staged, 5 a file of the selected commit).
-enum class tab_mode : int32_t { summary = 0, unmerged = 1, modified = 2, untracked = 3, staged = 4, commit_file = 5 };
+enum class tab_mode : int32_t {
+    summary = 0,
+    unmerged = 1,
+    modified = 2,
+    untracked = 3,
+    staged = 4,
+    commit_file = 5
+};
 
 // One file tab of a bar, with the "path" its menu's commands read (none when empty).
 struct details_file_tab {
@@ -51,6 +58,6 @@ std::unique_ptr<control_builder> render_commit_dialog_tabs(const browse_page& pa
                                                            const browse_page_post& post);
 
 // The commit details' bar; entries may be null (no file tabs yet).
-std::unique_ptr<control_builder> render_commit_details_tabs(const browse_page& page,
-                                                            const std::vector<ostrel::diff_summary_entry>* entries,
-                                                            const browse_page_post& post);
+std::unique_ptr<control_builder>
+render_commit_details_tabs(const browse_page& page, const std::vector<ostrel::diff_summary_entry>* entries,
+                           const browse_page_post& post);

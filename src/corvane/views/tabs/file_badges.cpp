@@ -25,14 +25,16 @@ std::unique_ptr<control_builder> badge(std::unique_ptr<control_builder> content,
     return box;
 }
 
-std::unique_ptr<control_builder> letter_badge(const char* letter, const char* tool_tip, const char* theme_class) {
+std::unique_ptr<control_builder> letter_badge(const char* letter, const char* tool_tip,
+                                              const char* theme_class) {
     auto label = std::make_unique<label_builder>(letter);
     label->tool_tip = tool_tip;
     return badge(std::move(label), {0, -0.5}, theme_class);
 }
 
 // The letter badge beside the deleted icon, as one split mark.
-std::unique_ptr<control_builder> split_badge(std::unique_ptr<control_builder> letter, const char* right_class) {
+std::unique_ptr<control_builder> split_badge(std::unique_ptr<control_builder> letter,
+                                             const char* right_class) {
     auto split = std::make_unique<linear_container_builder>(linear_container_control::row);
     split->theme_class = "file_badge_split_container";
     split->add_centred(std::move(letter));

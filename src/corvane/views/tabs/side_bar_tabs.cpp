@@ -45,7 +45,8 @@ const char* lasting_command(const std::string& command) {
 } // namespace
 
 std::unique_ptr<control_builder> render_tab_contents(side_bar_mode mode, bool selected,
-                                                     const side_bar_tabs_state& state, const browse_page_post& post) {
+                                                     const side_bar_tabs_state& state,
+                                                     const browse_page_post& post) {
     auto label = std::make_unique<label_builder>(captions[static_cast<size_t>(mode)]);
     label->theme_class = "label_control location_bar_tab_label";
     if (!selected || mode == side_bar_mode::commits)
@@ -62,11 +63,10 @@ std::unique_ptr<control_builder> render_tab_contents(side_bar_mode mode, bool se
     return std::make_unique<label_with_button_container_builder>(std::move(label), std::move(button));
 }
 
-std::unique_ptr<control_builder> render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes,
-                                                           const std::vector<std::string>& commands,
-                                                           const char* theme_class, const side_bar_tabs_state& state,
-                                                           const side_bar_tab_contents& contents,
-                                                           const browse_page_post& post) {
+std::unique_ptr<control_builder>
+render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes, const std::vector<std::string>& commands,
+                          const char* theme_class, const side_bar_tabs_state& state,
+                          const side_bar_tab_contents& contents, const browse_page_post& post) {
     if (modes.empty())
         return std::make_unique<themed_container_builder>(std::make_unique<label_builder>(""));
     const auto found = std::find(modes.begin(), modes.end(), state.selected);

@@ -27,12 +27,12 @@ using side_bar_tab_contents = std::function<std::unique_ptr<control_builder>(sid
 
 // The column: commands[i] is tab i's binding command (its key shows in the tab's tool tip), and
 // theme_class (kept by the control, so a literal) the column's class.
-std::unique_ptr<control_builder> render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes,
-                                                           const std::vector<std::string>& commands,
-                                                           const char* theme_class, const side_bar_tabs_state& state,
-                                                           const side_bar_tab_contents& contents,
-                                                           const browse_page_post& post);
+std::unique_ptr<control_builder>
+render_side_bar_with_tabs(const std::vector<side_bar_mode>& modes, const std::vector<std::string>& commands,
+                          const char* theme_class, const side_bar_tabs_state& state,
+                          const side_bar_tab_contents& contents, const browse_page_post& post);
 
 // The label of one tab and, for the selected Locations or Files tab, its filter button.
 std::unique_ptr<control_builder> render_tab_contents(side_bar_mode mode, bool selected,
-                                                     const side_bar_tabs_state& state, const browse_page_post& post);
+                                                     const side_bar_tabs_state& state,
+                                                     const browse_page_post& post);

@@ -84,7 +84,8 @@ void expand_menu_value(value& menu, const context_variable_map& variables) {
 }
 
 std::vector<menu_item_t> load_expanded_menu_items(resource_loader* resources, const char* name,
-                                                  const context_variable_map& variables, memory_arena& arena) {
+                                                  const context_variable_map& variables,
+                                                  memory_arena& arena) {
     value merged;
     load_resource_values(name, resources, merged);
     expand_menu_value(merged, variables);

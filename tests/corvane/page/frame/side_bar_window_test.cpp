@@ -77,15 +77,16 @@ TEST_F(side_bar_window_test, the_locations_tab_lists_the_repositorys_refs) {
     EXPECT_LT(tree->bounds_in_window().x1, width / 2.0);
     std::set<std::string> labels;
     collect_labels(*tree, labels);
-    for (const char* shown : {"BRANCHES (2)", "feature", "main", "REMOTES (0)", "TAGS (1)", "STASHES (0)",
-                              "SUBMODULES (0)"})
+    for (const char* shown :
+         {"BRANCHES (2)", "feature", "main", "REMOTES (0)", "TAGS (1)", "STASHES (0)", "SUBMODULES (0)"})
         EXPECT_EQ(labels.count(shown), 1u) << shown;
     // Folders and the other sections start collapsed.
     EXPECT_EQ(labels.count("login"), 0u);
     EXPECT_EQ(labels.count("v1"), 0u);
 
     int pixels_width = 0, pixels_height = 0;
-    const std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
+    const std::vector<uint32_t> pixels =
+        px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
     ASSERT_EQ(pixels_width, width);
     write_screenshot(pixels, pixels_width, pixels_height);
     w->close();

@@ -13,8 +13,8 @@
 #include "support/temp_dir.h"
 #include "text/snippets/content/snippet_content.h"
 #include "ui/builders/containers/linear_container_builder.h"
-#include "ui/builders/controls/label_builders.h"
 #include "ui/builders/controls/button_builders.h"
+#include "ui/builders/controls/label_builders.h"
 #include "ui/controls/tree/control.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/buttons/button_control.h"
@@ -82,7 +82,8 @@ std::vector<std::string> describe(const location_rows& rows) {
     std::vector<std::string> out;
     for (int32_t r = 0; r < rows.count(); ++r) {
         std::ostringstream line;
-        line << rows.key(r) << " d" << rows.depth(r) << " p=" << (rows.parent(r) < 0 ? "-" : rows.key(rows.parent(r)))
+        line << rows.key(r) << " d" << rows.depth(r)
+             << " p=" << (rows.parent(r) < 0 ? "-" : rows.key(rows.parent(r)))
              << (rows.has_children(r) ? " +" : "") << " n" << rows.descendant_count(r);
         out.push_back(line.str());
     }
@@ -162,15 +163,16 @@ TEST_F(location_bar_test, rows_follow_the_refs_git_lists) {
             key.back() != '/')
             leaves.insert(key);
     }
-    const std::vector<std::string> listed =
-        lines_of(fixture->repo.git({"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes", "refs/tags"}));
+    const std::vector<std::string> listed = lines_of(fixture->repo.git(
+        {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes", "refs/tags"}));
     EXPECT_EQ(leaves, std::set<std::string>(listed.begin(), listed.end()));
     // Stash rows in stash number order, as git lists them.
     const std::vector<std::string> stashes = lines_of(fixture->repo.git({"stash", "list", "--format=%H"}));
     ASSERT_EQ(stashes.size(), 3u);
     for (int32_t c = 0; c < 3; ++c) {
         EXPECT_EQ(rows.stash_number(c), static_cast<uint32_t>(c));
-        EXPECT_EQ(ostrel::to_hex(fixture->page.stashes[rows.stash_entry(c)].new_id), stashes[static_cast<size_t>(c)]);
+        EXPECT_EQ(ostrel::to_hex(fixture->page.stashes[rows.stash_entry(c)].new_id),
+                  stashes[static_cast<size_t>(c)]);
     }
     // The submodule row against git's status line " <commit> mod (...)".
     const std::string status = fixture->repo.git({"submodule", "status"});
@@ -221,12 +223,12 @@ TEST_F(location_bar_test, context_variables_of_each_row_kind) {
         {0, {}},
         {1, {{"branch", "a/"}, {"ref", "refs/heads/a/"}}},
         {3, {{"branch", "a/b/c"}, {"ref", "refs/heads/a/b/c"}}},
-        {remotes + 1,
-         {{"remote", "origin"}, {"remote_url", fixture->remote_dir / "origin.git"}}},
+        {remotes + 1, {{"remote", "origin"}, {"remote_url", fixture->remote_dir / "origin.git"}}},
         {remotes + 5, {{"branch", "origin/main"}, {"ref", "refs/remotes/origin/main"}}},
         // The variable keeps the URL whole for the commands that need it.
         {remotes + 8, {{"remote", "vault"}, {"remote_url", "https://keeper:s3cret@example.com/vault.git"}}},
-        {rows.heading_row(location_section::tags) + 1, {{"ref", "refs/tags/release/"}, {"tag_name", "release/"}}},
+        {rows.heading_row(location_section::tags) + 1,
+         {{"ref", "refs/tags/release/"}, {"tag_name", "release/"}}},
         {rows.heading_row(location_section::tags) + 3, {{"ref", "refs/tags/v$ref"}, {"tag_name", "v$ref"}}},
         {rows.heading_row(location_section::stashes) + 2, {{"stash", "1"}}},
         {rows.count() - 1, {{"submodule_name", "mod"}, {"submodule_path", "mod"}}},
@@ -252,7 +254,6 @@ TEST_F(location_bar_test, a_remotes_tool_tip_hides_its_password) {
     // A remote without branches has no eye.
     EXPECT_TRUE(controls_of<button_control>(*made).empty());
 }
-
 
 int32_t row_of(const location_rows& rows, const std::string& key) {
     for (int32_t r = 0; r < rows.count(); ++r)
@@ -281,8 +282,8 @@ std::string describe(const browse_page_message& message) {
     else if (const auto* m = std::get_if<browse_messages::open_submodule>(&message.payload))
         out += " " + m->path;
     else if (const auto* m = std::get_if<browse_messages::run_git_command>(&message.payload))
-        out += " " + std::to_string(static_cast<int>(m->command.kind)) + " " +
-               m->command.get<ref_payload>().ref;
+        out +=
+            " " + std::to_string(static_cast<int>(m->command.kind)) + " " + m->command.get<ref_payload>().ref;
     else if (const auto* m = std::get_if<browse_messages::confirm_git_command>(&message.payload)) {
         out += " [" + m->title + "|" + m->button_caption + "|" + m->message + "] " +
                std::to_string(static_cast<int>(m->command.kind));
@@ -349,8 +350,8 @@ TEST_F(location_bar_test, clicks_navigate_check_out_and_open) {
     for (const auto& c : cases) {
         posted.clear();
         const bool acted = location_row_clicked(rows, row_of(rows, c.key), c.event, post);
-        EXPECT_EQ(describe(posted), c.posted) << c.key << " button " << c.event.button << " clicks "
-                                              << c.event.click_count;
+        EXPECT_EQ(describe(posted), c.posted)
+            << c.key << " button " << c.event.button << " clicks " << c.event.click_count;
         EXPECT_EQ(acted, !c.posted.empty()) << c.key;
     }
 }
@@ -370,7 +371,9 @@ TEST_F(location_bar_test, hidden_refs_are_shown_before_the_history_goes_to_them)
         px_mouse_button_event_t event;
         std::vector<std::string> posted;
     } cases[] = {
-        {"refs/heads/topic", mouse(px_button_left, 1), {"set_ref_hidden 0:topic shown", "navigate_to_commit " + topic}},
+        {"refs/heads/topic",
+         mouse(px_button_left, 1),
+         {"set_ref_hidden 0:topic shown", "navigate_to_commit " + topic}},
         // A branch hidden through its remote's folder.
         {"refs/remotes/origin/topic",
          mouse(px_button_left, 1),
@@ -378,7 +381,9 @@ TEST_F(location_bar_test, hidden_refs_are_shown_before_the_history_goes_to_them)
         {"refs/tags/v1", mouse(px_button_left, 1), {"set_ref_hidden 2: shown", "navigate_to_commit " + v1}},
         // Any button shows the stashes again; only a plain click navigates.
         {"refs/stash/" + stash0, mouse(3, 1), {"set_ref_hidden 3: shown"}},
-        {"refs/stash/" + stash0, mouse(px_button_left, 1), {"set_ref_hidden 3: shown", "navigate_to_commit " + stash0}},
+        {"refs/stash/" + stash0,
+         mouse(px_button_left, 1),
+         {"set_ref_hidden 3: shown", "navigate_to_commit " + stash0}},
     };
     for (const auto& c : cases) {
         posted.clear();
@@ -445,10 +450,10 @@ TEST_F(location_bar_test, a_conflicted_revert_asks_before_a_checkout) {
     ASSERT_FALSE(ostrel::object_id_is_zero(r.page.revert_head));
     const location_rows rows(r.page);
     location_row_clicked(rows, row_of(rows, "refs/heads/other"), mouse(px_button_left, 2), post);
-    EXPECT_EQ(describe(posted),
-              std::vector<std::string>{"confirm_git_command [Confirm Checkout Branch|Checkout Branch|This will "
-                                       "abort the in-progress revert and clear the revert message.\n\nAre you "
-                                       "sure you want to continue?] 13 other"});
+    EXPECT_EQ(describe(posted), std::vector<std::string>{
+                                    "confirm_git_command [Confirm Checkout Branch|Checkout Branch|This will "
+                                    "abort the in-progress revert and clear the revert message.\n\nAre you "
+                                    "sure you want to continue?] 13 other"});
 }
 
 TEST_F(location_bar_test, eye_buttons_hide_show_and_isolate) {
@@ -462,14 +467,14 @@ TEST_F(location_bar_test, eye_buttons_hide_show_and_isolate) {
         std::string tip;
         std::string posted;
     } cases[] = {
-        {false, false, false, topic, 0, "icon_visible", "Hide Branch in Graph\nAlt click to show only this branch",
-         "set_ref_hidden 0:topic hidden"},
-        {true, false, false, topic, 0, "icon_hidden", "Show Branch in Graph\nAlt click to show only this branch",
-         "set_ref_hidden 0:topic shown"},
-        {false, false, true, tags, px_mod_alt, "icon_visible", "Hide Group in Graph\nAlt click to show only this group",
-         "hide_all_refs_except 2:"},
-        {false, true, false, topic, px_mod_alt, "icon_visible", "Hide Branch in Graph\nAlt click to show all branches",
-         "show_all_refs"},
+        {false, false, false, topic, 0, "icon_visible",
+         "Hide Branch in Graph\nAlt click to show only this branch", "set_ref_hidden 0:topic hidden"},
+        {true, false, false, topic, 0, "icon_hidden",
+         "Show Branch in Graph\nAlt click to show only this branch", "set_ref_hidden 0:topic shown"},
+        {false, false, true, tags, px_mod_alt, "icon_visible",
+         "Hide Group in Graph\nAlt click to show only this group", "hide_all_refs_except 2:"},
+        {false, true, false, topic, px_mod_alt, "icon_visible",
+         "Hide Branch in Graph\nAlt click to show all branches", "show_all_refs"},
     };
     for (const auto& c : cases) {
         posted.clear();
@@ -496,7 +501,8 @@ TEST_F(location_bar_test, ahead_and_behind_buttons) {
         {both,
          true,
          {"branch_stat left", "branch_stat right"},
-         {"1 commit behind origin/main\nClick to pull changes", "2 commits ahead of origin/main\nClick to push changes"},
+         {"1 commit behind origin/main\nClick to pull changes",
+          "2 commits ahead of origin/main\nClick to push changes"},
          {"show_command_palette pull {}", R"(show_command_palette push {"branch": "main", "prompt": true})"}},
         {{"origin/main", 0, 3},
          false,
@@ -620,8 +626,8 @@ TEST_F(location_menu_test, tags_add_their_remote_deletions) {
     page.remotes = {"origin"};
     EXPECT_EQ(lines(tags + 3), (std::vector<std::string>{"Delete tag", "From origin"}));
     page.remotes = {"origin", "upstream"};
-    EXPECT_EQ(lines(tags + 3),
-              (std::vector<std::string>{"Delete tag", "Delete v$ref from remote", "  From origin", "  From upstream"}));
+    EXPECT_EQ(lines(tags + 3), (std::vector<std::string>{"Delete tag", "Delete v$ref from remote",
+                                                         "  From origin", "  From upstream"}));
 
     // The command expands its arguments once more when it runs: the tag must come back unchanged.
     menu_item_t root;
@@ -651,11 +657,21 @@ TEST_F(location_menu_test, each_row_kind_names_its_menu) {
         names.push_back(name ? name : "-");
     }
     const std::vector<std::string> expected = {
-        "Branch Section.velvane-menu", "Branch Folder.velvane-menu", "Branch.velvane-menu",
-        "Remote Section.velvane-menu", "Remote.velvane-menu",        "Remote Branch.velvane-menu",
-        "Tag Section.velvane-menu",    "-",                          "Tag.velvane-menu",
-        "Tag.velvane-menu",            "Stash Section.velvane-menu", "Stash.velvane-menu",
-        "Submodule Section.velvane-menu", "Submodule.velvane-menu",  "-",
+        "Branch Section.velvane-menu",
+        "Branch Folder.velvane-menu",
+        "Branch.velvane-menu",
+        "Remote Section.velvane-menu",
+        "Remote.velvane-menu",
+        "Remote Branch.velvane-menu",
+        "Tag Section.velvane-menu",
+        "-",
+        "Tag.velvane-menu",
+        "Tag.velvane-menu",
+        "Stash Section.velvane-menu",
+        "Stash.velvane-menu",
+        "Submodule Section.velvane-menu",
+        "Submodule.velvane-menu",
+        "-",
     };
     EXPECT_EQ(names, expected);
     // The branch's menu is read as written: its variables belong to the row when a command runs.

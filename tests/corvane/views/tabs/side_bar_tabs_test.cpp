@@ -45,11 +45,11 @@ std::unique_ptr<control_builder> body_of(side_bar_mode mode, int render) {
 
 class side_bar_tabs_test : public ::testing::Test {
 protected:
-    std::unique_ptr<control_builder> column(const std::vector<side_bar_mode>& modes, side_bar_tabs_state state,
-                                            int render = 0) {
+    std::unique_ptr<control_builder> column(const std::vector<side_bar_mode>& modes,
+                                            side_bar_tabs_state state, int render = 0) {
         return render_side_bar_with_tabs(
-            modes, commands, "side_bar_column", state, [render](side_bar_mode mode) { return body_of(mode, render); },
-            post);
+            modes, commands, "side_bar_column", state,
+            [render](side_bar_mode mode) { return body_of(mode, render); }, post);
     }
 
     // Per tab "caption flags class filter": S selected, L left of it, R right of it; "+f" a filter
@@ -86,7 +86,8 @@ protected:
         return out;
     }
 
-    std::vector<std::string> commands = {R"(select_sidebar_tab {"tab": 0})", R"(select_sidebar_tab {"tab": 1})",
+    std::vector<std::string> commands = {R"(select_sidebar_tab {"tab": 0})",
+                                         R"(select_sidebar_tab {"tab": 1})",
                                          R"(select_sidebar_tab {"tab": 2})"};
     std::vector<browse_page_message> posted;
     browse_page_post post = [this](browse_page_message&& m) { posted.push_back(std::move(m)); };

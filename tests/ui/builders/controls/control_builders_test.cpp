@@ -1,8 +1,8 @@
 // The everyday builders as tables of (control before, builder, control after): button labels and
 // attribute masks, labels' masks, toggles, split buttons, progress, check boxes, grids and scroll
 // areas with their parts.
-#include "ui/builders/controls/button_builders.h"
 #include "platform/px_event.h"
+#include "ui/builders/controls/button_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,8 @@ TEST(button_builder, installs_the_click_clears_the_secondary_click_and_copies_th
 
 TEST(icon_button_builder, a_click_callback_hears_the_modifier_keys) {
     uint32_t seen_modifiers = 0;
-    icon_button_builder b("icon_visible", [&](uint32_t modifiers, click_source) { seen_modifiers = modifiers; });
+    icon_button_builder b("icon_visible",
+                          [&](uint32_t modifiers, click_source) { seen_modifiers = modifiers; });
     const SP<control> made = b.create();
     auto& button = static_cast<button_control&>(*made);
     button.on_click()(px_mod_alt, click_source::mouse);
