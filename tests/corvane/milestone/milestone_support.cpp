@@ -1,6 +1,10 @@
 #include "corvane/milestone/milestone_support.h"
 
+#include "platform/px_platform.h"
+#include "render/raster/skia_render_context.h"
+#include "support/loop_pump.h"
 #include "support/run_command.h"
+#include "ui/window/factory/default_window_factory.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -169,6 +173,33 @@ screen_area client_area(Display* display, Window window) {
     area.width = attributes.width;
     area.height = attributes.height;
     return area;
+}
+
+in_process_application::in_process_application(const std::string& home) {
+    install_raster_renderer();
+    app_loader_setup setup;
+    setup.config.shipped_packages_path = CORVANE_SOURCE_DIR "/res";
+    setup.config.data_path = home + "/data";
+    setup.config.user_packages_path = home + "/data/Packages";
+    setup.config.cache_path = home + "/cache";
+    setup.state_directory = home + "/state";
+    setup.line = &line_;
+    loader_ = std::make_unique<app_loader>(std::move(setup));
+    loader_->set_window_factory(std::make_unique<default_window_factory>(
+        &loader_->key_bindings(), &loader_->pointer_bindings(), &loader_->scroll_bar_pointer_bindings()));
+    loader_->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
+    started_ =
+        loader_->start() && test_support::pump_until([&] { return loader_->application() != nullptr; });
+}
+
+in_process_application::~in_process_application() {
+    if (loader_ && loader_->application()) {
+        for (window* w : std::vector<window*>(loader_->application()->windows()))
+            w->close();
+    }
+    for (int i = 0; i < 5; ++i)
+        px_pump_message_loop(5);
+    loader_.reset();
 }
 
 } // namespace milestone

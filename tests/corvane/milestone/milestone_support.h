@@ -3,7 +3,10 @@
 // Xvfb server, watched from a second X connection.
 #pragma once
 
-// Before Xlib, whose macros would break it.
+// Before Xlib, whose macros would break them.
+#include "corvane/app/shell/main_application.h"
+#include "corvane/app/startup/app_loader.h"
+#include "corvane/app_core/command_line/command_line.h"
 #include <gtest/gtest.h>
 
 #include "support/git_fixture.h"
@@ -69,5 +72,22 @@ struct screen_area {
     int x = 0, y = 0, width = 0, height = 0;
 };
 screen_area client_area(Display* display, Window window);
+
+// The application in this process on the Xvfb server (or the headless platform), over the
+// shipped packages, its state under `home`.
+class in_process_application {
+public:
+    explicit in_process_application(const std::string& home);
+    ~in_process_application();
+    in_process_application(const in_process_application&) = delete;
+    in_process_application& operator=(const in_process_application&) = delete;
+    bool started() const { return started_; }
+    main_application& app() { return *loader_->application(); }
+
+private:
+    command_line line_;
+    std::unique_ptr<app_loader> loader_;
+    bool started_ = false;
+};
 
 } // namespace milestone

@@ -54,6 +54,7 @@ std::unique_ptr<control_builder> render_commit_details(const page_render_call& c
     inputs.clock = clock_of_time_format(page.time_format);
 
     const browse_page_context& context = call.context;
+    inputs.context.working_dir = context.working_dir;
     inputs.context.file_diffs = context.file_diffs;
     inputs.context.selected_file = context.selected_file;
     inputs.context.diff_style = context.diff_style;

@@ -7,10 +7,11 @@
 #include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
+#include "corvane/diff/file/file_diff_builder.h"
+#include "corvane/diff/file/file_diff_header.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/views/commit/commit_message_view.h"
 #include "corvane/views/commit/commit_metadata_container.h"
-#include "corvane/views/details/standin_file_diff.h"
 #include "corvane/views/history/commit_annotations.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ui/builders/containers/grid_container_builder.h"
@@ -285,10 +286,12 @@ std::unique_ptr<control_builder> expand_all_row(const commit_details_record& rec
         post(browse_messages::toggle_section_files{section_commit_changes, many});
     };
     auto title = themed_label(all_collapsed ? "Expand all" : "Collapse all", "label_control");
-    auto header = standin_file_diff_header(std::move(title), toggle, "file_diff_header collapsible", nullptr,
-                                           nullptr, nullptr);
-    return standin_file_diff(std::move(header), nullptr, all_collapsed, empty_builder(),
-                             "expand_all_diff_control detail");
+    auto header =
+        std::make_unique<file_diff_header_builder>(std::move(title), toggle, "file_diff_header collapsible");
+    auto frame =
+        std::make_unique<file_diff_builder>(std::string(), std::move(header), nullptr, toggle, all_collapsed);
+    frame->theme_class = "expand_all_diff_control detail";
+    return frame;
 }
 
 } // namespace

@@ -36,6 +36,7 @@ struct diff_summary_entry;
 // What the page lends the details of its render: the delivered diffs, the selected file, its
 // per-file choices and services. Pointers point into the page or the tab, which outlive a render.
 struct commit_details_context {
+    std::string working_dir;
     const std::vector<loaded_file_diff>* file_diffs = nullptr;
     file_selection_target selected_file;
     int32_t diff_style = 0; // 0 inline, 1 side by side

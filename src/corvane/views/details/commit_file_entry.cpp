@@ -5,9 +5,11 @@
 #include "corvane/browse/subscriptions/escape_query_string.h"
 #include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/diff/container/create_diff_builder.h"
+#include "corvane/diff/file/file_diff_builder.h"
+#include "corvane/diff/file/file_diff_header.h"
+#include "corvane/diff/file/renamed_title_builder.h"
 #include "corvane/operations/commands/git_command.h"
 #include "corvane/views/details/commit_details.h"
-#include "corvane/views/details/standin_file_diff.h"
 #include "ostrel/diff/tree_diff.h"
 #include "platform/menu/menu_item.h"
 #include "platform/menu/menu_parse.h"
@@ -62,7 +64,7 @@ std::unique_ptr<control_builder> file_title(const ostrel::diff_summary_entry& en
     }
     if (entry.old_path == entry.new_path || entry.new_path.empty())
         return path_label(path);
-    return standin_renamed_title(entry.old_path, entry.new_path);
+    return std::make_unique<renamed_title_builder>(entry.old_path, entry.new_path);
 }
 
 std::unique_ptr<control_builder> count_label(std::string text, const char* theme_class) {
@@ -144,7 +146,7 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
         auto entire = [post, key](const ostrel::object_id& old_id, const ostrel::object_id& new_id) {
             post(browse_messages::toggle_full_context{key, old_id, new_id});
         };
-        body = create_diff_builder(key, diff_key, *delivered->diff,
+        body = create_diff_builder(context.working_dir, diff_key, *delivered->diff,
                                    context.diff_style == 0 ? file_diff_style::inline_hunks
                                                            : file_diff_style::side_by_side,
                                    image_style, *context.environment, *context.timers, {}, {},
@@ -152,8 +154,12 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
                                    std::move(expand), std::move(load), std::move(image), std::move(entire));
     }
 
-    auto placeholder = std::make_unique<lazy_container_builder<std::string>>(
-        false, placeholder_delay_ms, context.timers, loading_placeholder(), std::string());
+    // The placeholder waits its delay on the tab's timers; without them (a page of its own) it shows
+    // at once.
+    std::unique_ptr<control_builder> placeholder = loading_placeholder();
+    if (context.timers)
+        placeholder = std::make_unique<lazy_container_builder<std::string>>(
+            false, placeholder_delay_ms, context.timers, std::move(placeholder), std::string());
 
     std::unique_ptr<control_builder> deleted_count, inserted_count;
     const bool countable = !deleted && delivered &&
@@ -181,28 +187,28 @@ std::unique_ptr<control_builder> render_commit_file_entry(const commit_details_r
         });
     more->theme_class = "button_control icon_button file_button";
 
-    std::unique_ptr<control_builder> frame;
-    const char* frame_class = deleted ? "file_diff_control deleted" : "file_diff_control modified";
+    std::function<void(bool)> toggle;
+    bool collapsed = false;
+    const char* header_class = "file_diff_header close";
     if (record.no_file_selected) {
         const bool toggle_default = deleted || record.files->size() > record.collapse_threshold;
-        auto toggle = [post, key, toggle_default](bool flag) {
+        toggle = [post, key, toggle_default](bool flag) {
             post(browse_messages::toggle_file_collapsed{key, toggle_default});
             if (flag)
                 post(browse_messages::focus_highlight{});
         };
-        const bool collapsed = context.is_file_collapsed ? context.is_file_collapsed(key, deleted) : deleted;
-        auto header =
-            standin_file_diff_header(file_title(entry, path), toggle, "file_diff_header collapsible",
-                                     std::move(deleted_count), std::move(inserted_count), std::move(more));
-        frame = standin_file_diff(std::move(header), std::move(body), collapsed, std::move(placeholder),
-                                  frame_class);
-    } else {
-        auto header =
-            standin_file_diff_header(file_title(entry, path), nullptr, "file_diff_header close",
-                                     std::move(deleted_count), std::move(inserted_count), std::move(more));
-        frame =
-            standin_file_diff(std::move(header), std::move(body), false, std::move(placeholder), frame_class);
+        collapsed = context.is_file_collapsed ? context.is_file_collapsed(key, deleted) : deleted;
+        header_class = "file_diff_header collapsible";
     }
+    auto header = std::make_unique<file_diff_header_builder>(file_title(entry, path), toggle, header_class);
+    header->first_annotation = std::move(deleted_count);
+    header->second_annotation = std::move(inserted_count);
+    header->right_action = std::move(more);
+    auto frame =
+        std::make_unique<file_diff_builder>(path, std::move(header), std::move(body), toggle, collapsed);
+    frame->deferred_body = std::move(placeholder);
+    frame->is_submodule = entry.is_submodule();
+    frame->theme_class = deleted ? "file_diff_control deleted" : "file_diff_control modified";
 
     return std::make_unique<context_variable_builder>(std::move(frame),
                                                       [diff_key](context_variable_map& map) {

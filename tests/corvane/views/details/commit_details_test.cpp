@@ -23,6 +23,8 @@
 #include "ui/widgets/labels/label_control.h"
 
 #include "corvane/views/support/control_search.h"
+#include "corvane/views/support/details_fields.h"
+#include "ui/builders/support/manual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ namespace {
 using test_support::git_repository;
 using views_test::controls_of;
 using views_test::find_control;
+using views_test::text_of;
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -99,8 +102,8 @@ std::vector<ostrel::diff_summary_entry> changes_of(const git_repository& repo, c
 }
 
 // Path → "-deleted +inserted" as git counts them.
-std::map<std::string, std::pair<uint64_t, uint64_t>> numstat(const git_repository& repo, const std::string& base,
-                                                             const std::string& revision) {
+std::map<std::string, std::pair<uint64_t, uint64_t>>
+numstat(const git_repository& repo, const std::string& base, const std::string& revision) {
     std::istringstream lines(repo.git({"diff", "--numstat", "-M", base, revision}));
     std::map<std::string, std::pair<uint64_t, uint64_t>> out;
     for (std::string line; std::getline(lines, line);) {
@@ -139,25 +142,10 @@ std::vector<loaded_file_diff> delivered(const std::vector<ostrel::diff_summary_e
     return out;
 }
 
-// A label's text, a link's, or the texts of a row of them joined.
-std::string text_of(control& c) {
-    std::string out;
-    for (label_control* label : controls_of<label_control>(c))
-        if (label->visible())
-            out += label->text();
-    return out;
-}
-
-// The header's grid as "Name" → value text (and the value's tool tip for links).
+// The header's grid as "Name" → value text.
 std::map<std::string, std::string> fields_of(control& header) {
-    std::map<std::string, std::string> out;
-    auto* grid = find_control<grid_container_control>(header);
-    EXPECT_TRUE(grid);
-    if (!grid)
-        return out;
-    for (control* name = grid->first_child(); name && name->next_sibling();
-         name = name->next_sibling()->next_sibling())
-        out[text_of(*name)] = text_of(*name->next_sibling());
+    std::map<std::string, std::string> out = views_test::details_fields(header);
+    EXPECT_FALSE(out.empty()) << "no metadata grid";
     return out;
 }
 
@@ -176,12 +164,14 @@ protected:
     // Commits every file written so far at the given author and committer dates and identities.
     void commit_with(const std::string& message, const std::vector<std::string>& environment) {
         repo.git({"add", "-A"});
-        const auto out = test_support::git_with_environment(repo.path(), {"commit", "-q", "-m", message}, environment);
+        const auto out =
+            test_support::git_with_environment(repo.path(), {"commit", "-q", "-m", message}, environment);
         ASSERT_EQ(out.exit_code, 0) << out.err;
     }
     std::string rev(const std::string& revision) { return trimmed(repo.git({"rev-parse", revision})); }
 
-    commit_details_inputs inputs_for(const commit& shown, const std::vector<ostrel::diff_summary_entry>* files,
+    commit_details_inputs inputs_for(const commit& shown,
+                                     const std::vector<ostrel::diff_summary_entry>* files,
                                      const std::vector<loaded_file_diff>* diffs) {
         commit_details_inputs in;
         in.shown = &shown;
@@ -210,23 +200,26 @@ protected:
 
 TEST_F(commit_details_test, header_fields_show_what_git_recorded) {
     const std::string alice = "GIT_AUTHOR_NAME=Alice", alice_mail = "GIT_AUTHOR_EMAIL=alice@example.com";
-    const std::string same_committer[] = {"GIT_COMMITTER_NAME=Alice", "GIT_COMMITTER_EMAIL=alice@example.com"};
+    const std::string same_committer[] = {"GIT_COMMITTER_NAME=Alice",
+                                          "GIT_COMMITTER_EMAIL=alice@example.com"};
     auto at = [](const char* who, const char* date) { return std::string(who) + "=" + date; };
     repo.write("a", "1\n");
-    commit_with("root", {alice, alice_mail, same_committer[0], same_committer[1],
-                         at("GIT_AUTHOR_DATE", "1600000000 +0000"), at("GIT_COMMITTER_DATE", "1600000000 +0000")});
+    commit_with("root",
+                {alice, alice_mail, same_committer[0], same_committer[1],
+                 at("GIT_AUTHOR_DATE", "1600000000 +0000"), at("GIT_COMMITTER_DATE", "1600000000 +0000")});
     repo.write("a", "2\n");
-    commit_with("later committed", {alice, alice_mail, same_committer[0], same_committer[1],
-                                    at("GIT_AUTHOR_DATE", "1600000000 +0000"),
-                                    at("GIT_COMMITTER_DATE", "1600003600 +0000")});
+    commit_with("later committed",
+                {alice, alice_mail, same_committer[0], same_committer[1],
+                 at("GIT_AUTHOR_DATE", "1600000000 +0000"), at("GIT_COMMITTER_DATE", "1600003600 +0000")});
     repo.write("a", "3\n");
-    commit_with("other offset", {alice, alice_mail, same_committer[0], same_committer[1],
-                                 at("GIT_AUTHOR_DATE", "1600000000 +0000"),
-                                 at("GIT_COMMITTER_DATE", "1600000000 +0200")});
+    commit_with("other offset",
+                {alice, alice_mail, same_committer[0], same_committer[1],
+                 at("GIT_AUTHOR_DATE", "1600000000 +0000"), at("GIT_COMMITTER_DATE", "1600000000 +0200")});
     repo.write("a", "4\n");
-    commit_with("other committer", {alice, alice_mail, "GIT_COMMITTER_NAME=Bob \"B\" Builder",
-                                    "GIT_COMMITTER_EMAIL=bob@example.com", at("GIT_AUTHOR_DATE", "1600000000 +0000"),
-                                    at("GIT_COMMITTER_DATE", "1600000000 +0000")});
+    commit_with("other committer",
+                {alice, alice_mail, "GIT_COMMITTER_NAME=Bob \"B\" Builder",
+                 "GIT_COMMITTER_EMAIL=bob@example.com", at("GIT_AUTHOR_DATE", "1600000000 +0000"),
+                 at("GIT_COMMITTER_DATE", "1600000000 +0000")});
     repo.git({"checkout", "-q", "-b", "side", "HEAD~1"});
     repo.write("b", "side\n");
     commit_with("side work", {alice, alice_mail, same_committer[0], same_committer[1]});
@@ -234,7 +227,8 @@ TEST_F(commit_details_test, header_fields_show_what_git_recorded) {
     repo.git({"merge", "-q", "--no-edit", "side"});
 
     // The full date texts of the times git recorded (as seconds and offset).
-    const std::string authored = format_full_date(ostrel::pack_time(1600000000, 0), clock_format::twenty_four_hour);
+    const std::string authored =
+        format_full_date(ostrel::pack_time(1600000000, 0), clock_format::twenty_four_hour);
     const std::string hour_later =
         format_full_date(ostrel::pack_time(1600003600, 0), clock_format::twenty_four_hour);
     const std::string other_offset =
@@ -275,7 +269,8 @@ TEST_F(commit_details_test, header_fields_show_what_git_recorded) {
     EXPECT_EQ(fields_of(*child_header)["Parent"], rev("HEAD~4"));
     const commit merge = commit_of(repo, "HEAD");
     const SP<control> merge_header = header_of(inputs_for(merge, nullptr, nullptr));
-    EXPECT_EQ(fields_of(*merge_header)["Parents"], rev("HEAD^1").substr(0, 8) + ", " + rev("HEAD^2").substr(0, 8));
+    EXPECT_EQ(fields_of(*merge_header)["Parents"],
+              rev("HEAD^1").substr(0, 8) + ", " + rev("HEAD^2").substr(0, 8));
 
     // A parent link goes to that parent; the committer link searches for the quoted committer.
     posted.clear();
@@ -285,7 +280,8 @@ TEST_F(commit_details_test, header_fields_show_what_git_recorded) {
             link->on_click();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(std::get<browse_messages::navigate_to_commit>(posted[0].payload).commit, merge.parents[1]);
-    EXPECT_EQ(author_query("Bob \"B\" Builder <bob@example.com>"), "author:\"Bob \\\"B\\\" Builder <bob@example.com>\"");
+    EXPECT_EQ(author_query("Bob \"B\" Builder <bob@example.com>"),
+              "author:\"Bob \\\"B\\\" Builder <bob@example.com>\"");
 }
 
 TEST_F(commit_details_test, files_show_their_kind_and_git_s_line_counts) {
@@ -329,10 +325,11 @@ TEST_F(commit_details_test, files_show_their_kind_and_git_s_line_counts) {
         const bool is_deleted = path == "gone.txt";
         std::vector<std::string> counts_shown;
         for (label_control* label : controls_of<label_control>(*row))
-            if (std::string(label->class_text() ? label->class_text() : "").find("_annotation") != std::string::npos)
+            if (std::string(label->class_text() ? label->class_text() : "").find("_annotation") !=
+                std::string::npos)
                 counts_shown.push_back(label->text());
         if (is_deleted) {
-            EXPECT_EQ(icons.front(), "Deleted");
+            EXPECT_NE(std::find(icons.begin(), icons.end(), "Deleted"), icons.end());
             EXPECT_TRUE(counts_shown.empty()) << "a deleted file shows no counts";
         } else {
             const auto count = counts.at(path);
@@ -340,15 +337,21 @@ TEST_F(commit_details_test, files_show_their_kind_and_git_s_line_counts) {
                                                               "+" + std::to_string(count.second)}));
         }
         if (path == "new.txt")
-            EXPECT_EQ(icons.front(), "New");
-        std::vector<std::string> titles;
-        for (eliding_label_control* label : controls_of<eliding_label_control>(*row))
-            titles.push_back(label->text());
-        ASSERT_FALSE(titles.empty());
-        if (path == "renamed.txt")
-            EXPECT_EQ(titles.front(), "moved.txt \u2192 renamed.txt");
-        else
-            EXPECT_EQ(titles.front(), path);
+            EXPECT_NE(std::find(icons.begin(), icons.end(), "New"), icons.end());
+        if (path == "renamed.txt") {
+            // Both paths, the renamed parts in labels of their own.
+            control* renamed = nullptr;
+            for (control* c : controls_of<control>(*row))
+                if (c->class_text() && std::string(c->class_text()) == "renamed_file_container")
+                    renamed = c;
+            ASSERT_TRUE(renamed);
+            const std::string title = text_of(*renamed);
+            EXPECT_NE(title.find("moved"), std::string::npos) << title;
+            EXPECT_NE(title.find("renamed"), std::string::npos) << title;
+        } else {
+            ASSERT_TRUE(find_control<eliding_label_control>(*row));
+            EXPECT_EQ(find_control<eliding_label_control>(*row)->text(), path);
+        }
 
         // The row lends the file's paths and ids to its menus; a deleted file starts collapsed.
         context_variable_map variables;
@@ -382,7 +385,8 @@ TEST_F(commit_details_test, more_than_a_thousand_files_show_none_until_one_is_pi
         const bool too_many = count > 1000;
         EXPECT_EQ(record.too_many_files, too_many);
         EXPECT_EQ(record.file_rows, too_many ? 0u : static_cast<uint64_t>(count));
-        EXPECT_EQ(fields_of(*render_commit_details_header(record)->create()).count("Stats"), too_many ? 0u : 1u);
+        EXPECT_EQ(fields_of(*render_commit_details_header(record)->create()).count("Stats"),
+                  too_many ? 0u : 1u);
 
         const SP<control> page = render_commit_details(inputs_for(shown, &files, nullptr))->create();
         button_control* show = nullptr;
@@ -437,8 +441,10 @@ TEST_F(commit_details_test, collapse_all_offers_the_other_state_unless_many_file
         bool all_collapsed;
         const char* title; // null: no row
     };
-    const std::vector<case_t> cases = {
-        {400, true, "Expand all"}, {401, true, nullptr}, {401, false, "Collapse all"}, {2, false, "Collapse all"}};
+    const std::vector<case_t> cases = {{400, true, "Expand all"},
+                                       {401, true, nullptr},
+                                       {401, false, "Collapse all"},
+                                       {2, false, "Collapse all"}};
     commit shown;
     for (const case_t& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.files << " " << c.all_collapsed);
@@ -490,10 +496,12 @@ TEST_F(commit_details_test, a_same_named_file_of_another_commit_is_not_taken_for
     EXPECT_EQ(find_delivered_diff(&stale, 0, second_files[0]), nullptr);
     EXPECT_EQ(find_delivered_diff(&stale, 0, third_files[0]), &stale[0]);
 
-    const commit_details_record record = make_commit_details_record(inputs_for(second, &second_files, &stale));
+    const commit_details_record record =
+        make_commit_details_record(inputs_for(second, &second_files, &stale));
     const SP<control> entry = render_commit_details_body(record, 1)->create();
     for (label_control* label : controls_of<label_control>(*entry))
-        EXPECT_EQ(std::string(label->class_text() ? label->class_text() : "").find("_annotation"), std::string::npos)
+        EXPECT_EQ(std::string(label->class_text() ? label->class_text() : "").find("_annotation"),
+                  std::string::npos)
             << "no counts of another commit's diff: " << label->text();
     std::vector<std::string> icons;
     for (icon_control* icon : controls_of<icon_control>(*entry))
@@ -507,6 +515,28 @@ TEST_F(commit_details_test, a_same_named_file_of_another_commit_is_not_taken_for
     EXPECT_EQ(find_delivered_diff(&shifted, 0, second_files[0]), &shifted[1]);
 }
 
+TEST_F(commit_details_test, a_page_rendered_again_updates_its_waiting_entries) {
+    repo.write("a", "1\n");
+    repo.write("b", "1\n");
+    repo.commit_all("base");
+    repo.write("a", "2\n");
+    repo.write("b", "2\n");
+    repo.commit_all("both");
+    const commit shown = commit_of(repo, "HEAD");
+    const auto files = changes_of(repo, "HEAD~1", "HEAD");
+    manual_timers timers;
+    commit_details_inputs in = inputs_for(shown, &files, nullptr);
+    in.context.timers = &timers.timers;
+    const SP<control> page = render_commit_details(in)->create();
+    const commit_details_record record = make_commit_details_record(in);
+    const SP<control> entry = render_commit_details_body(record, 1)->create();
+    // The waiting entry's placeholder (which waits on the tab's timers) survives the next render.
+    render_commit_details_body(record, 1)->update(*entry);
+    render_commit_details(in)->update(*page);
+    timers.advance(100);
+    EXPECT_TRUE(shows_body(*entry));
+}
+
 TEST_F(commit_details_test, the_line_history_query_quotes_the_path) {
     const ostrel::object_id commit_id = id_of("0123456789abcdef0123456789abcdef01234567");
     struct case_t {
@@ -516,8 +546,11 @@ TEST_F(commit_details_test, the_line_history_query_quotes_the_path) {
     };
     const std::vector<case_t> cases = {
         {"src/a.c", {}, "file:\"src/a.c\" line:1-1 from:0123456789abcdef0123456789abcdef01234567"},
-        {"say \"hi\".c", {{0, 0, 4, 6}}, "file:\"say \\\"hi\\\".c\" line:5-6 from:0123456789abcdef0123456789abcdef01234567"},
-        {"back\\slash", {{0, 0, 0, 1}, {0, 0, 9, 12}},
+        {"say \"hi\".c",
+         {{0, 0, 4, 6}},
+         "file:\"say \\\"hi\\\".c\" line:5-6 from:0123456789abcdef0123456789abcdef01234567"},
+        {"back\\slash",
+         {{0, 0, 0, 1}, {0, 0, 9, 12}},
          "file:\"back\\\\slash\" line:1-12 from:0123456789abcdef0123456789abcdef01234567"},
     };
     for (const case_t& c : cases)
@@ -551,8 +584,8 @@ TEST_F(commit_details_test, a_signed_commit_shows_what_git_verified) {
     test_support::temp_dir empty;
     const std::vector<case_t> cases = {{home, "Valid"}, {"GNUPGHOME=" + empty.path(), "No Public Key"}};
     for (const case_t& c : cases) {
-        const auto verified =
-            test_support::git_with_environment(repo.path(), {"verify-commit", "--raw", "HEAD"}, {c.gnupg_home});
+        const auto verified = test_support::git_with_environment(
+            repo.path(), {"verify-commit", "--raw", "HEAD"}, {c.gnupg_home});
         const signature_answer answer{signature_status_of("\n" + verified.out + verified.err),
                                       verified.out + verified.err};
         commit_details_inputs in = inputs_for(shown, nullptr, nullptr);
