@@ -15,14 +15,23 @@ void write_refs(const ref_hash_set& refs, value::object& out) {
         out[entry.key.full_name()] = value(entry.value);
 }
 
-void write_expanded_rows(const location_bar_model& model, const string_hash_map<bool>& expanded,
-                         value::object& out) {
+// The rows' keys are those the location bar posts: the section's prefix and the row's path, without
+// a folder's trailing '/'.
+void write_expanded_key(const std::string& key, const string_hash_map<bool>& expanded, value::object& out) {
+    if (const auto* entry = expanded.find(key))
+        out[key] = value(entry->value);
+}
+
+void write_expanded_rows(const char* prefix, const location_bar_model& model,
+                         const string_hash_map<bool>& expanded, value::object& out) {
+    std::string heading(prefix);
+    heading.pop_back();
+    write_expanded_key(heading, expanded, out);
     for (const location_row& row : model.rows) {
-        substring key(row.key);
-        if (!key.empty() && key.end[-1] == '/')
-            key = substring(key.begin, key.end - 1);
-        if (const auto* entry = expanded.find(key))
-            out[key.to_string()] = value(entry->value);
+        std::string key = prefix + row.key;
+        if (key.back() == '/')
+            key.pop_back();
+        write_expanded_key(key, expanded, out);
     }
 }
 
@@ -68,9 +77,11 @@ void browse_page::save_state(value::object& state) const {
     // Once the repository is loaded, entries of rows that no longer exist are dropped.
     value::object expanded;
     if (repository_loaded) {
-        write_expanded_rows(local_branch_rows, expanded_refs, expanded);
-        write_expanded_rows(remote_rows, expanded_refs, expanded);
-        write_expanded_rows(tag_rows, expanded_refs, expanded);
+        write_expanded_rows("refs/heads/", local_branch_rows, expanded_refs, expanded);
+        write_expanded_rows("refs/remotes/", remote_rows, expanded_refs, expanded);
+        write_expanded_rows("refs/tags/", tag_rows, expanded_refs, expanded);
+        for (const char* heading : {"refs/stash", "submodules"})
+            write_expanded_key(heading, expanded_refs, expanded);
     } else {
         for (const auto& entry : expanded_refs)
             expanded[entry.key] = value(entry.value);

@@ -45,17 +45,6 @@ std::unique_ptr<control_builder> render_merge_tool(const page_render_call&) {
     return render_loading_indicator();
 }
 
-std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,
-                                                           const side_bar_column& column) {
-    const bool commits =
-        std::find(column.modes.begin(), column.modes.end(), side_bar_mode::commits) != column.modes.end();
-    auto content = commits ? render_history_table(call.page, call.client, call.changes, call.post)
-                           : render_loading_indicator();
-    auto themed = std::make_unique<themed_container_builder>(std::move(content));
-    themed->theme_class = column.theme_class;
-    return themed;
-}
-
 std::unique_ptr<basic_control_builder> render_console(const page_render_call& call) {
     // The log view needs the tab's text services; a tab without them (a test's) shows the indicator.
     if (!call.client.text_environment)
@@ -76,10 +65,4 @@ std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, b
     return render_loading_indicator();
 }
 
-std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call&) {
-    return std::make_unique<noop_builder>();
-}
-
-std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call&) {
-    return std::make_unique<noop_builder>();
 }

@@ -5,6 +5,7 @@
 
 #include "corvane/operations/dates/date_text.h"
 #include "corvane/page/frame/page_render_call.h"
+#include "corvane/page/frame/side_bar_sections.h"
 #include "ui/builders/protocol/control_builder.h"
 
 #include <cstdint>
@@ -12,18 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The modes a side-bar tab can show.
-enum class side_bar_mode : int32_t { locations = 0, commits = 1, files = 2 };
-
-// One column of the side bar: its tabs' modes, their commands and the column's theme class.
-struct side_bar_column {
-    int32_t column = 0;
-    std::vector<side_bar_mode> modes;
-    std::vector<std::string> tab_commands;
-    const char* theme_class = nullptr;
-    uint64_t default_width = 0;
-};
 
 class commit_annotations_builder;
 
@@ -45,13 +34,9 @@ std::unique_ptr<control_builder> render_command_palette(const page_render_call& 
 std::unique_ptr<control_builder> render_command_history(const page_render_call& call);
 // Body.
 std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call);
-std::unique_ptr<control_builder> render_side_bar_with_tabs(const page_render_call& call,
-                                                           const side_bar_column& column);
 std::unique_ptr<basic_control_builder> render_console(const page_render_call& call);
 std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_call& call,
                                                            std::unique_ptr<control_builder> details);
 // Details.
 std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call);
 std::unique_ptr<control_builder> render_commit_dialog(const page_render_call& call, bool message_at_top);
-std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call& call);
-std::unique_ptr<control_builder> render_commit_details_tabs(const page_render_call& call);

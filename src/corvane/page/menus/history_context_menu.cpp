@@ -11,8 +11,8 @@
 #include "ostrel/config/config.h"
 #include "ostrel/refs/refs.h"
 #include "platform/menu/menu_item.h"
-#include "text/snippets/content/snippet_content.h"
 #include "ui/builders/menus/menu_captions.h"
+#include "ui/builders/menus/menu_expansion.h"
 #include "ui/resources/values/load_value_operation.h"
 #include "ui/resources/values/menu_items.h"
 
@@ -25,66 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A value as text the snippet expansion reads back as the value itself.
-std::string escape_for_expansion(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '$' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-snippet_variables to_snippet_variables(const context_variable_map& variables, bool escaped) {
-    snippet_variables out;
-    for (const auto& [name, text] : variables)
-        out.emplace(utf8_to_utf32(name), utf8_to_utf32(escaped ? escape_for_expansion(text) : text));
-    return out;
-}
-
-// None when the text does not read as variable syntax: it is then kept as written.
-std::optional<std::string> expand_text(const std::string& text, const snippet_variables& variables) {
-    const std::u32string content = utf8_to_utf32(substring(text));
-    snippet_expansion expansion;
-    if (!expand_snippet_content(u32_range(content), variables, expansion))
-        return std::nullopt;
-    return utf32_to_utf8(u32_range(expansion.text));
-}
-
-struct menu_variables {
-    snippet_variables plain;
-    snippet_variables escaped;
-};
-
-void expand_strings(value& v, const menu_variables& variables, bool caption) {
-    if (v.is_string()) {
-        std::string& text = v.string_value();
-        if (text.find('$') == std::string::npos)
-            return;
-        std::optional<std::string> plain = expand_text(text, variables.plain);
-        if (!plain)
-            return;
-        // A command expands a text again only when it still holds '$'.
-        if (caption || plain->find('$') == std::string::npos) {
-            text = std::move(*plain);
-            return;
-        }
-        if (std::optional<std::string> escaped = expand_text(text, variables.escaped))
-            text = std::move(*escaped);
-        return;
-    }
-    if (v.is_array()) {
-        for (value& element : v.elements())
-            expand_strings(element, variables, false);
-        return;
-    }
-    if (v.kind() == value_kind::object)
-        for (auto& [key, member] : v.members())
-            expand_strings(member, variables, key == "caption" || key == "mnemonic");
-}
 
 bool starts_with_any(const char* command, std::initializer_list<std::string_view> prefixes) {
     const std::string_view text(command ? command : "");
@@ -100,17 +40,6 @@ void remove_items(menu_item_t& item, std::initializer_list<std::string_view> pre
                   [&](const menu_item_t& child) { return starts_with_any(child.command, prefixes); });
     for (menu_item_t& child : item.children)
         remove_items(child, prefixes);
-}
-
-// The items of the named menu resource, its texts expanded with the variables.
-std::vector<menu_item_t> load_items(resource_loader* resources, const char* name,
-                                    const context_variable_map& variables, memory_arena& arena) {
-    value merged;
-    load_resource_values(name, resources, merged);
-    expand_menu_value(merged, variables);
-    menu_item_t holder;
-    parse_menu_items(merged, holder, arena);
-    return std::move(holder.children);
 }
 
 menu_item_t separator() {
@@ -181,12 +110,6 @@ void expand_commands(menu_item_t& item, const context_variable_map& variables, m
 
 } // namespace
 
-void expand_menu_value(value& menu, const context_variable_map& variables) {
-    const menu_variables converted{to_snippet_variables(variables, false),
-                                   to_snippet_variables(variables, true)};
-    expand_strings(menu, converted, false);
-}
-
 void history_context_menu(const browse_page& page, int32_t row, resource_loader* resources, menu_item_t& root,
                           memory_arena& arena) {
     const std::vector<commit_summary*>& rows = page.rows();
@@ -243,7 +166,7 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     const size_t ref_count = tags.size() + branch_count + stashes.size();
 
     for (const page_ref* branch : locals) {
-        std::vector<menu_item_t> items = load_items(
+        std::vector<menu_item_t> items = load_expanded_menu_items(
             resources, "Branch.velvane-menu",
             {{"branch", branch->name}, {"ref", "refs/heads/" + branch->name}, {"head", head}}, arena);
         menu_item_t holder;
@@ -255,9 +178,9 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     for (const page_ref* remote_branch : remotes) {
         const std::string& name = remote_branch->name;
         menu_item_t holder;
-        holder.children =
-            load_items(resources, "Remote Branch.velvane-menu",
-                       {{"branch", name}, {"ref", "refs/remotes/" + name}, {"head", head}}, arena);
+        holder.children = load_expanded_menu_items(
+            resources, "Remote Branch.velvane-menu",
+            {{"branch", name}, {"ref", "refs/remotes/" + name}, {"head", head}}, arena);
         const bool tracked_here = std::any_of(locals.begin(), locals.end(), [&](const page_ref* local) {
             return configured_remote(page, local->name) + "/" + local->name == name;
         });
@@ -274,18 +197,18 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     for (size_t i : stashes) {
         const std::string number = std::to_string(page.stashes.size() - 1 - i);
         add_group(ref_count, root, arena, "Stash",
-                  load_items(resources, "Stash.velvane-menu", {{"stash", number}}, arena));
+                  load_expanded_menu_items(resources, "Stash.velvane-menu", {{"stash", number}}, arena));
     }
 
     for (const std::string& tag : tags) {
         const std::string ref = "refs/tags/" + tag;
         std::vector<menu_item_t> items =
-            load_items(resources, "Tag.velvane-menu", {{"ref", ref}, {"tag_name", tag}}, arena);
+            load_expanded_menu_items(resources, "Tag.velvane-menu", {{"ref", ref}, {"tag_name", tag}}, arena);
         // Each remote's copy is expanded with its own values alone, so no value is expanded twice.
         std::vector<menu_item_t> deletions;
         for (const std::string& remote : page.remotes)
-            append(deletions, load_items(resources, "Remote Tag.velvane-menu",
-                                         {{"ref", ref}, {"remote", remote}}, arena));
+            append(deletions, load_expanded_menu_items(resources, "Remote Tag.velvane-menu",
+                                                       {{"ref", ref}, {"remote", remote}}, arena));
         if (deletions.size() < 2) {
             append(items, std::move(deletions));
         } else {
@@ -300,5 +223,6 @@ void history_context_menu(const browse_page& page, int32_t row, resource_loader*
     root.children.push_back(separator());
     append(root.children, std::move(own));
     root.children.push_back(separator());
-    append(root.children, load_items(resources, "Commit Visibility.velvane-menu", commit_variables, arena));
+    append(root.children,
+           load_expanded_menu_items(resources, "Commit Visibility.velvane-menu", commit_variables, arena));
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/context_variables.h"
 #include "core/json/json_value.h"
+#include "ui/builders/menus/menu_expansion.h"
 
 #include <cstdint>
 
@@ -17,8 +18,3 @@ struct menu_item_t;
 // Menus that cannot be read add no items.
 void history_context_menu(const browse_page& page, int32_t row, resource_loader* resources, menu_item_t& root,
                           memory_arena& arena);
-
-// Every text of the menu value expanded with the variables. Captions get the values as they are;
-// other texts (commands and their arguments), which the command expands once more when it runs,
-// get them escaped so that the second expansion gives the values back.
-void expand_menu_value(value& menu, const context_variable_map& variables);

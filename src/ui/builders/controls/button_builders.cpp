@@ -98,8 +98,7 @@ icon_button_builder::icon_button_builder(const char* icon_class, std::function<v
 
 icon_button_builder::icon_button_builder(const char* icon_class, button_control::click_callback callback)
     : icon_button_builder(icon_class, std::function<void()>()) {
-    if (callback)
-        on_click = [callback = std::move(callback)] { callback(0, click_source::mouse); };
+    on_click_with_modifiers = std::move(callback);
 }
 
 SP<control> icon_button_builder::create() {
@@ -113,7 +112,10 @@ void icon_button_builder::update(control& existing) {
     auto& button = static_cast<button_control&>(existing);
     update_basic(button);
     button.first_child()->set_class(icon_class ? icon_class : "");
-    button.set_on_click(on_click);
+    if (on_click_with_modifiers)
+        button.set_on_click_with_modifiers(on_click_with_modifiers);
+    else
+        button.set_on_click(on_click);
     button.tool_tip = std::move(tool_tip);
     button.tool_tip_command = tool_tip_command_of(command_name);
     apply_button_attributes(button, keep_out_attributes, add_attributes);

@@ -52,6 +52,8 @@ public:
 
     const char* icon_class = nullptr;
     std::function<void()> on_click;
+    // Used instead of on_click when set: the click with its modifier keys.
+    button_control::click_callback on_click_with_modifiers;
     std::string tool_tip;
     const char* command_name = nullptr;
     uint64_t add_attributes = 0;

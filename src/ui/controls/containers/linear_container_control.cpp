@@ -33,7 +33,11 @@ void linear_container_control::insert_child(control* child, int32_t index) {
         return;
     const size_t at = size_t(std::clamp<int64_t>(index, 0, int64_t(ordered_children_.size())));
     ordered_children_.insert(ordered_children_.begin() + ptrdiff_t(at), SP<control>(child));
+    // Nothing leaves the container here: the sweep for removed children would make building a
+    // long row quadratic.
+    inserting_ = true;
     add_child(child);
+    inserting_ = false;
 }
 
 void linear_container_control::remove_child(control* child) {
@@ -98,7 +102,8 @@ void linear_container_control::child_measure_changed(control*) {
 }
 
 void linear_container_control::on_children_changed() {
-    std::erase_if(ordered_children_, [this](const SP<control>& c) { return c->parent() != this; });
+    if (!inserting_)
+        std::erase_if(ordered_children_, [this](const SP<control>& c) { return c->parent() != this; });
     layout_changed();
 }
 

@@ -61,6 +61,7 @@ private:
     void layout_changed();
 
     std::vector<SP<control>> ordered_children_;
+    bool inserting_ = false;
     int32_t orientation_;
     linear_layout_settings settings_;
     bool measure_valid_ = false;

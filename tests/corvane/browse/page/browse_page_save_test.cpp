@@ -126,7 +126,7 @@ TEST(browse_page_save_test, the_full_state_golden) {
     page.excluded_refs.insert(ref(ostrel::ref_kind::tag, "v1.0"), false);
     page.excluded_ref_prefixes.insert(ref(ostrel::ref_kind::remote_branch, "origin/"), true);
     page.excluded_ref_prefixes.insert(ref(ostrel::ref_kind::tag, ""), true);
-    page.expanded_refs.insert(std::string("feature"), true);
+    page.expanded_refs.insert(std::string("refs/heads/feature"), true);
     ostrel::object_id merge;
     merge.bytes.fill(0xab);
     {
@@ -146,7 +146,7 @@ TEST(browse_page_save_test, the_full_state_golden) {
               " \"excluded_refs\": {\"refs/heads/topic\": true, \"refs/remotes/origin/\": true,"
               " \"refs/tags/\": true, \"refs/tags/v1.0\": false},"
               " \"expanded_commits\": {\"abababababababababababababababababababab\": true},"
-              " \"expanded_refs\": {\"feature\": true}, \"locations_tab_selected\": false,"
+              " \"expanded_refs\": {\"refs/heads/feature\": true}, \"locations_tab_selected\": false,"
               " \"previous_commit_messages\": [\"one\", \"two\"], \"refs_filter\": \"feat\","
               " \"refs_filter_visible\": true, \"search\": {\"history\": [\"author:me\", \"file:a.c\"]},"
               " \"show_untracked_files\": false, \"side_bar_visible\": true,"
@@ -156,15 +156,24 @@ TEST(browse_page_save_test, the_full_state_golden) {
 
 TEST(browse_page_save_test, expanded_refs_keep_only_existing_rows_once_the_repository_is_loaded) {
     browse_page page;
-    page.expanded_refs.insert(std::string("feature"), true);
-    page.expanded_refs.insert(std::string("origin"), false);
-    page.expanded_refs.insert(std::string("gone"), true);
-    page.expanded_refs.insert(std::string("feature/login"), false);
+    // Keys as the location bar posts them: the section's prefix and the row's path, folders
+    // without their trailing '/', headings as the bare prefix.
+    for (const auto& [key, flag] :
+         std::vector<std::pair<std::string, bool>>{{"refs/heads/feature", true},
+                                                   {"refs/remotes/origin", false},
+                                                   {"refs/heads/gone", true},
+                                                   {"refs/heads/feature/login", false},
+                                                   {"refs/heads", false},
+                                                   {"refs/tags", true},
+                                                   {"submodules", true}})
+        page.expanded_refs.insert(key, flag);
 
     value::object before;
     page.save_state(before);
     EXPECT_EQ(json_of(before.at("expanded_refs").members()),
-              "{\"feature\": true, \"feature/login\": false, \"gone\": true, \"origin\": false}");
+              "{\"refs/heads\": false, \"refs/heads/feature\": true, \"refs/heads/feature/login\": false,"
+              " \"refs/heads/gone\": true, \"refs/remotes/origin\": false, \"refs/tags\": true,"
+              " \"submodules\": true}");
 
     page.repository_loaded = true;
     page.local_branch_rows.rows = {{"feature/", 0, true}, {"feature/login", 1, false}, {"main", 0, false}};
@@ -172,11 +181,12 @@ TEST(browse_page_save_test, expanded_refs_keep_only_existing_rows_once_the_repos
     value::object after;
     page.save_state(after);
     EXPECT_EQ(json_of(after.at("expanded_refs").members()),
-              "{\"feature\": true, \"feature/login\": false, \"origin\": false}");
+              "{\"refs/heads\": false, \"refs/heads/feature\": true, \"refs/heads/feature/login\": false,"
+              " \"refs/remotes/origin\": false, \"refs/tags\": true, \"submodules\": true}");
 
     // No row with an entry: the key is left out.
-    page.local_branch_rows.rows.clear();
-    page.remote_rows.rows.clear();
+    page.expanded_refs.clear();
+    page.expanded_refs.insert(std::string("refs/heads/gone"), true);
     value::object none;
     page.save_state(none);
     EXPECT_EQ(none.count("expanded_refs"), 0u);

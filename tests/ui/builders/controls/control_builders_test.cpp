@@ -1,6 +1,7 @@
 // The everyday builders as tables of (control before, builder, control after): button labels and
 // attribute masks, labels' masks, toggles, split buttons, progress, check boxes, grids and scroll
 // areas with their parts.
+#include "platform/px_event.h"
 #include "ui/builders/controls/button_builders.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,22 @@ TEST(button_builder, installs_the_click_clears_the_secondary_click_and_copies_th
     EXPECT_EQ(button->tool_tip, "Runs it");
     EXPECT_EQ(button->tool_tip_command, std::optional<std::string>("fetch"));
     EXPECT_FALSE(button->clear_pressed_after_click);
+}
+
+TEST(icon_button_builder, a_click_callback_hears_the_modifier_keys) {
+    uint32_t seen_modifiers = 0;
+    icon_button_builder b("icon_visible",
+                          [&](uint32_t modifiers, click_source) { seen_modifiers = modifiers; });
+    const SP<control> made = b.create();
+    auto& button = static_cast<button_control&>(*made);
+    button.on_click()(px_mod_alt, click_source::mouse);
+    EXPECT_EQ(seen_modifiers, uint32_t(px_mod_alt));
+    // A plain callback still runs.
+    bool clicked = false;
+    icon_button_builder plain("icon_visible", [&] { clicked = true; });
+    plain.update(button);
+    button.click();
+    EXPECT_TRUE(clicked);
 }
 
 TEST(button_builder, content_is_updated_in_place_or_replaced) {

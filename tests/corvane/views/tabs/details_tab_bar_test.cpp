@@ -1,0 +1,211 @@
+// The details tab bars over a working directory made by git and a commit's changes: the tabs in
+// order with their badges, which tab is selected and which separators show, and what clicks post.
+#include "corvane/views/tabs/details_tab_bar.h"
+
+#include "corvane/browse/support/running_page.h"
+#include "ostrel/diff/tree_diff.h"
+#include "ui/builders/controls/icon_builders.h"
+#include "ui/controls/theme/theme_attributes.h"
+#include "ui/controls/tree/control.h"
+#include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/labels/label_control.h"
+
+#include "corvane/views/support/control_search.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using views_test::controls_of;
+
+// Depth first, the controls of the class.
+void find_by_class(control& c, const std::string& name, std::vector<control*>& out) {
+    if (c.class_text() && name == c.class_text())
+        out.push_back(&c);
+    for (control* child = c.first_child(); child; child = child->next_sibling())
+        find_by_class(*child, name, out);
+}
+
+std::vector<control*> by_class(control& c, const std::string& name) {
+    std::vector<control*> out;
+    find_by_class(c, name, out);
+    return out;
+}
+
+// A tab as "title [badge tips] flags class": S selected, L left of it, R right of it.
+std::string describe_tab(button_control& tab) {
+    std::string out;
+    const std::vector<label_control*> labels = controls_of<label_control>(tab);
+    out += labels.empty() ? std::string() : labels.back()->text();
+    std::string tips;
+    for (label_control* label : labels)
+        if (label != labels.back() && !label->tool_tip().empty())
+            tips += (tips.empty() ? "" : ",") + label->text() + ":" + label->tool_tip();
+    for (icon_control* icon : controls_of<icon_control>(tab))
+        tips += (tips.empty() ? "" : ",") + std::string(icon->class_text()) + ":" + icon->tool_tip;
+    if (!tips.empty())
+        out += " [" + tips + "]";
+    const uint64_t a = tab.attributes();
+    std::string flags;
+    if (a & theme_attribute::selected)
+        flags += "S";
+    if (a & theme_attribute::left_of_selected)
+        flags += "L";
+    if (a & theme_attribute::right_of_selected)
+        flags += "R";
+    if (!flags.empty())
+        out += " " + flags;
+    out += std::string(" (") + tab.class_text() + ")";
+    return out;
+}
+
+struct bar_parts {
+    std::vector<std::string> tabs;
+    std::string separators; // one character per separator: '|' shown, '.' hidden
+    std::vector<button_control*> buttons;
+};
+
+bar_parts parts_of(control& bar) {
+    bar_parts out;
+    for (button_control* tab : controls_of<button_control>(bar)) {
+        out.tabs.push_back(describe_tab(*tab));
+        out.buttons.push_back(tab);
+    }
+    for (control* separator : by_class(bar, "tab_separator"))
+        out.separators += separator->visible() ? '|' : '.';
+    return out;
+}
+
+// Committed a, b, c and d; then a modified, b deleted from the work tree, c renamed to
+// dir/renamed.txt and d removed in the index, and three untracked files.
+struct working_changes : browse_test::running_page {
+    working_changes() {
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            repo.write(name, std::string(name) + " holds enough text to be found again when renamed\n");
+        repo.commit_all("files");
+        repo.write("a.txt", "changed\n");
+        std::remove((repo / "b.txt").c_str());
+        std::filesystem::create_directories(repo / "dir");
+        repo.git({"mv", "c.txt", "dir/renamed.txt"});
+        repo.git({"rm", "-q", "d.txt"});
+        for (const char* name : {"u1", "u2", "u3"})
+            repo.write(name, "new\n");
+        rescan();
+    }
+};
+
+class details_tab_bar_test : public ::testing::Test {
+protected:
+    std::vector<browse_page_message> posted;
+    browse_page_post post = [this](browse_page_message&& m) { posted.push_back(std::move(m)); };
+};
+
+TEST_F(details_tab_bar_test, commit_dialog_tabs_in_order_with_their_badges) {
+    working_changes r;
+    ASSERT_EQ(r.page.untracked_files.size(), 3u);
+    const SP<control> bar = render_commit_dialog_tabs(r.page, nullptr, post)->create();
+    const bar_parts parts = parts_of(*bar);
+    const std::vector<std::string> expected = {
+        "Summary S (tab)",
+        "a.txt [M:Modified] R (tab)",
+        "b.txt [M:Modified - Deleted,icon_deleted:Deleted] (tab)",
+        "Untracked Files (3) [U:Untracked] (tab)",
+        "d.txt [S:Staged,icon_deleted:Deleted] (tab)",
+        "renamed.txt [S:Staged] (tab end)",
+    };
+    EXPECT_EQ(parts.tabs, expected);
+    EXPECT_EQ(parts.separators, ".||||");
+    // The staged rename is named by its new path; the split badges carry their halves' classes.
+    EXPECT_EQ(parts.buttons[5]->tool_tip, "dir/renamed.txt");
+    EXPECT_EQ(parts.buttons[3]->tool_tip, "");
+    EXPECT_EQ(by_class(*bar, "file_badge_split_container").size(), 2u);
+    EXPECT_EQ(by_class(*bar, "file_badge right_badge staged_badge").size(), 1u);
+    EXPECT_EQ(by_class(*bar, "file_badge left_badge modified_badge").size(), 1u);
+
+    // Each tab selects its (section, index); the untracked tab stands for all of them.
+    const std::vector<file_selection_target> targets = {{0, -1}, {2, 0}, {2, 1}, {3, -1}, {4, 0}, {4, 1}};
+    ASSERT_EQ(parts.buttons.size(), targets.size());
+    for (size_t i = 0; i < parts.buttons.size(); ++i) {
+        posted.clear();
+        parts.buttons[i]->click();
+        ASSERT_EQ(posted.size(), 1u);
+        const auto* selected = std::get_if<browse_messages::set_details_view>(&posted[0].payload);
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->target, targets[i]) << parts.tabs[i];
+    }
+}
+
+TEST_F(details_tab_bar_test, the_selected_file_marks_its_tab_and_hides_its_separators) {
+    working_changes r;
+    const struct {
+        file_selection_target selected;
+        std::string flags; // per tab, '-' for none
+        std::string separators;
+    } cases[] = {
+        {{0, -1}, "S R - - - -", ".||||"},
+        {{2, 0}, "L S R - - -", "..|||"},
+        {{3, -1}, "- - L S R -", "||..|"},
+        {{4, 1}, "- - - - L S", "||||."},
+        // Nothing matches: no tab is selected and every separator shows.
+        {{4, 7}, "- - - - - -", "|||||"},
+    };
+    for (const auto& c : cases) {
+        r.page.details_view = c.selected;
+        const SP<control> bar = render_commit_dialog_tabs(r.page, nullptr, post)->create();
+        const bar_parts parts = parts_of(*bar);
+        std::string flags;
+        for (button_control* tab : parts.buttons) {
+            const uint64_t a = tab->attributes();
+            std::string f;
+            if (a & theme_attribute::selected)
+                f += "S";
+            if (a & theme_attribute::left_of_selected)
+                f += "L";
+            if (a & theme_attribute::right_of_selected)
+                f += "R";
+            flags += (flags.empty() ? "" : " ") + (f.empty() ? std::string("-") : f);
+        }
+        EXPECT_EQ(flags, c.flags) << c.selected.section << "," << c.selected.index;
+        EXPECT_EQ(parts.separators, c.separators) << c.selected.section << "," << c.selected.index;
+    }
+}
+
+TEST_F(details_tab_bar_test, a_clean_working_directory_has_the_summary_alone) {
+    browse_test::running_page r;
+    const SP<control> bar = render_commit_dialog_tabs(r.page, nullptr, post)->create();
+    const bar_parts parts = parts_of(*bar);
+    EXPECT_EQ(parts.tabs, std::vector<std::string>{"Summary S (tab)"});
+    EXPECT_EQ(parts.separators, ".");
+}
+
+TEST_F(details_tab_bar_test, commit_details_tabs_name_each_changed_file) {
+    browse_page page;
+    std::vector<ostrel::diff_summary_entry> entries(3);
+    entries[0].old_path = "gone/old.txt"; // deleted: no new path
+    entries[1].old_path = "src/a.c";
+    entries[1].new_path = "src/moved/b.c"; // renamed
+    entries[2].new_path = "top.txt";
+    page.details_view = {5, 1};
+    const SP<control> bar = render_commit_details_tabs(page, &entries, post)->create();
+    const bar_parts parts = parts_of(*bar);
+    EXPECT_EQ(parts.tabs, (std::vector<std::string>{"Summary (tab)", "old.txt L (tab)", "b.c S (tab)",
+                                                    "top.txt R (tab end)"}));
+    EXPECT_EQ(parts.buttons[1]->tool_tip, "gone/old.txt");
+    EXPECT_EQ(parts.buttons[2]->tool_tip, "src/moved/b.c");
+    posted.clear();
+    parts.buttons[3]->click();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(std::get<browse_messages::set_details_view>(posted[0].payload).target,
+              (file_selection_target{5, 2}));
+
+    // Without entries only the Summary tab shows, selected with the summary.
+    page.details_view = {0, -1};
+    const SP<control> empty = render_commit_details_tabs(page, nullptr, post)->create();
+    EXPECT_EQ(parts_of(*empty).tabs, std::vector<std::string>{"Summary S (tab)"});
+}
+
+} // namespace
