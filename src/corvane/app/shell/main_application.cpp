@@ -44,6 +44,7 @@ main_application::main_application(application_services services)
 }
 
 main_application::~main_application() {
+    *alive_ = nullptr;
     // Windows still open must not report to owners that are gone.
     for (window* w : windows_)
         w->set_handler(nullptr);
@@ -349,8 +350,10 @@ void main_application::window_close_request(window* w, const std::function<void(
         if (listed == w)
             remember_window_tabs(w);
     }
-    if (windows_.size() == 1)
+    if (windows_.size() == 1) {
+        flush_pages();
         save_session();
+    }
     reply(true);
 }
 
@@ -373,11 +376,7 @@ void main_application::tab_dropped_outside(repo_client_control& tab, vec2 screen
 }
 
 void main_application::tab_focused(repo_client_control& tab) {
-    // The update check decides itself whether one is due; until it exists, it says so once.
-    if (!update_check_reported_) {
-        update_check_reported_ = true;
-        log_stream() << "The update check is not available yet";
-    }
+    check_for_update();
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         // A tab moving between windows is still listed by the one it leaves.
         if (current_tab(*it) == &tab && tab.window() == *it) {
@@ -391,6 +390,7 @@ void main_application::tab_focused(repo_client_control& tab) {
 }
 
 void main_application::quit_request(std::function<void(bool)> reply) {
+    flush_pages();
     save_session();
     reply(true);
     // The session ends here (SIGTERM, SIGHUP, Ctrl+C): nothing else would end the loop.
@@ -413,21 +413,7 @@ void main_application::new_connection(px_ipc_connection* connection) {
     connection->set_handler(handler.get());
 }
 
-// --- Session ---
-
-void main_application::load_session_state(const value&, const value&) {}
-
-void main_application::save_session() {
-    ++session_saves_;
-}
-
 void main_application::apply_global_settings() {}
-
-void main_application::restore_session(const value&, const value&, const command_line& line) {
-    handle_command_line(line);
-    if (windows_.empty())
-        new_window();
-}
 
 // --- Tab state ---
 
