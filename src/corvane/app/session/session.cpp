@@ -198,7 +198,8 @@ void main_application::load_session_state(const value& auto_save, const value& s
         new_window_session_ = *size;
 }
 
-void main_application::restore_session(const value& auto_save, const value& session, const command_line& line) {
+void main_application::restore_session(const value& auto_save, const value& session,
+                                       const command_line& line) {
     const value& s = choose_session_tree(auto_save, session);
     if (const value* folder = member(s, "project_dir"); folder && folder->is_string())
         project_dir_ = folder->string_value();
@@ -230,8 +231,8 @@ void main_application::restore_session(const value& auto_save, const value& sess
                     if (const value* tab_path = member(tab, "path"); tab_path && tab_path->is_string())
                         path = tab_path->string_value();
                     const value* selected = member(tab, "selected");
-                    w = restore_repository_tab(w, path, selected && selected->is_boolean() &&
-                                                            selected->boolean_value());
+                    w = restore_repository_tab(
+                        w, path, selected && selected->is_boolean() && selected->boolean_value());
                 }
             }
             root_control* root = root_control_of(w);

@@ -11,7 +11,8 @@ const value& choose_session_tree(const value& primary, const value& fallback) {
     if (!primary.is_object())
         return fallback;
     auto windows = primary.members().find("windows");
-    if (windows == primary.members().end() || !windows->second.is_array() || windows->second.elements().empty())
+    if (windows == primary.members().end() || !windows->second.is_array() ||
+        windows->second.elements().empty())
         return fallback;
     return primary;
 }

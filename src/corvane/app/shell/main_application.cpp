@@ -4,6 +4,7 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
+#include "corvane/app/commands/application_commands.h"
 #include "corvane/app/pipe/connection_handler.h"
 #include "corvane/app/shell/effective_settings.h"
 #include "corvane/app/windows/secondary_window_list.h"
@@ -39,7 +40,9 @@ private:
 };
 
 main_application::main_application(application_services services)
-    : services_(std::move(services)), project_dir_(px_desktop_directory()) {
+    : services_(std::move(services)), project_dir_(px_desktop_directory()),
+      commands_(
+          [this](std::vector<std::unique_ptr<command>>& list) { create_application_commands(*this, list); }) {
     recent_list() = value::make_array();
 }
 
@@ -325,8 +328,9 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     context.log_router = services_.log_router;
     context.resources = services_.resources;
 
-    SP<repo_client_control> tab(new repo_client_control(std::move(context), std::move(setup), nullptr,
-                                                        [](substring) -> command* { return nullptr; }));
+    SP<repo_client_control> tab(
+        new repo_client_control(std::move(context), std::move(setup), nullptr,
+                                [this](substring name) { return find_command(name); }));
     // The page is made from the context the tab keeps.
     tab->model().set_page(tab->context(), arguments);
     tab->set_on_activated([this](repo_client_control& t) { tab_focused(t); });
@@ -412,8 +416,6 @@ void main_application::new_connection(px_ipc_connection* connection) {
         });
     connection->set_handler(handler.get());
 }
-
-void main_application::apply_global_settings() {}
 
 // --- Tab state ---
 

@@ -13,6 +13,7 @@
 #include "corvane/operations/git/git_process_settings.h"
 #include "platform/geometry.h"
 #include "platform/px_platform.h"
+#include "ui/controls/commands/command_list.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings/settings.h"
@@ -60,6 +61,8 @@ struct application_services {
     std::string packages_path;
     // Where the session files are; empty (tests): sessions are neither written nor deleted.
     std::string state_directory;
+    // The folder of the running program, whose parent may hold Quillon; empty: none is looked for.
+    std::string program_directory;
 };
 
 // How much of a tab's page state make_tab_state takes.
@@ -103,6 +106,7 @@ public:
     // A copy of the entry; after index 0 the entry moves to the front.
     value take_recent(size_t index);
     const value::array& recent() const { return state_.members().at("recent").elements(); }
+    value::array& recent_entries() { return recent_list().elements(); }
     void remember_window_tabs(window* w);
     void remember_tab(repo_client_control& tab, window* w);
     void remember_window_position(const std::string& path, window* w);
@@ -141,7 +145,14 @@ public:
     // destroying them.
     void flush_pages();
 
+    // --- Commands, settings and tools ---
+    // The application's command of that name, the commands made on the first lookup.
+    command* find_command(substring name) { return commands_.find(name); }
     void apply_global_settings();
+    // Quillon beside the program folder; empty when it is not there.
+    std::string find_quillon_executable() const;
+    // The hooks of the release notes, which have not landed.
+    void show_changelog();
 
     const SP<::theme>& current_theme() const { return services_.theme; }
     void set_theme(SP<::theme> t);
@@ -182,9 +193,8 @@ private:
     void post_settings(repo_client_control& tab);
     std::string session_path(const char* suffix) const;
     value session_tree();
-    // The hooks of the update check and the release notes, which have not landed.
+    // The hook of the update check, which has not landed.
     void check_for_update();
-    void show_changelog();
 
     application_services services_;
     // "recent": the recent repositories, most recent first; welcome pages read it.
@@ -198,6 +208,7 @@ private:
     std::vector<std::string> previous_commit_messages_;
     std::map<std::string, value> window_positions_;
     filter_window_state select_repository_;
+    command_list commands_;
     int session_saves_ = 0;
     int64_t last_version_ = 0;
     int64_t next_update_check_ = 0;

@@ -1,11 +1,11 @@
 // The session files: the document a save writes, which saved tree a start restores from and what it
 // reopens, the throttled auto-save, failed writes, and the release notes after an older build.
+#include "core/fs/file.h"
+#include "core/json/json_reader.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/app/support/plain_tab.h"
 #include "corvane/app_core/command_line/command_line.h"
-#include "core/fs/file.h"
-#include "core/json/json_reader.h"
 #include "platform/px_placement.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -99,15 +99,18 @@ TEST_F(session_test, a_save_writes_the_windows_repository_tabs_recent_entries_an
 
     const std::string placement = px_window_placement_text(second->native_window());
     ASSERT_FALSE(placement.empty());
-    const std::string expected = R"({
+    const std::string expected =
+        R"({
 	"last_version": 2079,
 	"new_window_session":
 	{
 		"window_height": 650.0,
 		"window_width": 1200.0
 	},
-	"next_update_check": 0,)" + std::string(app->project_dir().empty() ? "" : "\n\t\"project_dir\": \"" + app->project_dir() + "\",") +
-                                 R"(
+	"next_update_check": 0,)" +
+        std::string(app->project_dir().empty() ? ""
+                                               : "\n\t\"project_dir\": \"" + app->project_dir() + "\",") +
+        R"(
 	"recent":
 	[
 		{
@@ -311,12 +314,10 @@ TEST_F(session_test, a_session_of_an_older_build_shows_the_release_notes_a_secon
         const char* session;
         bool shown;
     };
-    for (const version_case& c : {version_case{R"({"last_version": 2078})", true},
-                                  version_case{R"({"last_version": 1.5e3})", true},
-                                  version_case{R"({"last_version": -4})", true},
-                                  version_case{R"({"last_version": 2079})", false},
-                                  version_case{R"({"last_version": "2078"})", false},
-                                  version_case{"{}", false}}) {
+    for (const version_case& c :
+         {version_case{R"({"last_version": 2078})", true}, version_case{R"({"last_version": 1.5e3})", true},
+          version_case{R"({"last_version": -4})", true}, version_case{R"({"last_version": 2079})", false},
+          version_case{R"({"last_version": "2078"})", false}, version_case{"{}", false}}) {
         SCOPED_TRACE(c.session);
         test_support::log_capture log;
         app->restore_session(value(), parse(c.session), command_line{});
@@ -365,7 +366,8 @@ TEST_F(session_test, an_application_dropped_after_its_auto_save_comes_back_with_
 
     ASSERT_TRUE(app->windows().empty());
     app->restore_session(parse(read_file(session_file_path(left.path(), auto_save_file_suffix))),
-                         parse(read_file(session_file_path(left.path(), session_file_suffix))), command_line{});
+                         parse(read_file(session_file_path(left.path(), session_file_suffix))),
+                         command_line{});
     EXPECT_EQ(shown(), "A,B*|C*");
 }
 
