@@ -338,12 +338,14 @@ void create_application_commands(main_application& app, std::vector<std::unique_
     };
     auto window_open = [a] { return !a->windows().empty(); };
     bound("new_tab", [a] { a->new_tab(); });
-    bound("restore_tab", [a] { restore_tab(*a); },
-          [a] {
-              root_control* root = main_application::root_control_of(current_window(*a));
-              return root && root->repository_history().size() > 0;
-          });
-    bound("close_tab", [a] { close_tab(*a); }, window_open);
+    bound(
+        "restore_tab", [a] { restore_tab(*a); },
+        [a] {
+            root_control* root = main_application::root_control_of(current_window(*a));
+            return root && root->repository_history().size() > 0;
+        });
+    bound(
+        "close_tab", [a] { close_tab(*a); }, window_open);
     bound("next_tab", [a] { select_adjacent_tab(*a, true); });
     bound("prev_tab", [a] { select_adjacent_tab(*a, false); });
     bound("prompt_new_repository", [a] { a->prompt_new_repository(); });
@@ -375,7 +377,8 @@ void create_application_commands(main_application& app, std::vector<std::unique_
     list.push_back(std::make_unique<open_recent_command>(app));
     list.push_back(std::make_unique<clear_recent_command>(app));
     list.push_back(std::make_unique<clear_recent_missing_command>(app));
-    list.push_back(std::make_unique<logging_command>("update_check", "the update window is not available yet"));
+    list.push_back(
+        std::make_unique<logging_command>("update_check", "the update window is not available yet"));
     list.push_back(std::make_unique<copy_to_clipboard_command>());
     list.push_back(std::make_unique<open_dir_command>());
     list.push_back(std::make_unique<open_url_command>());

@@ -28,9 +28,9 @@ void replace_first(std::string& text, const std::string& pattern, const std::str
         text.replace(at, pattern.size(), replacement);
 }
 
-result<std::vector<std::string>> build_editor_arguments(const std::string& editor_path, const std::string& format,
-                                                        const std::string& file, std::string line,
-                                                        std::string column) {
+result<std::vector<std::string>> build_editor_arguments(const std::string& editor_path,
+                                                        const std::string& format, const std::string& file,
+                                                        std::string line, std::string column) {
     if (line.empty())
         line = "1";
     if (column.empty())

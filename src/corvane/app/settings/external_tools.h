@@ -19,9 +19,9 @@ void replace_first(std::string& text, const std::string& pattern, const std::str
 // format with "${file}", "${line}" and "${col}" each replaced once (an empty line or column reads
 // "1"). Substitution follows splitting, so a file with blanks stays one argument. A quote anywhere
 // in the format fails: quoting is not supported.
-result<std::vector<std::string>> build_editor_arguments(const std::string& editor_path, const std::string& format,
-                                                        const std::string& file, std::string line,
-                                                        std::string column);
+result<std::vector<std::string>> build_editor_arguments(const std::string& editor_path,
+                                                        const std::string& format, const std::string& file,
+                                                        std::string line, std::string column);
 
 // What the editor thread is handed.
 struct editor_launch_request {

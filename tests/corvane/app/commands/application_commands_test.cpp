@@ -1,10 +1,10 @@
 // The application's commands, each found by name and run on headless windows: tabs and windows, the
 // recent list, restoring closed repositories, the generic commands, and leaving the program.
-#include "corvane/app/support/application_fixture.h"
-#include "corvane/app/support/plain_tab.h"
 #include "core/fs/file.h"
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
+#include "corvane/app/support/application_fixture.h"
+#include "corvane/app/support/plain_tab.h"
 #include "platform/px_clipboard.h"
 #include "platform/px_placement.h"
 #include "platform/window/pixel_snap.h"
@@ -133,12 +133,9 @@ TEST_F(commands_test, tab_and_window_commands_act_on_the_last_window) {
         const char* after;
     };
     const tab_case cases[] = {
-        {"next_tab", "", "a,b,c*", "a*,b,c"},
-        {"prev_tab", "", "a*,b,c", "a,b,c*"},
-        {"next_tab", "", "a,b*,c", "a,b,c*"},
-        {"close_tab", "", "a,b*,c", "a,c*"},
-        {"new_tab", "", "a*", "a,New Tab*"},
-        {"display_clone_page", "", "a*", "a,New Tab*"},
+        {"next_tab", "", "a,b,c*", "a*,b,c"}, {"prev_tab", "", "a*,b,c", "a,b,c*"},
+        {"next_tab", "", "a,b*,c", "a,b,c*"}, {"close_tab", "", "a,b*,c", "a,c*"},
+        {"new_tab", "", "a*", "a,New Tab*"},  {"display_clone_page", "", "a*", "a,New Tab*"},
     };
     for (const tab_case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " on " + c.before);
@@ -229,12 +226,11 @@ TEST_F(commands_test, the_recent_commands_read_their_index_and_keep_entries_with
         bool visible;
         std::string caption;
     };
-    for (const index_case& c : {index_case{R"({"index": 0})", true, "/no/such/one"},
-                                index_case{R"({"index": 1.9})", true, ""},
-                                index_case{R"({"index": 2.9})", true, existing.path()},
-                                index_case{R"({"index": 5})", false, ""},
-                                index_case{R"({"index": -1})", false, ""},
-                                index_case{R"({"index": "2"})", false, ""}, index_case{"", false, ""}}) {
+    for (const index_case& c :
+         {index_case{R"({"index": 0})", true, "/no/such/one"}, index_case{R"({"index": 1.9})", true, ""},
+          index_case{R"({"index": 2.9})", true, existing.path()}, index_case{R"({"index": 5})", false, ""},
+          index_case{R"({"index": -1})", false, ""}, index_case{R"({"index": "2"})", false, ""},
+          index_case{"", false, ""}}) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(find("open_recent").is_visible_in_context(json(c.args), {}), c.visible);
         EXPECT_EQ(caption("open_recent", c.args), c.caption);

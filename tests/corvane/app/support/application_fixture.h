@@ -59,6 +59,7 @@ protected:
         services.safe_mode = safe_mode;
         services.state_directory = state_directory;
         services.settings = settings;
+        services.program_directory = program_directory;
         return make_sp<main_application>(std::move(services));
     }
     void TearDown() override {
@@ -110,5 +111,6 @@ protected:
     // Set before SetUp: where the application writes its session files.
     std::string state_directory;
     SP<::settings> settings;
+    std::string program_directory;
     SP<main_application> app;
 };
