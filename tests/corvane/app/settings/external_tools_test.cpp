@@ -1,8 +1,8 @@
 // The external tools: the editor's argument template, files opened in a stand-in editor, Quillon
 // beside the program, and the settings that fill the tool settings and the log switches.
+#include "core/json/json_reader.h"
 #include "corvane/app/settings/external_tools.h"
 #include "corvane/app/support/application_fixture.h"
-#include "core/json/json_reader.h"
 #include "platform/window/log_flags.h"
 #include "support/log_capture.h"
 #include "support/run_command.h"
@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sys/stat.h>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,7 +45,8 @@ TEST(editor_arguments, the_template_splits_at_blanks_before_it_substitutes) {
     };
     for (const template_case& c : cases) {
         SCOPED_TRACE(c.format);
-        result<std::vector<std::string>> arguments = build_editor_arguments("ed", c.format, file, c.line, c.column);
+        result<std::vector<std::string>> arguments =
+            build_editor_arguments("ed", c.format, file, c.line, c.column);
         ASSERT_TRUE(arguments);
         EXPECT_EQ(arguments.value(), c.expected);
     }
@@ -83,7 +84,8 @@ protected:
     void install_quillon(const std::string& relative) {
         write_file(folder / relative, "");
         ::unlink((folder / relative).c_str());
-        ASSERT_EQ(::symlink(test_support::test_binary("argv_recorder").c_str(), (folder / relative).c_str()), 0);
+        ASSERT_EQ(::symlink(test_support::test_binary("argv_recorder").c_str(), (folder / relative).c_str()),
+                  0);
     }
 
     test_support::temp_dir folder;
@@ -135,7 +137,8 @@ TEST_F(tools_test, a_missing_file_is_created_from_its_default_or_reported) {
     EXPECT_NE(::access(missing.c_str(), F_OK), 0);
 
     open_in_editor(R"({"path": ")" + missing + R"(", "default": "", "line": 4})");
-    EXPECT_EQ(wait_for_record(record), recorder + "\n" + missing + ":1:1\n") << "a number line counts as none";
+    EXPECT_EQ(wait_for_record(record), recorder + "\n" + missing + ":1:1\n")
+        << "a number line counts as none";
     EXPECT_EQ(read_file(missing), "");
     const std::string other = folder / "other.txt";
     open_in_editor(R"({"path": ")" + other + R"(", "default": "first line\n"})");
@@ -158,7 +161,8 @@ TEST_F(tools_test, without_an_editor_quillon_beside_the_program_gets_the_line_an
                                 place_case{"", "3", file}}) {
         SCOPED_TRACE(c.expected);
         ::unlink(record.c_str());
-        open_in_editor(R"({"path": ")" + file + R"(", "line": ")" + c.line + R"(", "col": ")" + c.column + R"("})");
+        open_in_editor(R"({"path": ")" + file + R"(", "line": ")" + c.line + R"(", "col": ")" + c.column +
+                       R"("})");
         EXPECT_EQ(wait_for_record(record), folder / "program/Quillon 3/quillon\n" + c.expected + "\n");
     }
 
@@ -246,7 +250,8 @@ TEST_F(tools_test, a_tab_fetching_runs_the_configured_git_with_the_ssh_client_an
     }));
     // The fetch ends with a rescan; the tab goes only once both are done.
     repository_service* service = tab->service().repository_service();
-    ASSERT_TRUE(test_support::pump_until([&] { return service->command_count() == 0 && !service->rescan_running(); }));
+    ASSERT_TRUE(test_support::pump_until(
+        [&] { return service->command_count() == 0 && !service->rescan_running(); }));
     const std::string logged = read_file(log_file);
     const size_t fetch_line = logged.find(" fetch");
     EXPECT_EQ(logged.find("\nCORVANE_TEST_ONE=1\nGIT_SSH=/opt/ssh/bin/ssh\n", fetch_line),
