@@ -54,17 +54,21 @@ TEST(session_restore, a_start_after_a_crash_shows_the_windows_of_the_auto_save) 
     ASSERT_TRUE(folders);
     const std::string state = folders.value().state_directory;
     test_support::write_file(state + "/Session.velvane_session",
-                             R"({"last_version": 2079, "windows": [{"tabs": [)" + tab(older->path(), true) + "]}]}");
+                             R"({"last_version": 2079, "windows": [{"tabs": [)" + tab(older->path(), true) +
+                                 "]}]}");
     test_support::write_file(state + "/Auto Save Session.velvane_session",
-                             R"({"last_version": 2079, "windows": [{"tabs": [)" + tab(a->path(), false) + ", " +
-                                 tab(b->path(), true) + "]}, {\"tabs\": [" + tab(c->path(), true) + "]}]}");
+                             R"({"last_version": 2079, "windows": [{"tabs": [)" + tab(a->path(), false) +
+                                 ", " + tab(b->path(), true) + "]}, {\"tabs\": [" + tab(c->path(), true) +
+                                 "]}]}");
 
     background_program corvane({"corvane"});
     EXPECT_NE(wait_for_window(user.peer(), b->path() + " - Corvane"), 0u) << "the first window, B selected";
     EXPECT_NE(wait_for_window(user.peer(), c->path() + " - Corvane"), 0u) << "the second window";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(window_titled(user.peer(), older->path() + " - Corvane")) << "the older session stays closed";
-    EXPECT_FALSE(window_titled(user.peer(), "Corvane - Corvane")) << "no welcome window: " << shown_titles(user.peer());
+    EXPECT_FALSE(window_titled(user.peer(), older->path() + " - Corvane"))
+        << "the older session stays closed";
+    EXPECT_FALSE(window_titled(user.peer(), "Corvane - Corvane"))
+        << "no welcome window: " << shown_titles(user.peer());
 }
 
 } // namespace

@@ -227,6 +227,37 @@ TEST_F(session_test, a_start_restores_from_the_better_tree_and_opens_each_reposi
     }
 }
 
+TEST_F(session_test, a_restored_window_takes_its_saved_place_and_the_positions_start_afresh) {
+    repositories.push_back(make_repository());
+    const std::string placement = "0,0,1,-1,-1,-1,-1,540,120,80,920,00000000000000000000000000000000";
+    app->restore_session(
+        value(),
+        parse(with_paths(R"({"window_positions": {"$A": ")" + placement +
+                         R"("}, "windows": [{"tabs": [{"path": "$A", "selected": true}]}]})")),
+        command_line{});
+    ASSERT_EQ(shown(), "A*");
+    EXPECT_EQ(px_window_placement_text(app->windows()[0]->native_window()), placement);
+    EXPECT_TRUE(app->window_positions().empty()) << "only this run's positions from now on";
+}
+
+TEST_F(session_test, a_start_in_safe_mode_says_so_a_quarter_second_later) {
+    TearDown();
+    safe_mode = true;
+    SetUp();
+    command_line line;
+    line.safe_mode = 1;
+    app->restore_session(value(), value(), line);
+    clock.advance(249);
+    pump();
+    EXPECT_TRUE(boxes().empty());
+    clock.advance(1);
+    pump();
+    const std::vector<std::string> shown_boxes = boxes();
+    ASSERT_EQ(shown_boxes.size(), 1u);
+    EXPECT_TRUE(shown_boxes[0].starts_with("Safe Mode\n\nCorvane has been started in safe mode."))
+        << shown_boxes[0];
+}
+
 TEST_F(session_test, plain_path_recent_entries_become_objects_with_their_window_entry_state) {
     app->load_session_state(value(), parse(R"({
         "recent": ["/r/a", {"path": "/r/b", "mark": 1}, "/r/c"],
