@@ -64,6 +64,15 @@ protected:
         }
         return text;
     }
+    // Removes every tab before it first updates: a tab that starts reading while its window goes
+    // would leave its reads answering nobody.
+    void drop_tabs() {
+        for (window* w : app->windows()) {
+            root_control* root = root_of(w);
+            while (!root->tabs().empty())
+                root->remove_tab(root->tabs().back().get());
+        }
+    }
     // The JSON text with $A, $B and $C standing for the repositories' paths.
     std::string with_paths(std::string text) {
         for (size_t r = 0; r < repositories.size(); ++r)
@@ -238,6 +247,7 @@ TEST_F(session_test, a_restored_window_takes_its_saved_place_and_the_positions_s
     ASSERT_EQ(shown(), "A*");
     EXPECT_EQ(px_window_placement_text(app->windows()[0]->native_window()), placement);
     EXPECT_TRUE(app->window_positions().empty()) << "only this run's positions from now on";
+    drop_tabs();
 }
 
 TEST_F(session_test, a_start_in_safe_mode_says_so_a_quarter_second_later) {
