@@ -140,7 +140,6 @@ public:
     void auto_save();
     bool auto_save_armed() const { return session_dirty_; }
     int session_saves() const { return session_saves_; }
-    int64_t last_version() const { return last_version_; }
     // Pages that keep settings of their own write them now: the process may end without
     // destroying them.
     void flush_pages();
@@ -151,7 +150,7 @@ public:
     void apply_global_settings();
     // Quillon beside the program folder; empty when it is not there.
     std::string find_quillon_executable() const;
-    // The hooks of the release notes, which have not landed.
+    // The release notes; a logging hook until their window lands.
     void show_changelog();
 
     const SP<::theme>& current_theme() const { return services_.theme; }
