@@ -156,6 +156,8 @@ void app_loader::on_app_ready() {
     services.secondary_windows = secondary_windows_.get();
     services.safe_mode = setup_.line && setup_.line->safe_mode;
     services.packages_path = setup_.config.shipped_packages_path;
+    services.state_directory = setup_.state_directory;
+    services.program_directory = executable_directory();
     application_ = make_sp<main_application>(std::move(services));
     px_set_application_event_handler(application_.get());
     application_->apply_global_settings();
