@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -162,7 +162,8 @@ void append_command_entries(const value& file, std::vector<command_entry>& out, 
         if (!caption || !name || !command_platform_listed(element))
             continue;
         const auto args = element.members().find("args");
-        format_command_string(substring(*name), args == element.members().end() ? value() : args->second, text);
+        format_command_string(substring(*name), args == element.members().end() ? value() : args->second,
+                              text);
         out.push_back({arena.copy(substring(*caption)), arena.copy(substring(text))});
     }
 }

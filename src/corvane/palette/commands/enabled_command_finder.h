@@ -16,8 +16,8 @@ public:
     virtual ~enabled_command_finder() = default;
     // The first command of the name, from the window's focused control outwards and then the
     // application's, that is enabled for the arguments in the context; none otherwise.
-    virtual command* find_enabled_command(substring name, const value& args, const context_variable_map& context,
-                                          px_window_t* window) = 0;
+    virtual command* find_enabled_command(substring name, const value& args,
+                                          const context_variable_map& context, px_window_t* window) = 0;
 };
 
 // The process-wide menu delegate when it can find commands; none otherwise.

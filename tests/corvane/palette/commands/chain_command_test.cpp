@@ -19,7 +19,8 @@ namespace {
 // A command that records "<name> <compact args>" when it runs.
 class recorded_command final : public command {
 public:
-    recorded_command(std::string name, std::vector<std::string>* runs) : name_(std::move(name)), runs_(runs) {}
+    recorded_command(std::string name, std::vector<std::string>* runs)
+        : name_(std::move(name)), runs_(runs) {}
 
     const char* name() const override { return name_.c_str(); }
     void run(const value& args, const context_variable_map& context) override {

@@ -86,9 +86,9 @@ TEST_F(command_loader_test, platform_lists_this_platform_and_other_negations_onl
         bool listed;
     };
     const platform_case cases[] = {
-        {R"("Linux")", true},    {R"("!Linux")", false},  {R"("!Windows")", true}, {R"("!OSX")", true},
-        {R"("Windows")", false}, {R"("linux")", false},   {R"("!linux")", true},   {"3", true},
-        {"null", true},          {R"("")", false},        {R"("!")", true},
+        {R"("Linux")", true},    {R"("!Linux")", false}, {R"("!Windows")", true}, {R"("!OSX")", true},
+        {R"("Windows")", false}, {R"("linux")", false},  {R"("!linux")", true},   {"3", true},
+        {"null", true},          {R"("")", false},       {R"("!")", true},
     };
     for (const platform_case& c : cases) {
         const json_parse_result entry = parse_json(std::string(R"({"platform": )") + c.platform_json + "}");
