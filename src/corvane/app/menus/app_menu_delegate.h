@@ -28,13 +28,14 @@ public:
     void run_menu_command(const char* text, px_window_t* window, const vec2* position, bool with_context,
                           bool add_event);
     // The entry's caption (coming in as the menu file's), enabled, checked, visible and shortcut.
-    void describe_menu_item(const char* text, px_window_t* window, const vec2* position, menu_item_state& item,
-                            std::vector<keystroke>& keys);
+    void describe_menu_item(const char* text, px_window_t* window, const vec2* position,
+                            menu_item_state& item, std::vector<keystroke>& keys);
     command* find_enabled_command(substring name, const value& args, const context_variable_map& context,
                                   px_window_t* window) override;
 
     // The platform's entry points. Its run carries no context flag: every run gathers the context.
-    void run(const char* text, px_window_t* window, void* user_data, bool position_given, bool with_event) override;
+    void run(const char* text, px_window_t* window, void* user_data, bool position_given,
+             bool with_event) override;
     void query(const char* text, px_window_t* window, void* user_data, menu_item_state& state,
                std::vector<keystroke>& keys) override;
 

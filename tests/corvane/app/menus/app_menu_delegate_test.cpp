@@ -2,9 +2,9 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
+#include "corvane/app/support/application_fixture.h"
 #include "corvane/palette/commands/chain_command.h"
 #include "platform/px_menu.h"
-#include "corvane/app/support/application_fixture.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/log_flags.h"
 #include "support/log_capture.h"
@@ -113,11 +113,13 @@ protected:
         focus(*inner, outer.get());
         return w->native_window();
     }
-    menu_item_state describe(const char* text, std::string caption = "", std::vector<keystroke>* keys = nullptr) {
+    menu_item_state describe(const char* text, std::string caption = "",
+                             std::vector<keystroke>* keys = nullptr) {
         menu_item_state item;
         item.caption = std::move(caption);
         std::vector<keystroke> ignored;
-        delegate.describe_menu_item(text, w ? w->native_window() : nullptr, nullptr, item, keys ? *keys : ignored);
+        delegate.describe_menu_item(text, w ? w->native_window() : nullptr, nullptr, item,
+                                    keys ? *keys : ignored);
         return item;
     }
 
