@@ -90,10 +90,11 @@ TEST(welcome_page_test, the_dialog_lists_the_first_three_recent_repositories_and
     const dump_case cases[] = {
         {"[]", std::string(dialog_head) + clone_place},
         {R"([{"path": "/r/a"}, {"path": "/r/b"}, {"path": "/r/c"}])",
-         dialog_head + recent_head + recent_row("/r/a") + recent_row("/r/b") + recent_row("/r/c") + clone_place},
-        {R"([{"path": "/r/a"}, {"path": "/r/b"}, {"path": "/r/c"}, {"path": "/r/d"}])",
-         dialog_head + recent_head + recent_row("/r/a") + recent_row("/r/b") + recent_row("/r/c") + view_more +
+         dialog_head + recent_head + recent_row("/r/a") + recent_row("/r/b") + recent_row("/r/c") +
              clone_place},
+        {R"([{"path": "/r/a"}, {"path": "/r/b"}, {"path": "/r/c"}, {"path": "/r/d"}])",
+         dialog_head + recent_head + recent_row("/r/a") + recent_row("/r/b") + recent_row("/r/c") +
+             view_more + clone_place},
         // An entry without a path gives no row, and the fourth does not move up.
         {R"([{"path": "/r/a"}, {"state": 1}, {"path": "/r/c"}, {"path": "/r/d"}])",
          dialog_head + recent_head + recent_row("/r/a") + recent_row("/r/c") + view_more + clone_place},
@@ -104,7 +105,8 @@ TEST(welcome_page_test, the_dialog_lists_the_first_three_recent_repositories_and
 
 TEST(welcome_page_test, each_message_asks_for_its_one_effect_and_rows_send_the_stored_path) {
     std::vector<welcome_page_message> posted;
-    const value recent = welcome_json(R"([{"path": "/r/a b"}, {"path": "/r/b"}, {"path": "/r/c"}, {"path": "/r/d"}])");
+    const value recent =
+        welcome_json(R"([{"path": "/r/a b"}, {"path": "/r/b"}, {"path": "/r/c"}, {"path": "/r/d"}])");
     welcome_post post = [&](welcome_page_message&& m) { posted.push_back(std::move(m)); };
     render_recent_repository("/r/a b", post)->create();
     SP<control> row = render_recent_repository("/r/a b", post)->create();

@@ -12,14 +12,13 @@
 
 namespace {
 
-// The layer the framework gives overlays.
-constexpr int32_t overlay_layer = -1;
+// Overlays sit above what they cover: later layers are drawn over earlier ones and hit first.
+constexpr int32_t overlay_layer = 1;
 
 } // namespace
 
 welcome_page_control::welcome_page_control(SP<control> backdrop, SP<control> content)
-    : backdrop_(std::move(backdrop)), content_(std::move(content)),
-      overlay_(new overlay_container_control) {
+    : backdrop_(std::move(backdrop)), content_(std::move(content)), overlay_(new overlay_container_control) {
     if (content_)
         overlay_->add_child(content_.get());
     overlay_->set_layer(overlay_layer);

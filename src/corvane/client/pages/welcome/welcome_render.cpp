@@ -41,7 +41,8 @@ std::unique_ptr<control_builder> recent_button(std::unique_ptr<control_builder> 
     return button;
 }
 
-std::unique_ptr<control_builder> render_recent_section(const std::vector<value>& recent, const welcome_post& post) {
+std::unique_ptr<control_builder> render_recent_section(const std::vector<value>& recent,
+                                                       const welcome_post& post) {
     auto list = std::make_unique<linear_container_builder>(linear_container_control::column);
     for (size_t i = 0; i < std::min(recent.size(), shown_recent_count); ++i) {
         const value& entry = recent[i];
@@ -68,18 +69,18 @@ std::unique_ptr<control_builder> render_recent_repository(substring path, const 
     row->add_centred(std::make_unique<icon_builder>("icon_folder", std::string()));
     // Paths are kept in the POSIX form the system itself writes: shown as they are stored.
     row->add_centred(std::make_unique<label_builder>(path.to_string()));
-    return recent_button(std::move(row), "recent_repository_button",
-                         [post, stored = path.to_string()] {
-                             post(welcome_page_message{welcome_open_recent_repository, stored});
-                         });
+    return recent_button(std::move(row), "recent_repository_button", [post, stored = path.to_string()] {
+        post(welcome_page_message{welcome_open_recent_repository, stored});
+    });
 }
 
 std::unique_ptr<control_builder> render_more_recent_repositories(const welcome_post& post) {
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->theme_class = "recent_repository_row";
     row->add_centred(std::make_unique<label_builder>("View More\u2026"));
-    return recent_button(std::move(row), "recent_repository_button more_recent_repositories",
-                         [post] { post(welcome_page_message{welcome_more_recent_repositories, {}}); });
+    return recent_button(std::move(row), "recent_repository_button more_recent_repositories", [post] {
+        post(welcome_page_message{welcome_more_recent_repositories, {}});
+    });
 }
 
 std::unique_ptr<control_builder> render_welcome_content(const std::vector<value>& recent,
@@ -110,7 +111,8 @@ std::unique_ptr<control_builder> render_welcome_content(const std::vector<value>
     return dialog;
 }
 
-std::unique_ptr<control_builder> welcome_page::render(const repo_client_context& context, const repo_client_changes&,
+std::unique_ptr<control_builder> welcome_page::render(const repo_client_context& context,
+                                                      const repo_client_changes&,
                                                       const page_posts& posts) const {
     const welcome_post post = posts.welcome ? posts.welcome : welcome_post([](welcome_page_message&&) {});
     // The clone form lands with the clone page; until then it keeps its place empty.
