@@ -4,6 +4,7 @@
 
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
+#include "corvane/app/commands/application_commands.h"
 #include "corvane/app/pipe/connection_handler.h"
 #include "corvane/app/shell/effective_settings.h"
 #include "corvane/app/windows/secondary_window_list.h"
@@ -39,11 +40,14 @@ private:
 };
 
 main_application::main_application(application_services services)
-    : services_(std::move(services)), project_dir_(px_desktop_directory()) {
+    : services_(std::move(services)), project_dir_(px_desktop_directory()),
+      commands_(
+          [this](std::vector<std::unique_ptr<command>>& list) { create_application_commands(*this, list); }) {
     recent_list() = value::make_array();
 }
 
 main_application::~main_application() {
+    *alive_ = nullptr;
     // Windows still open must not report to owners that are gone.
     for (window* w : windows_)
         w->set_handler(nullptr);
@@ -324,8 +328,9 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     context.log_router = services_.log_router;
     context.resources = services_.resources;
 
-    SP<repo_client_control> tab(new repo_client_control(std::move(context), std::move(setup), nullptr,
-                                                        [](substring) -> command* { return nullptr; }));
+    SP<repo_client_control> tab(
+        new repo_client_control(std::move(context), std::move(setup), nullptr,
+                                [this](substring name) { return find_command(name); }));
     // The page is made from the context the tab keeps.
     tab->model().set_page(tab->context(), arguments);
     tab->set_on_activated([this](repo_client_control& t) { tab_focused(t); });
@@ -349,8 +354,10 @@ void main_application::window_close_request(window* w, const std::function<void(
         if (listed == w)
             remember_window_tabs(w);
     }
-    if (windows_.size() == 1)
+    if (windows_.size() == 1) {
+        flush_pages();
         save_session();
+    }
     reply(true);
 }
 
@@ -373,11 +380,7 @@ void main_application::tab_dropped_outside(repo_client_control& tab, vec2 screen
 }
 
 void main_application::tab_focused(repo_client_control& tab) {
-    // The update check decides itself whether one is due; until it exists, it says so once.
-    if (!update_check_reported_) {
-        update_check_reported_ = true;
-        log_stream() << "The update check is not available yet";
-    }
+    check_for_update();
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         // A tab moving between windows is still listed by the one it leaves.
         if (current_tab(*it) == &tab && tab.window() == *it) {
@@ -391,6 +394,7 @@ void main_application::tab_focused(repo_client_control& tab) {
 }
 
 void main_application::quit_request(std::function<void(bool)> reply) {
+    flush_pages();
     save_session();
     reply(true);
     // The session ends here (SIGTERM, SIGHUP, Ctrl+C): nothing else would end the loop.
@@ -411,22 +415,6 @@ void main_application::new_connection(px_ipc_connection* connection) {
             return connection_handler::reply_later;
         });
     connection->set_handler(handler.get());
-}
-
-// --- Session ---
-
-void main_application::load_session_state(const value&, const value&) {}
-
-void main_application::save_session() {
-    ++session_saves_;
-}
-
-void main_application::apply_global_settings() {}
-
-void main_application::restore_session(const value&, const value&, const command_line& line) {
-    handle_command_line(line);
-    if (windows_.empty())
-        new_window();
 }
 
 // --- Tab state ---

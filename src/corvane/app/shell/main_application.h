@@ -13,9 +13,11 @@
 #include "corvane/operations/git/git_process_settings.h"
 #include "platform/geometry.h"
 #include "platform/px_platform.h"
+#include "ui/controls/commands/command_list.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings/settings.h"
+#include "ui/widgets/filter/quick_panel_state.h"
 
 #include <functional>
 #include <map>
@@ -57,6 +59,10 @@ struct application_services {
     bool safe_mode = false;
     // The shipped packages folder, the commands' "packages" variable.
     std::string packages_path;
+    // Where the session files are; empty (tests): sessions are neither written nor deleted.
+    std::string state_directory;
+    // The folder of the running program, whose parent may hold Quillon; empty: none is looked for.
+    std::string program_directory;
 };
 
 // How much of a tab's page state make_tab_state takes.
@@ -100,6 +106,7 @@ public:
     // A copy of the entry; after index 0 the entry moves to the front.
     value take_recent(size_t index);
     const value::array& recent() const { return state_.members().at("recent").elements(); }
+    value::array& recent_entries() { return recent_list().elements(); }
     void remember_window_tabs(window* w);
     void remember_tab(repo_client_control& tab, window* w);
     void remember_window_position(const std::string& path, window* w);
@@ -118,13 +125,34 @@ public:
     void open_preferences();
     void close_preferences();
 
-    // --- Session (kept by the session files once they exist) ---
+    // --- Session files and auto-save ---
+    // The recent list, commit messages, window positions and new-window size of the better tree.
     void load_session_state(const value& auto_save, const value& session);
-    // Runs the start-up command line, then opens a window when none opened.
+    // Runs the start-up command line; when it opened no window, reopens the saved windows and tabs
+    // (or a welcome window).
     void restore_session(const value& auto_save, const value& session, const command_line& line);
-    void save_session();
-    void apply_global_settings();
+    // The regular file (after a backup copy when asked); the auto-save goes once it is replaced.
+    void save_session(bool backup = false);
+    // The session document written to path through path + ".tmp"; false when either step failed.
+    bool write_session_tree(const std::string& path);
+    // Adds a tab for path to w (a new window when null) unless some window shows it already.
+    window* restore_repository_tab(window* w, const std::string& path, bool select);
+    void auto_save();
+    bool auto_save_armed() const { return session_dirty_; }
     int session_saves() const { return session_saves_; }
+    int64_t last_version() const { return last_version_; }
+    // Pages that keep settings of their own write them now: the process may end without
+    // destroying them.
+    void flush_pages();
+
+    // --- Commands, settings and tools ---
+    // The application's command of that name, the commands made on the first lookup.
+    command* find_command(substring name) { return commands_.find(name); }
+    void apply_global_settings();
+    // Quillon beside the program folder; empty when it is not there.
+    std::string find_quillon_executable() const;
+    // The hooks of the release notes, which have not landed.
+    void show_changelog();
 
     const SP<::theme>& current_theme() const { return services_.theme; }
     void set_theme(SP<::theme> t);
@@ -143,7 +171,7 @@ public:
     void open_repository_at(const std::string& path, bool activate) override {
         open_repository(path, activate);
     }
-    void schedule_auto_save() override {}
+    void schedule_auto_save() override;
 
     // --- px_application_event_handler ---
     bool may_end_session() override { return true; }
@@ -163,6 +191,10 @@ private:
     static void save_tab_state(window* w, value& out);
     value& recent_list() { return state_.members()["recent"]; }
     void post_settings(repo_client_control& tab);
+    std::string session_path(const char* suffix) const;
+    value session_tree();
+    // The hook of the update check, which has not landed.
+    void check_for_update();
 
     application_services services_;
     // "recent": the recent repositories, most recent first; welcome pages read it.
@@ -175,8 +207,16 @@ private:
     git_process_settings tools_;
     std::vector<std::string> previous_commit_messages_;
     std::map<std::string, value> window_positions_;
+    filter_window_state select_repository_;
+    command_list commands_;
     int session_saves_ = 0;
+    int64_t last_version_ = 0;
+    int64_t next_update_check_ = 0;
+    // An auto-save is armed.
+    bool session_dirty_ = false;
     bool update_check_reported_ = false;
+    // Timers hold this, not the application: they find it gone after it was destroyed.
+    std::shared_ptr<main_application*> alive_ = std::make_shared<main_application*>(this);
 };
 
 // A tab's state: null unless it shows a repository; else {"path": ...} with the page's saved

@@ -9,7 +9,6 @@
 #include "core/json/json_reader.h"
 #include "core/system/clock.h"
 #include "corvane/app/menus/app_menu_delegate.h"
-#include "corvane/app/menus/standin_application_commands.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/startup/sibling_package_filter.h"
 #include "corvane/app/windows/secondary_window_list.h"
@@ -165,10 +164,12 @@ void app_loader::on_app_ready() {
     services.secondary_windows = secondary_windows_.get();
     services.safe_mode = setup_.line && setup_.line->safe_mode;
     services.packages_path = setup_.config.shipped_packages_path;
+    services.state_directory = setup_.state_directory;
+    services.program_directory = executable_directory();
     application_ = make_sp<main_application>(std::move(services));
     px_set_application_event_handler(application_.get());
     menu_delegate_ = std::make_unique<app_menu_delegate>(
-        [app = application_.get()](substring name) { return find_application_command(*app, name); },
+        [app = application_.get()](substring name) { return app->find_command(name); },
         &key_bindings());
     px_set_default_menu_delegate(menu_delegate_.get());
     application_->apply_global_settings();

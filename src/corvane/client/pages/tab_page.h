@@ -51,6 +51,10 @@ public:
     // rebuilds itself.
     virtual void use_symbol_settings(symbol_index_settings*) {}
 
+    // Writes what the page holds unwritten (settings it would save when destroyed): the process
+    // may end without destroying it.
+    virtual void flush() {}
+
     virtual tab_title title() const { return {}; }
     virtual bool has_local_changes() const { return false; }
     virtual bool is_ready() const { return true; }

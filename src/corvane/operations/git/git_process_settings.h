@@ -14,12 +14,16 @@ struct environment_variable {
     std::string value;
 };
 
-// Filled from the "git_binary", "ssh_path", "editor_path", "editor_wait_args" and "git_env"
-// settings. Every run copies it, so a later settings change never reaches a running process.
+// Filled from the "git_binary", "ssh_path", "editor_path", "editor_wait_args", "git_env" and
+// "editor_argument_format" settings. Every run copies it, so a later settings change never reaches
+// a running process.
 struct git_process_settings {
     std::string git_binary;  // "bundled", "system", empty, or a path
     std::string ssh_path;    // GIT_SSH when not empty
-    std::string editor_path; // user-defined commands' GIT_EDITOR
+    std::string editor_path; // user-defined commands' GIT_EDITOR; Quillon when not set
     std::string editor_wait_args = "--wait";
     std::vector<environment_variable> git_env; // repository operations only
+    // The editor files open in: "editor_path" alone, no fallback; "system" is the desktop's handler.
+    std::string editor_executable;
+    std::string editor_argument_format = "${file}:${line}:${col}";
 };

@@ -197,6 +197,10 @@ TEST_F(loader_test, the_ready_application_installs_the_menu_delegate_and_reads_t
     ASSERT_TRUE(test_support::pump_until([&] { return !loader->commands()->loading(); }));
     ASSERT_EQ(loader->commands()->entries().size(), 1u);
     EXPECT_EQ(loader->commands()->entries()[0].command_text.to_string(), "fetch");
+    // Without a window the application's own commands answer.
+    command* found = loader->menu_delegate()->find_enabled_command("new_window", value(), {}, nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->name(), "new_window");
     TearDown();
     EXPECT_EQ(px_default_menu_delegate(), nullptr);
     SetUp();

@@ -48,12 +48,19 @@ protected:
         px_headless_clear_dialogs();
         scripted_box_answers().clear();
         px_set_dialog_box_hook(scripted_box);
+        app = make_application();
+    }
+    // Another application over the fixture's services, as a later start of the program makes.
+    SP<main_application> make_application() {
         application_services services;
         services.factory = factory.get();
         services.file_system = &files;
         services.timers = &timers;
         services.safe_mode = safe_mode;
-        app = make_sp<main_application>(std::move(services));
+        services.state_directory = state_directory;
+        services.settings = settings;
+        services.program_directory = program_directory;
+        return make_sp<main_application>(std::move(services));
     }
     void TearDown() override {
         // A read still running when its tab goes would answer into a queue nobody drains.
@@ -101,5 +108,9 @@ protected:
     default_file_system files{px_main_queue, 1};
     work_queue_timer_scheduler timers{px_main_queue};
     bool safe_mode = false;
+    // Set before SetUp: where the application writes its session files.
+    std::string state_directory;
+    SP<::settings> settings;
+    std::string program_directory;
     SP<main_application> app;
 };

@@ -16,7 +16,9 @@ public:
 
     bool ready = true;
     bool changes = false;
+    int flushes = 0;
 
+    void flush() override { ++flushes; }
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::welcome; }
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*, const page_posts&,
                 repo_client_message&&) override {}

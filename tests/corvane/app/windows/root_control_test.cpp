@@ -4,6 +4,7 @@
 
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/app/support/plain_tab.h"
+#include "corvane/app/windows/root_tabs.h"
 #include "platform/px_placement.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
 
