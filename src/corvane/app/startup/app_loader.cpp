@@ -169,8 +169,7 @@ void app_loader::on_app_ready() {
     application_ = make_sp<main_application>(std::move(services));
     px_set_application_event_handler(application_.get());
     menu_delegate_ = std::make_unique<app_menu_delegate>(
-        [app = application_.get()](substring name) { return app->find_command(name); },
-        &key_bindings());
+        [app = application_.get()](substring name) { return app->find_command(name); }, &key_bindings());
     px_set_default_menu_delegate(menu_delegate_.get());
     application_->apply_global_settings();
 

@@ -7,6 +7,8 @@
 #include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_changes.h"
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/client/pages/empty_builder.h"
+#include "corvane/client/pages/welcome/row_container.h"
 #include "corvane/client/pages/welcome/welcome_page_control.h"
 #include "platform/menu/menu_item.h"
 #include "platform/px_headless.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -233,6 +236,70 @@ TEST_F(welcome_control_test, the_backdrop_never_gets_the_pointer_and_a_dropped_f
     EXPECT_EQ(delegate.runs, (std::vector<std::string>{"open_repository {\"path\": \"/home/u/my repo\"}"}));
     w->close();
     pump();
+}
+
+} // namespace
+
+namespace {
+
+// A row of a fixed natural size for the stacking test.
+class stacked_row final : public control {
+public:
+    explicit stacked_row(vec2 size) : size(size) {}
+    measure_result measure(vec2 available) override {
+        offered.push_back(available);
+        return {{0, 0}, {1e9, 1e9}, size};
+    }
+    vec2 size;
+    std::vector<vec2> offered;
+};
+
+class stacked_row_builder final : public control_builder {
+public:
+    explicit stacked_row_builder(vec2 size) : size(size) {}
+    SP<control> create() override { return SP<control>(new stacked_row(size)); }
+    void update(control& existing) override { static_cast<stacked_row&>(existing).size = size; }
+    bool can_update(control* existing) override { return dynamic_cast<stacked_row*>(existing) != nullptr; }
+    vec2 size;
+};
+
+TEST(row_container_test, children_stack_full_width_with_the_spacing_around_and_between_them) {
+    row_container_builder builder(5);
+    builder.add(std::make_unique<stacked_row_builder>(vec2{40, 10}));
+    builder.add(std::make_unique<stacked_row_builder>(vec2{60, 20}));
+    SP<control> made = builder.create();
+    auto& rows = static_cast<row_container_control&>(*made);
+    EXPECT_EQ(rows.spacing(), 5);
+    const measure_result measured = rows.measure({200, 100});
+    EXPECT_EQ(measured.preferred.x, 70);
+    EXPECT_EQ(measured.preferred.y, 5 + 10 + 5 + 20 + 5);
+    EXPECT_EQ(measured.minimum.x, 0);
+    EXPECT_TRUE(std::isinf(measured.maximum.x));
+    // Each child is offered the width inside the spacing and the height still left.
+    auto* first = static_cast<stacked_row*>(rows.first_child());
+    auto* second = static_cast<stacked_row*>(first->next_sibling());
+    EXPECT_EQ(second->offered.back().x, 190);
+    EXPECT_EQ(second->offered.back().y, 100 - 5 - 10 - 5);
+    rows.set_bounds({0, 0, 200, 100});
+    rows.update_layout();
+    EXPECT_EQ(first->bounds().x0, 5);
+    EXPECT_EQ(first->bounds().x1, 195);
+    EXPECT_EQ(first->bounds().y0, 5);
+    EXPECT_EQ(second->bounds().y0, 20);
+    EXPECT_EQ(second->bounds().y1, 40);
+
+    // An update keeps the children its builders can update, in order, and replaces the rest.
+    row_container_builder next(0);
+    next.add(std::make_unique<stacked_row_builder>(vec2{40, 30}));
+    next.add(std::make_unique<empty_builder>());
+    ASSERT_TRUE(next.can_update(&rows));
+    next.update(rows);
+    EXPECT_EQ(rows.spacing(), 0);
+    EXPECT_EQ(rows.first_child(), first);
+    ASSERT_NE(first->next_sibling(), nullptr);
+    EXPECT_EQ(dynamic_cast<stacked_row*>(first->next_sibling()), nullptr);
+    EXPECT_EQ(first->next_sibling()->next_sibling(), nullptr);
+    EXPECT_EQ(rows.measure({200, 100}).preferred.y, 30);
 }
 
 } // namespace
