@@ -72,9 +72,8 @@ void app_menu_delegate::run(const char* text, px_window_t* window, void* user_da
 
 void app_menu_delegate::query(const char* text, px_window_t* window, void* user_data, menu_item_state& state,
                               std::vector<keystroke>& keys) {
-    // Entries carry no position of their own: the menu's user data is the owner's, not a point.
-    (void)user_data;
-    describe_menu_item(text, window, nullptr, state, keys);
+    // A context menu's entries carry the point it opened at; window menus carry none.
+    describe_menu_item(text, window, static_cast<const vec2*>(user_data), state, keys);
 }
 
 void app_menu_delegate::run_menu_command(const char* text, px_window_t* window, const vec2* position,

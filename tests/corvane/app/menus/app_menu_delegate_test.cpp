@@ -285,4 +285,21 @@ TEST_F(app_menu_delegate_test, a_chain_finds_its_commands_along_the_owners_windo
     EXPECT_EQ(runs, (std::vector<std::string>{"outer act {\"n\": 1}", "app app_only {}"}));
 }
 
+TEST_F(app_menu_delegate_test, a_context_menu_entry_takes_the_context_where_the_menu_opened) {
+    outer->offer("act");
+    px_window_t* native = open_window();
+    // The inner control is focused but has no area: at a point only the outer one is under it.
+    vec2 point{10, 10};
+    menu_item_state item;
+    std::vector<keystroke> keys;
+    delegate.query("act", native, &point, item, keys);
+    EXPECT_EQ(delegate.last_context().count("outer_name"), 1u);
+    EXPECT_EQ(delegate.last_context().count("inner_name"), 0u);
+    delegate.query("act", native, nullptr, item, keys);
+    EXPECT_EQ(delegate.last_context().count("inner_name"), 1u);
+    delegate.run("act", native, &point, true, false);
+    EXPECT_EQ(delegate.last_context().count("inner_name"), 0u);
+    EXPECT_EQ(runs, (std::vector<std::string>{"outer act null"}));
+}
+
 } // namespace
