@@ -87,6 +87,9 @@ void main_container_control::set_header(control* header) {
 }
 
 void main_container_control::set_body(control* body) {
+    // The new body shows where the old one was until the next layout, so nothing jumps meanwhile.
+    if (body && body_ && body != body_.get())
+        body->set_bounds(body_->bounds());
     replace_child(body_, body);
 }
 

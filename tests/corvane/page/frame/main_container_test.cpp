@@ -98,6 +98,12 @@ TEST_F(main_container_test, the_header_height_is_rounded_to_whole_device_pixels)
     container->update_layout();
     EXPECT_DOUBLE_EQ(header->height(), 50 / 1.5);
     EXPECT_DOUBLE_EQ(body->bounds().y0, 50 / 1.5);
+    // A new body takes the old one's place at once.
+    SP<main_sized_control> next(new main_sized_control("next", &notes, {10, 10}));
+    container->set_body(next.get());
+    EXPECT_DOUBLE_EQ(next->bounds().y0, 50 / 1.5);
+    EXPECT_DOUBLE_EQ(next->bounds().y1, 200);
+    EXPECT_EQ(body->parent(), nullptr);
 }
 
 TEST_F(main_container_test, the_overlay_answers_overlay_visible_and_gives_the_focus_back_when_it_goes) {
