@@ -8,11 +8,14 @@
 #include "core/fs/path.h"
 #include "core/json/json_reader.h"
 #include "core/system/clock.h"
+#include "corvane/app/menus/app_menu_delegate.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/startup/sibling_package_filter.h"
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/lexed/environment/package_lexing_environment.h"
+#include "corvane/palette/commands/command_loader.h"
+#include "platform/px_menu.h"
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/px_window.h"
@@ -77,6 +80,10 @@ app_loader::app_loader(app_loader_setup setup, tick_clock& clock)
 app_loader::~app_loader() {
     *self_ = nullptr;
     px_set_application_event_handler(nullptr);
+    if (menu_delegate_ && px_default_menu_delegate() == menu_delegate_.get())
+        px_set_default_menu_delegate(nullptr);
+    menu_delegate_.reset();
+    commands_.reset();
     application_ = nullptr;
     lexing_.reset();
     if (ready())
@@ -120,6 +127,7 @@ void app_loader::load_state() {
 }
 
 void app_loader::on_resources_ready() {
+    commands_ = std::make_unique<command_loader>(resources());
     if (!setup_.text_services)
         return;
     text_environment_ = std::make_unique<text_control_environment>(
@@ -160,6 +168,9 @@ void app_loader::on_app_ready() {
     services.program_directory = executable_directory();
     application_ = make_sp<main_application>(std::move(services));
     px_set_application_event_handler(application_.get());
+    menu_delegate_ = std::make_unique<app_menu_delegate>(
+        [app = application_.get()](substring name) { return app->find_command(name); }, &key_bindings());
+    px_set_default_menu_delegate(menu_delegate_.get());
     application_->apply_global_settings();
 
     std::ostringstream uptime;

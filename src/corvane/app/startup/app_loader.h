@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class app_menu_delegate;
+class command_loader;
 class default_window_factory;
 class lexing_environment;
 class log_message_router;
@@ -50,6 +52,10 @@ public:
     default_window_factory* window_factory() const { return window_factory_.get(); }
     main_application* application() const { return application_.get(); }
     text_control_environment* text_environment() const { return text_environment_.get(); }
+    // The palette's command files, read once the resources are ready.
+    command_loader* commands() const { return commands_.get(); }
+    // The process-wide menu delegate, installed when the application is ready.
+    app_menu_delegate* menu_delegate() const { return menu_delegate_.get(); }
     const value& session() const { return session_; }
     const value& auto_save_session() const { return auto_save_session_; }
     // Whether the window factory makes OpenGL windows.
@@ -85,6 +91,8 @@ private:
     std::unique_ptr<timer_scheduler> timers_;
     SP<main_application> application_;
     std::unique_ptr<secondary_window_list> secondary_windows_;
+    std::unique_ptr<command_loader> commands_;
+    std::unique_ptr<app_menu_delegate> menu_delegate_;
     value session_;
     value auto_save_session_;
     // Every session read answers through this; cleared when the loader goes.

@@ -6,26 +6,6 @@
 
 #include <utility>
 
-welcome_page::welcome_page(value* saved_state, std::string last_clone_folder)
-    : saved_state_(saved_state), clone_(std::move(last_clone_folder)),
-      browse_(std::make_unique<browse_page>(std::string(), std::vector<std::string>())) {}
-
-welcome_page::~welcome_page() {
-    browse_.reset();
-}
-
-void welcome_page::update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*,
-                          const page_posts&, repo_client_message&& message) {
-    const auto* m = std::get_if<welcome_page_message>(&message.payload);
-    if (m && m->kind == clone_clipboard_text_message)
-        clone_.offer_clipboard_text(m->text);
-}
-
-std::unique_ptr<control_builder> welcome_page::render(const repo_client_context&, const repo_client_changes&,
-                                                      const page_posts&) const {
-    return std::make_unique<empty_builder>();
-}
-
 void preferences_page::update(const repo_client_context&, repo_client_changes&,
                               std::vector<app_effect>* effects, const page_posts&,
                               repo_client_message&& message) {

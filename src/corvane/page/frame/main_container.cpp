@@ -2,15 +2,52 @@
 #include "corvane/page/frame/main_container.h"
 
 #include "core/json/json_value.h"
+#include "corvane/client/pages/dropped_folder.h"
+#include "corvane/page/frame/full_screen_command.h"
+#include "corvane/palette/commands/chain_command.h"
 #include "platform/px_event.h"
 #include "platform/window/key_binding.h"
+#include "platform/window/pixel_snap.h"
 #include "ui/builders/containers/overlay_container_control.h"
+#include "ui/builders/containers/scroll_lookup.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/focus_navigation.h"
+#include "ui/controls/tree/resize_handle.h"
+#include "ui/controls/tree/window.h"
+#include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Overlays sit above what they cover: later layers are drawn over earlier ones and hit first.
+constexpr int32_t overlay_layer = 1;
+
+// Device pixels, rounded half away from zero, back in units.
+double whole_device_pixels(double units, double scale) {
+    return scale > 0 ? std::round(units * scale) / scale : units;
+}
+
+// A control that Tab moved the focus to comes into view: inside a hunk below the hunk's pinned
+// header, elsewhere in its nearest scroll area.
+void reveal_focused(control& focused, const control& container) {
+    for (control* a = focused.parent(); a && a != &container; a = a->parent()) {
+        auto* landmark = dynamic_cast<reveal_landmark*>(a);
+        if (landmark && landmark->landmark_kind() == reveal_landmark::hunk) {
+            reveal_control_top(&focused);
+            return;
+        }
+    }
+    scroll_area_control* area = find_enclosing_scroll_area(focused.parent());
+    if (!area)
+        return;
+    area->scroll_rect_into_view(visible_rect_in_scroll_areas(area, &focused), 0, false, true);
+}
+
+} // namespace
 
 const control_class_info& main_container_control::class_record() {
     static const control_class_info record =
@@ -50,6 +87,9 @@ void main_container_control::set_header(control* header) {
 }
 
 void main_container_control::set_body(control* body) {
+    // The new body shows where the old one was until the next layout, so nothing jumps meanwhile.
+    if (body && body_ && body != body_.get())
+        body->set_bounds(body_->bounds());
     replace_child(body_, body);
 }
 
@@ -61,12 +101,16 @@ void main_container_control::set_overlay(control* content, double max_width) {
                 designated_ = nullptr;
             remove_child(overlay_.get());
             overlay_ = nullptr;
+            focus_default();
+            if (window())
+                window()->invalidate_drag_rects();
         }
         mark_layout_dirty();
         return;
     }
     if (!overlay_) {
         overlay_ = SP<overlay_container_control>(new overlay_container_control);
+        overlay_->set_layer(overlay_layer);
         overlay_->on_dismiss = [this] {
             if (callbacks.dismiss_overlay)
                 callbacks.dismiss_overlay();
@@ -78,8 +122,20 @@ void main_container_control::set_overlay(control* content, double max_width) {
             overlay_->remove_child(old);
         overlay_->add_child(content);
         focus(*content, overlay_.get());
+        if (window())
+            window()->invalidate_drag_rects();
     }
     mark_layout_dirty();
+}
+
+void main_container_control::focus_default() {
+    if (overlay_)
+        return;
+    control* target = flags.focus_header && header_ ? header_.get() : body_.get();
+    if (!target)
+        return;
+    designated_ = target;
+    focus(*target, this);
 }
 
 control* main_container_control::focus_target() const {
@@ -103,20 +159,26 @@ void main_container_control::on_layout() {
     const double h = height();
     double top = 0;
     if (header_) {
-        top = std::min(h, header_->measure({w, h}).preferred.y);
+        top = std::min(h, whole_device_pixels(header_->measure({w, h}).preferred.y, dpi_scale()));
         header_->set_bounds({0, 0, w, top});
     }
     if (body_)
         body_->set_bounds({0, top, w, h});
-    if (overlay_) {
-        overlay_->set_bounds({0, 0, w, h});
-        if (control* content = overlay_->first_child()) {
-            const double content_width = std::min(w, overlay_max_width_ > 0 ? overlay_max_width_ : w);
-            const double content_height = std::min(h, content->measure({content_width, h}).preferred.y);
-            const double left = (w - content_width) / 2;
-            content->set_bounds({left, 0, left + content_width, content_height});
-        }
-    }
+    if (!overlay_)
+        return;
+    overlay_->set_bounds({0, top, w, h});
+    control* content = overlay_->first_child();
+    if (!content)
+        return;
+    const double most_width = std::floor(0.8 * w);
+    const double most_height = std::floor(0.8 * (h - top));
+    const double asked = overlay_max_width_ > 0 ? ui_scaled(overlay_max_width_) : most_width;
+    const double content_width =
+        std::max(std::min(asked, most_width), content->measure({most_width, h - top}).preferred.x);
+    const double content_height =
+        std::min(most_height, content->measure({content_width, most_height}).preferred.y);
+    const double left = std::floor((w - content_width) / 2);
+    content->set_bounds({left, 0, left + content_width, content_height});
 }
 
 measure_result main_container_control::measure(vec2 available) {
@@ -168,6 +230,8 @@ void main_container_control::create_commands(std::vector<std::unique_ptr<command
     control::create_commands(list);
     if (callbacks.create_commands)
         callbacks.create_commands(*this, list);
+    list.push_back(std::make_unique<full_screen_command>(this));
+    list.push_back(std::make_unique<chain_command>(this));
 }
 
 bool main_container_control::preview_event(const px_event_t& event) {
@@ -175,11 +239,53 @@ bool main_container_control::preview_event(const px_event_t& event) {
     if (!allowed)
         return false;
     control* moved_to = nullptr;
-    if (!handle_tab_navigation(*this, event, &moved_to))
+    if (!handle_tab_navigation(overlay_ ? static_cast<control&>(*overlay_) : *this, event, &moved_to))
         return false;
-    if (moved_to && callbacks.after_tab_navigation)
+    if (!moved_to)
+        return true;
+    reveal_focused(*moved_to, *this);
+    if (callbacks.after_tab_navigation)
         callbacks.after_tab_navigation();
     return true;
+}
+
+bool main_container_control::handle_event(const px_event_t& event) {
+    return open_dropped_folder(*this, event) || control::handle_event(event);
+}
+
+void main_container_control::append_self_and_focus_chain(control_list& list) {
+    if (header_ && focused_child() == header_.get() && body_ && body_->first_child())
+        body_->append_self_and_focus_chain(list);
+    control::append_self_and_focus_chain(list);
+}
+
+void main_container_control::controls_at_point(vec2 point, control_list& list) {
+    if (!overlay_) {
+        control::controls_at_point(point, list);
+        return;
+    }
+    if (!visible())
+        return;
+    list.emplace_back(this);
+    update_layout();
+    const rect& b = overlay_->bounds();
+    if (!b.contains(point))
+        return;
+    vec2 inner{point.x - b.x0, point.y - b.y0};
+    if (overlay_->hit_test(inner))
+        overlay_->controls_at_point(inner, list);
+}
+
+void main_container_control::collect_resize_handles(vec2 offset, rect clip,
+                                                    std::vector<resize_handle>& list) {
+    if (!overlay_) {
+        control::collect_resize_handles(offset, clip, list);
+        return;
+    }
+    if (!visible())
+        return;
+    const rect& b = overlay_->bounds();
+    overlay_->collect_resize_handles({offset.x + b.x0, offset.y + b.y0}, clip, list);
 }
 
 void main_container_control::on_focus_lost() {

@@ -1,6 +1,7 @@
-// The root of a repository page: the header over the body, an optional overlay centred at the top,
-// and the page-wide callbacks (commands, key-binding context, command arguments, overlay dismissal,
-// Tab navigation and focus loss) that the page hands it on every render.
+// The root of a repository page: the header over the body, an optional overlay centred at the top of
+// the body, and the page-wide callbacks (commands, key-binding context, command arguments, overlay
+// dismissal, Tab navigation and focus loss) that the page hands it on every render. It adds the
+// window-level commands "toggle_full_screen" and "chain", and opens a folder dropped onto it.
 #pragma once
 
 #include "core/base/context_variables.h"
@@ -57,11 +58,14 @@ public:
 
     void set_header(control* header);
     void set_body(control* body);
-    // Null removes the overlay.
+    // Null removes the overlay and gives the focus back to the header or the body.
     void set_overlay(control* content, double max_width);
     // Moves the focus to the header, the overlay or the body when the designated one changed.
     void apply_focus_target();
 
+    // The header at its preferred height in whole device pixels; the overlay in the body's area,
+    // centred at its top: the asked width scaled, at most 0.8 of the width but not below its own
+    // preferred width, and at most 0.8 of the body's height.
     void on_layout() override;
     measure_result measure(vec2 available) override;
     void child_measure_changed(control* child) override;
@@ -69,7 +73,15 @@ public:
     bool query_context(const context_rule& query) override;
     void add_context_variables(context_variable_map& map, const vec2* point) override;
     void create_commands(std::vector<std::unique_ptr<command>>& list) override;
+    // Tab and Shift+Tab move the focus and show the newly focused control.
     bool preview_event(const px_event_t& event) override;
+    // A folder dropped from the file manager runs "open_repository" with its path.
+    bool handle_event(const px_event_t& event) override;
+    // While the header has the focus, the body's chain comes first, so its commands stay reachable.
+    void append_self_and_focus_chain(control_list& list) override;
+    // While an overlay is shown only its controls are under the pointer.
+    void controls_at_point(vec2 point, control_list& list) override;
+    void collect_resize_handles(vec2 offset, rect clip, std::vector<resize_handle>& list) override;
     void on_focus_lost() override;
 
 protected:
@@ -78,6 +90,8 @@ protected:
 private:
     void replace_child(SP<control>& slot, control* child);
     control* focus_target() const;
+    // The header or the body takes the focus, unless an overlay is shown.
+    void focus_default();
 
     SP<control> header_;
     SP<control> body_;

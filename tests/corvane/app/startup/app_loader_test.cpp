@@ -6,6 +6,8 @@
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/app_core/command_line/command_line.h"
+#include "corvane/palette/commands/command_loader.h"
+#include "platform/px_menu.h"
 #include "platform/px_window.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
@@ -179,6 +181,29 @@ TEST_F(loader_test, a_changed_colour_scheme_of_the_diff_settings_reapplies_them_
         EXPECT_EQ(theme->font_size(), c.reapplies ? 15 : 9) << c.path;
         pump();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(loader_test, the_ready_application_installs_the_menu_delegate_and_reads_the_command_files) {
+    write_file(dir / "shipped/Default/Default.velvane-commands",
+               R"([{"caption": "Fetch", "command": "fetch"}])");
+    ASSERT_TRUE(start());
+    ASSERT_NE(loader->menu_delegate(), nullptr);
+    EXPECT_EQ(px_default_menu_delegate(), loader->menu_delegate());
+    ASSERT_NE(loader->commands(), nullptr);
+    ASSERT_TRUE(test_support::pump_until([&] { return !loader->commands()->loading(); }));
+    ASSERT_EQ(loader->commands()->entries().size(), 1u);
+    EXPECT_EQ(loader->commands()->entries()[0].command_text.to_string(), "fetch");
+    // Without a window the application's own commands answer.
+    command* found = loader->menu_delegate()->find_enabled_command("new_window", value(), {}, nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->name(), "new_window");
+    TearDown();
+    EXPECT_EQ(px_default_menu_delegate(), nullptr);
+    SetUp();
 }
 
 } // namespace

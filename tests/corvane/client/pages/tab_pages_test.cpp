@@ -195,7 +195,7 @@ TEST(tab_pages_test, a_welcome_page_is_ready_once_its_clone_form_was_offered_the
 
     deliver(client, context, {welcome_page_message{0, "typed"}});
     EXPECT_FALSE(client.is_ready());
-    deliver(client, context, {welcome_page_message{welcome_page::clone_clipboard_text_message, ""}});
+    deliver(client, context, {welcome_page_message{welcome_clone_message, ""}});
     EXPECT_TRUE(client.is_ready());
 
     client.set_page(context, merge_arguments());

@@ -1,0 +1,109 @@
+// Stacking children with a spacing, and bringing them up to date in order.
+#include "corvane/client/pages/welcome/row_container.h"
+
+#include "platform/window/pixel_snap.h"
+#include "ui/controls/registry/control_class_info.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+const control_class_info& row_container_control::class_record() {
+    static const control_class_info record =
+        make_class_record("row_container_control", property_table(), &control::class_record());
+    return record;
+}
+
+const control_class_info& row_container_control::get_class_record() const {
+    return class_record();
+}
+
+void row_container_control::set_spacing(double spacing) {
+    if (spacing == spacing_)
+        return;
+    spacing_ = spacing;
+    forget_measure();
+    mark_layout_dirty();
+}
+
+void row_container_control::forget_measure() {
+    measured_ = false;
+}
+
+measure_result row_container_control::measure(vec2 available) {
+    if (measured_ && measured_for_.x == available.x && measured_for_.y == available.y)
+        return measurement_;
+    const double p = spacing_;
+    double width = 0;
+    double height = p;
+    double left = available.y - p;
+    for (control* child = first_child(); child; child = child->next_sibling()) {
+        const vec2 natural = child->measure({available.x - 2 * p, left}).preferred;
+        width = std::max(width, natural.x);
+        height += natural.y + p;
+        left -= natural.y + p;
+    }
+    const double unbounded = std::numeric_limits<double>::infinity();
+    measurement_ = measure_result{{0, 0}, {unbounded, unbounded}, {width + 2 * p, height}};
+    measured_for_ = available;
+    measured_ = true;
+    return measurement_;
+}
+
+void row_container_control::on_layout() {
+    const double p = spacing_;
+    const double w = width();
+    double top = p;
+    for (control* child = first_child(); child; child = child->next_sibling()) {
+        const double h = child->measure({w - 2 * p, height()}).preferred.y;
+        child->set_bounds({p, top, w - p, top + h});
+        top += h + p;
+    }
+}
+
+void row_container_control::child_measure_changed(control*) {
+    forget_measure();
+    mark_layout_dirty();
+    if (parent())
+        parent()->child_measure_changed(this);
+}
+
+void row_container_control::on_children_changed() {
+    forget_measure();
+    mark_layout_dirty();
+}
+
+SP<control> row_container_builder::create() {
+    SP<row_container_control> made(new row_container_control);
+    made->set_spacing(ui_scaled(4));
+    update(*made);
+    return made;
+}
+
+void row_container_builder::update(control& existing) {
+    auto& container = static_cast<row_container_control&>(existing);
+    container.set_spacing(ui_scaled(spacing));
+    // Children in order: a builder that cannot update the current child leaves it for removal and
+    // tries the next one.
+    std::vector<control*> removed;
+    size_t next = 0;
+    for (control* child = container.first_child(); child; child = child->next_sibling()) {
+        if (next < children.size() && children[next]->can_update(child)) {
+            children[next]->update(*child);
+            ++next;
+        } else {
+            removed.push_back(child);
+        }
+    }
+    for (control* child : removed)
+        container.remove_child(child);
+    for (; next < children.size(); ++next) {
+        SP<control> made = children[next]->create();
+        if (made)
+            container.add_child(made.get());
+    }
+}
+
+bool row_container_builder::can_update(control* existing) {
+    return dynamic_cast<row_container_control*>(existing) != nullptr;
+}

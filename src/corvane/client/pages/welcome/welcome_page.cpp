@@ -1,0 +1,55 @@
+// The welcome page's messages and the effects they ask for.
+#include "corvane/client/pages/welcome/welcome_page.h"
+
+#include "core/json/json_value.h"
+#include "corvane/browse/effects/app_effect.h"
+#include "corvane/client/loop/repo_client_message.h"
+
+#include <utility>
+
+welcome_page::welcome_page(value* saved_state, std::string last_clone_folder)
+    : saved_state_(saved_state), clone_(std::move(last_clone_folder)),
+      browse_(std::make_unique<browse_page>(std::string(), std::vector<std::string>())) {}
+
+welcome_page::~welcome_page() {
+    browse_.reset();
+}
+
+const std::vector<value>& welcome_page::recent() const {
+    static const std::vector<value> none;
+    if (!saved_state_ || !saved_state_->is_object())
+        return none;
+    const auto found = saved_state_->members().find("recent");
+    if (found == saved_state_->members().end() || !found->second.is_array())
+        return none;
+    return found->second.elements();
+}
+
+void welcome_page::update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
+                          const page_posts&, repo_client_message&& message) {
+    auto* m = std::get_if<welcome_page_message>(&message.payload);
+    if (!m)
+        return;
+    if (m->kind == welcome_clone_message) {
+        clone_.offer_clipboard_text(m->text);
+        return;
+    }
+    if (!effects)
+        return;
+    switch (m->kind) {
+    case welcome_open_repository:
+        effects->push_back({prompt_open_repository_effect{}});
+        break;
+    case welcome_new_repository:
+        effects->push_back({prompt_new_repository_effect{}});
+        break;
+    case welcome_more_recent_repositories:
+        effects->push_back({quick_open_repository_effect{true}});
+        break;
+    case welcome_open_recent_repository:
+        effects->push_back({open_repository_at_effect{std::move(m->text)}});
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,69 @@
+// The page a new tab shows: opening or creating a local repository, the most recent repositories
+// and the clone form, as a dialog over an empty repository page.
+#pragma once
+
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/client/pages/clone_page.h"
+#include "corvane/client/pages/tab_page.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class value;
+
+// Kinds of welcome_page_message.
+enum : int32_t {
+    // The buttons: a folder prompt that opens, or creates, a repository.
+    welcome_open_repository = 0,
+    welcome_new_repository = 1,
+    // "View More…": the chooser over every recent repository, whose pick replaces this tab.
+    welcome_more_recent_repositories = 2,
+    // A recent-repository row; the text is its path as stored.
+    welcome_open_recent_repository = 3,
+    // A message of the clone form; so far the clipboard's text, offered to its source field.
+    welcome_clone_message = 4,
+};
+
+class welcome_page : public tab_page {
+public:
+    // saved_state: the application's, whose "recent" list the page shows (not owned, may be null).
+    welcome_page(value* saved_state, std::string last_clone_folder);
+    // The backdrop goes before the clone form.
+    ~welcome_page() override;
+
+    value* saved_state() const { return saved_state_; }
+    const clone_page& clone() const { return clone_; }
+    const browse_page& embedded_page() const { return *browse_; }
+    // The recent repositories, most recent first; empty without a saved state.
+    const std::vector<value>& recent() const;
+
+    repo_client_message_kind message_kind() const override { return repo_client_message_kind::welcome; }
+    // One effect for each of kinds 0 to 3; the clone form's messages go to the clone form.
+    void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
+                const page_posts&, repo_client_message&& message) override;
+    std::unique_ptr<control_builder> render(const repo_client_context& context, const repo_client_changes&,
+                                            const page_posts& posts) const override;
+    tab_title title() const override { return {"New Tab", "Corvane", {}, 0}; }
+    // Once the clone form has been offered the clipboard.
+    bool is_ready() const override { return clone_.clipboard_offered(); }
+
+private:
+    value* saved_state_;
+    clone_page clone_;
+    std::unique_ptr<browse_page> browse_;
+};
+
+// std::function: the page's one way to post its messages, from the tab.
+using welcome_post = std::function<void(welcome_page_message&&)>;
+
+// The dialog's content: title, local section, the first three recent repositories (and "View More…"
+// past three), the clone form; clone_form may be null (nothing shown).
+std::unique_ptr<control_builder> render_welcome_content(const std::vector<value>& recent,
+                                                        std::unique_ptr<control_builder> clone_form,
+                                                        const welcome_post& post);
+// One recent repository's row: the folder icon and the path in native form.
+std::unique_ptr<control_builder> render_recent_repository(substring path, const welcome_post& post);
+std::unique_ptr<control_builder> render_more_recent_repositories(const welcome_post& post);
