@@ -8,6 +8,7 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/clone/clone_input.h"
 #include "corvane/client/pages/clone/clone_progress_overlay.h"
+#include "corvane/client/pages/empty_builder.h"
 #include "platform/px_clipboard.h"
 #include "platform/window/key_binding.h"
 #include "ui/builders/containers/command_container_builder.h"
@@ -241,6 +242,9 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
             post(message_of(clone_page_message_kind::clipboard_text, text));
     }
     text_control_environment* environment = context.text_environment;
+    // Without text services (a tab made for tests of other parts) there are no fields to show.
+    if (!environment)
+        return std::make_unique<empty_builder>();
     const int32_t form_visibility = cloning_ ? visibility_hidden : visibility_shown;
     auto poster = [post](clone_page_message_kind kind) {
         return [post, kind] {

@@ -3,6 +3,8 @@
 // report nothing.
 #pragma once
 
+#include "corvane/client/pages/clone_page_message.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +12,8 @@
 struct welcome_page_message {
     int32_t kind = 0;
     std::string text;
+    // The clone form's own message, for the kind that carries one.
+    clone_page_message clone;
 };
 
 struct preferences_page_message {

@@ -64,5 +64,3 @@ std::unique_ptr<control_builder> render_search_message_banner(const page_render_
 std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, bool) {
     return render_loading_indicator();
 }
-
-}

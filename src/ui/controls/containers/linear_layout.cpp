@@ -89,7 +89,9 @@ vec2 measure_linear(const linear_layout_settings& s, std::span<const SP<control>
     }
     if (empty < children.size())
         main += s.spacing * double(children.size() - 1 - empty);
-    const double cross = cross_margins + (s.fill_cross ? inner_cross : tallest);
+    // An unbounded offer cannot be claimed: the container is then as wide as its widest child.
+    const bool claims_offer = s.fill_cross && std::isfinite(inner_cross);
+    const double cross = cross_margins + (claims_offer ? inner_cross : tallest);
     return a.point(main, cross);
 }
 

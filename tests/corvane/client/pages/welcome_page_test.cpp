@@ -149,7 +149,9 @@ TEST(welcome_page_test, each_message_asks_for_its_one_effect_and_rows_send_the_s
             EXPECT_TRUE(quick->flag);
     }
     std::vector<app_effect> effects;
-    page.update(context, changes, &effects, posts, {welcome_page_message{welcome_clone_message, ""}});
+    page.update(
+        context, changes, &effects, posts,
+        {welcome_page_message{welcome_clone_message, "", {clone_page_message_kind::clipboard_text, "", {}}}});
     page.update(context, changes, &effects, posts, {welcome_page_message{17, ""}});
     EXPECT_TRUE(effects.empty());
     EXPECT_TRUE(page.is_ready());

@@ -95,6 +95,16 @@ TEST_F(linear_test, measure_counts_no_spacing_for_empty_children) {
     }
 }
 
+TEST_F(linear_test, an_unbounded_offer_is_not_claimed_across_the_axis) {
+    use_scale(1);
+    row_fixture f(linear_container_control::column, {{30, 5}, {50, 7}});
+    f.box->set_fill_cross(true);
+    const double inf = std::numeric_limits<double>::infinity();
+    const measure_result m = f.box->measure({inf, inf});
+    EXPECT_EQ(m.preferred.x, 58) << "the widest child and the margins";
+    EXPECT_EQ(f.box->measure({200, inf}).preferred.x, 200) << "a bounded offer is still claimed";
+}
+
 TEST_F(linear_test, children_span_the_inner_height_from_the_top_margin_unless_centred) {
     struct case_t {
         const char* name;

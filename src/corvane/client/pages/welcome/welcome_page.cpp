@@ -3,6 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "corvane/browse/effects/app_effect.h"
+#include "corvane/client/loop/page_posts.h"
 #include "corvane/client/loop/repo_client_message.h"
 
 #include <utility>
@@ -25,13 +26,24 @@ const std::vector<value>& welcome_page::recent() const {
     return found->second.elements();
 }
 
+clone_page_post welcome_page::clone_post(const page_posts& posts) {
+    if (!posts.welcome)
+        return {};
+    return [post = posts.welcome](clone_page_message&& message) {
+        welcome_page_message wrapped;
+        wrapped.kind = welcome_clone_message;
+        wrapped.clone = std::move(message);
+        post(std::move(wrapped));
+    };
+}
+
 void welcome_page::update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
-                          const page_posts&, repo_client_message&& message) {
+                          const page_posts& posts, repo_client_message&& message) {
     auto* m = std::get_if<welcome_page_message>(&message.payload);
     if (!m)
         return;
     if (m->kind == welcome_clone_message) {
-        clone_.offer_clipboard_text(m->text);
+        clone_.update(nullptr, effects, clone_post(posts), std::move(m->clone));
         return;
     }
     if (!effects)

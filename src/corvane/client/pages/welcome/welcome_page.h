@@ -51,6 +51,9 @@ public:
     bool is_ready() const override { return clone_.clipboard_offered(); }
 
 private:
+    // The clone form's messages travel wrapped in the welcome page's own; empty without a post.
+    static clone_page_post clone_post(const page_posts& posts);
+
     value* saved_state_;
     clone_page clone_;
     std::unique_ptr<browse_page> browse_;

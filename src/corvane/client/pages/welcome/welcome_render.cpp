@@ -115,8 +115,8 @@ std::unique_ptr<control_builder> welcome_page::render(const repo_client_context&
                                                       const repo_client_changes&,
                                                       const page_posts& posts) const {
     const welcome_post post = posts.welcome ? posts.welcome : welcome_post([](welcome_page_message&&) {});
-    // The clone form lands with the clone page; until then it keeps its place empty.
-    std::unique_ptr<control_builder> content = render_welcome_content(recent(), nullptr, post);
+    std::unique_ptr<control_builder> content = render_welcome_content(
+        recent(), clone_.render(context, clone_page_changes{}, clone_post(posts)), post);
     std::unique_ptr<control_builder> backdrop;
     if (context.render_browse_page) {
         static const browse_page_changes no_changes;

@@ -1,5 +1,6 @@
-// Every page test measures and paints with the DejaVu faces: the machine's own font set differs
-// from one machine to the next, and loading it leaves fontconfig's parse of its files behind.
+// Every test of an executable that links this measures and paints with the DejaVu faces: the
+// machine's own font set differs from one machine to the next, and loading it leaves fontconfig's
+// parse of its files behind.
 #include "render/support/text_font_support.h"
 
 #include <gtest/gtest.h>
