@@ -3,12 +3,12 @@
 
 #include "core/memory/inline_buffer.h"
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/diff/file/file_diff_header.h"
 #include "corvane/page/frame/header_body_container.h"
 #include "corvane/page/frame/later_sections.h"
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/frame/page_frame_queries.h"
 #include "corvane/page/history/history_table.h"
-#include "corvane/views/diff/file_diff_header.h"
 #include "corvane/views/history/commit_annotations.h"
 #include "ostrel/objects/file_tree.h"
 #include "ui/builders/containers/context_variable_builder.h"

@@ -1,9 +1,9 @@
 // What the details panel shows for each selection and mode, the keys that decide when its
 // content is rebuilt, and how long it keeps the old picture.
 #include "../support/frame_fixture.h"
+#include "corvane/diff/file/file_diff_header.h"
 #include "corvane/page/frame/details_panel.h"
 #include "corvane/page/frame/header_body_container.h"
-#include "corvane/views/diff/file_diff_header.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/scrollable_container.h"
 #include "ui/builders/menus/dropdown_button_control.h"

@@ -1,0 +1,35 @@
+// Small pieces the file diff, its header row and the hunk box share: replacing a child held in a
+// slot, storing a themed length, and following the nearest scroll area's visible rectangle.
+#pragma once
+
+#include "ui/controls/tree/control.h"
+#include "ui/widgets/scroll/scroll_target.h"
+
+#include <limits>
+
+// The empty viewport: nothing known yet.
+inline constexpr rect no_viewport{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+
+inline bool is_no_viewport(const rect& r) {
+    return r.x0 == no_viewport.x0 && r.y0 == no_viewport.y0 && r.x1 == no_viewport.x1 &&
+           r.y1 == no_viewport.y1;
+}
+
+// Takes the slot's control out of parent and puts c (may be null) in; false, with nothing done,
+// when c is already there.
+bool replace_slot_child(control& parent, SP<control>& slot, control* c);
+
+// Stores the UI-scaled length; false when it was already stored.
+bool store_scaled_length(double& field, double length);
+
+// The nearest scroll data source of a control and the visible rectangle it last reported.
+struct viewport_subscription {
+    scroll_data_source* source = nullptr;
+    rect viewport = no_viewport;
+
+    bool known() const { return !is_no_viewport(viewport); }
+    // After the control or an ancestor moved in the tree: leaves the old source, forgets the
+    // viewport and joins the nearest source of c (which may report at once).
+    void follow(control& c, scroll_data_source::subscriber& s);
+};
