@@ -112,8 +112,9 @@ public:
     void mark_phantoms_dirty();
     void mark_annotations_dirty();
 
-    // The view's gutter width, on whole device pixels.
-    double gutter_width();
+    // The view's gutter width, on whole device pixels; controls that draw a gutter of their own
+    // answer its width.
+    virtual double gutter_width();
     // Where layout point (0, 0) of the text lies in the control: after the gutter and the centring
     // offset, on whole device pixels.
     vec2 text_origin();
