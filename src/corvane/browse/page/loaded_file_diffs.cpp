@@ -28,4 +28,5 @@ void rebuild_diff_lines(loaded_file_diff& diff, lexed_diff& lexed, symbol_index_
     if (settings)
         assign_line_symbols(lexed, *settings);
     ++diff.revision;
+    ++lexed.revision;
 }

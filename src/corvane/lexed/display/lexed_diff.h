@@ -93,6 +93,8 @@ struct lexed_diff {
     bool whitespace_hunks_ready = false;
     std::vector<diff_display_hunk> hunks;            // of the exact line diff
     std::vector<diff_display_hunk> whitespace_hunks; // of the diff that ignores white space
+    // Counts rebuilds of the display lines in place, so that views holding this object re-read it.
+    uint64_t revision = 0;
 };
 
 struct image_diff {

@@ -21,6 +21,8 @@ public:
     double slider_value() const { return value_; }
     // Stores the value, tells the change callback and repaints; every change goes through here.
     void set_slider_value(double v);
+    // Replaces the change callback; the value stays.
+    void set_on_change(std::function<void(double)> on_change) { on_change_ = std::move(on_change); }
 
     rgba8 track_color() const { return track_color_; }
     void set_track_color(rgba8 c);

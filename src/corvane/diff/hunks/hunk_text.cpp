@@ -1,0 +1,85 @@
+// Building a hunk pane's buffer and view from the lexed tokens.
+#include "corvane/diff/hunks/hunk_text.h"
+
+#include "core/fs/path.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/view/text_buffer_view.h"
+#include "text/storage/model/token_storage.h"
+#include "text/syntax/loading/syntax_loader.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/resources/settings/settings.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+
+#include <string>
+
+namespace {
+
+size_t line_feeds(const std::vector<lexed_token>& tokens) {
+    size_t count = 0;
+    for (const lexed_token& t : tokens)
+        for (const char32_t* c = t.begin; c != t.end; ++c)
+            count += *c == U'\n';
+    return count;
+}
+
+token_run run_of(const lexed_token& t) {
+    token_run run;
+    run.begin = t.begin;
+    run.end = t.end;
+    run.scope = t.scope;
+    run.state = t.state;
+    run.branch_flag = uint8_t(t.flags & 0xFF);
+    run.lexed_line = (t.flags & 0x100) ? 1 : 0;
+    return run;
+}
+
+} // namespace
+
+SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax) {
+    SP<settings> values = make_sp<settings>();
+    const std::string syntax_path = syntax ? describe_syntax(*syntax).path : std::string();
+    if (loader) {
+        const std::string syntax_file = syntax_path.empty()
+                                            ? std::string()
+                                            : path_replace_extension(path_file_name(substring(syntax_path)),
+                                                                     substring("velvane-settings"));
+        for (const std::string& name :
+             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
+              syntax_file, std::string("Diff.velvane-settings"),
+              std::string("Diff - Theme.velvane-settings")}) {
+            if (name.empty())
+                continue;
+            if (SP<settings> layer = loader->load(substring(name)))
+                values->add_parent(layer);
+        }
+    }
+    values->set("syntax", value(syntax_path));
+    return values;
+}
+
+bool has_closing_row(const std::vector<lexed_token>& tokens, size_t number_count) {
+    return number_count > line_feeds(tokens);
+}
+
+SP<TextBufferView> make_hunk_view(text_control_environment& environment, const SP<settings>& values,
+                                  const SP<Syntax>& syntax, const std::vector<lexed_token>& tokens,
+                                  bool keep_closing_line) {
+    std::vector<token_run> runs;
+    runs.reserve(tokens.size());
+    for (const lexed_token& t : tokens)
+        runs.push_back(run_of(t));
+    if (!keep_closing_line) {
+        while (!runs.empty() && runs.back().begin == runs.back().end)
+            runs.pop_back();
+        if (!runs.empty() && runs.back().end[-1] == U'\n' && --runs.back().end == runs.back().begin)
+            runs.pop_back();
+    }
+    // The storage goes in before any view lays the buffer out: a layout keeps handles into it.
+    SP<TextBuffer> buffer = environment.create_buffer();
+    const SP<Syntax> storage_syntax = syntax ? syntax : environment.syntax_loader->plain_text();
+    buffer->set_storage(TokenStorage::create_from_runs(storage_syntax, runs.data(), runs.size()));
+    SP<TextBufferView> view = make_sp<TextBufferView>(buffer, environment.views);
+    view->options(values, true);
+    buffer->read_only = true;
+    return view;
+}

@@ -1,0 +1,14 @@
+// The page's choice of how a changed image is compared: side by side or as an onion skin, and the
+// opacity of the new image over the old one.
+#pragma once
+
+#include "corvane/browse/page/image_diff_handler.h"
+
+#include <cstdint>
+
+struct image_diff_style {
+    int32_t mode = image_diff_side_by_side; // image_diff_side_by_side or image_diff_onion_skin
+    double onion_opacity = 0.5;             // 0 to 1
+
+    bool operator==(const image_diff_style&) const = default;
+};
