@@ -1,7 +1,6 @@
 // The commit dialog's file rows: unmerged, modified, untracked and staged.
 #include "corvane/views/commit_dialog/working_file_rows.h"
 
-#include "core/fs/path.h"
 #include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/browse/page/image_diff_handler.h"
 #include "corvane/browse/subscriptions/file_keys.h"
@@ -288,7 +287,7 @@ std::unique_ptr<file_diff_builder> render_modified_file(const ostrel::working_di
                        std::vector<std::unique_ptr<command>>& list) {
         if (!submodule) {
             add_command(list, "discard_file", [post, path] {
-                post_message(post, m::confirm_git_command{"Discard all changes to " + to_native_path(path) + "?",
+                post_message(post, m::confirm_git_command{"Discard all changes to " + path + "?",
                                                           "Discard All Changes", "Discard",
                                                           paths_command(git_command_kind::discard_files, path)});
             });
@@ -321,7 +320,7 @@ render_untracked_file(const ostrel::working_diff_entry& entry,
         [post, path] { post_command(post, paths_command(git_command_kind::delete_files, path)); }, context);
     row.commands = [post, path, stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
         add_command(list, "discard_file", [post, path] {
-            post_message(post, m::confirm_git_command{"Delete " + to_native_path(path) + "?", "Delete File", "Delete",
+            post_message(post, m::confirm_git_command{"Delete " + path + "?", "Delete File", "Delete",
                                                       paths_command(git_command_kind::delete_files, path)});
         });
         add_command(list, "stage_file", stage);
