@@ -5,6 +5,7 @@
 #include "corvane/diff/file/file_diff_builder.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/views/commit_dialog/commit_dialog_section.h"
+#include "render/support/text_font_support.h"
 
 #include <memory>
 #include <vector>
@@ -60,6 +61,12 @@ public:
     }
 };
 
+// Headers measure their labels with the test fonts.
+class commit_dialog_section : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
+};
+
 // A section 300 high at y = 100 of the outer content, its header 24 high.
 struct section_fixture {
     SP<fake_source> outer = make_sp<fake_source>();
@@ -82,7 +89,7 @@ struct section_fixture {
     double e() { return section->header()->height(); }
 };
 
-TEST(commit_dialog_section, the_header_pins_to_the_visible_top_until_the_section_ends) {
+TEST_F(commit_dialog_section, the_header_pins_to_the_visible_top_until_the_section_ends) {
     section_fixture f;
     const double e = f.e();
     ASSERT_GT(e, 0);
@@ -105,7 +112,7 @@ TEST(commit_dialog_section, the_header_pins_to_the_visible_top_until_the_section
     }
 }
 
-TEST(commit_dialog_section, only_reports_after_the_first_mark_the_layout_dirty) {
+TEST_F(commit_dialog_section, only_reports_after_the_first_mark_the_layout_dirty) {
     section_fixture f;
     ASSERT_EQ(f.outer->subscribers.size(), 1u);
     f.outer->tell({0, 0, 400, 200});
@@ -114,7 +121,7 @@ TEST(commit_dialog_section, only_reports_after_the_first_mark_the_layout_dirty) 
     EXPECT_TRUE(f.section->layout_dirty());
 }
 
-TEST(commit_dialog_section, descendants_scroll_to_just_below_the_header) {
+TEST_F(commit_dialog_section, descendants_scroll_to_just_below_the_header) {
     section_fixture f;
     f.outer->tell({0, 0, 400, 200});
     f.section->update_layout();
@@ -139,7 +146,7 @@ TEST(commit_dialog_section, descendants_scroll_to_just_below_the_header) {
     EXPECT_EQ(f.section->viewport_size(), (vec2{400, 200 + 100 + e}));
 }
 
-TEST(commit_dialog_section, outside_a_scroll_area_nothing_pins_and_queries_answer_its_rectangle) {
+TEST_F(commit_dialog_section, outside_a_scroll_area_nothing_pins_and_queries_answer_its_rectangle) {
     section_fixture f(false);
     EXPECT_EQ(f.section->outer_source(), nullptr);
     EXPECT_DOUBLE_EQ(f.header_y(), 0);
@@ -150,7 +157,7 @@ TEST(commit_dialog_section, outside_a_scroll_area_nothing_pins_and_queries_answe
     EXPECT_TRUE(f.outer->scrolled_to.empty());
 }
 
-TEST(commit_dialog_section, toggling_brings_a_scrolled_away_top_back) {
+TEST_F(commit_dialog_section, toggling_brings_a_scrolled_away_top_back) {
     int toggled = 0;
     section_fixture f;
     commit_dialog_section_builder builder(
@@ -176,7 +183,7 @@ TEST(commit_dialog_section, toggling_brings_a_scrolled_away_top_back) {
     EXPECT_EQ(f.outer->scrolled_to[0], (vec2{0, 100}));
 }
 
-TEST(commit_dialog_section, header_theme_by_disclosure_style_and_missing_parts) {
+TEST_F(commit_dialog_section, header_theme_by_disclosure_style_and_missing_parts) {
     auto open = render_section_header("a", "x", 0, nullptr, false, nullptr, nullptr);
     auto closing = render_section_header("a", "x", 1, nullptr, false, nullptr, nullptr);
     EXPECT_STREQ(static_cast<file_diff_header_builder&>(*open->header).theme_class, "file_diff_header");
