@@ -4,6 +4,7 @@
 #pragma once
 
 #include "corvane/views/commit_dialog/working_rows_context.h"
+#include "ui/builders/protocol/control_builder.h"
 
 #include <memory>
 #include <string>
@@ -57,3 +58,11 @@ std::unique_ptr<file_diff_builder> render_staged_file(const ostrel::diff_summary
 
 // The body shown while a row's diff has not been delivered: the loading indicator at once.
 std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timers);
+
+// An invisible control that shows nothing; kept across renders.
+class noop_control_builder : public control_builder {
+public:
+    SP<control> create() override;
+    void update(control&) override {}
+    bool can_update(control* existing) override;
+};

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace commit_dialog_test {
+namespace section_control_test {
 namespace {
 
 // A control that asks for a fixed height.
@@ -202,4 +202,4 @@ TEST_F(commit_dialog_section, header_theme_by_disclosure_style_and_missing_parts
 }
 
 } // namespace
-} // namespace commit_dialog_test
+} // namespace section_control_test

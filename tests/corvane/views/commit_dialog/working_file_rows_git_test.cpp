@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace commit_dialog_test {
+namespace working_rows_test {
 namespace {
 
 using test_support::git_repository;
@@ -324,4 +324,4 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
 }
 
 } // namespace
-} // namespace commit_dialog_test
+} // namespace working_rows_test
