@@ -445,3 +445,11 @@ std::unique_ptr<control_builder> render_commit_dialog(const commit_dialog_inputs
     return std::make_unique<keyed_builder<dialog_key>>(dialog_key{in.selected_file, selected_path(in)},
                                                        std::move(themed));
 }
+
+void set_operation_flags(commit_dialog_inputs& inputs, const ostrel::operation_state& operation) {
+    inputs.merging = !operation.merge_head_ids.empty();
+    inputs.cherry_picking = !ostrel::object_id_is_zero(operation.cherry_pick_head_id);
+    inputs.reverting = !ostrel::object_id_is_zero(operation.revert_head_id);
+    inputs.rebasing = operation.rebase_in_progress;
+    inputs.rebase_stopped_for_edit = operation.rebase_stopped();
+}

@@ -8,6 +8,7 @@
 #include "corvane/views/commit_dialog/working_sections.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
+#include "ostrel/repository/repository_records.h"
 #include "ostrel/status/working_changes.h"
 
 #include <cstdint>
@@ -82,3 +83,6 @@ working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post)
 recent_file_test make_recent_file_test(int64_t now);
 
 std::unique_ptr<control_builder> render_commit_dialog(const commit_dialog_inputs& inputs);
+
+// The unfinished operation's flags as the repository reports them.
+void set_operation_flags(commit_dialog_inputs& inputs, const ostrel::operation_state& operation);
