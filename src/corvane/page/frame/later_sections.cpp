@@ -77,10 +77,6 @@ std::unique_ptr<control_builder> render_search_message_banner(const page_render_
     return render_search_message(call.page.filter_query);
 }
 
-std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, bool) {
-    return render_loading_indicator();
-}
-
 std::unique_ptr<control_builder> render_commit_dialog_tabs(const page_render_call&) {
     return std::make_unique<noop_builder>();
 }

@@ -204,6 +204,8 @@ std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const com
         return std::make_unique<noop_control_builder>();
     working_rows_context context = in->context;
     context.is_file_collapsed = [](const std::string&, bool) { return false; };
+    // The copy outlives the render whose changes the function reads.
+    context.changes = nullptr;
     const working_row_callbacks callbacks = make_commit_dialog_callbacks(context.post);
     const disclosure_button_style style = disclosure_button_style::none;
     switch (s.section) {
