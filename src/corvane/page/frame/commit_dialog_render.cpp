@@ -9,8 +9,8 @@
 namespace {
 
 row_change_list section_changes(const browse_page_changes& changes, int32_t section) {
-    const change_list which = section == unmerged_section  ? change_list::unmerged_files
-                              : section == modified_section ? change_list::modified_files
+    const change_list which = section == unmerged_section    ? change_list::unmerged_files
+                              : section == modified_section  ? change_list::modified_files
                               : section == untracked_section ? change_list::untracked_files
                                                              : change_list::staged_files;
     row_change_list out;

@@ -6,6 +6,7 @@
 #include "corvane/views/commit/commit_message_view.h"
 #include "corvane/views/commit_dialog/commit_message_container.h"
 #include "ostrel/objects/commit_parser.h"
+#include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/basic_container_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/scroll_area_builder.h"
@@ -24,7 +25,6 @@
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/menus/dropdown_menu_builder.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "text/view/control/text_control_environment.h"
 
 #include <cstdio>
 #include <utility>
@@ -94,8 +94,10 @@ std::unique_ptr<control_builder> buttons_row(const commit_dialog_inputs& in, com
     row->add_expanding_centred(author_line(in));
     if (!b.abort_caption.empty()) {
         auto abort = std::make_unique<hazard_button_builder>(
-            in.context.environment ? in.context.environment->windows : nullptr, in.context.timers, b.abort_caption,
-            [post, kind = b.abort_command] { post_command(post, {kind, {}}); });
+            in.context.environment ? in.context.environment->windows : nullptr, in.context.timers,
+            b.abort_caption, [post, kind = b.abort_command] {
+                post_command(post, {kind, {}});
+            });
         abort->theme_class = "button_control commit_button";
         abort->tool_tip = b.abort_tool_tip;
         row->add(std::move(abort));
@@ -117,8 +119,8 @@ std::unique_ptr<control_builder> buttons_row(const commit_dialog_inputs& in, com
             auto main = std::make_unique<button_builder>(b.commit_caption, commit);
             main->command_name = "commit {\"mode\": \"commit\"}";
             auto options = std::make_unique<dropdown_menu_icon_button_builder>(
-                in.context.menus, "icon_options_dropdown", "Advanced options…", "Advanced Commit.velvane-menu",
-                nullptr);
+                in.context.menus, "icon_options_dropdown", "Advanced options…",
+                "Advanced Commit.velvane-menu", nullptr);
             auto split = std::make_unique<split_button_builder>(std::move(main), std::move(options));
             split->theme_class = "split_commit_button";
             row->add(std::move(split));
@@ -136,7 +138,9 @@ std::unique_ptr<control_builder> message_area(const commit_dialog_inputs& in) {
         items.emplace_back(*it, previous_message_label(*it));
 
     auto text = std::make_unique<commit_message_builder>(in.context.environment, in.commit_message);
-    text->on_navigate = [post](const std::string& commit) { post_message(post, m::navigate_to_commit_text{commit}); };
+    text->on_navigate = [post](const std::string& commit) {
+        post_message(post, m::navigate_to_commit_text{commit});
+    };
     text->placeholder =
         in.empty_message_warning ? "Please enter a message here before committing" : "Commit Message";
     text->settings_file = "Commit Message.velvane-settings";
@@ -148,8 +152,9 @@ std::unique_ptr<control_builder> message_area(const commit_dialog_inputs& in) {
     };
 
     auto history = std::make_unique<dropdown_list_button_builder>(
-        std::string(), std::move(items),
-        [post](const char* message) { post_message(post, m::set_commit_message{message, true}); });
+        std::string(), std::move(items), [post](const char* message) {
+            post_message(post, m::set_commit_message{message, true});
+        });
     history->tool_tip = "Use previous commit message";
     history->theme_class = "recent_commit_messages icon_options_dropdown";
     history->command_name = "show_commit_message_history";
@@ -219,7 +224,8 @@ std::unique_ptr<control_builder> single_file_row(const std::shared_ptr<const com
         break;
     case untracked_section:
         if (const auto* e = record_at(in->untracked_files, row->item))
-            return render_untracked_file(*e, make_recent_file_test(in->now), callbacks, style, false, context);
+            return render_untracked_file(*e, make_recent_file_test(in->now), callbacks, style, false,
+                                         context);
         break;
     case staged_section:
         if (const auto* e = record_at(in->staged_files, row->item))
@@ -233,8 +239,9 @@ std::unique_ptr<control_builder> staged_or_nothing(const commit_dialog_inputs& i
                                                    const working_row_callbacks& callbacks) {
     if (in.staged_files.empty())
         return std::make_unique<noop_control_builder>();
-    return render_staged_files_section(in.staged_files, disclosure_button_style::toggle, callbacks, too_many,
-                                       [](bool) { return std::string("Staged Files"); }, in.context);
+    return render_staged_files_section(
+        in.staged_files, disclosure_button_style::toggle, callbacks, too_many,
+        [](bool) { return std::string("Staged Files"); }, in.context);
 }
 
 std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
@@ -245,9 +252,9 @@ std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
     const disclosure_button_style style = disclosure_button_style::toggle;
     if (s >= 1 && s <= 4 && in.selected_file.index < 0) {
         if (s == unmerged_section)
-            column->add(render_unmerged_files_section(in.unmerged_files, style, {nullptr, nullptr, nullptr, nullptr,
-                                                                                 callbacks.hunk_context},
-                                                      in.context));
+            column->add(render_unmerged_files_section(
+                in.unmerged_files, style, {nullptr, nullptr, nullptr, nullptr, callbacks.hunk_context},
+                in.context));
         else if (s == modified_section && !in.modified_files.empty())
             column->add(render_modified_files_section(in.modified_files, style, callbacks, in.context));
         else if (s == untracked_section && !in.untracked_files.empty())
@@ -265,15 +272,15 @@ std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
                               in.modified_files.size() > many_section_files ||
                               in.staged_files.size() > many_section_files;
         if (in.unmerged_files.empty() && in.modified_files.empty() && in.untracked_files.empty()) {
-            column->add(std::make_unique<delayed_resize_container_builder>(std::make_unique<noop_control_builder>(),
-                                                                           in.resize_enabled));
+            column->add(std::make_unique<delayed_resize_container_builder>(
+                std::make_unique<noop_control_builder>(), in.resize_enabled));
             column->add(staged_or_nothing(in, too_many, callbacks));
             column->focus_index = 1;
         } else {
             column->focus_index = 0;
             std::unique_ptr<control_builder> working = render_working_directory_section(
-                in.modified_files, in.untracked_files, in.unmerged_files, style, callbacks, in.untracked_expanded,
-                too_many, recent, in.context);
+                in.modified_files, in.untracked_files, in.unmerged_files, style, callbacks,
+                in.untracked_expanded, too_many, recent, in.context);
             if (!in.staged_files.empty() && !too_many) {
                 auto stack = std::make_unique<linear_container_builder>(linear_container_control::column);
                 stack->add(std::move(working));
@@ -283,7 +290,8 @@ std::unique_ptr<control_builder> file_sections(const commit_dialog_inputs& in) {
                 stack->add(std::move(separator));
                 working = std::move(stack);
             }
-            column->add(std::make_unique<delayed_resize_container_builder>(std::move(working), in.resize_enabled));
+            column->add(
+                std::make_unique<delayed_resize_container_builder>(std::move(working), in.resize_enabled));
             column->add(staged_or_nothing(in, too_many, callbacks));
         }
     }
@@ -334,7 +342,8 @@ commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& i
         b.continue_caption = b.state == 'A' && !staged ? "Continue rebase (skip)" : "Continue rebase";
         const bool skip = !staged && !in.rebase_stopped_for_edit;
         b.continue_tool_tip = skip ? "Runs \"git rebase --skip\"" : "Runs \"git rebase --continue\"";
-        const git_command_kind kind = skip ? git_command_kind::rebase_skip : git_command_kind::rebase_continue;
+        const git_command_kind kind =
+            skip ? git_command_kind::rebase_skip : git_command_kind::rebase_continue;
         b.continue_action = [post, kind] { post_command(post, {kind, {}}); };
         if (b.state == 'B')
             b.commit_caption = "Stage all unmerged files to continue";
@@ -386,7 +395,8 @@ commit_dialog_buttons choose_commit_dialog_buttons(const commit_dialog_inputs& i
 
 working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post) {
     working_row_callbacks c;
-    c.stage = [post](const file_diff_key& key, const std::vector<diff_line_bounds>& bounds, resize_delay_action) {
+    c.stage = [post](const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
+                     resize_delay_action) {
         post_command(post, {git_command_kind::stage_hunk, hunk_selection_payload{key, bounds}});
     };
     c.unstage = [post](const file_diff_key& key, const std::vector<diff_line_bounds>& bounds,
@@ -402,9 +412,10 @@ working_row_callbacks make_commit_dialog_callbacks(const browse_page_post& post)
             post_command(post, std::move(command));
             return;
         }
-        const char* what = type == prompt_message_type::hunk ? "selected hunk changes to " : "selected line changes to ";
-        post_message(post, m::confirm_git_command{std::string("Discard ") + what + key.path() + "?", "Confirm Discard",
-                                                  "Discard", std::move(command)});
+        const char* what =
+            type == prompt_message_type::hunk ? "selected hunk changes to " : "selected line changes to ";
+        post_message(post, m::confirm_git_command{std::string("Discard ") + what + key.path() + "?",
+                                                  "Confirm Discard", "Discard", std::move(command)});
     };
     c.set_file_mode = [post](const ostrel::object_id& id, uint32_t mode, const std::string& path,
                              resize_delay_action action) {

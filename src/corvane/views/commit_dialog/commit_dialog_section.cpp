@@ -247,8 +247,8 @@ std::unique_ptr<file_diff_builder> render_section_header(std::string label, cons
         disclosure_style == 0 ? "file_diff_header" : "file_diff_header close");
     row->right_action = std::move(first);
     row->second_right_action = std::move(second);
-    auto diff = std::make_unique<file_diff_builder>(std::string(), std::move(row), nullptr, std::move(on_toggle),
-                                                    collapsed);
+    auto diff = std::make_unique<file_diff_builder>(std::string(), std::move(row), nullptr,
+                                                    std::move(on_toggle), collapsed);
     diff->theme_class = theme_class;
     return diff;
 }

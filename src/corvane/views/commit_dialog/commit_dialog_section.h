@@ -79,8 +79,8 @@ private:
 // section's top back into view.
 class commit_dialog_section_builder : public control_builder {
 public:
-    commit_dialog_section_builder(std::unique_ptr<file_diff_builder> header, std::unique_ptr<control_builder> body,
-                                  std::function<void(bool)> on_toggle);
+    commit_dialog_section_builder(std::unique_ptr<file_diff_builder> header,
+                                  std::unique_ptr<control_builder> body, std::function<void(bool)> on_toggle);
     ~commit_dialog_section_builder() override;
 
     std::unique_ptr<file_diff_builder> header;

@@ -48,7 +48,8 @@ class commit_message_container_builder : public control_builder {
 public:
     commit_message_container_builder(std::unique_ptr<control_builder> message_area,
                                      std::unique_ptr<control_builder> buttons, int32_t draw_separator)
-        : message_area(std::move(message_area)), buttons(std::move(buttons)), draw_separator(draw_separator) {}
+        : message_area(std::move(message_area)), buttons(std::move(buttons)), draw_separator(draw_separator) {
+    }
 
     // None when the dialog shows no message box.
     std::unique_ptr<control_builder> message_area;

@@ -7,7 +7,8 @@
 namespace {
 
 std::unique_ptr<control_builder> badge(const char* icon, const char* tool_tip) {
-    auto box = std::make_unique<min_size_themed_container_builder>(std::make_unique<icon_builder>(icon, tool_tip));
+    auto box =
+        std::make_unique<min_size_themed_container_builder>(std::make_unique<icon_builder>(icon, tool_tip));
     box->theme_class = "file_icon";
     return box;
 }

@@ -79,7 +79,8 @@ std::unique_ptr<control_builder> loaded_diff_body(const row_parts& row, const wo
     if (!context.file_diffs || !context.environment || !context.timers)
         return nullptr;
     for (const loaded_file_diff& loaded : *context.file_diffs) {
-        if (!(loaded.key == row.diff_key) || loaded.state != loaded_file_diff::load_state::loaded || !loaded.diff)
+        if (!(loaded.key == row.diff_key) || loaded.state != loaded_file_diff::load_state::loaded ||
+            !loaded.diff)
             continue;
         image_diff_style image_style;
         if (context.image_diffs)
@@ -89,8 +90,9 @@ std::unique_ptr<control_builder> loaded_diff_body(const row_parts& row, const wo
         const std::string path = row.path;
         auto load = context.load_large_diff;
         return create_diff_builder(
-            context.working_dir, row.diff_key, *loaded.diff, context.diff_style, image_style, *context.environment,
-            *context.timers, row.stage, row.discard, nullptr, nullptr, row.file_mode, nullptr, row.hunk_context,
+            context.working_dir, row.diff_key, *loaded.diff, context.diff_style, image_style,
+            *context.environment, *context.timers, row.stage, row.discard, nullptr, nullptr, row.file_mode,
+            nullptr, row.hunk_context,
             [load, key] {
                 if (load)
                     load(key);
@@ -130,22 +132,24 @@ std::unique_ptr<file_diff_builder> assemble_row(row_parts row, disclosure_button
 
     std::function<void(bool)> toggle;
     if (style == disclosure_button_style::toggle) {
-        toggle = [post = context.post, key = row.key, fallback = row.collapsed_by_default](bool from_keyboard) {
+        toggle = [post = context.post, key = row.key,
+                  fallback = row.collapsed_by_default](bool from_keyboard) {
             post_message(post, m::toggle_file_collapsed{key, fallback});
             if (from_keyboard)
                 post_message(post, m::focus_highlight{});
         };
     }
-    auto header = std::make_unique<file_diff_header_builder>(std::move(title_row), toggle,
-                                                             toggle ? "file_diff_header collapsible"
-                                                                    : "file_diff_header");
+    auto header = std::make_unique<file_diff_header_builder>(
+        std::move(title_row), toggle, toggle ? "file_diff_header collapsible" : "file_diff_header");
     header->right_action = std::move(row.first);
     header->second_right_action = std::move(row.second);
 
-    const bool collapsed =
-        context.is_file_collapsed ? context.is_file_collapsed(row.key, row.collapsed_by_default) : row.collapsed_by_default;
+    const bool collapsed = context.is_file_collapsed
+                               ? context.is_file_collapsed(row.key, row.collapsed_by_default)
+                               : row.collapsed_by_default;
     auto body = loaded_diff_body(row, context);
-    auto diff = std::make_unique<file_diff_builder>(row.path, std::move(header), nullptr, std::move(toggle), collapsed);
+    auto diff = std::make_unique<file_diff_builder>(row.path, std::move(header), nullptr, std::move(toggle),
+                                                    collapsed);
     if (body)
         diff->deferred_body = std::move(body);
     else
@@ -168,15 +172,18 @@ std::unique_ptr<basic_control_builder> plain_button(std::string caption, const c
 std::unique_ptr<basic_control_builder> hazard_button(std::string caption, const char* command_name,
                                                      std::function<void()> click,
                                                      const working_rows_context& context) {
-    auto button = std::make_unique<hazard_button_builder>(context.environment ? context.environment->windows : nullptr,
-                                                          context.timers, std::move(caption), std::move(click));
+    auto button =
+        std::make_unique<hazard_button_builder>(context.environment ? context.environment->windows : nullptr,
+                                                context.timers, std::move(caption), std::move(click));
     button->theme_class = "button_control file_button";
     button->command_name = command_name;
     return button;
 }
 
 std::function<void()> stage_action(const working_rows_context& context, const std::string& path) {
-    return [post = context.post, path] { post_command(post, paths_command(git_command_kind::stage_files, path)); };
+    return [post = context.post, path] {
+        post_command(post, paths_command(git_command_kind::stage_files, path));
+    };
 }
 
 // The file's extension names an image the merge resolves by taking one side whole.
@@ -185,8 +192,10 @@ bool is_conflict_image(const std::string& path) {
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
         return false;
     std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    static const char* const images[] = {"jpeg", "jpg", "gif", "png", "ico", "bmp", "tga", "psd", "ppm", "pgm"};
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    static const char* const images[] = {"jpeg", "jpg", "gif", "png", "ico",
+                                         "bmp",  "tga", "psd", "ppm", "pgm"};
     return std::any_of(std::begin(images), std::end(images), [&](const char* e) { return ext == e; });
 }
 
@@ -202,7 +211,8 @@ const std::string& staged_row_path(const ostrel::diff_summary_entry& entry) {
 
 std::vector<git_command> unstage_row_commands(const ostrel::diff_summary_entry& entry) {
     std::vector<git_command> commands{paths_command(git_command_kind::unstage_files, staged_row_path(entry))};
-    const bool renamed = !entry.old_path.empty() && !entry.new_path.empty() && entry.old_path != entry.new_path;
+    const bool renamed =
+        !entry.old_path.empty() && !entry.new_path.empty() && entry.old_path != entry.new_path;
     if (renamed)
         commands.push_back(paths_command(git_command_kind::unstage_files, entry.old_path));
     return commands;
@@ -212,7 +222,8 @@ std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timer
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
     column->theme_class = "terminator_container";
     column->add_centred(std::make_unique<icon_builder>("loading", "Loading..."));
-    return std::make_unique<lazy_container_builder<std::string>>(false, 100, timers, std::move(column), std::string());
+    return std::make_unique<lazy_container_builder<std::string>>(false, 100, timers, std::move(column),
+                                                                 std::string());
 }
 
 std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_file& entry,
@@ -224,7 +235,8 @@ std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_f
     row.key = unmerged_file_key(entry.path);
     row.badge = render_unmerged_badge();
     row.theme_class = "file_diff_control unmerged";
-    row.diff_key = with_context_answers(unmerged_file_diff_key({}, row.key, entry), row.key, row.path, context);
+    row.diff_key =
+        with_context_answers(unmerged_file_diff_key({}, row.key, entry), row.key, row.path, context);
     row.hunk_context = callbacks.hunk_context;
     const browse_page_post post = context.post;
     const std::string path = entry.path;
@@ -232,7 +244,8 @@ std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_f
     if (is_conflict_image(path)) {
         auto side = [post, path](int32_t which) {
             return [post, path, which] {
-                post_command(post, {git_command_kind::checkout_conflict_side, conflict_side_payload{path, which}});
+                post_command(post,
+                             {git_command_kind::checkout_conflict_side, conflict_side_payload{path, which}});
                 post_command(post, paths_command(git_command_kind::stage_files, path));
             };
         };
@@ -244,7 +257,8 @@ std::unique_ptr<file_diff_builder> render_unmerged_file(const ostrel::unmerged_f
             "Resolve", [post, entry] { post_message(post, m::open_merge_tool{entry}); });
         resolve->command_name = "resolve_file";
         auto options = std::make_unique<dropdown_menu_icon_button_builder>(
-            context.menus, "icon_options_dropdown", "Merge Options…", "Advanced Merge Conflict.velvane-menu", nullptr);
+            context.menus, "icon_options_dropdown", "Merge Options…", "Advanced Merge Conflict.velvane-menu",
+            nullptr);
         row.second = std::make_unique<split_button_builder>(std::move(resolve), std::move(options));
     }
     row.commands = [stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
@@ -264,7 +278,8 @@ std::unique_ptr<file_diff_builder> render_modified_file(const ostrel::working_di
     row.badge = render_modified_badge(deleted);
     row.collapsed_by_default = deleted;
     row.theme_class = deleted ? "file_diff_control deleted" : "file_diff_control modified";
-    row.diff_key = with_context_answers(modified_file_diff_key({}, row.key, entry), row.key, row.path, context);
+    row.diff_key =
+        with_context_answers(modified_file_diff_key({}, row.key, entry), row.key, row.path, context);
     const bool submodule = (entry.new_kind & ostrel::working_kind_submodule) != 0;
     const bool symlink = (entry.new_kind & ostrel::working_kind_symlink) != 0;
     if (entry.exists && !symlink) {
@@ -281,15 +296,16 @@ std::unique_ptr<file_diff_builder> render_modified_file(const ostrel::working_di
     if (!submodule) {
         row.second = hazard_button(
             "Discard", "discard_file",
-            [post, path] { post_command(post, paths_command(git_command_kind::discard_files, path)); }, context);
+            [post, path] { post_command(post, paths_command(git_command_kind::discard_files, path)); },
+            context);
     }
-    row.commands = [post, path, submodule, stage = stage_action(context, path)](
-                       std::vector<std::unique_ptr<command>>& list) {
+    row.commands = [post, path, submodule,
+                    stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
         if (!submodule) {
             add_command(list, "discard_file", [post, path] {
-                post_message(post, m::confirm_git_command{"Discard all changes to " + path + "?",
-                                                          "Discard All Changes", "Discard",
-                                                          paths_command(git_command_kind::discard_files, path)});
+                post_message(post, m::confirm_git_command{
+                                       "Discard all changes to " + path + "?", "Discard All Changes",
+                                       "Discard", paths_command(git_command_kind::discard_files, path)});
             });
         }
         add_command(list, "stage_file", stage);
@@ -308,7 +324,8 @@ render_untracked_file(const ostrel::working_diff_entry& entry,
     row.recent = recent && recent(entry);
     row.collapsed_by_default = collapsed_by_default;
     row.theme_class = row.recent ? "file_diff_control untracked recent" : "file_diff_control untracked";
-    row.diff_key = with_context_answers(untracked_file_diff_key({}, row.key, entry), row.key, row.path, context);
+    row.diff_key =
+        with_context_answers(untracked_file_diff_key({}, row.key, entry), row.key, row.path, context);
     if (!(entry.new_kind & ostrel::working_kind_symlink))
         row.stage = callbacks.stage;
     row.is_submodule = (entry.new_kind & ostrel::working_kind_submodule) != 0;
@@ -318,7 +335,8 @@ render_untracked_file(const ostrel::working_diff_entry& entry,
     row.second = hazard_button(
         "Delete", "discard_file",
         [post, path] { post_command(post, paths_command(git_command_kind::delete_files, path)); }, context);
-    row.commands = [post, path, stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
+    row.commands = [post, path,
+                    stage = stage_action(context, path)](std::vector<std::unique_ptr<command>>& list) {
         add_command(list, "discard_file", [post, path] {
             post_message(post, m::confirm_git_command{"Delete " + path + "?", "Delete File", "Delete",
                                                       paths_command(git_command_kind::delete_files, path)});
@@ -337,7 +355,8 @@ std::unique_ptr<file_diff_builder> render_staged_file(const ostrel::diff_summary
     row.key = staged_file_key(entry);
     const bool deletes = !ostrel::object_id_is_zero(entry.old_id) && ostrel::object_id_is_zero(entry.new_id);
     row.badge = render_staged_badge(deletes);
-    const bool renamed = !entry.old_path.empty() && !entry.new_path.empty() && entry.old_path != entry.new_path;
+    const bool renamed =
+        !entry.old_path.empty() && !entry.new_path.empty() && entry.old_path != entry.new_path;
     if (renamed)
         row.title = std::make_unique<renamed_title_builder>(entry.old_path, entry.new_path);
     row.collapsed_by_default = true;

@@ -30,7 +30,6 @@ struct working_row_callbacks {
 // 0 gives a row its collapse toggle; any other value none.
 enum class disclosure_button_style : int32_t { toggle = 0, none = 1 };
 
-
 // The staged row's "Unstage": the row path, and a rename's old path too, so that neither side of
 // the rename stays staged.
 std::vector<git_command> unstage_row_commands(const ostrel::diff_summary_entry& entry);
@@ -46,11 +45,11 @@ std::unique_ptr<file_diff_builder> render_modified_file(const ostrel::working_di
                                                         disclosure_button_style style,
                                                         const working_rows_context& context);
 // recent: the section's recently-modified test (may be empty).
-std::unique_ptr<file_diff_builder> render_untracked_file(const ostrel::working_diff_entry& entry,
-                                                         const std::function<bool(const ostrel::working_diff_entry&)>& recent,
-                                                         const working_row_callbacks& callbacks,
-                                                         disclosure_button_style style, bool collapsed_by_default,
-                                                         const working_rows_context& context);
+std::unique_ptr<file_diff_builder>
+render_untracked_file(const ostrel::working_diff_entry& entry,
+                      const std::function<bool(const ostrel::working_diff_entry&)>& recent,
+                      const working_row_callbacks& callbacks, disclosure_button_style style,
+                      bool collapsed_by_default, const working_rows_context& context);
 std::unique_ptr<file_diff_builder> render_staged_file(const ostrel::diff_summary_entry& entry,
                                                       const working_row_callbacks& callbacks,
                                                       disclosure_button_style style,

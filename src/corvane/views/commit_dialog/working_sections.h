@@ -20,7 +20,12 @@ class memory_arena;
 inline constexpr size_t many_section_files = 1000;
 
 // The section numbers, which are also the file view's selector kinds.
-enum file_section : int32_t { unmerged_section = 1, modified_section = 2, untracked_section = 3, staged_section = 4 };
+enum file_section : int32_t {
+    unmerged_section = 1,
+    modified_section = 2,
+    untracked_section = 3,
+    staged_section = 4
+};
 
 using recent_file_test = std::function<bool(const ostrel::working_diff_entry&)>;
 // Given whether the staged section has open files, its header's label.
@@ -32,50 +37,53 @@ void rewrite_filtered_arguments(menu_item_t& menu, memory_arena& arena);
 
 std::unique_ptr<button_builder> render_show_files_button(int32_t section, const browse_page_post& post);
 
-std::unique_ptr<control_builder> render_unmerged_files_section(const std::vector<ostrel::unmerged_file>& files,
-                                                               disclosure_button_style style,
-                                                               const working_row_callbacks& callbacks,
-                                                               const working_rows_context& context);
-std::unique_ptr<control_builder> render_unmerged_files_summary(const std::vector<ostrel::unmerged_file>& files,
-                                                               const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_unmerged_files_section(const std::vector<ostrel::unmerged_file>& files, disclosure_button_style style,
+                              const working_row_callbacks& callbacks, const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_unmerged_files_summary(const std::vector<ostrel::unmerged_file>& files,
+                              const working_rows_context& context);
 std::unique_ptr<control_builder> render_unmerged_files_body(const std::vector<ostrel::unmerged_file>& files,
                                                             disclosure_button_style style,
                                                             const working_row_callbacks& callbacks,
                                                             const working_rows_context& context);
 
 std::unique_ptr<control_builder>
-render_modified_files_section(const std::vector<ostrel::working_diff_entry>& files, disclosure_button_style style,
-                              const working_row_callbacks& callbacks, const working_rows_context& context);
+render_modified_files_section(const std::vector<ostrel::working_diff_entry>& files,
+                              disclosure_button_style style, const working_row_callbacks& callbacks,
+                              const working_rows_context& context);
 std::unique_ptr<control_builder>
-render_modified_files_summary(const std::vector<ostrel::working_diff_entry>& files, const working_rows_context& context);
-std::unique_ptr<control_builder> render_modified_files_body(const std::vector<ostrel::working_diff_entry>& files,
-                                                            disclosure_button_style style,
-                                                            const working_row_callbacks& callbacks,
-                                                            const working_rows_context& context);
+render_modified_files_summary(const std::vector<ostrel::working_diff_entry>& files,
+                              const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_modified_files_body(const std::vector<ostrel::working_diff_entry>& files,
+                           disclosure_button_style style, const working_row_callbacks& callbacks,
+                           const working_rows_context& context);
 
-std::unique_ptr<control_builder> render_untracked_files_section(const std::vector<ostrel::working_diff_entry>& files,
-                                                                const working_row_callbacks& callbacks,
-                                                                const recent_file_test& recent,
-                                                                const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_untracked_files_section(const std::vector<ostrel::working_diff_entry>& files,
+                               const working_row_callbacks& callbacks, const recent_file_test& recent,
+                               const working_rows_context& context);
 std::unique_ptr<control_builder>
 render_untracked_files_summary_section(const std::vector<ostrel::working_diff_entry>& files,
                                        disclosure_button_style style, const working_row_callbacks& callbacks,
                                        bool untracked_expanded, bool too_many, const recent_file_test& recent,
                                        const working_rows_context& context);
-std::unique_ptr<control_builder> render_untracked_files_body(const std::vector<ostrel::working_diff_entry>& files,
-                                                             disclosure_button_style style,
-                                                             const working_row_callbacks& callbacks,
-                                                             const recent_file_test& recent,
-                                                             const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_untracked_files_body(const std::vector<ostrel::working_diff_entry>& files,
+                            disclosure_button_style style, const working_row_callbacks& callbacks,
+                            const recent_file_test& recent, const working_rows_context& context);
 
-std::unique_ptr<control_builder> render_working_directory_section(
-    const std::vector<ostrel::working_diff_entry>& modified, const std::vector<ostrel::working_diff_entry>& untracked,
-    const std::vector<ostrel::unmerged_file>& unmerged, disclosure_button_style style,
-    const working_row_callbacks& callbacks, bool untracked_expanded, bool too_many, const recent_file_test& recent,
-    const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_working_directory_section(const std::vector<ostrel::working_diff_entry>& modified,
+                                 const std::vector<ostrel::working_diff_entry>& untracked,
+                                 const std::vector<ostrel::unmerged_file>& unmerged,
+                                 disclosure_button_style style, const working_row_callbacks& callbacks,
+                                 bool untracked_expanded, bool too_many, const recent_file_test& recent,
+                                 const working_rows_context& context);
 
-std::unique_ptr<control_builder> render_staged_files_section(const std::vector<ostrel::diff_summary_entry>& files,
-                                                             disclosure_button_style style,
-                                                             const working_row_callbacks& callbacks, bool too_many,
-                                                             const staged_header_text& header_text,
-                                                             const working_rows_context& context);
+std::unique_ptr<control_builder>
+render_staged_files_section(const std::vector<ostrel::diff_summary_entry>& files,
+                            disclosure_button_style style, const working_row_callbacks& callbacks,
+                            bool too_many, const staged_header_text& header_text,
+                            const working_rows_context& context);

@@ -45,9 +45,7 @@ public:
     vec2 viewport{400, 200};
 
     void subscribe(scroll_data_source::subscriber* s) override { subscribers.push_back(s); }
-    void unsubscribe(scroll_data_source::subscriber* s) override {
-        std::erase(subscribers, s);
-    }
+    void unsubscribe(scroll_data_source::subscriber* s) override { std::erase(subscribers, s); }
     void scroll_to(vec2 p, bool, bool) override { scrolled_to.push_back(p); }
     vec2 scroll_offset(bool) override { return offset; }
     vec2 content_size() override { return {400, 1000}; }
@@ -75,7 +73,8 @@ struct section_fixture {
     explicit section_fixture(bool inside = true) {
         auto header = render_section_header("Working Directory", "expand_all_diff_control working", 0,
                                             nullptr, false, nullptr, nullptr);
-        commit_dialog_section_builder builder(std::move(header), std::make_unique<sized_builder>(276), nullptr);
+        commit_dialog_section_builder builder(std::move(header), std::make_unique<sized_builder>(276),
+                                              nullptr);
         section = static_cast<commit_dialog_section_control*>(builder.create().get());
         if (inside)
             outer->add_child(section.get());
@@ -160,9 +159,9 @@ TEST_F(commit_dialog_section, outside_a_scroll_area_nothing_pins_and_queries_ans
 TEST_F(commit_dialog_section, toggling_brings_a_scrolled_away_top_back) {
     int toggled = 0;
     section_fixture f;
-    commit_dialog_section_builder builder(
-        render_section_header("Staged", "expand_all_diff_control staged", 0, nullptr, false, nullptr, nullptr),
-        std::make_unique<sized_builder>(276), [&](bool) { ++toggled; });
+    commit_dialog_section_builder builder(render_section_header("Staged", "expand_all_diff_control staged", 0,
+                                                                nullptr, false, nullptr, nullptr),
+                                          std::make_unique<sized_builder>(276), [&](bool) { ++toggled; });
     control* old_header = f.section->header();
     control* old_body = f.section->body();
     builder.update(*f.section);
@@ -187,7 +186,8 @@ TEST_F(commit_dialog_section, header_theme_by_disclosure_style_and_missing_parts
     auto open = render_section_header("a", "x", 0, nullptr, false, nullptr, nullptr);
     auto closing = render_section_header("a", "x", 1, nullptr, false, nullptr, nullptr);
     EXPECT_STREQ(static_cast<file_diff_header_builder&>(*open->header).theme_class, "file_diff_header");
-    EXPECT_STREQ(static_cast<file_diff_header_builder&>(*closing->header).theme_class, "file_diff_header close");
+    EXPECT_STREQ(static_cast<file_diff_header_builder&>(*closing->header).theme_class,
+                 "file_diff_header close");
 
     commit_dialog_section_builder body_only(nullptr, std::make_unique<sized_builder>(10), nullptr);
     SP<control> a = body_only.create();

@@ -71,8 +71,8 @@ struct state_case {
     std::function<void(const git_repository&)> setup;
     char state;
     const char* abort;
-    const char* next;      // "" for none
-    const char* commit;    // "" for none
+    const char* next;   // "" for none
+    const char* commit; // "" for none
     bool split;
     bool message_box;
     // The kind the continue button posts; -1 inert.
@@ -84,8 +84,12 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
     const std::string editor = "GIT_SEQUENCE_EDITOR=sed -i -e '1s/^pick/edit/'";
     const std::string breaker = "GIT_SEQUENCE_EDITOR=sed -i -e '1a break'";
     const state_case cases[] = {
-        {"merge with conflicts", [](const git_repository& r) { diverged(r); fails(r, {"merge", "side"}); }, 'D',
-         "Abort merge", "Stage all unmerged files to continue", "", false, true, -1},
+        {"merge with conflicts",
+         [](const git_repository& r) {
+             diverged(r);
+             fails(r, {"merge", "side"});
+         },
+         'D', "Abort merge", "Stage all unmerged files to continue", "", false, true, -1},
         {"merge without conflicts, 2 staged",
          [](const git_repository& r) {
              r.write("x.txt", "x\n");
@@ -109,17 +113,31 @@ TEST(commit_dialog_states, from_the_states_git_leaves) {
          },
          'G', "Abort merge", "", "Commit merge with no changes", false, true, -1},
         {"rebase -i stopped at edit",
-         [editor](const git_repository& r) { three_commits(r); succeeds(r, {"rebase", "-i", "HEAD~2"}, {editor}); },
-         'C', "Abort rebase", "Continue rebase", "Nothing to commit", false, true, int32_t(k::run_git_command),
-         git_command_kind::rebase_continue},
+         [editor](const git_repository& r) {
+             three_commits(r);
+             succeeds(r, {"rebase", "-i", "HEAD~2"}, {editor});
+         },
+         'C', "Abort rebase", "Continue rebase", "Nothing to commit", false, true,
+         int32_t(k::run_git_command), git_command_kind::rebase_continue},
         {"rebase -i stopped at break",
-         [breaker](const git_repository& r) { three_commits(r); succeeds(r, {"rebase", "-i", "HEAD~2"}, {breaker}); },
-         'C', "Abort rebase", "Continue rebase", "Nothing to commit", false, true, int32_t(k::run_git_command),
-         git_command_kind::rebase_continue},
+         [breaker](const git_repository& r) {
+             three_commits(r);
+             succeeds(r, {"rebase", "-i", "HEAD~2"}, {breaker});
+         },
+         'C', "Abort rebase", "Continue rebase", "Nothing to commit", false, true,
+         int32_t(k::run_git_command), git_command_kind::rebase_continue},
         {"rebase with a conflict",
-         [](const git_repository& r) { diverged(r); fails(r, {"rebase", "side"}); }, 'A', "Abort rebase",
-         "Continue rebase (skip)", "", false, false, int32_t(k::run_git_command), git_command_kind::rebase_skip},
-        {"cherry-pick conflict", [](const git_repository& r) { diverged(r); fails(r, {"cherry-pick", "side"}); },
+         [](const git_repository& r) {
+             diverged(r);
+             fails(r, {"rebase", "side"});
+         },
+         'A', "Abort rebase", "Continue rebase (skip)", "", false, false, int32_t(k::run_git_command),
+         git_command_kind::rebase_skip},
+        {"cherry-pick conflict",
+         [](const git_repository& r) {
+             diverged(r);
+             fails(r, {"cherry-pick", "side"});
+         },
          'D', "Abort cherry pick", "Stage all unmerged files to continue", "", false, true, -1},
         {"cherry-pick with the conflict staged",
          [](const git_repository& r) {
@@ -219,7 +237,10 @@ TEST(commit_dialog_states, previous_message_labels) {
         {"33 are cut after 32", a32 + "b", a32 + "…"},
         {"32 two-byte code points show whole", e32, e32},
         {"33 two-byte code points", e32 + e, e32 + "…"},
-        {"malformed UTF-8 cuts before the bad byte", "ab\xFF" "cd", "ab…"},
+        {"malformed UTF-8 cuts before the bad byte",
+         "ab\xFF"
+         "cd",
+         "ab…"},
         {"a sequence cut short", "ab\xC3", "ab…"},
         {"leading blank lines are skipped", "\n\n  \tsubject\nbody", "subject"},
         {"an empty first line", "", ""},

@@ -2,18 +2,18 @@
 // made, leaves git's status as the same git command does.
 #include <gtest/gtest.h>
 
+#include "core/json/json_value.h"
 #include "corvane/client/support/git_service_rig.h"
-#include "support/run_command.h"
 #include "corvane/diff/file/file_diff_builder.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/views/commit_dialog/working_file_rows.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
+#include "support/run_command.h"
 #include "ui/builders/controls/button_builders.h"
 #include "ui/builders/controls/split_button_builder.h"
 #include "ui/controls/commands/command.h"
-#include "core/json/json_value.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -154,30 +154,48 @@ TEST(working_file_rows_git, each_action_leaves_the_status_git_leaves) {
     auto second_button = [](file_diff_builder& row) { click(header_of(row).second_right_action.get()); };
     const action_case cases[] = {
         {"stage a modified file", modified_pair, row_kind::modified, "f.txt", stage_button,
-         [](const git_repository& r) { r.git({"add", "--", "f.txt"}); }},
+         [](const git_repository& r) {
+             r.git({"add", "--", "f.txt"});
+         }},
         {"discard *.c touches only that file", modified_pair, row_kind::modified, "*.c", second_button,
-         [](const git_repository& r) { r.git({"--literal-pathspecs", "checkout", "--", "*.c"}); }},
+         [](const git_repository& r) {
+             r.git({"--literal-pathspecs", "checkout", "--", "*.c"});
+         }},
         {"the discard command, confirmed", modified_pair, row_kind::modified, "*.c",
          [](file_diff_builder& row) { run_command_named(row, "discard_file"); },
-         [](const git_repository& r) { r.git({"--literal-pathspecs", "checkout", "--", "*.c"}); }},
+         [](const git_repository& r) {
+             r.git({"--literal-pathspecs", "checkout", "--", "*.c"});
+         }},
         {"stage *.c stages only that file", modified_pair, row_kind::modified, "*.c", stage_button,
-         [](const git_repository& r) { r.git({"--literal-pathspecs", "add", "--", "*.c"}); }},
+         [](const git_repository& r) {
+             r.git({"--literal-pathspecs", "add", "--", "*.c"});
+         }},
         {"stage an untracked file", untracked_pair, row_kind::untracked, "y.c", stage_button,
-         [](const git_repository& r) { r.git({"add", "--", "y.c"}); }},
+         [](const git_repository& r) {
+             r.git({"add", "--", "y.c"});
+         }},
         {"delete *.c deletes only that file", untracked_pair, row_kind::untracked, "*.c", second_button,
          [](const git_repository& r) { std::remove(r.operator/("*.c").c_str()); }},
         {"the delete command, confirmed", untracked_pair, row_kind::untracked, "*.c",
          [](file_diff_builder& row) { run_command_named(row, "discard_file"); },
          [](const git_repository& r) { std::remove(r.operator/("*.c").c_str()); }},
         {"unstage a rename with the button", staged_rename, row_kind::staged, "b.txt", stage_button,
-         [](const git_repository& r) { r.git({"reset", "-q", "--", "a.txt", "b.txt"}); }},
+         [](const git_repository& r) {
+             r.git({"reset", "-q", "--", "a.txt", "b.txt"});
+         }},
         {"unstage a rename with the command", staged_rename, row_kind::staged, "b.txt",
          [](file_diff_builder& row) { run_command_named(row, "unstage_file"); },
-         [](const git_repository& r) { r.git({"reset", "-q", "--", "a.txt", "b.txt"}); }},
+         [](const git_repository& r) {
+             r.git({"reset", "-q", "--", "a.txt", "b.txt"});
+         }},
         {"stage a conflicted file", conflict, row_kind::unmerged, "c.txt", stage_button,
-         [](const git_repository& r) { r.git({"add", "--", "c.txt"}); }},
+         [](const git_repository& r) {
+             r.git({"add", "--", "c.txt"});
+         }},
         {"stage a symbolic link", symlink_change, row_kind::untracked, "link", stage_button,
-         [](const git_repository& r) { r.git({"add", "--", "link"}); }},
+         [](const git_repository& r) {
+             r.git({"add", "--", "link"});
+         }},
     };
     for (const action_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,9 +218,10 @@ TEST(working_file_rows_git, each_action_leaves_the_status_git_leaves) {
             const ostrel::working_diff_entry* e = find_path<ostrel::working_diff_entry>(
                 tree.working_changes, c.path, [](const auto& x) { return x.path; });
             ASSERT_TRUE(e) << c.path;
-            row = c.kind == row_kind::modified ? render_modified_file(*e, {}, disclosure_button_style::toggle, context)
-                                               : render_untracked_file(*e, nullptr, {},
-                                                                       disclosure_button_style::toggle, false, context);
+            row =
+                c.kind == row_kind::modified
+                    ? render_modified_file(*e, {}, disclosure_button_style::toggle, context)
+                    : render_untracked_file(*e, nullptr, {}, disclosure_button_style::toggle, false, context);
             break;
         }
         case row_kind::staged: {
@@ -255,7 +274,8 @@ TEST(working_file_rows_git, resolving_a_conflicted_image_takes_one_side_then_sta
         ASSERT_EQ(out.commands.size(), 2u);
         EXPECT_EQ(out.commands[0].kind, git_command_kind::checkout_conflict_side);
         run_all(rig, out.commands);
-        EXPECT_EQ(repository.git({"status", "--porcelain"}), side == 0 ? "" : "M  p.PNG\n") << "ours is HEAD's";
+        EXPECT_EQ(repository.git({"status", "--porcelain"}), side == 0 ? "" : "M  p.PNG\n")
+            << "ours is HEAD's";
         EXPECT_EQ(repository.git({"show", ":p.PNG"}), side == 0 ? "ours\n" : "theirs\n");
     }
 }
@@ -289,7 +309,8 @@ TEST(working_file_rows, buttons_and_posts_by_kind) {
     gone_row->on_toggle(false);
     gone_row->on_toggle(true);
     using k = browse_page_message_kind;
-    EXPECT_EQ(out.kinds, (std::vector<k>{k::toggle_file_collapsed, k::toggle_file_collapsed, k::focus_highlight}));
+    EXPECT_EQ(out.kinds,
+              (std::vector<k>{k::toggle_file_collapsed, k::toggle_file_collapsed, k::focus_highlight}));
 
     auto untoggled = render_modified_file(gone, {}, disclosure_button_style::none, context);
     EXPECT_FALSE(untoggled->on_toggle);

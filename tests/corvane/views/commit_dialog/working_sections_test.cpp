@@ -71,10 +71,12 @@ TEST(working_sections, a_section_of_more_than_1000_files_is_a_summary) {
     for (size_t n : {size_t(1000), size_t(1001)}) {
         SCOPED_TRACE(n);
         const bool summary = n > 1000;
-        auto modified = render_modified_files_section(modified_files(n), disclosure_button_style::toggle, {}, context);
+        auto modified =
+            render_modified_files_section(modified_files(n), disclosure_button_style::toggle, {}, context);
         EXPECT_EQ(dynamic_cast<commit_dialog_section_builder*>(modified.get()) == nullptr, summary);
         std::vector<ostrel::unmerged_file> unmerged(n);
-        auto conflicts = render_unmerged_files_section(unmerged, disclosure_button_style::toggle, {}, context);
+        auto conflicts =
+            render_unmerged_files_section(unmerged, disclosure_button_style::toggle, {}, context);
         EXPECT_EQ(dynamic_cast<commit_dialog_section_builder*>(conflicts.get()) == nullptr, summary);
         auto untracked = render_untracked_files_section(untracked_files(n), {}, nullptr, context);
         auto& untracked_section = dynamic_cast<commit_dialog_section_builder&>(*untracked);
@@ -88,7 +90,8 @@ TEST(working_sections, a_section_of_more_than_1000_files_is_a_summary) {
     }
     std::vector<ostrel::diff_summary_entry> staged(3);
     EXPECT_FALSE(dynamic_cast<commit_dialog_section_builder*>(
-        render_staged_files_section(staged, disclosure_button_style::toggle, {}, true, nullptr, context).get()))
+        render_staged_files_section(staged, disclosure_button_style::toggle, {}, true, nullptr, context)
+            .get()))
         << "the staged section follows the caller's too-many flag";
 }
 
@@ -101,8 +104,9 @@ TEST(working_sections, whole_section_buttons_post_their_commands) {
     click(header_of(*untracked).second_right_action.get());
     ASSERT_EQ(out.messages.size(), 1u);
     const auto& confirm = std::get<browse_messages::confirm_git_command>(out.messages[0].payload);
-    EXPECT_EQ(confirm.message, "This will delete all untracked files (12) in the working directory.\n\nAre you sure "
-                               "you want to continue?");
+    EXPECT_EQ(confirm.message,
+              "This will delete all untracked files (12) in the working directory.\n\nAre you sure "
+              "you want to continue?");
     EXPECT_EQ(confirm.title, "Confirm Delete");
     EXPECT_EQ(confirm.button_caption, "Delete");
     EXPECT_EQ(confirm.command.kind, git_command_kind::clean_working_dir);
@@ -115,7 +119,8 @@ TEST(working_sections, whole_section_buttons_post_their_commands) {
 
     // The section's toggle posts 59 with the section and its default, whatever its argument.
     out.messages.clear();
-    auto modified = render_modified_files_section(modified_files(2), disclosure_button_style::toggle, {}, context);
+    auto modified =
+        render_modified_files_section(modified_files(2), disclosure_button_style::toggle, {}, context);
     auto& section = dynamic_cast<commit_dialog_section_builder&>(*modified);
     EXPECT_EQ(static_cast<label_builder&>(*header_of(*modified).title).text, "Collapse All");
     section.on_toggle(true);
@@ -162,15 +167,15 @@ TEST(working_sections, the_working_directory_section_focuses_its_first_listed_pa
         int32_t focus;
     } rows[] = {{1, 1, 1, 0}, {0, 1, 1, 1}, {0, 0, 2, 2}, {0, 0, 0, -1}};
     for (const row& r : rows) {
-        auto built = render_working_directory_section(modified_files(r.modified), untracked_files(r.untracked),
-                                                      std::vector<ostrel::unmerged_file>(r.unmerged),
-                                                      disclosure_button_style::toggle, {}, false, false, nullptr,
-                                                      context);
+        auto built = render_working_directory_section(
+            modified_files(r.modified), untracked_files(r.untracked),
+            std::vector<ostrel::unmerged_file>(r.unmerged), disclosure_button_style::toggle, {}, false, false,
+            nullptr, context);
         auto& section = dynamic_cast<commit_dialog_section_builder&>(*built);
         EXPECT_EQ(static_cast<linear_container_builder&>(*section.body).focus_index, r.focus);
     }
-    auto bare = render_working_directory_section(modified_files(1), {}, {}, disclosure_button_style::toggle, {},
-                                                 false, true, nullptr, context);
+    auto bare = render_working_directory_section(modified_files(1), {}, {}, disclosure_button_style::toggle,
+                                                 {}, false, true, nullptr, context);
     EXPECT_TRUE(dynamic_cast<linear_container_builder*>(bare.get())) << "too many: the bare column";
 }
 
