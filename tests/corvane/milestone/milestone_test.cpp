@@ -35,17 +35,6 @@ namespace {
 
 using namespace milestone;
 
-// Kept beside the test programs for whoever reviews the run.
-void keep_screenshot(const std::string& display, const std::string& name) {
-    std::string error;
-    std::optional<test_support::window_dump> dump = test_support::take_screenshot(display, &error);
-    ASSERT_TRUE(dump) << error;
-    const std::string png = test_support::png_of(dump->width(), dump->height(), [&](unsigned x, unsigned y) {
-        return 0xFF000000u | dump->rgb(int(x), int(y));
-    });
-    std::ofstream(std::string(CORVANE_BIN_DIR) + "/" + name, std::ios::binary) << png;
-}
-
 TEST(milestone, corvane_opens_a_repository_and_corvcmd_adds_a_second_tab) {
     if (!test_support::on_path("Xvfb") || !test_support::on_path("xwd"))
         GTEST_SKIP() << "needs Xvfb and xwd";
@@ -91,43 +80,6 @@ TEST(milestone, corvane_alone_opens_one_window) {
         XFree(children);
     EXPECT_EQ(windows, 1);
 }
-
-// The application in this process on the Xvfb server, over the shipped packages.
-class in_process_application {
-public:
-    explicit in_process_application(const std::string& home) {
-        install_raster_renderer();
-        app_loader_setup setup;
-        setup.config.shipped_packages_path = CORVANE_SOURCE_DIR "/res";
-        setup.config.data_path = home + "/data";
-        setup.config.user_packages_path = home + "/data/Packages";
-        setup.config.cache_path = home + "/cache";
-        setup.state_directory = home + "/state";
-        setup.line = &line_;
-        loader_ = std::make_unique<app_loader>(std::move(setup));
-        loader_->set_window_factory(std::make_unique<default_window_factory>(
-            &loader_->key_bindings(), &loader_->pointer_bindings(), &loader_->scroll_bar_pointer_bindings()));
-        loader_->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
-        started_ =
-            loader_->start() && test_support::pump_until([&] { return loader_->application() != nullptr; });
-    }
-    ~in_process_application() {
-        if (loader_ && loader_->application()) {
-            for (window* w : std::vector<window*>(loader_->application()->windows()))
-                w->close();
-        }
-        for (int i = 0; i < 5; ++i)
-            px_pump_message_loop(5);
-        loader_.reset();
-    }
-    bool started() const { return started_; }
-    main_application& app() { return *loader_->application(); }
-
-private:
-    command_line line_;
-    std::unique_ptr<app_loader> loader_;
-    bool started_ = false;
-};
 
 TEST(milestone, a_click_on_a_tab_brings_its_title_back) {
     if (!test_support::on_path("Xvfb"))

@@ -9,6 +9,7 @@
 #include "ui/controls/tree/focus.h"
 
 #include <algorithm>
+#include <cmath>
 
 commit_message_container_control::commit_message_container_control() : spacing_(ui_scaled(2)) {}
 
@@ -60,8 +61,10 @@ measure_result commit_message_container_control::measure(vec2 available) {
     const double buttons = buttons_ ? buttons_->measure(inner).preferred.y : 0;
     double height = p.y0 + p.y1 + buttons;
     if (message_area_) {
+        // The message box takes the height that is left; offered no bound, it asks for its own.
         const double left = std::max(0.0, inner.y - buttons - spacing_);
-        height += message_area_->measure({inner.x, left}).preferred.y + spacing_;
+        const double own = message_area_->measure({inner.x, left}).preferred.y;
+        height += (std::isfinite(available.y) ? left : own) + spacing_;
     }
     measure_result m;
     m.preferred = {0, height};
