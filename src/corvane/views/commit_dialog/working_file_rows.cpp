@@ -153,7 +153,7 @@ std::unique_ptr<file_diff_builder> assemble_row(row_parts row, disclosure_button
     if (body)
         diff->deferred_body = std::move(body);
     else
-        diff->deferred_body = render_diff_loading_body(context.timers);
+        diff->deferred_body = render_diff_loading_body(context.timers, row.path);
     diff->theme_class = row.theme_class;
     diff->is_staged = row.is_staged;
     diff->is_submodule = row.is_submodule;
@@ -218,7 +218,7 @@ std::vector<git_command> unstage_row_commands(const ostrel::diff_summary_entry& 
     return commands;
 }
 
-std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timers) {
+std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timers, const std::string& path) {
     auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
     column->theme_class = "terminator_container";
     column->add_centred(std::make_unique<icon_builder>("loading", "Loading..."));

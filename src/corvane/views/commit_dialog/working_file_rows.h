@@ -55,8 +55,9 @@ std::unique_ptr<file_diff_builder> render_staged_file(const ostrel::diff_summary
                                                       disclosure_button_style style,
                                                       const working_rows_context& context);
 
-// The body shown while a row's diff has not been delivered: the loading indicator at once.
-std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timers);
+// The body shown while a row's diff has not been delivered: the loading indicator at once. Keyed
+// by the row's path, the key the file diff gives its deferred body, so that it never changes.
+std::unique_ptr<control_builder> render_diff_loading_body(timer_scheduler* timers, const std::string& path);
 
 // An invisible control that shows nothing; kept across renders.
 class noop_control_builder : public control_builder {
