@@ -1,12 +1,12 @@
 // The commit dialog rendered and reconciled in a 1920 x 1080 headless raster window, one render
 // per frame: 1,000 modified files (a section whose rows the list builds on demand) and 1,001 (the
 // summary without rows). Goal: well under 16 ms a render.
-#include "corvane/views/commit_dialog/commit_dialog.h"
 #include "core/concurrency/timer.h"
+#include "corvane/views/commit_dialog/commit_dialog.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
-#include "ui/controls/tree/control.h"
 #include "support/headless_raster.h"
+#include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 #include "ui/window/factory/default_window_factory.h"
 

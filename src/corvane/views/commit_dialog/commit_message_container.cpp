@@ -46,6 +46,22 @@ void commit_message_container_control::set_buttons(control* c) {
     replace_slot_child(*this, buttons_, c);
 }
 
+bool commit_message_container_control::preview_event(const px_event_t& event) {
+    if (event.kind != px_event_mouse_button || event.button.button != px_button_left ||
+        event.button.click_count <= 0 || !message_area_ ||
+        !message_area_->bounds_in_window().contains(event.button.position))
+        return themed_control::preview_event(event);
+    control_list focusable;
+    if (message_area_->is_focusable())
+        focusable.emplace_back(message_area_.get());
+    else
+        message_area_->collect_focusable(focusable);
+    if (!focusable.empty() && !is_focused(*focusable.front()))
+        focus_as_leaf(*focusable.front());
+    // The press goes on to the box itself, which places the caret.
+    return false;
+}
+
 void commit_message_container_control::draw(px_render_context& context, rect clip) {
     themed_control::draw(context, clip);
     if (!draw_separator)

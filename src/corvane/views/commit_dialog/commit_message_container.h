@@ -28,6 +28,8 @@ public:
     void set_spacing(double spacing);
     int32_t draw_separator = 0;
 
+    // A press in the message box gives it the focus, so that typing goes there.
+    bool preview_event(const px_event_t& event) override;
     void draw(px_render_context& context, rect clip) override;
     measure_result measure(vec2 available) override;
     void child_measure_changed(control* child) override;
