@@ -6,6 +6,17 @@
 #include "support/run_command.h"
 #include "ui/window/factory/default_window_factory.h"
 
+#include "corvane/app/shell/main_application.h"
+#include "corvane/app/startup/app_loader.h"
+#include "corvane/app_core/command_line/command_line.h"
+#include "platform/px_platform.h"
+#include "render/raster/skia_render_context.h"
+#include "render/support/texture_files.h"
+#include "support/loop_pump.h"
+#include "ui/window/factory/default_window_factory.h"
+#include "ui/window/support/headless_capture.h"
+#include <fstream>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -175,7 +186,18 @@ screen_area client_area(Display* display, Window window) {
     return area;
 }
 
-in_process_application::in_process_application(const std::string& home) {
+void keep_screenshot(const std::string& display, const std::string& name) {
+    std::string error;
+    std::optional<test_support::window_dump> dump = test_support::take_screenshot(display, &error);
+    ASSERT_TRUE(dump) << error;
+    const std::string png = test_support::png_of(dump->width(), dump->height(), [&](unsigned x, unsigned y) {
+        return 0xFF000000u | dump->rgb(int(x), int(y));
+    });
+    std::ofstream(std::string(CORVANE_BIN_DIR) + "/" + name, std::ios::binary) << png;
+}
+
+in_process_application::in_process_application(const std::string& home)
+    : line_(std::make_unique<command_line>()) {
     install_raster_renderer();
     app_loader_setup setup;
     setup.config.shipped_packages_path = CORVANE_SOURCE_DIR "/res";
@@ -183,7 +205,7 @@ in_process_application::in_process_application(const std::string& home) {
     setup.config.user_packages_path = home + "/data/Packages";
     setup.config.cache_path = home + "/cache";
     setup.state_directory = home + "/state";
-    setup.line = &line_;
+    setup.line = line_.get();
     loader_ = std::make_unique<app_loader>(std::move(setup));
     loader_->set_window_factory(std::make_unique<default_window_factory>(
         &loader_->key_bindings(), &loader_->pointer_bindings(), &loader_->scroll_bar_pointer_bindings()));
@@ -200,6 +222,10 @@ in_process_application::~in_process_application() {
     for (int i = 0; i < 5; ++i)
         px_pump_message_loop(5);
     loader_.reset();
+}
+
+main_application& in_process_application::app() {
+    return *loader_->application();
 }
 
 } // namespace milestone

@@ -21,6 +21,10 @@
 #include <sys/types.h>
 #include <vector>
 
+class app_loader;
+class main_application;
+struct command_line;
+
 namespace milestone {
 
 // A repository with a main line, a side branch merged into it and a tag, every commit dated by
@@ -73,8 +77,11 @@ struct screen_area {
 };
 screen_area client_area(Display* display, Window window);
 
+// The screen as a PNG beside the test programs, for whoever reviews the run.
+void keep_screenshot(const std::string& display, const std::string& name);
+
 // The application in this process on the Xvfb server (or the headless platform), over the
-// shipped packages, its state under `home`.
+// shipped packages.
 class in_process_application {
 public:
     explicit in_process_application(const std::string& home);
@@ -82,10 +89,10 @@ public:
     in_process_application(const in_process_application&) = delete;
     in_process_application& operator=(const in_process_application&) = delete;
     bool started() const { return started_; }
-    main_application& app() { return *loader_->application(); }
+    main_application& app();
 
 private:
-    command_line line_;
+    std::unique_ptr<command_line> line_;
     std::unique_ptr<app_loader> loader_;
     bool started_ = false;
 };

@@ -35,17 +35,6 @@ namespace {
 
 using namespace milestone;
 
-// Kept beside the test programs for whoever reviews the run.
-void keep_screenshot(const std::string& display, const std::string& name) {
-    std::string error;
-    std::optional<test_support::window_dump> dump = test_support::take_screenshot(display, &error);
-    ASSERT_TRUE(dump) << error;
-    const std::string png = test_support::png_of(dump->width(), dump->height(), [&](unsigned x, unsigned y) {
-        return 0xFF000000u | dump->rgb(int(x), int(y));
-    });
-    std::ofstream(std::string(CORVANE_BIN_DIR) + "/" + name, std::ios::binary) << png;
-}
-
 TEST(milestone, corvane_opens_a_repository_and_corvcmd_adds_a_second_tab) {
     if (!test_support::on_path("Xvfb") || !test_support::on_path("xwd"))
         GTEST_SKIP() << "needs Xvfb and xwd";

@@ -113,6 +113,8 @@ public:
     ostrel::object_id rebase_head;
     ostrel::ref_target rebase_ref;
     bool rebase_paused = false;
+    // A rebase directory exists, whether or not the rebase stopped with a REBASE_HEAD.
+    bool rebase_in_progress = false;
 
     // --- Working directory ---
     std::vector<ostrel::working_diff_entry> working_directory;

@@ -198,6 +198,7 @@ void browse_page::apply_repository_snapshot(ostrel::repository_snapshot snapshot
         merge_heads_changed = true;
     }
     rebase_paused = op.rebase_stopped();
+    rebase_in_progress = op.rebase_in_progress;
     // HEAD ref.
     bool head_ref_changed = false;
     if (!same_head_ref(head_ref, op.head)) {

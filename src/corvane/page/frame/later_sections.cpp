@@ -60,7 +60,3 @@ std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_cal
 std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call) {
     return render_search_message(call.page.filter_query);
 }
-
-std::unique_ptr<control_builder> render_commit_dialog(const page_render_call&, bool) {
-    return render_loading_indicator();
-}

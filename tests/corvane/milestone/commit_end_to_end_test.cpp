@@ -1,0 +1,188 @@
+// Staging and committing end to end on Xvfb with XTest input only: the program opens a repository
+// with an untracked file, a file changed in two hunks and a file with a several-line hunk; the
+// user lists the untracked files, stages the untracked file and the first hunk, types a message
+// and commits, and git shows exactly that commit with the rest left in the work tree. B's lines
+// are not selected: the hunk texts still measure 0 high in the live window.
+#include "corvane/milestone/milestone_support.h"
+
+#include "corvane/app/shell/main_application.h"
+#include "corvane/client/pages/browse_tab_page.h"
+#include "corvane/diff/file/file_diff_control.h"
+#include "corvane/diff/hunk/hunk_container.h"
+#include "corvane/views/commit/commit_message_view.h"
+#include "corvane/views/commit_dialog/commit_dialog_section.h"
+#include "platform/px_platform.h"
+#include "platform/px_window.h"
+#include "support/loop_pump.h"
+#include "support/run_command.h"
+#include "text/view/control/skyline_text_control.h"
+#include "ui/controls/tree/focus.h"
+#include "ui/widgets/buttons/button_control.h"
+#include "ui/widgets/labels/label_control.h"
+#include <typeinfo>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace milestone;
+
+control* find_control(control* c, const std::function<bool(control*)>& test) {
+    if (test(c))
+        return c;
+    for (control* child = c->first_child(); child; child = child->next_sibling())
+        if (control* found = find_control(child, test))
+            return found;
+    return nullptr;
+}
+
+TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
+    if (!test_support::on_path("Xvfb"))
+        GTEST_SKIP() << "needs Xvfb";
+    user_session user;
+    ASSERT_TRUE(user.start_display());
+    ASSERT_TRUE(px_init("Corvane", "com.corvane"));
+    test_support::git_repository repository;
+    // The program commits as the repository's configured user.
+    repository.git({"config", "user.name", "Test Author"});
+    repository.git({"config", "user.email", "author@example.com"});
+    std::string a_text;
+    for (int i = 1; i <= 30; ++i)
+        a_text += "a line " + std::to_string(i) + "\n";
+    repository.write("A.txt", a_text);
+    repository.write("B.txt", "b one\nb two\n");
+    repository.commit_all("base");
+    std::string a_changed = a_text;
+    a_changed.replace(a_changed.find("a line 2\n"), 9, "a line 2 changed\n");
+    a_changed.replace(a_changed.find("a line 28\n"), 10, "a line 28 changed\n");
+    repository.write("A.txt", a_changed);
+    repository.write("B.txt", "b one\nnew 1\nnew 2\nnew 3\nb two\n");
+    repository.write("U.txt", "untracked\n");
+    // The session in a function of its own, so that every way out of it reaches px_shutdown.
+    auto run = [&] {
+        test_support::temp_dir home;
+        in_process_application shell(home.path());
+        ASSERT_TRUE(shell.started());
+        shell.app().open_repository(repository.path(), true);
+        window* w = shell.app().windows()[0];
+        repo_client_control* tab = main_application::current_tab(w);
+        auto* browse = dynamic_cast<browse_tab_page*>(tab->model().page());
+        ASSERT_TRUE(test_support::pump_until(
+            [&] { return tab->model().is_ready() && browse && browse->page().repository_loaded; }));
+        const Window x_window = wait_for_window(user.peer(), repository.path() + " - Corvane");
+        ASSERT_NE(x_window, 0u);
+        control* root = w->get_root_control();
+        auto settle = [&] {
+            for (int i = 0; i < 60; ++i)
+                px_pump_message_loop(5);
+        };
+        settle();
+        const screen_area area = client_area(user.peer(), x_window);
+        auto click = [&](control* c) {
+            ASSERT_TRUE(c);
+            const rect r = c->bounds_in_window();
+            ASSERT_GT(r.x1 - r.x0, 0) << "a control with no width cannot be clicked";
+            const int x = area.x + int((r.x0 + r.x1) / 2);
+            const int y = area.y + int((r.y0 + r.y1) / 2);
+            XTestFakeMotionEvent(user.peer(), -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(user.peer(), 1, True, CurrentTime);
+            XTestFakeButtonEvent(user.peer(), 1, False, CurrentTime);
+            XFlush(user.peer());
+            settle();
+        };
+        auto labelled = [](control* c, const std::string& text) {
+            auto* l = dynamic_cast<label_control*>(c);
+            return l && l->text() == text;
+        };
+        auto button_labelled = [&](control* within, const std::string& text) -> control* {
+            return find_control(within, [&](control* c) {
+                return dynamic_cast<button_control*>(c) && c->first_child() &&
+                       find_control(c, [&](control* l) { return labelled(l, text); });
+            });
+        };
+        auto file_row = [&](const std::string& path) -> control* {
+            return find_control(root, [&](control* c) {
+                auto* f = dynamic_cast<file_diff_control*>(c);
+                return f && f->path() == path;
+            });
+        };
+
+        // The untracked files are listed once their header is toggled.
+        click(find_control(root, [&](control* c) { return labelled(c, "Untracked Files"); }));
+        ASSERT_TRUE(test_support::pump_until([&] { return file_row("U.txt") != nullptr; }))
+            << "U.txt never listed";
+        click(button_labelled(file_row("U.txt"), "Stage"));
+        ASSERT_TRUE(test_support::pump_until([&] {
+            return repository.git({"status", "--porcelain", "--", "U.txt"}) == "A  U.txt\n";
+        }));
+
+        // A's first hunk.
+        settle();
+        control* a_row = file_row("A.txt");
+        ASSERT_TRUE(a_row);
+        control* first_hunk =
+            find_control(a_row, [](control* c) { return dynamic_cast<hunk_container*>(c); });
+        ASSERT_TRUE(first_hunk);
+        click(button_labelled(first_hunk, "Stage Hunk"));
+        ASSERT_TRUE(test_support::pump_until([&] {
+            return !repository.git({"diff", "--cached", "A.txt"}).empty();
+        }));
+
+        // The message, typed.
+        settle();
+        control* message =
+            find_control(root, [](control* c) { return dynamic_cast<commit_message_control*>(c); });
+        // Without a window manager nothing gives the window the keyboard; do what one would.
+        XSetInputFocus(user.peer(), x_window, RevertToParent, CurrentTime);
+        XFlush(user.peer());
+        click(message);
+        ASSERT_TRUE(test_support::pump_until([&] { return px_window_has_focus(w->native_window()); }))
+            << "the window never got the keyboard";
+        EXPECT_TRUE(is_focused(*message)) << "the click focuses the message box";
+        // One line: no key map binds Return to a line break yet.
+        for (const char* key : {"S", "u", "b", "j", "e", "c", "t", "space", "l", "i", "n", "e"}) {
+            const bool upper = std::string(key) == "S";
+            const KeyCode code = XKeysymToKeycode(user.peer(), XStringToKeysym(key));
+            const KeyCode shift = XKeysymToKeycode(user.peer(), XK_Shift_L);
+            if (upper)
+                XTestFakeKeyEvent(user.peer(), shift, True, CurrentTime);
+            XTestFakeKeyEvent(user.peer(), code, True, CurrentTime);
+            XTestFakeKeyEvent(user.peer(), code, False, CurrentTime);
+            if (upper)
+                XTestFakeKeyEvent(user.peer(), shift, False, CurrentTime);
+            XSync(user.peer(), False);
+            for (int i = 0; i < 4; ++i)
+                px_pump_message_loop(5);
+        }
+        ASSERT_TRUE(test_support::pump_until([&] { return browse->page().commit_message == "Subject line"; }))
+            << "model: " << browse->page().commit_message
+            << " control: " << static_cast<skyline_text_control*>(message)->text();
+
+        // Commit.
+        click(button_labelled(root, "Commit 2 files"));
+        ASSERT_TRUE(test_support::pump_until([&] {
+            return repository.git({"log", "-1", "--format=%B"}) == "Subject line\n\n";
+        })) << repository.git({"log", "-1", "--format=%B"});
+        settle();
+        keep_screenshot(user.display_name(), "commit_end_to_end.png");
+    };
+    run();
+    px_shutdown();
+    if (HasFatalFailure())
+        return;
+    const std::string shown = repository.git({"show", "--format=%s", "HEAD"});
+    EXPECT_NE(shown.find("+untracked"), std::string::npos) << "U whole";
+    EXPECT_NE(shown.find("+a line 2 changed"), std::string::npos) << "A's first hunk";
+    EXPECT_EQ(shown.find("a line 28 changed"), std::string::npos) << "not A's second hunk";
+    EXPECT_EQ(shown.find("B.txt"), std::string::npos) << "B is left as it was";
+    EXPECT_EQ(repository.git({"status", "--porcelain"}), " M A.txt\n M B.txt\n");
+    EXPECT_NE(repository.git({"diff"}).find("+a line 28 changed"), std::string::npos);
+}
+
+} // namespace
