@@ -7,7 +7,7 @@
 #include "corvane/diff/file/file_diff_builder.h"
 #include "corvane/diff/file/file_diff_header.h"
 #include "corvane/diff/file/renamed_title_builder.h"
-#include "corvane/views/commit_dialog/standin_file_badges.h"
+#include "corvane/views/tabs/file_badges.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/index/index.h"
 #include "ostrel/status/working_changes.h"
