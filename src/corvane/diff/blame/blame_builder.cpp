@@ -2,6 +2,7 @@
 #include "corvane/diff/blame/blame_builder.h"
 
 #include "core/fs/path.h"
+#include "corvane/diff/hunks/hunk_text.h"
 #include "corvane/lexed/text/lexed_file.h"
 #include "corvane/operations/reads/blame_operation.h"
 #include "text/buffer/buffer/text_buffer.h"
@@ -16,41 +17,12 @@
 
 namespace {
 
-// The layers a blamed file's view reads, a later one winning, then the syntax it shows.
-SP<settings> blame_view_settings(settings_loader* loader, const std::string& syntax_path) {
-    SP<settings> values = make_sp<settings>();
-    if (loader) {
-        const std::string syntax_file = syntax_path.empty()
-                                            ? std::string()
-                                            : path_replace_extension(path_file_name(substring(syntax_path)),
-                                                                     substring("velvane-settings"));
-        for (const std::string& name :
-             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
-              syntax_file, std::string("Diff.velvane-settings"),
-              std::string("Diff - Theme.velvane-settings")}) {
-            if (name.empty())
-                continue;
-            if (SP<settings> layer = loader->load(substring(name)))
-                values->add_parent(layer);
-        }
-    }
-    values->set("syntax", value(syntax_path));
-    return values;
-}
-
 // The lexed file's runs as the token storage takes them: already lexed.
 std::vector<token_run> runs_of(const lexed_file& file) {
     std::vector<token_run> runs;
     runs.reserve(file.tokens.size());
     for (const lexed_token& t : file.tokens) {
-        token_run run;
-        run.begin = t.begin;
-        run.end = t.end;
-        run.scope = t.scope;
-        run.state = t.state;
-        run.branch_flag = uint8_t(t.flags & 0xFF);
-        run.lexed_line = (t.flags & 0x100) ? 1 : 0;
-        runs.push_back(run);
+        runs.push_back(token_run_of(t));
     }
     return runs;
 }
@@ -62,7 +34,7 @@ SP<control> blame_builder::create() {
         return nullptr;
     const SP<Syntax> syntax = file->syntax ? file->syntax : environment->syntax_loader->plain_text();
     const std::string syntax_path = describe_syntax(*syntax).path;
-    SP<settings> values = blame_view_settings(environment->settings_files, syntax_path);
+    SP<settings> values = diff_view_settings(environment->settings_files, syntax_path);
 
     std::vector<token_run> runs = runs_of(*file);
     SP<TextBuffer> buffer = environment->create_buffer();

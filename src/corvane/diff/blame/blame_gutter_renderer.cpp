@@ -21,10 +21,6 @@ rgba8 faded(rgba8 c, double factor) {
 
 } // namespace
 
-double snap_half_towards_zero(double x) {
-    return x < 0 ? -std::ceil(-x - 0.5) : std::ceil(x - 0.5);
-}
-
 void blame_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top, double bottom, int64_t row,
                                       bool, bool, int64_t) {
     UnicodeFont* font = in_.font;
@@ -44,7 +40,7 @@ void blame_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top,
         if (in_.draw_texture && in_.icon > 0) {
             const double scale = canvas.device_scale() > 0 ? canvas.device_scale() : 1.0;
             const double icon_h = ui_scaled(18);
-            const double offset = snap_half_towards_zero(((bottom - top) - icon_h) / 2 * scale) / scale;
+            const double offset = round_half_towards_zero(((bottom - top) - icon_h) / 2 * scale) / scale;
             const double x = ui_scaled(4);
             in_.draw_texture(canvas, in_.icon, {x, top + offset, x + ui_scaled(20), top + offset + icon_h},
                              faded(in_.icon_color, h * (0.7 * entry.age + 0.3)));
@@ -72,7 +68,7 @@ void blame_gutter_renderer::draw_line(Canvas& canvas, double text_y, double top,
     if (!has_entry)
         return;
 
-    const double gap = block_start && row != 0 ? snap_half_towards_zero(ui_scale) : 0;
+    const double gap = block_start && row != 0 ? round_half_towards_zero(ui_scale) : 0;
     const rgba8 bar = (*in_.colors)[entries[size_t(row)].palette_index % blame_color_count];
     canvas.fill_rect({in_.width - ui_scaled(10), top + gap, in_.width - ui_scaled(5), bottom}, faded(bar, g));
 }

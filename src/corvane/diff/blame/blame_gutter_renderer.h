@@ -4,6 +4,8 @@
 // is highlighted.
 #pragma once
 
+#include "corvane/diff/file/shared_parts.h"
+
 #include "corvane/diff/blame/blame_colors.h"
 #include "corvane/diff/blame/blame_line.h"
 #include "ostrel/objects/object_id.h"
@@ -13,9 +15,6 @@
 #include <vector>
 
 class UnicodeFont;
-
-// Half-way values go towards zero: how the gutter rounds the "ui_scale" setting and the icon's offset.
-double snap_half_towards_zero(double x);
 
 class blame_gutter_renderer : public gutter_renderer {
 public:

@@ -174,7 +174,7 @@ void blame_text_control::draw_gutter(Canvas& canvas, rect dirty, rect, bool focu
     in.entries = &entries;
     in.highlighted_commit = highlighted_commit;
     in.width = gutter_width();
-    in.margin = double(s.margin) + snap_half_towards_zero(ui_scale);
+    in.margin = double(s.margin) + round_half_towards_zero(ui_scale);
     in.text_color = s.globals.gutter_foreground.to_rgba8();
     const scope_style* icon_style = v.style_for_scope(substring("blame.age-icon"));
     in.icon_color = icon_style ? icon_style->background.to_rgba8() : in.text_color;

@@ -41,11 +41,6 @@ void file_diff_header_control::install(SP<control>& slot, control* c) {
 
 namespace {
 
-// The nearest whole number, halves towards zero (3.5 gives 3, -3.5 gives -3).
-double round_half_towards_zero(double v) {
-    return v >= 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5);
-}
-
 struct measured_child {
     control* c = nullptr;
     vec2 size;

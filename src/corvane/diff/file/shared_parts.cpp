@@ -4,6 +4,8 @@
 #include "platform/window/pixel_snap.h"
 #include "ui/builders/containers/scroll_lookup.h"
 
+#include <cmath>
+
 bool replace_slot_child(control& parent, SP<control>& slot, control* c) {
     if (slot.get() == c)
         return false;
@@ -30,4 +32,8 @@ void viewport_subscription::follow(control& c, scroll_data_source::subscriber& s
     source = find_scroll_data_source(&c);
     if (source)
         source->subscribe(&s);
+}
+
+double round_half_towards_zero(double v) {
+    return v >= 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5);
 }

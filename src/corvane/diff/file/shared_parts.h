@@ -37,6 +37,10 @@ bool replace_slot_child(control& parent, SP<control>& slot, control* c);
 // Stores the UI-scaled length; false when it was already stored.
 bool store_scaled_length(double& field, double length);
 
+// The nearest whole number, halves towards zero (3.5 gives 3, -3.5 gives -3): how the diff views
+// centre their children and round the "ui_scale" setting.
+double round_half_towards_zero(double v);
+
 // The nearest scroll data source of a control and the visible rectangle it last reported.
 struct viewport_subscription {
     scroll_data_source* source = nullptr;

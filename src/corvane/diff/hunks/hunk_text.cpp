@@ -22,7 +22,9 @@ size_t line_feeds(const std::vector<lexed_token>& tokens) {
     return count;
 }
 
-token_run run_of(const lexed_token& t) {
+} // namespace
+
+token_run token_run_of(const lexed_token& t) {
     token_run run;
     run.begin = t.begin;
     run.end = t.end;
@@ -33,11 +35,8 @@ token_run run_of(const lexed_token& t) {
     return run;
 }
 
-} // namespace
-
-SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax) {
+SP<settings> diff_view_settings(settings_loader* loader, const std::string& syntax_path) {
     SP<settings> values = make_sp<settings>();
-    const std::string syntax_path = syntax ? describe_syntax(*syntax).path : std::string();
     if (loader) {
         const std::string syntax_file = syntax_path.empty()
                                             ? std::string()
@@ -57,6 +56,10 @@ SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax) {
     return values;
 }
 
+SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax) {
+    return diff_view_settings(loader, syntax ? describe_syntax(*syntax).path : std::string());
+}
+
 bool has_closing_row(const std::vector<lexed_token>& tokens, size_t number_count) {
     return number_count > line_feeds(tokens);
 }
@@ -67,7 +70,7 @@ SP<TextBufferView> make_hunk_view(text_control_environment& environment, const S
     std::vector<token_run> runs;
     runs.reserve(tokens.size());
     for (const lexed_token& t : tokens)
-        runs.push_back(run_of(t));
+        runs.push_back(token_run_of(t));
     if (!keep_closing_line) {
         while (!runs.empty() && runs.back().begin == runs.back().end)
             runs.pop_back();

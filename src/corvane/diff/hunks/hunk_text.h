@@ -13,8 +13,12 @@ class settings_loader;
 class text_control_environment;
 
 // "Base File", "Preferences", the syntax's own settings, "Diff" and "Diff - Theme", a later layer
-// winning, with "syntax" set to the path of the diff's syntax.
+// winning, with "syntax" set to the syntax's path: what a diff or blame view reads.
+SP<settings> diff_view_settings(settings_loader* loader, const std::string& syntax_path);
+// The same for a hunk of the syntax (none: plain text).
 SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax);
+// A lexed token as the token storage takes it: already lexed.
+token_run token_run_of(const lexed_token& t);
 
 // A view on a new read-only buffer holding the tokens, lines ending in their line feed. The final
 // line feed is left out unless keep_closing_line: a buffer shows an empty line after it, which
