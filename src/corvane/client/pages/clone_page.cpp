@@ -129,10 +129,6 @@ std::string clone_page::target_directory() const {
     return directory + effective_name();
 }
 
-void clone_page::offer_clipboard_text(const std::string& text) {
-    update(nullptr, nullptr, nullptr, message_of(clone_page_message_kind::clipboard_text, text));
-}
-
 void clone_page::update(clone_page_changes*, std::vector<app_effect>* effects, const clone_page_post& post,
                         clone_page_message&& message) {
     switch (message.kind) {

@@ -47,9 +47,6 @@ public:
     // The name the clone creates: the typed one, else the one the source gives.
     std::string effective_name() const;
 
-    // Kept for the welcome page's clipboard message until it sends the form's own messages.
-    void offer_clipboard_text(const std::string& text);
-
 private:
     std::string url_;
     std::string destination_;
