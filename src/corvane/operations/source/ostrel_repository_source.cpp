@@ -104,16 +104,15 @@ void ostrel_repository_source::publish_stores() {
 rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operation::callback done) {
     release_.cancel_pending();
     auto* operation = new rescan_operation(flags, std::move(done));
-    command_queue_.post([this, operation] {
-        if (operation->is_cancelled()) {
-            delete operation;
-        } else {
-            operation->run(*repository_);
+    // The items own the operation, so one that a queue drops unrun (a window closing before its
+    // delivery) still frees it.
+    command_queue_.post([this, owned = std::unique_ptr<rescan_operation>(operation)]() mutable {
+        if (!owned->is_cancelled()) {
+            owned->run(*repository_);
             publish_stores();
-            delivery_.post([operation] {
-                if (!operation->is_cancelled())
-                    operation->deliver();
-                delete operation;
+            delivery_.post([owned = std::move(owned)] {
+                if (!owned->is_cancelled())
+                    owned->deliver();
             });
         }
         after_operation();
@@ -123,16 +122,13 @@ rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operat
 
 void ostrel_repository_source::queue_read(read_repository_operation* operation) {
     release_.cancel_pending();
-    read_queue_.post([this, operation] {
-        if (operation->is_cancelled()) {
-            delete operation;
-        } else {
+    read_queue_.post([this, owned = std::unique_ptr<read_repository_operation>(operation)]() mutable {
+        if (!owned->is_cancelled()) {
             published_stores held = stores();
-            operation->run(*held.objects, held.attributes.get());
-            delivery_.post([operation] {
-                if (!operation->is_cancelled())
-                    operation->deliver();
-                delete operation;
+            owned->run(*held.objects, held.attributes.get());
+            delivery_.post([owned = std::move(owned)] {
+                if (!owned->is_cancelled())
+                    owned->deliver();
             });
         }
         after_operation();
