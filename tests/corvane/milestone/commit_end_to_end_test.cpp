@@ -1,8 +1,7 @@
 // Staging and committing end to end on Xvfb with XTest input only: the program opens a repository
 // with an untracked file, a file changed in two hunks and a file with a several-line hunk; the
 // user lists the untracked files, stages the untracked file and the first hunk, types a message
-// and commits, and git shows exactly that commit with the rest left in the work tree. B's lines
-// are not selected: the hunk texts still measure 0 high in the live window.
+// and commits, and git shows exactly that commit with the rest left in the work tree.
 #include "corvane/milestone/milestone_support.h"
 
 #include "corvane/app/shell/main_application.h"
@@ -26,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,10 +43,7 @@ control* find_control(control* c, const std::function<bool(control*)>& test) {
     return nullptr;
 }
 
-// Held back: with the side bar beside it and the diffs at their full height, the first hunk's
-// "Stage Hunk" is not yet reached by the wheel-and-click steps below (A's first hunk stays unstaged).
-// Run it with --gtest_also_run_disabled_tests while that is worked out.
-TEST(commit_end_to_end, DISABLED_stages_a_file_a_hunk_and_a_line_and_commits) {
+TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
     if (!test_support::on_path("Xvfb"))
         GTEST_SKIP() << "needs Xvfb";
     user_session user;
@@ -89,15 +87,29 @@ TEST(commit_end_to_end, DISABLED_stages_a_file_a_hunk_and_a_line_and_commits) {
         const screen_area area = client_area(user.peer(), x_window);
         auto click = [&](control* c) {
             ASSERT_TRUE(c);
-            // What lies beyond the window's edge is brought in with the wheel, over the file list in
-            // the control's column (the message box above it scrolls on its own).
+            // What its scroll area clips is brought in with the wheel, over the scroll area's middle
+            // (the message box above the file list scrolls on its own).
             for (int turn = 0; turn < 80; ++turn) {
                 const rect at = c->bounds_in_window();
-                const int button = at.y1 > area.height - 4 ? 5 : at.y0 < 0 ? 4 : 0;
+                // The ancestors' common area, and the last part of it still on screen (the scroll
+                // area the control lies in, when the control is outside it).
+                std::vector<control*> chain;
+                for (control* a = c->parent(); a; a = a->parent())
+                    chain.push_back(a);
+                rect shown = chain.back()->bounds_in_window();
+                rect pointer_over = shown;
+                for (auto a = chain.rbegin(); a != chain.rend(); ++a) {
+                    const rect b = (*a)->bounds_in_window();
+                    shown = {std::max(shown.x0, b.x0), std::max(shown.y0, b.y0), std::min(shown.x1, b.x1),
+                             std::min(shown.y1, b.y1)};
+                    if (shown.y0 < shown.y1 && shown.x0 < shown.x1)
+                        pointer_over = shown;
+                }
+                const int button = at.y1 > shown.y1 ? 5 : at.y0 < shown.y0 ? 4 : 0;
                 if (!button)
                     break;
-                XTestFakeMotionEvent(user.peer(), -1, area.x + int((at.x0 + at.x1) / 2),
-                                     area.y + area.height * 3 / 4, CurrentTime);
+                XTestFakeMotionEvent(user.peer(), -1, area.x + int((pointer_over.x0 + pointer_over.x1) / 2),
+                                     area.y + int((pointer_over.y0 + pointer_over.y1) / 2), CurrentTime);
                 XTestFakeButtonEvent(user.peer(), button, True, CurrentTime);
                 XTestFakeButtonEvent(user.peer(), button, False, CurrentTime);
                 XFlush(user.peer());
