@@ -3,8 +3,8 @@
 
 #include "platform/px_platform.h"
 #include "support/loop_pump.h"
-#include "text/syntax/build/syntax_build_context.h"
 #include "text/support/fixture_syntax_packages.h"
+#include "text/syntax/build/syntax_build_context.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "ui/resources/loader/package_order.h"
 #include "ui/resources/support/resource_fixture.h"

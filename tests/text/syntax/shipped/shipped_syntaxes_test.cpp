@@ -109,21 +109,81 @@ TEST_F(shipped_syntaxes_test, every_shipped_syntax_compiles_without_complaint) {
     }
 }
 
+struct shipped_scheme {
+    const char* path;
+    const char* appearance;
+};
+
+const shipped_scheme schemes[] = {
+    {"Packages/Color Scheme - Default/Ondrel.velvane-color-scheme", "light"},
+    {"Packages/Color Scheme - Default/Tessaly.velvane-color-scheme", "dark"},
+};
+
 TEST_F(shipped_syntaxes_test, every_shipped_scheme_loads_without_complaint) {
-    const std::vector<std::string> schemes = packages.paths_with_extension(".velvane-color-scheme");
-    const std::vector<std::string> expected = {"Packages/Color Scheme - Default/Ondrel.velvane-color-scheme",
-                                               "Packages/Color Scheme - Default/Tessaly.velvane-color-scheme"};
-    EXPECT_EQ(schemes, expected);
-    for (const std::string& path : schemes) {
+    std::vector<std::string> listed;
+    for (const shipped_scheme& s : schemes)
+        listed.push_back(s.path);
+    EXPECT_EQ(packages.paths_with_extension(".velvane-color-scheme"), listed);
+    for (const shipped_scheme& s : schemes) {
         test_support::log_capture log;
         try {
-            SP<SelectorStyler> scheme = packages.load_scheme(path);
-            EXPECT_TRUE(scheme->globals.appearance == (path.find("Ondrel") != std::string::npos ? "light" : "dark"))
-                << path << " is " << scheme->globals.appearance;
+            EXPECT_EQ(packages.load_scheme(s.path)->globals.appearance, s.appearance) << s.path;
         } catch (const ParseException& e) {
-            ADD_FAILURE() << path << ": " << e.what();
+            ADD_FAILURE() << s.path << ": " << e.what();
         }
-        EXPECT_EQ(log.lines(), std::vector<std::string>()) << path;
+        EXPECT_EQ(log.lines(), std::vector<std::string>()) << s.path;
+    }
+}
+
+// The scopes that the diff, merge and blame views and the shipped syntaxes ask the scheme for: each
+// must stand out from plain text, and the paired ones from each other.
+TEST_F(shipped_syntaxes_test, schemes_colour_what_the_views_ask_for) {
+    enum field { background, foreground };
+    const std::pair<const char*, field> asked[] = {
+        {"diff.deleted.inline", background},
+        {"diff.deleted.char.inline", background},
+        {"diff.inserted.inline", background},
+        {"diff.inserted.char.inline", background},
+        {"diff.deleted.side-by-side", background},
+        {"diff.inserted.char.side-by-side", background},
+        {"diff.fill.side-by-side", background},
+        {"diff.inserted.merge-left", background},
+        {"diff.inserted.char.merge-left", background},
+        {"diff.inserted.merge-right", background},
+        {"diff.inserted.char.merge-right", background},
+        {"diff.deleted.merge-base", background},
+        {"blame.age-icon", background},
+        {"blame.border", foreground},
+        {"source.diff markup.inserted.diff", foreground},
+        {"source.diff markup.deleted.diff", foreground},
+        {"text.git.commit-message constant.other.commit-id.git-commit", foreground},
+        {"text.git.commit-message comment.line.number-sign.git-commit", foreground},
+        {"source.c++ comment.line.double-slash.c", foreground},
+        {"source.c++ string.quoted.double.c", foreground},
+        {"source.c++ keyword.control.c", foreground},
+    };
+    const std::pair<const char*, const char*> distinct[] = {
+        {"diff.deleted.inline", "diff.inserted.inline"},
+        {"diff.deleted.inline", "diff.deleted.char.inline"},
+        {"diff.inserted.inline", "diff.inserted.char.inline"},
+        {"diff.inserted.merge-left", "diff.inserted.merge-right"},
+    };
+    for (const shipped_scheme& s : schemes) {
+        SP<SelectorStyler> scheme = packages.load_scheme(s.path);
+        const scheme_globals& g = scheme->globals;
+        for (const auto& [scope, which] : asked) {
+            const scope_style* style = scheme->resolve(substring(scope));
+            ASSERT_NE(style, nullptr) << scope;
+            if (which == background)
+                EXPECT_TRUE(color_is_set(style->background) && !same_color(style->background, g.background))
+                    << s.path << ": " << scope;
+            else
+                EXPECT_FALSE(same_color(style->foreground, g.foreground)) << s.path << ": " << scope;
+        }
+        for (const auto& [a, b] : distinct)
+            EXPECT_FALSE(same_color(scheme->resolve(substring(a))->background,
+                                    scheme->resolve(substring(b))->background))
+                << s.path << ": " << a << " and " << b;
     }
 }
 

@@ -6,8 +6,8 @@
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/view/text_buffer_view.h"
 #include "text/support/shipped_packages.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/control/skyline_text_control.h"
@@ -92,7 +92,8 @@ private:
         view->styler = make_sp<Styler>(scheme_);
         view->set_view_width(float(width));
         view->viewport_size = {double(width), double(pane_height)};
-        view->selection()->regions().regions = selection.empty() ? std::vector<text_region>{{0, 0}} : selection;
+        view->selection()->regions().regions =
+            selection.empty() ? std::vector<text_region>{{0, 0}} : selection;
         SP<skyline_text_control> pane = make_sp<skyline_text_control>(view.get(), text_control_init_data{});
         pane->set_bounds({0, float(top), width, float(top + pane_height)});
         root->add_child(pane.get());
@@ -119,14 +120,14 @@ class shipped_scheme_golden : public testing::TestWithParam<scheme_case> {};
 TEST_P(shipped_scheme_golden, cpp_and_patch_match_their_reviewed_image) {
     test_support::use_test_fonts();
     std::unique_ptr<scheme_scene> scene;
-    std::vector<uint32_t> pixels = test_support::headless_window_pixels(
-        width, height,
-        {[&] {
-             scene = std::make_unique<scheme_scene>(GetParam().path);
-             return static_cast<control*>(scene->root.get());
-         },
-         {},
-         [&] { scene.reset(); }});
+    std::vector<uint32_t> pixels =
+        test_support::headless_window_pixels(width, height,
+                                             {[&] {
+                                                  scene = std::make_unique<scheme_scene>(GetParam().path);
+                                                  return static_cast<control*>(scene->root.get());
+                                              },
+                                              {},
+                                              [&] { scene.reset(); }});
     ASSERT_EQ(pixels.size(), size_t(width) * height);
     for (uint32_t& p : pixels)
         p |= 0xFF000000u;
@@ -135,8 +136,9 @@ TEST_P(shipped_scheme_golden, cpp_and_patch_match_their_reviewed_image) {
 
 INSTANTIATE_TEST_SUITE_P(
     light_and_dark, shipped_scheme_golden,
-    testing::Values(scheme_case{"Packages/Color Scheme - Default/Ondrel.velvane-color-scheme", "scheme_ondrel"},
-                    scheme_case{"Packages/Color Scheme - Default/Tessaly.velvane-color-scheme", "scheme_tessaly"}),
+    testing::Values(
+        scheme_case{"Packages/Color Scheme - Default/Ondrel.velvane-color-scheme", "scheme_ondrel"},
+        scheme_case{"Packages/Color Scheme - Default/Tessaly.velvane-color-scheme", "scheme_tessaly"}),
     [](const testing::TestParamInfo<scheme_case>& info) { return std::string(info.param.golden); });
 
 } // namespace
