@@ -4,6 +4,7 @@
 #include "core/text/unicode.h"
 #include "support/log_capture.h"
 #include "text/support/shipped_packages.h"
+#include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/support/fixture_syntaxes.h"
 #include "text/syntax/support/golden_file.h"
@@ -107,6 +108,54 @@ TEST_F(shipped_syntaxes_test, every_shipped_syntax_compiles_without_complaint) {
         }
         EXPECT_EQ(log.lines(), std::vector<std::string>()) << path;
     }
+}
+
+// File names and first lines reach the syntax a reader expects, and the diff views' plain-text
+// fallback path finds the shipped plain-text syntax.
+TEST_F(shipped_syntaxes_test, file_names_and_first_lines_find_the_shipped_syntaxes) {
+    test_support::log_capture log;
+    SyntaxFinder finder(packages.loader(), nullptr, nullptr);
+    EXPECT_EQ(log.count_starting_with("unable to parse firstLineMatch"), 0);
+    const std::pair<const char*, const char*> by_name[] = {
+        {"src/view.c", "Packages/C++/C.velvane-syntax"},
+        {"src/view.h", "Packages/C++/C++.velvane-syntax"},
+        {"src/view.cpp", "Packages/C++/C++.velvane-syntax"},
+        {"tools/run.py", "Packages/Python/Python.velvane-syntax"},
+        {"web/app.mjs", "Packages/JavaScript/JavaScript.velvane-syntax"},
+        {"web/app.tsx", "Packages/JavaScript/TypeScript.velvane-syntax"},
+        {"package.json", "Packages/JSON/JSON.velvane-syntax"},
+        {".github/ci.yml", "Packages/YAML/YAML.velvane-syntax"},
+        {"README.md", "Packages/Markdown/Markdown.velvane-syntax"},
+        {"build.sh", "Packages/ShellScript/Shell.velvane-syntax"},
+        {"/home/u/.bashrc", "Packages/ShellScript/Shell.velvane-syntax"},
+        {"index.html", "Packages/HTML/HTML.velvane-syntax"},
+        {"icon.svg", "Packages/XML/XML.velvane-syntax"},
+        {"site.css", "Packages/CSS/CSS.velvane-syntax"},
+        {"fix.patch", "Packages/Diff/Diff.velvane-syntax"},
+        {".git/COMMIT_EDITMSG", "Packages/Default/Commit Message.velvane-syntax"},
+        {"notes.txt", "Packages/Text/Plain text.velvane-syntax"},
+    };
+    for (const auto& [name, syntax] : by_name)
+        EXPECT_EQ(finder.syntax_for_file_name(name), syntax) << name;
+    const std::pair<const char32_t*, const char*> by_first_line[] = {
+        {U"#!/usr/bin/env python3", "Packages/Python/Python.velvane-syntax"},
+        {U"#!/bin/bash -e", "Packages/ShellScript/Shell.velvane-syntax"},
+        {U"#!/usr/bin/env node", "Packages/JavaScript/JavaScript.velvane-syntax"},
+        {U"diff --git a/x b/x", "Packages/Diff/Diff.velvane-syntax"},
+        {U"From 3f9c2ab1d4e5f60718293a4b5c6d7e8f90a1b2c3 Mon Sep 17 00:00:00 2001",
+         "Packages/Diff/Diff.velvane-syntax"},
+        {U"<?xml version=\"1.0\"?>", "Packages/XML/XML.velvane-syntax"},
+        {U"<!doctype html>", "Packages/HTML/HTML.velvane-syntax"},
+        {U"%YAML 1.2", "Packages/YAML/YAML.velvane-syntax"},
+        {U"Just a line", ""},
+    };
+    for (const auto& [line, syntax] : by_first_line) {
+        const std::u32string text(line);
+        EXPECT_EQ(finder.find_by_first_line(text.data(), text.data() + text.size()), syntax)
+            << utf32_to_utf8(u32_range(text));
+    }
+    EXPECT_EQ(finder.canonical_path("Packages/Text/Plain text.tmLanguage"),
+              "Packages/Text/Plain text.velvane-syntax");
 }
 
 struct shipped_scheme {
