@@ -1,11 +1,13 @@
 // The syntax definitions and colour schemes shipped under res/: each one loads without an error or
 // a logged complaint, and each syntax lexes its sample file into the reviewed scope dump (set
 // CORVANE_UPDATE_GOLDEN=1 to rewrite the dumps after a deliberate change, and read them first).
+#include "core/fs/path.h"
 #include "core/text/unicode.h"
 #include "support/log_capture.h"
 #include "text/support/shipped_packages.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/errors/parse_exception.h"
+#include "text/syntax/schemes/styler_manager.h"
 #include "text/syntax/support/fixture_syntaxes.h"
 #include "text/syntax/support/golden_file.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -181,6 +183,13 @@ TEST_F(shipped_syntaxes_test, every_shipped_scheme_loads_without_complaint) {
             ADD_FAILURE() << s.path << ": " << e.what();
         }
         EXPECT_EQ(log.lines(), std::vector<std::string>()) << s.path;
+    }
+    // Settings name a scheme by its file name alone, which the manager finds in its package.
+    StylerManager manager(packages.loader());
+    for (const shipped_scheme& s : schemes) {
+        const std::string file_name = path_file_name(substring(s.path)).to_string();
+        EXPECT_EQ(manager.load_color_scheme(file_name)->selector_styler().globals.appearance, s.appearance)
+            << file_name;
     }
 }
 
