@@ -4,6 +4,7 @@
 #include "core/fs/path.h"
 #include "core/text/unicode.h"
 #include "support/log_capture.h"
+#include "text/support/fixture_syntax_packages.h"
 #include "text/support/shipped_packages.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/errors/parse_exception.h"
@@ -14,8 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 namespace {
 
@@ -44,10 +44,8 @@ const shipped_syntax syntaxes[] = {
 };
 
 std::u32string read_sample(const std::string& name) {
-    std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/tests/text/syntax/shipped/samples/" + name,
-                     std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return utf8_to_utf32(substring(bytes));
+    return utf8_to_utf32(substring(test_support::read_all(std::string(CORVANE_SOURCE_DIR) +
+                                                          "/tests/text/syntax/shipped/samples/" + name)));
 }
 
 std::string printable(const std::u32string& text) {
