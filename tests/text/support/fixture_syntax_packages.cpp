@@ -19,6 +19,8 @@ namespace {
 
 const std::string fixture_folder = std::string(CORVANE_SOURCE_DIR) + "/tests/text/support/syntaxes";
 
+} // namespace
+
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream out;
@@ -26,7 +28,6 @@ std::string read_all(const std::string& path) {
     return out.str();
 }
 
-// The value of the top-level "scope:" line.
 std::string scope_line(const std::string& text) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
@@ -34,8 +35,6 @@ std::string scope_line(const std::string& text) {
             return line.substr(7);
     return std::string();
 }
-
-} // namespace
 
 std::map<std::string, std::string> write_fixture_syntaxes(const std::string& packages_folder) {
     std::map<std::string, std::string> scopes;

@@ -13,6 +13,11 @@
 
 namespace test_support {
 
+// The whole file, or empty when it cannot be read.
+std::string read_all(const std::string& path);
+// The value of a syntax text's top-level "scope:" line.
+std::string scope_line(const std::string& text);
+
 // Copies every fixture syntax to packages_folder + "/Fixtures/" and returns the scope map of the
 // copies: "source.cfam" -> "Packages/Fixtures/c_family.velvane-syntax".
 std::map<std::string, std::string> write_fixture_syntaxes(const std::string& packages_folder);
