@@ -4,8 +4,8 @@
 
 #include "core/fs/file.h"
 #include "support/run_command.h"
-#include "support/xvfb.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@ TEST(shipped_packages_place, an_installed_program_finds_the_installed_packages_b
     if (!test_support::on_path("cmake"))
         GTEST_SKIP() << "needs cmake";
     test_support::temp_dir prefix;
-    const test_support::command_output installed = test_support::run_command(
-        {"cmake", "--install", std::string(CORVANE_BIN_DIR) + "/..", "--prefix", prefix.path(), "--component",
-         "packages"});
+    const test_support::command_output installed =
+        test_support::run_command({"cmake", "--install", std::string(CORVANE_BIN_DIR) + "/..", "--prefix",
+                                   prefix.path(), "--component", "packages"});
     ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
 
     // The program as installed into the default program folder, started through its bin/ link:
@@ -46,9 +46,10 @@ TEST(shipped_packages_place, an_installed_program_finds_the_installed_packages_b
     EXPECT_FALSE(folders.value().development_build);
     const std::string shipped = folders.value().shipped_packages_directory;
     EXPECT_EQ(shipped, prefix.path() + "/lib/corvane/Packages");
-    for (const char* file : {"Default/Preferences.velvane-settings", "Default/Base File.velvane-settings",
-                             "Theme - Corvane/Corvane.velvane-theme", "Theme - Corvane/Corvane Dark.velvane-theme",
-                             "Theme - Corvane/icons/back.png", "Duduz - Uvozuzu/common/rounded_fill.png"})
+    for (const char* file :
+         {"Default/Preferences.velvane-settings", "Default/Base File.velvane-settings",
+          "Theme - Corvane/Corvane.velvane-theme", "Theme - Corvane/Corvane Dark.velvane-theme",
+          "Theme - Corvane/icons/back.png", "Duduz - Uvozuzu/common/rounded_fill.png"})
         EXPECT_TRUE(is_file((shipped + "/" + file).c_str())) << file;
 }
 

@@ -84,8 +84,8 @@ window_picture render_with_theme(const std::string& repository, const std::strin
 }
 
 void keep_picture(const window_picture& picture, const std::string& name) {
-    const std::string png = test_support::png_of(
-        unsigned(picture.width), unsigned(picture.height), [&](unsigned x, unsigned y) {
+    const std::string png =
+        test_support::png_of(unsigned(picture.width), unsigned(picture.height), [&](unsigned x, unsigned y) {
             return 0xFF000000u | picture.pixels[size_t(y) * size_t(picture.width) + x];
         });
     std::ofstream(std::string(CORVANE_BIN_DIR) + "/" + name, std::ios::binary) << png;
