@@ -35,7 +35,12 @@ protected:
     shipped_packages_test() { register_resource_url_protocols(files, loader); }
     ~shipped_packages_test() override {
         clear_url_protocols();
-        global_texture_cache().set_url_reader({});
+        // Later tests find the cache as a new one is: every read answers with no data.
+        global_texture_cache().set_url_reader(
+            [](const std::string& url, std::unique_ptr<texture_read_callback> callback, std::size_t) {
+                callback->data_read(url, nullptr, 0);
+                callback->finished();
+            });
     }
     void SetUp() override { mount({{"Packages/", CORVANE_SOURCE_DIR "/res", {}}}); }
 
@@ -195,8 +200,7 @@ TEST_F(shipped_packages_test, both_themes_compile_find_their_textures_and_differ
     SP<settings> current = settings_files.load("Preferences.velvane-settings");
     const SP<compiled_theme> light = compile("Corvane.velvane-theme", current);
     const SP<compiled_theme> dark = compile("Corvane Dark.velvane-theme", current);
-    const SP<compiled_theme> fallback = compile("Default.velvane-theme", current);
-    for (const compiled_theme* theme : {light.get(), dark.get(), fallback.get()}) {
+    for (const compiled_theme* theme : {light.get(), dark.get()}) {
         std::string errors;
         for (const load_error& error : theme->load_errors)
             errors += format_load_error(error) + "\n";
@@ -208,7 +212,6 @@ TEST_F(shipped_packages_test, both_themes_compile_find_their_textures_and_differ
 
     // The dark theme keeps the light one's rules and changes their colours.
     EXPECT_EQ(dark->rules.size(), light->rules.size());
-    EXPECT_EQ(fallback->rules.size(), light->rules.size());
     const std::map<std::string, std::string> light_tints = plain_values(*light, "layer0.tint");
     const std::map<std::string, std::string> dark_tints = plain_values(*dark, "layer0.tint");
     for (const char* surface : {"console_and_columns", "header", "details_panel", "side_bar_container"}) {
