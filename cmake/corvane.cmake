@@ -23,10 +23,11 @@ endfunction()
 
 # corvane_program(<target> <sources>...)
 # A program a user runs: tools/run builds the corvane_programs target, so these and their libraries
-# only, no test or benchmark.
+# only, no test or benchmark. Installed beside the shipped packages (cmake/shipped_packages.cmake).
 function(corvane_program target)
   add_executable(${target} ${ARGN})
   add_dependencies(corvane_programs ${target})
+  corvane_install_program(${target})
 endfunction()
 
 # corvane_library(<target> [DEPS <project libraries>...] [THIRD_PARTY <libraries>...]

@@ -163,6 +163,10 @@ def main():
     save(common + "deleted_line", (8, 8), paint(lambda x, y: ((x + y) % 4) < 1.2))
     # The popup shadow: dark, its own colour.
     save(common + "linux_shadow", (32, 32), shadow)
+    # The other platforms' shadows: compiling reads the textures of every popup_shadow rule before
+    # the platform condition drops it, so each must exist.
+    save(common + "mac_shadow", (32, 32), shadow)
+    save(common + "windows_shadow", (32, 32), shadow)
     # Fallback file icons, tinted.
     save(fallback + "file", (16, 16), paint(file_shape()))
     save(fallback + "folder", (16, 16), paint(folder_shape()))

@@ -215,6 +215,14 @@ TEST_F(welcome_control_test, the_dialog_is_centred_and_at_least_700_wide) {
     }
 }
 
+TEST_F(welcome_control_test, the_dialog_is_in_front_of_an_opaque_backdrop) {
+    // Lower layers are frontmost: painted last, over the backdrop's own surfaces.
+    SP<welcome_page_control> page = make_page({500, 200});
+    EXPECT_EQ(page->first_child(), page->overlay());
+    EXPECT_EQ(page->last_child(), backdrop.get());
+    EXPECT_LT(static_cast<control*>(page->overlay())->layer(), backdrop->layer());
+}
+
 TEST_F(welcome_control_test, the_backdrop_never_gets_the_pointer_and_a_dropped_folder_opens) {
     SP<welcome_page_control> page = make_page({500, 200});
     window_impl* w = open(page.get(), 1000, 600);

@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "ui/resources/settings_loader/notification_target.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "ui/resources/support/settings_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -21,31 +22,6 @@ namespace {
 using test_support::read_file;
 using test_support::write_file;
 namespace fs = std::filesystem;
-
-class recording_target final : public notification_target {
-public:
-    void errorMessage(substring text) override {
-        std::lock_guard<std::mutex> locked(mutex_);
-        messages_.push_back(text.to_string());
-    }
-    std::vector<std::string> take() {
-        std::lock_guard<std::mutex> locked(mutex_);
-        return std::exchange(messages_, {});
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> messages_;
-};
-
-class loaded_flag final : public load_settings_callback {
-public:
-    explicit loaded_flag(SP<settings>* out) : out_(out) {}
-    void settings_loaded(SP<settings> top) override { *out_ = std::move(top); }
-
-private:
-    SP<settings>* out_;
-};
 
 // As an editor saves: the whole new text appears at once, so the watch reports one change.
 void replace_file(const std::string& path, const std::string& text) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Overlays sit above what they cover: later layers are drawn over earlier ones and hit first.
-constexpr int32_t overlay_layer = 1;
+// Overlays sit above what they cover: lower layers are frontmost, drawn last and hit first.
+constexpr int32_t overlay_layer = -1;
 
 } // namespace
 
