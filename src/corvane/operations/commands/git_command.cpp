@@ -444,9 +444,14 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
     }
     case k::reset_to_reflog: {
         const reset_to_reflog_payload& payload = get<reset_to_reflog_payload>();
-        arguments.emplace_back("reset");
-        add_reset_mode(arguments, payload.mode);
-        arguments.push_back(selector("HEAD", payload.index));
+        if (!payload.branch.empty()) {
+            arguments.insert(arguments.end(), {"checkout", payload.branch, "--"});
+        } else {
+            arguments.emplace_back("reset");
+            add_reset_mode(arguments, payload.mode);
+            arguments.push_back(ostrel::object_id_is_zero(payload.commit) ? selector("HEAD", payload.index)
+                                                                          : ostrel::to_hex(payload.commit));
+        }
         if (!payload.reflog_action.empty())
             environment.emplace_back("GIT_REFLOG_ACTION", payload.reflog_action);
         return true;
