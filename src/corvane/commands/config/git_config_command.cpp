@@ -5,8 +5,8 @@
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/operations/commands/git_command.h"
 
-void git_config_command::post_set(const browse_page_post& post, const browse_page& page, const std::string& key,
-                                  const std::string& text, bool global) {
+void git_config_command::post_set(const browse_page_post& post, const browse_page& page,
+                                  const std::string& key, const std::string& text, bool global) {
     int32_t level = 0;
     std::string current;
     const bool held_here = page.repository_config &&
@@ -24,13 +24,13 @@ void git_config_command::run(const value& args) {
         post_set(post_, *page_, key, text, global->boolean_value());
         return;
     }
-    dialog_question question{"You are setting \"" + key + "\" to \"" + text +
-                                 "\".\n\nDo you want this to apply this globally, or to this repository only?",
-                             "Git Config Location", "Globally", "This Repository Only", nullptr};
+    dialog_question question{
+        "You are setting \"" + key + "\" to \"" + text +
+            "\".\n\nDo you want this to apply this globally, or to this repository only?",
+        "Git Config Location", "Globally", "This Repository Only", nullptr};
     // The answer may come after the command set was rebuilt: it keeps its own copies.
-    question.on_answer = [post = post_, page = page_, key = std::move(key), text = std::move(text)](bool global) {
-        post_set(post, *page, key, text, global);
-    };
+    question.on_answer = [post = post_, page = page_, key = std::move(key),
+                          text = std::move(text)](bool global) { post_set(post, *page, key, text, global); };
     post(browse_messages::show_dialog{dialog_effect{std::move(question)}});
 }
 

@@ -25,8 +25,8 @@ cherry_pick_command::cherry_pick_options_input_handler::next_picker(int32_t pick
     return std::make_unique<cherry_pick_options_input_handler>(picker);
 }
 
-void cherry_pick_command::cherry_pick_options_input_handler::add_action_items(const value&,
-                                                                              std::vector<input_item>& items) {
+void cherry_pick_command::cherry_pick_options_input_handler::add_action_items(
+    const value&, std::vector<input_item>& items) {
     items.push_back({"cherry pick\tSelect to run command", "quick_panel_label command"});
 }
 
@@ -110,7 +110,10 @@ void create_patch_command::run(const value& args) {
 
 void create_patch_command::run(const value& args, const context_variable_map& context) {
     std::string path = expanded_text(args, context, "path");
-    create_patch_payload payload{{}, expanded_id(args, context, "commit"), expanded_id(args, context, "from"), path,
+    create_patch_payload payload{{},
+                                 expanded_id(args, context, "commit"),
+                                 expanded_id(args, context, "from"),
+                                 path,
                                  read_bool(args, "diff_against_index", false)};
     dialog_save_file save;
     save.filters.push_back({substring("Git Patch"), {substring(patch_extension)}});

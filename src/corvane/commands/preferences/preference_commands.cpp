@@ -41,7 +41,8 @@ void store(const std::shared_ptr<settings_files>& files, const std::string& file
     files->save(substring(file));
 }
 
-bool holds(const std::shared_ptr<settings_files>& files, const std::string& file, const std::string& key, const value& wanted) {
+bool holds(const std::shared_ptr<settings_files>& files, const std::string& file, const std::string& key,
+           const value& wanted) {
     SP<settings> values = load_file(files, file);
     const value* current = values ? values->get(substring(key)) : nullptr;
     return current && current->equals(wanted);
@@ -64,8 +65,8 @@ bool is_settings_file_name(const std::string& name) {
 }
 
 const char* toggle_ignore_diff_whitespace_command::caption(const value&, inline_buffer* buffer) const {
-    return write_caption(page_->ignore_diff_white_space ? "Show Whitespace Changes" : "Hide Whitespace Changes",
-                         buffer);
+    return write_caption(
+        page_->ignore_diff_white_space ? "Show Whitespace Changes" : "Hide Whitespace Changes", buffer);
 }
 
 void toggle_ignore_diff_whitespace_command::run(const value&) {

@@ -58,9 +58,8 @@ const char* git_undo_command::caption(const value&, inline_buffer* buffer) const
     const char* word = redo_ ? "Redo" : "Undo";
     if (steps.empty() || page_->head_reflog.empty() || steps.back().to >= page_->head_reflog.size())
         return write_caption(word, buffer);
-    return write_caption(std::string(word) + ": " +
-                             reflog_action_of(page_->head_reflog[steps.back().to].message),
-                         buffer);
+    return write_caption(
+        std::string(word) + ": " + reflog_action_of(page_->head_reflog[steps.back().to].message), buffer);
 }
 
 void git_undo_command::run(const value&) {
@@ -83,8 +82,7 @@ void reset_command::run(const value& args, const context_variable_map& context) 
     if (found == std::end(modes))
         return;
     const auto mode = static_cast<int32_t>(found - std::begin(modes));
-    git_command record{git_command_kind::reset,
-                       reset_payload{expanded_id(args, context, "commit"), mode}};
+    git_command record{git_command_kind::reset, reset_payload{expanded_id(args, context, "commit"), mode}};
     if (mode == 2 && read_bool(args, "prompt", true)) {
         post(browse_messages::confirm_git_command{
             "This will do a hard reset, discarding any local changes and any commits not referenced by "

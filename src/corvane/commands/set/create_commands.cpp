@@ -45,7 +45,8 @@ const char* gitflow_command_name(int action, uint32_t kind) {
 }
 
 void create_repository_commands(const browse_page& page, const browse_page_post& post, control* owner,
-                                std::vector<std::unique_ptr<command>>& list, text_control_environment* environment) {
+                                std::vector<std::unique_ptr<command>>& list,
+                                text_control_environment* environment) {
     const browse_page* p = &page;
     const auto stand_in = [&](const char* name, const char* class_name) {
         list.push_back(std::make_unique<stand_in_command>(name, class_name));

@@ -56,7 +56,8 @@ std::vector<command_flag> stash_command::stash_options_input_handler::flags() co
             {"--staged", "Stash staged changes only", {"--include-untracked"}}};
 }
 
-std::unique_ptr<command_input_handler> stash_command::stash_options_input_handler::next_picker(int32_t picker) {
+std::unique_ptr<command_input_handler>
+stash_command::stash_options_input_handler::next_picker(int32_t picker) {
     return std::make_unique<stash_options_input_handler>(picker);
 }
 
@@ -65,7 +66,8 @@ stash_command::stash_options_input_handler::after_flags(const value& args, const
     return message_step_unless_given(args);
 }
 
-void stash_command::stash_options_input_handler::add_action_items(const value&, std::vector<input_item>& items) {
+void stash_command::stash_options_input_handler::add_action_items(const value&,
+                                                                  std::vector<input_item>& items) {
     items.push_back({"stash\tSelect to run command", "quick_panel_label command"});
 }
 
@@ -79,9 +81,8 @@ int32_t stash_command::stash_message_input_handler::items(const value&, const co
     return 0;
 }
 
-input_preview stash_command::stash_message_input_handler::preview_in_context(const value& args,
-                                                                             const context_variable_map& context,
-                                                                             const value& entry) {
+input_preview stash_command::stash_message_input_handler::preview_in_context(
+    const value& args, const context_variable_map& context, const value& entry) {
     value with_message = args.is_object() ? args : value::make_object();
     with_message.members()["message"] = entry.is_string() ? entry : value("");
     return {"Runs: " + format_git_command(stash_record(with_message, context)), true};
@@ -111,7 +112,8 @@ void stash_index_command::run(const value& args) {
 }
 
 void stash_index_command::run(const value& args, const context_variable_map& context) {
-    post(browse_messages::run_git_command{{kind_, stash_index_payload{expanded_decimal(args, context, "stash")}}});
+    post(browse_messages::run_git_command{
+        {kind_, stash_index_payload{expanded_decimal(args, context, "stash")}}});
 }
 
 void drop_stash_command::run(const value& args) {
@@ -129,8 +131,10 @@ void drop_stash_command::run(const value& args, const context_variable_map& cont
     if (index < 0)
         return;
     post(browse_messages::confirm_git_command{
-        "This will permanently erase the stash.\n\nAre you sure you want to continue?", "Confirm Stash Drop",
-        "Drop Stash", {git_command_kind::drop_stash, stash_index_payload{index}}});
+        "This will permanently erase the stash.\n\nAre you sure you want to continue?",
+        "Confirm Stash Drop",
+        "Drop Stash",
+        {git_command_kind::drop_stash, stash_index_payload{index}}});
 }
 
 bool drop_stash_command::is_visible(const value&) const {
@@ -148,6 +152,8 @@ std::unique_ptr<command_input_handler> drop_stash_command::input_in_context(cons
 
 void clear_stashes_command::run(const value&) {
     post(browse_messages::confirm_git_command{
-        "This will permanently erase all stashes.\n\nAre you sure you want to continue?", "Confirm Clear Stashes",
-        "Clear All Stashes", {git_command_kind::clear_stashes, std::monostate{}}});
+        "This will permanently erase all stashes.\n\nAre you sure you want to continue?",
+        "Confirm Clear Stashes",
+        "Clear All Stashes",
+        {git_command_kind::clear_stashes, std::monostate{}}});
 }

@@ -12,7 +12,8 @@
 // The page's stashes, newest first, by message; stores the picked row's position (0 the newest).
 class select_stash_input_handler : public command_input_handler {
 public:
-    select_stash_input_handler(const browse_page* page, std::string name) : page_(page), name_(std::move(name)) {}
+    select_stash_input_handler(const browse_page* page, std::string name)
+        : page_(page), name_(std::move(name)) {}
 
     std::string name() const override { return name_; }
     int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
@@ -62,7 +63,9 @@ public:
     stash_index_command(browse_page_post post, const browse_page* page, git_command_kind kind)
         : repository_command(std::move(post), page), kind_(kind) {}
 
-    const char* name() const override { return kind_ == git_command_kind::pop_stash ? "pop_stash" : "apply_stash"; }
+    const char* name() const override {
+        return kind_ == git_command_kind::pop_stash ? "pop_stash" : "apply_stash";
+    }
     void run(const value& args) override;
     void run(const value& args, const context_variable_map& context) override;
 

@@ -21,7 +21,8 @@ std::string create_tag_preview(const std::string& target) {
 }
 
 // The commit the arguments name when readable, else the first selected commit, else HEAD's.
-ostrel::object_id tag_target(const browse_page& page, const value& args, const context_variable_map& context) {
+ostrel::object_id tag_target(const browse_page& page, const value& args,
+                             const context_variable_map& context) {
     std::string text;
     if (find_expanded_string(args, context, "commit", text))
         return ostrel::object_id_from_hex(text.data(), text.data() + text.size());
@@ -73,7 +74,8 @@ bool create_tag_command::tag_message_input_handler::is_valid(const value& entry)
     return entry.is_string();
 }
 
-std::string create_tag_command::target_description(const value& args, const context_variable_map& context) const {
+std::string create_tag_command::target_description(const value& args,
+                                                   const context_variable_map& context) const {
     const ostrel::object_id target = tag_target(*page_, args, context);
     std::string description = expanded_text(args, context, "commit");
     if (!page_->graph)
@@ -106,8 +108,9 @@ void create_tag_command::run(const value& args, const context_variable_map& cont
     if (page_->repository_config)
         page_->repository_config->get_bool(substring("tag.gpgsign"), signed_tags);
     post(browse_messages::run_git_command{
-        {git_command_kind::create_tag, create_tag_payload{tag_target(*page_, args, context), plain_text(args, "name"),
-                                                          plain_text(args, "message"), signed_tags}}});
+        {git_command_kind::create_tag,
+         create_tag_payload{tag_target(*page_, args, context), plain_text(args, "name"),
+                            plain_text(args, "message"), signed_tags}}});
 }
 
 bool create_tag_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {
@@ -117,8 +120,8 @@ bool create_tag_command::is_enabled_in_context(const value& args, const context_
     return !ostrel::object_id_is_zero(tag_target(*page_, args, context));
 }
 
-std::unique_ptr<command_input_handler> create_tag_command::input_in_context(const value& args,
-                                                                            const context_variable_map& context) {
+std::unique_ptr<command_input_handler>
+create_tag_command::input_in_context(const value& args, const context_variable_map& context) {
     if (!find_plain_string(args, "name"))
         return std::make_unique<tag_name_input_handler>(target_description(args, context));
     if (!find_plain_string(args, "message"))
@@ -143,8 +146,9 @@ void delete_tag_command::run(const value& args, const context_variable_map& cont
         return;
     }
     // The answer may come after the command set was rebuilt: the callback holds its own copies.
-    post_confirmation(post_, "Delete tag " + short_name(ref) + "?", "Confirm Delete", "Delete",
-                      [post = post_, record = std::move(record)] { post(browse_messages::run_git_command{record}); });
+    post_confirmation(
+        post_, "Delete tag " + short_name(ref) + "?", "Confirm Delete", "Delete",
+        [post = post_, record = std::move(record)] { post(browse_messages::run_git_command{record}); });
 }
 
 bool delete_tag_command::is_visible(const value&) const {
@@ -190,13 +194,15 @@ void delete_tag_on_remote_command::run(const value& args, const context_variable
     std::string ref = expanded_text(args, context, "ref");
     std::string remote = expanded_text(args, context, "remote");
     const std::string message = "Delete " + short_name(ref) + " from " + remote + "?";
-    git_command record{git_command_kind::delete_remote_ref, remote_ref_payload{std::move(ref), std::move(remote)}};
+    git_command record{git_command_kind::delete_remote_ref,
+                       remote_ref_payload{std::move(ref), std::move(remote)}};
     if (!read_bool(args, "prompt", true)) {
         post(browse_messages::run_git_command{std::move(record)});
         return;
     }
-    post_confirmation(post_, message, "Confirm Delete", "Delete",
-                      [post = post_, record = std::move(record)] { post(browse_messages::run_git_command{record}); });
+    post_confirmation(post_, message, "Confirm Delete", "Delete", [post = post_, record = std::move(record)] {
+        post(browse_messages::run_git_command{record});
+    });
 }
 
 bool delete_tag_on_remote_command::is_visible(const value&) const {
@@ -224,14 +230,15 @@ void push_tag_command::run(const value& args, const context_variable_map& contex
     const std::string tag = short_name(expanded_text(args, context, "ref"));
     if (remote.empty() || tag.empty())
         return;
-    post(browse_messages::run_git_command{git_command::push(0, std::move(remote), "refs/tags/" + tag, false)});
+    post(
+        browse_messages::run_git_command{git_command::push(0, std::move(remote), "refs/tags/" + tag, false)});
 }
 
 bool push_tag_command::is_enabled(const value&) const {
     return !page_->tags.empty();
 }
 
-std::unique_ptr<command_input_handler> push_tag_command::input_in_context(const value& args,
-                                                                          const context_variable_map& context) {
+std::unique_ptr<command_input_handler>
+push_tag_command::input_in_context(const value& args, const context_variable_map& context) {
     return tag_and_remote_steps(page_, args, context);
 }

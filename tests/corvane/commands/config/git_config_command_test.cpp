@@ -29,8 +29,9 @@ TEST(git_config, asks_where_and_sets_only_for_an_answer) {
     const dialog_question question =
         std::get<dialog_question>(page.payload<browse_messages::show_dialog>().dialog.payload);
     EXPECT_EQ(question.title, "Git Config Location");
-    EXPECT_EQ(question.message, "You are setting \"demo.key\" to \"on\".\n\nDo you want this to apply this globally, "
-                                "or to this repository only?");
+    EXPECT_EQ(question.message,
+              "You are setting \"demo.key\" to \"on\".\n\nDo you want this to apply this globally, "
+              "or to this repository only?");
     EXPECT_EQ(question.yes_caption, "Globally");
     EXPECT_EQ(question.no_caption, "This Repository Only");
 
@@ -83,7 +84,8 @@ TEST(git_config, checked_when_the_value_matches_exactly_or_is_the_default) {
     // Before the first snapshot there is no configuration to hold anything.
     command_fixture f;
     f.page.repository_config = nullptr;
-    EXPECT_FALSE(f.find("git_config")->is_checked(json(R"({"key": "a.b", "value": "x", "is_default_value": true})")));
+    EXPECT_FALSE(
+        f.find("git_config")->is_checked(json(R"({"key": "a.b", "value": "x", "is_default_value": true})")));
 }
 
 } // namespace

@@ -50,7 +50,8 @@ TEST(cherry_pick, picks_the_selection_oldest_first_with_the_merge_parent_only_fo
         make_history(f.page, 3, row.merge_row);
         f.page.history_selection = row.selection;
         ASSERT_TRUE(f.run("cherry_pick", json(R"({"options": ["-x"]})")));
-        EXPECT_EQ(f.command_of(), (git_command{git_command_kind::cherry_pick, cherry_pick_payload{row.commits, 1, row.parent, true}}));
+        EXPECT_EQ(f.command_of(), (git_command{git_command_kind::cherry_pick,
+                                               cherry_pick_payload{row.commits, 1, row.parent, true}}));
     }
     command_fixture nothing;
     EXPECT_TRUE(nothing.run("cherry_pick", json(R"({"options": []})")));
@@ -84,9 +85,12 @@ TEST(create_patch, suggests_a_name_and_posts_only_for_a_chosen_file) {
     command_fixture f;
     EXPECT_EQ(caption(f.find("create_patch")), "Save Patch\xE2\x80\xA6");
     const std::string commit = ostrel::to_hex(id_of(2));
-    f.run_from_a_dropped_set("create_patch", json(R"({"path": "src/main.cpp", "commit": ")" + commit + R"(", "diff_against_index": true})"), {});
+    f.run_from_a_dropped_set(
+        "create_patch",
+        json(R"({"path": "src/main.cpp", "commit": ")" + commit + R"(", "diff_against_index": true})"), {});
     ASSERT_EQ(f.posted.size(), 1u);
-    const dialog_save_file save = std::get<dialog_save_file>(f.payload<browse_messages::show_dialog>().dialog.payload);
+    const dialog_save_file save =
+        std::get<dialog_save_file>(f.payload<browse_messages::show_dialog>().dialog.payload);
     EXPECT_EQ(save.file_name, "main");
     EXPECT_EQ(save.default_extension, "patch");
     ASSERT_EQ(save.filters.size(), 1u);
@@ -94,8 +98,9 @@ TEST(create_patch, suggests_a_name_and_posts_only_for_a_chosen_file) {
     save.on_chosen("");
     EXPECT_EQ(f.posted.size(), 1u);
     save.on_chosen("/tmp/out.patch");
-    EXPECT_EQ(f.command_of(1), (git_command{git_command_kind::create_patch,
-                                             create_patch_payload{"/tmp/out.patch", id_of(2), {}, "src/main.cpp", true}}));
+    EXPECT_EQ(f.command_of(1),
+              (git_command{git_command_kind::create_patch,
+                           create_patch_payload{"/tmp/out.patch", id_of(2), {}, "src/main.cpp", true}}));
 }
 
 TEST(cherry_pick_in_git, two_selected_commits_land_oldest_first) {

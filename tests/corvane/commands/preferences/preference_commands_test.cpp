@@ -29,7 +29,9 @@ struct recording_files final : settings_files {
         saves.push_back(name.to_string());
         return true;
     }
-    const value* get(const std::string& file, const char* key) { return load(substring(file))->get(substring(key)); }
+    const value* get(const std::string& file, const char* key) {
+        return load(substring(file))->get(substring(key));
+    }
 };
 
 std::string caption_of(const command& c, const value& args) {
@@ -74,7 +76,8 @@ TEST(toggle_preference, flips_a_boolean_and_treats_anything_else_as_false) {
     for (const auto& row : rows) {
         auto files = std::make_shared<recording_files>();
         if (row.before)
-            files->load(substring("Preferences.velvane-settings"))->set(substring("gutter"), json(row.before));
+            files->load(substring("Preferences.velvane-settings"))
+                ->set(substring("gutter"), json(row.before));
         toggle_preference_command toggle(files);
         toggle.run(json(R"({"setting": "gutter"})"));
         EXPECT_TRUE(files->get("Preferences.velvane-settings", "gutter")->equals(value(row.after)))
@@ -91,10 +94,14 @@ TEST(preference_files, only_plain_settings_file_names_are_used) {
         const char* file;
         bool used;
     } rows[] = {
-        {"Mine.velvane-settings", true},          {"../Mine.velvane-settings", false},
-        {"sub/Mine.velvane-settings", false},     {"..\\Mine.velvane-settings", false},
-        {"/etc/Mine.velvane-settings", false},    {".velvane-settings", false},
-        {"Mine.json", false},                     {"Mine.velvane-settings/..", false},
+        {"Mine.velvane-settings", true},
+        {"../Mine.velvane-settings", false},
+        {"sub/Mine.velvane-settings", false},
+        {"..\\Mine.velvane-settings", false},
+        {"/etc/Mine.velvane-settings", false},
+        {".velvane-settings", false},
+        {"Mine.json", false},
+        {"Mine.velvane-settings/..", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);

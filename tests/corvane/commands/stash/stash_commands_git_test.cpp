@@ -41,7 +41,8 @@ TEST(stash_in_git, each_flag_stashes_what_git_says_it_does) {
         EXPECT_EQ(page.run_ok("stash", json(row.args)), row.left);
         const std::string list = r.repo.git({"stash", "list", "--format=%gs"});
         EXPECT_EQ(list.substr(0, std::string(row.list).size()), row.list) << list;
-        EXPECT_EQ(r.repo.git({"stash", "show", "--include-untracked", "--name-only", "stash@{0}"}), row.stashed);
+        EXPECT_EQ(r.repo.git({"stash", "show", "--include-untracked", "--name-only", "stash@{0}"}),
+                  row.stashed);
     }
 }
 

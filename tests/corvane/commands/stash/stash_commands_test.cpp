@@ -33,7 +33,8 @@ TEST(stash_steps, picker_drops_chosen_and_excluded_flags_then_asks_the_message) 
     palette.choose("stash", value::make_object());
     ASSERT_TRUE(palette.shown_as_list());
     EXPECT_EQ(palette.shown().caption, "Choose flags");
-    EXPECT_EQ(rows(palette), (std::vector<std::string>{"stash", "--include-untracked", "--keep-index", "--staged"}));
+    EXPECT_EQ(rows(palette),
+              (std::vector<std::string>{"stash", "--include-untracked", "--keep-index", "--staged"}));
     EXPECT_EQ(palette.shown().items[0].label_class, "quick_panel_label command");
 
     ASSERT_TRUE(palette.choose_row(3)); // --staged
@@ -76,7 +77,8 @@ TEST(stash, without_a_full_identity_opens_the_user_dialog_instead) {
         else
             f.page.user_email = "test@example.com";
         ASSERT_TRUE(f.run("stash", json(R"({"options": [], "message": ""})")));
-        ASSERT_EQ(f.kinds(), (std::vector<browse_page_message_kind>{browse_page_message_kind::edit_git_user}));
+        ASSERT_EQ(f.kinds(),
+                  (std::vector<browse_page_message_kind>{browse_page_message_kind::edit_git_user}));
         EXPECT_TRUE(f.payload<browse_messages::edit_git_user>().before_commit);
     }
 }
@@ -105,8 +107,8 @@ TEST(stash, pop_apply_and_drop_name_the_stash_by_number_or_text) {
         ASSERT_EQ(f.posted.size(), 1u);
         EXPECT_EQ(f.command_of(), (git_command{row.kind, stash_index_payload{row.index}}));
         const bool drop = row.kind == git_command_kind::drop_stash;
-        EXPECT_EQ(f.posted[0].kind(),
-                  drop ? browse_page_message_kind::confirm_git_command : browse_page_message_kind::run_git_command);
+        EXPECT_EQ(f.posted[0].kind(), drop ? browse_page_message_kind::confirm_git_command
+                                           : browse_page_message_kind::run_git_command);
         if (drop)
             EXPECT_EQ(f.payload<browse_messages::confirm_git_command>().title, "Confirm Stash Drop");
     }

@@ -37,7 +37,9 @@ struct moving_repository {
         git({"commit", "-q", "-m", name});
     }
 
-    std::string rev(const std::string& revision) const { return repo.git({"rev-parse", revision}).substr(0, 40); }
+    std::string rev(const std::string& revision) const {
+        return repo.git({"rev-parse", revision}).substr(0, 40);
+    }
 };
 
 } // namespace commands_test

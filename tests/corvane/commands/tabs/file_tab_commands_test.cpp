@@ -31,12 +31,13 @@ TEST(file_tabs, cycle_through_the_working_sections_and_back_to_the_summary) {
         std::vector<t> backward;
     };
     const row rows[] = {
-        {"two modified, one staged", 2, 0, 1,
+        {"two modified, one staged",
+         2,
+         0,
+         1,
          {{2, 0}, {2, 1}, {4, 0}, {0, -1}, {2, 0}},
          {{4, 0}, {2, 1}, {2, 0}, {0, -1}, {4, 0}}},
-        {"untracked files are one stop", 1, 3, 0,
-         {{2, 0}, {3, -1}, {0, -1}},
-         {{3, -1}, {2, 0}, {0, -1}}},
+        {"untracked files are one stop", 1, 3, 0, {{2, 0}, {3, -1}, {0, -1}}, {{3, -1}, {2, 0}, {0, -1}}},
         {"nothing changed", 0, 0, 0, {{0, -1}}, {{0, -1}}},
     };
     for (const row& row : rows) {
@@ -67,7 +68,8 @@ TEST(file_tabs, disabled_in_the_file_tree_and_the_merge_tool) {
     EXPECT_TRUE(f.posted.empty());
 
     ASSERT_TRUE(f.run("exit_file_view"));
-    EXPECT_EQ(f.payload<browse_messages::set_details_view>().target, (file_selection_target{section_none, -1}));
+    EXPECT_EQ(f.payload<browse_messages::set_details_view>().target,
+              (file_selection_target{section_none, -1}));
 }
 
 TEST(select_sidebar_tab, captions_and_tabs_follow_the_layout) {
@@ -79,9 +81,12 @@ TEST(select_sidebar_tab, captions_and_tabs_follow_the_layout) {
     };
     using k = browse_page_message_kind;
     const row rows[] = {
-        {false, 1, "Select Locations Tab", k::show_locations}, {false, 2, "Select Commits Tab", k::show_history},
-        {false, 3, "Select Files Tab", k::show_table_of_contents}, {true, 1, "Select Locations Tab", k::show_locations},
-        {true, 2, "Select Files Tab", k::show_table_of_contents},  {true, 3, "Select Commits Tab", k::show_history},
+        {false, 1, "Select Locations Tab", k::show_locations},
+        {false, 2, "Select Commits Tab", k::show_history},
+        {false, 3, "Select Files Tab", k::show_table_of_contents},
+        {true, 1, "Select Locations Tab", k::show_locations},
+        {true, 2, "Select Files Tab", k::show_table_of_contents},
+        {true, 3, "Select Commits Tab", k::show_history},
     };
     for (const row& row : rows) {
         SCOPED_TRACE(std::to_string(row.tab) + (row.swapped ? " swapped" : ""));

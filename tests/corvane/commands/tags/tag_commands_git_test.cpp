@@ -23,20 +23,22 @@ TEST(tags_in_git, lightweight_annotated_and_signed) {
     // With "tag.gpgsign" even a tag without a message is made annotated, and git signs it.
     const std::string gnupg = r.home.folder() / "gnupg";
     test_support::run_command({"mkdir", "-m", "700", gnupg});
-    const test_support::command_output key = test_support::run_command(
-        {"gpg", "--batch", "--passphrase", "", "--quick-gen-key", "Test <test@example.com>", "ed25519", "sign",
-         "never"},
-        "", "", {"GNUPGHOME=" + gnupg});
+    const test_support::command_output key =
+        test_support::run_command({"gpg", "--batch", "--passphrase", "", "--quick-gen-key",
+                                   "Test <test@example.com>", "ed25519", "sign", "never"},
+                                  "", "", {"GNUPGHOME=" + gnupg});
     if (key.exit_code != 0)
         GTEST_SKIP() << "no throwaway key: " << key.err;
     r.repo.git({"config", "tag.gpgsign", "true"});
     page.refresh();
-    const std::vector<operation_result> results = page.run_all("create_tag", json(R"({"name": "signed", "message": ""})"));
+    const std::vector<operation_result> results =
+        page.run_all("create_tag", json(R"({"name": "signed", "message": ""})"));
     test_support::run_command({"gpgconf", "--kill", "gpg-agent"}, "", "", {"GNUPGHOME=" + gnupg});
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].success) << results[0].message;
     EXPECT_EQ(r.repo.git({"cat-file", "-t", "refs/tags/signed"}), "tag\n");
-    EXPECT_NE(r.repo.git({"cat-file", "tag", "signed"}).find("-----BEGIN PGP SIGNATURE-----"), std::string::npos);
+    EXPECT_NE(r.repo.git({"cat-file", "tag", "signed"}).find("-----BEGIN PGP SIGNATURE-----"),
+              std::string::npos);
 }
 
 // A bare remote and a clone with a tag "v1" and a branch "v1" on another commit.

@@ -20,8 +20,8 @@ TEST(tag_name, validity_table) {
     const struct {
         const char* name;
         bool valid;
-    } rows[] = {{"1.0.2", true}, {"release/2", true}, {"v1..2", true}, {"my tag", false}, {"tab\there", false},
-                {"-x", false},   {"..x", false},      {"", false}};
+    } rows[] = {{"1.0.2", true},      {"release/2", true}, {"v1..2", true}, {"my tag", false},
+                {"tab\there", false}, {"-x", false},       {"..x", false},  {"", false}};
     for (const auto& row : rows)
         EXPECT_EQ(is_valid_tag_name(row.name), row.valid) << row.name;
 }
@@ -54,15 +54,18 @@ TEST(create_tag, steps_preview_the_target_with_the_texts_escaped) {
     EXPECT_EQ(palette.preview(value("")).text, target);
     ASSERT_TRUE(palette.enter_text("")); // an empty message is accepted
     ASSERT_TRUE(palette.ran());
-    EXPECT_EQ(f.command_of(), (git_command{git_command_kind::create_tag, create_tag_payload{id_of(1), "v1", "", false}}));
+    EXPECT_EQ(f.command_of(),
+              (git_command{git_command_kind::create_tag, create_tag_payload{id_of(1), "v1", "", false}}));
 }
 
 TEST(create_tag, targets_the_commit_argument_else_the_selection_else_head) {
     command_fixture f;
     commands_test::make_history(f.page, 3);
     f.page.head = id_of(0x10);
-    const value named = json(R"({"commit": ")" + ostrel::to_hex(id_of(0x12)) + R"(", "name": "a", "message": ""})");
-    const value short_id = json(R"({"commit": ")" + std::string(39, 'a') + R"(", "name": "a", "message": ""})");
+    const value named =
+        json(R"({"commit": ")" + ostrel::to_hex(id_of(0x12)) + R"(", "name": "a", "message": ""})");
+    const value short_id =
+        json(R"({"commit": ")" + std::string(39, 'a') + R"(", "name": "a", "message": ""})");
     const value none = json(R"({"name": "a", "message": "m"})");
     const auto target = [&](const value& args) {
         f.posted.clear();
@@ -99,11 +102,12 @@ TEST(delete_tag, confirms_through_copies_that_outlive_the_command_set) {
     f.posted.clear();
     f.run_from_a_dropped_set("delete_tag_on_remote", json(R"({"ref": "refs/tags/v1", "remote": "$r"})"),
                              {{"r", "origin"}});
-    const dialog_confirm remote = std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
+    const dialog_confirm remote =
+        std::get<dialog_confirm>(f.payload<browse_messages::show_dialog>().dialog.payload);
     EXPECT_EQ(remote.message, "Delete v1 from origin?");
     remote.on_confirm();
-    EXPECT_EQ(f.command_of(1),
-              (git_command{git_command_kind::delete_remote_ref, remote_ref_payload{"refs/tags/v1", "origin"}}));
+    EXPECT_EQ(f.command_of(1), (git_command{git_command_kind::delete_remote_ref,
+                                            remote_ref_payload{"refs/tags/v1", "origin"}}));
 
     // Without a prompt: at once.
     f.posted.clear();
@@ -114,7 +118,8 @@ TEST(delete_tag, confirms_through_copies_that_outlive_the_command_set) {
 TEST(push_tag, pushes_the_full_name_to_the_expanded_remote_and_nothing_without_one) {
     command_fixture f;
     f.page.tags.push_back({"v1", id_of(1)});
-    ASSERT_TRUE(f.run("push_tag", json(R"({"ref": "refs/tags/v1", "remote": "$remote"})"), {{"remote", "origin"}}));
+    ASSERT_TRUE(
+        f.run("push_tag", json(R"({"ref": "refs/tags/v1", "remote": "$remote"})"), {{"remote", "origin"}}));
     EXPECT_EQ(f.command_of(), git_command::push(0, "origin", "refs/tags/v1", false));
     f.posted.clear();
     for (const char* args : {R"({"ref": "v1", "remote": ""})", R"({"ref": "v1", "remote": "$remote"})"})
