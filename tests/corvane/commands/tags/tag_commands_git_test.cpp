@@ -70,15 +70,16 @@ TEST(tags_in_git, push_goes_by_the_full_name_beside_a_same_named_branch) {
     EXPECT_EQ(s.remote_refs(), "refs/tags/v1 " + s.r.rev("refs/tags/v1") + "\n");
 }
 
-TEST(tags_in_git, deleted_here_and_on_the_remote) {
+TEST(tags_in_git, deleted_here_and_on_the_remote_beside_a_same_named_branch) {
     remote_setup s;
-    s.r.repo.git({"push", "-q", "origin", "refs/tags/v1"});
+    s.r.repo.git({"push", "-q", "origin", "refs/tags/v1", "refs/heads/v1"});
+    const std::string branch_left = "refs/heads/v1 " + s.r.rev("refs/heads/v1") + "\n";
     s.r.repo.git({"tag", "v2"});
     git_page page(s.r.repo);
     page.run_ok("delete_tag", json(R"({"ref": "refs/tags/v2", "prompt": false})"));
     EXPECT_EQ(s.r.repo.git({"tag", "--list"}), "v1\n");
-    page.run_ok("delete_tag_on_remote", json(R"({"ref": "v1", "remote": "origin"})"));
-    EXPECT_EQ(s.remote_refs(), "");
+    page.run_ok("delete_tag_on_remote", json(R"({"ref": "refs/tags/v1", "remote": "origin"})"));
+    EXPECT_EQ(s.remote_refs(), branch_left);
 }
 
 } // namespace
