@@ -4,6 +4,9 @@
 #include "core/memory/inline_buffer.h"
 #include "text/snippets/content/snippet_content.h"
 
+#include <algorithm>
+#include <cstdint>
+
 const value* find_member(const value& args, std::string_view key) {
     if (!args.is_object())
         return nullptr;
@@ -52,4 +55,19 @@ std::string expanded_text(const value& args, const context_variable_map& context
 std::string plain_text(const value& args, std::string_view key) {
     const std::string* text = find_plain_string(args, key);
     return text ? *text : std::string();
+}
+
+ostrel::object_id expanded_id(const value& args, const context_variable_map& context, std::string_view key) {
+    const std::string text = expanded_text(args, context, key);
+    return ostrel::object_id_from_hex(text.data(), text.data() + text.size());
+}
+
+int32_t expanded_decimal(const value& args, const context_variable_map& context, std::string_view key) {
+    int64_t number = 0;
+    for (const char c : expanded_text(args, context, key)) {
+        if (c < '0' || c > '9')
+            break;
+        number = std::min<int64_t>(number * 10 + (c - '0'), INT32_MAX);
+    }
+    return static_cast<int32_t>(number);
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/context_variables.h"
 #include "core/json/json_value.h"
+#include "ostrel/objects/object_id.h"
 
 #include <string>
 #include <string_view>
@@ -37,3 +38,10 @@ bool is_non_empty_text(const value& entry);
 
 // Writes a caption into the command's buffer; the result points into it.
 const char* write_caption(const std::string& text, inline_buffer* buffer);
+
+// find_expanded_string's text as an object id: exactly 40 hexadecimal digits, else the zero id.
+ostrel::object_id expanded_id(const value& args, const context_variable_map& context, std::string_view key);
+
+// The text member `key` (expanded) read as a base-10 number by its leading digits: 0 when it has
+// none or is missing.
+int32_t expanded_decimal(const value& args, const context_variable_map& context, std::string_view key);

@@ -4,12 +4,20 @@
 #include "corvane/commands/branch/branch_commands.h"
 #include "corvane/commands/branch/merge_commands.h"
 #include "corvane/commands/commit/commit_commands.h"
+#include "corvane/commands/config/git_config_command.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
 #include "corvane/commands/network/network_commands.h"
 #include "corvane/commands/network/remote_commands.h"
 #include "corvane/commands/page/page_commands.h"
+#include "corvane/commands/patch/cherry_pick_commands.h"
+#include "corvane/commands/preferences/preference_commands.h"
+#include "corvane/commands/reset/reset_commands.h"
 #include "corvane/commands/set/stand_in_command.h"
+#include "corvane/commands/stash/stash_commands.h"
+#include "corvane/commands/tabs/file_tab_commands.h"
+#include "corvane/commands/tags/tag_commands.h"
+#include "text/view/control/text_control_environment.h"
 
 #include <utility>
 
@@ -37,7 +45,8 @@ const char* gitflow_command_name(int action, uint32_t kind) {
 }
 
 void create_repository_commands(const browse_page& page, const browse_page_post& post, control* owner,
-                                std::vector<std::unique_ptr<command>>& list, text_control_environment*) {
+                                std::vector<std::unique_ptr<command>>& list,
+                                text_control_environment* environment) {
     const browse_page* p = &page;
     const auto stand_in = [&](const char* name, const char* class_name) {
         list.push_back(std::make_unique<stand_in_command>(name, class_name));
@@ -46,10 +55,14 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     using file_action = file_path_command::action;
     using bulk_action = bulk_file_command::action;
 
-    stand_in("toggle_ignore_diff_whitespace", "toggle_ignore_diff_whitespace_command");
-    stand_in("set_preference", "set_preference_command");
-    stand_in("toggle_preference", "toggle_preference_command");
-    stand_in("set_word_wrap", "set_word_wrap_command");
+    // The preference commands share the environment's settings files; without an environment
+    // they load nothing.
+    const auto files =
+        std::make_shared<loader_settings_files>(environment ? environment->settings_files : nullptr);
+    list.push_back(std::make_unique<toggle_ignore_diff_whitespace_command>(post, p));
+    list.push_back(std::make_unique<set_preference_command>(files));
+    list.push_back(std::make_unique<toggle_preference_command>(files));
+    list.push_back(std::make_unique<set_word_wrap_command>(environment ? files : nullptr));
     list.push_back(std::make_unique<fetch_command>(post, p));
     list.push_back(std::make_unique<pull_command>(post, p));
     list.push_back(std::make_unique<push_command>(post, p));
@@ -78,20 +91,20 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<rename_branch_command>(post, p));
     list.push_back(std::make_unique<merge_branch_command>(post, p));
     list.push_back(std::make_unique<rebase_branch_command>(post, p));
-    stand_in("create_tag", "create_tag_command");
-    stand_in("delete_tag", "delete_tag_command");
-    stand_in("delete_tag_on_remote", "delete_tag_on_remote_command");
-    stand_in("push_tag", "push_tag_command");
-    stand_in("git_undo", "git_undo_command");
-    stand_in("git_redo", "git_redo_command");
-    stand_in("reset", "reset_command");
-    stand_in("stash", "stash_command");
-    stand_in("pop_stash", "pop_stash_command");
-    stand_in("apply_stash", "apply_stash_command");
-    stand_in("drop_stash", "drop_stash_command");
-    stand_in("clear_stashes", "clear_stashes_command");
+    list.push_back(std::make_unique<create_tag_command>(post, p));
+    list.push_back(std::make_unique<delete_tag_command>(post, p));
+    list.push_back(std::make_unique<delete_tag_on_remote_command>(post, p));
+    list.push_back(std::make_unique<push_tag_command>(post, p));
+    list.push_back(std::make_unique<git_undo_command>(post, p, false));
+    list.push_back(std::make_unique<git_undo_command>(post, p, true));
+    list.push_back(std::make_unique<reset_command>(post, p));
+    list.push_back(std::make_unique<stash_command>(post, p));
+    list.push_back(std::make_unique<stash_index_command>(post, p, git_command_kind::pop_stash));
+    list.push_back(std::make_unique<stash_index_command>(post, p, git_command_kind::apply_stash));
+    list.push_back(std::make_unique<drop_stash_command>(post, p));
+    list.push_back(std::make_unique<clear_stashes_command>(post, p));
     stand_in("search", "search_command");
-    stand_in("git_config", "git_config_command");
+    list.push_back(std::make_unique<git_config_command>(post, p));
     bound("toggle_search");
     stand_in("toggle_ref_filter", "toggle_refs_filter_command");
     stand_in("toggle_files_filter", "toggle_files_filter_command");
@@ -113,7 +126,7 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     stand_in("navigate_to_stash", "navigate_to_stash_command");
     bound("collapse_merge");
     bound("expand_merge");
-    stand_in("cherry_pick", "cherry_pick_command");
+    list.push_back(std::make_unique<cherry_pick_command>(post, p));
     bound("edit_git_user");
     stand_in("init_gitflow", "init_gitflow_command");
     stand_in("edit_gitflow_config", "edit_gitflow_config_command");
@@ -130,7 +143,7 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     for (const auto& action : gitflow_actions)
         for (uint32_t kind = 2; kind <= action.last_kind; ++kind)
             stand_in(gitflow_command_name(action.action, kind), action.class_name);
-    stand_in("create_patch", "create_patch_command");
+    list.push_back(std::make_unique<create_patch_command>(post, p));
     list.push_back(std::make_unique<apply_patch_command>(post));
     list.push_back(std::make_unique<file_path_command>(post, file_action::stage));
     list.push_back(std::make_unique<file_path_command>(post, file_action::unstage));
@@ -166,10 +179,10 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     stand_in("show_all_refs", "show_all_refs_command");
     stand_in("set_upstream", "set_upstream_command");
     stand_in("unset_upstream", "unset_upstream_command");
-    stand_in("next_file_tab", "next_file_tab_command");
-    stand_in("prev_file_tab", "previous_file_tab_command");
-    stand_in("select_sidebar_tab", "select_tab_command");
-    stand_in("exit_file_view", "exit_file_view_command");
+    list.push_back(std::make_unique<file_tab_command>(post, p, true));
+    list.push_back(std::make_unique<file_tab_command>(post, p, false));
+    list.push_back(std::make_unique<select_tab_command>(post, p));
+    list.push_back(std::make_unique<exit_file_view_command>(post, p));
     stand_in("update_remote_url", "update_remote_url_command");
     bound("toggle_image_diff_style");
 }

@@ -444,9 +444,14 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
     }
     case k::reset_to_reflog: {
         const reset_to_reflog_payload& payload = get<reset_to_reflog_payload>();
-        arguments.emplace_back("reset");
-        add_reset_mode(arguments, payload.mode);
-        arguments.push_back(selector("HEAD", payload.index));
+        if (!payload.branch.empty()) {
+            arguments.insert(arguments.end(), {"checkout", payload.branch, "--"});
+        } else {
+            arguments.emplace_back("reset");
+            add_reset_mode(arguments, payload.mode);
+            arguments.push_back(ostrel::object_id_is_zero(payload.commit) ? selector("HEAD", payload.index)
+                                                                          : ostrel::to_hex(payload.commit));
+        }
         if (!payload.reflog_action.empty())
             environment.emplace_back("GIT_REFLOG_ACTION", payload.reflog_action);
         return true;
@@ -522,8 +527,12 @@ bool git_command::build_arguments(std::vector<std::string>& arguments,
         return true;
     case k::delete_remote_ref: {
         const remote_ref_payload& payload = get<remote_ref_payload>();
+        // A tag or branch goes by its full name, which the remote uses too: the short name of a tag
+        // is ambiguous on a remote that also has a branch of that name, and git then deletes neither.
+        const ostrel::ref_kind ref_kind = ostrel::parse_ref(substring(payload.ref)).kind;
+        const bool full = ref_kind == ostrel::ref_kind::tag || ref_kind == ostrel::ref_kind::local_branch;
         arguments.insert(arguments.end(), {"push", "--delete", "--end-of-options", payload.remote,
-                                           short_ref_name(payload.ref)});
+                                           full ? payload.ref : short_ref_name(payload.ref)});
         return true;
     }
     case k::add_submodule: {

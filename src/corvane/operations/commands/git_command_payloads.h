@@ -169,11 +169,16 @@ struct reset_payload {
     bool operator==(const reset_payload&) const = default;
 };
 
-// reset_to_reflog: HEAD@{index}, with GIT_REFLOG_ACTION when the action is not empty.
+// reset_to_reflog: HEAD back to a state of its reflog, with GIT_REFLOG_ACTION when the action is
+// not empty. A branch checks that branch out (a state whose HEAD was on it; no branch moves); else a
+// commit that is not zero is reset to in the mode (the id an entry recorded still names its state
+// after the reflog has grown); else HEAD@{index} in the mode.
 struct reset_to_reflog_payload {
     std::string reflog_action;
     int32_t index = 0;
     int32_t mode = 0;
+    ostrel::object_id commit;
+    std::string branch;
     bool operator==(const reset_to_reflog_payload&) const = default;
 };
 

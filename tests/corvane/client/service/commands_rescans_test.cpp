@@ -46,7 +46,7 @@ git_command reset_command(git_command_kind kind, int32_t mode) {
     if (kind == git_command_kind::reset)
         c.payload = reset_payload{{}, mode};
     else
-        c.payload = reset_to_reflog_payload{{}, 0, mode};
+        c.payload = reset_to_reflog_payload{{}, 0, mode, {}, {}};
     return c;
 }
 

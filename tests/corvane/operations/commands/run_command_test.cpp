@@ -409,7 +409,7 @@ std::vector<git_command> commands_with_text(const std::string& v) {
         {k::add_remote, add_remote_payload{v, v}},
         {k::delete_remote, remote_name_payload{v}},
         {k::rename_remote, rename_payload{v, v}},
-        {k::reset_to_reflog, reset_to_reflog_payload{v, 0, 1}},
+        {k::reset_to_reflog, reset_to_reflog_payload{v, 0, 1, {}, ""}},
         {k::stash, stash_payload{false, false, false, v}},
         {k::update_file_mode, file_mode_payload{head, 0, v}},
         {k::set_config, set_config_payload{v, v, false}},

@@ -1,0 +1,99 @@
+// The undo, redo and reset commands.
+#include "corvane/commands/reset/reset_commands.h"
+
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/commands/arguments/command_arguments.h"
+
+#include <algorithm>
+
+namespace {
+
+// The branch a checkout message names on the side given: "checkout: moving from X to Y".
+std::string checkout_side(const std::string& message, bool from_side) {
+    static constexpr std::string_view from = "moving from ";
+    static constexpr std::string_view to = " to ";
+    const size_t begin = message.find(from);
+    if (begin == std::string::npos)
+        return {};
+    const size_t start = begin + from.size();
+    const size_t middle = message.find(to, start);
+    if (middle == std::string::npos)
+        return {};
+    return from_side ? message.substr(start, middle - start) : message.substr(middle + to.size());
+}
+
+bool is_local_branch(const browse_page& page, const std::string& name) {
+    return std::any_of(page.local_branches.begin(), page.local_branches.end(),
+                       [&](const page_ref& ref) { return ref.name == name; });
+}
+
+} // namespace
+
+std::string reflog_action_of(const std::string& message) {
+    return message.substr(0, message.find(':'));
+}
+
+std::optional<git_command> reflog_move_command(const browse_page& page, bool undo) {
+    const std::vector<reflog_step>& steps = undo ? page.undo_entries : page.redo_entries;
+    const std::vector<ostrel::reflog_entry>& log = page.head_reflog;
+    if (steps.empty() || log.empty())
+        return std::nullopt;
+    const reflog_step step = steps.back();
+    if (step.from >= log.size() || step.to >= log.size())
+        return std::nullopt;
+    const uint32_t state = undo ? step.from : step.to;
+    reset_to_reflog_payload payload{undo ? "undo" : "redo", static_cast<int32_t>(log.size() - 1 - state), 1,
+                                    log[state].new_id, ""};
+    const ostrel::reflog_entry& made = log[step.to];
+    if (reflog_action_of(made.message) == "checkout") {
+        // A reset here would carry the current branch onto the other branch's commit.
+        const std::string branch = checkout_side(made.message, undo);
+        payload.branch = is_local_branch(page, branch) ? branch : ostrel::to_hex(log[state].new_id);
+    }
+    return git_command{git_command_kind::reset_to_reflog, std::move(payload)};
+}
+
+const char* git_undo_command::caption(const value&, inline_buffer* buffer) const {
+    const std::vector<reflog_step>& steps = redo_ ? page_->redo_entries : page_->undo_entries;
+    const char* word = redo_ ? "Redo" : "Undo";
+    if (steps.empty() || page_->head_reflog.empty() || steps.back().to >= page_->head_reflog.size())
+        return write_caption(word, buffer);
+    return write_caption(
+        std::string(word) + ": " + reflog_action_of(page_->head_reflog[steps.back().to].message), buffer);
+}
+
+void git_undo_command::run(const value&) {
+    if (std::optional<git_command> record = reflog_move_command(*page_, !redo_))
+        post(browse_messages::run_git_command{std::move(*record)});
+}
+
+bool git_undo_command::is_enabled(const value&) const {
+    return reflog_move_command(*page_, !redo_).has_value();
+}
+
+void reset_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void reset_command::run(const value& args, const context_variable_map& context) {
+    static constexpr const char* modes[] = {"soft", "mixed", "hard"};
+    const std::string mode_text = plain_text(args, "mode");
+    const auto found = std::find(std::begin(modes), std::end(modes), mode_text);
+    if (found == std::end(modes))
+        return;
+    const auto mode = static_cast<int32_t>(found - std::begin(modes));
+    git_command record{git_command_kind::reset, reset_payload{expanded_id(args, context, "commit"), mode}};
+    if (mode == 2 && read_bool(args, "prompt", true)) {
+        post(browse_messages::confirm_git_command{
+            "This will do a hard reset, discarding any local changes and any commits not referenced by "
+            "another branch.\n\nAre you sure you want to continue?",
+            "Confirm Hard Reset", "Hard Reset", std::move(record)});
+        return;
+    }
+    post(browse_messages::run_git_command{std::move(record)});
+}
+
+bool reset_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {
+    std::string commit;
+    return find_expanded_string(args, context, "commit", commit);
+}
