@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,7 +72,7 @@ public:
 class completion_files : public resources_test::resource_fixture {
 public:
     void write(const std::string& name, const std::string& text) {
-        test_support::write_file(dir / "packages" / name, text);
+        test_support::write_file(dir / ("packages/" + name), text);
     }
     void mount_packages() { mount({{"Packages/", dir / "packages", {}}}); }
     bool wait_loaded(completion_loader& completions) {
@@ -91,12 +93,12 @@ TEST_F(completion_files, entries_by_scope_and_prefix_with_the_file_error_logged)
     write("A/c.velvane-completions", R"({"scope": "source.c", "completions": [
         "printf", {"trigger": "malloc", "annotation": "alloc", "kind": "function"}, {"trigger": ""},
         {"annotation": "no trigger"}, 7, ["x"]]})");
-    write("A/any.velvane-completions", R"(// comment
-        {"completions": ["print_all", {"trigger": "pr\tannotated", "contents": "pr($1)"}]})");
+    write("A/any.velvane-completions", R"json(// comment
+        {"completions": ["print_all", {"trigger": "pr\tannotated", "contents": "pr($1)"}]})json");
     write("B/text.velvane-completions", R"({"scope": "text.plain", "completions": ["prose"]})");
     write("B/none.velvane-completions", R"({"scope": "source.c", "completions": {"a": 1}})");
     write("B/broken.velvane-completions", "{\n\"completions\": [\n  \"a\" \"b\"]}");
-    log_lines log;
+    log_lines logged;
     mount_packages();
     completion_loader completions(loader);
     ASSERT_TRUE(wait_loaded(completions));
@@ -114,9 +116,9 @@ TEST_F(completion_files, entries_by_scope_and_prefix_with_the_file_error_logged)
     EXPECT_EQ(int(found[0].kind_id), 3);
     EXPECT_EQ(found[0].letter, U'f');
 
-    std::lock_guard lock(log.mutex);
+    std::lock_guard lock(logged.mutex);
     bool reported = false;
-    for (const std::string& line : log.lines)
+    for (const std::string& line : logged.lines)
         if (line.find("Error loading completion: ") == 0 && line.find("broken.velvane-completions") != std::string::npos &&
             line.find(":3:") != std::string::npos)
             reported = true;
@@ -124,30 +126,37 @@ TEST_F(completion_files, entries_by_scope_and_prefix_with_the_file_error_logged)
 }
 
 TEST_F(completion_files, follows_files_and_keeps_a_change_made_during_a_load) {
-    write("A/one.velvane-completions", R"({"completions": ["alpha"]})");
+    auto sorted = [&](completion_loader& loader) {
+        std::vector<std::string> out = triggers(loader, "", "source");
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // A large first file keeps each load running while a rescan reports the next change.
+    write("A/one.velvane-completions",
+          R"({"completions": ["alpha"], "padding": ")" + std::string(8 << 20, 'x') + "\"}");
     mount_packages();
     completion_loader completions(loader);
     ASSERT_TRUE(wait_loaded(completions));
-    EXPECT_EQ(triggers(completions, "", "source"), (std::vector<std::string>{"alpha"}));
+    EXPECT_EQ(sorted(completions), (std::vector<std::string>{"alpha"}));
 
     write("A/two.velvane-completions", R"({"completions": ["beta"]})");
     rescan_all();
     ASSERT_TRUE(wait_loaded(completions));
-    EXPECT_EQ(triggers(completions, "", "source"), (std::vector<std::string>{"alpha", "beta"})) << "added";
+    EXPECT_EQ(sorted(completions), (std::vector<std::string>{"alpha", "beta"})) << "added";
 
-    // A load is running when the next change arrives: its file list is already made.
+    // The load lists its files first; a file added while it reads must not be lost.
     completions.start_load();
     ASSERT_TRUE(completions.loading());
     write("A/three.velvane-completions", R"({"completions": ["gamma"]})");
-    completions.start_load();
-    ASSERT_TRUE(wait_loaded(completions));
-    EXPECT_EQ(triggers(completions, "", "source"), (std::vector<std::string>{"alpha", "beta", "gamma"}))
-        << "the change made during the load is loaded afterwards";
-
-    std::filesystem::remove(dir / "packages/A/one.velvane-completions");
     rescan_all();
     ASSERT_TRUE(wait_loaded(completions));
-    EXPECT_EQ(triggers(completions, "", "source"), (std::vector<std::string>{"beta", "gamma"})) << "removed";
+    EXPECT_EQ(sorted(completions), (std::vector<std::string>{"alpha", "beta", "gamma"}))
+        << "the change made during the load is loaded afterwards";
+
+    std::filesystem::remove(dir / "packages/A/two.velvane-completions");
+    rescan_all();
+    ASSERT_TRUE(wait_loaded(completions));
+    EXPECT_EQ(sorted(completions), (std::vector<std::string>{"alpha", "gamma"})) << "removed";
 }
 
 TEST_F(completion_files, a_load_finishing_after_the_loader_changes_nothing) {

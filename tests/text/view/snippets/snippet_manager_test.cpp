@@ -29,7 +29,7 @@ std::string xml_snippet(const std::string& trigger, const std::string& content, 
 class snippet_files : public resources_test::resource_fixture {
 public:
     void write(const std::string& name, const std::string& text) {
-        test_support::write_file(dir / "packages" / name, text);
+        test_support::write_file(dir / ("packages/" + name), text);
     }
     void mount_packages() {
         std::filesystem::create_directories(dir / "packages");
@@ -186,7 +186,8 @@ TEST_F(snippet_files, completion_snippets_match_the_typed_text_as_a_subsequence)
         std::vector<std::string> expected;
     };
     const std::vector<row> table{
-        {U"fe", "source.c", {"forEach", "fn"}},
+        {U"fe", "source.c", {"forEach"}},
+        {U"f", "source.c", {"forEach", "fn"}},
         {U"FE", "source.js", {"forEach"}},
         {U"ef", "source.c", {}},
         {U"", "source.c", {"forEach", "fn"}},
