@@ -166,7 +166,11 @@ TEST_F(completion_files, a_load_finishing_after_the_loader_changes_nothing) {
         completion_loader completions(loader);
         ASSERT_TRUE(completions.loading());
     }
-    pump_until_idle();
+    // Reads are answered in order: once a later loader has its files, the first load has ended
+    // (and freed itself, which the leak check sees).
+    completion_loader later(loader);
+    ASSERT_TRUE(wait_loaded(later));
+    EXPECT_EQ(triggers(later, "", "source"), (std::vector<std::string>{"alpha"}));
 }
 
 } // namespace
