@@ -51,7 +51,8 @@ void resolve_completion_kind(const value* kind, uint8_t& id, uint32_t& letter, s
         const bool has_letter = given_letter.is_string() && !given_letter.string_value().empty();
         if (known || has_letter || description.is_string()) {
             id = known ? uint8_t(named) : 0;
-            letter = has_letter ? first_code_point(given_letter.string_value()) : symbol_kind_letter(symbol_kind(id));
+            letter = has_letter ? first_code_point(given_letter.string_value())
+                                : symbol_kind_letter(symbol_kind(id));
             text = description.is_string() ? description.string_value() : std::string();
             return;
         }
@@ -75,7 +76,8 @@ public:
         slots_.resize(found.size());
         for (size_t i = 0; i < found.size(); ++i) {
             ++outstanding_;
-            loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, &slots_[i]), read_limit);
+            loader.read_file_async(found[i].path, std::make_unique<read_callback>(this, &slots_[i]),
+                                   read_limit);
         }
         release();
     }
@@ -85,7 +87,8 @@ public:
 private:
     class read_callback final : public json_read_callback {
     public:
-        read_callback(load_operation* operation, value* slot) : json_read_callback(slot), operation_(operation) {}
+        read_callback(load_operation* operation, value* slot)
+            : json_read_callback(slot), operation_(operation) {}
 
         void main_file_read(substring path, const char*, uint64_t) override {
             if (!parsed_) {
@@ -167,7 +170,9 @@ void completion_loader::rebuild(const std::vector<value>& files) {
             }
             if (trigger.empty())
                 continue;
-            auto keep = [&](const std::string& text) { return arena_.copy(substring(text.data(), text.size())); };
+            auto keep = [&](const std::string& text) {
+                return arena_.copy(substring(text.data(), text.size()));
+            };
             entry.trigger = keep(trigger);
             entry.annotation = keep(annotation);
             entry.details = keep(details);
@@ -185,10 +190,12 @@ void completion_loader::rebuild(const std::vector<value>& files) {
 void completion_loader::query(std::string_view prefix, substring scope_path,
                               std::vector<completion_entry>& out) const {
     for (const auto& [scope, entries] : table_) {
-        if (!scope.empty() && match_scope_selector_text(substring(scope.data(), scope.size()), scope_path) == 0)
+        if (!scope.empty() &&
+            match_scope_selector_text(substring(scope.data(), scope.size()), scope_path) == 0)
             continue;
         for (const completion_entry& entry : entries)
-            if (fuzzy_subsequence_match(prefix, std::string_view(entry.trigger.begin, entry.trigger.length())))
+            if (fuzzy_subsequence_match(prefix,
+                                        std::string_view(entry.trigger.begin, entry.trigger.length())))
                 out.push_back(entry);
     }
 }

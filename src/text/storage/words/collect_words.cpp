@@ -73,8 +73,8 @@ bool is_separator(const std::u32string& separators, char32_t c) {
 
 } // namespace
 
-void TokenStorage::collect_words(const std::u32string& given_separators, uint32_t minimum_length, int64_t caret,
-                                 std::vector<std::u32string_view>& out, memory_arena& arena) {
+void TokenStorage::collect_words(const std::u32string& given_separators, uint32_t minimum_length,
+                                 int64_t caret, std::vector<std::u32string_view>& out, memory_arena& arena) {
     tokenise_to(size());
     const std::u32string separators = U" " + given_separators;
     const bool cut_every_chunk = given_separators.empty();
@@ -86,7 +86,8 @@ void TokenStorage::collect_words(const std::u32string& given_separators, uint32_
     auto finish_piece = [&](int64_t piece_end) {
         const bool holds_caret = caret >= 0 && piece_start <= caret && caret <= piece_end;
         if (!holds_caret) {
-            const double w = caret_inside && piece_end != caret ? 1.0 / double(std::llabs(piece_end - caret)) : 1.0;
+            const double w =
+                caret_inside && piece_end != caret ? 1.0 / double(std::llabs(piece_end - caret)) : 1.0;
             size_t word = 0;
             for (size_t i = 0; i <= piece.size(); ++i) {
                 if (i < piece.size() && !is_separator(separators, piece[i]))

@@ -40,10 +40,11 @@ public:
     bool is_enabled(const value&) const override { return !is_widget(); }
     bool is_checked(const value& args) const override {
         std::string key;
-        const value* wanted = args.is_object() && args.members().contains("value") ? &args.members().at("value") : nullptr;
+        const value* wanted =
+            args.is_object() && args.members().contains("value") ? &args.members().at("value") : nullptr;
         const value* held = nullptr;
-        return wanted && arg_string(args, "setting", key) && values() && values()->find(substring(key), held) &&
-               held->equals(*wanted);
+        return wanted && arg_string(args, "setting", key) && values() &&
+               values()->find(substring(key), held) && held->equals(*wanted);
     }
     using command::run;
     void run(const value& args) override {
@@ -88,7 +89,8 @@ std::string resolve_syntax(SyntaxFinder* finder, const std::string& argument) {
     constexpr std::string_view scope_prefix = "scope:";
     if (!argument.starts_with(scope_prefix) || !finder)
         return argument;
-    const std::string path = finder->path_of_scope(substring(argument.data() + scope_prefix.size(), argument.size() - scope_prefix.size()));
+    const std::string path = finder->path_of_scope(
+        substring(argument.data() + scope_prefix.size(), argument.size() - scope_prefix.size()));
     return path.empty() ? argument : path;
 }
 

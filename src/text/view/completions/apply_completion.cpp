@@ -50,7 +50,8 @@ void run_completion_command(control* text_control, const std::u32string& complet
 
 void apply_completion(const SP<TextBufferView>& view, const MetaInfoManager* meta, control* text_control,
                       const std::u32string& trigger, uint8_t format, const std::u32string& completion,
-                      bool must_insert, bool keep_prefix, const std::optional<edit_position>& query_change_id) {
+                      bool must_insert, bool keep_prefix,
+                      const std::optional<edit_position>& query_change_id) {
     TextBuffer& buffer = view->buffer();
     if (format == completion_format::command && keep_prefix) {
         if (query_change_id)

@@ -37,7 +37,8 @@ bool part_equals_text(const char32_t* part, size_t length, const filter_entry& e
     if (length != entry.char_count)
         return false;
     for (size_t i = 0; i < length; ++i) {
-        const char32_t c = entry.wide() ? wide_text(entry)[i] : char32_t(static_cast<unsigned char>(narrow_text(entry)[i]));
+        const char32_t c =
+            entry.wide() ? wide_text(entry)[i] : char32_t(static_cast<unsigned char>(narrow_text(entry)[i]));
         if (c != part[i])
             return false;
     }
@@ -48,12 +49,13 @@ int32_t fuzzy(const char32_t* begin, const char32_t* end, const filter_entry& en
               match_position_set* positions) {
     if (entry.wide()) {
         const std::u32string_view t = wide_text(entry);
-        return positions ? fuzzy_match_positions(begin, end, t.data(), t.data() + t.size(), entry.costs, *positions,
-                                                 options)
+        return positions ? fuzzy_match_positions(begin, end, t.data(), t.data() + t.size(), entry.costs,
+                                                 *positions, options)
                          : fuzzy_score(begin, end, t.data(), t.data() + t.size(), entry.costs, options);
     }
     const std::string_view t = narrow_text(entry);
-    return positions ? fuzzy_match_positions(begin, end, t.data(), t.data() + t.size(), entry.costs, *positions, options)
+    return positions ? fuzzy_match_positions(begin, end, t.data(), t.data() + t.size(), entry.costs,
+                                             *positions, options)
                      : fuzzy_score(begin, end, t.data(), t.data() + t.size(), entry.costs, options);
 }
 
@@ -88,7 +90,8 @@ struct score_body {
 
     void operator()(ranked_entry* slot) const {
         const size_t i = size_t(slot->entry);
-        slot->score = score_completion_entry(*variants, entries[i], records[i], strict, completion_scorer_options);
+        slot->score =
+            score_completion_entry(*variants, entries[i], records[i], strict, completion_scorer_options);
     }
 };
 
@@ -158,7 +161,8 @@ void auto_complete_source::order_ranked() {
         std::erase_if(ranked_, [](const ranked_entry& e) { return e.score == auto_complete_score::none; });
         return;
     }
-    radix_sort(ranked_, scratch_, count, [](const ranked_entry& e) { return uint32_t(e.score) + 0x40000000u; });
+    radix_sort(ranked_, scratch_, count,
+               [](const ranked_entry& e) { return uint32_t(e.score) + 0x40000000u; });
     const auto first_none = std::partition_point(ranked_.begin(), ranked_.end(), [](const ranked_entry& e) {
         return e.score != auto_complete_score::none;
     });
@@ -345,10 +349,11 @@ SP<control> auto_complete_source::create_cell(int32_t row, bool) {
     SP<label_control> kind;
     const symbol_kind id = symbol_kind(record.kind_id);
     if (record.kind_letter != 0) {
-        kind = SP<label_control>(new label_control(utf32_to_utf8(u32_range(
-            reinterpret_cast<const char32_t*>(&record.kind_letter),
-            reinterpret_cast<const char32_t*>(&record.kind_letter) + 1))));
-        kind->set_tool_tip(record.kind_name.empty() ? symbol_kind_name(id).to_string() : record.kind_name.to_string());
+        kind = SP<label_control>(new label_control(
+            utf32_to_utf8(u32_range(reinterpret_cast<const char32_t*>(&record.kind_letter),
+                                    reinterpret_cast<const char32_t*>(&record.kind_letter) + 1))));
+        kind->set_tool_tip(record.kind_name.empty() ? symbol_kind_name(id).to_string()
+                                                    : record.kind_name.to_string());
     } else {
         kind = SP<label_control>(new label_control(std::string()));
     }
@@ -359,8 +364,9 @@ SP<control> auto_complete_source::create_cell(int32_t row, bool) {
         hint = SP<faux_filter_label_control>(new faux_filter_label_control(record.annotation.to_string()));
         hint->set_class(hint_class_.c_str());
     }
-    SP<filter_line_control> line(new filter_line_control(symbol_kind_theme_class(id), kind.get(), "trigger_container",
-                                                         trigger.get(), nullptr, hint.get(), {}));
+    SP<filter_line_control> line(new filter_line_control(symbol_kind_theme_class(id), kind.get(),
+                                                         "trigger_container", trigger.get(), nullptr,
+                                                         hint.get(), {}));
     trigger->row = line.get();
     return line;
 }
@@ -373,10 +379,11 @@ SP<auto_complete_source> make_auto_complete_source(completion_data& data, bool s
         const completion_item& item = data.items[i];
         const uint8_t flags = (item.flags & completion_item_flag::exact_first) ? exact_match_flag : 0;
         const uint8_t bonus = uint8_t(std::clamp(item.priority, 0.0f, 255.0f));
-        make_completion_filter_entry(entries[i], item.trigger, item.trigger, flags, bonus, false, data.arena, scratch);
-        records[i] = {item.annotation, item.details, item.kind_name, item.kind_id, item.kind_letter, item.source,
-                      is_plain_completion(item)};
+        make_completion_filter_entry(entries[i], item.trigger, item.trigger, flags, bonus, false, data.arena,
+                                     scratch);
+        records[i] = {item.annotation,  item.details, item.kind_name,           item.kind_id,
+                      item.kind_letter, item.source,  is_plain_completion(item)};
     }
-    return SP<auto_complete_source>(
-        new auto_complete_source(std::move(entries), std::move(records), std::move(data.arena), "auto_complete", strict));
+    return SP<auto_complete_source>(new auto_complete_source(std::move(entries), std::move(records),
+                                                             std::move(data.arena), "auto_complete", strict));
 }

@@ -7,8 +7,8 @@
 #include "core/text/fuzzy_match.h"
 #include "text/view/completions/completion_items.h"
 #include "ui/controls/data/table_data_source.h"
-#include "ui/controls/tree/control.h"
 #include "ui/controls/match/filter_entry.h"
+#include "ui/controls/tree/control.h"
 
 #include <cstdint>
 #include <functional>

@@ -134,8 +134,8 @@ bool is_plain_completion(const completion_item& item) {
 }
 
 bool is_bare_completion(const completion_item& item) {
-    return is_plain_completion(item) && item.annotation.empty() && item.details.empty() && item.kind_name.empty() &&
-           item.kind_id == 0 && item.kind_letter == 0;
+    return is_plain_completion(item) && item.annotation.empty() && item.details.empty() &&
+           item.kind_name.empty() && item.kind_id == 0 && item.kind_letter == 0;
 }
 
 bool is_completion_separator(char32_t c) {
@@ -264,7 +264,8 @@ void gather_completions(TextBuffer& buffer, const gather_request& request, const
         out.flags = owner->flags;
     }
     const substring scope(request.scope.data(), request.scope.size());
-    const bool other_sources = !request.owner_only && !(out.flags & completion_data_flag::no_snippets_or_files);
+    const bool other_sources =
+        !request.owner_only && !(out.flags & completion_data_flag::no_snippets_or_files);
     if (request.include_snippets && other_sources) {
         std::vector<const snippet_record*> found;
         if (snippets)

@@ -126,4 +126,5 @@ void gather_completions(TextBuffer& buffer, const gather_request& request, const
 // on the control (or its ancestors).
 void apply_completion(const SP<TextBufferView>& view, const MetaInfoManager* meta, control* text_control,
                       const std::u32string& trigger, uint8_t format, const std::u32string& completion,
-                      bool must_insert, bool keep_prefix, const std::optional<edit_position>& query_change_id);
+                      bool must_insert, bool keep_prefix,
+                      const std::optional<edit_position>& query_change_id);

@@ -3,13 +3,13 @@
 
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/completions/completion_loader.h"
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/syntax/schemes/styler_manager.h"
 #include "text/view/render/token_renderer_factory.h"
 #include "text/view/snippets/snippet_manager.h"
-#include "text/buffer/completions/completion_loader.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 

@@ -150,8 +150,7 @@ void insert_snippet(const SP<TextBufferView>& view, int32_t erase_before, u32_ra
             const int64_t n = buffer.insertCharacters(pos, u32_range(expansion.text), false, true);
             for (size_t j = 0; j + 1 < expansion.fields.size(); ++j)
                 for (const auto& [a, b] : expansion.fields[j].regions)
-                    region_set_add(field_area,
-                                   text_region{expansion.marks[a], expansion.marks[b], -1.0});
+                    region_set_add(field_area, text_region{expansion.marks[a], expansion.marks[b], -1.0});
             show_position(*view, pos + n, show_flag::animate);
             show_position(*view, pos, show_flag::animate);
 

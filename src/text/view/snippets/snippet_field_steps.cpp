@@ -43,7 +43,8 @@ void next_field(TextBufferView& view) {
 
 void prev_field(TextBufferView& view) {
     step_fields(
-        view, [](snippet_field_set& f) { f.prev(); }, [](const snippet_field_set& f) { return f.current != 0; });
+        view, [](snippet_field_set& f) { f.prev(); },
+        [](const snippet_field_set& f) { return f.current != 0; });
 }
 
 void clear_fields(TextBufferView& view) {

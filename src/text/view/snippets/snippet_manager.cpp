@@ -7,10 +7,10 @@
 #include "core/memory/memory_arena.h"
 #include "core/text/unicode_properties.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/completions/scope_match.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_lines.h"
-#include "text/scopes/selectors/scope_selector_node.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/values/plist_reader.h"
 #include "text/view/snippets/insert_snippet.h"
@@ -96,7 +96,7 @@ public:
             return true;
         auto [at, added] = scores_.try_emplace(selector, 0);
         if (added)
-            at->second = match_scope_selector_text(substring(selector.data(), selector.size()), path_);
+            at->second = score_selector_text(substring(selector.data(), selector.size()), path_);
         return at->second > 0;
     }
 
@@ -187,7 +187,8 @@ void SnippetManager::load_snippet_file(const std::string& path, bool load) {
         try {
             xml.parse<rapidxml::parse_default>(text.data());
         } catch (const rapidxml::parse_error& error) {
-            std::string message = std::string("Error parsing snippet xml: ") + error.what() + " in file " + path;
+            std::string message =
+                std::string("Error parsing snippet xml: ") + error.what() + " in file " + path;
             if (const char* where = error.where<char>())
                 message += " on line: " + std::to_string(1 + count_byte(text.data(), where, '\n'));
             report_error(message);
@@ -216,8 +217,8 @@ void SnippetManager::load_snippet_file(const std::string& path, bool load) {
 void SnippetManager::set_ignored(const std::vector<std::string>& patterns) {
     ignored_patterns_.clear();
     for (const std::string& pattern : patterns)
-        ignored_patterns_.push_back(pattern.starts_with(packages_prefix) ? pattern.substr(packages_prefix.size())
-                                                                         : pattern);
+        ignored_patterns_.push_back(
+            pattern.starts_with(packages_prefix) ? pattern.substr(packages_prefix.size()) : pattern);
     for (auto& [path, record] : records_)
         record->ignored = is_ignored(path);
 }
@@ -225,7 +226,8 @@ void SnippetManager::set_ignored(const std::vector<std::string>& patterns) {
 bool SnippetManager::is_ignored(const std::string& path) const {
     const std::string rest = path.size() > packages_prefix.size() ? path.substr(packages_prefix.size()) : "";
     for (const std::string& pattern : ignored_patterns_)
-        if (wildcard_match(substring(pattern.data(), pattern.size()), substring(rest.data(), rest.size()), false))
+        if (wildcard_match(substring(pattern.data(), pattern.size()), substring(rest.data(), rest.size()),
+                           false))
             return true;
     return false;
 }
@@ -303,16 +305,18 @@ void SnippetManager::find_completion_snippets(const std::u32string& typed, subst
     }
 }
 
-void insert_snippet_by_name(const SP<TextBufferView>& view, int32_t erase_before, const SnippetManager& manager,
-                            const std::string& name, const snippet_variables& variables,
-                            const MetaInfoManager* meta) {
+void insert_snippet_by_name(const SP<TextBufferView>& view, int32_t erase_before,
+                            const SnippetManager& manager, const std::string& name,
+                            const snippet_variables& variables, const MetaInfoManager* meta) {
     const snippet_record* record = manager.find(name);
     if (!record)
         return;
     const std::u32string content = utf8_to_utf32(substring(record->content.data(), record->content.size()));
     snippet_node parsed;
-    if (const snippet_parse_error error = parse_snippet(u32_range(content), parsed); error != snippet_parse_ok) {
-        manager.report_error("Error parsing content for snippet " + name + ": " + snippet_parse_message(error));
+    if (const snippet_parse_error error = parse_snippet(u32_range(content), parsed);
+        error != snippet_parse_ok) {
+        manager.report_error("Error parsing content for snippet " + name + ": " +
+                             snippet_parse_message(error));
         return;
     }
     insert_snippet(view, erase_before, u32_range(content), variables, meta);

@@ -78,6 +78,6 @@ bool is_word_separator(const std::u32string& separators, char32_t c);
 
 // Inserts the snippet file of that path; content that does not parse is reported, not inserted.
 // Ignored snippets are inserted too.
-void insert_snippet_by_name(const SP<TextBufferView>& view, int32_t erase_before, const SnippetManager& manager,
-                            const std::string& name, const snippet_variables& variables,
-                            const MetaInfoManager* meta);
+void insert_snippet_by_name(const SP<TextBufferView>& view, int32_t erase_before,
+                            const SnippetManager& manager, const std::string& name,
+                            const snippet_variables& variables, const MetaInfoManager* meta);

@@ -84,7 +84,8 @@ public:
         completions.query(prefix, substring(scope), found);
         std::vector<std::string> out;
         for (const completion_entry& e : found)
-            out.push_back(e.trigger.to_string() + (e.annotation.empty() ? "" : "/" + e.annotation.to_string()));
+            out.push_back(e.trigger.to_string() +
+                          (e.annotation.empty() ? "" : "/" + e.annotation.to_string()));
         return out;
     }
 };
@@ -106,7 +107,8 @@ TEST_F(completion_files, entries_by_scope_and_prefix_with_the_file_error_logged)
     EXPECT_EQ(triggers(completions, "pr", "source.c.embedded meta.block"),
               (std::vector<std::string>{"print_all", "pr\tannotated", "printf"}))
         << "the empty scope first, then source.c; empty triggers and other elements dropped";
-    EXPECT_EQ(triggers(completions, "PR", "text.plain"), (std::vector<std::string>{"print_all", "pr\tannotated", "prose"}));
+    EXPECT_EQ(triggers(completions, "PR", "text.plain"),
+              (std::vector<std::string>{"print_all", "pr\tannotated", "prose"}));
     EXPECT_EQ(triggers(completions, "mlc", "source.c"), (std::vector<std::string>{"malloc/alloc"}));
     EXPECT_EQ(triggers(completions, "cm", "source.c"), (std::vector<std::string>{})) << "in order only";
 
@@ -119,7 +121,8 @@ TEST_F(completion_files, entries_by_scope_and_prefix_with_the_file_error_logged)
     std::lock_guard lock(logged.mutex);
     bool reported = false;
     for (const std::string& line : logged.lines)
-        if (line.find("Error loading completion: ") == 0 && line.find("broken.velvane-completions") != std::string::npos &&
+        if (line.find("Error loading completion: ") == 0 &&
+            line.find("broken.velvane-completions") != std::string::npos &&
             line.find(":3:") != std::string::npos)
             reported = true;
     EXPECT_TRUE(reported) << "the broken file's line is reported";

@@ -43,7 +43,9 @@ TEST(collect_words, orders_by_count_and_nearness_and_leaves_out_the_caret_piece)
     const std::vector<row> table{
         {"no caret: by count, ties in the order first met", U"b a b c b a", {"b", "a", "c"}},
         {"the typed word is not offered", U"apple banana appl|", {"banana", "apple"}},
-        {"the caret's word is offered from elsewhere, the nearer first", U"apple banana app|le", {"banana", "apple"}},
+        {"the caret's word is offered from elsewhere, the nearer first",
+         U"apple banana app|le",
+         {"banana", "apple"}},
         {"near beats once far, many far beat both",
          U"near ;;|" + std::u32string(20, U'\n') + U"once" + many,
          {"many", "near", "once"}},

@@ -40,16 +40,17 @@ private:
 
 // The snippet questions the key-binding contexts ask, open to the test.
 struct open_control final : skyline_text_control {
-    using skyline_text_control::skyline_text_control;
     using skyline_text_control::has_snippet_to_expand;
+    using skyline_text_control::skyline_text_control;
     using skyline_text_control::snippet_has_next_field;
 };
 
 class snippet_commands : public resources_test::resource_fixture {
 public:
     snippet_commands() {
-        test_support::write_file(dir / "packages/A/for.velvane-snippet",
-                                 "<snippet><content>for (${1:i}) {$0}</content><tabTrigger>for</tabTrigger></snippet>");
+        test_support::write_file(
+            dir / "packages/A/for.velvane-snippet",
+            "<snippet><content>for (${1:i}) {$0}</content><tabTrigger>for</tabTrigger></snippet>");
         test_support::write_file(dir / "packages/A/named.velvane-snippet",
                                  "<snippet><content>named</content></snippet>");
         mount({{"Packages/", dir / "packages", {}}});
@@ -66,29 +67,33 @@ public:
 
 TEST_F(snippet_commands, insert_and_expand_snippets_and_step_through_fields) {
     test_support::run_editing_table(
-        f, {
-               {"name beats contents",
-                "|",
-                {R"(insert_snippet {"name": "Packages/A/named.velvane-snippet", "contents": "c"})"},
-                "named|",
-                R"(insert_snippet {"contents": "c", "name": "Packages/A/named.velvane-snippet"})"},
-               {"string members become variables, others do not",
-                "|",
-                {R"(insert_snippet {"contents": "<$x|${y:none}|$platform>", "x": "1", "y": 2, "platform": "p"})"},
-                "<1|none|>|"},
-               {"neither name nor contents", "a|", {R"(insert_snippet {"x": "1"})"}, "a|"},
-               {"expand the trigger before the caret", "x for|", {"expand_snippet"}, "x for ([i]) {}"},
-               {"no trigger: nothing", "x fo|", {"expand_snippet"}, "x fo|"},
-               {"next field", "|", {R"(insert_snippet {"contents": "${1:a} ${2:b} $0."})", "next_field"}, "a [b] ."},
-               {"the last field ends snippet mode",
-                "|",
-                {R"(insert_snippet {"contents": "${1:a} ${2:b} $0."})", "next_field", "next_field"},
-                "a b |."},
-               {"previous field",
-                "|",
-                {R"(insert_snippet {"contents": "${1:a} ${2:b}"})", "next_field", "prev_field"},
-                "[a] b"},
-           });
+        f,
+        {
+            {"name beats contents",
+             "|",
+             {R"(insert_snippet {"name": "Packages/A/named.velvane-snippet", "contents": "c"})"},
+             "named|",
+             R"(insert_snippet {"contents": "c", "name": "Packages/A/named.velvane-snippet"})"},
+            {"string members become variables, others do not",
+             "|",
+             {R"(insert_snippet {"contents": "<$x|${y:none}|$platform>", "x": "1", "y": 2, "platform": "p"})"},
+             "<1|none|>|"},
+            {"neither name nor contents", "a|", {R"(insert_snippet {"x": "1"})"}, "a|"},
+            {"expand the trigger before the caret", "x for|", {"expand_snippet"}, "x for ([i]) {}"},
+            {"no trigger: nothing", "x fo|", {"expand_snippet"}, "x fo|"},
+            {"next field",
+             "|",
+             {R"(insert_snippet {"contents": "${1:a} ${2:b} $0."})", "next_field"},
+             "a [b] ."},
+            {"the last field ends snippet mode",
+             "|",
+             {R"(insert_snippet {"contents": "${1:a} ${2:b} $0."})", "next_field", "next_field"},
+             "a b |."},
+            {"previous field",
+             "|",
+             {R"(insert_snippet {"contents": "${1:a} ${2:b}"})", "next_field", "prev_field"},
+             "[a] b"},
+        });
 }
 
 TEST_F(snippet_commands, field_commands_are_enabled_by_the_field_stack) {
@@ -113,13 +118,15 @@ TEST_F(snippet_commands, field_commands_are_enabled_by_the_field_stack) {
 TEST(setting_commands, set_and_toggle_settings) {
     editing_fixture f;
     f.load("|");
-    EXPECT_FALSE(f.control->find_command("set_setting")->is_checked(json(R"({"setting": "tab_size", "value": 3})")));
+    EXPECT_FALSE(
+        f.control->find_command("set_setting")->is_checked(json(R"({"setting": "tab_size", "value": 3})")));
     ASSERT_TRUE(f.run(R"(set_setting {"setting": "tab_size", "value": 3})"));
     const value* stored = f.values->get("tab_size");
     ASSERT_TRUE(stored);
     int32_t tab_size = 0;
     EXPECT_TRUE(stored->get_int(tab_size) && tab_size == 3);
-    EXPECT_TRUE(f.control->find_command("set_setting")->is_checked(json(R"({"setting": "tab_size", "value": 3})")));
+    EXPECT_TRUE(
+        f.control->find_command("set_setting")->is_checked(json(R"({"setting": "tab_size", "value": 3})")));
     EXPECT_TRUE(f.run(R"(set_setting {"setting": "tab_size"})"));
     EXPECT_TRUE(f.values->get("tab_size")->get_int(tab_size) && tab_size == 3) << "no value: nothing";
 
@@ -144,7 +151,8 @@ TEST(setting_commands, file_types_line_endings_and_encodings) {
     f.load("|");
     ASSERT_TRUE(f.run(R"(set_file_type {"syntax": "Packages/C/C.velvane-syntax"})"));
     substring syntax;
-    EXPECT_TRUE(f.values->get_substring("syntax", syntax) && syntax == substring("Packages/C/C.velvane-syntax"));
+    EXPECT_TRUE(f.values->get_substring("syntax", syntax) &&
+                syntax == substring("Packages/C/C.velvane-syntax"));
     command* set_file_type = f.control->find_command("set_file_type");
     EXPECT_TRUE(set_file_type->is_checked(json(R"({"syntax": "Packages/C/C.velvane-syntax"})")));
     EXPECT_FALSE(set_file_type->is_checked(json(R"({"syntax": "scope:source.c"})")))

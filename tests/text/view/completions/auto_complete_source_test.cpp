@@ -31,8 +31,10 @@ SP<auto_complete_source> make_source(const std::vector<item_spec>& specs, bool s
         item.annotation = data.arena.copy(substring(spec.annotation));
         item.source = spec.source;
         item.flags = spec.flags;
-        item.format = spec.source == completion_source::snippet ? completion_format::snippet : completion_format::text;
-        item.completion = spec.source == completion_source::snippet ? data.arena.copy(substring("$1")) : substring();
+        item.format =
+            spec.source == completion_source::snippet ? completion_format::snippet : completion_format::text;
+        item.completion =
+            spec.source == completion_source::snippet ? data.arena.copy(substring("$1")) : substring();
         data.items.push_back(item);
     }
     SP<auto_complete_source> source = make_auto_complete_source(data, strict);
@@ -67,7 +69,8 @@ TEST(auto_complete_source, rows_for_typed_text) {
 }
 
 TEST(auto_complete_source, exact_snippets_first_and_eight_word_rows) {
-    auto source = make_source({{"forEach"}, {"format"}, {"for", completion_source::snippet, completion_item_flag::exact_first}});
+    auto source = make_source(
+        {{"forEach"}, {"format"}, {"for", completion_source::snippet, completion_item_flag::exact_first}});
     source->set_filter_text("for", 1);
     ASSERT_FALSE(source->rows().empty());
     EXPECT_EQ(shown(*source).front(), "for");
@@ -80,7 +83,8 @@ TEST(auto_complete_source, exact_snippets_first_and_eight_word_rows) {
     auto many = make_source(words);
     many->set_filter_text("wor", 1);
     const std::vector<std::string> rows = shown(*many);
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r != "wordfile"; }), 8);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r != "wordfile"; }),
+              8);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "wordfile"), rows.end()) << "other sources are not limited";
 }
 
@@ -90,7 +94,8 @@ TEST(auto_complete_source, a_transposition_costs_fifty) {
     filter_entry entry;
     memory_arena arena(4096, 65536);
     std::u32string scratch;
-    make_completion_filter_entry(entry, substring("abcdef"), substring("abcdef"), 0, 0, false, arena, scratch);
+    make_completion_filter_entry(entry, substring("abcdef"), substring("abcdef"), 0, 0, false, arena,
+                                 scratch);
     const auto_complete_row_record record;
     const int32_t direct = score_completion_entry(straight, entry, record, false, completion_scorer_options);
     ASSERT_LT(direct, -200) << "a strong match, so neither is weak";
@@ -110,7 +115,8 @@ TEST(auto_complete_source, history_picks_the_row_chosen_for_the_shortest_key) {
     history.add("print", "print");
     EXPECT_EQ(shown(*source)[size_t(source->history_row(history))], "printf") << "the shortest key wins";
     history.add("pr", "pr\tPrint");
-    EXPECT_EQ(shown(*source)[size_t(source->history_row(history))], "pr") << "a snippet by trigger and annotation";
+    EXPECT_EQ(shown(*source)[size_t(source->history_row(history))], "pr")
+        << "a snippet by trigger and annotation";
 }
 
 std::string random_word(std::mt19937& rng) {
@@ -126,8 +132,9 @@ std::vector<item_spec> random_items(std::mt19937& rng, int count) {
     std::vector<item_spec> items;
     for (int i = 0; i < count; ++i) {
         const uint8_t source = uint8_t(rng() % 6);
-        items.push_back({random_word(rng), source,
-                         source == completion_source::snippet ? completion_item_flag::exact_first : uint8_t(0)});
+        items.push_back(
+            {random_word(rng), source,
+             source == completion_source::snippet ? completion_item_flag::exact_first : uint8_t(0)});
     }
     return items;
 }
@@ -139,12 +146,14 @@ TEST(auto_complete_source, ranked_in_the_order_of_a_stable_sort) {
     source->set_filter_text("ab", 1);
     std::vector<auto_complete_source::ranked_entry> expected;
     for (int32_t i = 0; i < int32_t(items.size()); ++i) {
-        const int32_t score = score_completion_entry(source->variants(), source->entries()[size_t(i)],
-                                                     source->records()[size_t(i)], false, completion_scorer_options);
+        const int32_t score =
+            score_completion_entry(source->variants(), source->entries()[size_t(i)],
+                                   source->records()[size_t(i)], false, completion_scorer_options);
         if (score != auto_complete_score::none)
             expected.push_back({score, i});
     }
-    std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.score < y.score; });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& x, const auto& y) { return x.score < y.score; });
     ASSERT_EQ(source->ranked().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(source->ranked()[i].entry, expected[i].entry) << i;

@@ -24,13 +24,8 @@ TEST(completion_parts, suffixes_at_separators_shortest_first) {
         std::vector<size_t> parts;
     };
     const std::vector<row> table{
-        {U"foo.ba", 2, {2, 3, 6}},
-        {U"foo.ba", 0, {2, 3, 6}},
-        {U"foo.", 0, {0, 1, 4}},
-        {U"foo.", 2, {4}},
-        {U"a..b", 1, {1, 2, 3, 4}},
-        {U"word", 1, {4}},
-        {U"", 0, {0}},
+        {U"foo.ba", 2, {2, 3, 6}},  {U"foo.ba", 0, {2, 3, 6}}, {U"foo.", 0, {0, 1, 4}}, {U"foo.", 2, {4}},
+        {U"a..b", 1, {1, 2, 3, 4}}, {U"word", 1, {4}},         {U"", 0, {0}},
     };
     for (const row& r : table) {
         SCOPED_TRACE(utf32_to_utf8(u32_range(r.typed)));
@@ -54,11 +49,8 @@ TEST(completion_parts, variants_choose_part_and_matched_suffix) {
         int32_t part;
     };
     const std::vector<row> table{
-        {U"foo.ba", U"bar", 0},
-        {U"foo.ba", U"foo.bar", 2},
-        {U"foo.ba", U"Foo.Bar", 2},
-        {U"foo.ba", U"xyz", 0},
-        {U"x.ba", U"xbar", 0},
+        {U"foo.ba", U"bar", 0}, {U"foo.ba", U"foo.bar", 2}, {U"foo.ba", U"Foo.Bar", 2},
+        {U"foo.ba", U"xyz", 0}, {U"x.ba", U"xbar", 0},
     };
     for (const row& r : table) {
         SCOPED_TRACE(utf32_to_utf8(u32_range(r.entry)));
@@ -84,11 +76,8 @@ TEST(completion_words, word_and_prefix_regions) {
         const char* prefix;
     };
     const std::vector<row> table{
-        {"x obj.na|", "na", "obj.na"},
-        {"(don't|", "don't", "don't"},
-        {"don'| x", "", "don'"},
-        {"f(a_b-c|", "a_b-c", "a_b-c"},
-        {"été|", "été", "été"},
+        {"x obj.na|", "na", "obj.na"},  {"(don't|", "don't", "don't"}, {"don'| x", "", "don'"},
+        {"f(a_b-c|", "a_b-c", "a_b-c"}, {"été|", "été", "été"},
     };
     for (const row& r : table) {
         SCOPED_TRACE(r.marked);
@@ -117,7 +106,8 @@ public:
         auto snippet = [&](const std::string& name, const std::string& trigger) {
             test_support::write_file(dir / ("packages/A/" + name),
                                      "<snippet><content>" + trigger + "($1)</content><tabTrigger>" + trigger +
-                                         "</tabTrigger><description>" + trigger + " snippet</description></snippet>");
+                                         "</tabTrigger><description>" + trigger +
+                                         " snippet</description></snippet>");
         };
         snippet("long.velvane-snippet", "pairs");
         snippet("short.velvane-snippet", "pr");
@@ -153,10 +143,10 @@ public:
 
 TEST_F(gathering, sources_in_order_with_files_rewritten_and_words_last) {
     const completion_data data = gather("proxy prompt pr|", {});
-    EXPECT_EQ(rows(data), (std::vector<std::string>{
-                              "pr/pr snippet s5", "pri/pri snippet s5", "pairs/pairs snippet s5", "prototype s4",
-                              "print/function s4", "prefix/bar s4", "preset/$preset s4", "proxy/richer s4",
-                              "prompt s3"}))
+    EXPECT_EQ(rows(data),
+              (std::vector<std::string>{"pr/pr snippet s5", "pri/pri snippet s5", "pairs/pairs snippet s5",
+                                        "prototype s4", "print/function s4", "prefix/bar s4",
+                                        "preset/$preset s4", "proxy/richer s4", "prompt s3"}))
         << "snippets by trigger length; a tab's annotation; a separator dropped from the front; words the "
            "files already offer are left out";
     EXPECT_EQ(int(data.items[0].format), int(completion_format::snippet));
@@ -216,20 +206,20 @@ TEST(apply_completion, replaces_the_typed_part_at_every_caret) {
         {"the matched suffix", "obj.na|", U"name", completion_format::text, U"", false, "obj.name|"},
         {"a separator typed last", "foo.|", U"bar", completion_format::text, U"bar", false, "foo.bar|"},
         {"every caret", "a.ba|\nb.b|", U"bar", completion_format::text, U"bar", false, "a.bar|\nb.bar|"},
-        {"must insert with the rest after the caret", "na|me", U"name", completion_format::text, U"name", true,
-         "naname|me"},
+        {"must insert with the rest after the caret", "na|me", U"name", completion_format::text, U"name",
+         true, "naname|me"},
         {"must insert with the whole trigger typed", "name|", U"name", completion_format::text, U"name", true,
          "namename|"},
         {"a snippet", "fo|", U"for", completion_format::snippet, U"for (${1:x})", false, "for ([x])"},
-        {"a command", "obj.na|", U"name", completion_format::command, U"insert {\"characters\": \"X\"}", false,
-         "obj.X|"},
+        {"a command", "obj.na|", U"name", completion_format::command, U"insert {\"characters\": \"X\"}",
+         false, "obj.X|"},
     };
     for (const row& r : table) {
         SCOPED_TRACE(r.name);
         editing_fixture f;
         f.load(r.before);
-        apply_completion(f.view, nullptr, f.control.get(), r.trigger, r.format, r.completion, r.must_insert, false,
-                         std::nullopt);
+        apply_completion(f.view, nullptr, f.control.get(), r.trigger, r.format, r.completion, r.must_insert,
+                         false, std::nullopt);
         EXPECT_EQ(f.marked(), r.after);
     }
 }

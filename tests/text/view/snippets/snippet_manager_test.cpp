@@ -21,7 +21,8 @@ struct recorded_notices final : notification_target {
     std::vector<std::string> messages;
 };
 
-std::string xml_snippet(const std::string& trigger, const std::string& content, const std::string& scope = "") {
+std::string xml_snippet(const std::string& trigger, const std::string& content,
+                        const std::string& scope = "") {
     return "<snippet>\n<content><![CDATA[" + content + "]]></content>\n<tabTrigger>" + trigger +
            "</tabTrigger>\n<scope>" + scope + "</scope>\n</snippet>\n";
 }
@@ -60,11 +61,13 @@ TEST_F(snippet_files, reads_both_forms_and_refuses_what_is_not_a_snippet) {
     mount_packages();
     SnippetManager manager(loader, &notices);
 
-    EXPECT_EQ(paths(manager), (std::vector<std::string>{"Packages/A/Upper.TMSNIPPET", "Packages/A/loop.velvane-snippet",
-                                                        "Packages/A/plain.velvane-snippet"}));
+    EXPECT_EQ(paths(manager),
+              (std::vector<std::string>{"Packages/A/Upper.TMSNIPPET", "Packages/A/loop.velvane-snippet",
+                                        "Packages/A/plain.velvane-snippet"}));
     const snippet_record* loop = manager.find("Packages/A/loop.velvane-snippet");
     ASSERT_TRUE(loop);
-    EXPECT_EQ(loop->content, "for ($1) {}") << "CDATA, line endings normalised, one line feed trimmed each end";
+    EXPECT_EQ(loop->content, "for ($1) {}")
+        << "CDATA, line endings normalised, one line feed trimmed each end";
     EXPECT_EQ(loop->description, "A loop");
     EXPECT_EQ(loop->tab_trigger, U"for");
     EXPECT_EQ(loop->scope, "source.c");
@@ -78,7 +81,8 @@ TEST_F(snippet_files, reads_both_forms_and_refuses_what_is_not_a_snippet) {
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted.size(), 4u);
     EXPECT_EQ(sorted[0].rfind("Error parsing snippet xml: ", 0), 0u);
-    EXPECT_NE(sorted[0].find(" in file Packages/A/broken.velvane-snippet on line: 3"), std::string::npos) << sorted[0];
+    EXPECT_NE(sorted[0].find(" in file Packages/A/broken.velvane-snippet on line: 3"), std::string::npos)
+        << sorted[0];
     EXPECT_EQ(sorted[1].rfind("Error parsing snippet: ", 0), 0u);
     EXPECT_NE(sorted[1].find(" in file Packages/A/bad.tmSnippet"), std::string::npos);
     EXPECT_EQ(sorted[2], "No content for snippet Packages/A/empty.velvane-snippet");
@@ -89,7 +93,8 @@ TEST_F(snippet_files, follows_files_while_running_and_an_error_drops_the_old_rec
     write("A/one.velvane-snippet", xml_snippet("one", "1"));
     mount_packages();
     SnippetManager manager(loader, &notices);
-    EXPECT_EQ(paths(manager), (std::vector<std::string>{"Packages/A/one.velvane-snippet"})) << "indexed at creation";
+    EXPECT_EQ(paths(manager), (std::vector<std::string>{"Packages/A/one.velvane-snippet"}))
+        << "indexed at creation";
 
     write("A/two.velvane-snippet", xml_snippet("two", "2"));
     rescan_all();
@@ -129,7 +134,8 @@ TEST_F(snippet_files, both_ignore_forms_leave_out_the_same_files) {
     manager.set_ignored({});
     EXPECT_FALSE(manager.find("Packages/User/mine.velvane-snippet")->ignored);
     manager.set_ignored({""});
-    EXPECT_TRUE(manager.find("Packages/A/theirs.velvane-snippet")->ignored) << "an empty entry ignores every file";
+    EXPECT_TRUE(manager.find("Packages/A/theirs.velvane-snippet")->ignored)
+        << "an empty entry ignores every file";
 }
 
 TEST_F(snippet_files, the_trigger_before_each_caret) {
@@ -186,10 +192,8 @@ TEST_F(snippet_files, completion_snippets_match_the_typed_text_as_a_subsequence)
         std::vector<std::string> expected;
     };
     const std::vector<row> table{
-        {U"fe", "source.c", {"forEach"}},
-        {U"f", "source.c", {"forEach", "fn"}},
-        {U"FE", "source.js", {"forEach"}},
-        {U"ef", "source.c", {}},
+        {U"fe", "source.c", {"forEach"}},     {U"f", "source.c", {"forEach", "fn"}},
+        {U"FE", "source.js", {"forEach"}},    {U"ef", "source.c", {}},
         {U"", "source.c", {"forEach", "fn"}},
     };
     for (const row& r : table) {
@@ -216,7 +220,8 @@ TEST_F(snippet_files, inserting_by_name_reports_content_that_does_not_parse) {
     insert_snippet_by_name(f.view, 0, manager, "Packages/A/missing.velvane-snippet", {}, nullptr);
     EXPECT_EQ(f.marked(), "<[x]>");
     EXPECT_EQ(notices.messages,
-              (std::vector<std::string>{"Error parsing content for snippet Packages/A/bad.velvane-snippet: Missing brace"}));
+              (std::vector<std::string>{
+                  "Error parsing content for snippet Packages/A/bad.velvane-snippet: Missing brace"}));
 }
 
 } // namespace
