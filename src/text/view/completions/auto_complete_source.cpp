@@ -4,6 +4,7 @@
 #include "core/concurrency/parallel_for.h"
 #include "core/concurrency/task_scheduler.h"
 #include "core/text/fuzzy_match.h"
+#include "core/text/grapheme.h"
 #include "ui/controls/kinds/symbol_kind.h"
 #include "ui/widgets/filter/faux_filter_label_control.h"
 #include "ui/widgets/filter/filter_label_control.h"
@@ -369,6 +370,55 @@ SP<control> auto_complete_source::create_cell(int32_t row, bool) {
                                                          hint.get(), {}));
     trigger->row = line.get();
     return line;
+}
+
+void auto_complete_source::collect_widest_rows(bool& has_details, std::vector<int32_t>& trigger_sample,
+                                               std::vector<int32_t>& annotation_sample) {
+    constexpr size_t sample_size = 32;
+    has_details = false;
+    for (size_t r = 0; r < rows_.size() && !has_details; ++r) {
+        const size_t e = size_t(rows_[r].entry);
+        has_details = !records_[e].details.empty() ||
+                      (definition_count && definition_count(entries_[e].display_text()) > 0);
+    }
+    // Widest first: the key is the complement of the grapheme count, and the sort is stable.
+    std::vector<ranked_entry> by_trigger(rows_.size());
+    std::vector<ranked_entry> by_annotation(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        const size_t e = size_t(rows_[r].entry);
+        const auto width = [](substring text) {
+            return int32_t(0xFFFF - std::min<size_t>(grapheme_count(text), 0xFFFF));
+        };
+        by_trigger[r] = {width(entries_[e].display_text()), int32_t(r)};
+        by_annotation[r] = {width(records_[e].annotation), int32_t(r)};
+    }
+    for (auto* list : {&by_trigger, &by_annotation}) {
+        radix_sort(*list, scratch_, list->size(), [](const ranked_entry& x) { return uint32_t(x.score); });
+        std::vector<int32_t>& sample = list == &by_trigger ? trigger_sample : annotation_sample;
+        sample.clear();
+        for (size_t i = 0; i < list->size() && i < sample_size; ++i)
+            sample.push_back((*list)[i].entry);
+    }
+    if (subscriber_ && !rows_.empty())
+        subscriber_->all_rows_changed();
+}
+
+std::pair<double, double> measure_completion_rows(auto_complete_source& source, vec2 available) {
+    bool has_details = false;
+    std::vector<int32_t> triggers;
+    std::vector<int32_t> annotations;
+    source.collect_widest_rows(has_details, triggers, annotations);
+    double widest = 0;
+    double trigger_x = 0;
+    for (int32_t row : annotations)
+        if (SP<control> cell = source.create_cell(row, true))
+            widest = std::max<double>(widest, cell->measure(available).preferred.x);
+    for (int32_t row : triggers)
+        if (SP<control> cell = source.create_cell(row, true)) {
+            widest = std::max<double>(widest, cell->measure(available).preferred.x);
+            trigger_x = static_cast<filter_line_control*>(cell.get())->text_left();
+        }
+    return {widest, trigger_x};
 }
 
 SP<auto_complete_source> make_auto_complete_source(completion_data& data, bool strict) {

@@ -81,6 +81,12 @@ public:
     const std::vector<completion_variant>& variants() const { return variants_; }
     // The matched characters of an entry's text, for highlighting.
     match_position_set match_positions(int32_t entry) const;
+    // Whether any row has details (or a definition the lookup knows), and up to 32 rows each with
+    // the widest triggers and annotations, widest first, for measuring the list.
+    void collect_widest_rows(bool& has_details, std::vector<int32_t>& trigger_sample,
+                             std::vector<int32_t>& annotation_sample);
+    // The number of definitions of a trigger; empty: none are looked up.
+    std::function<size_t(substring trigger)> definition_count;
 
     // table_data_source
     void set_subscriber(subscriber* s) override { subscriber_ = s; }
@@ -123,6 +129,9 @@ private:
     std::string hint_class_;
     bool strict_;
 };
+
+// The widest row of the samples and where the trigger starts inside a row.
+std::pair<double, double> measure_completion_rows(auto_complete_source& source, vec2 available);
 
 // A source over the items of a completion list; the list's arena moves into the source.
 SP<auto_complete_source> make_auto_complete_source(completion_data& data, bool strict);

@@ -198,3 +198,26 @@ TEST(auto_complete_source, parallel_scoring_equals_serial) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(auto_complete_source, widest_rows_are_sampled_widest_first) {
+    auto source = make_source({{"ab", completion_source::completion_file, 0, "long annotation"},
+                               {"abcdef"},
+                               {"abc", completion_source::completion_file, 0, "x"},
+                               {"a\u00e9b"}});
+    bool has_details = true;
+    std::vector<int32_t> triggers;
+    std::vector<int32_t> annotations;
+    source->collect_widest_rows(has_details, triggers, annotations);
+    EXPECT_FALSE(has_details);
+    EXPECT_EQ(triggers, (std::vector<int32_t>{1, 2, 3, 0})) << "by graphemes, equal widths in row order";
+    EXPECT_EQ(annotations.front(), 0);
+    source->definition_count = [](substring trigger) {
+        return trigger == substring("abc") ? size_t(1) : size_t(0);
+    };
+    source->collect_widest_rows(has_details, triggers, annotations);
+    EXPECT_TRUE(has_details) << "a definition counts as details";
+}
+
+} // namespace
