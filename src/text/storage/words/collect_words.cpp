@@ -67,16 +67,31 @@ private:
     std::vector<uint64_t> hashes_;
 };
 
-bool is_separator(const std::u32string& separators, char32_t c) {
-    return separators.find(c) != std::u32string::npos;
-}
+// The separator set: a bit per ASCII character, a search for the rest.
+class separator_set {
+public:
+    explicit separator_set(const std::u32string& separators) : others_(separators) {
+        for (char32_t c : separators)
+            if (c < 128)
+                ascii_[c / 64] |= uint64_t(1) << (c % 64);
+    }
+    bool contains(char32_t c) const {
+        if (c < 128)
+            return (ascii_[c / 64] >> (c % 64)) & 1;
+        return others_.find(c) != std::u32string::npos;
+    }
+
+private:
+    uint64_t ascii_[2] = {0, 0};
+    std::u32string others_;
+};
 
 } // namespace
 
 void TokenStorage::collect_words(const std::u32string& given_separators, uint32_t minimum_length,
                                  int64_t caret, std::vector<std::u32string_view>& out, memory_arena& arena) {
     tokenise_to(size());
-    const std::u32string separators = U" " + given_separators;
+    const separator_set separators(U" " + given_separators);
     const bool cut_every_chunk = given_separators.empty();
     const bool caret_inside = caret >= 0 && caret <= size();
     word_weights weights(arena);
@@ -90,7 +105,7 @@ void TokenStorage::collect_words(const std::u32string& given_separators, uint32_
                 caret_inside && piece_end != caret ? 1.0 / double(std::llabs(piece_end - caret)) : 1.0;
             size_t word = 0;
             for (size_t i = 0; i <= piece.size(); ++i) {
-                if (i < piece.size() && !is_separator(separators, piece[i]))
+                if (i < piece.size() && !separators.contains(piece[i]))
                     continue;
                 // Hyphens at a word's ends are dropped; the piece usually ends in a space, so
                 // trimming the piece alone would keep a hyphen before it.
@@ -123,7 +138,7 @@ void TokenStorage::collect_words(const std::u32string& given_separators, uint32_
         bool ends = cut_every_chunk;
         if (last == U' ')
             ends = ends || !started_piece;
-        else if (is_separator(separators, last))
+        else if (separators.contains(last))
             ends = true;
         if (ends)
             finish_piece(position);
