@@ -90,6 +90,20 @@ void first_request(benchmark::State& state) {
 }
 BENCHMARK(first_request)->Arg(10 << 20)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The buffer's words alone, the larger part of the first request.
+void buffer_words(benchmark::State& state) {
+    request_fixture f(size_t(state.range(0)));
+    size_t words = 0;
+    for (auto _ : state) {
+        memory_arena arena(16384, 65536);
+        std::vector<std::u32string_view> out;
+        f.buffer->collect_words(0, f.caret, out, arena);
+        words = out.size();
+    }
+    state.counters["words"] = double(words);
+}
+BENCHMARK(buffer_words)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 task_scheduler* scheduler_of(int64_t workers) {
     if (workers == 1)
         return nullptr;
