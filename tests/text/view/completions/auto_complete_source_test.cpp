@@ -15,26 +15,26 @@
 
 namespace {
 
-struct item_spec {
+struct item_desc {
     std::string trigger;
     uint8_t source = completion_source::completion_file;
     uint8_t flags = 0;
     std::string annotation;
 };
 
-SP<auto_complete_source> make_source(const std::vector<item_spec>& specs, bool strict = false,
+SP<auto_complete_source> make_source(const std::vector<item_desc>& descs, bool strict = false,
                                      task_scheduler* scheduler = &global_task_scheduler()) {
     completion_data data;
-    for (const item_spec& spec : specs) {
+    for (const item_desc& desc : descs) {
         completion_item item;
-        item.trigger = data.arena.copy(substring(spec.trigger));
-        item.annotation = data.arena.copy(substring(spec.annotation));
-        item.source = spec.source;
-        item.flags = spec.flags;
+        item.trigger = data.arena.copy(substring(desc.trigger));
+        item.annotation = data.arena.copy(substring(desc.annotation));
+        item.source = desc.source;
+        item.flags = desc.flags;
         item.format =
-            spec.source == completion_source::snippet ? completion_format::snippet : completion_format::text;
+            desc.source == completion_source::snippet ? completion_format::snippet : completion_format::text;
         item.completion =
-            spec.source == completion_source::snippet ? data.arena.copy(substring("$1")) : substring();
+            desc.source == completion_source::snippet ? data.arena.copy(substring("$1")) : substring();
         data.items.push_back(item);
     }
     SP<auto_complete_source> source = make_auto_complete_source(data, strict);
@@ -76,7 +76,7 @@ TEST(auto_complete_source, exact_snippets_first_and_eight_word_rows) {
     EXPECT_EQ(shown(*source).front(), "for");
     EXPECT_EQ(source->rows().front().score, auto_complete_score::exact);
 
-    std::vector<item_spec> words;
+    std::vector<item_desc> words;
     for (int i = 0; i < 12; ++i)
         words.push_back({"word" + std::to_string(i), completion_source::buffer_word});
     words.push_back({"wordfile"});
@@ -128,8 +128,8 @@ std::string random_word(std::mt19937& rng) {
     return w;
 }
 
-std::vector<item_spec> random_items(std::mt19937& rng, int count) {
-    std::vector<item_spec> items;
+std::vector<item_desc> random_items(std::mt19937& rng, int count) {
+    std::vector<item_desc> items;
     for (int i = 0; i < count; ++i) {
         const uint8_t source = uint8_t(rng() % 6);
         items.push_back(
@@ -141,7 +141,7 @@ std::vector<item_spec> random_items(std::mt19937& rng, int count) {
 
 TEST(auto_complete_source, ranked_in_the_order_of_a_stable_sort) {
     std::mt19937 rng(7);
-    const std::vector<item_spec> items = random_items(rng, 400);
+    const std::vector<item_desc> items = random_items(rng, 400);
     auto source = make_source(items);
     source->set_filter_text("ab", 1);
     std::vector<auto_complete_source::ranked_entry> expected;
@@ -164,7 +164,7 @@ TEST(auto_complete_source, ranked_in_the_order_of_a_stable_sort) {
 TEST(auto_complete_source, narrowing_shows_what_a_recalculation_shows) {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 20; ++round) {
-        const std::vector<item_spec> items = random_items(rng, 300);
+        const std::vector<item_desc> items = random_items(rng, 300);
         const bool strict = round % 4 == 3;
         auto typed = make_source(items, strict);
         std::string text;
@@ -183,7 +183,7 @@ TEST(auto_complete_source, narrowing_shows_what_a_recalculation_shows) {
 
 TEST(auto_complete_source, parallel_scoring_equals_serial) {
     std::mt19937 rng(99);
-    const std::vector<item_spec> items = random_items(rng, 5000);
+    const std::vector<item_desc> items = random_items(rng, 5000);
     auto parallel = make_source(items, false, &global_task_scheduler());
     auto serial = make_source(items, false, nullptr);
     for (const char* text : {"a", "ab", "abc", "ab", "a.b"}) {
