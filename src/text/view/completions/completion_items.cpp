@@ -17,6 +17,14 @@ std::u32string to_u32(substring text) {
     return utf8_to_utf32(text);
 }
 
+// Into a reused buffer: one conversion per buffer word without a new string each time.
+void assign_utf8(std::u32string_view text, std::string& out) {
+    out.resize(text.size() * 4);
+    bool invalid = false;
+    char* end = utf32_encode_utf8(u32_range(text.data(), text.data() + text.size()), out.data(), invalid);
+    out.resize(size_t(end - out.data()));
+}
+
 bool holds_dollar(substring text) {
     return std::string_view(text.begin, text.length()).find('$') != std::string_view::npos;
 }
@@ -27,11 +35,11 @@ public:
     explicit item_collector(completion_data& out) : out_(out) {
         for (size_t i = 0; i < out_.items.size(); ++i)
             if (is_plain_completion(out_.items[i]))
-                triggers_.try_emplace(std::string(view(out_.items[i].trigger)), i);
+                triggers_.try_emplace(view(out_.items[i].trigger), i);
     }
 
     void see(std::u32string text) { seen_.insert(std::move(text)); }
-    bool seen(const std::u32string& text) const { return seen_.contains(text); }
+    bool seen(std::u32string_view text) const { return seen_.contains(text); }
 
     void append(const completion_item& item) { out_.items.push_back(copied(item)); }
 
@@ -41,10 +49,11 @@ public:
             return;
         }
         item.completion = substring();
-        const std::string key(view(item.trigger));
-        auto [at, added] = triggers_.try_emplace(key, out_.items.size());
-        if (added) {
+        const auto at = triggers_.find(view(item.trigger));
+        if (at == triggers_.end()) {
+            // The key views the trigger's copy in the output arena, which stays put.
             append(item);
+            triggers_.emplace(view(out_.items.back().trigger), out_.items.size() - 1);
             return;
         }
         if (is_bare_completion(item))
@@ -74,8 +83,14 @@ private:
     }
 
     completion_data& out_;
-    std::unordered_map<std::string, size_t> triggers_;
-    std::unordered_set<std::u32string> seen_;
+    // Looked up by views, without making a string per word.
+    struct u32_hash {
+        using is_transparent = void;
+        size_t operator()(std::u32string_view text) const { return std::hash<std::u32string_view>{}(text); }
+    };
+
+    std::unordered_map<std::string_view, size_t> triggers_;
+    std::unordered_set<std::u32string, u32_hash, std::equal_to<>> seen_;
 };
 
 template <class Char>
@@ -337,11 +352,11 @@ void gather_completions(TextBuffer& buffer, const gather_request& request, const
         std::vector<std::u32string_view> words;
         const int64_t caret = request.carets.empty() ? -1 : request.carets.back();
         buffer.collect_words(request.commit_on_tab ? 4 : 0, caret, words, words_arena);
+        std::string trigger;
         for (std::u32string_view word : words) {
-            std::u32string text(word);
-            if (collect.seen(text))
+            if (collect.seen(word))
                 continue;
-            const std::string trigger = utf32_to_utf8(u32_range(text));
+            assign_utf8(word, trigger);
             completion_item item;
             item.trigger = substring(trigger);
             item.source = completion_source::buffer_word;
