@@ -259,6 +259,29 @@ TEST_F(shipped_packages_test, no_two_bindings_share_their_keys_and_context_or_th
     }
 }
 
+TEST_F(shipped_packages_test, menus_show_the_usual_key_of_a_command_bound_to_several) {
+    // The shortcut beside an entry is the command's last binding; the others come first.
+    const struct {
+        const char* command;
+        const char* shown;
+    } cases[] = {
+        {"refresh", "F5"},
+        {"next_tab", "Ctrl+Tab"},
+        {"prev_tab", "Ctrl+Shift+Tab"},
+        {"navigate_back", "Alt+Left"},
+        {"navigate_forward", "Alt+Right"},
+        {R"(commit {"mode": "commit"})", "Ctrl+Enter"},
+        {"undo", "Ctrl+Z"},
+        {"redo", "Ctrl+Shift+Z"},
+        {"close_tab", "Ctrl+W"},
+    };
+    for (const auto& c : cases) {
+        const key_binding* binding = find_key_binding_for_command(loader->key_bindings(), c.command);
+        ASSERT_TRUE(binding) << c.command;
+        EXPECT_EQ(keystroke_text(binding->keys, binding->keys + binding->key_count), c.shown) << c.command;
+    }
+}
+
 TEST_F(shipped_packages_test, menu_entries_have_captions_that_hold_their_access_keys) {
     std::vector<std::string> logged;
     std::vector<menu_command> commands;
