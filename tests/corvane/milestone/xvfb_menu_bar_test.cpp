@@ -1,7 +1,8 @@
 // The program on the X11 backend under Xvfb over the shipped packages: a repository window shows
 // the shipped menu bar, Alt with a heading's access letter opens that menu and Return runs its
-// first entry, and a shipped key binding runs its command in the window. Screenshots of the bar
-// and of the open menu are kept beside the test programs.
+// first entry, a shipped key binding runs its command in the window, and the shipped pointer
+// binding opens a history row's context menu. Screenshots of the bar and of the open menus are
+// kept beside the test programs.
 #include "corvane/milestone/milestone_support.h"
 
 #include "corvane/app/shell/main_application.h"
@@ -14,6 +15,8 @@
 #include "platform/px_window.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
+#include "ui/controls/tree/control.h"
+#include "ui/widgets/table/table_control.h"
 #include "ui/window/support/menu_test_support.h"
 
 #include <X11/extensions/XTest.h>
@@ -36,7 +39,17 @@ void press(Display* peer, const std::vector<KeySym>& chord) {
     XSync(peer, False);
 }
 
-TEST(menu_bar_window, alt_opens_the_shipped_main_menu_and_a_shipped_key_binding_runs_its_command) {
+table_control* commit_table(control& root) {
+    if (auto* table = dynamic_cast<table_control*>(&root);
+        table && table->class_text() && std::string(table->class_text()) == "commit_table")
+        return table;
+    for (control* child = root.first_child(); child; child = child->next_sibling())
+        if (table_control* found = commit_table(*child))
+            return found;
+    return nullptr;
+}
+
+TEST(menu_bar_window, alt_opens_the_shipped_main_menu_and_shipped_bindings_run_their_commands) {
     if (!test_support::on_path("Xvfb") || !test_support::on_path("xwd"))
         GTEST_SKIP() << "needs Xvfb and xwd";
     user_session user;
@@ -57,6 +70,11 @@ TEST(menu_bar_window, alt_opens_the_shipped_main_menu_and_a_shipped_key_binding_
         ASSERT_TRUE(browse);
         ASSERT_TRUE(test_support::pump_until(
             [&] { return tab->model().is_ready() && browse->page().repository_loaded; }));
+        table_control* table = nullptr;
+        ASSERT_TRUE(test_support::pump_until([&] {
+            table = commit_table(*w->get_root_control());
+            return table && table->row_height() > 0 && !browse->page().history.rows.empty();
+        }));
         const Window x_window = wait_for_window(user.peer(), repo.path() + " - Corvane");
         ASSERT_NE(x_window, 0u);
         // Without a window manager nothing gives the window the keyboard; do what one would.
@@ -81,16 +99,16 @@ TEST(menu_bar_window, alt_opens_the_shipped_main_menu_and_a_shipped_key_binding_
             press(peer, {XK_Escape});
         };
         bool shown = false;
-        test_support::when_menu_open(
-            [] { return true; },
-            [&] {
-                for (int i = 0; i < 10; ++i)
-                    px_pump_message_loop(5);
-                keep_screenshot(user.display_name(), "menu_bar_window_view_menu.png");
-                shown = true;
-                press(peer, {XK_Return});
-            },
-            20, 500, close_menus);
+        test_support::when_menu_open([] { return true; },
+                                     [&] {
+                                         for (int i = 0; i < 10; ++i)
+                                             px_pump_message_loop(5);
+                                         keep_screenshot(user.display_name(),
+                                                         "menu_bar_window_view_menu.png");
+                                         shown = true;
+                                         press(peer, {XK_Return});
+                                     },
+                                     20, 500, close_menus);
         px_set_timeout(
             [close_menus] {
                 if (px_state.menu_tracking)
@@ -100,9 +118,33 @@ TEST(menu_bar_window, alt_opens_the_shipped_main_menu_and_a_shipped_key_binding_
         press(peer, {XK_Alt_L, XK_v});
         ASSERT_TRUE(test_support::pump_until([&] { return shown && !px_state.menu_tracking; }))
             << "Alt+V opened no menu";
-        EXPECT_TRUE(test_support::pump_until(
-            [&] { return browse->page().overlay == page_overlay::command_palette; }))
-            << "the View menu's first entry did not open the command palette";
+        EXPECT_TRUE(test_support::pump_until([&] {
+            return browse->page().overlay == page_overlay::command_palette;
+        })) << "the View menu's first entry did not open the command palette";
+        press(peer, {XK_Escape});
+        ASSERT_TRUE(test_support::pump_until([&] { return browse->page().overlay == page_overlay::none; }));
+
+        // The secondary button on the commit's row (row 0 is the working directory) opens the
+        // row's menu.
+        bool row_menu = false;
+        test_support::when_menu_open([] { return true; },
+                                     [&] {
+                                         for (int i = 0; i < 10; ++i)
+                                             px_pump_message_loop(5);
+                                         keep_screenshot(user.display_name(), "menu_bar_window_row_menu.png");
+                                         row_menu = true;
+                                         close_menus();
+                                     },
+                                     20, 500, close_menus);
+        const rect bounds = table->bounds_in_window();
+        const screen_area area = client_area(peer, x_window);
+        XTestFakeMotionEvent(peer, -1, area.x + int((bounds.x0 + bounds.x1) / 2),
+                             area.y + int(bounds.y0 + table->row_height() * 1.5), CurrentTime);
+        XTestFakeButtonEvent(peer, 3, True, CurrentTime);
+        XTestFakeButtonEvent(peer, 3, False, CurrentTime);
+        XSync(peer, False);
+        EXPECT_TRUE(test_support::pump_until([&] { return row_menu && !px_state.menu_tracking; }))
+            << "a right click on a history row opened no menu";
     }
 }
 

@@ -101,8 +101,8 @@ struct menu_command {
 void collect_commands(const std::string& file, const menu_item_t& root, std::vector<menu_command>& out) {
     for (const menu_item_t& item : root.children) {
         if (item.command && *item.command)
-            out.push_back({file, item.caption ? item.caption : "", item.mnemonic ? item.mnemonic : "",
-                           item.command});
+            out.push_back(
+                {file, item.caption ? item.caption : "", item.mnemonic ? item.mnemonic : "", item.command});
         collect_commands(file, item, out);
     }
 }
@@ -340,7 +340,7 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
     std::vector<menu_command> commands;
     for (const auto& [name, root] : load_menus(logged))
         collect_commands(name, root, commands);
-    std::vector<std::pair<std::string, std::string>> named;  // where, command name
+    std::vector<std::pair<std::string, std::string>> named; // where, command name
     for (const menu_command& c : commands)
         named.emplace_back(c.file, command_name(c.command));
     for (const key_binding& binding : loader->key_bindings().bindings)
