@@ -11,15 +11,21 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/diff/hunk/hunk_actions_handler.h"
+#include "corvane/views/commit/commit_message_view.h"
 #include "platform/menu/menu_parse.h"
 #include "platform/px_dialog.h"
+#include "platform/px_event.h"
+#include "platform/px_headless.h"
+#include "platform/px_window.h"
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/pointer_binding.h"
 #include "support/git_fixture.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
+#include "text/view/control/skyline_text_control.h"
 #include "ui/controls/tree/control.h"
+#include "ui/controls/tree/focus.h"
 #include "ui/resources/values/load_value_operation.h"
 #include "ui/widgets/toggles/checkbox_control.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -364,6 +370,53 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
             all += m + "\n";
         return all;
     }();
+}
+
+TEST_F(shipped_packages_test, the_shipped_keys_edit_the_commit_message) {
+    auto repo = std::make_unique<test_support::git_repository>();
+    repo->write("a.txt", "one\n");
+    repo->commit_all("first");
+    repo->write("a.txt", "two\n");
+    main_application& app = *loader->application();
+    ASSERT_TRUE(app.open_repository(repo->path(), true));
+    window* w = app.windows().at(0);
+    commit_message_control* message = nullptr;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        each_control(*w->get_root_control(), [&](control& c) {
+            if (auto* found = dynamic_cast<commit_message_control*>(&c))
+                message = found;
+        });
+        return message != nullptr;
+    }));
+    px_window_t* native = w->native_window();
+    px_activate_window(native);
+    ASSERT_TRUE(test_support::pump_until([&] { return px_window_has_focus(native); }));
+    focus(*message);
+    ASSERT_TRUE(is_focused(*message));
+    const auto key = [&](int32_t code, uint32_t modifiers = 0) {
+        px_headless_key(native, code, true, modifiers);
+        px_headless_key(native, code, false, modifiers);
+        pump();
+    };
+    const auto text = [&] { return static_cast<skyline_text_control*>(message)->text(); };
+
+    // Enter breaks the line; Backspace, Left and Ctrl+Z edit and undo.
+    px_headless_text(native, "ab");
+    key(px_key_enter);
+    px_headless_text(native, "cd");
+    pump();
+    EXPECT_EQ(text(), "ab\ncd");
+    key(px_key_backspace);
+    key(px_key_left);
+    px_headless_text(native, "x");
+    pump();
+    EXPECT_EQ(text(), "ab\nxc");
+    key('a', px_mod_ctrl);
+    px_headless_text(native, "z");
+    pump();
+    EXPECT_EQ(text(), "z");
+    key('z', px_mod_ctrl);
+    EXPECT_EQ(text(), "ab\nxc");
 }
 
 } // namespace
