@@ -175,6 +175,25 @@ Window wait_for_window(Display* display, const std::string& title) {
 }
 
 screen_area client_area(Display* display, Window window) {
+    // The frame holds the client window, below the menu bar's strip when the window has one: the
+    // client is the frame's largest child.
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children) {
+        long largest = 0;
+        Window client = window;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes child;
+            if (XGetWindowAttributes(display, children[i], &child) && child.map_state == IsViewable &&
+                long(child.width) * child.height > largest) {
+                largest = long(child.width) * child.height;
+                client = children[i];
+            }
+        }
+        XFree(children);
+        window = client;
+    }
     XWindowAttributes attributes;
     screen_area area;
     if (!XGetWindowAttributes(display, window, &attributes))

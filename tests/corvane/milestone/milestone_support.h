@@ -71,7 +71,7 @@ std::string window_title(Display* display, Window window);
 Window wait_for_window(Display* display, const std::string& title);
 // Whether some viewable top-level window has the title now.
 bool window_titled(Display* display, const std::string& title);
-// The window's client area on the screen: x, y, width, height.
+// The window's client area on the screen, below its menu bar: x, y, width, height.
 struct screen_area {
     int x = 0, y = 0, width = 0, height = 0;
 };

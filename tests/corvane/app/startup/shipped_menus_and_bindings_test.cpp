@@ -1,0 +1,422 @@
+// The shipped packages under the program's own loader on the headless platform: every menu, key
+// binding and pointer binding file loads under "Linux" without an error, names only commands the
+// application and a repository window have, shows a caption for each menu command, and binds no
+// keys or button twice in one context.
+#include "corvane/app/startup/app_loader.h"
+
+#include "core/json/json_reader.h"
+#include "core/memory/memory_arena.h"
+#include "corvane/app/shell/main_application.h"
+#include "corvane/app/support/application_fixture.h"
+#include "corvane/app_core/command_line/command_line.h"
+#include "corvane/client/loop/repo_client_control.h"
+#include "corvane/diff/hunk/hunk_actions_handler.h"
+#include "corvane/views/commit/commit_message_view.h"
+#include "platform/menu/menu_parse.h"
+#include "platform/px_dialog.h"
+#include "platform/px_event.h"
+#include "platform/px_headless.h"
+#include "platform/px_window.h"
+#include "platform/window/command_string.h"
+#include "platform/window/key_binding_table.h"
+#include "platform/window/pointer_binding.h"
+#include "support/git_fixture.h"
+#include "support/log_capture.h"
+#include "support/loop_pump.h"
+#include "text/view/control/skyline_text_control.h"
+#include "ui/controls/tree/control.h"
+#include "ui/controls/tree/focus.h"
+#include "ui/resources/values/load_value_operation.h"
+#include "ui/widgets/toggles/checkbox_control.h"
+#include "ui/window/factory/default_window_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::write_file;
+
+const fs::path shipped = CORVANE_SOURCE_DIR "/res";
+
+// Every shipped file whose name ends with the suffix, by its path inside res/.
+std::vector<fs::path> shipped_files(const std::string& suffix) {
+    std::vector<fs::path> out;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(shipped)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() > suffix.size() && name.ends_with(suffix))
+            out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The file's JSON; a test failure and null when it does not parse.
+value read_shipped(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    json_parse_result parsed = parse_json(substring(text.str()));
+    EXPECT_TRUE(parsed.ok()) << path << ": " << (parsed.error ? parsed.error->message : "");
+    return std::move(parsed.document);
+}
+
+std::string command_name(const std::string& text) {
+    std::string name;
+    value args;
+    EXPECT_TRUE(split_command_string(substring(text), name, args)) << text;
+    return name;
+}
+
+// Entries of the array and of every "children" below them.
+size_t entry_count(const value& entries) {
+    size_t count = 0;
+    if (!entries.is_array())
+        return 0;
+    for (const value& entry : entries.elements()) {
+        ++count;
+        if (entry.is_object()) {
+            const auto children = entry.members().find("children");
+            if (children != entry.members().end())
+                count += entry_count(children->second);
+        }
+    }
+    return count;
+}
+
+size_t item_count(const menu_item_t& root) {
+    size_t count = 0;
+    for (const menu_item_t& child : root.children)
+        count += 1 + item_count(child);
+    return count;
+}
+
+struct menu_command {
+    std::string file;
+    std::string caption;
+    std::string mnemonic;
+    std::string command;
+};
+
+void collect_commands(const std::string& file, const menu_item_t& root, std::vector<menu_command>& out) {
+    for (const menu_item_t& item : root.children) {
+        if (item.command && *item.command)
+            out.push_back(
+                {file, item.caption ? item.caption : "", item.mnemonic ? item.mnemonic : "", item.command});
+        collect_commands(file, item, out);
+    }
+}
+
+void each_control(control& root, const std::function<void(control&)>& visit) {
+    visit(root);
+    for (control* child = root.first_child(); child; child = child->next_sibling())
+        each_control(*child, visit);
+}
+
+bool same_keys(const key_binding& a, const key_binding& b) {
+    if (a.key_count != b.key_count)
+        return false;
+    for (int32_t i = 0; i < a.key_count; ++i) {
+        const keystroke& x = a.keys[i];
+        const keystroke& y = b.keys[i];
+        if (x.key_code != y.key_code || x.modifiers != y.modifiers || x.character != y.character)
+            return false;
+    }
+    return true;
+}
+
+bool same_context(const key_binding& a, const key_binding& b) {
+    if (a.context.size() != b.context.size())
+        return false;
+    for (size_t i = 0; i < a.context.size(); ++i) {
+        const context_rule& x = a.context[i];
+        const context_rule& y = b.context[i];
+        if (x.key != y.key || x.op != y.op || !x.operand.equals(y.operand) || x.match_all != y.match_all)
+            return false;
+    }
+    return true;
+}
+
+class shipped_packages_test : public app_window_test {
+protected:
+    void SetUp() override {
+        app_window_test::SetUp();
+        px_headless_clear_dialogs();
+        fs::create_directories(dir / "data/Packages/User");
+        fs::create_directories(dir / "state");
+        app_loader_setup setup;
+        setup.config.shipped_packages_path = shipped.string();
+        setup.config.data_path = dir / "data";
+        setup.config.user_packages_path = dir / "data/Packages";
+        setup.config.cache_path = dir / "cache";
+        setup.state_directory = dir / "state";
+        setup.line = &line;
+        loader = std::make_unique<app_loader>(std::move(setup));
+        loader->set_window_factory(std::make_unique<default_window_factory>(
+            &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
+        loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
+        ASSERT_TRUE(loader->start());
+        ASSERT_TRUE(test_support::pump_until([&] { return loader->application() != nullptr; }));
+    }
+    void TearDown() override {
+        if (loader && loader->application()) {
+            for (window* w : std::vector<window*>(loader->application()->windows()))
+                w->close();
+        }
+        for (int i = 0; i < 10; ++i)
+            px_pump_message_loop(5);
+        loader.reset();
+        px_headless_clear_dialogs();
+        app_window_test::TearDown();
+    }
+
+    // Every shipped menu as the program reads it by name, with what its reading logged.
+    std::map<std::string, menu_item_t> load_menus(std::vector<std::string>& logged) {
+        std::map<std::string, menu_item_t> menus;
+        for (const fs::path& path : shipped_files(".velvane-menu")) {
+            const std::string name = path.filename().string();
+            if (menus.count(name))
+                continue;
+            test_support::log_capture log;
+            value merged;
+            EXPECT_TRUE(load_resource_values(substring(name), &loader->resources(), merged)) << name;
+            menus[name] = load_menu(merged, arena);
+            for (const std::string& line : log.lines())
+                logged.push_back(name + ": " + line);
+        }
+        return menus;
+    }
+
+    test_support::temp_dir dir;
+    command_line line;
+    std::unique_ptr<app_loader> loader;
+    memory_arena arena{4096, 4096};
+};
+
+TEST_F(shipped_packages_test, every_menu_and_binding_file_loads_without_an_error_under_linux) {
+    // The start-up read the bindings and the main menu: an error would have shown a box or a log line.
+    EXPECT_TRUE(px_headless_dialogs_shown().empty());
+
+    std::vector<std::string> logged;
+    const std::map<std::string, menu_item_t> menus = load_menus(logged);
+    EXPECT_TRUE(logged.empty()) << logged.front();
+    ASSERT_TRUE(menus.count("Main.velvane-menu"));
+    EXPECT_GE(menus.size(), 30u);
+    // The platform filter keeps every shipped entry: none of them is for another system.
+    for (const fs::path& path : shipped_files(".velvane-menu")) {
+        const value raw = read_shipped(path);
+        ASSERT_TRUE(raw.is_array()) << path;
+        EXPECT_EQ(item_count(menus.at(path.filename().string())), entry_count(raw)) << path;
+    }
+    const menu_item_t& bar = loader->main_menu().main_menu();
+    EXPECT_EQ(item_count(bar), item_count(menus.at("Main.velvane-menu")));
+
+    // Every binding of every file reached the tables: none was rejected, and none replaced another
+    // with the same keys and context.
+    size_t keys = 0, pointers = 0, scroll_bar = 0;
+    for (const fs::path& path : shipped_files(".velvane-keymap"))
+        keys += read_shipped(path).elements().size();
+    for (const fs::path& path : shipped_files(".velvane-mousemap")) {
+        const size_t n = read_shipped(path).elements().size();
+        (path.filename() == "Scroll Bar.velvane-mousemap" ? scroll_bar : pointers) += n;
+    }
+    EXPECT_GT(keys, 0u);
+    EXPECT_EQ(loader->key_bindings().bindings.size(), keys);
+    EXPECT_EQ(loader->pointer_bindings().bindings.size(), pointers);
+    EXPECT_EQ(loader->scroll_bar_pointer_bindings().bindings.size(), scroll_bar);
+}
+
+TEST_F(shipped_packages_test, no_two_bindings_share_their_keys_and_context_or_their_button) {
+    const std::vector<key_binding>& bindings = loader->key_bindings().bindings;
+    // Each binding parsed alone, so that one the table replaced is still seen.
+    std::vector<key_binding> each;
+    for (const fs::path& path : shipped_files(".velvane-keymap")) {
+        const value file = read_shipped(path);
+        for (const value& entry : file.elements()) {
+            key_binding_table one;
+            value single = value::make_array();
+            single.elements().push_back(entry);
+            parse_key_bindings(one, single);
+            ASSERT_EQ(one.bindings.size(), 1u) << path;
+            each.push_back(one.bindings[0]);
+        }
+    }
+    ASSERT_FALSE(bindings.empty());
+    for (size_t i = 0; i < each.size(); ++i)
+        for (size_t j = i + 1; j < each.size(); ++j)
+            EXPECT_FALSE(same_keys(each[i], each[j]) && same_context(each[i], each[j]))
+                << each[i].command_text << " and " << each[j].command_text;
+
+    for (const pointer_binding_table* table :
+         {&loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()}) {
+        for (size_t i = 0; i < table->bindings.size(); ++i)
+            for (size_t j = i + 1; j < table->bindings.size(); ++j) {
+                const pointer_binding& a = table->bindings[i];
+                const pointer_binding& b = table->bindings[j];
+                EXPECT_FALSE(a.button == b.button && a.count == b.count && a.modifiers == b.modifiers)
+                    << a.press_command_text.value_or("") << " and " << b.press_command_text.value_or("");
+            }
+    }
+}
+
+TEST_F(shipped_packages_test, menus_show_the_usual_key_of_a_command_bound_to_several) {
+    // The shortcut beside an entry is the command's last binding; the others come first.
+    const struct {
+        const char* command;
+        const char* shown;
+    } cases[] = {
+        {"refresh", "F5"},
+        {"next_tab", "Ctrl+Tab"},
+        {"prev_tab", "Ctrl+Shift+Tab"},
+        {"navigate_back", "Alt+Left"},
+        {"navigate_forward", "Alt+Right"},
+        {R"(commit {"mode": "commit"})", "Ctrl+Enter"},
+        {"undo", "Ctrl+Z"},
+        {"redo", "Ctrl+Shift+Z"},
+        {"close_tab", "Ctrl+W"},
+    };
+    for (const auto& c : cases) {
+        const key_binding* binding = find_key_binding_for_command(loader->key_bindings(), c.command);
+        ASSERT_TRUE(binding) << c.command;
+        EXPECT_EQ(keystroke_text(binding->keys, binding->keys + binding->key_count), c.shown) << c.command;
+    }
+}
+
+TEST_F(shipped_packages_test, menu_entries_have_captions_that_hold_their_access_keys) {
+    std::vector<std::string> logged;
+    std::vector<menu_command> commands;
+    for (const auto& [name, root] : load_menus(logged))
+        collect_commands(name, root, commands);
+    ASSERT_FALSE(commands.empty());
+    for (const menu_command& c : commands) {
+        EXPECT_FALSE(c.caption.empty()) << c.file << ": " << c.command;
+        EXPECT_NE(c.caption, "-") << c.file << ": a separator with the command " << c.command;
+        if (!c.mnemonic.empty()) {
+            EXPECT_NE(c.caption.find(c.mnemonic), std::string::npos) << c.file << ": " << c.caption;
+        }
+    }
+    // The headings of the bar: each with its own access letter.
+    std::set<std::string> letters;
+    for (const menu_item_t& heading : loader->main_menu().main_menu().children) {
+        ASSERT_TRUE(heading.mnemonic) << heading.caption;
+        EXPECT_TRUE(letters.insert(heading.mnemonic).second) << heading.caption;
+        EXPECT_FALSE(heading.children.empty()) << heading.caption;
+    }
+}
+
+TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository_window_has) {
+    auto repo = std::make_unique<test_support::git_repository>();
+    repo->write("a.txt", "one\n");
+    repo->commit_all("first");
+    repo->write("a.txt", "one\ntwo\n");
+    main_application& app = *loader->application();
+    ASSERT_TRUE(app.open_repository(repo->path(), true));
+    window* w = app.windows().at(0);
+    // The page's commands arrive with its first render.
+    ASSERT_TRUE(test_support::pump_until([&] {
+        bool found = false;
+        each_control(*w->get_root_control(), [&](control& c) { found = found || c.find_command("refresh"); });
+        return found;
+    }));
+
+    // What only the widgets of a commit's diff and of forms carry, asked of such widgets made here.
+    auto hunk = std::make_shared<hunk_actions_handler>();
+    std::vector<std::unique_ptr<command>> hunk_commands;
+    hunk->create_commands(hunk_commands);
+    SP<checkbox_control> box = make_sp<checkbox_control>();
+    const auto registered = [&](const std::string& name) {
+        if (app.find_command(substring(name)) || box->find_command(substring(name)))
+            return true;
+        for (const std::unique_ptr<command>& c : hunk_commands)
+            if (name == c->name())
+                return true;
+        bool found = false;
+        each_control(*w->get_root_control(),
+                     [&](control& c) { found = found || c.find_command(substring(name)) != nullptr; });
+        return found;
+    };
+
+    std::vector<std::string> logged;
+    std::vector<menu_command> commands;
+    for (const auto& [name, root] : load_menus(logged))
+        collect_commands(name, root, commands);
+    std::vector<std::pair<std::string, std::string>> named; // where, command name
+    for (const menu_command& c : commands)
+        named.emplace_back(c.file, command_name(c.command));
+    for (const key_binding& binding : loader->key_bindings().bindings)
+        named.emplace_back("Default.velvane-keymap", command_name(binding.command_text));
+    for (const pointer_binding_table* table :
+         {&loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()}) {
+        for (const pointer_binding& binding : table->bindings) {
+            for (const std::optional<std::string>& text : {binding.command_text, binding.press_command_text})
+                if (text)
+                    named.emplace_back("mousemap", command_name(*text));
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    std::set<std::string> missing;
+    for (const auto& [where, name] : named)
+        if (!registered(name))
+            missing.insert(where + ": " + name);
+    EXPECT_TRUE(missing.empty()) << [&] {
+        std::string all;
+        for (const std::string& m : missing)
+            all += m + "\n";
+        return all;
+    }();
+}
+
+TEST_F(shipped_packages_test, the_shipped_keys_edit_the_commit_message) {
+    auto repo = std::make_unique<test_support::git_repository>();
+    repo->write("a.txt", "one\n");
+    repo->commit_all("first");
+    repo->write("a.txt", "two\n");
+    main_application& app = *loader->application();
+    ASSERT_TRUE(app.open_repository(repo->path(), true));
+    window* w = app.windows().at(0);
+    commit_message_control* message = nullptr;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        each_control(*w->get_root_control(), [&](control& c) {
+            if (auto* found = dynamic_cast<commit_message_control*>(&c))
+                message = found;
+        });
+        return message != nullptr;
+    }));
+    px_window_t* native = w->native_window();
+    px_activate_window(native);
+    ASSERT_TRUE(test_support::pump_until([&] { return px_window_has_focus(native); }));
+    focus(*message);
+    ASSERT_TRUE(is_focused(*message));
+    const auto key = [&](int32_t code, uint32_t modifiers = 0) {
+        px_headless_key(native, code, true, modifiers);
+        px_headless_key(native, code, false, modifiers);
+        pump();
+    };
+    const auto text = [&] { return static_cast<skyline_text_control*>(message)->text(); };
+
+    // Enter breaks the line; Backspace, Left and Ctrl+Z edit and undo.
+    px_headless_text(native, "ab");
+    key(px_key_enter);
+    px_headless_text(native, "cd");
+    pump();
+    EXPECT_EQ(text(), "ab\ncd");
+    key(px_key_backspace);
+    key(px_key_left);
+    px_headless_text(native, "x");
+    pump();
+    EXPECT_EQ(text(), "ab\nxc");
+    key('a', px_mod_ctrl);
+    px_headless_text(native, "z");
+    pump();
+    EXPECT_EQ(text(), "z");
+    key('z', px_mod_ctrl);
+    EXPECT_EQ(text(), "ab\nxc");
+}
+
+} // namespace
