@@ -1,6 +1,6 @@
 // Staging and committing end to end on Xvfb with XTest input only: the program opens a repository
 // with an untracked file, a file changed in two hunks and a file with a several-line hunk; the
-// user lists the untracked files, stages the untracked file and the first hunk, types a message
+// user lists the untracked files, stages the untracked file and the first hunk, types a two-line message
 // and commits, and git shows exactly that commit with the rest left in the work tree.
 #include "corvane/milestone/milestone_support.h"
 
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -183,9 +184,10 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
         ASSERT_TRUE(test_support::pump_until([&] { return px_window_has_focus(w->native_window()); }))
             << "the window never got the keyboard";
         EXPECT_TRUE(is_focused(*message)) << "the click focuses the message box";
-        // One line: no key map binds Return to a line break yet.
-        for (const char* key : {"S", "u", "b", "j", "e", "c", "t", "space", "l", "i", "n", "e"}) {
-            const bool upper = std::string(key) == "S";
+        // Two lines: the shipped key map makes Return a line break in the message.
+        for (const char* key : {"S", "u", "b", "j", "e", "c", "t", "space", "l", "i", "n", "e", "Return", "B", "o",
+                                "d", "y"}) {
+            const bool upper = std::string(key).size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
             const KeyCode code = XKeysymToKeycode(user.peer(), XStringToKeysym(key));
             const KeyCode shift = XKeysymToKeycode(user.peer(), XK_Shift_L);
             if (upper)
@@ -198,14 +200,14 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
             for (int i = 0; i < 4; ++i)
                 px_pump_message_loop(5);
         }
-        ASSERT_TRUE(test_support::pump_until([&] { return browse->page().commit_message == "Subject line"; }))
+        ASSERT_TRUE(test_support::pump_until([&] { return browse->page().commit_message == "Subject line\nBody"; }))
             << "model: " << browse->page().commit_message
             << " control: " << static_cast<skyline_text_control*>(message)->text();
 
         // Commit.
         click(button_labelled(root, "Commit 2 files"));
         ASSERT_TRUE(test_support::pump_until([&] {
-            return repository.git({"log", "-1", "--format=%B"}) == "Subject line\n\n";
+            return repository.git({"log", "-1", "--format=%B"}) == "Subject line\nBody\n\n";
         })) << repository.git({"log", "-1", "--format=%B"});
         settle();
         keep_screenshot(user.display_name(), "commit_end_to_end.png");
