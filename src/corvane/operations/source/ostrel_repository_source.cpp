@@ -7,6 +7,7 @@
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/patches/patch_operations.h"
+#include "corvane/operations/source/queued_operation.h"
 #include "corvane/operations/source/repository_trust.h"
 #include "ostrel/config/config_locations.h"
 #include "ostrel/content/filter.h"
@@ -104,15 +105,15 @@ void ostrel_repository_source::publish_stores() {
 rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operation::callback done) {
     release_.cancel_pending();
     auto* operation = new rescan_operation(flags, std::move(done));
-    // The items own the operation, so one that a queue drops unrun (a window closing before its
-    // delivery) still frees it.
-    command_queue_.post([this, owned = std::unique_ptr<rescan_operation>(operation)]() mutable {
+    command_queue_.post([this, queued = queued_operation<rescan_operation>(operation)]() mutable {
+        std::unique_ptr<rescan_operation> owned(queued.take());
         if (!owned->is_cancelled()) {
             owned->run(*repository_);
             publish_stores();
-            delivery_.post([owned = std::move(owned)] {
-                if (!owned->is_cancelled())
-                    owned->deliver();
+            delivery_.post([delivered = queued_operation<rescan_operation>(owned.release())]() mutable {
+                const std::unique_ptr<rescan_operation> taken(delivered.take());
+                if (!taken->is_cancelled())
+                    taken->deliver();
             });
         }
         after_operation();
@@ -122,13 +123,15 @@ rescan_operation* ostrel_repository_source::rescan(uint32_t flags, rescan_operat
 
 void ostrel_repository_source::queue_read(read_repository_operation* operation) {
     release_.cancel_pending();
-    read_queue_.post([this, owned = std::unique_ptr<read_repository_operation>(operation)]() mutable {
+    read_queue_.post([this, queued = queued_operation<read_repository_operation>(operation)]() mutable {
+        std::unique_ptr<read_repository_operation> owned(queued.take());
         if (!owned->is_cancelled()) {
             published_stores held = stores();
             owned->run(*held.objects, held.attributes.get());
-            delivery_.post([owned = std::move(owned)] {
-                if (!owned->is_cancelled())
-                    owned->deliver();
+            delivery_.post([delivered = queued_operation<read_repository_operation>(owned.release())]() mutable {
+                const std::unique_ptr<read_repository_operation> taken(delivered.take());
+                if (!taken->is_cancelled())
+                    taken->deliver();
             });
         }
         after_operation();
