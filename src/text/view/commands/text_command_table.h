@@ -49,3 +49,13 @@ std::unique_ptr<command> make_soft_undo_command(skyline_text_control* control);
 std::unique_ptr<command> make_soft_redo_command(skyline_text_control* control);
 std::unique_ptr<command> make_redo_or_repeat_command(skyline_text_control* control);
 std::unique_ptr<command> make_repeat_command(skyline_text_control* control);
+// Line editing, white space and indentation.
+std::unique_ptr<command> make_indent_command(skyline_text_control* control);
+std::unique_ptr<command> make_unindent_command(skyline_text_control* control);
+std::unique_ptr<command> make_join_lines_command(skyline_text_control* control);
+std::unique_ptr<command> make_duplicate_line_command(skyline_text_control* control);
+std::unique_ptr<command> make_swap_line_up_command(skyline_text_control* control);
+std::unique_ptr<command> make_swap_line_down_command(skyline_text_control* control);
+std::unique_ptr<command> make_trim_trailing_white_space_command(skyline_text_control* control);
+std::unique_ptr<command> make_ensure_newline_at_eof_command(skyline_text_control* control);
+std::unique_ptr<command> make_detect_indentation_command(skyline_text_control* control);
