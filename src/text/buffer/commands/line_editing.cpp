@@ -210,8 +210,10 @@ void join_lines(TextBufferView& view) {
             --before;
         erase(buffer, before, after);
         const char32_t last = before > 0 ? buffer.char_at(before - 1) : U'\0';
+        // A caret at the join stays in front of the blank.
+        const char32_t blank = U' ';
         if (last != U'"' && last != U'\'' && last != U'(' && last != U'[' && last != U'{')
-            insert_literal(buffer, before, U" ");
+            buffer.insertCharacters(before, u32_range(&blank, &blank + 1), true, false);
     }
 
     const region_set joined = selection_lines(view);

@@ -59,3 +59,6 @@ std::unique_ptr<command> make_swap_line_down_command(skyline_text_control* contr
 std::unique_ptr<command> make_trim_trailing_white_space_command(skyline_text_control* control);
 std::unique_ptr<command> make_ensure_newline_at_eof_command(skyline_text_control* control);
 std::unique_ptr<command> make_detect_indentation_command(skyline_text_control* control);
+std::unique_ptr<command> make_reindent_command(skyline_text_control* control);
+std::unique_ptr<command> make_close_tag_command(skyline_text_control* control);
+std::unique_ptr<command> make_fold_tag_attributes_command(skyline_text_control* control);
