@@ -191,10 +191,8 @@ public:
     using find_function =
         std::function<void(TextBuffer&, const std::u32string& pattern, text_region within, region_set& out)>;
     void set_find(find_function find) { find_ = std::move(find); }
-    void find(const std::u32string& pattern, text_region within, region_set& out) {
-        if (find_)
-            find_(*this, pattern, within, out);
-    }
+    // Without an owner's search, the program's own regex engine answers (pattern_find.cpp).
+    void find(const std::u32string& pattern, text_region within, region_set& out);
 
     // Selections register themselves while they live.
     SP<TextBufferSelection> add_selection();

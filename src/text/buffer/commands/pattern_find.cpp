@@ -6,6 +6,8 @@
 #include "text/regex/api/fast_regex_set.h"
 #include "text/regex/match/match_scratch.h"
 
+#include "core/text/unicode.h"
+
 bool find_pattern_in_ranges(TextBuffer& buffer, const std::string& pattern, const region_set& ranges,
                             region_set& out) {
     fast_regex_set regex;
@@ -32,4 +34,12 @@ bool find_pattern_in_ranges(TextBuffer& buffer, const std::string& pattern, cons
     }
     region_set_add_all(out, found);
     return true;
+}
+
+void TextBuffer::find(const std::u32string& pattern, text_region within, region_set& out) {
+    if (find_) {
+        find_(*this, pattern, within, out);
+        return;
+    }
+    find_pattern_in_ranges(*this, utf32_to_utf8(u32_range(pattern)), region_set_from_region(within), out);
 }

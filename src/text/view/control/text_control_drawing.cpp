@@ -10,6 +10,7 @@
 #include "text/storage/model/token_storage.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/control/text_control_highlights.h"
 #include "text/view/render/gutter_renderer.h"
 #include "text/view/render/token_renderer.h"
 
@@ -97,6 +98,7 @@ void skyline_text_control::draw_gutter(Canvas& canvas, rect dirty, rect, bool fo
     in.font = s.layout.base_font;
     in.deletion_marker = int32_t(deleted_line_texture_);
     in.draw_texture = draw_tinted_texture;
+    add_gutter_data(*view_, in);
     default_gutter_renderer painter(s, std::move(in));
     renderer->draw_gutter(canvas, painter, dirty, s, focused_now, caret_lines, selection_lines, highlights);
 }
@@ -219,6 +221,7 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
             frame.styler = view_->styler.get();
             frame.selections = view_->selection()->regions().regions;
             frame.line_highlights = std::move(highlights);
+            add_view_highlights(*view_, frame);
             if (UnicodeFont* font = s.layout.base_font) {
                 const int32_t icon = int32_t(fold_icon(font->line_height >= 44));
                 frame.fold_icon = [&canvas, icon](rect box, rgba8 tint) {
