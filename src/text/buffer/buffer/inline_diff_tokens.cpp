@@ -49,8 +49,8 @@ uint32_t lex_text(Lexer& lexer, const lexer_state* start, const std::u32string& 
         line.push_back(0);
         branches.on_line_start(int64_t(starts[i]));
         const size_t before = runs.size();
-        state = lex_line(lexer, scratch, state, line.data(), end - starts[i], runs, int64_t(starts[i]), branches,
-                         capture);
+        state = lex_line(lexer, scratch, state, line.data(), end - starts[i], runs, int64_t(starts[i]),
+                         branches, capture);
         // The lexer's pointers go into the line copy; the tokens point into text.
         for (size_t r = before; r < runs.size(); ++r) {
             runs[r].begin = text.data() + starts[i] + (runs[r].begin - line.data());
@@ -71,7 +71,8 @@ uint32_t lex_text(Lexer& lexer, const lexer_state* start, const std::u32string& 
             ++i;
             continue;
         }
-        const size_t j = size_t(std::upper_bound(starts.begin(), starts.end(), size_t(target)) - starts.begin()) - 1;
+        const size_t j =
+            size_t(std::upper_bound(starts.begin(), starts.end(), size_t(target)) - starts.begin()) - 1;
         runs.resize(first_runs[j]);
         branches.reopen_at(int64_t(starts[j]));
         state = states[j];
@@ -180,7 +181,8 @@ hunk_old_text collect_hunk_old_text(TextBuffer& buffer, const text_region& hunk)
     return out;
 }
 
-std::vector<token_run> lex_hunk_old_text(TextBuffer& buffer, const text_region& hunk, const std::u32string& text,
+std::vector<token_run> lex_hunk_old_text(TextBuffer& buffer, const text_region& hunk,
+                                         const std::u32string& text,
                                          const std::vector<text_region>& deleted) {
     const SP<Syntax>& syntax = buffer.storage().syntax();
     const int64_t line = buffer.line_start(region_end(hunk));

@@ -29,5 +29,5 @@ hunk_old_text collect_hunk_old_text(TextBuffer& buffer, const text_region& hunk)
 // Tokens over text (which must outlive them), lexed from the state at the start of the line that
 // holds the hunk's end, with "diff.deleted.inline" added to every scope and
 // "diff.deleted.char.inline" to the pieces inside deleted runs.
-std::vector<token_run> lex_hunk_old_text(TextBuffer& buffer, const text_region& hunk, const std::u32string& text,
-                                         const std::vector<text_region>& deleted);
+std::vector<token_run> lex_hunk_old_text(TextBuffer& buffer, const text_region& hunk,
+                                         const std::u32string& text, const std::vector<text_region>& deleted);

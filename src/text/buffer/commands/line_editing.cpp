@@ -91,7 +91,8 @@ region_set selection_lines(TextBufferView& view) {
     region_set out;
     for (const text_region& r : view.selection()->regions().regions) {
         region_set lines;
-        buffer.split_lines(make_region(buffer.line_start(region_begin(r)), buffer.line_end(region_end(r))), lines);
+        buffer.split_lines(make_region(buffer.line_start(region_begin(r)), buffer.line_end(region_end(r))),
+                           lines);
         for (const text_region& line : lines.regions)
             region_set_add(out, line);
     }

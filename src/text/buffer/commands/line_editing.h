@@ -31,5 +31,4 @@ void swap_lines_down(TextBufferView& view, const region_set& regions);
 region_set selection_lines(TextBufferView& view);
 // Removes from every keyed region set of the view's selection the regions lying within range, and
 // returns them shifted by offset, by set name.
-named_regions take_named_regions(TextBufferView& view, const text_region& range,
-                                                                  int64_t offset);
+named_regions take_named_regions(TextBufferView& view, const text_region& range, int64_t offset);

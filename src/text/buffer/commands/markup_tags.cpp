@@ -25,9 +25,9 @@ const scope_selector& html_selector() {
 }
 
 bool is_void_element(const std::u32string& name) {
-    static const std::array<std::u32string, 16> names = {U"area",  U"base",   U"br",   U"col",   U"command", U"embed",
-                                                         U"hr",    U"img",    U"input", U"keygen", U"link",   U"meta",
-                                                         U"param", U"source", U"track", U"wbr"};
+    static const std::array<std::u32string, 16> names = {
+        U"area",  U"base",   U"br",   U"col",  U"command", U"embed",  U"hr",    U"img",
+        U"input", U"keygen", U"link", U"meta", U"param",   U"source", U"track", U"wbr"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -108,7 +108,8 @@ bool find_tag(TextBuffer& buffer, int64_t position, bool forward, int64_t distan
     tag.name.a = std::min(tag.name.a, tag.name.b);
     if (state == 3)
         tag.self_closing = true;
-    else if (!tag.closing && html_selector().matches_text(storage.scope_name(s)) && is_void_element(name_of(buffer, tag)))
+    else if (!tag.closing && html_selector().matches_text(storage.scope_name(s)) &&
+             is_void_element(name_of(buffer, tag)))
         tag.self_closing = true;
     out = tag;
     return true;

@@ -91,11 +91,13 @@ std::string TextBufferView::selection_description() {
     } else if (selection.size() == 1 && region_empty(selection[0])) {
         text = caret_text(*this, selection[0].b);
     } else if (selection.size() == 1) {
-        const int64_t breaks = buffer.line_breaks_in(make_region(region_begin(selection[0]), region_end(selection[0])));
+        const int64_t breaks =
+            buffer.line_breaks_in(make_region(region_begin(selection[0]), region_end(selection[0])));
         if (breaks > 0)
             text = std::to_string(breaks + 1) + " lines, ";
         const int64_t length = region_length(selection[0]);
-        text += length == 1 ? std::string("1 character selected") : std::to_string(length) + " characters selected";
+        text += length == 1 ? std::string("1 character selected")
+                            : std::to_string(length) + " characters selected";
     } else if (selection.size() > 1) {
         text = regions_text(buffer, selection);
     }

@@ -198,10 +198,10 @@ std::vector<gutter_icon_request> gutter_icon_requests(TextBufferView& view, text
         const scope_style* style = view.style_for_scope(entry.scope->text());
         const rgba8 tint = (style ? style->foreground : view.settings_record.globals.foreground).to_rgba8();
         const std::vector<text_region>& list = entry.regions.regions;
-        auto first = std::lower_bound(list.begin(), list.end(), make_region(region_begin(visible), region_begin(visible)),
-                                      region_less);
-        auto last = std::upper_bound(list.begin(), list.end(), make_region(region_end(visible), region_end(visible)),
-                                     region_less);
+        auto first = std::lower_bound(list.begin(), list.end(),
+                                      make_region(region_begin(visible), region_begin(visible)), region_less);
+        auto last = std::upper_bound(list.begin(), list.end(),
+                                     make_region(region_end(visible), region_end(visible)), region_less);
         for (auto it = first; it < last; ++it)
             out.push_back({buffer.line_start(region_begin(*it)), path, tint});
     }
@@ -229,7 +229,8 @@ std::vector<uint32_t> modification_marks(TextBufferView& view, text_region visib
     for (int64_t p = first;;) {
         lines.push_back(make_region(p, buffer.line_end(p)));
         const int64_t next = buffer.full_line_end(p);
-        if (p >= last_start || next <= p || next > buffer.size() || (next == buffer.size() && !buffer.at_line_start(next)))
+        if (p >= last_start || next <= p || next > buffer.size() ||
+            (next == buffer.size() && !buffer.at_line_start(next)))
             break;
         p = next;
     }

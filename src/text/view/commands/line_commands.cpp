@@ -100,8 +100,8 @@ std::unique_ptr<command> make_indent_command(skyline_text_control* c) {
     });
 }
 std::unique_ptr<command> make_unindent_command(skyline_text_control* c) {
-    return std::make_unique<bound_text_command>(c, "unindent",
-                                                [](const SP<TextBufferView>& view) { unindent_lines(*view); });
+    return std::make_unique<bound_text_command>(
+        c, "unindent", [](const SP<TextBufferView>& view) { unindent_lines(*view); });
 }
 std::unique_ptr<command> make_join_lines_command(skyline_text_control* c) {
     return std::make_unique<bound_text_command>(c, "join_lines",
@@ -121,7 +121,8 @@ std::unique_ptr<command> make_trim_trailing_white_space_command(skyline_text_con
 }
 std::unique_ptr<command> make_ensure_newline_at_eof_command(skyline_text_control* c) {
     return std::make_unique<bound_text_command>(
-        c, "ensure_newline_at_eof", [](const SP<TextBufferView>& view) { view->buffer().ensure_newline_at_eof(); });
+        c, "ensure_newline_at_eof",
+        [](const SP<TextBufferView>& view) { view->buffer().ensure_newline_at_eof(); });
 }
 std::unique_ptr<command> make_detect_indentation_command(skyline_text_control* c) {
     return std::make_unique<detect_indentation_command>(c);

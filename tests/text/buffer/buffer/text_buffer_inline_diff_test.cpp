@@ -75,8 +75,8 @@ const std::string inserted_char = "diff.inserted.inline diff.inserted.char.inlin
 
 TEST(text_buffer_inline_diff, colours_and_phantoms_of_modified_inserted_and_deleted_hunks) {
     diff_fixture f(U"a\nb\nc\nd\ne\nf\ng\n");
-    f.insert(3, U"X");     // "bX": a modified line
-    f.erase(7, 9);         // "d\n" goes: a deletion before "e"
+    f.insert(3, U"X");      // "bX": a modified line
+    f.erase(7, 9);          // "d\n" goes: a deletion before "e"
     f.insert(11, U"new\n"); // an inserted line after "f"
     ASSERT_EQ(f.text(), U"a\nbX\nc\ne\nf\nnew\ng\n");
 
@@ -94,8 +94,8 @@ TEST(text_buffer_inline_diff, colours_and_phantoms_of_modified_inserted_and_dele
 
     f.toggle({{0, f.buffer->size()}}, false);
     EXPECT_EQ(f.shown().size(), 3u);
-    EXPECT_EQ(f.colors(), (std::vector<std::string>{"2:-", "3:" + inserted, "4:" + inserted_char, "7:-", "11:-",
-                                                    "15:" + inserted_char, "17:-"}));
+    EXPECT_EQ(f.colors(), (std::vector<std::string>{"2:-", "3:" + inserted, "4:" + inserted_char, "7:-",
+                                                    "11:-", "15:" + inserted_char, "17:-"}));
     EXPECT_EQ(f.phantoms(), (std::vector<std::string>{"4:2", "7:3", "16:2"}))
         << "after the modified line, before the line after a deletion, after the inserted line";
     ASSERT_EQ(f.made.size(), 3u);
@@ -174,8 +174,9 @@ TEST(text_buffer_inline_diff, a_branch_entered_before_the_old_text_is_lexed_from
     ASSERT_EQ(f.text(), U"?< a\nb\nc >?\n");
     f.toggle({{5, 5}}, false);
     ASSERT_EQ(f.made.size(), 1u);
-    EXPECT_EQ(f.made[0].tokens, (std::vector<std::string>{"b|source.test diff.deleted.inline ",
-                                                          "!|source.test diff.deleted.inline diff.deleted.char.inline "}))
+    EXPECT_EQ(f.made[0].tokens,
+              (std::vector<std::string>{"b|source.test diff.deleted.inline ",
+                                        "!|source.test diff.deleted.inline diff.deleted.char.inline "}))
         << "lexed again from the first line, where the failed branch is taken as plain text";
 }
 

@@ -32,7 +32,8 @@ TEST(view_highlights, keyed_sets_follow_their_flags_and_scopes) {
     select(f, {{0, 0, -1.0}});
     keyed_region_map& keyed = f.view->selection()->keyed_regions();
     keyed[region_key(substring("a"))] = entry_of("markup.hidden", highlight_flag::hidden, {{0, 3, -1.0}});
-    keyed[region_key(substring("b"))] = entry_of("markup.mini", highlight_flag::hide_on_minimap, {{4, 7, -1.0}});
+    keyed[region_key(substring("b"))] =
+        entry_of("markup.mini", highlight_flag::hide_on_minimap, {{4, 7, -1.0}});
     keyed[region_key(substring("c"))] = entry_of("markup.area", highlight_flag::find_area, {{8, 13, -1.0}});
     keyed[region_key(substring("d"))] = entry_of("", highlight_flag::highlight_colour, {{14, 18, -1.0}});
     keyed[region_key(substring("e"))] = entry_of("region.redish", highlight_flag::no_fill, {{19, 23, -1.0}});
@@ -53,7 +54,8 @@ TEST(view_highlights, keyed_sets_follow_their_flags_and_scopes) {
     EXPECT_EQ(found.regions[2].fill_colour, (color{0, 0, 1, 1}.to_rgba8()));
     EXPECT_EQ(found.regions[2].filled, 1);
     const region_highlight& region_scope = found.regions[3];
-    EXPECT_EQ(region_scope.fill_colour, (color{0, 1, 0, 1}.to_rgba8())) << "region. scopes take the foreground";
+    EXPECT_EQ(region_scope.fill_colour, (color{0, 1, 0, 1}.to_rgba8()))
+        << "region. scopes take the foreground";
     EXPECT_EQ(region_scope.filled, 0);
     EXPECT_EQ(region_scope.fill_allowed, 0) << "0x20 keeps an unzoomed view from filling";
 
@@ -102,7 +104,8 @@ TEST(view_highlights, brackets_without_their_content_only_next_to_a_bracket) {
         int64_t open, close;
     };
     const std::vector<bracket_case> cases = {
-        {3, true, 1, 6}, {3, false, 0, 0}, {2, false, 1, 6}, {1, false, 1, 6}, {6, false, 1, 6}, {5, false, 1, 6},
+        {3, true, 1, 6},  {3, false, 0, 0}, {2, false, 1, 6},
+        {1, false, 1, 6}, {6, false, 1, 6}, {5, false, 1, 6},
     };
     for (const bracket_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "caret " << c.caret << " content " << c.content);
@@ -149,7 +152,8 @@ TEST(view_highlights, caret_lines_follow_word_wrap_and_the_caret_side) {
     select(f, {{1, 1, -1.0}, {3, 6, -1.0}});
     f.view->settings_record.layout.word_wrap = true;
     EXPECT_EQ(caret_lines(*f.view, false), (line_list{{0, 3}, {6, 8}}));
-    EXPECT_EQ(caret_lines(*f.view, true), (line_list{{0, 3}, {3, 6}})) << "a blinking forward caret is one back";
+    EXPECT_EQ(caret_lines(*f.view, true), (line_list{{0, 3}, {3, 6}}))
+        << "a blinking forward caret is one back";
     f.view->settings_record.layout.word_wrap = false;
     EXPECT_EQ(caret_lines(*f.view, false), (line_list{{0, 0}, {6, 8}}));
 }

@@ -116,7 +116,11 @@ TEST(line_commands, trailing_white_space_goes_except_before_carets_or_outside_mo
     editing_fixture f;
     run_editing_table(
         f, {
-               {"every line", "a  \n\t\n|", {"trim_trailing_white_space"}, "a\n\n|", "trim_trailing_white_space"},
+               {"every line",
+                "a  \n\t\n|",
+                {"trim_trailing_white_space"},
+                "a\n\n|",
+                "trim_trailing_white_space"},
                {"a caret inside the run keeps what lies before it",
                 "ab  |  \nc ",
                 {R"(trim_trailing_white_space {"trim_on_caret": false})"},
@@ -170,7 +174,8 @@ TEST(line_commands, detect_indentation_sets_the_view_and_reports) {
         const char* message;
     };
     const std::vector<detect_case> cases = {
-        {"tabs", "a\n\tb\n\t\tc\n", true, false, 4, "Detect Indentation: Setting indentation to tabs with width 4"},
+        {"tabs", "a\n\tb\n\t\tc\n", true, false, 4,
+         "Detect Indentation: Setting indentation to tabs with width 4"},
         {"four and eight spaces", "a\n    b\n        c\n    d\n", true, true, 4,
          "Detect Indentation: Setting indentation to 4 spaces"},
         {"no indented line", "a\nb\n", false, false, 0, ""},

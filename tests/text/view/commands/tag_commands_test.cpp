@@ -48,19 +48,20 @@ protected:
 TEST_F(tag_commands, close_tag_closes_the_innermost_open_tag) {
     auto f = fixture(html);
     run_editing_table(
-        *f, {
-                {"a void element is passed over", "<p><br>|", {"close_tag"}, "<p><br></p>|", "close_tag"},
-                {"a stray closing tag is discarded", "<div><p></span>|", {"close_tag"}, "<div><p></span></p>|"},
-                {"after a typed <", "<div><|", {"close_tag"}, "<div></div>|"},
-                {"after a typed </", "<div></|", {"close_tag"}, "<div></div>|"},
-                {"attributes", "<a href=\"x\">|", {"close_tag"}, "<a href=\"x\"></a>|"},
-                {"a closed element", "<b><i></i>|", {"close_tag"}, "<b><i></i></b>|"},
-                {"a self-closing tag", "<b><i/>|", {"close_tag"}, "<b><i/></b>|"},
-                {"every caret", "<b>|\n<i>|", {"close_tag"}, "<b></b>|\n<i></i>|"},
-                {"no open tag", "text|", {"close_tag"}, "text|"},
-                {"no open tag, a slash asked for", "text|", {R"(close_tag {"insert_slash": true})"}, "text/|"},
-                {"a caret inside the open tag", "<div|>", {R"(close_tag {"insert_slash": true})"}, "<div/|>"},
-            });
+        *f,
+        {
+            {"a void element is passed over", "<p><br>|", {"close_tag"}, "<p><br></p>|", "close_tag"},
+            {"a stray closing tag is discarded", "<div><p></span>|", {"close_tag"}, "<div><p></span></p>|"},
+            {"after a typed <", "<div><|", {"close_tag"}, "<div></div>|"},
+            {"after a typed </", "<div></|", {"close_tag"}, "<div></div>|"},
+            {"attributes", "<a href=\"x\">|", {"close_tag"}, "<a href=\"x\"></a>|"},
+            {"a closed element", "<b><i></i>|", {"close_tag"}, "<b><i></i></b>|"},
+            {"a self-closing tag", "<b><i/>|", {"close_tag"}, "<b><i/></b>|"},
+            {"every caret", "<b>|\n<i>|", {"close_tag"}, "<b></b>|\n<i></i>|"},
+            {"no open tag", "text|", {"close_tag"}, "text|"},
+            {"no open tag, a slash asked for", "text|", {R"(close_tag {"insert_slash": true})"}, "text/|"},
+            {"a caret inside the open tag", "<div|>", {R"(close_tag {"insert_slash": true})"}, "<div/|>"},
+        });
     auto x = fixture(xml);
     run_editing_table(*x, {{"void elements are HTML's only", "<p><br>|", {"close_tag"}, "<p><br></br>|"}});
 }
@@ -74,7 +75,8 @@ TEST_F(tag_commands, expand_to_tag_grows_content_element_then_outer_content) {
         r = expand_to_tag(*f->buffer, r);
         steps.push_back(f->buffer->region_text(r));
     }
-    EXPECT_EQ(steps, (std::vector<std::string>{"text", "<b>text</b>", "x<b>text</b>", "<div>x<b>text</b></div>"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"text", "<b>text</b>", "x<b>text</b>", "<div>x<b>text</b></div>"}));
 
     f->load("no tags |here");
     const text_region caret = f->view->selection()->regions()[0];
