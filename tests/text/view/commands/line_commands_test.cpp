@@ -112,6 +112,20 @@ TEST(line_commands, swapping_keeps_staying_sets_at_their_line) {
     EXPECT_EQ(keyed[region_key(substring("words"))].regions[0].a, 3);
 }
 
+TEST(line_commands, a_set_travelling_below_a_last_line_without_a_line_feed_stays_on_its_text) {
+    editing_fixture f;
+    f.load("a|\nbb");
+    keyed_region_map& keyed = f.view->selection()->keyed_regions();
+    region_entry word;
+    region_set_add(word.regions, {0, 1, -1.0});
+    keyed[region_key(substring("words"))] = std::move(word);
+    ASSERT_TRUE(f.run("swap_line_down"));
+    EXPECT_EQ(f.marked(), "bb\na|");
+    const text_region moved = keyed[region_key(substring("words"))].regions[0];
+    EXPECT_EQ(moved.a, 3) << "past the line feed put in between";
+    EXPECT_EQ(moved.b, 4);
+}
+
 TEST(line_commands, trailing_white_space_goes_except_before_carets_or_outside_modified_lines) {
     editing_fixture f;
     run_editing_table(
