@@ -33,8 +33,8 @@ struct small_phantom : PhantomObject {
 std::u32string numbered_lines(int count) {
     std::u32string text;
     for (int i = 0; i < count; ++i) {
-        const std::string line =
-            "    total = alpha(beta[" + std::to_string(i) + "]) + gamma; // alphabet " + std::to_string(i) + "\n";
+        const std::string line = "    total = alpha(beta[" + std::to_string(i) + "]) + gamma; // alphabet " +
+                                 std::to_string(i) + "\n";
         text += utf8_to_utf32(substring(line));
     }
     return text;

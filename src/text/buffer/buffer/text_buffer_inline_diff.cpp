@@ -15,6 +15,40 @@ bool touches_any(const region_set& set, const text_region& r) {
     return false;
 }
 
+// The hunks touching any of the regions, in order and each once. Only the lines around each region
+// are read, so shown hunks far apart cost no more than near ones.
+void hunks_touching(TextBuffer& buffer, const region_set& regions, region_set& out,
+                    std::vector<hunk_record>& records) {
+    for (const text_region& r : regions.regions) {
+        region_set found;
+        std::vector<hunk_record> found_records;
+        buffer.modified_hunks(r, found, &found_records);
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (!region_touches(found[i], r))
+                continue;
+            // A hunk touching two neighbouring regions is found for both, one after the other.
+            if (!out.empty() && out.regions.back().a == found[i].a && out.regions.back().b == found[i].b)
+                continue;
+            region_set_push_back(out, found[i]);
+            records.push_back(found_records[i]);
+        }
+    }
+    // Regions come sorted, but a long region's hunks may reach past the next region's.
+    std::vector<size_t> order(out.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return region_less(out.regions[x], out.regions[y]); });
+    region_set sorted;
+    std::vector<hunk_record> sorted_records;
+    for (size_t i : order) {
+        region_set_push_back(sorted, out.regions[i]);
+        sorted_records.push_back(records[i]);
+    }
+    out = std::move(sorted);
+    records = std::move(sorted_records);
+}
+
 } // namespace
 
 text_region TextBuffer::modified_region(text_region r) {
@@ -128,14 +162,12 @@ void TextBuffer::toggle_inline_diff(const region_set& regions, bool prefer_hide)
     if (!inline_diff_)
         inline_diff_ = std::make_unique<inline_diff_state>();
     const region_set shown = shown_inline_diff();
-    int64_t lo = region_begin(regions[0]), hi = region_end(regions.regions.back());
-    if (!shown.empty()) {
-        lo = std::min(lo, region_begin(shown[0]));
-        hi = std::max(hi, region_end(shown.regions.back()));
-    }
+    region_set around = region_set_copy(regions);
+    for (const text_region& r : shown.regions)
+        region_set_add(around, r);
     region_set hunks;
     std::vector<hunk_record> records;
-    modified_hunks(make_region(lo, hi), hunks, &records);
+    hunks_touching(*this, around, hunks, records);
 
     region_set chosen;
     std::vector<hunk_record> chosen_records;
@@ -166,17 +198,9 @@ void TextBuffer::refresh_inline_diff() {
     inline_diff_->texts.clear();
     if (shown.empty())
         return;
-    region_set hunks;
-    std::vector<hunk_record> records;
-    modified_hunks(make_region(region_begin(shown[0]), region_end(shown.regions.back())), hunks, &records);
     region_set kept;
     std::vector<hunk_record> kept_records;
-    for (size_t i = 0; i < hunks.size(); ++i) {
-        if (touches_any(shown, hunks[i])) {
-            region_set_push_back(kept, hunks[i]);
-            kept_records.push_back(records[i]);
-        }
-    }
+    hunks_touching(*this, shown, kept, kept_records);
     rebuild_inline_diff(kept, kept_records);
 }
 

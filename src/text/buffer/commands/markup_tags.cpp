@@ -236,13 +236,15 @@ void close_tag(TextBufferView& view, bool insert_slash) {
         if (find_unclosed_tag(buffer, c, tag) && c >= tag.whole.b) {
             const char32_t one = c >= 1 ? buffer.char_at(c - 1) : 0;
             const char32_t two = c >= 2 ? buffer.char_at(c - 2) : 0;
-            if (one == U'<')
-                text = U"/";
-            else if (!(two == U'<' && one == U'/'))
-                text = U"</";
-            text += name_of(buffer, tag) + U">";
+            // "/" completes a typed "<", nothing a typed "</".
+            if (one != U'<' && !(two == U'<' && one == U'/'))
+                text.push_back(U'<');
+            if (!(two == U'<' && one == U'/'))
+                text.push_back(U'/');
+            text += name_of(buffer, tag);
+            text.push_back(U'>');
         } else if (insert_slash) {
-            text = U"/";
+            text.push_back(U'/');
         }
         if (!text.empty())
             buffer.insertCharacters(c, u32_range(text), false, true);
