@@ -7,6 +7,7 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/buffer/view/view_highlights.h"
 #include "text/storage/model/token_storage.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
@@ -66,11 +67,14 @@ uint32_t fold_icon(bool large) {
 void caret_and_selection_lines(TextBufferView& view, line_positions& carets, line_positions& selections) {
     TokenStorage& storage = view.buffer().storage();
     const bool highlight = view.settings_record.highlight_line;
-    for (const text_region& r : view.selection()->regions().regions) {
-        if (r.a == r.b)
-            (highlight ? carets : selections).push_back(line_of(storage, r.b));
+    const std::vector<text_region>& regions = view.selection()->regions().regions;
+    const line_list lines = caret_lines(view, view.caret_blink_phase);
+    for (size_t i = 0; i < regions.size() && i < lines.size(); ++i) {
+        const std::pair<int64_t, int64_t> line = line_of(storage, lines[i].first);
+        if (regions[i].a == regions[i].b)
+            (highlight ? carets : selections).push_back(line);
         else
-            selections.push_back(line_of(storage, std::max(r.a, r.b)));
+            selections.push_back(line);
     }
 }
 
