@@ -60,16 +60,27 @@ struct view_scene {
     SP<TextBufferView> view;
 };
 
+// A 60-line screen in the middle of the file; selected_word(0) is its first line's "alpha",
+// selected_word(1) its "gamma".
+struct screen_scene : view_scene {
+    screen_scene() : view_scene(numbered_lines(100000)) {
+        view->viewport_size = {1280, 60 * view->line_height()};
+        middle = buffer->text_point(50000, 0, 0);
+        view->set_viewport_position({0, view->text_to_layout(middle).y}, false);
+    }
+    void select_word(int which) {
+        const int64_t word = middle + (which == 0 ? 12 : 33);
+        view->selection()->regions().regions = {{word, word + 5, -1.0}};
+        ++view->selection()->regions().counter;
+    }
+    int64_t middle = 0;
+};
+
+// Paints of an unchanged screen: the occurrences come from the selection's cache.
 void highlights_of_a_screen(benchmark::State& state) {
-    view_scene scene(numbered_lines(100000));
+    screen_scene scene;
     TextBufferView& view = *scene.view;
-    view.viewport_size = {1280, 60 * view.line_height()};
-    const int64_t middle = scene.buffer->text_point(50000, 0, 0);
-    view.set_viewport_position({0, view.text_to_layout(middle).y}, false);
-    // The word "alpha" of the screen's first line selected.
-    const int64_t word = middle + 12;
-    view.selection()->regions().regions = {{word, word + 5, -1.0}};
-    ++view.selection()->regions().counter;
+    scene.select_word(0);
     const text_region visible = view.visible_text_region();
     size_t marked = 0;
     for (auto _ : state) {
@@ -81,6 +92,26 @@ void highlights_of_a_screen(benchmark::State& state) {
         benchmark::DoNotOptimize(icons.size() + marks.size());
     }
     state.counters["lines"] = double(scene.buffer->line_count());
+    state.counters["matches"] = double(marked);
+}
+
+// A new word selected before every paint: its occurrences on the screen are searched afresh.
+void highlights_after_selecting_a_word(benchmark::State& state) {
+    screen_scene scene;
+    TextBufferView& view = *scene.view;
+    const text_region visible = view.visible_text_region();
+    int which = 0;
+    size_t marked = 0;
+    for (auto _ : state) {
+        scene.select_word(which);
+        which = 1 - which;
+        const view_highlights found = build_view_highlights(view, visible);
+        const std::vector<gutter_icon_request> icons = gutter_icon_requests(view, visible);
+        int64_t first_row = 0;
+        const std::vector<uint32_t> marks = modification_marks(view, visible, first_row);
+        marked = found.regions.empty() ? 0 : found.regions.back().regions.size();
+        benchmark::DoNotOptimize(icons.size() + marks.size());
+    }
     state.counters["matches"] = double(marked);
 }
 
@@ -120,5 +151,6 @@ void inline_diff_after_a_keystroke(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(highlights_of_a_screen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(highlights_after_selecting_a_word)->Unit(benchmark::kMicrosecond);
 BENCHMARK(inline_diff_after_a_keystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
