@@ -2,6 +2,7 @@
 // undoable revert, its line ending and encoding, and the hooks run before a save.
 #include "core/base/log.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/commands/trailing_whitespace.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 
 namespace {
@@ -141,8 +142,15 @@ void TextBuffer::set_encoding(int32_t encoding) {
     storage_->encoding = static_cast<uint32_t>(encoding);
 }
 
-void TextBuffer::trim_on_save(TextBufferView* /*view*/) {
-    // Trimming trailing white space comes with the text commands; until then a save keeps it.
+void TextBuffer::trim_on_save(TextBufferView* view) {
+    if (settings.trim_on_save == trim_on_save_mode::none)
+        return;
+    const bool only_modified = settings.trim_only_modified_white_space && tracking_active();
+    if (view)
+        trim_view_trailing_whitespace(*view, settings.trim_on_save != trim_on_save_mode::not_on_caret,
+                                      only_modified);
+    else
+        trim_buffer_trailing_whitespace(*this, only_modified);
 }
 
 void TextBuffer::spelling_changed() {

@@ -13,7 +13,7 @@ struct buffer_settings {
     bool translate_tabs_to_spaces = false;
     bool use_tab_stops = true;
     trim_on_save_mode trim_on_save = trim_on_save_mode::none;
-    bool trim_only_modified_white_space = false;
+    bool trim_only_modified_white_space = true;
     bool ensure_newline_at_eof_on_save = false;
     int32_t tab_size = 4;
 };

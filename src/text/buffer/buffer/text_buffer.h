@@ -10,6 +10,7 @@
 #include "text/buffer/buffer/buffer_settings.h"
 #include "text/buffer/buffer/buffer_source.h"
 #include "text/buffer/buffer/change_record.h"
+#include "text/buffer/buffer/hunk_record.h"
 #include "text/buffer/buffer/snippet_mirror.h"
 #include "text/buffer/callbacks/callback_list.h"
 #include "text/buffer/regions/region_set.h"
@@ -195,10 +196,8 @@ public:
     using find_function =
         std::function<void(TextBuffer&, const std::u32string& pattern, text_region within, region_set& out)>;
     void set_find(find_function find) { find_ = std::move(find); }
-    void find(const std::u32string& pattern, text_region within, region_set& out) {
-        if (find_)
-            find_(*this, pattern, within, out);
-    }
+    // Without an owner's search, the program's own regex engine answers (pattern_find.cpp).
+    void find(const std::u32string& pattern, text_region within, region_set& out);
 
     // Selections register themselves while they live.
     SP<TextBufferSelection> add_selection();
@@ -253,6 +252,26 @@ public:
     void set_reference();
     modification_tracker& tracker() { return tracker_; }
 
+    // Whole-text services (text_buffer_whitespace.cpp). Appends a line feed to a non-empty text
+    // that does not end with one; a caret at the end stays before it.
+    void ensure_newline_at_eof();
+    // Guesses from the first 16384 characters; false when no line is indented.
+    bool detect_indentation(bool& use_tabs, int32_t& width);
+
+    // Modified lines and their inline diff (text_buffer_inline_diff.cpp).
+    // The region widened to whole modified lines.
+    text_region modified_region(text_region r);
+    // The hunks of consecutive modified lines within the widened region.
+    void modified_hunks(text_region r, region_set& out, std::vector<hunk_record>* records);
+    // Every inserted run as its region and every deletion as an empty region, in text order.
+    void for_each_modification(const std::function<void(text_region)>& f);
+    // Shows or hides the old text of the hunks the regions touch; no regions hides every one.
+    void toggle_inline_diff(const region_set& regions, bool prefer_hide);
+    region_set shown_inline_diff() const;
+    const inline_diff_colors& inline_diff_color_list() const;
+    // Rebuilds the shown hunks after the text, its syntax or its reference changed.
+    void refresh_inline_diff();
+
     // Change records, kept one per edit while change listeners are registered.
     void add_change_callback(const void* owner, std::function<void()> callback);
     const std::vector<change_record>& pending_changes() const { return pending_changes_; }
@@ -302,8 +321,9 @@ private:
     void notify_selection(TextBufferView* view);
     bool refused() const { return read_only || reloading; }
     const std::string* intern_command(std::string_view command);
-    // Refreshes the inline diff once it exists; nothing to refresh before.
-    void refresh_inline_diff() {}
+    struct inline_diff_state;
+    void rebuild_inline_diff(const region_set& hunks, const std::vector<hunk_record>& records);
+    void remove_inline_diff();
 
     std::vector<TextBufferSelection*> selections_;
     std::vector<TextBufferView*> views_;
@@ -340,6 +360,7 @@ private:
     std::unique_ptr<edit_batch> edit_batch_;
 
     std::map<const void*, region_set> keyed_regions_;
+    std::unique_ptr<inline_diff_state> inline_diff_;
     std::vector<change_record> pending_changes_;
 
     callback_list<void()> view_restore_callbacks_;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class FontFactory;
@@ -116,6 +117,10 @@ public:
     std::vector<text_region> fold_buttons();
     int64_t fold_end_at(int64_t pos);
     int64_t enclosing_fold_start(const text_region& r);
+
+    // The status text of the selection, find results and snippet field, such as "Line 3, Column 7"
+    // or "2 of 5 matches" (selection_status_text.cpp).
+    std::string selection_description();
 
     // Callbacks.
     void add_activation_callback(const void* owner, std::function<void()> callback);

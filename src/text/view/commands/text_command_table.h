@@ -63,3 +63,16 @@ std::unique_ptr<command> make_set_line_ending_command(skyline_text_control* cont
 std::unique_ptr<command> make_revert_command(skyline_text_control* control);
 std::unique_ptr<command> make_set_encoding_command(skyline_text_control* control);
 std::unique_ptr<command> make_reopen_command(skyline_text_control* control);
+// Line editing, white space and indentation.
+std::unique_ptr<command> make_indent_command(skyline_text_control* control);
+std::unique_ptr<command> make_unindent_command(skyline_text_control* control);
+std::unique_ptr<command> make_join_lines_command(skyline_text_control* control);
+std::unique_ptr<command> make_duplicate_line_command(skyline_text_control* control);
+std::unique_ptr<command> make_swap_line_up_command(skyline_text_control* control);
+std::unique_ptr<command> make_swap_line_down_command(skyline_text_control* control);
+std::unique_ptr<command> make_trim_trailing_white_space_command(skyline_text_control* control);
+std::unique_ptr<command> make_ensure_newline_at_eof_command(skyline_text_control* control);
+std::unique_ptr<command> make_detect_indentation_command(skyline_text_control* control);
+std::unique_ptr<command> make_reindent_command(skyline_text_control* control);
+std::unique_ptr<command> make_close_tag_command(skyline_text_control* control);
+std::unique_ptr<command> make_fold_tag_attributes_command(skyline_text_control* control);

@@ -7,9 +7,11 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/buffer/view/view_highlights.h"
 #include "text/storage/model/token_storage.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/control/text_control_highlights.h"
 #include "text/view/render/gutter_renderer.h"
 #include "text/view/render/token_renderer.h"
 
@@ -65,11 +67,14 @@ uint32_t fold_icon(bool large) {
 void caret_and_selection_lines(TextBufferView& view, line_positions& carets, line_positions& selections) {
     TokenStorage& storage = view.buffer().storage();
     const bool highlight = view.settings_record.highlight_line;
-    for (const text_region& r : view.selection()->regions().regions) {
-        if (r.a == r.b)
-            (highlight ? carets : selections).push_back(line_of(storage, r.b));
+    const std::vector<text_region>& regions = view.selection()->regions().regions;
+    const line_list lines = caret_lines(view, view.caret_blink_phase);
+    for (size_t i = 0; i < regions.size() && i < lines.size(); ++i) {
+        const std::pair<int64_t, int64_t> line = line_of(storage, lines[i].first);
+        if (regions[i].a == regions[i].b)
+            (highlight ? carets : selections).push_back(line);
         else
-            selections.push_back(line_of(storage, std::max(r.a, r.b)));
+            selections.push_back(line);
     }
 }
 
@@ -97,6 +102,7 @@ void skyline_text_control::draw_gutter(Canvas& canvas, rect dirty, rect, bool fo
     in.font = s.layout.base_font;
     in.deletion_marker = int32_t(deleted_line_texture_);
     in.draw_texture = draw_tinted_texture;
+    add_gutter_data(*view_, in);
     default_gutter_renderer painter(s, std::move(in));
     renderer->draw_gutter(canvas, painter, dirty, s, focused_now, caret_lines, selection_lines, highlights);
 }
@@ -219,6 +225,7 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
             frame.styler = view_->styler.get();
             frame.selections = view_->selection()->regions().regions;
             frame.line_highlights = std::move(highlights);
+            add_view_highlights(*view_, frame);
             if (UnicodeFont* font = s.layout.base_font) {
                 const int32_t icon = int32_t(fold_icon(font->line_height >= 44));
                 frame.fold_icon = [&canvas, icon](rect box, rgba8 tint) {

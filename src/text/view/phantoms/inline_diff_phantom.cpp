@@ -12,7 +12,14 @@
 #include <cstring>
 
 hunk_actions& inline_diff_hunk_actions() {
-    static hunk_actions actions;
+    // The buffer's own inline diff answers the hide command; reverting hunks is filled in elsewhere.
+    static hunk_actions actions = [] {
+        hunk_actions made;
+        made.toggle_inline_diff = [](TextBuffer& buffer, const region_set& regions, bool prefer_hide) {
+            buffer.toggle_inline_diff(regions, prefer_hide);
+        };
+        return made;
+    }();
     return actions;
 }
 

@@ -8,6 +8,7 @@
 #include "text/buffer/buffer/buffer_source.h"
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/support/view_fixture.h"
+#include "text/scopes/selectors/scope_atoms.h"
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/render/token_renderer.h"
@@ -368,6 +369,44 @@ TEST(skyline_text_control_children, a_phantom_wrapper_sizes_its_child) {
     wrapper->on_layout();
     EXPECT_EQ(hosted->bounds(), (rect{0, 0, 100, 40}));
     wrapper->remove_child(hosted.get());
+}
+
+} // namespace
+
+namespace {
+
+TEST(skyline_text_control_drawing, highlights_reach_the_renderer) {
+    drawn_control f(U"alpha beta alpha (x)");
+    f.view->viewport_size = {300, 100};
+    f.view->settings_record.globals.highlight_style.background = color{0, 0, 1, 1};
+    auto all_calls = [&] {
+        f.context.clear();
+        f.control->draw(f.context, {0, 0, 300, 100});
+        return f.context.log();
+    };
+    f.view->selection()->regions().regions = {{0, 5, -1.0}};
+    // The other "alpha", outlined in the highlight colour and not filled.
+    const std::string match = "draw_polygon (128,0)(168,0)(168,17)(128,17) fill=00000000 stroke=ffff0000";
+    f.view->settings_record.match_selection = false;
+    EXPECT_EQ(all_calls().find(match), std::string::npos);
+    f.view->settings_record.match_selection = true;
+    EXPECT_NE(all_calls().find(match), std::string::npos);
+
+    // A keyed set drawn in the highlight colour, filled; a hidden one not at all.
+    auto keyed = [&](const char* key, int32_t flags, text_region r) {
+        region_entry e;
+        e.scope = global_scope_atoms().intern(substring(""));
+        e.flags = flags;
+        region_set_add(e.regions, r);
+        f.view->selection()->keyed_regions()[region_key(substring(key))] = std::move(e);
+    };
+    keyed("beta", 0x40, {6, 10, -1.0});
+    keyed("hidden", 0x40 | 0x80, {17, 20, -1.0});
+    const std::string log = all_calls();
+    EXPECT_NE(log.find("draw_polygon (88,0)(120,0)(120,17)(88,17) fill=ffff0000 stroke=ffff0000"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("(176,0)"), std::string::npos) << log;
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+// Finding and erasing trailing white space.
+#include "text/buffer/commands/trailing_whitespace.h"
+
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/commands/pattern_find.h"
+#include "text/buffer/regions/region_ops.h"
+#include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/view/text_buffer_view.h"
+
+region_set trailing_whitespace_regions(TextBuffer& buffer, bool only_modified) {
+    region_set ranges;
+    if (only_modified)
+        buffer.modified_hunks(make_region(0, buffer.size()), ranges, nullptr);
+    else
+        region_set_add(ranges, make_region(0, buffer.size()));
+    region_set out;
+    if (!find_pattern_in_ranges(buffer, "[\\t ]+$", ranges, out))
+        return {};
+    return out;
+}
+
+void erase_trailing_whitespace(TextBuffer& buffer, const region_set& regions) {
+    buffer.begin_edit("trim_trailing_white_space");
+    for (size_t i = regions.size(); i-- > 0;) {
+        text_region r = regions[i];
+        if (!region_empty(r))
+            buffer.eraseCharacters(r);
+    }
+    buffer.end_edit();
+}
+
+void trim_buffer_trailing_whitespace(TextBuffer& buffer, bool only_modified) {
+    erase_trailing_whitespace(buffer, trailing_whitespace_regions(buffer, only_modified));
+}
+
+void trim_view_trailing_whitespace(TextBufferView& view, bool trim_on_caret, bool only_modified) {
+    region_set found = trailing_whitespace_regions(view.buffer(), only_modified);
+    if (!trim_on_caret) {
+        const region_set& selection = view.selection()->regions();
+        size_t next = 0;
+        for (text_region& r : region_set_elements(found)) {
+            while (next < selection.size() && region_end(selection[next]) < r.a)
+                ++next;
+            if (next == selection.size())
+                break;
+            const int64_t d = region_end(selection[next]);
+            if (r.b >= d)
+                r.a = d;
+        }
+    }
+    erase_trailing_whitespace(view.buffer(), found);
+}
