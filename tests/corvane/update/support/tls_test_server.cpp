@@ -162,7 +162,7 @@ void tls_test_server::answer(int fd) {
 std::string xz_compress(const std::string& bytes) {
     std::string out(lzma_stream_buffer_bound(bytes.size()), '\0');
     std::size_t used = 0;
-    if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
+    if (lzma_easy_buffer_encode(0, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
                                 bytes.size(), reinterpret_cast<uint8_t*>(out.data()), &used, out.size()) != LZMA_OK)
         std::abort();
     out.resize(used);
