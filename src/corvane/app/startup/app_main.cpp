@@ -12,6 +12,7 @@
 #include "corvane/app/startup/app_loader.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"
+#include "corvane/app/update/installer_handoff.h"
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
@@ -25,6 +26,7 @@
 #include "ui/resources/cache/startup_cache.h"
 #include "ui/window/factory/default_window_factory.h"
 
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -134,6 +136,11 @@ startup_outcome start_client(int argc, char** argv, command_line& line, log_mess
     line.safe_mode = safe_mode ? 1 : 0;
     const data_folders& folders = data_directories();
     settle_crash_reports(folders);
+    // The installer restarts the program so once the update is in place: its copy has served.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--post_update") == 0)
+            remove_installer_copy("Corvane");
+    }
 
     if (startup_outcome forwarded = become_single_instance(single_instance_name(), line); forwarded.finished)
         return forwarded;
