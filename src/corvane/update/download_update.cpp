@@ -106,11 +106,12 @@ void download_update_operation::post_status(std::string text) {
 void download_update_operation::run() {
     set_thread_name("download_update");
     auto outcome = std::make_shared<result<void>>(download());
-    // The last item: done runs, then the operation goes.
-    delivery_.main_queue->post([this, outcome] {
-        if (done_)
-            done_(std::move(*outcome));
-        delete this;
+    // The last item owns the operation: done runs, then the operation goes (or goes with the
+    // item when the queue is cleared first).
+    work_queue* queue = delivery_.main_queue;
+    queue->post([self = std::unique_ptr<download_update_operation>(this), outcome] {
+        if (self->done_)
+            self->done_(std::move(*outcome));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "core/system/string_http_handler.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -89,11 +90,12 @@ void fetch_update_info_operation::run() {
         blocking_check_for_update(host_, path_, delivery_.port, cancelled_));
     const std::int64_t elapsed = clock.now_ms() - start;
     const std::int64_t delay = std::max<std::int64_t>(delivery_floor_ms - elapsed, 0);
-    // The posted item is the operation's last use: the completion runs, then the operation goes.
-    delivery_.main_queue->post(
-        [this, outcome] {
-            done_(std::move(*outcome));
-            delete this;
+    // The posted item owns the operation: it goes right after its completion ran, or with the
+    // item when the queue is cleared first.
+    work_queue* queue = delivery_.main_queue;
+    queue->post(
+        [self = std::unique_ptr<fetch_update_info_operation>(this), outcome] {
+            self->done_(std::move(*outcome));
         },
         static_cast<std::int32_t>(delay));
 }

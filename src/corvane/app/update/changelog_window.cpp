@@ -59,8 +59,7 @@ void changelog_window::create_commands(std::vector<std::unique_ptr<command>>& li
     }
 }
 
-std::string changelog_path(const char* channel, const char* folder) {
-    const data_folders& folders = data_directories();
+std::string changelog_path(const data_folders& folders, const char* channel, const char* folder) {
     if (folders.development_build)
         return folders.shipped_packages_directory + folder + channel + "_release_notes.html";
     const std::string program = folders.executable_directory.empty() ? executable_directory()
@@ -90,7 +89,12 @@ html_control_style_info changelog_style(theme* t) {
 
 void show_changelog(async_file_system& files, window_factory* factory, secondary_window_list* list,
                     SP<theme> current_theme, const char* channel, const char* folder) {
-    const std::string path = changelog_path(channel, folder);
+    show_changelog_file(files, factory, list, std::move(current_theme),
+                        changelog_path(data_directories(), channel, folder));
+}
+
+void show_changelog_file(async_file_system& files, window_factory* factory, secondary_window_list* list,
+                         SP<theme> current_theme, const std::string& path) {
     sched_assign_then(px_main_queue, files.read_file(path, notes_limit),
                       [factory, list, current_theme, path](const optional<std::string>& text) {
                           if (!text) {

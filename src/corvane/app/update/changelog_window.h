@@ -11,6 +11,7 @@ class async_file_system;
 class secondary_window_list;
 class theme;
 class window_factory;
+struct data_folders;
 struct html_control_style_info;
 
 // Main thread.
@@ -32,7 +33,7 @@ protected:
 
 // The notes' file: "changelog.txt" beside the program, or in a development build the channel's
 // notes in the source tree (the resource folder, then folder, then channel + "_release_notes.html").
-std::string changelog_path(const char* channel, const char* folder);
+std::string changelog_path(const data_folders& folders, const char* channel, const char* folder);
 
 // The style the theme gives HTML: its palette as CSS variables, "dark" or "light" from its
 // background and its font options.
@@ -42,3 +43,6 @@ html_control_style_info changelog_style(theme* t);
 // thread; a file that cannot be read logs "changelog: unable to read " and its path.
 void show_changelog(async_file_system& files, window_factory* factory, secondary_window_list* list,
                     SP<theme> current_theme, const char* channel, const char* folder);
+// The same for a file named by its path.
+void show_changelog_file(async_file_system& files, window_factory* factory, secondary_window_list* list,
+                         SP<theme> current_theme, const std::string& path);

@@ -1,6 +1,7 @@
 // The installer hand-off on Linux: a private copy made with O_EXCL and O_NOFOLLOW, started with argv.
 #include "corvane/app/update/installer_handoff.h"
 
+#include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "core/system/process.h"
 #include "corvane/folders/data_folders.h"
@@ -15,6 +16,7 @@ namespace {
 
 // The folder exists as a real directory of ours, open to nobody else.
 bool private_folder(const std::string& folder) {
+    create_directories(std::string(path_directory(folder).view()));
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat info;

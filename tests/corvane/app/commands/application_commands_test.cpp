@@ -9,11 +9,16 @@
 #include "platform/px_placement.h"
 #include "platform/window/pixel_snap.h"
 #include "support/log_capture.h"
+#include "core/fs/path.h"
+#include "ui/window/impl/window_list.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -263,13 +268,27 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
     EXPECT_TRUE(run("redo_or_repeat"));
     EXPECT_EQ(caption("open_url", ""), "Open Url");
 
+    // The update window opens at once.
+    EXPECT_TRUE(run("update_check"));
+    const std::size_t windows_before = window_list().size();
     test_support::log_capture log;
-    for (const char* name : {"update_check", "show_about_window", "show_changelog", "generate_debug_info",
+    for (const char* name : {"show_about_window", "show_changelog", "generate_debug_info",
                              "quick_open_repository", "quick_switch_repository", "open_preferences"})
         EXPECT_TRUE(run(name)) << name;
-    EXPECT_TRUE(log.contains("update_check: the update window is not available yet"));
     EXPECT_TRUE(log.contains("show_about_window: the about window is not available yet"));
-    EXPECT_TRUE(log.contains("show_changelog: the release notes are not available yet"));
+    // The notes are read off the main thread. A development build reads the notes of the source tree and opens their window; otherwise
+    // no notes lie beside the test program, which is logged.
+    const auto asked = [&, windows_before] {
+        const std::vector<std::string> lines = log.lines();
+        return window_list().size() > windows_before ||
+               std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("changelog: unable to read ", 0) == 0; });
+    };
+    for (int i = 0; i < 1000 && !asked(); ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(asked());
     EXPECT_FALSE(log.contains("generate_debug_info: the debug report is not available yet"))
         << "only in a repository tab";
     window_with({"a"});
