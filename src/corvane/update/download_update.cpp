@@ -67,20 +67,22 @@ std::size_t package_output_limit(const std::vector<manifest_file>& files) {
     std::uint64_t total = 16ull << 20;
     for (const manifest_file& file : files)
         total += 2ull * file.len + 256;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
 }
 
-download_update_operation::download_update_operation(download_update_request request, progress_callback progress,
-                                                     status_callback status, done_callback done,
-                                                     update_delivery delivery)
+download_update_operation::download_update_operation(download_update_request request,
+                                                     progress_callback progress, status_callback status,
+                                                     done_callback done, update_delivery delivery)
     : request_(std::move(request)), progress_(std::move(progress)), status_(std::move(status)),
       done_(std::move(done)), delivery_(delivery) {}
 
 download_update_operation* download_update_operation::start(download_update_request request,
-                                                            progress_callback progress, status_callback status,
-                                                            done_callback done, update_delivery delivery) {
-    auto* operation = new download_update_operation(std::move(request), std::move(progress), std::move(status),
-                                                    std::move(done), delivery);
+                                                            progress_callback progress,
+                                                            status_callback status, done_callback done,
+                                                            update_delivery delivery) {
+    auto* operation = new download_update_operation(std::move(request), std::move(progress),
+                                                    std::move(status), std::move(done), delivery);
     if (operation->progress_)
         operation->progress_(0.0);
     if (operation->status_)

@@ -40,7 +40,8 @@ public:
     // thread. Every callback runs on the delivery's queue, done last, after which the operation
     // frees itself: the starter must drop its pointer in done.
     static download_update_operation* start(download_update_request request, progress_callback progress,
-                                            status_callback status, done_callback done, update_delivery delivery);
+                                            status_callback status, done_callback done,
+                                            update_delivery delivery);
     // The run ends quietly with success at its next cancel point; a transfer under way stops.
     void cancel() { cancelled_.store(true, std::memory_order_release); }
     bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
@@ -50,8 +51,8 @@ public:
     void post_status(std::string text);
 
 private:
-    download_update_operation(download_update_request request, progress_callback progress, status_callback status,
-                              done_callback done, update_delivery delivery);
+    download_update_operation(download_update_request request, progress_callback progress,
+                              status_callback status, done_callback done, update_delivery delivery);
     void run();
     result<void> download();
 

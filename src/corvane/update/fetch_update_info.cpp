@@ -59,8 +59,8 @@ result<update_info> blocking_check_for_update(const std::string& host, const std
     if (!parsed) {
         const json_parse_error& e = *parsed.error;
         return error("blocking_check_for_update", __FILE__, __LINE__,
-                     std::string("Unable to parse notification. ") + (e.message ? e.message : "") + " in <data>:" +
-                         std::to_string(e.line + 1) + ":" + std::to_string(e.column + 1),
+                     std::string("Unable to parse notification. ") + (e.message ? e.message : "") +
+                         " in <data>:" + std::to_string(e.line + 1) + ":" + std::to_string(e.column + 1),
                      error_kind::malformed);
     }
     if (cancelled.load(std::memory_order_acquire))
@@ -77,7 +77,8 @@ fetch_update_info_operation::fetch_update_info_operation(std::string host, std::
 
 fetch_update_info_operation* fetch_update_info_operation::start(std::string host, std::string path,
                                                                 completion done, update_delivery delivery) {
-    auto* operation = new fetch_update_info_operation(std::move(host), std::move(path), std::move(done), delivery);
+    auto* operation =
+        new fetch_update_info_operation(std::move(host), std::move(path), std::move(done), delivery);
     std::thread([operation] { operation->run(); }).detach();
     return operation;
 }
@@ -93,9 +94,7 @@ void fetch_update_info_operation::run() {
     // The posted item owns the operation: it goes right after its completion ran, or with the
     // item when the queue is cleared first.
     work_queue* queue = delivery_.main_queue;
-    queue->post(
-        [self = std::unique_ptr<fetch_update_info_operation>(this), outcome] {
-            self->done_(std::move(*outcome));
-        },
-        static_cast<std::int32_t>(delay));
+    queue->post([self = std::unique_ptr<fetch_update_info_operation>(this),
+                 outcome] { self->done_(std::move(*outcome)); },
+                static_cast<std::int32_t>(delay));
 }

@@ -38,7 +38,8 @@ public:
     void cancel() { cancelled_.store(true, std::memory_order_release); }
 
 private:
-    fetch_update_info_operation(std::string host, std::string path, completion done, update_delivery delivery);
+    fetch_update_info_operation(std::string host, std::string path, completion done,
+                                update_delivery delivery);
     void run();
 
     std::atomic<bool> cancelled_{false};

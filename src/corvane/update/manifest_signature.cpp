@@ -39,7 +39,8 @@ bool hex_to_bytes(substring text, std::size_t count, std::uint8_t* out) {
     if (count > signature_buffer_size || text.size() / 2 < count)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        const int32_t high = hex_digit_value(static_cast<unsigned char>(text[2 * i])), low = hex_digit_value(static_cast<unsigned char>(text[2 * i + 1]));
+        const int32_t high = hex_digit_value(static_cast<unsigned char>(text[2 * i])),
+                      low = hex_digit_value(static_cast<unsigned char>(text[2 * i + 1]));
         if (high < 0 || low < 0)
             return false;
         out[i] = static_cast<std::uint8_t>(high * 16 + low);
@@ -81,8 +82,8 @@ bool verify_rsa_sha1_signature(substring message, substring signature_hex, subst
     const std::size_t signature_size = signature_hex.size() / 2;
     int status = 0;
     bool called = signature_size > 0 && hex_to_bytes(signature_hex, signature_size, signature.data()) &&
-                  rsa_verify_hash_ex(signature.data(), signature_size, digest, 20, LTC_PKCS_1_V1_5, hash, 0, &status,
-                                     &key) == CRYPT_OK;
+                  rsa_verify_hash_ex(signature.data(), signature_size, digest, 20, LTC_PKCS_1_V1_5, hash, 0,
+                                     &status, &key) == CRYPT_OK;
     rsa_free(&key);
     return called && status == 1;
 }

@@ -16,7 +16,8 @@ constexpr std::size_t package_limit = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t read_u32(const char* at) {
     const auto* b = reinterpret_cast<const unsigned char*>(at);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 void write_u32(char* at, std::uint32_t v) {
@@ -108,7 +109,8 @@ bool pack_builder::insert_data(const void* bytes, std::size_t size, std::uint32_
     return true;
 }
 
-void pack_builder::append_entry(std::uint32_t offset, std::uint32_t size, std::uint32_t kind, std::string_view name) {
+void pack_builder::append_entry(std::uint32_t offset, std::uint32_t size, std::uint32_t kind,
+                                std::string_view name) {
     char* entry = buffer_.data() + size_;
     std::memset(entry, 0, pack_entry_size);
     write_u32(entry, offset);
@@ -168,7 +170,8 @@ std::optional<pack_file> pack_find_file(std::string_view package, std::string_vi
     return std::nullopt;
 }
 
-bool pack_collect_attributes(std::string_view package, std::string_view name, std::vector<pack_attribute>& list) {
+bool pack_collect_attributes(std::string_view package, std::string_view name,
+                             std::vector<pack_attribute>& list) {
     const pack_table table = table_of(package);
     for (std::size_t i = 0; i < table.count; ++i) {
         const char* entry = table.first + i * pack_entry_size;
@@ -182,8 +185,8 @@ bool pack_collect_attributes(std::string_view package, std::string_view name, st
         if (key_length == 0 || 8 + key_length + value_size > size)
             continue;
         const char* key = data + 8;
-        add_or_replace(list, {std::string(key, strnlen(key, key_length)),
-                              std::string(key + key_length, value_size)});
+        add_or_replace(
+            list, {std::string(key, strnlen(key, key_length)), std::string(key + key_length, value_size)});
     }
     return !list.empty();
 }
@@ -247,7 +250,8 @@ int apply_bsdiff_patch(const char* old_bytes, std::int64_t old_size, char* new_b
         unsigned char control[24];
         if (!stream.read(24, reinterpret_cast<char*>(control)))
             return -1;
-        const std::int64_t x = read_offset(control), y = read_offset(control + 8), z = read_offset(control + 16);
+        const std::int64_t x = read_offset(control), y = read_offset(control + 8),
+                           z = read_offset(control + 16);
         // Positions are checked before they are used, so no sum can overflow.
         std::int64_t end = 0;
         if (x < 0 || __builtin_add_overflow(new_pos, x, &end) || end > new_size)
@@ -273,8 +277,8 @@ int apply_bsdiff_patch(const char* old_bytes, std::int64_t old_size, char* new_b
     return 0;
 }
 
-bool apply_patch_package(const std::vector<manifest_file>& files, std::string_view local, std::string_view patch,
-                         pack_builder& out) {
+bool apply_patch_package(const std::vector<manifest_file>& files, std::string_view local,
+                         std::string_view patch, pack_builder& out) {
     for (const manifest_file& file : files) {
         std::vector<pack_attribute> attributes;
         pack_collect_attributes(local, file.name, attributes);

@@ -56,7 +56,8 @@ struct pack_file {
 std::optional<pack_file> pack_find_file(std::string_view package, std::string_view name);
 // Appends the pairs of the name's attribute entries, a later pair replacing an earlier one of the
 // same key; records that do not fit their entry are skipped. True when the list is not empty.
-bool pack_collect_attributes(std::string_view package, std::string_view name, std::vector<pack_attribute>& list);
+bool pack_collect_attributes(std::string_view package, std::string_view name,
+                             std::vector<pack_attribute>& list);
 // The header, the table and every entry's data lie within the bytes.
 bool pack_is_valid(std::string_view package);
 // SHA-256 (lower-case hexadecimal) of every file entry's name followed by its data's digest.
@@ -80,8 +81,8 @@ int apply_bsdiff_patch(const char* old_bytes, std::int64_t old_size, char* new_b
                        bsdiff_stream& stream);
 
 // Assembles out from the local files that are intact and the patch's entries for the others.
-bool apply_patch_package(const std::vector<manifest_file>& files, std::string_view local, std::string_view patch,
-                         pack_builder& out);
+bool apply_patch_package(const std::vector<manifest_file>& files, std::string_view local,
+                         std::string_view patch, pack_builder& out);
 // Every listed file is in the package with its length, digest and flags.
 bool verify_package_files(const std::vector<manifest_file>& files, std::string_view package);
 // Verifies and writes every listed file under the absolute folder, creating folders as needed;

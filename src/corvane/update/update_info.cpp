@@ -17,7 +17,8 @@ const value* find_member(const value& object, const std::string& key) {
 template <class Read>
 void read_variants(const value& reply, const char* key, Read read) {
     const std::string plain = key;
-    for (const std::string& name : {plain, plain + update_platform_suffix, plain + update_platform_arch_suffix}) {
+    for (const std::string& name :
+         {plain, plain + update_platform_suffix, plain + update_platform_arch_suffix}) {
         if (const value* member = find_member(reply, name))
             read(*member);
     }
@@ -47,9 +48,8 @@ update_info read_update_reply(const value& reply) {
         if (latest->is_integer())
             info.latest_version = static_cast<std::int32_t>(latest->integer_value());
         else if (latest->is_floating() && std::isfinite(latest->floating_value()))
-            info.latest_version = static_cast<std::int32_t>(
-                static_cast<std::int64_t>(std::trunc(std::fmax(std::fmin(latest->floating_value(), 2147483647.0),
-                                                               -2147483648.0))));
+            info.latest_version = static_cast<std::int32_t>(static_cast<std::int64_t>(
+                std::trunc(std::fmax(std::fmin(latest->floating_value(), 2147483647.0), -2147483648.0))));
     }
     read_string(reply, "manifest_host", info.manifest_host);
     read_string(reply, "manifest_path", info.manifest_path);

@@ -4,7 +4,8 @@
 inline constexpr const char* update_platform_suffix = "_linux";
 inline constexpr const char* update_platform_arch_suffix = "_linux_x64";
 // The query of the automatic and the window's check (the build number, platform and processor).
-inline constexpr const char* update_check_path = "/updates/stable_update_check?version=2079&platform=linux&arch=x64";
+inline constexpr const char* update_check_path =
+    "/updates/stable_update_check?version=2079&platform=linux&arch=x64";
 
 // The update service's host name, set when the program is built; empty in a plain build, whose
 // checks then fail.

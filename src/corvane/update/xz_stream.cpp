@@ -27,9 +27,10 @@ void xz_stream::feed(const char* bytes, std::size_t count) {
     // back waits for a call that may never come.
     for (;;) {
         const std::size_t used = output_.size();
-        std::size_t size = used < first_output ? first_output
-                                               : (used + first_output >= output_.capacity() ? output_.capacity() * 2
-                                                                                             : output_.capacity());
+        std::size_t size =
+            used < first_output
+                ? first_output
+                : (used + first_output >= output_.capacity() ? output_.capacity() * 2 : output_.capacity());
         // One byte past the limit shows that the document is too large.
         size = std::min(size, limit_ + 1);
         if (size <= used) {

@@ -66,9 +66,10 @@ struct download_run {
 
     void start() {
         operation = download_update_operation::start(
-            {"127.0.0.1", "/m.json.xz", "127.0.0.1", "/dl/full-2080.pak.xz", update_test::test_public_key(), install,
-             update},
-            [this](double f) { progress.push_back(f); }, [this](const std::string& s) { statuses.push_back(s); },
+            {"127.0.0.1", "/m.json.xz", "127.0.0.1", "/dl/full-2080.pak.xz", update_test::test_public_key(),
+             install, update},
+            [this](double f) { progress.push_back(f); },
+            [this](const std::string& s) { statuses.push_back(s); },
             [this](result<void> r) {
                 operation = nullptr;
                 outcome = std::move(r);
@@ -147,7 +148,8 @@ TEST(download_update, ends_each_failure_with_its_message) {
     };
     const std::vector<row> rows = {
         {"no manifest", [](download_run&) {}, "Unable to download manifest", 1},
-        {"manifest not JSON", [](download_run& t) { t.serve_manifest("{oops"); }, "Unable to read manifest", 1},
+        {"manifest not JSON", [](download_run& t) { t.serve_manifest("{oops"); }, "Unable to read manifest",
+         1},
         {"bad signature",
          [](download_run& t) {
              std::string m = update_test::signed_manifest(t.latest);
@@ -156,7 +158,9 @@ TEST(download_update, ends_each_failure_with_its_message) {
          },
          "Unable to validate manifest", 1},
         {"name leaving the folder",
-         [](download_run& t) { t.serve_manifest(update_test::signed_manifest({{"../outside", "x"}})); },
+         [](download_run& t) {
+             t.serve_manifest(update_test::signed_manifest({{"../outside", "x"}}));
+         },
          "Unable to validate manifest", 1},
         {"damaged patch, no fall-back",
          [](download_run& t) {

@@ -74,8 +74,8 @@ TEST(read_update_reply, most_specific_key_of_the_right_type_wins) {
 }
 
 TEST(read_update_reply, a_reply_missing_any_address_or_version_is_invalid) {
-    const char* keys[] = {"latest_version", "manifest_host", "manifest_path", "update_host", "update_path",
-                          "update_url"};
+    const char* keys[] = {"latest_version", "manifest_host", "manifest_path",
+                          "update_host",    "update_path",   "update_url"};
     for (const char* left_out : keys) {
         value reply = value::make_object();
         for (const char* key : keys) {
@@ -132,7 +132,8 @@ TEST_F(update_check_server, turns_replies_into_records_or_errors) {
     EXPECT_NE(bad.error().message.find(" in <data>:3:3"), std::string::npos) << bad.error().message;
 
     std::atomic<bool> cancelled{true};
-    const result<update_info> dropped = blocking_check_for_update("127.0.0.1", "/ok", server.port(), cancelled);
+    const result<update_info> dropped =
+        blocking_check_for_update("127.0.0.1", "/ok", server.port(), cancelled);
     ASSERT_TRUE(dropped.ok());
     EXPECT_EQ(dropped.value().latest_version, 0);
 }
@@ -143,10 +144,12 @@ TEST_F(update_check_server, delivers_no_sooner_than_200_ms_after_the_start) {
     work_queue queue(clock);
     int delivered = 0;
     std::string message;
-    fetch_update_info_operation::start("127.0.0.1", "/ok", [&](result<update_info> r) {
-        ++delivered;
-        message = r.ok() ? "" : r.error().message;
-    }, {&queue, server.port()});
+    fetch_update_info_operation::start("127.0.0.1", "/ok",
+                                       [&](result<update_info> r) {
+                                           ++delivered;
+                                           message = r.ok() ? "" : r.error().message;
+                                       },
+                                       {&queue, server.port()});
 
     // The reply is in the queue, held back until its due tick, while the clock stands still.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);

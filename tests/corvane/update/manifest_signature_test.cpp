@@ -38,7 +38,8 @@ TEST(manifest_signature, accepts_the_signed_manifest_and_refuses_every_change) {
 
     value upper = parsed(manifest);
     std::string& signature = upper.members()["signature"].string_value();
-    std::transform(signature.begin(), signature.end(), signature.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(signature.begin(), signature.end(), signature.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     EXPECT_TRUE(verify_manifest_signature(upper, test_public_key()));
 
     // One trailing odd digit is never read.
@@ -95,8 +96,8 @@ TEST(manifest_signature, verifies_a_manifest_signed_by_the_openssl_tool) {
     test_support::write_file(dir / "text", "corvane" + sha);
     run({"openssl", "dgst", "-sha1", "-sign", dir / "key.pem", "-out", dir / "sig", dir / "text"});
     const std::string manifest = R"({"files": [{"name": "corvane", "len": 7, "sha": ")" + sha +
-                                 R"(", "flags": 0}], "signature": ")" + hex_of(test_support::read_file(dir / "sig")) +
-                                 "\"}";
+                                 R"(", "flags": 0}], "signature": ")" +
+                                 hex_of(test_support::read_file(dir / "sig")) + "\"}";
     const std::string key = hex_of(test_support::read_file(dir / "key.der"));
     EXPECT_TRUE(verify_manifest_signature(parsed(manifest), key));
     EXPECT_FALSE(verify_manifest_signature(parsed(manifest), test_public_key()));

@@ -161,8 +161,9 @@ TEST(apply_bsdiff_patch, adds_diff_bytes_copies_extra_bytes_and_stops_on_bad_len
     for (const row& r : rows) {
         std::string made(r.new_size, '\0');
         bsdiff_stream stream(r.stream);
-        EXPECT_EQ(apply_bsdiff_patch(old.data(), 5, made.data(), static_cast<std::int64_t>(made.size()), stream),
-                  r.result)
+        EXPECT_EQ(
+            apply_bsdiff_patch(old.data(), 5, made.data(), static_cast<std::int64_t>(made.size()), stream),
+            r.result)
             << r.what;
         EXPECT_EQ(made, r.produced) << r.what;
     }

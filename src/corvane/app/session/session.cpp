@@ -3,17 +3,17 @@
 #include "core/base/log.h"
 #include "core/fs/file.h"
 #include "core/memory/inline_buffer.h"
+#include "core/system/clock.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/update/changelog_window.h"
 #include "corvane/folders/data_folders.h"
 #include "corvane/update/update_platform.h"
-#include "core/system/clock.h"
-#include "text/view/control/text_control_environment.h"
-#include "ui/resources/settings_loader/settings_loader.h"
 #include "platform/px_dialog.h"
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/resources/settings_loader/settings_loader.h"
 
 namespace {
 
@@ -333,12 +333,14 @@ update_shell main_application::make_update_shell() {
 }
 
 void main_application::check_for_update() {
-    ::check_for_update("Corvane", "2079", "2079", update_service_host(), update_check_path, make_update_shell(),
-                       &next_update_check_, data_directories().development_build, wall_clock_ns() / 1000000000);
+    ::check_for_update("Corvane", "2079", "2079", update_service_host(), update_check_path,
+                       make_update_shell(), &next_update_check_, data_directories().development_build,
+                       wall_clock_ns() / 1000000000);
 }
 
 void main_application::open_update_window() {
-    open_update_dialog("Corvane", "2079", "2079", update_service_host(), update_check_path, make_update_shell());
+    open_update_dialog("Corvane", "2079", "2079", update_service_host(), update_check_path,
+                       make_update_shell());
 }
 
 bool main_application::update_check_enabled() const {

@@ -26,8 +26,8 @@
 #include "ui/resources/cache/startup_cache.h"
 #include "ui/window/factory/default_window_factory.h"
 
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 

@@ -62,8 +62,8 @@ void changelog_window::create_commands(std::vector<std::unique_ptr<command>>& li
 std::string changelog_path(const data_folders& folders, const char* channel, const char* folder) {
     if (folders.development_build)
         return folders.shipped_packages_directory + folder + channel + "_release_notes.html";
-    const std::string program = folders.executable_directory.empty() ? executable_directory()
-                                                                      : folders.executable_directory;
+    const std::string program =
+        folders.executable_directory.empty() ? executable_directory() : folders.executable_directory;
     return program + "/changelog.txt";
 }
 
@@ -73,7 +73,7 @@ html_control_style_info changelog_style(theme* t) {
     if (compiled) {
         // Palette entries 1 to 11 in the palette's own order.
         color_palette palette{};
-        rgba8* colors[] = {&palette.foreground, &palette.background, &palette.accent,  &palette.redish,
+        rgba8* colors[] = {&palette.foreground, &palette.background, &palette.accent,   &palette.redish,
                            &palette.orangish,   &palette.yellowish,  &palette.greenish, &palette.cyanish,
                            &palette.bluish,     &palette.purplish,   &palette.pinkish};
         for (std::int32_t entry = 1; entry <= 11; ++entry)
@@ -106,13 +106,15 @@ void show_changelog_file(async_file_system& files, window_factory* factory, seco
                           notes->set_document_is_own(false);
                           notes->set_html(*text);
                           notes->set_style(changelog_style(current_theme.get()));
-                          SP<scroll_area_control> area = make_sp<scroll_area_control>(notes.get(), notes.get());
+                          SP<scroll_area_control> area =
+                              make_sp<scroll_area_control>(notes.get(), notes.get());
                           SP<changelog_window> content = make_sp<changelog_window>();
                           content->add_child(area.get());
                           SP<control> bar(make_secondary_window_content(content.get(), current_theme.get()));
-                          window* w = factory ? factory->create_window(nullptr, ui_scaled(800), ui_scaled(700),
-                                                                       "Changelog", px_window_dialog, bar.get())
-                                              : nullptr;
+                          window* w = factory
+                                          ? factory->create_window(nullptr, ui_scaled(800), ui_scaled(700),
+                                                                   "Changelog", px_window_dialog, bar.get())
+                                          : nullptr;
                           if (!w)
                               return;
                           if (list)

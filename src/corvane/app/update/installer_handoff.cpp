@@ -44,7 +44,8 @@ bool copy_installer(const std::string& installer, const std::string& copy) {
     // unlink removes a planted link itself, never what it points to.
     if (ok && unlink(copy.c_str()) != 0 && errno != ENOENT)
         ok = false;
-    const int target = ok ? open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700) : -1;
+    const int target =
+        ok ? open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700) : -1;
     ok = target >= 0;
     char buffer[65536];
     while (ok) {
@@ -80,8 +81,8 @@ void launch_installer(const char* product_name, const std::string& install_folde
     const std::string pid = std::to_string(static_cast<unsigned>(getpid()));
     // argv, not a command line: nothing needs quoting, and argv[0] names the installer beside the
     // program while the program started is the copy.
-    const std::vector<std::string> arguments = {installer,    pid, build_text, product_name, install_folder,
-                                                executable_file_name, update_folder};
+    const std::vector<std::string> arguments = {
+        installer, pid, build_text, product_name, install_folder, executable_file_name, update_folder};
     pid_t started = 0;
     if (copy_installer(installer, copy)) {
         std::vector<const char*> argv;

@@ -44,8 +44,8 @@ update_window_services program_update_services(update_delivery delivery) {
     return services;
 }
 
-update_window* open_update_dialog_impl(const char* product_name, const char* version_text, const char* build_text,
-                                       const char* check_host, const char* check_path,
+update_window* open_update_dialog_impl(const char* product_name, const char* version_text,
+                                       const char* build_text, const char* check_host, const char* check_path,
                                        std::optional<update_info> info, const update_shell& shell) {
     update_window_setup setup;
     setup.product_name = product_name;
@@ -55,8 +55,8 @@ update_window* open_update_dialog_impl(const char* product_name, const char* ver
     setup.info = std::move(info);
     setup.public_key = shell.public_key.empty() ? update_signing_key() : shell.public_key;
     setup.install_folder = shell.install_folder.empty() ? executable_directory() : shell.install_folder;
-    setup.update_folder =
-        shell.update_folder.empty() ? data_directories().local_data_directory + "/Update" : shell.update_folder;
+    setup.update_folder = shell.update_folder.empty() ? data_directories().local_data_directory + "/Update"
+                                                      : shell.update_folder;
     setup.periodic_check = shell.periodic_check;
     setup.on_periodic_check_changed = shell.on_periodic_check_changed;
     const std::int64_t running = build_number(build_text);
@@ -72,8 +72,8 @@ update_window* open_update_dialog_impl(const char* product_name, const char* ver
                                              px_show_error_message(nullptr, text);
                                          });
     auto exit_now = shell.exit_now ? shell.exit_now : std::function<void()>([] { exit_process(0); });
-    setup.on_install = [prepare = shell.prepare_restart, product, build, install, update, executable, show_error,
-                        exit_now] {
+    setup.on_install = [prepare = shell.prepare_restart, product, build, install, update, executable,
+                        show_error, exit_now] {
         auto go_on = [=](bool yes) {
             if (yes)
                 launch_installer(product.c_str(), install, executable, update, build.c_str(),
@@ -88,11 +88,11 @@ update_window* open_update_dialog_impl(const char* product_name, const char* ver
     SP<update_window> content(new update_window(std::move(setup)));
     SP<control> bar(make_secondary_window_content(content.get(), shell.current_theme));
     window* parent = shell.get_parent_window ? shell.get_parent_window() : nullptr;
-    window* w = shell.factory ? shell.factory->create_window(parent, ui_scaled(500), ui_scaled(190), "Update",
-                                                             px_window_dialog | px_window_fixed_size |
-                                                                 px_window_modal,
-                                                             bar.get())
-                              : nullptr;
+    window* w = shell.factory
+                    ? shell.factory->create_window(parent, ui_scaled(500), ui_scaled(190), "Update",
+                                                   px_window_dialog | px_window_fixed_size | px_window_modal,
+                                                   bar.get())
+                    : nullptr;
     if (!w)
         return nullptr;
     if (shell.list)
@@ -109,8 +109,8 @@ update_window* open_update_dialog_impl(const char* product_name, const char* ver
 
 update_window* open_update_dialog(const char* product_name, const char* version_text, const char* build_text,
                                   const char* check_host, const char* check_path, const update_shell& shell) {
-    return open_update_dialog_impl(product_name, version_text, build_text, check_host, check_path, std::nullopt,
-                                   shell);
+    return open_update_dialog_impl(product_name, version_text, build_text, check_host, check_path,
+                                   std::nullopt, shell);
 }
 
 void set_automatic_update_check(bool enabled) {

@@ -42,8 +42,8 @@ struct update_shell {
 update_window_services program_update_services(update_delivery delivery);
 
 // The window made, or null when no window could be made.
-update_window* open_update_dialog_impl(const char* product_name, const char* version_text, const char* build_text,
-                                       const char* check_host, const char* check_path,
+update_window* open_update_dialog_impl(const char* product_name, const char* version_text,
+                                       const char* build_text, const char* check_host, const char* check_path,
                                        std::optional<update_info> info, const update_shell& shell);
 update_window* open_update_dialog(const char* product_name, const char* version_text, const char* build_text,
                                   const char* check_host, const char* check_path, const update_shell& shell);

@@ -58,9 +58,9 @@ void update_window::start() {
     // The completion keeps the window alive: a window closed meanwhile still takes it.
     SP<update_window> self(this);
     cancel_check_ = [] {};
-    auto cancel = setup_.services.check(setup_.check_host, setup_.check_path, [self](result<update_info> outcome) {
-        self->check_done(std::move(outcome));
-    });
+    auto cancel =
+        setup_.services.check(setup_.check_host, setup_.check_path,
+                              [self](result<update_info> outcome) { self->check_done(std::move(outcome)); });
     if (cancel_check_)
         cancel_check_ = std::move(cancel);
 }
@@ -216,12 +216,14 @@ void update_window::start_download() {
     if (!setup_.services.download)
         return;
     SP<update_window> self(this);
-    download_update_request request{info_.manifest_host, info_.manifest_path, info_.update_host, info_.update_path,
-                                    setup_.public_key,   setup_.install_folder, setup_.update_folder};
+    download_update_request request{info_.manifest_host, info_.manifest_path, info_.update_host,
+                                    info_.update_path,   setup_.public_key,   setup_.install_folder,
+                                    setup_.update_folder};
     // Set before the start, which already reports progress and status.
     cancel_download_ = [] {};
     auto cancel = setup_.services.download(
-        std::move(request), [self](double fraction) { self->progress_->set_progress(static_cast<float>(fraction)); },
+        std::move(request),
+        [self](double fraction) { self->progress_->set_progress(static_cast<float>(fraction)); },
         [self](const std::string& text) {
             self->status_text_ = text;
             self->refresh();

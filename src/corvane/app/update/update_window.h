@@ -24,8 +24,8 @@ struct update_window_services {
                                         std::function<void(result<update_info>)> done)>
         check;
     std::function<std::function<void()>(download_update_request request, std::function<void(double)> progress,
-                                         std::function<void(const std::string&)> status,
-                                         std::function<void(result<void>)> done)>
+                                        std::function<void(const std::string&)> status,
+                                        std::function<void(result<void>)> done)>
         download;
     std::function<void(const std::string& url)> open_url;
 };

@@ -1,6 +1,7 @@
 // The application's commands, each found by name and run on headless windows: tabs and windows, the
 // recent list, restoring closed repositories, the generic commands, and leaving the program.
 #include "core/fs/file.h"
+#include "core/fs/path.h"
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
 #include "corvane/app/support/application_fixture.h"
@@ -9,9 +10,8 @@
 #include "platform/px_placement.h"
 #include "platform/window/pixel_snap.h"
 #include "support/log_capture.h"
-#include "core/fs/path.h"
-#include "ui/window/impl/window_list.h"
 #include "support/temp_dir.h"
+#include "ui/window/impl/window_list.h"
 
 #include <gtest/gtest.h>
 
@@ -276,13 +276,14 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
                              "quick_open_repository", "quick_switch_repository", "open_preferences"})
         EXPECT_TRUE(run(name)) << name;
     EXPECT_TRUE(log.contains("show_about_window: the about window is not available yet"));
-    // The notes are read off the main thread. A development build reads the notes of the source tree and opens their window; otherwise
-    // no notes lie beside the test program, which is logged.
+    // The notes are read off the main thread. A development build reads the notes of the source tree and
+    // opens their window; otherwise no notes lie beside the test program, which is logged.
     const auto asked = [&, windows_before] {
         const std::vector<std::string> lines = log.lines();
         return window_list().size() > windows_before ||
-               std::any_of(lines.begin(), lines.end(),
-                           [](const std::string& l) { return l.rfind("changelog: unable to read ", 0) == 0; });
+               std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                   return l.rfind("changelog: unable to read ", 0) == 0;
+               });
     };
     for (int i = 0; i < 1000 && !asked(); ++i) {
         pump();

@@ -1,6 +1,7 @@
 // The session files: the document a save writes, which saved tree a start restores from and what it
 // reopens, the throttled auto-save, failed writes, and the release notes after an older build.
 #include "core/fs/file.h"
+#include "core/fs/path.h"
 #include "core/json/json_reader.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/support/application_fixture.h"
@@ -8,9 +9,8 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "platform/px_placement.h"
 #include "support/log_capture.h"
-#include "core/fs/path.h"
-#include "ui/window/impl/window_list.h"
 #include "support/temp_dir.h"
+#include "ui/window/impl/window_list.h"
 
 #include <gtest/gtest.h>
 
@@ -375,8 +375,9 @@ TEST_F(session_test, a_session_of_an_older_build_shows_the_release_notes_a_secon
         const auto asked = [&, windows_before] {
             const std::vector<std::string> lines = log.lines();
             return window_list().size() > windows_before ||
-                   std::any_of(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("changelog: unable to read ", 0) == 0; });
+                   std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                       return l.rfind("changelog: unable to read ", 0) == 0;
+                   });
         };
         const auto settle = [&] {
             for (int i = 0; i < 50 && !asked(); ++i) {

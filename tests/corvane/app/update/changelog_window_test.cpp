@@ -25,13 +25,15 @@ TEST(changelog_path, beside_the_program_or_in_the_source_tree_of_a_development_b
     data_folders installed;
     installed.executable_directory = "/opt/corvane";
     installed.shipped_packages_directory = "/opt/corvane/Packages";
-    EXPECT_EQ(changelog_path(installed, "stable", "/../src/corvane/release_notes/"), "/opt/corvane/changelog.txt");
+    EXPECT_EQ(changelog_path(installed, "stable", "/../src/corvane/release_notes/"),
+              "/opt/corvane/changelog.txt");
 
     data_folders development = installed;
     development.development_build = true;
     development.shipped_packages_directory = std::string(CORVANE_SOURCE_DIR) + "/res";
     const std::string notes = changelog_path(development, "stable", "/../src/corvane/release_notes/");
-    EXPECT_EQ(notes, std::string(CORVANE_SOURCE_DIR) + "/res/../src/corvane/release_notes/stable_release_notes.html");
+    EXPECT_EQ(notes, std::string(CORVANE_SOURCE_DIR) +
+                         "/res/../src/corvane/release_notes/stable_release_notes.html");
     EXPECT_EQ(access(notes.c_str(), R_OK), 0) << "the source tree ships the notes";
 }
 

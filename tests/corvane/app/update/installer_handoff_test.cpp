@@ -42,8 +42,9 @@ TEST(launch_installer, starts_the_private_copy_with_seven_whole_arguments_then_e
 
     std::vector<std::string> errors;
     int exits = 0;
-    launch_installer("Corvane", install, "corvane", dir / "local/Update", "2079", copy,
-                     [&](const std::string& e) { errors.push_back(e); }, [&] { ++exits; });
+    launch_installer(
+        "Corvane", install, "corvane", dir / "local/Update", "2079", copy,
+        [&](const std::string& e) { errors.push_back(e); }, [&] { ++exits; });
     unsetenv("CORVANE_ARGV_RECORD");
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(exits, 1);
@@ -77,9 +78,10 @@ TEST(launch_installer, a_missing_installer_starts_nothing_and_says_so) {
     test_support::write_file(dir / "copy-folder/Corvane Update Installer", "stale copy");
     std::vector<std::string> errors;
     int exits = 0;
-    launch_installer("Corvane", dir / "install", "corvane", dir / "update", "2079",
-                     dir / "copy-folder/Corvane Update Installer",
-                     [&](const std::string& e) { errors.push_back(e); }, [&] { ++exits; });
+    launch_installer(
+        "Corvane", dir / "install", "corvane", dir / "update", "2079",
+        dir / "copy-folder/Corvane Update Installer", [&](const std::string& e) { errors.push_back(e); },
+        [&] { ++exits; });
     EXPECT_EQ(errors, std::vector<std::string>{"Unable to launch update installer"});
     EXPECT_EQ(exits, 0);
 }

@@ -69,15 +69,15 @@ public:
             check_done = std::move(done);
             return std::function<void()>([this] { ++check_cancels; });
         };
-        shell.services.download = [this](download_update_request request, std::function<void(double)> progress,
-                                         std::function<void(const std::string&)> status,
-                                         std::function<void(result<void>)> done) {
-            downloads.push_back(request.manifest_host + request.update_path);
-            progress(0);
-            status("Downloading\u2026");
-            download_done = std::move(done);
-            return std::function<void()>([this] { ++download_cancels; });
-        };
+        shell.services.download =
+            [this](download_update_request request, std::function<void(double)> progress,
+                   std::function<void(const std::string&)> status, std::function<void(result<void>)> done) {
+                downloads.push_back(request.manifest_host + request.update_path);
+                progress(0);
+                status("Downloading\u2026");
+                download_done = std::move(done);
+                return std::function<void()>([this] { ++download_cancels; });
+            };
         shell.services.open_url = [this](const std::string& url) { opened.push_back(url); };
     }
     void TearDown() override {
@@ -86,8 +86,8 @@ public:
     }
 
     update_window* open(std::optional<update_info> info) {
-        update_window* w = open_update_dialog_impl("Corvane", "2079", "2079", "updates.invalid", "/check?v=2079",
-                                                   std::move(info), shell);
+        update_window* w = open_update_dialog_impl("Corvane", "2079", "2079", "updates.invalid",
+                                                   "/check?v=2079", std::move(info), shell);
         pump();
         return w;
     }
@@ -96,7 +96,8 @@ public:
     std::string state(update_window& w) {
         return w.title_text() + "|" + w.line1_text() + "|" + w.line2_text() + "|" +
                static_cast<label_control*>(w.primary_button().first_child())->text() + "|" +
-               (enabled(w.primary_button()) ? "on" : "off") + "|" + (enabled(w.changelog_button()) ? "on" : "off");
+               (enabled(w.primary_button()) ? "on" : "off") + "|" +
+               (enabled(w.changelog_button()) ? "on" : "off");
     }
 
     bool still_open() { return !list.controls().empty(); }
@@ -119,7 +120,8 @@ TEST_F(update_window_test, walks_the_states_of_a_check_and_a_download) {
     ASSERT_TRUE(w);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].rfind("updates.invalid/check?v=2079&now=", 0), 0u) << checks[0];
-    EXPECT_EQ(state(*w), "Checking for Update|Current version: 2079|Latest version: checking\u2026|Download|off|off");
+    EXPECT_EQ(state(*w),
+              "Checking for Update|Current version: 2079|Latest version: checking\u2026|Download|off|off");
     // Neither button does anything while checking.
     EXPECT_FALSE(w->preview_event(key(px_key_enter)));
     EXPECT_TRUE(opened.empty());
@@ -132,8 +134,9 @@ TEST_F(update_window_test, walks_the_states_of_a_check_and_a_download) {
     EXPECT_TRUE(w->downloading());
 
     download_done(result<void>());
-    EXPECT_EQ(state(*w),
-              "Update Ready|Update 2079 \u2192 2080 is ready to install.|This will restart Corvane.|Install|on|on");
+    EXPECT_EQ(
+        state(*w),
+        "Update Ready|Update 2079 \u2192 2080 is ready to install.|This will restart Corvane.|Install|on|on");
 
     // Install: the session is saved, the installer is missing, so the error box shows, the window
     // closes and Enter falls through to the release page.
@@ -158,7 +161,8 @@ TEST_F(update_window_test, shows_failures_and_the_other_states_by_their_table_ro
              w = t.open(std::nullopt);
              t.check_done(error("Unable to fetch update url contents"));
          },
-         "Update Check Failed|Unable to check for update:|Unable to fetch update url contents|Download|off|off"},
+         "Update Check Failed|Unable to check for update:|Unable to fetch update url "
+         "contents|Download|off|off"},
         {"up to date", [](update_window_test& t, update_window*& w) { w = t.open(announced(2079)); },
          "Up to Date|Current version: 2079|Latest version: 2079|Download|off|on"},
         {"download failed",
@@ -245,7 +249,8 @@ TEST_F(update_window_test, the_automatic_check_opens_the_window_only_for_an_anno
     for (const row& r : rows) {
         std::int64_t next = 0;
         checks.clear();
-        check_for_update("Corvane", "2079", "2079", "updates.invalid", "/check?v=2079", shell, &next, false, now);
+        check_for_update("Corvane", "2079", "2079", "updates.invalid", "/check?v=2079", shell, &next, false,
+                         now);
         EXPECT_EQ(next, now + 86400) << r.what;
         ASSERT_EQ(checks.size(), 1u) << r.what;
         EXPECT_EQ(checks[0], "updates.invalid/check?v=2079&now=1800000000");

@@ -77,8 +77,8 @@ std::string signed_manifest(const std::vector<test_file>& files) {
         const std::string sha = sha256_text(f.content);
         if (!list.empty())
             list += ",";
-        list += "{\"name\":\"" + f.name + "\",\"len\":" + std::to_string(f.content.size()) + ",\"sha\":\"" + sha +
-                "\",\"flags\":" + std::to_string(f.flags) + "}";
+        list += "{\"name\":\"" + f.name + "\",\"len\":" + std::to_string(f.content.size()) + ",\"sha\":\"" +
+                sha + "\",\"flags\":" + std::to_string(f.flags) + "}";
         text += f.name + sha;
     }
     return "{\"files\":[" + list + "],\"signature\":\"" + test_sign(text) + "\"}";

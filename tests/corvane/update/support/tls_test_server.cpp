@@ -35,14 +35,22 @@ struct authority {
             }
         };
         const std::string curve = "ec_paramgen_curve:prime256v1";
-        run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", curve, "-nodes", "-keyout", dir / "ca.key",
-             "-out", dir / "ca.pem", "-days", "2", "-subj", "/CN=Update Test Authority", "-addext",
-             "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"});
+        run({"openssl", "req",
+             "-x509",   "-newkey",
+             "ec",      "-pkeyopt",
+             curve,     "-nodes",
+             "-keyout", dir / "ca.key",
+             "-out",    dir / "ca.pem",
+             "-days",   "2",
+             "-subj",   "/CN=Update Test Authority",
+             "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign"});
         run({"openssl", "req", "-newkey", "ec", "-pkeyopt", curve, "-nodes", "-keyout", key, "-out",
              dir / "server.csr", "-subj", "/CN=127.0.0.1"});
         test_support::write_file(dir / "ext.cnf", "subjectAltName=IP:127.0.0.1\n");
-        run({"openssl", "x509", "-req", "-in", dir / "server.csr", "-CA", dir / "ca.pem", "-CAkey", dir / "ca.key",
-             "-CAcreateserial", "-out", certificate, "-days", "2", "-extfile", dir / "ext.cnf"});
+        run({"openssl", "x509", "-req", "-in", dir / "server.csr", "-CA", dir / "ca.pem", "-CAkey",
+             dir / "ca.key", "-CAcreateserial", "-out", certificate, "-days", "2", "-extfile",
+             dir / "ext.cnf"});
         set_http_test_authority(dir / "ca.pem");
     }
 };
@@ -78,7 +86,8 @@ tls_test_server::tls_test_server() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0 ||
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 16) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         std::cerr << "listen failed\n";
         std::abort();
@@ -163,7 +172,8 @@ std::string xz_compress(const std::string& bytes) {
     std::string out(lzma_stream_buffer_bound(bytes.size()), '\0');
     std::size_t used = 0;
     if (lzma_easy_buffer_encode(0, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                bytes.size(), reinterpret_cast<uint8_t*>(out.data()), &used, out.size()) != LZMA_OK)
+                                bytes.size(), reinterpret_cast<uint8_t*>(out.data()), &used,
+                                out.size()) != LZMA_OK)
         std::abort();
     out.resize(used);
     return out;
