@@ -39,6 +39,10 @@ TEST(changelog_path, beside_the_program_or_in_the_source_tree_of_a_development_b
 
 class changelog_window_test : public headless_platform {
 public:
+    // The test fonts alone: the system's font set differs between machines.
+    static void SetUpTestSuite() {
+        setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    }
     void SetUp() override {
         headless_platform::SetUp();
         install_raster_renderer();

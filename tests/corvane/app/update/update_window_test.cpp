@@ -42,6 +42,10 @@ px_event_t key(int32_t code) {
 
 class update_window_test : public headless_platform {
 public:
+    // The test fonts alone: the system's font set differs between machines.
+    static void SetUpTestSuite() {
+        setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    }
     void SetUp() override {
         headless_platform::SetUp();
         install_raster_renderer();
