@@ -99,8 +99,9 @@ update_window* open_update_dialog_impl(const char* product_name, const char* ver
         shell.list->add(*w);
     if (px_window_t* native = w->native_window()) {
         const vec2 client = px_get_client_size(native);
-        const measure_result size = bar->measure(vec2{client.x, client.y});
-        px_set_window_size(native, client.x, size.preferred.y);
+        const measure_result size = content->measure(vec2{client.x, client.y});
+        if (size.preferred.y >= 1)
+            px_set_window_size(native, client.x, size.preferred.y);
     }
     w->show();
     content->start();
