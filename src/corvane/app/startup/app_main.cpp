@@ -5,6 +5,7 @@
 #include "core/concurrency/task_scheduler.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
+#include "core/system/command_line_flag.h"
 #include "core/system/ipc.h"
 #include "core/system/process.h"
 #include "corvane/app/build_info.h"
@@ -27,7 +28,6 @@
 #include "ui/window/factory/default_window_factory.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -137,10 +137,8 @@ startup_outcome start_client(int argc, char** argv, command_line& line, log_mess
     const data_folders& folders = data_directories();
     settle_crash_reports(folders);
     // The installer restarts the program so once the update is in place: its copy has served.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--post_update") == 0)
-            remove_installer_copy("Corvane");
-    }
+    if (has_command_line_flag("--post_update", argc, argv))
+        remove_installer_copy("Corvane");
 
     if (startup_outcome forwarded = become_single_instance(single_instance_name(), line); forwarded.finished)
         return forwarded;

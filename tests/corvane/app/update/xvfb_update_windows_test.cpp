@@ -71,7 +71,8 @@ TEST(xvfb_update_windows, the_update_and_release_notes_windows_show_their_texts)
         shell.factory = &factory;
         shell.install_folder = dir / "install";
         shell.update_folder = dir / "update";
-        shell.services.check = [](const std::string&, const std::string&, std::function<void(result<update_info>)>) {
+        shell.services.check = [](const std::string&, const std::string&,
+                                  std::function<void(result<update_info>)>) {
             return std::function<void()>([] {});
         };
         update_info info;
@@ -90,7 +91,8 @@ TEST(xvfb_update_windows, the_update_and_release_notes_windows_show_their_texts)
 
         default_file_system files(px_main_queue, 1);
         show_changelog_file(files, &factory, &list, nullptr, dir / "changelog.txt");
-        ASSERT_TRUE(pump_until([&] { return list.controls().size() == 1 && list.controls()[0]->window() != update_native; }));
+        ASSERT_TRUE(pump_until(
+            [&] { return list.controls().size() == 1 && list.controls()[0]->window() != update_native; }));
         window* notes = list.controls().back()->window();
         std::set<uint32_t> notes_colors;
         EXPECT_TRUE(pump_until([&] {
