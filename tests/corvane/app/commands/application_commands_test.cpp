@@ -327,6 +327,24 @@ TEST_F(commands_test, exit_flushes_the_pages_saves_and_ends_the_loop_with_0) {
     EXPECT_EQ(exit_code, 0);
 }
 
+TEST_F(commands_test, the_restart_for_an_update_flushes_the_pages_and_saves_before_it_goes_on) {
+    plain_page* page = nullptr;
+    window* w = app->open_window({}, {}, value(), value());
+    root_of(w)->add_tab(make_plain_tab("a", &page).get(), true);
+    pump();
+    const int saves = app->session_saves();
+    int flushes_seen = -1, saves_seen = -1;
+    bool go_on = false;
+    app->prepare_restart([&](bool yes) {
+        go_on = yes;
+        flushes_seen = page->flushes;
+        saves_seen = app->session_saves();
+    });
+    EXPECT_TRUE(go_on);
+    EXPECT_EQ(flushes_seen, 1) << "an open page writes what it holds before the installer starts";
+    EXPECT_EQ(saves_seen, saves + 1);
+}
+
 TEST_F(commands_test, closing_the_last_window_flushes_its_pages_before_the_save) {
     plain_page* page = nullptr;
     window* first = app->open_window({}, {}, value(), value());
