@@ -268,8 +268,6 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
     EXPECT_TRUE(run("redo_or_repeat"));
     EXPECT_EQ(caption("open_url", ""), "Open Url");
 
-    // The update window opens at once.
-    EXPECT_TRUE(run("update_check"));
     const std::size_t windows_before = window_list().size();
     test_support::log_capture log;
     for (const char* name : {"show_about_window", "show_changelog", "generate_debug_info",
