@@ -1,7 +1,7 @@
 // Verifying update manifests through libtomcrypt, with libtommath as its arithmetic.
 #include "corvane/update/manifest_signature.h"
 
-#include "core/codec/hex_digit.h"
+#include "core/codec/hex.h"
 
 #define LTM_DESC
 #include <tomcrypt.h>
@@ -38,14 +38,7 @@ int sha1_index() {
 bool hex_to_bytes(substring text, std::size_t count, std::uint8_t* out) {
     if (count > signature_buffer_size || text.size() / 2 < count)
         return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t high = hex_digit_value(static_cast<unsigned char>(text[2 * i])),
-                      low = hex_digit_value(static_cast<unsigned char>(text[2 * i + 1]));
-        if (high < 0 || low < 0)
-            return false;
-        out[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return true;
+    return hex_decode(text.data(), 2 * count, out);
 }
 
 std::string manifest_signed_text(const value& manifest) {

@@ -22,16 +22,6 @@ value parsed(const std::string& text) {
     return r.document;
 }
 
-std::string hex_of(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 TEST(manifest_signature, accepts_the_signed_manifest_and_refuses_every_change) {
     const std::string manifest = signed_manifest({{"a.exe", "one"}, {"b/c.dll", "two"}});
     EXPECT_TRUE(verify_manifest_signature(parsed(manifest), test_public_key()));
@@ -97,8 +87,8 @@ TEST(manifest_signature, verifies_a_manifest_signed_by_the_openssl_tool) {
     run({"openssl", "dgst", "-sha1", "-sign", dir / "key.pem", "-out", dir / "sig", dir / "text"});
     const std::string manifest = R"({"files": [{"name": "corvane", "len": 7, "sha": ")" + sha +
                                  R"(", "flags": 0}], "signature": ")" +
-                                 hex_of(test_support::read_file(dir / "sig")) + "\"}";
-    const std::string key = hex_of(test_support::read_file(dir / "key.der"));
+                                 update_test::hex_text(test_support::read_file(dir / "sig")) + "\"}";
+    const std::string key = update_test::hex_text(test_support::read_file(dir / "key.der"));
     EXPECT_TRUE(verify_manifest_signature(parsed(manifest), key));
     EXPECT_FALSE(verify_manifest_signature(parsed(manifest), test_public_key()));
 }

@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/default_file_system.h"
-#include "corvane/app/windows/secondary_window_list.h"
+#include "corvane/app/update/secondary_window_fixture.h"
 #include "corvane/folders/data_folders.h"
 #include "platform/px_event.h"
 #include "platform/px_platform.h"
-#include "platform/support/platform_test_support.h"
-#include "render/raster/skia_render_context.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/controls/commands/command.h"
-#include "ui/window/factory/default_window_factory.h"
 
 #include <chrono>
 #include <thread>
@@ -37,25 +34,15 @@ TEST(changelog_path, beside_the_program_or_in_the_source_tree_of_a_development_b
     EXPECT_EQ(access(notes.c_str(), R_OK), 0) << "the source tree ships the notes";
 }
 
-class changelog_window_test : public headless_platform {
+class changelog_window_test : public secondary_window_fixture {
 public:
-    // The test fonts alone: the system's font set differs between machines.
-    static void SetUpTestSuite() {
-        setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
-    }
     void SetUp() override {
-        headless_platform::SetUp();
-        install_raster_renderer();
-        factory = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
-        // The program's own window keeps the loop alive while notes windows close.
-        main_root = make_sp<control>();
-        factory->create_window(nullptr, 300, 200, "main", 0, main_root.get());
+        secondary_window_fixture::SetUp();
         files = std::make_unique<default_file_system>(px_main_queue, 1);
     }
     void TearDown() override {
         files.reset();
-        headless_platform::TearDown();
-        factory.reset();
+        secondary_window_fixture::TearDown();
     }
 
     // Pumps until the condition holds, at most 10 s.
@@ -81,10 +68,7 @@ public:
     changelog_window* notes_window(std::size_t index) { return find_notes(list.controls().at(index)); }
 
     test_support::temp_dir dir;
-    std::unique_ptr<default_window_factory> factory;
-    SP<control> main_root;
     std::unique_ptr<default_file_system> files;
-    secondary_window_list list;
 };
 
 TEST_F(changelog_window_test, a_missing_file_logs_one_line_and_opens_nothing) {

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/app/windows/secondary_window_list.h"
+#include "corvane/app/update/secondary_window_fixture.h"
 #include "platform/px_event.h"
-#include "platform/support/platform_test_support.h"
-#include "render/raster/skia_render_context.h"
 #include "support/temp_dir.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/toggles/checkbox_control.h"
-#include "ui/window/factory/default_window_factory.h"
 
 namespace {
 
@@ -40,20 +37,10 @@ px_event_t key(int32_t code) {
     return e;
 }
 
-class update_window_test : public headless_platform {
+class update_window_test : public secondary_window_fixture {
 public:
-    // The test fonts alone: the system's font set differs between machines.
-    static void SetUpTestSuite() {
-        setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
-    }
     void SetUp() override {
-        headless_platform::SetUp();
-        install_raster_renderer();
-        factory = std::make_unique<default_window_factory>(nullptr, nullptr, nullptr);
-        // The program's own window stays open, as a repository window would: closing the last
-        // window would end the loop.
-        main_root = make_sp<control>();
-        main_window = factory->create_window(nullptr, 300, 200, "main", 0, main_root.get());
+        secondary_window_fixture::SetUp();
         shell.get_parent_window = [this] { return main_window; };
         shell.list = &list;
         shell.factory = factory.get();
@@ -84,11 +71,6 @@ public:
             };
         shell.services.open_url = [this](const std::string& url) { opened.push_back(url); };
     }
-    void TearDown() override {
-        headless_platform::TearDown();
-        factory.reset();
-    }
-
     update_window* open(std::optional<update_info> info) {
         update_window* w = open_update_dialog_impl("Corvane", "2079", "2079", "updates.invalid",
                                                    "/check?v=2079", std::move(info), shell);
@@ -107,10 +89,6 @@ public:
     bool still_open() { return !list.controls().empty(); }
 
     test_support::temp_dir dir;
-    std::unique_ptr<default_window_factory> factory;
-    SP<control> main_root;
-    window* main_window = nullptr;
-    secondary_window_list list;
     update_shell shell;
     std::vector<bool> periodic;
     std::vector<std::string> errors, checks, downloads, opened;

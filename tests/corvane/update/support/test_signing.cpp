@@ -1,6 +1,7 @@
 // The update tests' signing key.
 #include "support/test_signing.h"
 
+#include "core/codec/hex.h"
 #include "core/codec/sha256.h"
 
 #define LTM_DESC
@@ -13,12 +14,9 @@ namespace update_test {
 namespace {
 
 std::string to_hex(const unsigned char* bytes, unsigned long size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned long i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
+    std::string out(2 * size + 1, '\0');
+    hex_encode(bytes, size, out.data());
+    out.pop_back();
     return out;
 }
 
@@ -63,6 +61,10 @@ std::string test_sign(const std::string& text) {
                          find_hash("sha1"), 0, &k.key) != CRYPT_OK)
         std::abort();
     return to_hex(signature, size);
+}
+
+std::string hex_text(const std::string& bytes) {
+    return to_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string sha256_text(const std::string& bytes) {
