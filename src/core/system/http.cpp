@@ -94,7 +94,15 @@ CURLU* make_url(const http_request_info& request) {
     return url;
 }
 
+std::mutex test_authority_lock;
+std::string test_authority;
+
 } // namespace
+
+void set_http_test_authority(std::string pem_path) {
+    const std::lock_guard<std::mutex> hold(test_authority_lock);
+    test_authority = std::move(pem_path);
+}
 
 bool http_request(const http_request_info& request, http_connection_handler& handler) {
     static std::once_flag global_setup;
@@ -126,6 +134,11 @@ bool http_request(const http_request_info& request, http_connection_handler& han
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    {
+        const std::lock_guard<std::mutex> hold(test_authority_lock);
+        if (!test_authority.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, test_authority.c_str());
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Without limits a silent server would hold the thread forever.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);

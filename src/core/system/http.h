@@ -33,3 +33,7 @@ public:
 // on_complete(false) has been called unless the request could not even be prepared. Certificates
 // and host names are verified; redirects are followed to http and https only.
 bool http_request(const http_request_info& request, http_connection_handler& handler);
+
+// Tests only: trusts the certificate authorities of a PEM file instead of the system's (empty: the
+// system's alone). No setting or command line reaches it; the program never calls it.
+void set_http_test_authority(std::string pem_path);

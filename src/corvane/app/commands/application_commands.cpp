@@ -377,8 +377,7 @@ void create_application_commands(main_application& app, std::vector<std::unique_
     list.push_back(std::make_unique<open_recent_command>(app));
     list.push_back(std::make_unique<clear_recent_command>(app));
     list.push_back(std::make_unique<clear_recent_missing_command>(app));
-    list.push_back(
-        std::make_unique<logging_command>("update_check", "the update window is not available yet"));
+    bound("update_check", [a] { a->open_update_window(); });
     list.push_back(std::make_unique<copy_to_clipboard_command>());
     list.push_back(std::make_unique<open_dir_command>());
     list.push_back(std::make_unique<open_url_command>());

@@ -3,11 +3,17 @@
 #include "core/base/log.h"
 #include "core/fs/file.h"
 #include "core/memory/inline_buffer.h"
+#include "core/system/clock.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/shell/main_application.h"
+#include "corvane/app/update/changelog_window.h"
+#include "corvane/folders/data_folders.h"
+#include "corvane/update/update_platform.h"
 #include "platform/px_dialog.h"
 #include "platform/px_placement.h"
 #include "platform/px_timeouts.h"
+#include "text/view/control/text_control_environment.h"
+#include "ui/resources/settings_loader/settings_loader.h"
 
 namespace {
 
@@ -302,16 +308,71 @@ void main_application::flush_pages() {
     }
 }
 
-// --- Hooks of parts still to come ---
+// --- Update check and release notes ---
+
+update_shell main_application::make_update_shell() {
+    update_shell shell;
+    shell.list = services_.secondary_windows;
+    shell.factory = services_.factory;
+    shell.current_theme = services_.theme.get();
+    auto alive = alive_;
+    shell.get_parent_window = [alive]() -> window* {
+        main_application* app = *alive;
+        return app && !app->windows().empty() ? app->windows().back() : nullptr;
+    };
+    shell.periodic_check = update_check_enabled();
+    shell.on_periodic_check_changed = [alive](bool enabled) {
+        if (main_application* app = *alive)
+            app->set_update_check(enabled);
+    };
+    shell.prepare_restart = [alive](std::function<void(bool)> then) {
+        if (main_application* app = *alive)
+            app->prepare_restart(then);
+    };
+    return shell;
+}
 
 void main_application::check_for_update() {
-    // The update check decides itself whether one is due; until it exists, it says so once.
-    if (!update_check_reported_) {
-        update_check_reported_ = true;
-        log_stream() << "The update check is not available yet";
+    ::check_for_update("Corvane", "2079", "2079", update_service_host(), update_check_path,
+                       make_update_shell(), &next_update_check_, data_directories().development_build,
+                       wall_clock_ns() / 1000000000);
+}
+
+void main_application::open_update_window() {
+    open_update_dialog("Corvane", "2079", "2079", update_service_host(), update_check_path,
+                       make_update_shell());
+}
+
+bool main_application::update_check_enabled() const {
+    bool enabled = true;
+    if (services_.settings)
+        services_.settings->get_bool("update_check", enabled);
+    return enabled;
+}
+
+void main_application::set_update_check(bool enabled) {
+    if (services_.settings)
+        services_.settings->set_bool("update_check", enabled);
+    if (!services_.text_environment || !services_.text_environment->settings_files)
+        return;
+    settings_loader& files = *services_.text_environment->settings_files;
+    if (SP<settings> preferences = files.load("Preferences.velvane-settings")) {
+        preferences->set_bool("update_check", enabled);
+        files.save("Preferences.velvane-settings");
     }
 }
 
+void main_application::prepare_restart(const std::function<void(bool)>& then) {
+    // The process ends right after the installer starts: nothing is destroyed, so whatever is
+    // held only in memory is written now, as on quit.
+    flush_pages();
+    save_session(true);
+    then(true);
+}
+
 void main_application::show_changelog() {
-    log_stream() << "show_changelog: the release notes are not available yet";
+    if (!services_.file_system)
+        return;
+    ::show_changelog(*services_.file_system, services_.factory, services_.secondary_windows, services_.theme,
+                     "stable", "/../src/corvane/release_notes/");
 }

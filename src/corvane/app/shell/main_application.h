@@ -7,6 +7,7 @@
 
 #include "core/json/json_value.h"
 #include "core/memory/ref_counted.h"
+#include "corvane/app/update/update_dialog.h"
 #include "corvane/app/windows/root_control.h"
 #include "corvane/client/loop/repo_client_arguments.h"
 #include "corvane/client/shell/application.h"
@@ -150,8 +151,17 @@ public:
     void apply_global_settings();
     // Quillon beside the program folder; empty when it is not there.
     std::string find_quillon_executable() const;
-    // The release notes; a logging hook until their window lands.
+    // The release notes in a window of their own.
     void show_changelog();
+    // The update window, running its own check.
+    void open_update_window();
+    // The "update_check" setting (true unless it is false), and storing a new choice in the user's
+    // preferences.
+    bool update_check_enabled() const;
+    void set_update_check(bool enabled);
+    // Before the installer takes over: what pages hold and the session are written, then the
+    // continuation hears whether to go on.
+    void prepare_restart(const std::function<void(bool)>& then);
 
     const SP<::theme>& current_theme() const { return services_.theme; }
     void set_theme(SP<::theme> t);
@@ -192,8 +202,10 @@ private:
     void post_settings(repo_client_control& tab);
     std::string session_path(const char* suffix) const;
     value session_tree();
-    // The hook of the update check, which has not landed.
+    // The automatic update check, when one is due.
     void check_for_update();
+    // What the update window borrows from the application.
+    update_shell make_update_shell();
 
     application_services services_;
     // "recent": the recent repositories, most recent first; welcome pages read it.
@@ -213,7 +225,6 @@ private:
     int64_t next_update_check_ = 0;
     // An auto-save is armed.
     bool session_dirty_ = false;
-    bool update_check_reported_ = false;
     // Timers hold this, not the application: they find it gone after it was destroyed.
     std::shared_ptr<main_application*> alive_ = std::make_shared<main_application*>(this);
 };

@@ -11,6 +11,7 @@
 #include "corvane/app/menus/app_menu_delegate.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/startup/sibling_package_filter.h"
+#include "corvane/app/update/update_dialog.h"
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/lexed/environment/package_lexing_environment.h"
@@ -172,6 +173,9 @@ void app_loader::on_app_ready() {
         [app = application_.get()](substring name) { return app->find_command(name); }, &key_bindings());
     px_set_default_menu_delegate(menu_delegate_.get());
     application_->apply_global_settings();
+    // The automatic update check reads the choice once, now.
+    if (bool update_check = true; preferences() && preferences()->get_bool("update_check", update_check))
+        set_automatic_update_check(update_check);
 
     std::ostringstream uptime;
     uptime << process_uptime_seconds();

@@ -5,6 +5,7 @@
 #include "core/concurrency/task_scheduler.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
+#include "core/system/command_line_flag.h"
 #include "core/system/ipc.h"
 #include "core/system/process.h"
 #include "corvane/app/build_info.h"
@@ -12,6 +13,7 @@
 #include "corvane/app/startup/app_loader.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"
+#include "corvane/app/update/installer_handoff.h"
 #include "corvane/app/windows/secondary_window_list.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
@@ -134,6 +136,9 @@ startup_outcome start_client(int argc, char** argv, command_line& line, log_mess
     line.safe_mode = safe_mode ? 1 : 0;
     const data_folders& folders = data_directories();
     settle_crash_reports(folders);
+    // The installer restarts the program so once the update is in place: its copy has served.
+    if (has_command_line_flag("--post_update", argc, argv))
+        remove_installer_copy("Corvane");
 
     if (startup_outcome forwarded = become_single_instance(single_instance_name(), line); forwarded.finished)
         return forwarded;

@@ -1,6 +1,7 @@
 // The application's commands, each found by name and run on headless windows: tabs and windows, the
 // recent list, restoring closed repositories, the generic commands, and leaving the program.
 #include "core/fs/file.h"
+#include "core/fs/path.h"
 #include "core/json/json_reader.h"
 #include "core/memory/inline_buffer.h"
 #include "corvane/app/support/application_fixture.h"
@@ -10,10 +11,14 @@
 #include "platform/window/pixel_snap.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/window/impl/window_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -263,13 +268,26 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
     EXPECT_TRUE(run("redo_or_repeat"));
     EXPECT_EQ(caption("open_url", ""), "Open Url");
 
+    const std::size_t windows_before = window_list().size();
     test_support::log_capture log;
-    for (const char* name : {"update_check", "show_about_window", "show_changelog", "generate_debug_info",
+    for (const char* name : {"show_about_window", "show_changelog", "generate_debug_info",
                              "quick_open_repository", "quick_switch_repository", "open_preferences"})
         EXPECT_TRUE(run(name)) << name;
-    EXPECT_TRUE(log.contains("update_check: the update window is not available yet"));
     EXPECT_TRUE(log.contains("show_about_window: the about window is not available yet"));
-    EXPECT_TRUE(log.contains("show_changelog: the release notes are not available yet"));
+    // The notes are read off the main thread. A development build reads the notes of the source tree and
+    // opens their window; otherwise no notes lie beside the test program, which is logged.
+    const auto asked = [&, windows_before] {
+        const std::vector<std::string> lines = log.lines();
+        return window_list().size() > windows_before ||
+               std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                   return l.rfind("changelog: unable to read ", 0) == 0;
+               });
+    };
+    for (int i = 0; i < 1000 && !asked(); ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(asked());
     EXPECT_FALSE(log.contains("generate_debug_info: the debug report is not available yet"))
         << "only in a repository tab";
     window_with({"a"});
@@ -305,6 +323,24 @@ TEST_F(commands_test, exit_flushes_the_pages_saves_and_ends_the_loop_with_0) {
     int exit_code = -1;
     EXPECT_FALSE(pump(&exit_code));
     EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(commands_test, the_restart_for_an_update_flushes_the_pages_and_saves_before_it_goes_on) {
+    plain_page* page = nullptr;
+    window* w = app->open_window({}, {}, value(), value());
+    root_of(w)->add_tab(make_plain_tab("a", &page).get(), true);
+    pump();
+    const int saves = app->session_saves();
+    int flushes_seen = -1, saves_seen = -1;
+    bool go_on = false;
+    app->prepare_restart([&](bool yes) {
+        go_on = yes;
+        flushes_seen = page->flushes;
+        saves_seen = app->session_saves();
+    });
+    EXPECT_TRUE(go_on);
+    EXPECT_EQ(flushes_seen, 1) << "an open page writes what it holds before the installer starts";
+    EXPECT_EQ(saves_seen, saves + 1);
 }
 
 TEST_F(commands_test, closing_the_last_window_flushes_its_pages_before_the_save) {

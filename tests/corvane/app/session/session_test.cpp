@@ -1,6 +1,7 @@
 // The session files: the document a save writes, which saved tree a start restores from and what it
 // reopens, the throttled auto-save, failed writes, and the release notes after an older build.
 #include "core/fs/file.h"
+#include "core/fs/path.h"
 #include "core/json/json_reader.h"
 #include "corvane/app/session/session_files.h"
 #include "corvane/app/support/application_fixture.h"
@@ -9,10 +10,14 @@
 #include "platform/px_placement.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/window/impl/window_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -364,11 +369,35 @@ TEST_F(session_test, a_session_of_an_older_build_shows_the_release_notes_a_secon
         app->restore_session(value(), parse(c.session), command_line{});
         clock.advance(999);
         pump();
-        const std::string hook = "show_changelog: the release notes are not available yet";
-        EXPECT_FALSE(log.contains(hook));
+        // A development build reads the notes of the source tree and opens their window; otherwise
+        // no notes lie beside the test program, which is logged.
+        const std::size_t windows_before = window_list().size();
+        const auto asked = [&, windows_before] {
+            const std::vector<std::string> lines = log.lines();
+            return window_list().size() > windows_before ||
+                   std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                       return l.rfind("changelog: unable to read ", 0) == 0;
+                   });
+        };
+        const auto settle = [&] {
+            for (int i = 0; i < 50 && !asked(); ++i) {
+                pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        settle();
+        EXPECT_FALSE(asked());
         clock.advance(1);
         pump();
-        EXPECT_EQ(log.contains(hook), c.shown);
+        if (c.shown) {
+            for (int i = 0; i < 1000 && !asked(); ++i) {
+                pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        } else {
+            settle();
+        }
+        EXPECT_EQ(asked(), c.shown);
         TearDown();
         SetUp();
     }

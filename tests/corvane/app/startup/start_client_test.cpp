@@ -1,8 +1,10 @@
 // The start-up sequence run in this process up to the main loop: the folders, the instance pipe,
-// the start-up log and the raster renderer plugged into window painting.
+// the start-up log, the raster renderer plugged into window painting and the installer copy an update
+// left.
 #include "corvane/app/startup/app_main.h"
 
 #include "core/fs/file.h"
+#include "corvane/app/update/installer_handoff.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app_core/pipe/instance_client.h"
 #include "corvane/folders/data_folders.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,12 +33,23 @@ TEST(start_client, reaches_the_loop_as_primary_with_the_raster_renderer_installe
     setenv("CORVANE_PLATFORM", "headless", 1);
     ASSERT_EQ(px_get_paint_hooks().create_raster_context, nullptr);
 
+    // The installer's copy a finished update left behind (the folder name depends on whether
+    // this is a development build).
+    const std::string copies[] = {home / "cache/Corvane/Update Installer/Corvane Update Installer",
+                                  home /
+                                      "cache/Corvane Development/Update Installer/Corvane Update Installer"};
+    for (const std::string& copy : copies)
+        test_support::write_file(copy, "old copy");
+
     test_support::log_capture log;
     char program[] = "corvane";
-    char* argv[] = {program, nullptr};
+    char post_update[] = "--post_update";
+    char* argv[] = {program, post_update, nullptr};
     command_line line;
-    const startup_outcome outcome = start_client(1, argv, line);
+    const startup_outcome outcome = start_client(2, argv, line);
     EXPECT_FALSE(outcome.finished) << outcome.exit_code;
+    EXPECT_NE(access(installer_copy_path("Corvane").c_str(), F_OK), 0) << "--post_update removes the copy";
+    EXPECT_NE(access(copies[0].c_str(), F_OK) == 0, access(copies[1].c_str(), F_OK) == 0) << "and only that";
 
     EXPECT_NE(px_get_paint_hooks().create_raster_context, nullptr);
     EXPECT_TRUE(log.contains("startup, version: 2079 linux x64"));
