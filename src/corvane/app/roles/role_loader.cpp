@@ -128,7 +128,8 @@ void role_app_loader::open_window() {
     const SP<role_dialog> dialog = build_dialog(*text_environment_);
     const SP<control> bar(new title_bar_control(dialog.get()));
     bar->set_theme(current_theme().get());
-    const measure_result size = bar->measure({0, 0});
+    // The bar adds nothing to the content's size.
+    const measure_result size = dialog->measure({0, 0});
     window* w = window_factory_->create_window(nullptr, size.preferred.x, size.preferred.y, window_title(),
                                                px_window_dialog | px_window_topmost, bar.get());
     if (!w) {
