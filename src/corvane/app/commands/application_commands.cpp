@@ -2,6 +2,10 @@
 // each time they are asked.
 #include "corvane/app/commands/application_commands.h"
 
+#include "corvane/app/diagnostics/debug_report.h"
+#include "corvane/client/pages/browse_tab_page.h"
+#include "platform/px_dialog.h"
+
 #include "core/base/log.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
@@ -369,9 +373,13 @@ void create_application_commands(main_application& app, std::vector<std::unique_
         });
     });
     bound("generate_debug_info", [a] {
-        bool has_tab = false;
-        if (current_page_kind(*a, has_tab) == repo_client_page_kind::browse && has_tab)
-            log_stream() << "generate_debug_info: the debug report is not available yet";
+        repo_client_control* tab = main_application::current_tab(current_window(*a));
+        const auto* browse = tab ? dynamic_cast<const browse_tab_page*>(tab->model().page()) : nullptr;
+        if (!browse)
+            return;
+        const std::string report = build_debug_information(a->tools(), &browse->page());
+        px_copy_to_clipboard(px_clipboard_t::system, substring(report), {}, {}, {});
+        px_show_message(nullptr, "Debug information copied to clipboard");
     });
     list.push_back(std::make_unique<open_repository_command>(app));
     list.push_back(std::make_unique<open_recent_command>(app));
