@@ -2,6 +2,7 @@
 // each time they are asked.
 #include "corvane/app/commands/application_commands.h"
 
+#include "corvane/app/about/about_window.h"
 #include "corvane/app/diagnostics/debug_report.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "platform/px_dialog.h"
@@ -392,8 +393,10 @@ void create_application_commands(main_application& app, std::vector<std::unique_
     list.push_back(std::make_unique<open_url_command>());
     list.push_back(std::make_unique<open_in_editor_command>(app));
     list.push_back(std::make_unique<open_dir_in_quillon_command>(app));
-    list.push_back(
-        std::make_unique<logging_command>("show_about_window", "the about window is not available yet"));
+    list.push_back(std::make_unique<bound_command>("show_about_window", [a] {
+        if (a->factory())
+            show_about_window(current_window(*a), *a->factory(), a->current_theme().get());
+    }));
     list.push_back(std::make_unique<show_changelog_command>(app));
     list.push_back(std::make_unique<default_redo_or_repeat_command>());
     list.push_back(std::make_unique<resize_window_command>(app));
