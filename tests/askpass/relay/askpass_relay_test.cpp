@@ -49,7 +49,8 @@ TEST_F(askpass_relay_test, relays_standard_output_alone_and_the_exit_code) {
         std::string out;
         int exit_code;
     } rows[] = {
-        {"answer with a warning", "echo 'Xlib warning: extension missing' >&2\nprintf 'secret\\n'\n", "secret\n", 0},
+        {"answer with a warning", "echo 'Xlib warning: extension missing' >&2\nprintf 'secret\\n'\n",
+         "secret\n", 0},
         {"cancelled", "echo 'fontconfig: warning' >&2\nexit 1\n", "", 1},
         {"past one read block", "printf '" + long_answer + "\\n'\n", long_answer + "\n", 0},
         {"stops at a NUL", "printf 'ab\\000cd\\n'\n", "ab", 0},
@@ -71,9 +72,8 @@ TEST_F(askpass_relay_test, relays_standard_output_alone_and_the_exit_code) {
 TEST_F(askpass_relay_test, arguments_arrive_unchanged_under_the_role_name) {
     fs::copy_file(test_support::test_binary("argv_recorder"), dir / "corvane");
     const std::string record = dir / "argv";
-    const std::vector<std::string> arguments = {
-        "Enter passphrase for key '/home/u/.ssh/id_ed25519': ", "say \"hi\"", "ends in backslashes\\\\", "",
-        "two\nlines"};
+    const std::vector<std::string> arguments = {"Enter passphrase for key '/home/u/.ssh/id_ed25519': ",
+                                                "say \"hi\"", "ends in backslashes\\\\", "", "two\nlines"};
     std::vector<std::string> argv = {helper};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const test_support::command_output ran = run_command(argv, "", "", {"CORVANE_ARGV_RECORD=" + record});

@@ -40,7 +40,8 @@ std::string read_file(const std::string& path) {
 // files of the folder.
 class captured_program {
 public:
-    captured_program(const std::vector<std::string>& argv, const std::string& folder, const std::string& input = "")
+    captured_program(const std::vector<std::string>& argv, const std::string& folder,
+                     const std::string& input = "")
         : out_(folder + "/out"), err_(folder + "/err") {
         const std::string in_path = folder + "/in";
         test_support::write_file(in_path, input);
@@ -160,7 +161,8 @@ TEST_F(dialog_roles, ssh_keygen_reads_an_encrypted_key_through_the_askpass_progr
 
 TEST_F(dialog_roles, escape_cancels_and_a_yes_no_prompt_takes_only_yes_or_no) {
     {
-        captured_program prompt({test_support::test_binary("ssh-askpass-velvane"), "Enter passphrase: "}, dir.path());
+        captured_program prompt({test_support::test_binary("ssh-askpass-velvane"), "Enter passphrase: "},
+                                dir.path());
         ASSERT_NE(dialog("User Input Required"), 0u);
         type("abc");
         key(XK_Escape);
@@ -175,7 +177,8 @@ TEST_F(dialog_roles, escape_cancels_and_a_yes_no_prompt_takes_only_yes_or_no) {
         key(XK_Return);
         // The refusal's message box (titled with the program's name) is answered; the dialog stays.
         ASSERT_NE(dialog("Corvane"), 0u) << "no refusal";
-        EXPECT_TRUE(window_titled(user.peer(), "User Input Required")) << "a refused answer closed the dialog";
+        EXPECT_TRUE(window_titled(user.peer(), "User Input Required"))
+            << "a refused answer closed the dialog";
         key(XK_Return);
         ASSERT_NE(dialog("User Input Required"), 0u);
         key(XK_Escape);
@@ -194,8 +197,9 @@ TEST_F(dialog_roles, git_credential_fill_returns_the_typed_password) {
     const std::string helper = test_support::test_binary("git-credential-velvane");
     setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     setenv("GIT_TERMINAL_PROMPT", "0", 1);
-    captured_program fill({"git", "-c", "credential.helper=", "-c", "credential.helper=" + helper, "credential", "fill"},
-                          dir.path(), "protocol=https\nhost=example.com\nusername=alice\n\n");
+    captured_program fill(
+        {"git", "-c", "credential.helper=", "-c", "credential.helper=" + helper, "credential", "fill"},
+        dir.path(), "protocol=https\nhost=example.com\nusername=alice\n\n");
     ASSERT_NE(dialog("Authentication Required"), 0u);
     // The user name is given, so the password field has the focus.
     type("Hunter2pw");

@@ -30,7 +30,8 @@ about_window::about_window() {
     const SP<label_control> name(new label_control("Corvane"));
     name->set_class("title_label_control");
     const SP<label_control> notice(new label_control(about_legal_notice));
-    const SP<label_control> channel(new label_control(std::string("Stable Channel") + ", Build " + program_build));
+    const SP<label_control> channel(
+        new label_control(std::string("Stable Channel") + ", Build " + program_build));
     grid->add_child(name.get(), 0, 0, grid_alignment::top);
     grid->add_child(notice.get(), 1, 0, grid_alignment::bottom);
     grid->add_child(channel.get(), 2, 0, grid_alignment::top);

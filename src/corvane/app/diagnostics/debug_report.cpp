@@ -3,8 +3,8 @@
 
 #include "core/base/log.h"
 #include "core/system/clock.h"
-#include "corvane/app_core/command_line/command_line.h"
 #include "corvane/app/settings/key_value_lines.h"
+#include "corvane/app_core/command_line/command_line.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/operations/commands/file_mode_name.h"
 #include "corvane/operations/git/git_binary.h"
@@ -118,7 +118,8 @@ void write_our_status(std::string& out, const browse_page& page) {
 
 bool key_holds_secret(const std::string& key) {
     std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     for (const char* word : {"extraheader", "password", "token", "secret", "cookie"}) {
         if (lower.find(word) != std::string::npos)
             return true;
@@ -140,7 +141,8 @@ std::map<std::string, std::string> redact_config_listing(const std::map<std::str
     return out;
 }
 
-std::string build_debug_information(const git_process_settings& tools, const browse_page* page, int git_limit_ms) {
+std::string build_debug_information(const git_process_settings& tools, const browse_page* page,
+                                    int git_limit_ms) {
     std::string out = "=== App Version Information ===\n";
     out += std::string("Build: ") + program_build + "\n";
 

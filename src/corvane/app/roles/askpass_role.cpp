@@ -5,7 +5,6 @@
 #include "core/text/substring.h"
 #include "corvane/app/roles/role_loader.h"
 #include "platform/px_dialog.h"
-#include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/control/text_line_control.h"
@@ -140,6 +139,7 @@ int run_askpass(int argc, char** argv) {
     state().prompt = askpass_prompt_text(argc, argv);
     // Standard output carries the answer alone.
     debug_output_enabled = false;
-    const bool ran = run_role([](loader_config config) { return std::make_unique<askpass_loader>(std::move(config)); });
+    const bool ran =
+        run_role([](loader_config config) { return std::make_unique<askpass_loader>(std::move(config)); });
     return ran && state().answered ? 0 : 1;
 }

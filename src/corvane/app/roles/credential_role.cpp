@@ -44,7 +44,8 @@ SP<role_dialog> credential_loader::build_dialog(text_control_environment& enviro
 
     const SP<skyline_widget_control> user = make_sp<skyline_widget_control>(environment, 0, nullptr, true);
     user->set_text(r.username, false);
-    const SP<skyline_widget_control> password = make_sp<skyline_widget_control>(environment, 0, nullptr, true);
+    const SP<skyline_widget_control> password =
+        make_sp<skyline_widget_control>(environment, 0, nullptr, true);
     password->widget_settings()->set_bool("password", true);
     password->widget_settings()->notify_changed();
 

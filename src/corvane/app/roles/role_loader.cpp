@@ -4,22 +4,22 @@
 #include "core/base/log.h"
 #include "core/concurrency/timer.h"
 #include "core/concurrency/work_queue.h"
+#include "core/fs/path.h"
 #include "corvane/app/menus/app_menu_delegate.h"
 #include "corvane/app/startup/diff_theme_settings.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/sibling_package_filter.h"
 #include "corvane/folders/data_folders.h"
 #include "platform/px_event.h"
-#include "core/fs/path.h"
 #include "platform/px_menu.h"
 #include "platform/px_window.h"
-#include "ui/resources/settings/settings.h"
 #include "render/raster/skia_render_context.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/tree/focus_navigation.h"
 #include "ui/resources/appearance/appearance_choice.h"
 #include "ui/resources/cache/startup_cache.h"
+#include "ui/resources/settings/settings.h"
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
@@ -95,15 +95,16 @@ file_pattern_filter role_app_loader::sibling_package_filter() {
 }
 
 void role_app_loader::on_resources_ready() {
-    text_environment_ = std::make_unique<text_control_environment>(&resources(), settings_files(), &main_menu(),
-                                                                   window_factory_.get(), false);
+    text_environment_ = std::make_unique<text_control_environment>(
+        &resources(), settings_files(), &main_menu(), window_factory_.get(), false);
 }
 
 void role_app_loader::on_global_settings_applied() {
     std::string theme_name;
     resolve_theme_setting(preferences(), theme_name, default_theme_name);
     layer_theme_settings(settings_files(), "Diff - Theme.velvane-settings", theme_name);
-    apply_diff_settings(current_theme().get(), settings_files(), text_environment_.get(), preferences(), true);
+    apply_diff_settings(current_theme().get(), settings_files(), text_environment_.get(), preferences(),
+                        true);
 }
 
 void role_app_loader::on_app_ready() {
@@ -111,8 +112,8 @@ void role_app_loader::on_app_ready() {
         text_environment_->load_settings();
     application_ = make_sp<role_application>();
     px_set_application_event_handler(application_.get());
-    menu_delegate_ = std::make_unique<app_menu_delegate>([](substring) -> command* { return nullptr; },
-                                                         &key_bindings());
+    menu_delegate_ =
+        std::make_unique<app_menu_delegate>([](substring) -> command* { return nullptr; }, &key_bindings());
     px_set_default_menu_delegate(menu_delegate_.get());
     // The dialog is built once.
     if (!list_windows().empty())

@@ -20,7 +20,9 @@ class text_control_environment;
 class timer_scheduler;
 
 // Allows every close request and the quit request; ignores the rest. Main thread.
-class role_application final : public ref_counted, public window_handler, public px_application_event_handler {
+class role_application final : public ref_counted,
+                               public window_handler,
+                               public px_application_event_handler {
 public:
     void window_destroyed(window&) override {}
     bool may_end_session() override { return true; }

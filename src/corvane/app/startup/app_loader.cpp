@@ -241,7 +241,8 @@ std::string theme_settings_companion(const std::string& file_name, const std::st
 }
 
 void app_loader::apply_diff_settings() {
-    ::apply_diff_settings(current_theme().get(), settings_files(), text_environment_.get(), preferences(), false);
+    ::apply_diff_settings(current_theme().get(), settings_files(), text_environment_.get(), preferences(),
+                          false);
 }
 
 void app_loader::file_modified(substring path) {

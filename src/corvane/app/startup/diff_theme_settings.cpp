@@ -11,7 +11,8 @@
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/resources/theme/theme_font_setting.h"
 
-void layer_theme_settings(settings_loader* files, const std::string& file_name, const std::string& theme_name) {
+void layer_theme_settings(settings_loader* files, const std::string& file_name,
+                          const std::string& theme_name) {
     if (!files)
         return;
     SP<settings> layered = files->load(file_name);

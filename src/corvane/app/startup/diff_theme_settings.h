@@ -17,7 +17,8 @@ inline constexpr const char* default_diff_color_scheme = "Ondrel.velvane-color-s
 inline constexpr const char* default_theme_name = "Corvane.velvane-theme";
 
 // Makes the theme's companion of the file (see theme_settings_companion) its only parent, once.
-void layer_theme_settings(settings_loader* files, const std::string& file_name, const std::string& theme_name);
+void layer_theme_settings(settings_loader* files, const std::string& file_name,
+                          const std::string& theme_name);
 
 // "Diff" with "Diff - Theme" over it.
 SP<settings> diff_settings(settings_loader* files);

@@ -2,8 +2,8 @@
 // layout.
 #include "corvane/page/frame/automatic_diff_style.h"
 
-#include "corvane/diff/hunks/hunk_text.h"
 #include "core/concurrency/work_queue.h"
+#include "corvane/diff/hunks/hunk_text.h"
 #include "platform/px_platform.h"
 #include "render/text/unicode_font.h"
 #include "text/buffer/buffer/text_buffer.h"

@@ -1,6 +1,6 @@
 // The sections of the page: the console, the command history overlay, the search message and the
-// automatic diff style around the details are joined; the rest are stand-ins that show the loading indicator or nothing, except that a side-bar
-// column with the history shows the history table.
+// automatic diff style around the details are joined; the rest are stand-ins that show the loading indicator
+// or nothing, except that a side-bar column with the history shows the history table.
 #include "corvane/page/frame/later_sections.h"
 
 #include "corvane/client/loop/repo_client_context.h"

@@ -118,7 +118,8 @@ TEST_F(debug_report_test, a_key_set_twice_shows_once_and_secrets_are_taken_out) 
     EXPECT_NE(git_config.find("user.name=Global Name\n"), std::string::npos) << git_config;
     EXPECT_NE(git_config.find("remote.origin.url=https://***@example.com/r.git\n"), std::string::npos);
     const std::string ours = section(report, "Our Config Information");
-    EXPECT_NE(ours.find("Our config output is identical to the Git config output\n"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("Our config output is identical to the Git config output\n"), std::string::npos)
+        << ours;
     EXPECT_NE(ours.find("Using config path: " + p.page.git_dir + "/config\n"), std::string::npos) << ours;
     for (const char* secret : {"Tok3nValue", "Sekr3tHeader", "PlainTok3n"})
         EXPECT_EQ(report.find(secret), std::string::npos) << secret << " is in the report";
@@ -139,7 +140,8 @@ TEST_F(debug_report_test, check_attr_stops_after_a_hundred_files_and_takes_optio
 
         const std::string report = build_debug_information(tools, &p.page);
         const std::string attributes = section(report, "Git Attributes Information");
-        EXPECT_EQ(attributes.find("Limited to the first 100 modified files\n") != std::string::npos, files > 100);
+        EXPECT_EQ(attributes.find("Limited to the first 100 modified files\n") != std::string::npos,
+                  files > 100);
         EXPECT_EQ(count(attributes, "\nf1"), std::min(files, size_t(100)));
         EXPECT_EQ(count(section(report, "Our Modified Files Flag Information"), ": Working - "), files);
     }
@@ -148,7 +150,8 @@ TEST_F(debug_report_test, check_attr_stops_after_a_hundred_files_and_takes_optio
     p.repo.commit_all("dash");
     p.repo.write("-x", "b\n");
     p.rescan();
-    const std::string attributes = section(build_debug_information(tools, &p.page), "Git Attributes Information");
+    const std::string attributes =
+        section(build_debug_information(tools, &p.page), "Git Attributes Information");
     EXPECT_EQ(attributes, "git check_attr --all output\n-x\n") << "git read the path as an option";
 }
 

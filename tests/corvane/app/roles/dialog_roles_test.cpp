@@ -105,9 +105,10 @@ TEST(credential_request, lines_fill_the_fields_and_the_texts_follow) {
 }
 
 TEST(credential_request, operations_other_than_get_leave_the_input_unread) {
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"git-credential-velvane"}, {"git-credential-velvane", "store"},
-          {"git-credential-velvane", "erase"}, {"git-credential-velvane", "GET"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"git-credential-velvane"},
+                                          {"git-credential-velvane", "store"},
+                                          {"git-credential-velvane", "erase"},
+                                          {"git-credential-velvane", "GET"}}) {
         std::istringstream in("host=example.com\n");
         std::vector<char*> argv;
         for (std::string& a : args)

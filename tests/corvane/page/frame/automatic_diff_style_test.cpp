@@ -75,8 +75,9 @@ TEST_F(automatic_diff_style_test, the_threshold_follows_the_layered_minimum_in_t
 
 TEST_F(automatic_diff_style_test, the_style_is_reported_once_per_crossing_after_the_layout) {
     std::vector<int32_t> reports;
-    automatic_diff_style_builder b(std::make_unique<sized_builder>(vec2{10, 10}), 0,
-                                   [&](int32_t style) { reports.push_back(style); }, environment);
+    automatic_diff_style_builder b(
+        std::make_unique<sized_builder>(vec2{10, 10}), 0, [&](int32_t style) { reports.push_back(style); },
+        environment);
     const SP<control> made = b.create();
     auto& handler = static_cast<automatic_diff_style_handler&>(*made);
     const double threshold = handler.threshold;
@@ -87,11 +88,8 @@ TEST_F(automatic_diff_style_test, the_style_is_reported_once_per_crossing_after_
         double width;
         std::vector<int32_t> reports;
     } steps[] = {
-        {threshold - 1, {}},
-        {threshold, {1}},
-        {threshold + 200, {1}},
-        {threshold - 1, {1, 0}},
-        {threshold - 50, {1, 0}},
+        {threshold - 1, {}},     {threshold, {1}},         {threshold + 200, {1}},
+        {threshold - 1, {1, 0}}, {threshold - 50, {1, 0}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.width);
@@ -105,8 +103,9 @@ TEST_F(automatic_diff_style_test, the_style_is_reported_once_per_crossing_after_
     }
 
     // A render keeps the handler and its child and hands it the model's style.
-    automatic_diff_style_builder again(std::make_unique<sized_builder>(vec2{10, 10}), 1,
-                                       [&](int32_t style) { reports.push_back(style + 10); }, environment);
+    automatic_diff_style_builder again(
+        std::make_unique<sized_builder>(vec2{10, 10}), 1,
+        [&](int32_t style) { reports.push_back(style + 10); }, environment);
     control* child = handler.first_child();
     EXPECT_EQ(create_or_update_child(&again, made.get()).get(), made.get());
     EXPECT_EQ(handler.first_child(), child);

@@ -83,9 +83,11 @@ TEST(radio_button_list_builder, a_choice_past_the_last_checks_nothing) {
 TEST(radio_button_list_builder, a_click_runs_the_latest_change_action_and_moves_the_check) {
     set_native_focus_hook([](px_window_t*) {});
     std::vector<std::string> heard;
-    radio_button_list_builder first(3, 0, nullptr, [&](uint64_t i) { heard.push_back("old" + std::to_string(i)); });
+    radio_button_list_builder first(3, 0, nullptr,
+                                    [&](uint64_t i) { heard.push_back("old" + std::to_string(i)); });
     const SP<control> made = first.create();
-    radio_button_list_builder second(3, 0, nullptr, [&](uint64_t i) { heard.push_back("new" + std::to_string(i)); });
+    radio_button_list_builder second(3, 0, nullptr,
+                                     [&](uint64_t i) { heard.push_back("new" + std::to_string(i)); });
     second.update(*made);
     box(*made, 2).toggle();
     EXPECT_EQ(heard, (std::vector<std::string>{"new2"}));

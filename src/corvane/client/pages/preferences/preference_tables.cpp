@@ -37,7 +37,8 @@ const key_row key_rows[] = {
     {"render_commit_dialog_message_at_top", boolean_kind, "Commit Creation Message Position", "true"},
     {"hide_menu", boolean_kind, "Application Menu Visibility", "false"},
     {"themed_title_bar", boolean_kind, "Themed Title Bar", "true"},
-    {"signature_error_highlighting", string_kind, "Commit Signature Error Highlighting", "\"invalid_signature\""},
+    {"signature_error_highlighting", string_kind, "Commit Signature Error Highlighting",
+     "\"invalid_signature\""},
     {"expand_merge_commits_by_default", boolean_kind, "Merge Commit Display", "false"},
     {"display_author_date", boolean_kind, "Commit Date Display", "false"},
     {"time_format", string_kind, nullptr, "\"system\""},
@@ -81,8 +82,8 @@ const caption_row caption_rows[] = {
     {"image_diff_style", "\"onion-skin\"", "Onion skin", true},
     {"signature_error_highlighting", "\"invalid_signature\"", "Invalid Signature", true},
     {"signature_error_highlighting", "\"no_public_key\"", "Invalid Signature, or Missing Public Key", true},
-    {"signature_error_highlighting", "\"no_signature\"", "No Signature, Invalid Signature, or Missing Public Key",
-     true},
+    {"signature_error_highlighting", "\"no_signature\"",
+     "No Signature, Invalid Signature, or Missing Public Key", true},
     {"translate_tabs_to_spaces", "false", "Don't translate tabs", true},
     {"translate_tabs_to_spaces", "true", "Translate tabs to spaces", true},
     {"expand_merge_commits_by_default", "false", "Collapse by default", true},
@@ -139,9 +140,11 @@ const help_row help_rows[] = {
     {"ignore_diff_white_space", "Whether to show whitespace changes in diffs"},
     {"expand_merge_commits_by_default", "Whether merge commits are expanded or collapsed by default"},
     {"time_format", "Display time in either 12 hour or 24 hour format"},
-    {"trim_trailing_white_space_on_save", "Trim trailing white space when saving while resolving merge conflicts"},
+    {"trim_trailing_white_space_on_save",
+     "Trim trailing white space when saving while resolving merge conflicts"},
     {"always_show_command_status", "Show the status of a git command, including the output"},
-    {"editor_path", "Path to the editor for opening files\nWhen not set, Quillon or the system default is used"},
+    {"editor_path",
+     "Path to the editor for opening files\nWhen not set, Quillon or the system default is used"},
     {"editor_argument_format",
      "The editors command-line argument format.\ne.g: \"${file}:${line}:${col}\", \"${file} "
      "+${line}:${col}\", or \"${file} --line ${line}\"\nCheck the editor documentation for command-line "
@@ -157,8 +160,9 @@ const help_row help_rows[] = {
     {"git_binary", "Which Git binary to use for Git commands.\nUse \"system\" for the system version, or "
                    "\"bundled\" for the bundled version."},
     {"themed_title_bar", "Enables theming of the title bar to match the selected theme."},
-    {"hide_menu", "Controls the visibility of the application menu.\nNote: using a themed title bar will hide "
-                  "the menu irrespective of this setting."},
+    {"hide_menu",
+     "Controls the visibility of the application menu.\nNote: using a themed title bar will hide "
+     "the menu irrespective of this setting."},
 };
 
 const key_row* find_key(const std::string& key) {
@@ -187,7 +191,9 @@ uint32_t make_type_set(std::initializer_list<value_kind> list) {
 
 const preference_section_items& preference_section(int32_t section) {
     static const preference_section_items sections[preferences_section_count] = {
-        {"General", preferences_file, {"theme", "font_face", "font_size", "tab_size", "translate_tabs_to_spaces"}},
+        {"General",
+         preferences_file,
+         {"theme", "font_face", "font_size", "tab_size", "translate_tabs_to_spaces"}},
         {"Layout",
          preferences_file,
          {"side_bar_layout", "render_commit_dialog_message_at_top", "hide_menu", "themed_title_bar"}},
@@ -197,19 +203,21 @@ const preference_section_items& preference_section(int32_t section) {
           "ignore_diff_white_space"}},
         {"Commits",
          preferences_file,
-         {"signature_error_highlighting", "expand_merge_commits_by_default", "display_author_date", "time_format"}},
+         {"signature_error_highlighting", "expand_merge_commits_by_default", "display_author_date",
+          "time_format"}},
         {"Commit Messages", "Commit Message.velvane-settings", {"spell_check", "dictionary", "rulers"}},
         {"Editor", preferences_file, {"editor_path", "editor_argument_format", "editor_wait_args"}},
         {"Advanced",
          preferences_file,
-         {"hardware_acceleration", "trim_trailing_white_space_on_save", "always_show_command_status", "git_binary",
-          "ssh_path"}},
+         {"hardware_acceleration", "trim_trailing_white_space_on_save", "always_show_command_status",
+          "git_binary", "ssh_path"}},
     };
     return sections[std::clamp(section, 0, preferences_section_count - 1)];
 }
 
 const char* preference_file_of(const std::string& key, int32_t section) {
-    for (const char* moved : {"image_diff_style", "diff_style", "auto_diff_style_min_chars", "ignore_diff_white_space"}) {
+    for (const char* moved :
+         {"image_diff_style", "diff_style", "auto_diff_style_min_chars", "ignore_diff_white_space"}) {
         if (key == moved)
             return preferences_file;
     }

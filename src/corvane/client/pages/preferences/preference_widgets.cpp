@@ -68,13 +68,16 @@ std::unique_ptr<control_builder> render_text_input(const pref_type_data& pref, c
                                                    const SP<settings>& values, const settings* preferences,
                                                    text_control_environment* environment) {
     auto field = std::make_unique<text_builder>(environment, preference_field_text(pref, current));
-    field->set_placeholder(preference_value_caption(pref, preference_default_text(pref, *values, preferences)));
+    field->set_placeholder(
+        preference_value_caption(pref, preference_default_text(pref, *values, preferences)));
     field->multi_line = false;
     field->sync_text = true;
     field->settings_file = "Preferences Widget.velvane-settings";
     if (pref.name == "git_binary")
         field->second_settings_file = "Preferences Widget - Git Binary.velvane-settings";
-    field->on_modified = [pref, values](const std::string& text) { set_preference_text(pref, text, *values); };
+    field->on_modified = [pref, values](const std::string& text) {
+        set_preference_text(pref, text, *values);
+    };
 
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->theme_class = "preference_text_input_container";
@@ -94,9 +97,8 @@ std::unique_ptr<control_builder> render_text_input(const pref_type_data& pref, c
                     set_preference_text(pref, chosen, *values);
             }));
     } else if (path) {
-        row->add(std::make_unique<button_builder>("...", std::function<void()>([pref, values] {
-            browse_for_path(pref, values);
-        })));
+        row->add(std::make_unique<button_builder>(
+            "...", std::function<void()>([pref, values] { browse_for_path(pref, values); })));
     }
     return row;
 }

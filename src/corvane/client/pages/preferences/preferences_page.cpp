@@ -42,7 +42,8 @@ std::unique_ptr<linear_container_builder> column(const char* theme_class) {
     return c;
 }
 
-std::unique_ptr<themed_container_builder> themed(const char* theme_class, std::unique_ptr<control_builder> child) {
+std::unique_ptr<themed_container_builder> themed(const char* theme_class,
+                                                 std::unique_ptr<control_builder> child) {
     auto t = std::make_unique<themed_container_builder>(std::move(child));
     t->theme_class = theme_class;
     return t;
@@ -122,8 +123,9 @@ void preferences_page::save() {
     }
 }
 
-void preferences_page::update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
-                              const page_posts&, repo_client_message&& message) {
+void preferences_page::update(const repo_client_context&, repo_client_changes&,
+                              std::vector<app_effect>* effects, const page_posts&,
+                              repo_client_message&& message) {
     const auto* m = std::get_if<preferences_page_message>(&message.payload);
     if (!m)
         return;
@@ -133,7 +135,8 @@ void preferences_page::update(const repo_client_context&, repo_client_changes&, 
         section_ = m->section;
 }
 
-std::unique_ptr<control_builder> preferences_page::render(const repo_client_context&, const repo_client_changes&,
+std::unique_ptr<control_builder> preferences_page::render(const repo_client_context&,
+                                                          const repo_client_changes&,
                                                           const page_posts& posts) const {
     const auto post = posts.preferences;
     auto table = std::make_unique<table_builder>(
@@ -182,14 +185,15 @@ std::unique_ptr<control_builder> preferences_page::render(const repo_client_cont
     auto buttons = column("preferences_buttons_container");
     buttons->add_expanding(std::make_unique<aligned_container_builder>(
         std::make_unique<button_builder>("Close", std::function<void()>([post] {
-            if (post)
-                post(preferences_page_message{0, 0});
-        }))));
+                                             if (post)
+                                                 post(preferences_page_message{0, 0});
+                                         }))));
     area->bottom_part = std::move(buttons);
     auto right = themed("preferences_panel_right",
                         std::make_unique<keyed_builder<int32_t>>(section_, std::move(area)));
 
-    auto split = std::make_unique<split_container_builder>(ui_scaled(200), value(), std::move(left), std::move(right));
+    auto split =
+        std::make_unique<split_container_builder>(ui_scaled(200), value(), std::move(left), std::move(right));
     auto page = std::make_unique<tab_navigation_builder>(themed("preferences_page", std::move(split)));
     auto context = std::make_unique<context_variable_builder>(std::move(page), [](context_variable_map&) {});
     context->answer_context = [](const context_rule& query) {

@@ -12,10 +12,10 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/loop/repo_client_message.h"
 #include "platform/px_dialog.h"
-#include "ui/builders/containers/linear_container_builder.h"
-#include "ui/builders/menus/dropdown_list_button.h"
 #include "support/temp_dir.h"
 #include "text/view/control/text_control_environment.h"
+#include "ui/builders/containers/linear_container_builder.h"
+#include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -44,7 +44,9 @@ protected:
         mount({{"Packages/", dir / "shipped", {}}, {"Packages/", dir / "user", {}}});
         px_headless_clear_dialogs();
     }
-    std::string user_file(const std::string& stem) { return dir / ("user/User/" + stem + ".velvane-settings"); }
+    std::string user_file(const std::string& stem) {
+        return dir / ("user/User/" + stem + ".velvane-settings");
+    }
     static bool exists(const std::string& path) { return fs::exists(path); }
     static std::string on_disk(const std::string& path) {
         std::ifstream in(path);
@@ -54,7 +56,8 @@ protected:
     }
     static int64_t mtime(const std::string& path) {
         struct stat s {};
-        return ::stat(path.c_str(), &s) == 0 ? int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec : -1;
+        return ::stat(path.c_str(), &s) == 0 ? int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec
+                                             : -1;
     }
     SP<settings> load(const char* file) { return settings_files.load(file); }
     static pref_type_data type(const char* key) { return *preference_type(key); }
@@ -156,8 +159,8 @@ TEST_F(preferences_fixture, radio_selection_falls_back_to_the_default_and_then_t
     const std::vector<std::string> foreign = {"One", "Two"};
     EXPECT_EQ(selected_preference_option(style, value(), foreign, *prefs, prefs.get()), 2u);
     // git_binary's default is plain text, so no caption matches: the placeholder reads bundled.
-    EXPECT_EQ(preference_value_caption(type("git_binary"), preference_default_text(type("git_binary"), *prefs,
-                                                                                    prefs.get())),
+    EXPECT_EQ(preference_value_caption(type("git_binary"),
+                                       preference_default_text(type("git_binary"), *prefs, prefs.get())),
               "bundled");
     EXPECT_EQ(preference_field_text(type("git_binary"), value("system")), "system");
 }
@@ -177,8 +180,8 @@ TEST_F(preferences_fixture, the_restart_note_shows_once_per_change_and_browse_st
     px_headless_dialog_answer picked;
     picked.paths = std::vector<std::string>{"/opt/git/bin/git"};
     px_headless_queue_dialog_answer(picked);
-    std::unique_ptr<control_builder> input =
-        render_text_input(type("git_binary"), value(), {"System", "Bundled"}, prefs, prefs.get(), &environment);
+    std::unique_ptr<control_builder> input = render_text_input(
+        type("git_binary"), value(), {"System", "Bundled"}, prefs, prefs.get(), &environment);
     auto& row = static_cast<linear_container_builder&>(*input);
     ASSERT_EQ(row.children.size(), 2u);
     auto& list = static_cast<dropdown_list_button_builder&>(*row.children[1]);
