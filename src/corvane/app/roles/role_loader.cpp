@@ -11,6 +11,7 @@
 #include "corvane/app/startup/sibling_package_filter.h"
 #include "corvane/folders/data_folders.h"
 #include "platform/px_event.h"
+#include "platform/px_headless.h"
 #include "platform/px_menu.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
@@ -27,6 +28,7 @@
 #include "ui/window/impl/window_list.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 role_dialog::role_dialog() {
     set_class("dialog");
@@ -151,7 +153,11 @@ bool run_role(const std::function<std::unique_ptr<role_app_loader>(loader_config
         std::fprintf(stderr, "%s\n", settled.error().message.c_str());
         return false;
     }
-    if (!px_init("Corvane", "com.corvane")) {
+    // Without a display the platform falls back to its headless backend, where nobody could answer
+    // and the caller (ssh, git) would wait forever: that counts as a failed start unless asked for.
+    const char* platform = std::getenv("CORVANE_PLATFORM");
+    const bool headless_asked = platform && std::string(platform) == "headless";
+    if (!px_init("Corvane", "com.corvane") || (px_headless_active() && !headless_asked)) {
         std::fputs("Unable to init px\n", stderr);
         return false;
     }

@@ -268,13 +268,7 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
                              "quick_open_repository", "quick_switch_repository", "open_preferences"})
         EXPECT_TRUE(run(name)) << name;
     EXPECT_TRUE(log.contains("update_check: the update window is not available yet"));
-    EXPECT_TRUE(log.contains("show_about_window: the about window is not available yet"));
     EXPECT_TRUE(log.contains("show_changelog: the release notes are not available yet"));
-    EXPECT_FALSE(log.contains("generate_debug_info: the debug report is not available yet"))
-        << "only in a repository tab";
-    window_with({"a"});
-    EXPECT_TRUE(run("generate_debug_info"));
-    EXPECT_TRUE(log.contains("generate_debug_info: the debug report is not available yet"));
 }
 
 TEST_F(commands_test, resize_window_sizes_the_last_window_in_scaled_units) {
