@@ -2,6 +2,11 @@
 // each time they are asked.
 #include "corvane/app/commands/application_commands.h"
 
+#include "corvane/app/about/about_window.h"
+#include "corvane/app/diagnostics/debug_report.h"
+#include "corvane/client/pages/browse_tab_page.h"
+#include "platform/px_dialog.h"
+
 #include "core/base/log.h"
 #include "core/fs/file.h"
 #include "core/fs/path.h"
@@ -369,9 +374,13 @@ void create_application_commands(main_application& app, std::vector<std::unique_
         });
     });
     bound("generate_debug_info", [a] {
-        bool has_tab = false;
-        if (current_page_kind(*a, has_tab) == repo_client_page_kind::browse && has_tab)
-            log_stream() << "generate_debug_info: the debug report is not available yet";
+        repo_client_control* tab = main_application::current_tab(current_window(*a));
+        const auto* browse = tab ? dynamic_cast<const browse_tab_page*>(tab->model().page()) : nullptr;
+        if (!browse)
+            return;
+        const std::string report = build_debug_information(a->tools(), &browse->page());
+        px_copy_to_clipboard(px_clipboard_t::system, substring(report), {}, {}, {});
+        px_show_message(nullptr, "Debug information copied to clipboard");
     });
     list.push_back(std::make_unique<open_repository_command>(app));
     list.push_back(std::make_unique<open_recent_command>(app));
@@ -383,8 +392,10 @@ void create_application_commands(main_application& app, std::vector<std::unique_
     list.push_back(std::make_unique<open_url_command>());
     list.push_back(std::make_unique<open_in_editor_command>(app));
     list.push_back(std::make_unique<open_dir_in_quillon_command>(app));
-    list.push_back(
-        std::make_unique<logging_command>("show_about_window", "the about window is not available yet"));
+    list.push_back(std::make_unique<bound_command>("show_about_window", [a] {
+        if (a->factory())
+            show_about_window(current_window(*a), *a->factory(), a->current_theme().get());
+    }));
     list.push_back(std::make_unique<show_changelog_command>(app));
     list.push_back(std::make_unique<default_redo_or_repeat_command>());
     list.push_back(std::make_unique<resize_window_command>(app));

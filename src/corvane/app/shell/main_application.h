@@ -164,6 +164,8 @@ public:
     void prepare_restart(const std::function<void(bool)>& then);
 
     const SP<::theme>& current_theme() const { return services_.theme; }
+    // Makes the application's windows; null in tests without windows.
+    window_factory* factory() const { return services_.factory; }
     void set_theme(SP<::theme> t);
     const git_process_settings& tools() const { return tools_; }
     const value& new_tab_state() const { return new_tab_state_; }

@@ -10,6 +10,7 @@
 #include "core/system/clock.h"
 #include "corvane/app/menus/app_menu_delegate.h"
 #include "corvane/app/shell/main_application.h"
+#include "corvane/app/startup/diff_theme_settings.h"
 #include "corvane/app/startup/sibling_package_filter.h"
 #include "corvane/app/update/update_dialog.h"
 #include "corvane/app/windows/secondary_window_list.h"
@@ -41,8 +42,6 @@
 namespace {
 
 constexpr uint64_t session_size_limit = uint64_t{1} << 30;
-constexpr const char* default_theme = "Corvane.velvane-theme";
-constexpr const char* default_color_scheme = "Ondrel.velvane-color-scheme";
 
 } // namespace
 
@@ -230,10 +229,10 @@ void app_loader::on_global_settings_applied() {
     if (application_)
         application_->apply_global_settings();
     std::string theme_name;
-    resolve_theme_setting(preferences(), theme_name, default_theme);
+    resolve_theme_setting(preferences(), theme_name, default_theme_name);
     for (const char* file : {"Commit Message - Theme.velvane-settings", "File Mode - Theme.velvane-settings",
                              "Diff - Theme.velvane-settings"})
-        layer_theme_settings(file, theme_name);
+        ::layer_theme_settings(settings_files(), file, theme_name);
     apply_diff_settings();
     if (application_)
         application_->refresh_tabs();
@@ -245,59 +244,15 @@ std::string theme_settings_companion(const std::string& file_name, const std::st
     return head + " - " + path_stem(substring(theme_name)).to_string() + ".velvane-settings";
 }
 
-void app_loader::layer_theme_settings(const std::string& file_name, const std::string& theme_name) {
-    settings_loader* files = settings_files();
-    if (!files)
-        return;
-    SP<settings> layered = files->load(file_name);
-    SP<settings> companion = files->load(theme_settings_companion(file_name, theme_name));
-    if (!layered || !companion || layered->has_parent(companion))
-        return;
-    layered->detach_parents();
-    layered->add_parent(companion);
-    layered->notify_changed();
-}
-
-SP<settings> app_loader::diff_settings() {
-    SP<settings> d = make_sp<settings>();
-    if (settings_loader* files = settings_files()) {
-        d->add_parent(files->load("Diff.velvane-settings"));
-        d->add_parent(files->load("Diff - Theme.velvane-settings"));
-    }
-    return d;
-}
-
 void app_loader::apply_diff_settings() {
-    compiled_theme* theme = current_theme().get();
-    if (!theme)
-        return;
-    SP<settings> d = diff_settings();
-    if (text_environment_ && text_environment_->styler_manager) {
-        std::string scheme = default_color_scheme;
-        d->get_string("color_scheme", scheme);
-        SP<Styler> styler = text_environment_->styler_manager->load_color_scheme(scheme);
-        if (styler) {
-            const scheme_globals& g = styler->selector_styler().globals;
-            const color* entries[palette_entry_count] = {
-                &g.foreground, &g.background, &g.accent, &g.redish,   &g.orangish, &g.yellowish,
-                &g.greenish,   &g.cyanish,    &g.bluish, &g.purplish, &g.pinkish};
-            theme_palette palette{};
-            for (int32_t i = 0; i < palette_entry_count; ++i)
-                palette[size_t(i)] = entries[i]->to_rgba8();
-            theme->set_palette(palette);
-        }
-    }
-    float font_size = 11;
-    d->get_float("font_size", font_size);
-    theme->set_font_size(font_size);
-    if (preferences())
-        theme->set_font_options(get_theme_font_options(*preferences()));
+    ::apply_diff_settings(current_theme().get(), settings_files(), text_environment_.get(), preferences(),
+                          false);
 }
 
 void app_loader::file_modified(substring path) {
     base_app_loader::file_modified(path);
-    SP<settings> d = diff_settings();
-    std::string scheme = default_color_scheme;
+    SP<settings> d = ::diff_settings(settings_files());
+    std::string scheme = default_diff_color_scheme;
     d->get_string("color_scheme", scheme);
     const std::string stem = path_stem(substring(scheme)).to_string();
     if (path.ends_with_nocase("/" + stem + ".velvane-color-scheme") ||

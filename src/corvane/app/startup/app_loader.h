@@ -81,8 +81,6 @@ private:
     void wait_restore(int attempt);
     void restore();
     void apply_diff_settings();
-    SP<settings> diff_settings();
-    void layer_theme_settings(const std::string& file_name, const std::string& theme_name);
 
     app_loader_setup setup_;
     std::unique_ptr<default_window_factory> window_factory_;

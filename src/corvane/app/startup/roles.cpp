@@ -1,6 +1,10 @@
 #include "corvane/app/startup/roles.h"
 
 #include "core/fs/path.h"
+#include "corvane/app/roles/askpass_role.h"
+#include "corvane/app/roles/credential_role.h"
+
+#include <iostream>
 
 program_role role_of(int argc, char** argv) {
     if (argc < 1 || argv == nullptr || argv[0] == nullptr)
@@ -13,10 +17,10 @@ program_role role_of(int argc, char** argv) {
     return program_role::client;
 }
 
-int credential_main(int, char**) {
-    return 1;
+int credential_main(int argc, char** argv) {
+    return run_credential_helper(argc, argv, std::cin);
 }
 
-int askpass_main(int, char**) {
-    return 1;
+int askpass_main(int argc, char** argv) {
+    return run_askpass(argc, argv);
 }

@@ -12,7 +12,6 @@ enum class program_role {
 // From argv[0]'s part after the last '/'; the client when argc is 0.
 program_role role_of(int argc, char** argv);
 
-// The credential helper and the passphrase prompt: until their dialogs exist they answer nothing
-// and exit 1, so that git falls back to its own prompt.
+// The credential helper (standard input holds git's request) and the passphrase prompt.
 int credential_main(int argc, char** argv);
 int askpass_main(int argc, char** argv);

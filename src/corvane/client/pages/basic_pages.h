@@ -1,5 +1,5 @@
-// The preferences and merge pages, and the welcome page beside them. Until their own views land the
-// preferences and merge pages render nothing; the merge page already holds the four files it merges.
+// The preferences and merge pages, and the welcome page beside them. Until its own view lands the
+// merge page renders nothing; it already holds the four files it merges.
 #pragma once
 
 #include "corvane/browse/page/browse_page.h"
@@ -15,22 +15,34 @@
 class text_control_environment;
 class value;
 
+// Edits about thirty settings of three files; every edit applies at once, and the files whose
+// values changed while the page lived are written when it goes (or is flushed).
 class preferences_page : public tab_page {
 public:
-    explicit preferences_page(text_control_environment* environment = nullptr) : environment_(environment) {}
+    // Takes each file's own values as they stand now.
+    explicit preferences_page(text_control_environment* environment = nullptr);
+    ~preferences_page() override;
 
     text_control_environment* environment() const { return environment_; }
+    int32_t section() const { return section_; }
 
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::preferences; }
-    // Kind 0 asks to close the window.
+    // Kind 0 asks to close the window, kind 1 shows a section; others are ignored.
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>* effects,
                 const page_posts&, repo_client_message&& message) override;
     std::unique_ptr<control_builder> render(const repo_client_context&, const repo_client_changes&,
                                             const page_posts&) const override;
     tab_title title() const override { return {"Preferences", "Preferences", {}, 0}; }
+    void flush() override { save(); }
+
+    // Writes each file whose own values differ from what it held when last written or taken.
+    void save();
 
 private:
     text_control_environment* environment_;
+    int32_t section_ = 0;
+    // The own values of "Diff", "Commit Message" and "Preferences", in that order.
+    std::vector<value> snapshots_;
 };
 
 class merge_page : public tab_page {

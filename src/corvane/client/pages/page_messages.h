@@ -17,8 +17,9 @@ struct welcome_page_message {
 };
 
 struct preferences_page_message {
-    // 0 asks to close the window.
+    // 0 asks to close the window; 1 shows `section`.
     int32_t kind = 0;
+    int32_t section = 0;
 };
 
 // Kinds of merge page messages.

@@ -1,9 +1,10 @@
-// The sections of the page: the console, the command history overlay and the search message are
-// joined; the rest are stand-ins that show the loading indicator or nothing, except that a side-bar
-// column with the history shows the history table.
+// The sections of the page: the console, the command history overlay, the search message and the
+// automatic diff style around the details are joined; the rest are stand-ins that show the loading indicator
+// or nothing, except that a side-bar column with the history shows the history table.
 #include "corvane/page/frame/later_sections.h"
 
 #include "corvane/client/loop/repo_client_context.h"
+#include "corvane/page/frame/automatic_diff_style.h"
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/history/history_table.h"
 #include "corvane/views/console/git_command_history.h"
@@ -52,9 +53,17 @@ std::unique_ptr<basic_control_builder> render_console(const page_render_call& ca
     return std::make_unique<console_builder>(call.client.text_environment, call.client.log_router);
 }
 
-std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_call&,
+std::unique_ptr<control_builder> wrap_automatic_diff_style(const page_render_call& call,
                                                            std::unique_ptr<control_builder> details) {
-    return details;
+    // The threshold is measured in the tab's text services; a tab without them (a test's) shows the
+    // details as they are.
+    if (!call.client.text_environment)
+        return details;
+    const browse_page_post post = call.post;
+    return std::make_unique<automatic_diff_style_builder>(
+        std::move(details), call.page.automatic_diff_style,
+        [post](int32_t style) { post(browse_messages::set_automatic_diff_style{style}); },
+        *call.client.text_environment);
 }
 
 std::unique_ptr<control_builder> render_search_message_banner(const page_render_call& call) {

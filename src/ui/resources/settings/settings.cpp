@@ -148,6 +148,11 @@ bool settings::get_substring(substring key, substring& out) const {
     return true;
 }
 
+bool settings::get_int(substring key, std::int32_t& out) const {
+    const value* found = get(key);
+    return found && found->get_int(out);
+}
+
 bool settings::get_float(substring key, float& out) const {
     const value* found = get(key);
     return found && found->get_float(out);

@@ -53,6 +53,8 @@ public:
     bool get_string(substring key, std::string& out) const;
     // A view of the stored text, valid as long as the stored value.
     bool get_substring(substring key, substring& out) const;
+    // Integers and doubles, converted (doubles truncated toward zero).
+    bool get_int(substring key, std::int32_t& out) const;
     // Integers and doubles, converted.
     bool get_float(substring key, float& out) const;
     bool get_double(substring key, double& out) const;

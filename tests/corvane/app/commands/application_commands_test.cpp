@@ -268,12 +268,12 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
     EXPECT_TRUE(run("redo_or_repeat"));
     EXPECT_EQ(caption("open_url", ""), "Open Url");
 
-    const std::size_t windows_before = window_list().size();
     test_support::log_capture log;
-    for (const char* name : {"show_about_window", "show_changelog", "generate_debug_info",
-                             "quick_open_repository", "quick_switch_repository", "open_preferences"})
+    EXPECT_TRUE(run("show_about_window"));
+    const std::size_t windows_before = window_list().size();
+    for (const char* name : {"show_changelog", "generate_debug_info", "quick_open_repository",
+                             "quick_switch_repository", "open_preferences"})
         EXPECT_TRUE(run(name)) << name;
-    EXPECT_TRUE(log.contains("show_about_window: the about window is not available yet"));
     // The notes are read off the main thread. A development build reads the notes of the source tree and
     // opens their window; otherwise no notes lie beside the test program, which is logged.
     const auto asked = [&, windows_before] {
@@ -288,11 +288,6 @@ TEST_F(commands_test, generic_commands_expand_their_arguments_and_check_what_the
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(asked());
-    EXPECT_FALSE(log.contains("generate_debug_info: the debug report is not available yet"))
-        << "only in a repository tab";
-    window_with({"a"});
-    EXPECT_TRUE(run("generate_debug_info"));
-    EXPECT_TRUE(log.contains("generate_debug_info: the debug report is not available yet"));
 }
 
 TEST_F(commands_test, resize_window_sizes_the_last_window_in_scaled_units) {

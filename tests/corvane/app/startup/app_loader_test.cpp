@@ -3,6 +3,8 @@
 // styles' re-application.
 #include "corvane/app/startup/app_loader.h"
 
+#include "corvane/app/menus/app_menu_delegate.h"
+
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/app_core/command_line/command_line.h"

@@ -20,14 +20,16 @@ protected:
     void SetUp() override { mkdir(runtime().c_str(), 0700); }
 
     // The program (or a link to it named argv0) with a time limit, in a private environment.
-    test_support::command_output run(const std::string& program, const std::vector<std::string>& arguments) {
+    // platform: the CORVANE_PLATFORM entry; empty leaves the choice to the missing display.
+    test_support::command_output run(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::string& platform = "headless") {
         std::vector<std::string> argv = {"timeout", "-s", "KILL", "20", program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return test_support::run_command(argv, home_.path(), "",
                                          {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + (home_ / "config"),
                                           "XDG_CACHE_HOME=" + (home_ / "cache"),
                                           "XDG_RUNTIME_DIR=" + runtime(),
-                                          "DISPLAY=", "CORVANE_PLATFORM=headless"});
+                                          "DISPLAY=", "CORVANE_PLATFORM=" + platform});
     }
     test_support::command_output run(const std::vector<std::string>& arguments) {
         return run(test_support::test_binary("corvane"), arguments);
@@ -90,10 +92,15 @@ TEST_F(corvane_program, path_outside_any_repository_fails_with_the_parsers_messa
 }
 
 TEST_F(corvane_program, names_choose_the_role) {
-    // The credential helper's name matches exactly; the passphrase prompt's by its stem.
-    const test_support::command_output credential = run(link_named("git-credential-velvane"), {"get"});
+    // The credential helper's name matches exactly; the passphrase prompt's by its stem. Without a
+    // display the dialog roles cannot ask, so they fail at once instead of waiting for nobody.
+    const test_support::command_output credential = run(link_named("git-credential-velvane"), {"get"}, "");
     EXPECT_EQ(credential.exit_code, 1);
     EXPECT_EQ(credential.out, "");
+    EXPECT_EQ(credential.err, "Unable to init px\n");
+    const test_support::command_output stored = run(link_named("git-credential-velvane"), {"store"});
+    EXPECT_EQ(stored.exit_code, 0);
+    EXPECT_EQ(stored.out, "");
 
     const test_support::command_output not_credential =
         run(link_named("git-credential-velvane.exe"), {"--help"});
@@ -104,9 +111,10 @@ TEST_F(corvane_program, names_choose_the_role) {
 
     for (const char* name : {"ssh-askpass-velvane.exe", "ssh-askpass-velvane"}) {
         SCOPED_TRACE(name);
-        const test_support::command_output askpass = run(link_named(name), {"--help"});
+        const test_support::command_output askpass = run(link_named(name), {"--help"}, "");
         EXPECT_EQ(askpass.exit_code, 1);
         EXPECT_EQ(askpass.out, "") << "the role never reads the command line";
+        EXPECT_EQ(askpass.err, "Unable to init px\n");
     }
 }
 

@@ -111,6 +111,14 @@ TEST(settings_layers, typed_reads_leave_the_output_alone_on_a_miss) {
     EXPECT_EQ(d, 2.5);
     EXPECT_FALSE(s->get_double("flag", d));
     EXPECT_EQ(d, 2.5);
+    std::int32_t i = -1;
+    EXPECT_TRUE(s->get_int("real", i));
+    EXPECT_EQ(i, 2); // truncated
+    EXPECT_TRUE(s->get_int("int", i));
+    EXPECT_EQ(i, 3);
+    EXPECT_FALSE(s->get_int("name", i));
+    EXPECT_FALSE(s->get_int("none", i));
+    EXPECT_EQ(i, 3);
 
     const value* found = nullptr;
     EXPECT_FALSE(s->find("none", found));

@@ -1,0 +1,70 @@
+// What the preferences page shows: its seven sections with the settings file and keys of each,
+// and per key the accepted value kinds, title, help text, choices with their captions and the
+// default shown when the user has not set the key.
+#pragma once
+
+#include "core/json/json_value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class settings;
+
+// One shown setting: its key and the value kinds it accepts (bit k: value_kind k).
+struct pref_type_data {
+    std::string name;
+    uint32_t types = 0;
+
+    bool accepts(value_kind kind) const { return (types >> uint32_t(kind)) & 1u; }
+};
+
+uint32_t make_type_set(std::initializer_list<value_kind> kinds);
+
+enum class preferences_page_section : int32_t {
+    general = 0,
+    layout = 1,
+    diffs = 2,
+    commits = 3,
+    commit_messages = 4,
+    editor = 5,
+    advanced = 6,
+};
+inline constexpr int32_t preferences_section_count = 7;
+
+struct preference_section_items {
+    const char* title;
+    const char* file;
+    std::vector<const char*> keys;
+};
+
+// The section's title, file and keys in display order; section in 0..6.
+const preference_section_items& preference_section(int32_t section);
+// The settings file a key is read and written in: its section's, except for the keys the "Diffs"
+// section shows from "Preferences.velvane-settings".
+const char* preference_file_of(const std::string& key, int32_t section);
+// The key's accepted kinds; nothing for a key the page does not show.
+std::optional<pref_type_data> preference_type(const std::string& key);
+
+// The fixed title, else one made from the key ("editor_path" is "Editor Path").
+std::string preference_title(const std::string& key);
+// The help text, "\n" between lines; empty without one.
+std::string preference_help_text(const std::string& key);
+// The key's choices as JSON texts, in order; empty when it has none.
+std::vector<std::string> preference_choices(const std::string& key);
+// editor_path, git_binary and ssh_path.
+bool is_path_preference(const std::string& key);
+
+// The caption of (key, JSON text); else the text without its brackets (array kinds) or its quotes
+// (string kinds); else the text.
+std::string preference_value_caption(const pref_type_data& pref, const std::string& json_text);
+// The JSON text of the first value of the key whose caption is exactly the text; nothing otherwise.
+std::optional<std::string> preference_value_of_caption(const std::string& key, const std::string& caption);
+// The fixed default text; else the JSON text of what the settings object inherits; else of what the
+// layered preferences inherit; else empty.
+std::string preference_default_text(const pref_type_data& pref, const settings& values,
+                                    const settings* preferences);
+
+// A value as compact JSON ("null" for null).
+std::string json_text(const value& v);
