@@ -76,6 +76,11 @@ public:
     TokenStorage& storage() { return *storage_; }
     AutoIndent& auto_indent() { return *auto_indent_; }
 
+    // The buffer's words for completion, heaviest first (TokenStorage::collect_words); a hyphen
+    // does not separate words here.
+    void collect_words(uint32_t minimum_length, int64_t caret, std::vector<std::u32string_view>& out,
+                       memory_arena& arena);
+
     // Scopes, from the storage (which brings highlighting up to the position first).
     const scope_name* scope_at(int64_t position) { return storage_->scope_at(position); }
     bool match_selector(int64_t position, const std::string& selector) {

@@ -121,6 +121,13 @@ public:
     int64_t find_selector(int64_t position, const scope_selector& selector, bool forward, int64_t distance);
     size_t cached_selector_count() const { return selector_cache_.size(); }
 
+    // The distinct words of the whole text, cut at a space and the separators, heaviest first into
+    // out; their texts live in arena. Weight grows with each occurrence, by 1 / distance from the
+    // caret (1 with caret -1); the piece holding the caret gives none. Words of fewer than
+    // minimum_length characters or more than 255 are left out.
+    void collect_words(const std::u32string& separators, uint32_t minimum_length, int64_t caret,
+                       std::vector<std::u32string_view>& out, memory_arena& arena);
+
     // Phantoms: objects anchored to regions of the text, owned by the storage from here on.
     void add_phantom(const void* key, uint64_t id, text_region region, std::unique_ptr<PhantomObject> object,
                      uint8_t kind);

@@ -49,3 +49,17 @@ std::unique_ptr<command> make_soft_undo_command(skyline_text_control* control);
 std::unique_ptr<command> make_soft_redo_command(skyline_text_control* control);
 std::unique_ptr<command> make_redo_or_repeat_command(skyline_text_control* control);
 std::unique_ptr<command> make_repeat_command(skyline_text_control* control);
+// Snippets, settings, syntax, line endings and encodings.
+std::unique_ptr<command> make_insert_snippet_command(skyline_text_control* control);
+std::unique_ptr<command> make_expand_snippet_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_field_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_field_command(skyline_text_control* control);
+std::unique_ptr<command> make_clear_fields_command(skyline_text_control* control);
+std::unique_ptr<command> make_set_setting_command(skyline_text_control* control);
+std::unique_ptr<command> make_toggle_setting_command(skyline_text_control* control);
+std::unique_ptr<command> make_set_file_type_command(skyline_text_control* control);
+std::unique_ptr<command> make_assign_file_type_command(skyline_text_control* control);
+std::unique_ptr<command> make_set_line_ending_command(skyline_text_control* control);
+std::unique_ptr<command> make_revert_command(skyline_text_control* control);
+std::unique_ptr<command> make_set_encoding_command(skyline_text_control* control);
+std::unique_ptr<command> make_reopen_command(skyline_text_control* control);

@@ -260,10 +260,10 @@ protected:
     // The completion list: 0 idle, 1 requested, 2 a list, 3 a list in its window.
     virtual int auto_complete_state() { return 0; }
     virtual void show_auto_complete_window(int /*reason*/, int /*flags*/) {}
-    virtual bool snippet_has_next_field() { return false; }
-    virtual bool snippet_has_prev_field() { return false; }
+    virtual bool snippet_has_next_field();
+    virtual bool snippet_has_prev_field();
     // A snippet's tab trigger right before the carets names exactly one snippet.
-    virtual bool has_snippet_to_expand() { return false; }
+    virtual bool has_snippet_to_expand();
     // The control's timers (the typed completion request, the caret's blink); tests run them by hand.
     virtual SP<ref_counted> set_timeout(std::function<void()> function, int delay_ms);
     virtual void cancel_timeout(const SP<ref_counted>& handle);

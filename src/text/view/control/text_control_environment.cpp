@@ -3,21 +3,30 @@
 
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/completions/completion_loader.h"
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/syntax/schemes/styler_manager.h"
 #include "text/view/render/token_renderer_factory.h"
+#include "text/view/snippets/snippet_manager.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 
 text_control_environment::text_control_environment(resource_loader* resource_files, settings_loader* settings,
-                                                   menu_set* menus, window_factory* window_maker, bool)
+                                                   menu_set* menus, window_factory* window_maker,
+                                                   bool with_snippets)
     : resources(resource_files), settings_files(settings), windows(window_maker) {
     syntax_finder = std::make_unique<SyntaxFinder>(*resources, settings_files, menus);
     syntax_loader = std::make_unique<PackageSyntaxLoader>(*resources, *syntax_finder);
     styler_manager = std::make_unique<StylerManager>(*resources);
     meta_info_manager = std::make_unique<MetaInfoManager>(*resources);
+    if (with_snippets) {
+        owned_snippets_ = std::make_unique<SnippetManager>(*resources);
+        snippet_manager = owned_snippets_.get();
+    }
+    owned_completions_ = std::make_unique<completion_loader>(*resources);
+    completions = owned_completions_.get();
     font_factory = std::make_unique<px_canvas_font_factory>();
     layout_factory = std::make_unique<token_renderer_factory>();
     // Views of the environment's buffers measure with its fonts, lay out with token renderers and
@@ -33,6 +42,10 @@ text_control_environment::~text_control_environment() {
     // Later services use earlier ones: the reverse of the order of creation.
     layout_factory.reset();
     font_factory.reset();
+    completions = nullptr;
+    owned_completions_.reset();
+    snippet_manager = nullptr;
+    owned_snippets_.reset();
     meta_info_manager.reset();
     styler_manager.reset();
     syntax_loader.reset();
@@ -56,6 +69,8 @@ void text_control_environment::load_settings() {
 void text_control_environment::read_ignored_snippets() {
     ignored_snippets.clear();
     preferences_->get_string_array("ignored_snippets", ignored_snippets);
+    if (snippet_manager)
+        snippet_manager->set_ignored(ignored_snippets);
 }
 
 text_control_init_data text_control_environment::init_data(recent_entry_list* recent_completions) const {

@@ -21,7 +21,8 @@ class settings;
 
 class text_control_environment {
 public:
-    // Spelling dictionaries, snippets and completions have no service yet: those stay null.
+    // Spelling dictionaries have no service yet: that stays null. Snippets are indexed only
+    // with_snippets.
     text_control_environment(resource_loader* resources, settings_loader* settings, menu_set* menus,
                              window_factory* windows, bool with_snippets);
     ~text_control_environment();
@@ -54,6 +55,10 @@ public:
 
 private:
     void read_ignored_snippets();
+
+    // The services behind snippet_manager and completions.
+    std::unique_ptr<SnippetManager> owned_snippets_;
+    std::unique_ptr<completion_loader> owned_completions_;
 
     SP<settings> preferences_;
 };

@@ -5,6 +5,7 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/text_control_environment.h"
+#include "text/view/snippets/snippet_manager.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -32,8 +33,10 @@ TEST_F(environment_test, makes_the_services_and_follows_the_preferences) {
         text_control_environment environment(&loader, &layers, nullptr, nullptr, true);
         ASSERT_TRUE(environment.syntax_finder && environment.syntax_loader && environment.styler_manager &&
                     environment.meta_info_manager && environment.font_factory);
-        EXPECT_EQ(environment.snippet_manager, nullptr) << "no snippet service yet";
+        ASSERT_TRUE(environment.snippet_manager && environment.completions);
         const text_control_init_data init = environment.init_data();
+        EXPECT_EQ(init.snippet_manager, environment.snippet_manager);
+        EXPECT_EQ(init.completions, environment.completions);
         EXPECT_EQ(init.syntax_finder, environment.syntax_finder.get());
         EXPECT_EQ(init.fonts, static_cast<FontFactory*>(environment.font_factory.get()));
 
@@ -43,6 +46,8 @@ TEST_F(environment_test, makes_the_services_and_follows_the_preferences) {
 
         environment.load_settings();
         EXPECT_EQ(environment.ignored_snippets, (std::vector<std::string>{"old.velvane-snippet"}));
+        EXPECT_TRUE(environment.snippet_manager->is_ignored("Packages/old.velvane-snippet"))
+            << "the snippet index follows the list";
         preferences = layers.load("Preferences.velvane-settings");
         ASSERT_TRUE(preferences);
         value::array names;
