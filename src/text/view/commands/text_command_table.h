@@ -63,3 +63,14 @@ std::unique_ptr<command> make_set_line_ending_command(skyline_text_control* cont
 std::unique_ptr<command> make_revert_command(skyline_text_control* control);
 std::unique_ptr<command> make_set_encoding_command(skyline_text_control* control);
 std::unique_ptr<command> make_reopen_command(skyline_text_control* control);
+// The completion list and popup commands.
+std::unique_ptr<command> make_auto_complete_command(skyline_text_control* control);
+std::unique_ptr<command> make_auto_complete_prev_command(skyline_text_control* control);
+std::unique_ptr<command> make_commit_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_insert_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_hide_auto_complete_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_tab_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_auto_complete_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_next_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_prev_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_hide_popup_command(skyline_text_control* control);
