@@ -25,26 +25,26 @@ int skyline_text_control::auto_complete_state() {
 }
 
 bool skyline_text_control::auto_complete_moved() {
-    return auto_complete_state() == 3 && auto_complete_->user_navigated();
+    return auto_complete_ && auto_complete_state() == 3 && auto_complete_->user_navigated();
 }
 
 bool skyline_text_control::auto_complete_first_selected() {
-    return auto_complete_state() == 3 && auto_complete_->first_row_selected();
+    return auto_complete_ && auto_complete_state() == 3 && auto_complete_->first_row_selected();
 }
 
 bool skyline_text_control::auto_complete_last_selected() {
-    return auto_complete_state() == 3 && auto_complete_->last_row_selected();
+    return auto_complete_ && auto_complete_state() == 3 && auto_complete_->last_row_selected();
 }
 
 void skyline_text_control::auto_complete_select_next() {
     const int state = auto_complete_state();
-    if (state == 2 || state == 3)
+    if (auto_complete_ && (state == 2 || state == 3))
         auto_complete_->select_next();
 }
 
 void skyline_text_control::auto_complete_select_previous() {
     const int state = auto_complete_state();
-    if (state == 2 || state == 3)
+    if (auto_complete_ && (state == 2 || state == 3))
         auto_complete_->select_previous();
 }
 
@@ -114,7 +114,7 @@ void skyline_text_control::completion_result(int result, int reason, const std::
 }
 
 void skyline_text_control::maybe_cancel_auto_complete() {
-    if (auto_complete_state() != 0) {
+    if (auto_complete_ && auto_complete_state() != 0) {
         SP<skyline_text_control> self(this);
         const int answer = auto_complete_->on_modified([self](int result) {
             if (result != 0) {
@@ -148,7 +148,7 @@ void skyline_text_control::maybe_cancel_auto_complete() {
 
 int skyline_text_control::commit_completion() {
     const int state = auto_complete_state();
-    if (state != 2 && state != 3)
+    if (!auto_complete_ || (state != 2 && state != 3))
         return 0;
     auto_complete_->commit(true);
     TextBuffer& buffer = view_->buffer();
