@@ -60,7 +60,8 @@ public:
         }
         apply_completion(view, control_->init_data().meta_info_manager, control_,
                          utf8_to_utf32(substring(trigger)), kind, utf8_to_utf32(substring(completion)),
-                         arg_bool(args, "must_insert", false), arg_bool(args, "keep_prefix", false), change_id);
+                         arg_bool(args, "must_insert", false), arg_bool(args, "keep_prefix", false),
+                         change_id);
     }
 };
 
@@ -138,15 +139,16 @@ std::unique_ptr<command> make_auto_complete_command(skyline_text_control* c) {
 }
 
 std::unique_ptr<command> make_auto_complete_prev_command(skyline_text_control* c) {
-    return std::make_unique<control_command>(c, "auto_complete_prev", [](skyline_text_control& t, const value&) {
-        if (t.auto_complete_shown())
-            t.auto_complete_select_previous();
-    });
+    return std::make_unique<control_command>(c, "auto_complete_prev",
+                                             [](skyline_text_control& t, const value&) {
+                                                 if (t.auto_complete_shown())
+                                                     t.auto_complete_select_previous();
+                                             });
 }
 
 std::unique_ptr<command> make_commit_completion_command(skyline_text_control* c) {
-    return std::make_unique<control_command>(c, "commit_completion",
-                                             [](skyline_text_control& t, const value&) { t.commit_completion(); });
+    return std::make_unique<control_command>(
+        c, "commit_completion", [](skyline_text_control& t, const value&) { t.commit_completion(); });
 }
 
 std::unique_ptr<command> make_insert_completion_command(skyline_text_control* c) {
@@ -158,12 +160,13 @@ std::unique_ptr<command> make_hide_auto_complete_command(skyline_text_control* c
 }
 
 std::unique_ptr<command> make_replace_completion_with_tab_command(skyline_text_control* c) {
-    return std::make_unique<control_command>(c, "replace_completion_with_tab", [](skyline_text_control& t, const value&) {
-        run_named(t, "undo", value());
-        value::object object;
-        object["characters"] = value("\t");
-        run_named(t, "insert", value(std::move(object)));
-    });
+    return std::make_unique<control_command>(c, "replace_completion_with_tab",
+                                             [](skyline_text_control& t, const value&) {
+                                                 run_named(t, "undo", value());
+                                                 value::object object;
+                                                 object["characters"] = value("\t");
+                                                 run_named(t, "insert", value(std::move(object)));
+                                             });
 }
 
 std::unique_ptr<command> make_replace_completion_with_auto_complete_command(skyline_text_control* c) {

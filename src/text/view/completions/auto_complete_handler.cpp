@@ -5,13 +5,14 @@
 #include "core/concurrency/work_queue.h"
 #include "core/json/json_value.h"
 #include "core/text/unicode.h"
+#include "platform/px_event.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/scope_match.h"
+#include "text/buffer/indent/auto_indent.h"
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_scrolling.h"
-#include "text/buffer/indent/auto_indent.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
 #include "text/view/control/skyline_text_control.h"
@@ -19,7 +20,6 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/widgets/filter/quick_panel_state.h"
 #include "ui/widgets/table/table_control.h"
-#include "platform/px_event.h"
 
 #include <algorithm>
 
@@ -85,7 +85,8 @@ void auto_complete_handler::init(uint32_t flags, int32_t change_counter, done_fu
     const bool preview = (flags & completion_request::preview) && preview_char &&
                          setting_bool(values, "mini_auto_complete", false);
     preview_mode_ = preview;
-    const bool snippets = !(flags & completion_request::owner_only) && (flags & completion_request::snippets) &&
+    const bool snippets = !(flags & completion_request::owner_only) &&
+                          (flags & completion_request::snippets) &&
                           setting_bool(values, "auto_complete_include_snippets", true);
     flags_ = flags;
 
@@ -160,8 +161,8 @@ void auto_complete_handler::init(uint32_t flags, int32_t change_counter, done_fu
     show_position(view, p, 4);
 }
 
-void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bool preview, bool commit_single,
-                                   int mode, const done_function& done) {
+void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bool preview,
+                                   bool commit_single, int mode, const done_function& done) {
     (void)word_start;
     items_ = data.items;
     data_flags_ = data.flags;
@@ -305,7 +306,8 @@ int auto_complete_handler::refine() {
         user_navigated_ = false;
         row = 0;
         const text_control_init_data& services = control_.init_data();
-        if (services.recent_completions && setting_bool(view_->attached_settings(), "auto_complete_use_history", true))
+        if (services.recent_completions &&
+            setting_bool(view_->attached_settings(), "auto_complete_use_history", true))
             row = source_->history_row(*services.recent_completions);
     }
     source_->select(row, false);
@@ -361,8 +363,9 @@ void auto_complete_handler::commit(bool record_history) {
     args["must_insert"] = value(caret == word_start_);
     args["keep_prefix"] = value(keep_prefix);
     if (keep_prefix)
-        args["query_change_id"] = value(value::array{value(query_change_id_.index), value(query_change_id_.sequence),
-                                                     value(query_change_id_.edit_count)});
+        args["query_change_id"] =
+            value(value::array{value(query_change_id_.index), value(query_change_id_.sequence),
+                               value(query_change_id_.edit_count)});
     const value arguments(std::move(args));
     command* insert = control_.find_command("insert_completion");
     if (!insert || !insert->is_enabled_in_context(arguments, {}))
@@ -392,7 +395,8 @@ void auto_complete_handler::select_previous() {
 }
 
 bool auto_complete_handler::last_row_selected() const {
-    return source_ && !source_->rows().empty() && source_->selected_row() == int32_t(source_->rows().size()) - 1;
+    return source_ && !source_->rows().empty() &&
+           source_->selected_row() == int32_t(source_->rows().size()) - 1;
 }
 
 bool auto_complete_handler::first_row_selected() const {
@@ -406,7 +410,8 @@ std::string auto_complete_handler::preview_text() const {
     std::string trigger(item.trigger.begin, item.trigger.end);
     trigger = trigger.substr(0, trigger.find('\t'));
     const std::u32string typed = utf8_to_utf32(substring(source_->filter_text()));
-    const std::string matched = utf32_to_utf8(u32_range(matched_suffix(typed, utf8_to_utf32(substring(trigger)))));
+    const std::string matched =
+        utf32_to_utf8(u32_range(matched_suffix(typed, utf8_to_utf32(substring(trigger)))));
     return matched.size() < trigger.size() ? trigger.substr(matched.size()) : std::string();
 }
 
@@ -418,13 +423,14 @@ void auto_complete_handler::update_details() {
     const completion_item& item = items_[size_t(entry)];
     int32_t definitions = 0;
     std::string symbol(item.trigger.begin, item.trigger.end);
-    if (definition_lookup && (record.source == completion_source::owner_word ||
-                              record.source == completion_source::buffer_word)) {
+    if (definition_lookup &&
+        (record.source == completion_source::owner_word || record.source == completion_source::buffer_word)) {
         while (!symbol.empty() && std::string_view(" .[]():->").find(symbol.back()) != std::string_view::npos)
             symbol.pop_back();
         definitions = definition_lookup(substring(symbol), record.source);
     }
-    window_->details_html = auto_complete_details_html(record.details, record.kind_name, substring(symbol), definitions);
+    window_->details_html =
+        auto_complete_details_html(record.details, record.kind_name, substring(symbol), definitions);
 }
 
 void auto_complete_handler::selection_changed() {

@@ -52,7 +52,8 @@ std::string auto_complete_details_html(substring details, substring kind_name, s
         write_json_string(std::string_view(symbol.begin, symbol.size()), json);
         json.append("}");
         const std::string argument(json.data(), json.size());
-        html += "<a href='" + std::string(goto_definition_prefix) + attribute_escape(substring(argument)) + "'>";
+        html +=
+            "<a href='" + std::string(goto_definition_prefix) + attribute_escape(substring(argument)) + "'>";
         if (definitions > 1)
             html += std::to_string(definitions) + " ";
         html += definitions > 1 ? "Definitions" : "Definition";
@@ -80,8 +81,8 @@ const control_class_info& auto_complete_window::get_class_record() const {
     return class_record();
 }
 
-auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text_control& owner, int64_t anchor,
-                                           int32_t row_limit)
+auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text_control& owner,
+                                           int64_t anchor, int32_t row_limit)
     : text_control_popup_window(owner, owner.gutter_width(), owner.view().text_to_layout(anchor), 0) {
     set_class("popup_control auto_complete_popup");
     set_table(std::move(table), anchor, row_limit);

@@ -177,12 +177,12 @@ int skyline_text_control::commit_completion() {
                         continue;
                     const auto& m = t.members();
                     auto chars = m.find("characters");
-                    if (chars != m.end() &&
-                        (!chars->second.is_string() || chars->second.string_value().find(typed) == std::string::npos))
+                    if (chars != m.end() && (!chars->second.is_string() ||
+                                             chars->second.string_value().find(typed) == std::string::npos))
                         continue;
                     auto sel = m.find("selector");
-                    if (sel != m.end() &&
-                        (!sel->second.is_string() || !buffer.match_selector(b - 1, sel->second.string_value())))
+                    if (sel != m.end() && (!sel->second.is_string() ||
+                                           !buffer.match_selector(b - 1, sel->second.string_value())))
                         continue;
                     flags = 0;
                     break;

@@ -14,7 +14,9 @@
 namespace {
 
 struct state_fixture : view_fixture {
-    state_fixture() : view_fixture(std::u32string(100, U'x')) { view->scroll_handler = [](vec2, bool) {}; }
+    state_fixture() : view_fixture(std::u32string(100, U'x')) {
+        view->scroll_handler = [](vec2, bool) {};
+    }
 
     region_entry& entry(const char* key) { return view->selection()->keyed_regions()[region_key(key)]; }
     std::vector<text_region>& selection() { return view->selection()->regions().regions; }
@@ -87,17 +89,28 @@ TEST(view_state, what_reading_keeps_and_skips) {
         bool marks_restored;
     };
     const std::vector<row> table{
-        {"a changed size keeps the selection", R"({"buffer_size": 7, "selection": [[1, 2]]})", {{3, 3}}, false},
-        {"unless forced", R"({"buffer_size": 7, "force_read_selection": true, "selection": [[1, 2]]})",
-         {{1, 2}}, false},
+        {"a changed size keeps the selection",
+         R"({"buffer_size": 7, "selection": [[1, 2]]})",
+         {{3, 3}},
+         false},
+        {"unless forced",
+         R"({"buffer_size": 7, "force_read_selection": true, "selection": [[1, 2]]})",
+         {{1, 2}},
+         false},
         {"clamped", R"({"buffer_size": 100, "selection": [[5, 900]]})", {{5, 100}}, false},
         {"no selection: the caret at 0", R"({"buffer_size": 100, "selection": 3})", {{0, 0}}, false},
-        {"an entry without flags", R"({"buffer_size": 100, "regions": {"marks": {"regions": [[1, 1]]}}})",
-         {{0, 0}}, false},
-        {"bad base64", R"({"buffer_size": 100, "regions": {"marks": {"regions": "@@@", "flags": 16}}})",
-         {{0, 0}}, false},
-        {"a good entry", R"({"buffer_size": 100, "regions": {"marks": {"regions": [[1, 1]], "flags": 16}}})",
-         {{0, 0}}, true},
+        {"an entry without flags",
+         R"({"buffer_size": 100, "regions": {"marks": {"regions": [[1, 1]]}}})",
+         {{0, 0}},
+         false},
+        {"bad base64",
+         R"({"buffer_size": 100, "regions": {"marks": {"regions": "@@@", "flags": 16}}})",
+         {{0, 0}},
+         false},
+        {"a good entry",
+         R"({"buffer_size": 100, "regions": {"marks": {"regions": [[1, 1]], "flags": 16}}})",
+         {{0, 0}},
+         true},
     };
     for (const row& r : table) {
         SCOPED_TRACE(r.name);
@@ -114,7 +127,9 @@ struct held_source : BufferSource {
     std::unique_ptr<TokenStorage> pending;
     std::string path() const override { return "/tmp/held"; }
     void set_encoding(uint32_t) override {}
-    void start_reading(TextBuffer&, std::unique_ptr<TokenStorage> storage) override { pending = std::move(storage); }
+    void start_reading(TextBuffer&, std::unique_ptr<TokenStorage> storage) override {
+        pending = std::move(storage);
+    }
     void cancel() override {}
     float progress() const override { return 0; }
 };

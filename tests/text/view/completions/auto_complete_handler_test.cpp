@@ -240,3 +240,31 @@ TEST_F(completion_script, a_request_waits_behind_one_being_computed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(completion_script, up_and_down_move_in_a_shown_list) {
+    ASSERT_EQ(request("alpha alto also\nal|"), std::vector<int>{0});
+    // As placing would, the popup gets a frame around it: the list counts as shown.
+    SP<control> frame = make_sp<control>();
+    frame->add_child(handler().window());
+    ASSERT_EQ(handler().state(), 3);
+    const std::string before = f.marked();
+    const std::vector<std::string> order = rows();
+
+    EXPECT_TRUE(f.run("move {\"by\": \"lines\", \"forward\": true}"));
+    EXPECT_EQ(selected(), order[1]);
+    EXPECT_TRUE(f.run("move {\"by\": \"lines\", \"forward\": true}"));
+    EXPECT_TRUE(f.run("move {\"by\": \"lines\", \"forward\": true}"));
+    EXPECT_EQ(selected(), order[2]) << "at the last row without cycling the list stays";
+    EXPECT_EQ(f.marked(), before) << "and the caret stays, as the user moved in the list";
+
+    f.set("auto_complete_cycle", value(true));
+    EXPECT_TRUE(f.run("move {\"by\": \"lines\", \"forward\": true}"));
+    EXPECT_EQ(selected(), order[0]) << "cycling wraps";
+    EXPECT_TRUE(f.run("move {\"by\": \"lines\", \"forward\": false, \"ignore_auto_complete\": true}"));
+    EXPECT_EQ(f.marked(), "al|pha alto also\nal") << "ignore_auto_complete moves the caret";
+    EXPECT_EQ(handler().state(), 0) << "the caret left the word: the list closed";
+}
+
+} // namespace

@@ -37,12 +37,14 @@ TEST(auto_complete_window, details_text_and_definition_links) {
         {"", "Function", "x", 0, ""},
         {"<b>int</b> size", "", "x", 0, "<b>int</b> size"},
         {"", "", "size", 1,
-         "<a href='velv:auto_complete_goto_definition {&quot;symbol&quot;: &quot;size&quot;}'>Definition</a>"},
+         "<a href='velv:auto_complete_goto_definition {&quot;symbol&quot;: "
+         "&quot;size&quot;}'>Definition</a>"},
         {"d", "", "size", 3,
          "d | <a href='velv:auto_complete_goto_definition {&quot;symbol&quot;: &quot;size&quot;}'>3 "
          "Definitions</a>"},
         {"", "", "a'\"}<b>", 1,
-         "<a href='velv:auto_complete_goto_definition {&quot;symbol&quot;: &quot;a&#39;\\&quot;}&lt;b&gt;&quot;}'>"
+         "<a href='velv:auto_complete_goto_definition {&quot;symbol&quot;: "
+         "&quot;a&#39;\\&quot;}&lt;b&gt;&quot;}'>"
          "Definition</a>"},
     };
     for (const row& r : table) {
