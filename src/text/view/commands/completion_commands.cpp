@@ -189,6 +189,14 @@ std::unique_ptr<command> make_replace_completion_with_prev_completion_command(sk
         [](skyline_text_control& t, const value&) { replace_with_best(t, -1); }, best_enabled);
 }
 
+std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* c) {
+    return std::make_unique<control_command>(c, "auto_complete_open_link",
+                                             [](skyline_text_control& t, const value&) {
+                                                 if (t.auto_complete_shown())
+                                                     t.completion_handler().open_link();
+                                             });
+}
+
 std::unique_ptr<command> make_hide_popup_command(skyline_text_control* c) {
     return std::make_unique<control_command>(c, "hide_popup",
                                              [](skyline_text_control& t, const value&) { t.hide_popup(); });

@@ -73,7 +73,7 @@ constexpr std::array<text_command_entry, 101> entries{{
      make_replace_completion_with_next_completion_command},
     {"replace_completion_with_prev_completion", text_command_kind::plain, false,
      make_replace_completion_with_prev_completion_command},
-    {"auto_complete_open_link", text_command_kind::plain, false, nullptr},
+    {"auto_complete_open_link", text_command_kind::plain, false, make_auto_complete_open_link_command},
     {"hide_popup", text_command_kind::plain, false, make_hide_popup_command},
     {"toggle_bookmark", text_command_kind::text, true, nullptr},
     {"next_bookmark", text_command_kind::text, true, nullptr},

@@ -73,4 +73,5 @@ std::unique_ptr<command> make_replace_completion_with_tab_command(skyline_text_c
 std::unique_ptr<command> make_replace_completion_with_auto_complete_command(skyline_text_control* control);
 std::unique_ptr<command> make_replace_completion_with_next_completion_command(skyline_text_control* control);
 std::unique_ptr<command> make_replace_completion_with_prev_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* control);
 std::unique_ptr<command> make_hide_popup_command(skyline_text_control* control);

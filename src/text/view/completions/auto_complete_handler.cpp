@@ -17,8 +17,10 @@
 #include "text/view/completions/auto_complete_window.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/commands/command.h"
+#include "ui/controls/kinds/symbol_kind.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/widgets/filter/quick_panel_state.h"
+#include "ui/widgets/html/html_line_control.h"
 #include "ui/widgets/table/table_control.h"
 
 #include <algorithm>
@@ -311,6 +313,7 @@ int auto_complete_handler::refine() {
             row = source_->history_row(*services.recent_completions);
     }
     source_->select(row, false);
+    update_details();
     if (source_->rows().empty())
         return 0;
     if (source_->rows().size() == 1) {
@@ -429,8 +432,11 @@ void auto_complete_handler::update_details() {
             symbol.pop_back();
         definitions = definition_lookup(substring(symbol), record.source);
     }
-    window_->details_html =
-        auto_complete_details_html(record.details, record.kind_name, substring(symbol), definitions);
+    std::string kind(record.kind_name.begin, record.kind_name.end);
+    if (kind.empty())
+        kind = symbol_kind_name(symbol_kind(record.kind_id)).to_string();
+    window_->set_details(
+        kind, auto_complete_details_html(record.details, substring(kind), substring(symbol), definitions));
 }
 
 void auto_complete_handler::selection_changed() {
@@ -441,4 +447,9 @@ bool auto_complete_handler::row_mouse_event(int32_t, const px_mouse_button_event
     if (event.button == px_button_left && event.click_count >= 1)
         control_.run_command("commit_completion", value(), {});
     return true;
+}
+
+void auto_complete_handler::open_link() {
+    if (state() == 3 && window_->details_shown())
+        window_->open_link(window_->details_line().first_link_target());
 }

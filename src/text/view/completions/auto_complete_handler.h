@@ -53,6 +53,8 @@ public:
     bool first_row_selected() const;
     bool user_navigated() const { return user_navigated_; }
     bool reposition();
+    // In state 3 with the details shown: follows the details line's link.
+    void open_link();
 
     uint32_t request_flags() const { return flags_; }
     int32_t change_counter() const { return change_counter_; }

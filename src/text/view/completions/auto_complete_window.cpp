@@ -1,19 +1,27 @@
 // The completion list's popup, its width rule, and the details pane's text and links.
 #include "text/view/completions/auto_complete_window.h"
 
+#include "core/json/json_value.h"
 #include "core/json/json_writer.h"
 #include "core/memory/inline_buffer.h"
+#include "platform/px_shell.h"
+#include "platform/window/command_string.h"
 #include "platform/window/pixel_snap.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/control/skyline_text_control.h"
+#include "ui/controls/containers/linear_container_control.h"
+#include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/registry/control_class_info.h"
 #include "ui/html/dom/html_escape.h"
+#include "ui/widgets/html/html_line_control.h"
+#include "ui/widgets/labels/label_with_border_control.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/widgets/table/table_control.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 auto_complete_width keep_auto_complete_width(auto_complete_width kept, auto_complete_width measured) {
     if (measured.width > kept.width || (kept.width > 100 && measured.width < kept.width - 100))
@@ -85,6 +93,20 @@ auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text
                                            int64_t anchor, int32_t row_limit)
     : text_control_popup_window(owner, owner.gutter_width(), owner.view().text_to_layout(anchor), 0) {
     set_class("popup_control auto_complete_popup");
+    stack_ = make_sp<linear_container_control>(0);
+    stack_->set_fill_children(1);
+    add_child(stack_.get());
+    pane_ = make_sp<themed_container_control>();
+    pane_->set_class("auto_complete_detail_pane");
+    info_ = make_sp<linear_container_control>(1);
+    info_->set_class("auto_complete_info");
+    kind_ = make_sp<label_with_border_control>();
+    kind_->set_class("auto_complete_kind_name_label");
+    details_ = make_sp<html_line_control>();
+    details_->set_class("auto_complete_details");
+    info_->add_child(kind_.get());
+    info_->add_child(details_.get());
+    pane_->add_child(info_.get());
     set_table(std::move(table), anchor, row_limit);
 }
 
@@ -97,19 +119,47 @@ void auto_complete_window::set_table(SP<table_control> table, int64_t anchor, in
     if (table_)
         table_->set_handler(nullptr);
     if (area_)
-        remove_child(area_.get());
+        stack_->remove_child(area_.get());
+    show_details(false);
     table_ = std::move(table);
     table_->set_class("auto_complete");
     table_->fill_viewport_width = true;
     area_ = make_sp<scroll_area_control>(table_.get(), table_.get());
-    add_child(area_.get());
-    details_shown_ = false;
+    stack_->insert_child(area_.get(), 0);
     row_limit_ = row_limit;
     set_anchor_position(anchor);
 }
 
 void auto_complete_window::show_details(bool shown) {
+    if (shown == details_shown_)
+        return;
     details_shown_ = shown;
+    if (shown)
+        stack_->insert_child(pane_.get(), 1);
+    else
+        stack_->remove_child(pane_.get());
+}
+
+void auto_complete_window::set_details(const std::string& kind_name, const std::string& html) {
+    if (!details_shown_)
+        return;
+    kind_->set_text(kind_name);
+    details_->set_html(html);
+}
+
+void auto_complete_window::open_link(substring href) {
+    const std::string_view text(href.begin, href.size());
+    if (text.starts_with("http://") || text.starts_with("https://")) {
+        px_shell_open(text);
+        return;
+    }
+    const std::string command_text = auto_complete_link_command(href);
+    if (command_text.empty())
+        return;
+    std::string name;
+    value args;
+    if (split_command_string(substring(command_text), name, args))
+        owner().run_command(substring(name), args, {});
 }
 
 bool auto_complete_window::place(vec2 viewport) {
@@ -124,7 +174,11 @@ bool auto_complete_window::place(vec2 viewport) {
         width = std::max(ui_scaled(250), width);
     kept_ = keep_auto_complete_width(kept_, {width, text_offset});
     const double row = std::max(1.0, table_->row_height());
-    const double rows = double(row_limit_) - std::ceil(details_height / row);
+    // The pane keeps the content of its last update, shown or not, and takes its rows from the list.
+    const double pane =
+        pane_->measure({std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()})
+            .preferred.y;
+    const double rows = double(row_limit_) - std::ceil(pane / row);
     area_->max_size = {kept_.width, std::max(1.0, rows) * row};
     content_offset_x = kept_.text_offset + table_->row_padding().x0;
     return calculate_placement_and_show_at_position();

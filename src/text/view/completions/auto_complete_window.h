@@ -9,8 +9,12 @@
 #include <string>
 
 class auto_complete_source;
+class html_line_control;
+class label_with_border_control;
+class linear_container_control;
 class scroll_area_control;
 class table_control;
+class themed_container_control;
 
 // The kept width and text offset after a new measurement: the window widens at once and narrows
 // only when it was above 100 and the new width is more than 100 below it.
@@ -38,16 +42,19 @@ public:
     const control_class_info& get_class_record() const override;
 
     void set_table(SP<table_control> table, int64_t anchor, int32_t row_limit);
+    // Inserts the detail pane under the list, or takes it away.
     void show_details(bool shown);
     bool details_shown() const { return details_shown_; }
+    // The kind name and the details text of the selected row; nothing while the pane is hidden.
+    void set_details(const std::string& kind_name, const std::string& html);
+    const html_line_control& details_line() const { return *details_; }
+    // The command a details link runs, or the web address it opens; see auto_complete_link_command.
+    void open_link(substring href);
     // Sizes the list for the viewport and places the popup; false when it cannot be shown.
     bool place(vec2 viewport);
     table_control& table() const { return *table_; }
     const auto_complete_width& kept() const { return kept_; }
     int32_t row_limit() const { return row_limit_; }
-    std::string details_html;
-    // The detail pane's height in pixels, taken from the list's rows.
-    double details_height = 0;
 
 protected:
     ~auto_complete_window() override;
@@ -55,6 +62,11 @@ protected:
 private:
     SP<table_control> table_;
     SP<scroll_area_control> area_;
+    SP<linear_container_control> stack_;
+    SP<themed_container_control> pane_;
+    SP<linear_container_control> info_;
+    SP<label_with_border_control> kind_;
+    SP<html_line_control> details_;
     bool details_shown_ = false;
     auto_complete_width kept_;
     int32_t row_limit_ = 12;

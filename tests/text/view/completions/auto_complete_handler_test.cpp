@@ -6,7 +6,9 @@
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
 #include "text/view/support/editing_script.h"
+#include "ui/controls/commands/command.h"
 #include "ui/widgets/filter/quick_panel_state.h"
+#include "ui/widgets/html/html_line_control.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +267,49 @@ TEST_F(completion_script, up_and_down_move_in_a_shown_list) {
     EXPECT_TRUE(f.run("move {\"by\": \"lines\", \"forward\": false, \"ignore_auto_complete\": true}"));
     EXPECT_EQ(f.marked(), "al|pha alto also\nal") << "ignore_auto_complete moves the caret";
     EXPECT_EQ(handler().state(), 0) << "the caret left the word: the list closed";
+}
+
+} // namespace
+
+namespace {
+
+// Records the arguments of the program's own definition link.
+struct goto_definition_owner : skyline_text_control::handler {
+    std::vector<std::string>* symbols;
+    explicit goto_definition_owner(std::vector<std::string>* out) : symbols(out) {}
+    void add_commands(std::vector<std::unique_ptr<command>>& list) override {
+        struct recorder : command {
+            std::vector<std::string>* symbols;
+            explicit recorder(std::vector<std::string>* out) : symbols(out) {}
+            const char* name() const override { return "auto_complete_goto_definition"; }
+            using command::run;
+            void run(const value& args) override {
+                std::string symbol;
+                if (args.is_object() && args.members().count("symbol"))
+                    symbol = args.members().at("symbol").string_value();
+                symbols->push_back(symbol);
+            }
+        };
+        list.push_back(std::make_unique<recorder>(symbols));
+    }
+};
+
+TEST_F(completion_script, details_links_run_only_the_definition_command) {
+    std::vector<std::string> symbols;
+    f.control->assign_handler(new goto_definition_owner(&symbols));
+    handler().definition_lookup = [](substring, uint8_t) { return 3; };
+    ASSERT_EQ(request("alpha\nal|"), std::vector<int>{0});
+    auto_complete_window& window = *handler().window();
+    ASSERT_TRUE(window.details_shown()) << "a definition counts as details";
+    const std::string link = window.details_line().first_link_target().to_string();
+    EXPECT_EQ(link, "velv:auto_complete_goto_definition {\"symbol\": \"alpha\"}");
+
+    window.open_link(substring(link));
+    EXPECT_EQ(symbols, std::vector<std::string>{"alpha"});
+    window.open_link("velv:select_all");
+    window.open_link("velv:auto_complete_goto_definition {\"symbol\": \"x\"}; select_all");
+    EXPECT_EQ(f.marked(), "alpha\nal|") << "no other command runs from a link";
+    EXPECT_EQ(symbols.size(), 1u);
 }
 
 } // namespace
