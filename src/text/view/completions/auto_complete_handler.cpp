@@ -6,6 +6,7 @@
 #include "core/json/json_value.h"
 #include "core/text/unicode.h"
 #include "platform/px_event.h"
+#include "render/color_math.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/scope_match.h"
 #include "text/buffer/indent/auto_indent.h"
@@ -13,6 +14,8 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/buffer/view/view_scrolling.h"
+#include "text/syntax/schemes/scope_style.h"
+#include "text/view/completions/auto_complete_phantom.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
 #include "text/view/control/skyline_text_control.h"
@@ -79,6 +82,8 @@ void auto_complete_handler::init(uint32_t flags, int32_t change_counter, done_fu
         done(2);
         return;
     }
+    if (preview_mode_)
+        buffer.erase_phantoms(completion_key());
     const SP<settings>& values = view.attached_settings();
     const int64_t p = selection.front().b;
     const char32_t c = p < buffer.size() ? buffer.char_at(p) : U'\0';
@@ -236,6 +241,8 @@ void auto_complete_handler::hide() {
     }
     user_navigated_ = false;
     explicit_ = false;
+    if (preview_mode_)
+        view_->buffer().erase_phantoms(completion_key());
     preview_mode_ = false;
 }
 
@@ -327,6 +334,11 @@ int auto_complete_handler::refine() {
     }
     if (state() == 3)
         reposition();
+    if (preview_mode_) {
+        buffer.erase_phantoms(completion_key());
+        if (std::unique_ptr<auto_complete_phantom> preview = build_preview(c))
+            buffer.add_phantom(completion_key(), {c, c, -1.0}, std::move(preview), 4);
+    }
     return answer;
 }
 
@@ -452,4 +464,27 @@ bool auto_complete_handler::row_mouse_event(int32_t, const px_mouse_button_event
 void auto_complete_handler::open_link() {
     if (state() == 3 && window_->details_shown())
         window_->open_link(window_->details_line().first_link_target());
+}
+
+std::unique_ptr<auto_complete_phantom> auto_complete_handler::build_preview(int64_t caret) {
+    const std::string text = preview_text();
+    if (text.empty())
+        return nullptr;
+    auto preview = std::make_unique<auto_complete_phantom>();
+    preview->text = text;
+    // The matched characters of the trigger, shifted to the start of the part not typed yet.
+    const int32_t entry = source_->rows()[size_t(source_->selected_row())].entry;
+    const match_position_set matched = source_->match_positions(entry);
+    const substring trigger = items_[size_t(entry)].trigger;
+    const size_t shown_from = utf8_to_utf32(trigger).size() - utf8_to_utf32(substring(text)).size();
+    for (size_t i = 0; i + shown_from < 192; ++i)
+        if (matched.test(i + shown_from))
+            preview->matches.set(i);
+    TextBuffer& buffer = view_->buffer();
+    const scope_name* scope = buffer.scope_at(caret);
+    if (const scope_style* style = view_->style_for_scope(scope ? scope->text() : substring()))
+        preview->color = color_lerp(0.3f, style->foreground, style->background).to_rgba8();
+    preview->line_height = view_->line_height() + view_->settings_record.layout.line_padding_top +
+                           view_->settings_record.layout.line_padding_bottom;
+    return preview;
 }

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TextBufferView;
+class auto_complete_phantom;
 class auto_complete_source;
 class auto_complete_window;
 class skyline_text_control;
@@ -78,7 +80,8 @@ private:
                 const done_function& done);
     void drop_query();
     void update_details();
-    void update_preview();
+    // The dimmed rest of the selected row's trigger, shown at the caret in preview mode.
+    std::unique_ptr<auto_complete_phantom> build_preview(int64_t caret);
 
     skyline_text_control& control_;
     SP<TextBufferView> view_;

@@ -313,3 +313,27 @@ TEST_F(completion_script, details_links_run_only_the_definition_command) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(completion_script, preview_mode_shows_the_rest_inline_without_a_window) {
+    f.set("mini_auto_complete", value(true));
+    ASSERT_EQ(request("print\npri|", completion_request::snippets | completion_request::preview),
+              std::vector<int>{0});
+    EXPECT_EQ(handler().state(), 2) << "the window stays unplaced";
+    EXPECT_EQ(placements, 0);
+    const void* key = region_key("auto_complete");
+    const text_region at = f.buffer->phantom_region(key);
+    EXPECT_EQ(at.a, 9);
+    EXPECT_EQ(at.b, 9);
+    EXPECT_EQ(handler().preview_text(), "nt");
+    handler().hide();
+    EXPECT_EQ(f.buffer->phantom_region(key).a, -1) << "hiding erases it";
+
+    f.set("mini_auto_complete", value(false));
+    ASSERT_EQ(request("print\npri|", completion_request::snippets | completion_request::preview),
+              std::vector<int>{0});
+    EXPECT_EQ(placements, 1) << "without mini_auto_complete the window shows";
+}
+
+} // namespace
