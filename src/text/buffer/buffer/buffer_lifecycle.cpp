@@ -4,6 +4,7 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/commands/trailing_whitespace.h"
 #include "text/buffer/selection/text_buffer_selection.h"
+#include "text/buffer/view/text_buffer_view.h"
 
 namespace {
 
@@ -59,7 +60,13 @@ void TextBuffer::reload(TextBufferView* view) {
         return;
     }
     log_stream() << "reloading " << source_->path();
-    // The views keep their selections and scroll positions across the load once they exist.
+    // The views keep their selections, saved regions and scroll positions across the load.
+    std::vector<std::pair<TextBufferView*, value>> states;
+    for (TextBufferView* v : views_) {
+        value state = v->getSessionOptions(true);
+        state.members()["force_read_selection"] = value(true);
+        states.emplace_back(v, std::move(state));
+    }
     begin_edit("revert");
     text_region all{0, size(), -1.0};
     eraseCharacters(all);
@@ -67,6 +74,8 @@ void TextBuffer::reload(TextBufferView* view) {
     reloading = true;
     reload_start_ = seconds_on(*clock_);
     reload_view_ = view;
+    for (auto& [v, state] : states)
+        v->readSessionOptions(state);
     auto fresh = std::make_unique<TokenStorage>(storage_->syntax());
     if (fresh->line_ending_unknown != 0) {
         fresh->line_ending_kind = storage_->line_ending_kind;

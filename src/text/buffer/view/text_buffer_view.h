@@ -3,6 +3,8 @@
 // and the callbacks that tell its control to redraw or lay out again. Main thread only.
 #pragma once
 
+#include "core/json/json_value.h"
+
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
 #include "platform/geometry.h"
@@ -69,6 +71,11 @@ public:
     const SP<token_layout>& renderer() const { return renderer_; }
     float view_width() const { return view_width_; }
     const SP<settings>& attached_settings() const { return settings_; }
+    // The view's state as a JSON object; keep_mode keeps "command_mode" and "inverse_caret_state".
+    value getSessionOptions(bool keep_mode);
+    // Applies a state: settings, zoom and scroll now, the selection and saved regions once the text
+    // has loaded (at once for a buffer that has nothing to load).
+    void readSessionOptions(const value& state);
 
     // Layout (text_buffer_view_layout.cpp).
     vec2 layout_extent();

@@ -111,8 +111,7 @@ public:
         TextBufferView& view = control_->view();
         const bool widget = view_setting(view, "is_widget");
         if (by == "lines") {
-            // The auto-complete list does not exist yet, so it is never shown.
-            if (!widget)
+            if (!widget || control_->auto_complete_shown())
                 return true;
             return control_->is_multi_line() &&
                    move_lines_dry_run(view, forward, arg_bool(args, "extend", false),
@@ -123,12 +122,33 @@ public:
         return is_known_unit(by);
     }
 
+    // Up and down move in a shown completion list; at its end (without cycling) the caret moves only
+    // while the user has not moved in the list. True when the move is done.
+    bool steps_in_completion_list(bool forward) const {
+        if (!control_->auto_complete_shown())
+            return false;
+        const bool cycle = view_setting(control_->view(), "auto_complete_cycle");
+        const bool at_end =
+            forward ? control_->auto_complete_last_selected() : control_->auto_complete_first_selected();
+        if (cycle || !at_end) {
+            if (forward)
+                control_->auto_complete_select_next();
+            else
+                control_->auto_complete_select_previous();
+            return true;
+        }
+        return control_->auto_complete_moved();
+    }
+
     void run(const SP<TextBufferView>& view, const value& args) override {
         std::string by;
         bool forward = false;
         if (!read_move(args, by, forward))
             return;
         const bool extend = arg_bool(args, "extend", false);
+        if (by == "lines" && !arg_bool(args, "ignore_auto_complete", false) &&
+            steps_in_completion_list(forward))
+            return;
         if (by == "characters")
             move_by_characters(*view, forward, extend);
         else if (by == "stops")

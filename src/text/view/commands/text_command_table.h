@@ -76,3 +76,15 @@ std::unique_ptr<command> make_detect_indentation_command(skyline_text_control* c
 std::unique_ptr<command> make_reindent_command(skyline_text_control* control);
 std::unique_ptr<command> make_close_tag_command(skyline_text_control* control);
 std::unique_ptr<command> make_fold_tag_attributes_command(skyline_text_control* control);
+// The completion list and popup commands.
+std::unique_ptr<command> make_auto_complete_command(skyline_text_control* control);
+std::unique_ptr<command> make_auto_complete_prev_command(skyline_text_control* control);
+std::unique_ptr<command> make_commit_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_insert_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_hide_auto_complete_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_tab_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_auto_complete_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_next_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_replace_completion_with_prev_completion_command(skyline_text_control* control);
+std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* control);
+std::unique_ptr<command> make_hide_popup_command(skyline_text_control* control);

@@ -265,8 +265,9 @@ void auto_complete_source::move_selection(int32_t delta, bool, bool show) {
 }
 
 bool auto_complete_source::row_clicked(int32_t row, const px_mouse_button_event_t&) {
+    // The table's handler hears the click as well: a click on a row commits it.
     select(row, false);
-    return true;
+    return false;
 }
 
 int32_t auto_complete_source::row_of_entry(int32_t entry) const {

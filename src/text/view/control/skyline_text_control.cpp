@@ -10,6 +10,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command_table.h"
+#include "text/view/completions/auto_complete_handler.h"
 #include "text/view/phantoms/inline_diff_phantom.h"
 #include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"
@@ -83,8 +84,14 @@ void skyline_text_control::register_callbacks() {
         mark_carets_dirty();
         check_indentation();
     });
-    buffer.addModifiedCallback(this, [this] { text_changed(); });
-    buffer.add_selection_callback(this, view_.get(), [this] { selection_changed(); });
+    buffer.addModifiedCallback(this, [this] {
+        text_changed();
+        maybe_cancel_auto_complete();
+    });
+    buffer.add_selection_callback(this, view_.get(), [this] {
+        selection_changed();
+        maybe_cancel_auto_complete();
+    });
     buffer.add_handler_callback_a(this, [this] { hide_auto_complete(); });
     buffer.add_phantoms_callback(this, [this] {
         mark_phantoms_dirty();
@@ -98,6 +105,7 @@ void skyline_text_control::register_callbacks() {
 skyline_text_control::~skyline_text_control() {
     hide_popup();
     hide_auto_complete();
+    auto_complete_.reset();
     if (caret_timer_)
         px_cancel_timeout(caret_timer_);
     view_->scroll_handler = nullptr;
@@ -151,6 +159,8 @@ void skyline_text_control::hide_auto_complete() {
         cancel_timeout(auto_complete_timer_);
         auto_complete_timer_ = nullptr;
     }
+    if (auto_complete_)
+        auto_complete_->hide();
 }
 
 void skyline_text_control::set_deleted_line_texture(uint32_t texture) {

@@ -30,6 +30,7 @@ class resource_loader;
 class settings_loader;
 class text_control_popup_window;
 class annotation_html_control;
+class auto_complete_handler;
 struct typing_settings;
 class window_factory;
 struct context_rule;
@@ -97,8 +98,20 @@ public:
     rgba8 placeholder_color() const;
     // Re-derives what depends on the effective background colour.
     void apply_color_scheme();
-    // Cancels a pending typed auto-complete request.
+    // Cancels a pending typed auto-complete request and hides the completion list.
     void hide_auto_complete();
+    // The completion list: its handler, committing its row, and what the move commands ask of it.
+    auto_complete_handler& completion_handler();
+    int commit_completion();
+    void maybe_cancel_auto_complete();
+    bool auto_complete_shown() { return auto_complete_state() == 3; }
+    bool auto_complete_moved();
+    bool auto_complete_first_selected();
+    bool auto_complete_last_selected();
+    void auto_complete_select_next();
+    void auto_complete_select_previous();
+    // 0 explicit (the command), 1 typing; the default text goes in when an explicit request finds nothing.
+    virtual void show_auto_complete_window(int reason, int flags, std::string default_text);
 
     TextBufferView& view() const { return *view_; }
     const text_control_init_data& init_data() const { return init_; }
@@ -258,8 +271,7 @@ protected:
     virtual void copy_to_primary() {}
     virtual void paste_primary() {}
     // The completion list: 0 idle, 1 requested, 2 a list, 3 a list in its window.
-    virtual int auto_complete_state() { return 0; }
-    virtual void show_auto_complete_window(int /*reason*/, int /*flags*/) {}
+    virtual int auto_complete_state();
     virtual bool snippet_has_next_field();
     virtual bool snippet_has_prev_field();
     // A snippet's tab trigger right before the carets names exactly one snippet.
@@ -317,4 +329,11 @@ private:
     bool annotation_popup_open_ = false;
     double annotation_line_height_ = 0;
     vec2 annotation_max_size_;
+    // The completion list and the request waiting for the one being computed.
+    std::unique_ptr<auto_complete_handler> auto_complete_;
+    bool completion_pending_ = false;
+    int completion_pending_reason_ = 0;
+    int completion_pending_flags_ = 0;
+    std::string completion_pending_default_;
+    void completion_result(int result, int reason, const std::string& default_text);
 };

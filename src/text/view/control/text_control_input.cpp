@@ -234,7 +234,7 @@ void skyline_text_control::decide_auto_complete(const typing_settings& t, char32
         [self, changes, flags] {
             if (self->view_->buffer().change_count != changes || !self->holds_focus())
                 return;
-            self->show_auto_complete_window(1, flags);
+            self->show_auto_complete_window(1, flags, {});
         },
         int(delay));
 }

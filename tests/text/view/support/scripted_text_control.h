@@ -29,7 +29,7 @@ public:
 
     bool holds_focus() const override { return focus; }
     int auto_complete_state() override { return completion_state; }
-    void show_auto_complete_window(int reason, int flags) override {
+    void show_auto_complete_window(int reason, int flags, std::string) override {
         completion_requests.emplace_back(reason, flags);
     }
     SP<ref_counted> set_timeout(std::function<void()> function, int delay_ms) override {
