@@ -78,6 +78,11 @@ ostrel_repository_source::~ostrel_repository_source() {
         join_thread(graph_thread_);
         graph_loader_.reset();
     }
+    if (search_) {
+        search_->cancel();
+        join_thread(search_thread_);
+        search_.reset();
+    }
     command_runner_.join();
     read_runner_.join();
     release_.cancel_pending();
@@ -201,6 +206,27 @@ ostrel_repository_source::load_commit_graph(commit_graph* graph, commit_graph_lo
     graph_loader_ = loader.operation;
     graph_thread_ = std::move(loader.thread);
     return graph_loader_;
+}
+
+SP<filter_commit_graph_repository_operation>
+ostrel_repository_source::filter_commit_graph(commit_graph* graph, const std::string& query,
+                                              const ostrel::object_id& root,
+                                              filter_commit_graph_callback callback) {
+    release_.cancel_pending();
+    // Normally cancelled by the caller already; joining a search that still runs would never end.
+    if (search_)
+        search_->cancel();
+    if (search_thread_.joinable())
+        join_thread(search_thread_);
+    search_.reset();
+    auto started = start_commit_graph_filter(graph, query, root, work_tree_, std::move(callback), delivery_,
+                                             [this] { after_operation(); });
+    if (!started.ok())
+        return nullptr;
+    commit_graph_filter filter = started.release_value();
+    search_ = filter.operation;
+    search_thread_ = std::move(filter.thread);
+    return search_;
 }
 
 void ostrel_repository_source::post_command(std::function<void()> task) {

@@ -59,6 +59,9 @@ public:
     SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph* graph,
                                                                  commit_graph_loaded_callback loaded,
                                                                  commit_graph_idle_callback idle) override;
+    SP<filter_commit_graph_repository_operation>
+    filter_commit_graph(commit_graph* graph, const std::string& query, const ostrel::object_id& root,
+                        filter_commit_graph_callback callback) override;
     // Queues a command on the command queue; the operation frees itself once finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
@@ -122,6 +125,9 @@ private:
     // The commit graph's loader; its thread ends only once the operation is cancelled.
     SP<load_commit_graph_operation> graph_loader_;
     thread_handle graph_thread_;
+    // The running history search; a new one starts only once this thread has ended.
+    SP<filter_commit_graph_operation> search_;
+    thread_handle search_thread_;
 };
 
 // Opens the repository at the location for the tab whose queue is `delivery`. A repository whose
