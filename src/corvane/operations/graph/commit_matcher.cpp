@@ -55,6 +55,8 @@ const ostrel::commit& commit_matcher::parsed_commit() {
     if (commit_read_)
         return parsed_;
     commit_read_ = 1;
+    if (!store_)
+        return parsed_;
     auto read = store_->find_object(commit_->id, cache_, ostrel::size_limit::object);
     if (read.ok() && read.value().type == ostrel::object_type::commit) {
         commit_data_ = read.release_value();
@@ -81,7 +83,8 @@ bool commit_matcher::parent_tree(ostrel::object_id& parent, ostrel::object_id& t
     return true;
 }
 
-std::vector<ostrel::diff_summary_entry> commit_matcher::compare(const ostrel::diff_entry_predicate& predicate) {
+std::vector<ostrel::diff_summary_entry>
+commit_matcher::compare(const ostrel::diff_entry_predicate& predicate) {
     std::vector<ostrel::diff_summary_entry> out;
     ostrel::object_id parent;
     ostrel::object_id tree;
@@ -174,7 +177,7 @@ bool commit_matcher::match_file(query_node& node) {
 }
 
 ostrel::object_data commit_matcher::read_blob(const ostrel::object_id& id) {
-    if (ostrel::object_id_is_zero(id))
+    if (ostrel::object_id_is_zero(id) || !store_)
         return {};
     auto read = store_->find_object(id, cache_, ostrel::size_limit::object);
     if (!read.ok() || read.value().type != ostrel::object_type::blob)
@@ -245,7 +248,8 @@ bool commit_matcher::match_contents(const query_node& node) {
     if (!content_changes_done_) {
         content_changes_done_ = 1;
         content_changes_ = changes();
-        const result<bool> renamed = ostrel::detect_renames(*store_, cache_, content_changes_, stopped_, false);
+        const result<bool> renamed =
+            ostrel::detect_renames(*store_, cache_, content_changes_, stopped_, false);
         if (renamed.ok() && renamed.value())
             ostrel::move_renames_last(content_changes_);
     }
@@ -278,7 +282,8 @@ bool commit_matcher::matches(query_node& node) {
     }
     case query_node_kind::author: {
         const ostrel::commit& parsed = parsed_commit();
-        return parsed.valid && (parsed.author.find_nocase(node.text) || parsed.committer.find_nocase(node.text));
+        return parsed.valid &&
+               (parsed.author.find_nocase(node.text) || parsed.committer.find_nocase(node.text));
     }
     case query_node_kind::commit: {
         const char* begin = node.text.data();

@@ -22,11 +22,12 @@ class object_store;
 
 class commit_matcher {
 public:
+    // A null store reads nothing (every object counts as unreadable).
     // `work_tree` is the repository's work-tree path (internal form); `stopped` is the search's
     // stop flag, handed to tree comparisons and rename detection; `data` may be null.
     commit_matcher(commit_summary* commit, uint64_t parent_index, ostrel::object_store* store,
-                   ostrel::object_cache* cache, const ostrel::attribute_store* attributes, substring work_tree,
-                   ostrel::cancel_flag* stopped, filter_commit_data* data);
+                   ostrel::object_cache* cache, const ostrel::attribute_store* attributes,
+                   substring work_tree, ostrel::cancel_flag* stopped, filter_commit_data* data);
 
     // File and line terms rewrite their node (path, line range) to what it names in the parent,
     // so that the caller can go on searching older commits with the same tree.

@@ -31,7 +31,8 @@ bool any_query_node(const query_node& node, Predicate predicate) {
     if (node.kind != query_node_kind::not_ && node.kind != query_node_kind::and_ &&
         node.kind != query_node_kind::or_)
         return false;
-    return (node.left && any_query_node(*node.left, predicate)) || (node.right && any_query_node(*node.right, predicate));
+    return (node.left && any_query_node(*node.left, predicate)) ||
+           (node.right && any_query_node(*node.right, predicate));
 }
 
 bool is_query_kind(const query_node& node, std::initializer_list<query_node_kind> kinds) {
@@ -43,12 +44,16 @@ query_node skip_merges_for_file_searches(query_node tree) {
     if (tree.kind == query_node_kind::invalid)
         return tree;
     using kind = query_node_kind;
-    const bool counts = any_query_node(tree, [](const query_node& n) { return is_query_kind(n, {kind::max_parents, kind::min_parents}); });
-    const bool files = any_query_node(
-        tree, [](const query_node& n) { return is_query_kind(n, {kind::path, kind::file, kind::file_lines, kind::contents}); });
+    const bool counts = any_query_node(tree, [](const query_node& n) {
+        return is_query_kind(n, {kind::max_parents, kind::min_parents});
+    });
+    const bool files = any_query_node(tree, [](const query_node& n) {
+        return is_query_kind(n, {kind::path, kind::file, kind::file_lines, kind::contents});
+    });
     if (counts || !files)
         return tree;
-    return query_node::binary_term(kind::and_, query_node::parent_count_term(kind::max_parents, 1), std::move(tree));
+    return query_node::binary_term(kind::and_, query_node::parent_count_term(kind::max_parents, 1),
+                                   std::move(tree));
 }
 
 // Visits not's operand and both operands of and and or, left before right.
@@ -70,7 +75,9 @@ struct search_candidate {
 };
 
 struct newer_candidate_on_top {
-    bool operator()(const search_candidate& a, const search_candidate& b) const { return older_commit()(a.node, b.node); }
+    bool operator()(const search_candidate& a, const search_candidate& b) const {
+        return older_commit()(a.node, b.node);
+    }
 };
 
 } // namespace
@@ -95,7 +102,8 @@ struct filter_commit_graph_operation::pass_state {
 };
 
 filter_commit_graph_operation::filter_commit_graph_operation(commit_graph* graph, std::string query,
-                                                             const ostrel::object_id& root, std::string work_tree,
+                                                             const ostrel::object_id& root,
+                                                             std::string work_tree,
                                                              filter_commit_graph_callback callback,
                                                              commit_graph_clock clock)
     : callback_(std::move(callback)), graph_(graph), query_(std::move(query)), root_(root),
@@ -124,7 +132,8 @@ void filter_commit_graph_operation::set_loader_idle() {
     loader_idle_.store(1, std::memory_order_release);
 }
 
-void filter_commit_graph_operation::choose_root(const query_node& tree, const filter_commit_graph_request& request) {
+void filter_commit_graph_operation::choose_root(const query_node& tree,
+                                                const filter_commit_graph_request& request) {
     visit_terms(tree, [&](const query_node& node) {
         if ((node.kind == query_node_kind::file || node.kind == query_node_kind::file_lines) &&
             !ostrel::object_id_is_zero(node.from)) {
@@ -172,8 +181,6 @@ void filter_commit_graph_operation::run(work_queue& delivery) {
 
 bool filter_commit_graph_operation::evaluate(pass_state& pass, commit_summary* node, uint64_t parent_index,
                                              query_node& tree, filter_commit_data* data) {
-    if (!pass.request->store)
-        return false;
     commit_matcher matcher(node, parent_index, pass.request->store.get(), &pass.cache,
                            pass.request->attributes.get(), work_tree_, &stop_flag_, data);
     const bool matched = matcher.matches(tree);
@@ -226,9 +233,11 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
             root = graph_->get_or_add_commit(root_);
     }
 
-    const bool path_dependent =
-        any_query_node(tree, [](const query_node& n) { return is_query_kind(n, {kind::file, kind::file_lines}); });
-    const bool branch_query = any_query_node(tree, [](const query_node& n) { return n.kind == kind::branch; });
+    const bool path_dependent = any_query_node(tree, [](const query_node& n) {
+        return is_query_kind(n, {kind::file, kind::file_lines});
+    });
+    const bool branch_query =
+        any_query_node(tree, [](const query_node& n) { return n.kind == kind::branch; });
     if (!stopped()) {
         if (path_dependent || branch_query) {
             starts.clear();
@@ -305,7 +314,8 @@ void filter_commit_graph_operation::run_pass(work_queue& delivery, query_node& t
 }
 
 void filter_commit_graph_operation::post(work_queue& delivery, bool first_chunk, bool complete,
-                                         std::vector<commit_summary*> commits, std::vector<filter_commit_data> data) {
+                                         std::vector<commit_summary*> commits,
+                                         std::vector<filter_commit_data> data) {
     SP<filter_commit_graph_operation> self(this);
     delivery.post([self, query = query_, first_chunk, complete, commits = std::move(commits),
                    data = std::move(data)]() mutable {
@@ -335,11 +345,12 @@ uint32_t run_filter(void* parameter) {
 
 result<commit_graph_filter> start_commit_graph_filter(commit_graph* graph, std::string query,
                                                       const ostrel::object_id& root, std::string work_tree,
-                                                      filter_commit_graph_callback callback, work_queue& delivery,
-                                                      std::function<void()> ended, commit_graph_clock clock) {
+                                                      filter_commit_graph_callback callback,
+                                                      work_queue& delivery, std::function<void()> ended,
+                                                      commit_graph_clock clock) {
     commit_graph_filter filter;
-    filter.operation = make_sp<filter_commit_graph_operation>(graph, std::move(query), root, std::move(work_tree),
-                                                              std::move(callback), std::move(clock));
+    filter.operation = make_sp<filter_commit_graph_operation>(
+        graph, std::move(query), root, std::move(work_tree), std::move(callback), std::move(clock));
     auto* start = new filter_start{filter.operation, &delivery, std::move(ended)};
     auto thread = create_thread(run_filter, start);
     if (!thread.ok()) {

@@ -46,9 +46,9 @@ filter_commit_graph_request filter_request_of(const commit_graph_request& reques
 
 // (query, first_chunk, complete, matched commits, their match details): each delivery carries
 // only what matched since the previous one of the same pass.
-using filter_commit_graph_callback = std::function<void(std::string, bool first_chunk, bool complete,
-                                                        std::vector<commit_summary*>&&,
-                                                        std::vector<filter_commit_data>&&)>;
+using filter_commit_graph_callback =
+    std::function<void(std::string, bool first_chunk, bool complete, std::vector<commit_summary*>&&,
+                       std::vector<filter_commit_data>&&)>;
 
 class filter_commit_graph_repository_operation : public repository_operation, public ref_counted {
 public:
@@ -119,6 +119,6 @@ struct commit_graph_filter {
 
 result<commit_graph_filter> start_commit_graph_filter(commit_graph* graph, std::string query,
                                                       const ostrel::object_id& root, std::string work_tree,
-                                                      filter_commit_graph_callback callback, work_queue& delivery,
-                                                      std::function<void()> ended,
+                                                      filter_commit_graph_callback callback,
+                                                      work_queue& delivery, std::function<void()> ended,
                                                       commit_graph_clock clock = nullptr);

@@ -28,16 +28,18 @@ public:
              const std::string& committer = "Cid Committer") {
         ++tick_;
         const std::string date = std::to_string(1700000000 + tick_ * 3600) + " +0000";
-        const command_output done = git_with_environment(
-            repository_.path(), arguments,
-            {"GIT_AUTHOR_NAME=" + author, "GIT_AUTHOR_EMAIL=" + email(author), "GIT_AUTHOR_DATE=" + date,
-             "GIT_COMMITTER_NAME=" + committer, "GIT_COMMITTER_EMAIL=" + email(committer),
-             "GIT_COMMITTER_DATE=" + date});
+        const command_output done =
+            git_with_environment(repository_.path(), arguments,
+                                 {"GIT_AUTHOR_NAME=" + author, "GIT_AUTHOR_EMAIL=" + email(author),
+                                  "GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_NAME=" + committer,
+                                  "GIT_COMMITTER_EMAIL=" + email(committer), "GIT_COMMITTER_DATE=" + date});
         ASSERT_EQ(done.exit_code, 0) << done.err;
     }
 
 private:
-    static std::string email(const std::string& name) { return name.substr(0, name.find(' ')) + "@example.com"; }
+    static std::string email(const std::string& name) {
+        return name.substr(0, name.find(' ')) + "@example.com";
+    }
 
     const git_repository& repository_;
     int tick_ = 0;
@@ -196,7 +198,8 @@ TEST(history_search_probe, line_range_follows_edits_above_it) {
                                 numbered_lines(27, 4));
     history.commit("edit below");
     repository.write("a.c", numbered_lines(1, 4) + "new a\nnew b\nnew c\n" + numbered_lines(5, 7) +
-                                "edited 12\n" + numbered_lines(13, 13) + "edited 26\n" + numbered_lines(27, 4));
+                                "edited 12\n" + numbered_lines(13, 13) + "edited 26\n" +
+                                numbered_lines(27, 4));
     history.commit("insert above");
     // Lines 10-20 before the insertion are lines 13-23 now.
     const std::string expected =
