@@ -4,6 +4,7 @@
 #include "corvane/operations/commands/command_environment.h"
 #include "corvane/operations/commands/unstage_all.h"
 #include "corvane/operations/editing/edit_commit_operation.h"
+#include "corvane/operations/editing/interactive_edit_commit_operation.h"
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/patches/patch_operations.h"
@@ -36,17 +37,6 @@ bool is_lfs_object_name(const std::string& name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return false;
     return true;
-}
-
-// The operations that kinds with their own operation class need; they come with the features
-// that bring those classes.
-const char* missing_operation_of(git_command_kind kind) {
-    switch (kind) {
-    case git_command_kind::interactive_edit_commit:
-        return "interactive_edit_commit_operation";
-    default:
-        return nullptr;
-    }
 }
 
 ostrel::match_path match_path_of(const std::string& path) {
@@ -284,6 +274,31 @@ ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operatio
     return queued;
 }
 
+interactive_edit_commit_operation* ostrel_repository_source::queue_interactive_edit(
+    std::unique_ptr<interactive_edit_commit_operation> operation) {
+    interactive_edit_commit_operation* queued = operation.release();
+    post_command([this, queued] {
+        // The checks need the work tree as it is now, not as the last rescan saw it.
+        optional<error> failure;
+        repository_->reload(failure, ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree,
+                            nullptr);
+        publish_stores();
+        const ostrel::operation_state& state = repository_->operation;
+        const ostrel::working_tree_state& tree = repository_->working_tree;
+        interactive_edit_repository repository;
+        repository.available = !failure && repository_->paths.has_work_tree && !tree.failure;
+        repository.git_dir = git_dir_;
+        repository.work_tree = work_tree_;
+        repository.head_id = state.head_id;
+        if (state.head.symbolic)
+            repository.head_ref = state.head.target;
+        repository.config = repository_->configuration.merged.get();
+        repository.uncommitted_changes = has_uncommitted_changes(tree.working_changes, tree.staged_changes);
+        queued->run(repository, delivery_);
+    });
+    return queued;
+}
+
 patch_operation* ostrel_repository_source::queue_patch(std::unique_ptr<patch_operation> operation) {
     patch_operation* queued = operation.release();
     post_command([this, queued] {
@@ -366,6 +381,10 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
     if (command.kind == git_command_kind::edit_commit)
         return queue_edit_commit(std::make_unique<edit_commit_operation>(command.get<edit_commit_payload>(),
                                                                          *settings_, std::move(listener)));
+    if (command.kind == git_command_kind::interactive_edit_commit)
+        return queue_interactive_edit(std::make_unique<interactive_edit_commit_operation>(
+            command.get<interactive_edit_payload>(), *settings_, std::move(environment),
+            std::move(listener)));
     if (command.kind == git_command_kind::update_file_mode) {
         const file_mode_payload& payload = command.get<file_mode_payload>();
         return queue_reported(std::make_unique<update_file_mode_operation>(
@@ -373,10 +392,8 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
     }
     if (repository_operation* patch = run_patch_command(command, texts, listener))
         return patch;
-    const char* missing = missing_operation_of(command.kind);
-    return queue_reported(reported_command_operation::failing(
-        std::string("Not available: ") + (missing ? missing : "an operation for this command"),
-        std::move(listener)));
+    return queue_reported(reported_command_operation::failing("Not available: an operation for this command",
+                                                              std::move(listener)));
 }
 
 object_read ostrel_repository_source::find_object(const ostrel::object_id& id, ostrel::size_limit limit) {

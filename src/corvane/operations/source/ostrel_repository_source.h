@@ -25,6 +25,7 @@ class repository;
 } // namespace ostrel
 
 class edit_commit_operation;
+class interactive_edit_commit_operation;
 class patch_operation;
 
 class ostrel_repository_source final : public repository_source {
@@ -102,6 +103,8 @@ private:
                                             std::unique_ptr<run_command_events>& listener);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     edit_commit_operation* queue_edit_commit(std::unique_ptr<edit_commit_operation> operation);
+    interactive_edit_commit_operation*
+    queue_interactive_edit(std::unique_ptr<interactive_edit_commit_operation> operation);
     // Every task ends here, on its queue's thread.
     void after_operation() { release_.after_operation(); }
 
