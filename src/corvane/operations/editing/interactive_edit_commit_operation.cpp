@@ -30,7 +30,8 @@ struct edit_todo_entry {
 // Why another operation's state forbids editing, or null. git's own state files: an interactive
 // or patch-applying rebase, a merge, a cherry-pick or a revert.
 const char* operation_in_progress(const std::string& git_dir) {
-    if (is_directory((git_dir + "/rebase-merge").c_str()) || is_directory((git_dir + "/rebase-apply").c_str()))
+    if (is_directory((git_dir + "/rebase-merge").c_str()) ||
+        is_directory((git_dir + "/rebase-apply").c_str()))
         return "Error: cannot edit commits while rebase is in progress";
     for (const char* name : {"/MERGE_HEAD", "/CHERRY_PICK_HEAD", "/REVERT_HEAD"})
         if (is_file((git_dir + name).c_str()))
@@ -56,10 +57,9 @@ bool has_uncommitted_changes(const std::vector<ostrel::working_diff_entry>& work
     });
 }
 
-interactive_edit_commit_operation::interactive_edit_commit_operation(const interactive_edit_payload& payload,
-                                                                     const git_process_settings& settings,
-                                                                     std::vector<environment_variable> environment,
-                                                                     std::unique_ptr<run_command_events> listener)
+interactive_edit_commit_operation::interactive_edit_commit_operation(
+    const interactive_edit_payload& payload, const git_process_settings& settings,
+    std::vector<environment_variable> environment, std::unique_ptr<run_command_events> listener)
     : payload_(payload), environment_(std::move(environment)), context_(settings, std::move(listener)) {}
 
 void interactive_edit_commit_operation::cancel() {
@@ -71,7 +71,8 @@ void interactive_edit_commit_operation::release_listener() {
     context_.listener.reset();
 }
 
-void interactive_edit_commit_operation::run(const interactive_edit_repository& repository, work_queue& delivery) {
+void interactive_edit_commit_operation::run(const interactive_edit_repository& repository,
+                                            work_queue& delivery) {
     delivery.post([this] {
         if (context_.listener)
             context_.listener->started();
@@ -244,8 +245,8 @@ void interactive_edit_commit_operation::run_impl(const interactive_edit_reposito
     }
 
     std::string earlier_output;
-    auto run_step = [&](std::vector<std::string> arguments, std::vector<environment_variable> own, bool cancellable,
-                        bool report) {
+    auto run_step = [&](std::vector<std::string> arguments, std::vector<environment_variable> own,
+                        bool cancellable, bool report) {
         git_run run;
         run.arguments = std::move(arguments);
         run.environment = with_user_environment(own, context_.settings.git_env);
@@ -282,7 +283,8 @@ void interactive_edit_commit_operation::run_impl(const interactive_edit_reposito
         result.set_error(continued.failure);
 
     if (kind == commit_edit_action_kind::edit_contents && result.success) {
-        const git_run_result reset = run_step({"git", "reset", "--soft", "HEAD~1"}, environment_, false, false);
+        const git_run_result reset =
+            run_step({"git", "reset", "--soft", "HEAD~1"}, environment_, false, false);
         // Telling the user the commit was undone when it was not would have them commit on top.
         if (!reset.failure.empty()) {
             result.set_error(reset.failure);

@@ -50,7 +50,8 @@ struct interactive_edit_repository {
 class interactive_edit_commit_operation final : public command_repository_operation {
 public:
     // `environment` is what the source prepared for git commands of this kind.
-    interactive_edit_commit_operation(const interactive_edit_payload& payload, const git_process_settings& settings,
+    interactive_edit_commit_operation(const interactive_edit_payload& payload,
+                                      const git_process_settings& settings,
                                       std::vector<environment_variable> environment,
                                       std::unique_ptr<run_command_events> listener);
 

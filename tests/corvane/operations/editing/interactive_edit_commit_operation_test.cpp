@@ -36,8 +36,9 @@ void make_linear(const git_repository& repository) {
         repository.write("f" + n + ".txt", "content " + n + "\n");
         repository.git({"add", "-A"});
         const std::string date = "@" + std::to_string(1700000000 + 60 * i) + " +0100";
-        const auto made = test_support::git_with_environment(repository.path(), {"commit", "-q", "-m", "c" + n},
-                                                             {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date});
+        const auto made =
+            test_support::git_with_environment(repository.path(), {"commit", "-q", "-m", "c" + n},
+                                               {"GIT_AUTHOR_DATE=" + date, "GIT_COMMITTER_DATE=" + date});
         ASSERT_EQ(made.exit_code, 0) << made.err;
     }
 }
@@ -82,8 +83,9 @@ void twin_rebase(const git_repository& twin, const std::string& base,
         text += word + " " + hex(twin, revision) + "\n";
     const std::string file = twin.folder().path() + "/todo";
     test_support::write_script(file, text);
-    const auto rebased = test_support::git_with_environment(
-        twin.path(), {"rebase", "-i", hex(twin, base)}, {"GIT_SEQUENCE_EDITOR=cp '" + file + "'", "GIT_EDITOR=true"});
+    const auto rebased =
+        test_support::git_with_environment(twin.path(), {"rebase", "-i", hex(twin, base)},
+                                           {"GIT_SEQUENCE_EDITOR=cp '" + file + "'", "GIT_EDITOR=true"});
     ASSERT_EQ(rebased.exit_code, 0) << rebased.err;
 }
 
@@ -104,19 +106,19 @@ TEST(interactive_edit_commit, each_action_makes_the_commits_git_makes_from_the_s
     };
     const std::vector<edit_case> cases{
         {"move up", act::move_up, 4, {}, 3, {{"pick", 5}, {"pick", 4}, {"pick", 6}, {"pick", 7}}},
-        {"move down", act::move_down, 4, {}, 2, {{"pick", 4}, {"pick", 3}, {"pick", 5}, {"pick", 6}, {"pick", 7}}},
+        {"move down",
+         act::move_down,
+         4,
+         {},
+         2,
+         {{"pick", 4}, {"pick", 3}, {"pick", 5}, {"pick", 6}, {"pick", 7}}},
         {"squash rows 3 and 4 into 7",
          act::squash,
          2,
          {6, 5},
          1,
          {{"pick", 2}, {"squash", 5}, {"squash", 6}, {"pick", 3}, {"pick", 4}, {"pick", 7}}},
-        {"fixup",
-         act::fixup,
-         3,
-         {5},
-         2,
-         {{"pick", 3}, {"fixup", 5}, {"pick", 4}, {"pick", 6}, {"pick", 7}}},
+        {"fixup", act::fixup, 3, {5}, 2, {{"pick", 3}, {"fixup", 5}, {"pick", 4}, {"pick", 6}, {"pick", 7}}},
         {"drop", act::drop, 0, {5, 3}, 2, {{"drop", 3}, {"pick", 4}, {"drop", 5}, {"pick", 6}, {"pick", 7}}},
     };
     for (const edit_case& c : cases) {
@@ -164,17 +166,17 @@ TEST(interactive_edit_commit, edit_contents_stages_the_commit_and_says_so_once) 
     const std::string c5 = hex(repository, rev(5));
     const auto log = edit(repository, act::edit_contents, rev(5));
     ASSERT_TRUE(log->result.success) << log->result.message;
-    EXPECT_EQ(log->events,
-              (std::vector<std::string>{"started",
-                                        "message: The selected commit has been undone.\nRe-commit the changes and "
-                                        "press continue when you are done.",
-                                        "finished"}));
+    EXPECT_EQ(log->events, (std::vector<std::string>{
+                               "started",
+                               "message: The selected commit has been undone.\nRe-commit the changes and "
+                               "press continue when you are done.",
+                               "finished"}));
     EXPECT_TRUE(rebase_in_progress(repository));
     EXPECT_EQ(repository.git({"diff", "--cached", "--name-only"}), "f5.txt\n");
     EXPECT_EQ(repository.git({"rev-parse", "HEAD"}), repository.git({"rev-parse", c5 + "~1"}));
     repository.git({"commit", "-q", "-m", "c5 again"});
-    const auto continued = test_support::git_with_environment(repository.path(), {"rebase", "--continue"},
-                                                              {"GIT_EDITOR=true"});
+    const auto continued =
+        test_support::git_with_environment(repository.path(), {"rebase", "--continue"}, {"GIT_EDITOR=true"});
     ASSERT_EQ(continued.exit_code, 0) << continued.err;
     EXPECT_FALSE(rebase_in_progress(repository));
     EXPECT_EQ(repository.git({"log", "--format=%s", "-3"}), "c7\nc6\nc5 again\n");
@@ -193,13 +195,27 @@ TEST(interactive_edit_commit, refusals) {
     };
     const auto nothing = [](const git_repository&) {};
     const std::vector<refusal_case> cases{
-        {"staged file", [](const git_repository& r) { r.write("f1.txt", "x\n"), r.git({"add", "f1.txt"}); },
-         act::move_up, rev(4), {}, "Error: cannot edit commits while there are uncommitted changes"},
-        {"modified file", [](const git_repository& r) { r.write("f1.txt", "x\n"); }, act::move_up, rev(4), {},
+        {"staged file",
+         [](const git_repository& r) {
+             r.write("f1.txt", "x\n"), r.git({"add", "f1.txt"});
+         },
+         act::move_up,
+         rev(4),
+         {},
+         "Error: cannot edit commits while there are uncommitted changes"},
+        {"modified file",
+         [](const git_repository& r) { r.write("f1.txt", "x\n"); },
+         act::move_up,
+         rev(4),
+         {},
          "Error: cannot edit commits while there are uncommitted changes"},
         {"HEAD up", nothing, act::move_up, "HEAD", {}, not_reachable},
         {"root down", nothing, act::move_down, rev(2), {}, "Error: cannot edit commits with no parents"},
-        {"root contents", nothing, act::edit_contents, rev(1), {},
+        {"root contents",
+         nothing,
+         act::edit_contents,
+         rev(1),
+         {},
          "Error: cannot edit the contents of a commit with no parents"},
         {"squash list older than its target", nothing, act::squash, rev(4), {rev(3)}, not_reachable},
         {"merge in range",
@@ -214,20 +230,40 @@ TEST(interactive_edit_commit, refusals) {
              r.git({"add", "f9.txt"});
              r.git({"commit", "-qm", "after merge"});
          },
-         act::move_up, "HEAD~3", {}, "Error: can only edit linear commit histories"},
-        {"rebase in progress", [](const git_repository& r) { std::filesystem::create_directory(r.path() + "/.git/rebase-apply"); },
-         act::move_up, rev(4), {}, "Error: cannot edit commits while rebase is in progress"},
+         act::move_up,
+         "HEAD~3",
+         {},
+         "Error: can only edit linear commit histories"},
+        {"rebase in progress",
+         [](const git_repository& r) { std::filesystem::create_directory(r.path() + "/.git/rebase-apply"); },
+         act::move_up,
+         rev(4),
+         {},
+         "Error: cannot edit commits while rebase is in progress"},
         {"merge in progress",
-         [](const git_repository& r) { test_support::write_script(r.path() + "/.git/MERGE_HEAD", hex(r, "HEAD~1") + "\n"); },
-         act::move_up, rev(4), {}, "Error: cannot edit commits while a merge is in progress"},
+         [](const git_repository& r) {
+             test_support::write_script(r.path() + "/.git/MERGE_HEAD", hex(r, "HEAD~1") + "\n");
+         },
+         act::move_up,
+         rev(4),
+         {},
+         "Error: cannot edit commits while a merge is in progress"},
         {"cherry-pick in progress",
          [](const git_repository& r) {
              test_support::write_script(r.path() + "/.git/CHERRY_PICK_HEAD", hex(r, "HEAD~1") + "\n");
          },
-         act::move_up, rev(4), {}, "Error: cannot edit commits while a merge is in progress"},
+         act::move_up,
+         rev(4),
+         {},
+         "Error: cannot edit commits while a merge is in progress"},
         {"revert in progress",
-         [](const git_repository& r) { test_support::write_script(r.path() + "/.git/REVERT_HEAD", hex(r, "HEAD~1") + "\n"); },
-         act::move_up, rev(4), {}, "Error: cannot edit commits while a merge is in progress"},
+         [](const git_repository& r) {
+             test_support::write_script(r.path() + "/.git/REVERT_HEAD", hex(r, "HEAD~1") + "\n");
+         },
+         act::move_up,
+         rev(4),
+         {},
+         "Error: cannot edit commits while a merge is in progress"},
     };
     for (const refusal_case& c : cases) {
         git_repository repository;
