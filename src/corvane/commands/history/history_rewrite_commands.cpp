@@ -47,13 +47,15 @@ std::vector<ostrel::object_id> selected_row_commits(const browse_page& page) {
     const std::vector<commit_summary*>& rows = page.rows();
     for (const index_set::range& range : page.history_selection.ranges())
         for (int32_t row = range.begin; row < range.end; ++row)
-            ids.push_back(row >= 0 && static_cast<size_t>(row) < rows.size() && rows[row] ? rows[row]->id
-                                                                                          : ostrel::object_id());
+            ids.push_back(row >= 0 && static_cast<size_t>(row) < rows.size() && rows[row]
+                              ? rows[row]->id
+                              : ostrel::object_id());
     return ids;
 }
 
 browse_page_message edit_message(const browse_page& page, edit_request request) {
-    return browse_messages::run_git_command{git_command::interactive_edit_commit(std::move(request), page.graph.get())};
+    return browse_messages::run_git_command{
+        git_command::interactive_edit_commit(std::move(request), page.graph.get())};
 }
 
 edit_request one_commit_edit(commit_edit_action_kind kind, const ostrel::object_id& commit) {
@@ -70,8 +72,8 @@ void move_commit_command::run(const value& args) {
 }
 
 void move_commit_command::run(const value& args, const context_variable_map& context) {
-    const auto kind =
-        read_bool(args, "down", false) ? commit_edit_action_kind::move_down : commit_edit_action_kind::move_up;
+    const auto kind = read_bool(args, "down", false) ? commit_edit_action_kind::move_down
+                                                     : commit_edit_action_kind::move_up;
     post(edit_message(*page_, one_commit_edit(kind, expanded_commit(args, context))));
 }
 
@@ -125,10 +127,12 @@ void edit_commit_contents_command::run(const value& args) {
 }
 
 void edit_commit_contents_command::run(const value& args, const context_variable_map& context) {
-    post(edit_message(*page_, one_commit_edit(commit_edit_action_kind::edit_contents, expanded_commit(args, context))));
+    post(edit_message(
+        *page_, one_commit_edit(commit_edit_action_kind::edit_contents, expanded_commit(args, context))));
 }
 
-bool edit_commit_contents_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {
+bool edit_commit_contents_command::is_enabled_in_context(const value& args,
+                                                         const context_variable_map& context) const {
     std::string text;
     return find_expanded_string(args, context, "commit", text);
 }

@@ -38,12 +38,14 @@ TEST(history_rewrite_commands, post_the_edit_of_their_arguments_or_selection) {
         {"squash_commits", "{}", edit(act::squash, id_of(0x17), {id_of(0x13), id_of(0x14)})},
         {"fixup_commits", "{}", edit(act::fixup, id_of(0x17), {id_of(0x13), id_of(0x14)})},
         {"drop_commits", "{}", edit(act::drop, {}, {id_of(0x13), id_of(0x14), id_of(0x17)})},
-        {"squash_commits", R"({"commits": [")" + c10 + R"(", ")" + c11 + R"("]})", edit(act::squash, id_of(0x11), {id_of(0x10)})},
+        {"squash_commits", R"({"commits": [")" + c10 + R"(", ")" + c11 + R"("]})",
+         edit(act::squash, id_of(0x11), {id_of(0x10)})},
         {"squash_commits", R"({"commits": []})", std::nullopt},
         {"fixup_commits", R"({"commits": []})", std::nullopt},
         {"drop_commits", R"({"commits": []})", edit(act::drop, {})},
         // An array holding anything but texts counts as absent: the selection is used.
-        {"drop_commits", R"({"commits": [")" + c10 + R"(", 3]})", edit(act::drop, {}, {id_of(0x13), id_of(0x14), id_of(0x17)})},
+        {"drop_commits", R"({"commits": [")" + c10 + R"(", 3]})",
+         edit(act::drop, {}, {id_of(0x13), id_of(0x14), id_of(0x17)})},
         {"edit_commit_contents", R"({"commit": ")" + c13 + R"("})", edit(act::edit_contents, id_of(0x13))},
     };
     for (const row& r : rows) {
@@ -57,8 +59,7 @@ TEST(history_rewrite_commands, post_the_edit_of_their_arguments_or_selection) {
             continue;
         }
         ASSERT_EQ(f.posted.size(), 1u);
-        EXPECT_EQ(f.command_of(0),
-                  git_command::interactive_edit_commit(*r.posted, f.page.graph.get()));
+        EXPECT_EQ(f.command_of(0), git_command::interactive_edit_commit(*r.posted, f.page.graph.get()));
     }
 }
 
@@ -90,5 +91,6 @@ TEST(history_rewrite_commands, offered_for_two_to_999_rows_and_drop_from_one) {
     command_fixture f;
     EXPECT_FALSE(f.find("edit_commit_contents")->is_enabled_in_context(json("{}"), {}));
     EXPECT_FALSE(f.find("edit_commit_contents")->is_enabled_in_context(json(R"({"commit": "$none"})"), {}));
-    EXPECT_TRUE(f.find("edit_commit_contents")->is_enabled_in_context(json(R"({"commit": "$c"})"), {{"c", "x"}}));
+    EXPECT_TRUE(
+        f.find("edit_commit_contents")->is_enabled_in_context(json(R"({"commit": "$c"})"), {{"c", "x"}}));
 }
