@@ -108,6 +108,11 @@ const std::set<std::string> built = {
     "unstage_all",
     "refresh",
     "toggle_image_diff_style",
+    "move_commit",
+    "drop_commits",
+    "squash_commits",
+    "fixup_commits",
+    "edit_commit_contents",
 };
 
 TEST(command_set, creates_the_131_commands_in_order_with_stand_ins_hidden_and_disabled) {
