@@ -1,9 +1,11 @@
 // repo_probe log DIR [QUERY]: the history as the program loads it for display, one line per
 // commit with its parent ids: a repository source over DIR, a git-directory rescan, the commit
-// graph's loader given the snapshot's refs, and the complete order it delivers.
+// graph's loader given the snapshot's refs, and the complete order it delivers. With a query,
+// the commits the history search matches instead, rooted at HEAD as the browse page's search is.
 #include "core/concurrency/queue_runner.h"
 #include "core/concurrency/work_queue.h"
 #include "corvane/operations/graph/commit_graph.h"
+#include "corvane/operations/graph/filter_commit_graph_operation.h"
 #include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/query/commit_query.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
@@ -62,9 +64,6 @@ REPO_PROBE_COMMAND("log", log_history) {
             std::fprintf(stderr, "%s\n", text.c_str());
             return 1;
         }
-        (void)query;
-        std::fprintf(stderr, "history search is not available\n");
-        return 1;
     }
 
     repo_probe::opened_repository opened;
@@ -96,6 +95,8 @@ REPO_PROBE_COMMAND("log", log_history) {
         [&idle] { idle = true; });
     bool scanned = false;
     bool scan_failed = false;
+    commit_graph_request request;
+    SP<ostrel::attribute_store> attributes;
     source->rescan(1, [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
         scanned = true;
         if (!result.success) {
@@ -103,11 +104,31 @@ REPO_PROBE_COMMAND("log", log_history) {
             scan_failed = true;
             return;
         }
-        loading->set_request(commit_graph_request_of(snapshot));
+        request = commit_graph_request_of(snapshot);
+        attributes = snapshot.stores.attributes;
+        loading->set_request(request);
     });
     pump(runner, [&] { return scanned; });
     if (!scan_failed)
         pump(runner, [&] { return idle; });
+    if (!scan_failed && argc == 3) {
+        // The whole history is loaded: the search never waits for the loader.
+        bool complete = false;
+        std::vector<commit_summary*> matches;
+        SP<filter_commit_graph_repository_operation> search = source->filter_commit_graph(
+            &graph, argv[2], request.head,
+            [&](std::string, bool, bool last, std::vector<commit_summary*>&& found,
+                std::vector<filter_commit_data>&&) {
+                matches.insert(matches.end(), found.begin(), found.end());
+                complete = last;
+            });
+        filter_commit_graph_request filter_request = filter_request_of(request, attributes);
+        filter_request.loader_idle = true;
+        search->set_request(std::move(filter_request));
+        pump(runner, [&] { return complete; });
+        search->cancel();
+        history = std::move(matches);
+    }
     loading->cancel();
     source.reset();
     runner.run_until_idle();

@@ -1,6 +1,7 @@
 // The small records of the browse page model that its views and its subscriptions read.
 #pragma once
 
+#include "corvane/operations/graph/filter_commit_data.h"
 #include "corvane/operations/reads/load_commit_operation.h"
 #include "ostrel/objects/object_id.h"
 
@@ -47,15 +48,6 @@ enum : int32_t {
     section_staged = 4,
     section_commit_changes = 5,
     section_commit_tree = 6,
-};
-
-// What a history search found in one matched commit.
-struct filter_commit_data {
-    std::string path;        // a file term's path in this commit, else empty
-    uint32_t first_line = 0; // a file term's tracked line range here, else 0 and 0
-    uint32_t end_line = 0;
-    uint64_t matched_entries = 0; // a contents term's changed entries below 64
-    std::vector<bool> more_matched_entries;
 };
 
 // The file the blame view follows.

@@ -7,6 +7,7 @@
 #include "corvane/commands/config/git_config_command.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
+#include "corvane/commands/history/history_rewrite_commands.h"
 #include "corvane/commands/network/network_commands.h"
 #include "corvane/commands/network/remote_commands.h"
 #include "corvane/commands/page/page_commands.h"
@@ -164,11 +165,11 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     stand_in("open_submodule", "open_submodule_command");
     stand_in("update_submodule", "update_submodule_command");
     stand_in("sync_submodule", "sync_submodule_command");
-    stand_in("move_commit", "move_commit_command");
-    stand_in("drop_commits", "drop_commits_command");
-    stand_in("squash_commits", "squash_commits_command");
-    stand_in("fixup_commits", "fixup_commits_command");
-    stand_in("edit_commit_contents", "edit_commit_contents_command");
+    list.push_back(std::make_unique<move_commit_command>(post, p));
+    list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::drop));
+    list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::squash));
+    list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::fixup));
+    list.push_back(std::make_unique<edit_commit_contents_command>(post, p));
     stand_in("git", "adhoc_command");
     stand_in("hide_ref", "hide_ref_command");
     stand_in("show_ref", "show_ref_command");

@@ -31,6 +31,8 @@ public:
     // All output of the command so far.
     virtual void output(const std::string& text) = 0;
     virtual void finished(const operation_result& result) = 0;
+    // A message box the command asks the user to read (without a window), before finished.
+    virtual void message(const std::string& text) { (void)text; }
 };
 
 // The state every command operation embeds. The listener is touched only on the delivery queue;

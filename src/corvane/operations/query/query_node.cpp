@@ -86,3 +86,22 @@ query_node query_node::binary_term(query_node_kind kind, query_node left, query_
     node.right = std::make_unique<query_node>(std::move(right));
     return node;
 }
+
+query_node copy_query_tree(const query_node& node) {
+    if (node.kind > query_node_kind::or_)
+        return query_node::invalid();
+    query_node copy;
+    copy.kind = node.kind;
+    copy.text = node.text;
+    copy.parent_count = node.parent_count;
+    copy.pattern = node.pattern;
+    copy.first_line = node.first_line;
+    copy.end_line = node.end_line;
+    copy.from = node.from;
+    copy.time = node.time;
+    if (node.left)
+        copy.left = std::make_unique<query_node>(copy_query_tree(*node.left));
+    if (node.right)
+        copy.right = std::make_unique<query_node>(copy_query_tree(*node.right));
+    return copy;
+}

@@ -63,3 +63,7 @@ struct query_node {
     // and or or.
     static query_node binary_term(query_node_kind kind, query_node left, query_node right);
 };
+
+// A deep copy: payloads, the compiled pattern and the operands of not, and and or. A kind past or
+// copies as an invalid node.
+query_node copy_query_tree(const query_node& node);

@@ -4,6 +4,7 @@
 #include "corvane/operations/commands/command_environment.h"
 #include "corvane/operations/commands/unstage_all.h"
 #include "corvane/operations/editing/edit_commit_operation.h"
+#include "corvane/operations/editing/interactive_edit_commit_operation.h"
 #include "corvane/operations/git/git_binary.h"
 #include "corvane/operations/operations/update_file_mode_operation.h"
 #include "corvane/operations/patches/patch_operations.h"
@@ -39,17 +40,6 @@ bool is_lfs_object_name(const std::string& name) {
     return true;
 }
 
-// The operations that kinds with their own operation class need; they come with the features
-// that bring those classes.
-const char* missing_operation_of(git_command_kind kind) {
-    switch (kind) {
-    case git_command_kind::interactive_edit_commit:
-        return "interactive_edit_commit_operation";
-    default:
-        return nullptr;
-    }
-}
-
 ostrel::match_path match_path_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     ostrel::match_path match;
@@ -78,6 +68,11 @@ ostrel_repository_source::~ostrel_repository_source() {
         graph_loader_->cancel();
         join_thread(graph_thread_);
         graph_loader_.reset();
+    }
+    if (search_) {
+        search_->cancel();
+        join_thread(search_thread_);
+        search_.reset();
     }
     command_runner_.join();
     read_runner_.join();
@@ -206,6 +201,27 @@ ostrel_repository_source::load_commit_graph(commit_graph* graph, commit_graph_lo
     return graph_loader_;
 }
 
+SP<filter_commit_graph_repository_operation>
+ostrel_repository_source::filter_commit_graph(commit_graph* graph, const std::string& query,
+                                              const ostrel::object_id& root,
+                                              filter_commit_graph_callback callback) {
+    release_.cancel_pending();
+    // Normally cancelled by the caller already; joining a search that still runs would never end.
+    if (search_)
+        search_->cancel();
+    if (search_thread_.joinable())
+        join_thread(search_thread_);
+    search_.reset();
+    auto started = start_commit_graph_filter(graph, query, root, work_tree_, std::move(callback), delivery_,
+                                             [this] { after_operation(); });
+    if (!started.ok())
+        return nullptr;
+    commit_graph_filter filter = started.release_value();
+    search_ = filter.operation;
+    search_thread_ = std::move(filter.thread);
+    return search_;
+}
+
 void ostrel_repository_source::post_command(std::function<void()> task) {
     release_.cancel_pending();
     command_queue_.post([this, task = std::move(task)] {
@@ -256,6 +272,31 @@ ostrel_repository_source::queue_edit_commit(std::unique_ptr<edit_commit_operatio
         repository.head_id = state.head_id;
         if (state.head.symbolic)
             repository.head_ref = state.head.target;
+        queued->run(repository, delivery_);
+    });
+    return queued;
+}
+
+interactive_edit_commit_operation* ostrel_repository_source::queue_interactive_edit(
+    std::unique_ptr<interactive_edit_commit_operation> operation) {
+    interactive_edit_commit_operation* queued = operation.release();
+    post_command([this, queued] {
+        // The checks need the work tree as it is now, not as the last rescan saw it.
+        optional<error> failure;
+        repository_->reload(failure, ostrel::reload_mask::git_dir | ostrel::reload_mask::working_tree,
+                            nullptr);
+        publish_stores();
+        const ostrel::operation_state& state = repository_->operation;
+        const ostrel::working_tree_state& tree = repository_->working_tree;
+        interactive_edit_repository repository;
+        repository.available = !failure && repository_->paths.has_work_tree && !tree.failure;
+        repository.git_dir = git_dir_;
+        repository.work_tree = work_tree_;
+        repository.head_id = state.head_id;
+        if (state.head.symbolic)
+            repository.head_ref = state.head.target;
+        repository.config = repository_->configuration.merged.get();
+        repository.uncommitted_changes = has_uncommitted_changes(tree.working_changes, tree.staged_changes);
         queued->run(repository, delivery_);
     });
     return queued;
@@ -343,6 +384,10 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
     if (command.kind == git_command_kind::edit_commit)
         return queue_edit_commit(std::make_unique<edit_commit_operation>(command.get<edit_commit_payload>(),
                                                                          *settings_, std::move(listener)));
+    if (command.kind == git_command_kind::interactive_edit_commit)
+        return queue_interactive_edit(std::make_unique<interactive_edit_commit_operation>(
+            command.get<interactive_edit_payload>(), *settings_, std::move(environment),
+            std::move(listener)));
     if (command.kind == git_command_kind::update_file_mode) {
         const file_mode_payload& payload = command.get<file_mode_payload>();
         return queue_reported(std::make_unique<update_file_mode_operation>(
@@ -350,10 +395,8 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
     }
     if (repository_operation* patch = run_patch_command(command, texts, listener))
         return patch;
-    const char* missing = missing_operation_of(command.kind);
-    return queue_reported(reported_command_operation::failing(
-        std::string("Not available: ") + (missing ? missing : "an operation for this command"),
-        std::move(listener)));
+    return queue_reported(reported_command_operation::failing("Not available: an operation for this command",
+                                                              std::move(listener)));
 }
 
 object_read ostrel_repository_source::find_object(const ostrel::object_id& id, ostrel::size_limit limit) {

@@ -25,6 +25,7 @@ class repository;
 } // namespace ostrel
 
 class edit_commit_operation;
+class interactive_edit_commit_operation;
 class patch_operation;
 
 class ostrel_repository_source final : public repository_source {
@@ -59,6 +60,9 @@ public:
     SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph* graph,
                                                                  commit_graph_loaded_callback loaded,
                                                                  commit_graph_idle_callback idle) override;
+    SP<filter_commit_graph_repository_operation>
+    filter_commit_graph(commit_graph* graph, const std::string& query, const ostrel::object_id& root,
+                        filter_commit_graph_callback callback) override;
     // Queues a command on the command queue; the operation frees itself once finished.
     exec_operation* queue_command(std::unique_ptr<exec_operation> operation);
 
@@ -99,6 +103,8 @@ private:
                                             std::unique_ptr<run_command_events>& listener);
     exec_operation* queue_unstage_all(std::unique_ptr<exec_operation> operation);
     edit_commit_operation* queue_edit_commit(std::unique_ptr<edit_commit_operation> operation);
+    interactive_edit_commit_operation*
+    queue_interactive_edit(std::unique_ptr<interactive_edit_commit_operation> operation);
     // Every task ends here, on its queue's thread.
     void after_operation() { release_.after_operation(); }
 
@@ -122,6 +128,9 @@ private:
     // The commit graph's loader; its thread ends only once the operation is cancelled.
     SP<load_commit_graph_operation> graph_loader_;
     thread_handle graph_thread_;
+    // The running history search; a new one starts only once this thread has ended.
+    SP<filter_commit_graph_operation> search_;
+    thread_handle search_thread_;
 };
 
 // Opens the repository at the location for the tab whose queue is `delivery`. A repository whose

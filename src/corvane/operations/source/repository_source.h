@@ -6,6 +6,7 @@
 #include "core/base/result.h"
 #include "corvane/operations/commands/diff_selection.h"
 #include "corvane/operations/commands/git_command.h"
+#include "corvane/operations/graph/filter_commit_graph_operation.h"
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 #include "corvane/operations/operations/operation_result.h"
 #include "corvane/operations/operations/rescan_operation.h"
@@ -71,6 +72,15 @@ public:
     virtual SP<load_commit_graph_repository_operation> load_commit_graph(commit_graph* graph,
                                                                          commit_graph_loaded_callback loaded,
                                                                          commit_graph_idle_callback idle) = 0;
+    // Starts a history search on its own thread, once the previous search's thread has ended (the
+    // caller cancels it first). `root` is the explicit root commit, zero when none. The caller
+    // hands it requests, cancels it when the query changes, and forgets it before the source goes.
+    virtual SP<filter_commit_graph_repository_operation>
+    filter_commit_graph(commit_graph* graph, const std::string& query, const ostrel::object_id& root,
+                        filter_commit_graph_callback callback) {
+        (void)graph, (void)query, (void)root, (void)callback;
+        return nullptr;
+    }
 
     // Synchronous reads: any thread. The zero id gives nothing without touching the store.
     virtual object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) = 0;

@@ -131,6 +131,11 @@ const std::set<std::string> built = {
     "prev_file_tab",
     "select_sidebar_tab",
     "exit_file_view",
+    "move_commit",
+    "drop_commits",
+    "squash_commits",
+    "fixup_commits",
+    "edit_commit_contents",
 };
 
 TEST(command_set, creates_the_131_commands_in_order_with_stand_ins_hidden_and_disabled) {

@@ -563,19 +563,4 @@ TEST_F(commands, a_cancelled_mode_change_sends_nothing_and_changes_nothing) {
     EXPECT_EQ(repository.git({"diff", "--summary"}), "");
 }
 
-TEST_F(commands, kinds_without_their_operation_fail_at_once_naming_it) {
-    git_repository repository;
-    committed_files(repository);
-    auto harness = open(repository);
-    const std::vector<std::pair<k, std::string>> rows = {
-        {k::interactive_edit_commit, "interactive_edit_commit_operation"},
-    };
-    for (const auto& [kind, name] : rows) {
-        const auto log = run(*harness, git_command{kind});
-        EXPECT_EQ(log->events, (strings{"started", "finished"}));
-        EXPECT_FALSE(log->result.success);
-        EXPECT_EQ(log->result.message, "Not available: " + name);
-    }
-}
-
 } // namespace

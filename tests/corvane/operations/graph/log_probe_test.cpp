@@ -109,6 +109,8 @@ TEST(log_probe, empty_repository_and_queries) {
     EXPECT_EQ(closing.exit_code, 1);
     EXPECT_NE(closing.err.find("Error: Unexpected close bracket at position 4."), std::string::npos)
         << closing.err;
-    EXPECT_EQ(repo_probe({"log", repository.path(), "author:ann"}).exit_code, 1);
+    const command_output searched = repo_probe({"log", repository.path(), "author:ann"});
+    EXPECT_EQ(searched.exit_code, 0) << searched.err;
+    EXPECT_EQ(searched.out, "");
     EXPECT_EQ(repo_probe({"log", repository.path() + "/missing"}).exit_code, 2);
 }

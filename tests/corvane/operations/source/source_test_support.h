@@ -78,6 +78,7 @@ struct logging_events final : run_command_events {
     explicit logging_events(std::shared_ptr<command_log> into) : log(std::move(into)) {}
     void started() override { log->events.push_back("started"); }
     void output(const std::string& text) override { log->output = text; }
+    void message(const std::string& text) override { log->events.push_back("message: " + text); }
     void finished(const operation_result& result) override {
         log->events.push_back("finished");
         log->result = result;

@@ -1,0 +1,138 @@
+// The history rewriting commands: arguments and selections turned into interactive edits.
+#include "corvane/commands/history/history_rewrite_commands.h"
+
+#include "core/json/json_value.h"
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/page_queries.h"
+#include "corvane/operations/editing/interactive_edit_commit_operation.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Rows beyond this many are not offered for one rewrite.
+constexpr uint64_t selection_limit = 1000;
+
+ostrel::object_id id_from_text(const std::string& text) {
+    return ostrel::object_id_from_hex(text.data(), text.data() + text.size());
+}
+
+ostrel::object_id expanded_commit(const value& args, const context_variable_map& context) {
+    std::string text;
+    if (!find_expanded_string(args, context, "commit", text))
+        return {};
+    return id_from_text(text);
+}
+
+// The ids of the "commits" array; nothing when it is missing or holds anything but texts.
+std::optional<std::vector<ostrel::object_id>> listed_commits(const value& args) {
+    const value* listed = find_member(args, "commits");
+    if (!listed || !listed->is_array())
+        return std::nullopt;
+    std::vector<ostrel::object_id> ids;
+    for (const value& element : listed->elements()) {
+        if (!element.is_string())
+            return std::nullopt;
+        ids.push_back(id_from_text(element.string_value()));
+    }
+    return ids;
+}
+
+// The commit of every selected row, in row order, zero ids included.
+std::vector<ostrel::object_id> selected_row_commits(const browse_page& page) {
+    std::vector<ostrel::object_id> ids;
+    const std::vector<commit_summary*>& rows = page.rows();
+    for (const index_set::range& range : page.history_selection.ranges())
+        for (int32_t row = range.begin; row < range.end; ++row)
+            ids.push_back(row >= 0 && static_cast<size_t>(row) < rows.size() && rows[row]
+                              ? rows[row]->id
+                              : ostrel::object_id());
+    return ids;
+}
+
+browse_page_message edit_message(const browse_page& page, edit_request request) {
+    return browse_messages::run_git_command{
+        git_command::interactive_edit_commit(std::move(request), page.graph.get())};
+}
+
+edit_request one_commit_edit(commit_edit_action_kind kind, const ostrel::object_id& commit) {
+    edit_request request;
+    request.sub_kind = static_cast<uint32_t>(kind);
+    request.commit = commit;
+    return request;
+}
+
+} // namespace
+
+void move_commit_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void move_commit_command::run(const value& args, const context_variable_map& context) {
+    const auto kind = read_bool(args, "down", false) ? commit_edit_action_kind::move_down
+                                                     : commit_edit_action_kind::move_up;
+    post(edit_message(*page_, one_commit_edit(kind, expanded_commit(args, context))));
+}
+
+const char* fold_commits_command::name() const {
+    switch (action_) {
+    case action::drop:
+        return "drop_commits";
+    case action::squash:
+        return "squash_commits";
+    default:
+        return "fixup_commits";
+    }
+}
+
+bool fold_commits_command::is_enabled(const value& args) const {
+    if (listed_commits(args))
+        return true;
+    const uint64_t rows = selected_row_count(*page_);
+    // Folding needs a target and at least one commit to fold into it.
+    const uint64_t least = action_ == action::drop ? 1 : 2;
+    return rows >= least && rows < selection_limit;
+}
+
+void fold_commits_command::run(const value& args) {
+    std::vector<ostrel::object_id> ids;
+    if (auto listed = listed_commits(args))
+        ids = std::move(*listed);
+    else if (action_ == action::squash)
+        ids = page_->selected_commit_ids();
+    else
+        ids = selected_row_commits(*page_);
+    edit_request request;
+    if (action_ == action::drop) {
+        request.sub_kind = static_cast<uint32_t>(commit_edit_action_kind::drop);
+        request.commits = std::move(ids);
+        post(edit_message(*page_, std::move(request)));
+        return;
+    }
+    if (ids.empty())
+        return;
+    request.sub_kind = static_cast<uint32_t>(action_ == action::squash ? commit_edit_action_kind::squash
+                                                                       : commit_edit_action_kind::fixup);
+    request.commit = ids.back();
+    ids.pop_back();
+    request.commits = std::move(ids);
+    post(edit_message(*page_, std::move(request)));
+}
+
+void edit_commit_contents_command::run(const value& args) {
+    run(args, context_variable_map());
+}
+
+void edit_commit_contents_command::run(const value& args, const context_variable_map& context) {
+    post(edit_message(
+        *page_, one_commit_edit(commit_edit_action_kind::edit_contents, expanded_commit(args, context))));
+}
+
+bool edit_commit_contents_command::is_enabled_in_context(const value& args,
+                                                         const context_variable_map& context) const {
+    std::string text;
+    return find_expanded_string(args, context, "commit", text);
+}

@@ -1,0 +1,72 @@
+// Moving, squashing, fixing up, dropping or reopening commits of the current branch: the
+// operation writes git's interactive-rebase state with a todo list of its own, checks out the
+// base and lets "git rebase --continue" carry it out. A conflict leaves an ordinary rebase in
+// progress for the user to continue or abort.
+#pragma once
+
+#include "corvane/operations/commands/git_command_payloads.h"
+#include "corvane/operations/operations/repository_operation.h"
+#include "ostrel/diff/tree_diff.h"
+#include "ostrel/objects/object_id.h"
+#include "ostrel/status/working_changes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class work_queue;
+
+namespace ostrel {
+class config;
+} // namespace ostrel
+
+// The kinds of edit_request::sub_kind.
+enum class commit_edit_action_kind : uint32_t {
+    move_up = 0,   // one place towards HEAD
+    move_down = 1, // one place away from HEAD
+    squash = 2,    // the listed commits into the target
+    fixup = 3,
+    drop = 4,
+    edit_contents = 5, // undone, its changes staged to be committed again
+};
+
+// Staged changes, or unstaged ones other than new files and submodules checked out at another
+// commit, would be carried into (or lost by) the rewrite.
+bool has_uncommitted_changes(const std::vector<ostrel::working_diff_entry>& working,
+                             const std::vector<ostrel::diff_summary_entry>& staged);
+
+// What a run reads of the repository, taken on the command queue after a fresh rescan.
+struct interactive_edit_repository {
+    bool available = false;
+    std::string git_dir;   // where the rebase state goes
+    std::string work_tree; // where git runs
+    ostrel::object_id head_id;
+    std::string head_ref; // the full ref name HEAD points to; empty when detached
+    const ostrel::config* config = nullptr;
+    bool uncommitted_changes = false;
+};
+
+class interactive_edit_commit_operation final : public command_repository_operation {
+public:
+    // `environment` is what the source prepared for git commands of this kind.
+    interactive_edit_commit_operation(const interactive_edit_payload& payload,
+                                      const git_process_settings& settings,
+                                      std::vector<environment_variable> environment,
+                                      std::unique_ptr<run_command_events> listener);
+
+    // On the delivery queue: a run not started does nothing; a running checkout is ended.
+    void cancel() override;
+    void release_listener() override;
+
+    // On the command queue, once: posts started, edits and posts finished, which frees the
+    // operation.
+    void run(const interactive_edit_repository& repository, work_queue& delivery);
+
+private:
+    void run_impl(const interactive_edit_repository& repository, work_queue& delivery);
+
+    interactive_edit_payload payload_;
+    std::vector<environment_variable> environment_;
+    command_context context_;
+};
