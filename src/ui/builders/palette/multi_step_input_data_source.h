@@ -11,6 +11,7 @@
 #include "core/memory/memory_arena.h"
 #include "core/memory/ref_counted.h"
 #include "core/text/substring.h"
+#include "ui/controls/commands/command_input_handler.h"
 #include "ui/controls/match/filter_entry.h"
 
 class control;
@@ -48,12 +49,6 @@ struct filter_details {
     bool show_kinds = false;
 
     bool has_content() const;
-};
-
-struct input_preview {
-    std::string text;
-    // False: the text is HTML.
-    bool plain_text = true;
 };
 
 enum class input_step_kind : int32_t { text = 0, list = 1, complete = 2 };
@@ -97,4 +92,7 @@ public:
                                            bool show_kinds) = 0;
     // A value that answers the current step without asking, or null.
     virtual value initial_value(const value::array& path) = 0;
+    // Asked after each load_step: true drops the last answer (the step's handler stepped back), and
+    // the step before is loaded again. Reading it clears it.
+    virtual bool take_step_back() { return false; }
 };

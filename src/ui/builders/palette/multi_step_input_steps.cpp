@@ -71,6 +71,14 @@ void multi_step_input_steps::update(bool notify_parent) {
     memory_arena arena(4096, 4096);
     input_step step;
     kind_ = data_source_->load_step(path_, step, arena);
+    if (!path_.empty() && data_source_->take_step_back()) {
+        texts_.pop_back();
+        path_.pop_back();
+        chips_.pop_back();
+        went_back_ = true;
+        update(notify_parent);
+        return;
+    }
     value initial = data_source_->initial_value(path_);
     if (step.selected_index < 0 || size_t(step.selected_index) >= step.items.size())
         step.selected_index = 0;

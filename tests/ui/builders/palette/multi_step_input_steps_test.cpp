@@ -176,15 +176,29 @@ std::vector<trace_case> trace_cases() {
         {"backspace goes back to a step shown with an empty input, once, and leaves the preview",
          {command_list, {input_step_kind::text, {}, "origin", value("origin"), {}}, message_text},
          {"enter", "type:x", "back", "type:", "back", "back", "back"},
-         {"load []", "preview [\"0:Commit\"]", "display \"0:Commit\" Commit",
-          "validate [\"0:Commit\"] {modifier_keys:{}}", "entered [\"0:Commit\"] {modifier_keys:{}}",
-          "load [\"0:Commit\"]", "display \"origin\" origin",
+         {"load []",
+          "preview [\"0:Commit\"]",
+          "display \"0:Commit\" Commit",
+          "validate [\"0:Commit\"] {modifier_keys:{}}",
+          "entered [\"0:Commit\"] {modifier_keys:{}}",
+          "load [\"0:Commit\"]",
+          "display \"origin\" origin",
           "validate [\"0:Commit\",\"origin\"] {modifier_keys:{}}",
-          "entered [\"0:Commit\",\"origin\"] {modifier_keys:{}}", "load [\"0:Commit\",\"origin\"]",
-          "preview [\"0:Commit\",\"origin\",\"\"]", "preview [\"0:Commit\",\"origin\",\"x\"]", "back passed",
-          "preview [\"0:Commit\",\"origin\",\"\"]", "leave [\"0:Commit\",\"origin\",\"\"]",
-          "load [\"0:Commit\"]", "preview [\"0:Commit\",\"\"]", "back taken", "leave [\"0:Commit\",\"\"]",
-          "load []", "preview [\"0:Commit\"]", "back taken", "back taken"},
+          "entered [\"0:Commit\",\"origin\"] {modifier_keys:{}}",
+          "load [\"0:Commit\",\"origin\"]",
+          "preview [\"0:Commit\",\"origin\",\"\"]",
+          "preview [\"0:Commit\",\"origin\",\"x\"]",
+          "back passed",
+          "preview [\"0:Commit\",\"origin\",\"\"]",
+          "leave [\"0:Commit\",\"origin\",\"\"]",
+          "load [\"0:Commit\"]",
+          "preview [\"0:Commit\",\"\"]",
+          "back taken",
+          "leave [\"0:Commit\",\"\"]",
+          "load []",
+          "preview [\"0:Commit\"]",
+          "back taken",
+          "back taken"},
          {},
          ""},
         {"a refused value keeps the step and its text",
@@ -216,8 +230,8 @@ std::vector<trace_case> trace_cases() {
          {"click:1"},
          {"load []", "preview [\"0:Commit\"]", "display \"1:Fetch <all> & prune\" Fetch <all> & prune",
           "validate [\"1:Fetch <all> & prune\"] {modifier_keys:{shift:true}}",
-          "entered [\"1:Fetch <all> & prune\"] {modifier_keys:{shift:true}}", "load [\"1:Fetch <all> & prune\"]",
-          "preview [\"1:Fetch <all> & prune\",\"\"]"},
+          "entered [\"1:Fetch <all> & prune\"] {modifier_keys:{shift:true}}",
+          "load [\"1:Fetch <all> & prune\"]", "preview [\"1:Fetch <all> & prune\",\"\"]"},
          {"<body id=command-palette-command>Fetch &lt;all&gt; &amp; prune</body>"},
          ""},
         {"a refused initial value leaves its step to be asked",
@@ -237,7 +251,8 @@ TEST(multi_step_input_steps_test, traces_of_scripted_steps) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> trace;
         owner o;
-        o.input = std::make_unique<multi_step_input_steps>(std::make_unique<scripted_source>(c.script, trace, o));
+        o.input =
+            std::make_unique<multi_step_input_steps>(std::make_unique<scripted_source>(c.script, trace, o));
         o.input->start(value());
         for (const std::string& action : c.actions) {
             ASSERT_TRUE(o.input) << "closed before " << action;
@@ -273,7 +288,8 @@ TEST(multi_step_input_steps_test, an_initial_string_or_row_answers_the_first_ste
 TEST(multi_step_input_steps_test, typing_keeps_the_first_row_until_the_user_moves_then_follows_the_entry) {
     std::vector<std::string> trace;
     owner o;
-    const scripted_step branches{input_step_kind::list, {"main", "maint", "feature/main-fix", "dev"}, "", value(), {}};
+    const scripted_step branches{
+        input_step_kind::list, {"main", "maint", "feature/main-fix", "dev"}, "", value(), {}};
     o.input = std::make_unique<multi_step_input_steps>(
         std::make_unique<scripted_source>(std::vector{branches}, trace, o));
     o.input->start(value());
