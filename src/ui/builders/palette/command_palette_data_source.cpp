@@ -26,7 +26,8 @@ command_palette_row copy_row(substring caption, substring command_text, memory_a
 }
 
 bool caption_less(const command_palette_row& a, const command_palette_row& b) {
-    return std::string_view(a.caption.begin, a.caption.size()) < std::string_view(b.caption.begin, b.caption.size());
+    return std::string_view(a.caption.begin, a.caption.size()) <
+           std::string_view(b.caption.begin, b.caption.size());
 }
 
 // The text without one final "…", in title case.
@@ -77,10 +78,13 @@ std::string utf8_of(char32_t c) {
 
 } // namespace
 
-command_palette_data_source::command_palette_data_source(
-    control_list focus_chain, context_variable_map context, std::string* last_filter, std::string* last_caption,
-    key_binding_table* key_bindings, const std::vector<command_palette_entry>& list,
-    command_palette_command_source* extra, std::function<void()> on_close)
+command_palette_data_source::command_palette_data_source(control_list focus_chain,
+                                                         context_variable_map context,
+                                                         std::string* last_filter, std::string* last_caption,
+                                                         key_binding_table* key_bindings,
+                                                         const std::vector<command_palette_entry>& list,
+                                                         command_palette_command_source* extra,
+                                                         std::function<void()> on_close)
     : arena_(4096, 4096), focus_chain_(std::move(focus_chain)), context_(std::move(context)),
       key_bindings_(key_bindings), last_filter_(last_filter), last_caption_(last_caption),
       on_close_(std::move(on_close)) {
@@ -367,7 +371,8 @@ SP<control> command_palette_data_source::create_row_control(const value::array& 
 
     SP<faux_filter_label_control> keys;
     if (first_step && entry_index >= 0 && size_t(entry_index) < rows_.size()) {
-        keys = SP<faux_filter_label_control>(new faux_filter_label_control(key_text(rows_[size_t(entry_index)])));
+        keys = SP<faux_filter_label_control>(
+            new faux_filter_label_control(key_text(rows_[size_t(entry_index)])));
         keys->set_class("quick_panel_path_label quick_panel_label key_binding");
         keys->set_min_chars(10);
     }
@@ -399,7 +404,8 @@ SP<control> command_palette_data_source::create_row_control(const value::array& 
     }
 
     std::vector<SP<control>> detail_labels;
-    const std::vector<std::string> pieces = details ? detail_pieces(details->details) : std::vector<std::string>();
+    const std::vector<std::string> pieces =
+        details ? detail_pieces(details->details) : std::vector<std::string>();
     for (int64_t column = 0; column < detail_columns; ++column) {
         const std::string piece = size_t(column) < pieces.size() ? pieces[size_t(column)] : std::string();
         if (!piece.empty() && details && (details->details_format == 3 || details->details_format == 4)) {
@@ -414,7 +420,8 @@ SP<control> command_palette_data_source::create_row_control(const value::array& 
         }
     }
 
-    const char* kind_class = symbol_kind_theme_class(shows_letter ? symbol_kind(details->kind_id) : symbol_kind(0));
+    const char* kind_class =
+        symbol_kind_theme_class(shows_letter ? symbol_kind(details->kind_id) : symbol_kind(0));
     SP<filter_line_control> row(new filter_line_control(kind_class, kind_label.get(),
                                                         kind_label ? "symbol_container" : "item_container",
                                                         label.get(), keys.get(), hint.get(), detail_labels));

@@ -44,7 +44,8 @@ public:
     // and outlive this source; the key bindings are not owned either.
     command_palette_data_source(control_list focus_chain, context_variable_map context,
                                 std::string* last_filter, std::string* last_caption,
-                                key_binding_table* key_bindings, const std::vector<command_palette_entry>& list,
+                                key_binding_table* key_bindings,
+                                const std::vector<command_palette_entry>& list,
                                 command_palette_command_source* extra, std::function<void()> on_close);
     ~command_palette_data_source() override;
 

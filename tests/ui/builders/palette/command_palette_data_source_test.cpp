@@ -32,7 +32,9 @@ public:
     const char* name() const override { return name_.c_str(); }
     bool is_enabled(const value&) const override { return enabled_; }
     bool is_visible(const value&) const override { return visible_; }
-    void run(const value& args) override { log_.push_back("run " + owner_ + " " + name_ + " " + args_text(args)); }
+    void run(const value& args) override {
+        log_.push_back("run " + owner_ + " " + name_ + " " + args_text(args));
+    }
 
 private:
     std::string owner_;
@@ -62,7 +64,8 @@ private:
 
 class asking_command : public plain_command, public input_command {
 public:
-    asking_command(std::string owner, std::string name, std::vector<std::string>& log, std::string caption = "")
+    asking_command(std::string owner, std::string name, std::vector<std::string>& log,
+                   std::string caption = "")
         : plain_command(std::move(owner), std::move(name), log), log_(log), caption_(std::move(caption)) {}
     std::string input_caption() const override { return caption_; }
     std::unique_ptr<command_input_handler> input(const value& args) override {
@@ -114,13 +117,13 @@ protected:
             {"keys": ["ctrl+l"], "command": "show_command_palette",
              "args": {"args": {"mode": "all"}, "command": "copy"}}
         ])")
-                                          .document);
+                                         .document);
     }
 
     std::unique_ptr<command_palette_data_source> make_source() {
         return std::make_unique<command_palette_data_source>(
-            control_list{tab, focused}, context_variable_map{}, &last_filter, &last_caption, &bindings, entries,
-            &extra, [this] {
+            control_list{tab, focused}, context_variable_map{}, &last_filter, &last_caption, &bindings,
+            entries, &extra, [this] {
                 log.push_back("close filter=" + last_filter + " caption=" + last_caption);
                 input.reset();
             });
@@ -158,15 +161,16 @@ protected:
 
 TEST_F(command_palette_data_source_test, rows_are_the_offered_commands_sorted_with_their_shortcuts) {
     const auto source = make_source();
-    EXPECT_EQ(captions(*source), (std::vector<std::string>{"About\tBuild 1", "Commit", "Commit", "Copy",
-                                                           "Copy all\tclipboard", "Fetch…", "push_to_remote…"}));
+    EXPECT_EQ(captions(*source),
+              (std::vector<std::string>{"About\tBuild 1", "Commit", "Commit", "Copy", "Copy all\tclipboard",
+                                        "Fetch…", "push_to_remote…"}));
     struct key_case {
         const char* command_text;
         const char* keys;
     };
     // Directly, through the palette opened for the text, and for the name with its arguments.
-    const key_case cases[] = {{"commit", "Ctrl+K"}, {"fetch", "Ctrl+J"}, {"copy {\"mode\": \"all\"}", "Ctrl+L"},
-                              {"copy", ""}};
+    const key_case cases[] = {
+        {"commit", "Ctrl+K"}, {"fetch", "Ctrl+J"}, {"copy {\"mode\": \"all\"}", "Ctrl+L"}, {"copy", ""}};
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.command_text);
         const command_palette_row row{"x", c.command_text};
@@ -211,8 +215,9 @@ TEST_F(command_palette_data_source_test, a_two_step_command_runs_after_closing_w
     input->press_enter(0);
     input->press_enter(0);
     EXPECT_FALSE(input);
-    EXPECT_EQ(log, (std::vector<std::string>{"leave remote", "accept origin", "close filter=fet caption=Fetch…",
-                                             "run tab fetch {\"remote\": \"origin\"}"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"leave remote", "accept origin", "close filter=fet caption=Fetch…",
+                                        "run tab fetch {\"remote\": \"origin\"}"}));
 
     // The next palette starts from what ran.
     input = std::make_unique<multi_step_input_steps>(make_source());
@@ -235,7 +240,8 @@ TEST_F(command_palette_data_source_test, remembered_caption_selects_the_later_eq
     EXPECT_EQ(log.back(), "run tab fetch {\"remote\": \"preset\"}");
 }
 
-TEST_F(command_palette_data_source_test, one_row_for_a_command_offered_twice_running_the_focused_when_enabled) {
+TEST_F(command_palette_data_source_test,
+       one_row_for_a_command_offered_twice_running_the_focused_when_enabled) {
     for (const bool enabled : {true, false}) {
         SCOPED_TRACE(enabled);
         focused_copy_enabled = enabled;
