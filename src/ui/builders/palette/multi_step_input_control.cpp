@@ -86,7 +86,8 @@ void multi_step_input_control::step_rebuilt(bool notify_parent) {
     text_input_->view().buffer().addModifiedCallback(this, [this] { mark_state_dirty(); });
     add_child(text_line_.get());
     if (value_filter_source* source = steps_->list()) {
-        list_ = SP<table_control>(new table_control(SP<table_data_source>(source), "quick_panel", "mini_quick_panel_row"));
+        list_ = SP<table_control>(
+            new table_control(SP<table_data_source>(source), "quick_panel", "mini_quick_panel_row"));
         list_->set_auto_rows(std::min<double>(1.5, source->row_count()));
         list_->set_handler(this);
         list_container_ = SP<control>(make_scroll_area(list_.get(), true));

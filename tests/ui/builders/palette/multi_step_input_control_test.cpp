@@ -42,7 +42,8 @@ public:
     std::string display_text(const value&, substring item_text) override { return item_text.to_string(); }
     value value_for_item(const value::array&, int64_t index, substring) override { return value(index); }
     input_preview preview(const value::array& path) override {
-        return {path.size() == 2 ? "<a href='velv:danger'>" + path.back().string_value() + "</a>" : "", false};
+        return {path.size() == 2 ? "<a href='velv:danger'>" + path.back().string_value() + "</a>" : "",
+                false};
     }
     bool validate(const value::array&, const value&) override { return true; }
     void leave_step(const value::array&) override {}
@@ -81,7 +82,10 @@ protected:
         root = make_sp<control>();
         palette = SP<multi_step_input_control>(new multi_step_input_control(
             std::make_unique<two_step_source>(log, palette),
-            [this] { return SP<skyline_text_control>(make_sp<skyline_widget_control>(environment, 0, nullptr, true)); },
+            [this] {
+                return SP<skyline_text_control>(
+                    make_sp<skyline_widget_control>(environment, 0, nullptr, true));
+            },
             value()));
         root->add_child(palette.get());
         palette->start();
@@ -110,7 +114,8 @@ TEST_F(multi_step_input_control_test, typing_enter_chips_backspace_and_the_run_t
     ASSERT_TRUE(palette->text_input());
     EXPECT_EQ(palette->text_input()->placeholder(), U"Name");
     EXPECT_EQ(palette->steps().chips(),
-              std::vector<std::string>{"<body id=command-palette-command>Create &lt;branch&gt; &amp; switch</body>"});
+              std::vector<std::string>{
+                  "<body id=command-palette-command>Create &lt;branch&gt; &amp; switch</body>"});
     EXPECT_NE(palette->text_input()->view().buffer().phantom_region(palette.get()).a, -1);
 
     // The preview embeds typed text; its links must not run program commands.
