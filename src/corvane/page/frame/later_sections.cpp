@@ -25,9 +25,11 @@ std::unique_ptr<control_builder> render_command_palette(const page_render_call& 
     if (call.page.palette_args.is_object())
         args = call.page.palette_args.members();
     const browse_page_post post = call.post;
+    const std::vector<command_palette_entry>* commands =
+        call.client.palette_commands ? call.client.palette_commands() : nullptr;
     return std::make_unique<command_palette_builder>(
-        call.client.text_environment, call.client.palette_commands, call.page.palette_command,
-        std::move(args), call.page.palette_context, [post] { post(browse_messages::hide_overlay{}); });
+        call.client.text_environment, commands, call.page.palette_command, std::move(args),
+        call.page.palette_context, [post] { post(browse_messages::hide_overlay{}); });
 }
 
 clock_format clock_of_time_format(int32_t time_format) {

@@ -5,11 +5,11 @@
 
 #include "platform/window/command_string.h"
 #include "text/view/control/skyline_widget_control.h"
-#include "ui/resources/settings/settings.h"
 #include "ui/builders/palette/multi_step_input_control.h"
 #include "ui/builders/text/history_move_command.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
+#include "ui/resources/settings/settings.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ command_palette_control::command_palette_control(text_control_environment* text_
                                                  const std::vector<command_palette_entry>* command_list,
                                                  std::string initial_command, value::object initial_args,
                                                  context_variable_map context, std::function<void()> on_close)
-    : text_environment_(text_environment), command_list_(command_list), initial_command_(std::move(initial_command)),
-      initial_args_(std::move(initial_args)), context_(std::move(context)), on_close_(std::move(on_close)) {}
+    : text_environment_(text_environment), command_list_(command_list),
+      initial_command_(std::move(initial_command)), initial_args_(std::move(initial_args)),
+      context_(std::move(context)), on_close_(std::move(on_close)) {}
 
 void command_palette_control::on_window_changed() {
     if (first_child() || !window())
@@ -77,7 +78,9 @@ void command_palette_control::on_window_changed() {
     text_control_environment* environment = text_environment_;
     palette_ = SP<multi_step_input_control>(new multi_step_input_control(
         std::move(source),
-        [environment] { return SP<skyline_text_control>(make_sp<skyline_widget_control>(*environment, 0, nullptr, true)); },
+        [environment] {
+            return SP<skyline_text_control>(make_sp<skyline_widget_control>(*environment, 0, nullptr, true));
+        },
         initial));
     add_child(palette_.get());
     focus(*palette_, this);
@@ -115,12 +118,13 @@ command_palette_builder::command_palette_builder(text_control_environment* text_
                                                  const std::vector<command_palette_entry>* command_list,
                                                  std::string initial_command, value::object initial_args,
                                                  context_variable_map context, std::function<void()> on_close)
-    : text_environment_(text_environment), command_list_(command_list), initial_command_(std::move(initial_command)),
-      initial_args_(std::move(initial_args)), context_(std::move(context)), on_close_(std::move(on_close)) {}
+    : text_environment_(text_environment), command_list_(command_list),
+      initial_command_(std::move(initial_command)), initial_args_(std::move(initial_args)),
+      context_(std::move(context)), on_close_(std::move(on_close)) {}
 
 SP<control> command_palette_builder::create() {
-    return SP<control>(new command_palette_control(text_environment_, command_list_, initial_command_, initial_args_,
-                                                   context_, on_close_));
+    return SP<control>(new command_palette_control(text_environment_, command_list_, initial_command_,
+                                                   initial_args_, context_, on_close_));
 }
 
 bool command_palette_builder::can_update(control* existing) {

@@ -23,8 +23,9 @@ inline constexpr const char* about_palette_caption = "About\tBuild 2079, Stable 
 class command_palette_control : public basic_container_control {
 public:
     command_palette_control(text_control_environment* text_environment,
-                            const std::vector<command_palette_entry>* command_list, std::string initial_command,
-                            value::object initial_args, context_variable_map context, std::function<void()> on_close);
+                            const std::vector<command_palette_entry>* command_list,
+                            std::string initial_command, value::object initial_args,
+                            context_variable_map context, std::function<void()> on_close);
 
     // Null before the first attachment and after closing.
     multi_step_input_control* palette() const { return palette_.get(); }
@@ -69,8 +70,9 @@ private:
 class command_palette_builder : public control_builder {
 public:
     command_palette_builder(text_control_environment* text_environment,
-                            const std::vector<command_palette_entry>* command_list, std::string initial_command,
-                            value::object initial_args, context_variable_map context, std::function<void()> on_close);
+                            const std::vector<command_palette_entry>* command_list,
+                            std::string initial_command, value::object initial_args,
+                            context_variable_map context, std::function<void()> on_close);
 
     SP<control> create() override;
     void update(control&) override {}

@@ -31,7 +31,7 @@ TEST(command_palette_control_test, move_takes_only_lines_with_a_direction) {
         bool enabled;
     };
     const move_case cases[] = {
-        {R"({"by": "lines", "forward": true})", true}, {R"({"by": "lines", "forward": false})", true},
+        {R"({"by": "lines", "forward": true})", true},  {R"({"by": "lines", "forward": false})", true},
         {R"({"by": "pages", "forward": true})", false}, {R"({"by": "lines"})", false},
         {R"({"by": "lines", "forward": 1})", false},    {"null", false},
     };
