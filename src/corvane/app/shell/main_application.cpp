@@ -13,12 +13,14 @@
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/client/service/repository_service.h"
 #include "corvane/page/frame/browse_page_render.h"
+#include "corvane/palette/commands/command_loader.h"
 #include "platform/px_ipc.h"
 #include "platform/px_menu.h"
 #include "platform/px_placement.h"
 #include "platform/px_shell.h"
 #include "platform/px_window.h"
 #include "platform/window/pixel_snap.h"
+#include "ui/builders/palette/command_palette_data_source.h"
 #include "ui/builders/protocol/control_builder.h"
 #include "ui/controls/theme/theme.h"
 #include "ui/resources/settings/settings.h"
@@ -327,6 +329,14 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     context.render_browse_page = render_browse_page;
     context.log_router = services_.log_router;
     context.resources = services_.resources;
+    context.palette_commands = [this]() -> const std::vector<command_palette_entry>* {
+        if (!services_.commands)
+            return nullptr;
+        palette_commands_.clear();
+        for (const command_entry& e : services_.commands->entries())
+            palette_commands_.push_back({e.caption.to_string(), e.command_text.to_string()});
+        return &palette_commands_;
+    };
 
     SP<repo_client_control> tab(
         new repo_client_control(std::move(context), std::move(setup), nullptr,

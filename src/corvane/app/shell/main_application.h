@@ -40,6 +40,8 @@ class theme;
 class timer_scheduler;
 class window_factory;
 struct command_line;
+class command_loader;
+struct command_palette_entry;
 
 // What the application is built from; nothing here is owned.
 struct application_services {
@@ -57,6 +59,9 @@ struct application_services {
     SP<::theme> theme;
     SP<::settings> settings;
     secondary_window_list* secondary_windows = nullptr;
+    // The command files' rows for the command palette; may be null (tests): the palette then
+    // lists only its own rows.
+    const command_loader* commands = nullptr;
     bool safe_mode = false;
     // The shipped packages folder, the commands' "packages" variable.
     std::string packages_path;
@@ -219,6 +224,8 @@ private:
     std::string project_dir_;
     git_process_settings tools_;
     std::vector<std::string> previous_commit_messages_;
+    // The palette's copy of the command files' rows, refreshed whenever a page asks for it.
+    std::vector<command_palette_entry> palette_commands_;
     std::map<std::string, value> window_positions_;
     filter_window_state select_repository_;
     command_list commands_;

@@ -162,6 +162,7 @@ void app_loader::on_app_ready() {
     services.theme = current_theme();
     services.settings = preferences();
     services.secondary_windows = secondary_windows_.get();
+    services.commands = commands_.get();
     services.safe_mode = setup_.line && setup_.line->safe_mode;
     services.packages_path = setup_.config.shipped_packages_path;
     services.state_directory = setup_.state_directory;

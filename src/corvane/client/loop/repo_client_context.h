@@ -19,6 +19,7 @@ class text_control_environment;
 class theme;
 class timer_scheduler;
 class window_factory;
+struct command_palette_entry;
 
 struct repo_client_context {
     timer_scheduler* timers = nullptr;
@@ -40,6 +41,9 @@ struct repo_client_context {
     // The program's log, which the console of every page shows; may be null, then the console
     // stays empty.
     log_message_router* log_router = nullptr;
+    // The command palette's rows (caption and command text) as the command files give them now;
+    // unset or null, the palette lists only the rows it adds itself.
+    std::function<const std::vector<command_palette_entry>*()> palette_commands;
     // Makes the browse page for a repository path (any folder inside the repository) in place of
     // the page model; for tabs that drive a page of their own.
     // A std::function: one job, given by the application.

@@ -1,6 +1,7 @@
-// The sections of the page: the console, the command history overlay, the search message and the
-// automatic diff style around the details are joined; the rest are stand-ins that show the loading indicator
-// or nothing, except that a side-bar column with the history shows the history table.
+// The sections of the page: the console, the command history overlay, the command palette, the
+// search message and the automatic diff style around the details are joined; the rest are
+// stand-ins that show the loading indicator or nothing, except that a side-bar column with the
+// history shows the history table.
 #include "corvane/page/frame/later_sections.h"
 
 #include "corvane/client/loop/repo_client_context.h"
@@ -12,6 +13,7 @@
 #include "corvane/views/search/search_message.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
+#include "ui/builders/palette/command_palette_control.h"
 #include "ui/builders/text/console_control.h"
 
 #include <algorithm>
@@ -20,8 +22,16 @@ std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call
     return render_loading_indicator();
 }
 
-std::unique_ptr<control_builder> render_command_palette(const page_render_call&) {
-    return render_loading_indicator();
+std::unique_ptr<control_builder> render_command_palette(const page_render_call& call) {
+    value::object args;
+    if (call.page.palette_args.is_object())
+        args = call.page.palette_args.members();
+    const browse_page_post post = call.post;
+    const std::vector<command_palette_entry>* commands =
+        call.client.palette_commands ? call.client.palette_commands() : nullptr;
+    return std::make_unique<command_palette_builder>(
+        call.client.text_environment, commands, call.page.palette_command, std::move(args),
+        call.page.palette_context, [post] { post(browse_messages::hide_overlay{}); });
 }
 
 clock_format clock_of_time_format(int32_t time_format) {

@@ -7,10 +7,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 
-namespace {
-
-// Reads {"by": "lines", "forward": bool}; false for anything else.
-bool read_direction(const value& args, bool& forward) {
+bool read_line_move_args(const value& args, bool& forward) {
     if (!args.is_object())
         return false;
     const value::object& members = args.members();
@@ -24,11 +21,9 @@ bool read_direction(const value& args, bool& forward) {
     return true;
 }
 
-} // namespace
-
 bool history_move_command::is_enabled(const value& args) const {
     bool forward = false;
-    if (!read_direction(args, forward))
+    if (!read_line_move_args(args, forward))
         return false;
     skyline_text_control* field = listener_->text_control();
     if (!field)
@@ -50,7 +45,7 @@ bool history_move_command::is_enabled(const value& args) const {
 
 void history_move_command::run(const value& args) {
     bool forward = false;
-    if (!read_direction(args, forward))
+    if (!read_line_move_args(args, forward))
         return;
     if (forward)
         listener_->next_entry();

@@ -8,6 +8,11 @@
 #include <vector>
 
 class skyline_text_control;
+class value;
+
+// Reads {"by": "lines", "forward": bool}, the arguments of the line-moving keys; false for anything
+// else.
+bool read_line_move_args(const value& args, bool& forward);
 
 // What the command asks of the container it belongs to.
 class history_command_listener {
