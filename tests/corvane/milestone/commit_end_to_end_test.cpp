@@ -185,9 +185,10 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
             << "the window never got the keyboard";
         EXPECT_TRUE(is_focused(*message)) << "the click focuses the message box";
         // Two lines: the shipped key map makes Return a line break in the message.
-        for (const char* key : {"S", "u", "b", "j", "e", "c", "t", "space", "l", "i", "n", "e", "Return", "B", "o",
-                                "d", "y"}) {
-            const bool upper = std::string(key).size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
+        for (const char* key :
+             {"S", "u", "b", "j", "e", "c", "t", "space", "l", "i", "n", "e", "Return", "B", "o", "d", "y"}) {
+            const bool upper =
+                std::string(key).size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
             const KeyCode code = XKeysymToKeycode(user.peer(), XStringToKeysym(key));
             const KeyCode shift = XKeysymToKeycode(user.peer(), XK_Shift_L);
             if (upper)
@@ -200,8 +201,10 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
             for (int i = 0; i < 4; ++i)
                 px_pump_message_loop(5);
         }
-        ASSERT_TRUE(test_support::pump_until([&] { return browse->page().commit_message == "Subject line\nBody"; }))
-            << "model: " << browse->page().commit_message
+        ASSERT_TRUE(test_support::pump_until([&] {
+            return browse->page().commit_message == "Subject line\nBody";
+        })) << "model: "
+            << browse->page().commit_message
             << " control: " << static_cast<skyline_text_control*>(message)->text();
 
         // Commit.

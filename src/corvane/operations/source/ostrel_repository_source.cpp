@@ -123,11 +123,12 @@ void ostrel_repository_source::queue_read(read_repository_operation* operation) 
         if (!owned->is_cancelled()) {
             published_stores held = stores();
             owned->run(*held.objects, held.attributes.get());
-            delivery_.post([delivered = queued_operation<read_repository_operation>(owned.release())]() mutable {
-                const std::unique_ptr<read_repository_operation> taken(delivered.take());
-                if (!taken->is_cancelled())
-                    taken->deliver();
-            });
+            delivery_.post(
+                [delivered = queued_operation<read_repository_operation>(owned.release())]() mutable {
+                    const std::unique_ptr<read_repository_operation> taken(delivered.take());
+                    if (!taken->is_cancelled())
+                        taken->deliver();
+                });
         }
         after_operation();
     });

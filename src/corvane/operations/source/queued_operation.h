@@ -10,7 +10,8 @@ template <class Operation>
 class queued_operation {
 public:
     explicit queued_operation(Operation* operation) : operation_(operation) {}
-    queued_operation(queued_operation&& other) noexcept : operation_(std::exchange(other.operation_, nullptr)) {}
+    queued_operation(queued_operation&& other) noexcept
+        : operation_(std::exchange(other.operation_, nullptr)) {}
     queued_operation(const queued_operation&) = delete;
     queued_operation& operator=(const queued_operation&) = delete;
     queued_operation& operator=(queued_operation&&) = delete;

@@ -2,10 +2,10 @@
 // right after the caret.
 #pragma once
 
-#include "core/text/substring.h"
-#include "text/view/phantoms/control_phantom.h"
 #include "core/text/fuzzy_match.h"
+#include "core/text/substring.h"
 #include "render/color_math.h"
+#include "text/view/phantoms/control_phantom.h"
 #include "ui/controls/tree/control.h"
 
 #include <string>

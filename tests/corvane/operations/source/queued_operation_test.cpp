@@ -1,7 +1,7 @@
 // A queued operation dropped unrun is freed once its caller has cancelled it, and never before:
 // until then the caller may still cancel through its pointer.
-#include "corvane/operations/source/queued_operation.h"
 #include "core/concurrency/work_queue.h"
+#include "corvane/operations/source/queued_operation.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ TEST(queued_operation, a_dropped_item_frees_only_a_cancelled_operation) {
     auto* still_held = new counted_operation(destroyed);
     {
         work_queue queue;
-        queue.post([queued = queued_operation<counted_operation>(cancelled_first)]() mutable { (void)queued; });
+        queue.post(
+            [queued = queued_operation<counted_operation>(cancelled_first)]() mutable { (void)queued; });
         queue.post([queued = queued_operation<counted_operation>(still_held)]() mutable { (void)queued; });
         cancelled_first->cancelled = true;
         queue.clear();
