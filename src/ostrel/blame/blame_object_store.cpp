@@ -68,7 +68,7 @@ result<history_commit> object_store_history::read_commit(const object_id& id) {
 }
 
 result<object_data> object_store_history::read_blob(const object_id& id) {
-    return read_object_of_type(store_, id, object_type::blob, cache_, size_limit::object);
+    return read_object_of_type(store_, id, object_type::blob, &walk_cache_, size_limit::object);
 }
 
 result<object_id> object_store_history::find_path_in_tree(const object_id& tree, substring path) {
@@ -91,21 +91,20 @@ result<object_id> object_store_history::look_up_path(const object_id& tree, subs
     object_id current = tree;
     size_t consumed = 0;
     object_id found;
-    for (bool top = true;; top = false) {
-        if (!top) {
-            const auto known = known_subtrees_.find(current);
-            if (known != known_subtrees_.end() && known->second.path == path_index &&
-                known->second.rest == consumed) {
-                found = known->second.found;
-                break;
-            }
-            if (walked_count < 16) {
-                walked[walked_count] = current;
-                walked_rest[walked_count++] = static_cast<uint32_t>(consumed);
-            }
+    // The root too: commits that share a tree (merges taking one side, reverts) read it once.
+    for (;;) {
+        const auto known = known_subtrees_.find(current);
+        if (known != known_subtrees_.end() && known->second.path == path_index &&
+            known->second.rest == consumed) {
+            found = known->second.found;
+            break;
+        }
+        if (walked_count < 16) {
+            walked[walked_count] = current;
+            walked_rest[walked_count++] = static_cast<uint32_t>(consumed);
         }
         object_data data =
-            TRY(read_object_of_type(store_, current, object_type::tree, cache_, size_limit::object));
+            TRY(read_object_of_type(store_, current, object_type::tree, &walk_cache_, size_limit::object));
         if (!parse_tree(data.content->bytes(), entries_))
             return ::error(error_kind::malformed, "Invalid tree " + to_hex(current));
         const substring rest(followed.data() + consumed, followed.data() + followed.size());
