@@ -149,10 +149,10 @@ result<history_changes> object_store_history::changes_for_followed_path(const ob
     };
     inline_buffer path_buffer;
     std::vector<diff_summary_entry> entries;
-    TRY(diff_trees(store_, cache_, attributes_, path_buffer, old_commit.tree, new_commit.tree, predicate,
-                   cancel_, entries));
+    TRY(diff_trees(store_, &walk_cache_, attributes_, path_buffer, old_commit.tree, new_commit.tree,
+                   predicate, cancel_, entries));
     history_changes result;
-    result.renames_detected = TRY(detect_renames(store_, cache_, entries, cancel_, false));
+    result.renames_detected = TRY(detect_renames(store_, &walk_cache_, entries, cancel_, false));
     result.changes = to_history_changes(entries);
     return result;
 }

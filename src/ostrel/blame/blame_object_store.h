@@ -59,10 +59,11 @@ private:
     std::unordered_map<object_id, known_subtree, subtree_hash> known_subtrees_;
     std::vector<std::string> paths_;
     std::vector<tree_entry> entries_;
-    // The trees along the followed path and the file's versions, apart from the caller's cache:
-    // nearly every commit has its own root tree, read once and then only as the base of the next
-    // one's delta, so a few MiB keep the bases a walk needs in memory that stays warm, where a
-    // large cache would fill with them and push the heap up.
+    // The trees along the followed path, the file's versions and the comparisons that look for
+    // where it came from, apart from the caller's cache: nearly every commit has its own root
+    // tree, read once and then only as the base of the next one's delta, so a few MiB keep the
+    // bases a walk needs in memory that stays warm, where a large cache would fill with them and
+    // push the heap up.
     object_cache walk_cache_{walk_cache_bytes};
     static constexpr uint64_t walk_cache_bytes = 0x400000;
 };
