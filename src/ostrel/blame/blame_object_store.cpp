@@ -68,7 +68,12 @@ result<history_commit> object_store_history::read_commit(const object_id& id) {
 }
 
 result<object_data> object_store_history::read_blob(const object_id& id) {
-    return read_object_of_type(store_, id, object_type::blob, &walk_cache_, size_limit::object);
+    object_data blob =
+        TRY(read_object_of_type(store_, id, object_type::blob, &walk_cache_, size_limit::object));
+    // A large file's next version is made from this one's delta chain: a generation holds a few
+    // versions, so that the chain is not rebuilt from its start for every version.
+    walk_cache_.raise_generation_limit(versions_per_generation * blob.content->size());
+    return blob;
 }
 
 result<object_id> object_store_history::find_path_in_tree(const object_id& tree, substring path) {

@@ -65,7 +65,8 @@ private:
     // bases a walk needs in memory that stays warm, where a large cache would fill with them and
     // push the heap up.
     object_cache walk_cache_{walk_cache_bytes};
-    static constexpr uint64_t walk_cache_bytes = 0x400000;
+    static constexpr uint64_t walk_cache_bytes = 0x100000;
+    static constexpr uint64_t versions_per_generation = 8;
 };
 
 result<std::vector<object_id>> blame_lines(object_store& store, object_cache* cache,

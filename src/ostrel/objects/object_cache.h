@@ -30,6 +30,12 @@ public:
     // Looks in the current generation, then the previous one; false when neither has the key.
     bool find(object_cache_key key, object_type& type, SP<const buffer>& content) const;
 
+    // Lets a generation hold at least `bytes` from now on (never lowers the limit).
+    void raise_generation_limit(uint64_t bytes) {
+        if (bytes > generation_limit_)
+            generation_limit_ = bytes;
+    }
+
     uint64_t current_bytes() const { return current_bytes_; }
     uint64_t previous_bytes() const { return previous_bytes_; }
 

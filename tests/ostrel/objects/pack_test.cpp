@@ -393,6 +393,16 @@ TEST(object_cache, two_generations_of_32_mib_or_the_size_given) {
         EXPECT_EQ(type, object_type::tag);
         EXPECT_EQ(found.get(), other.get());
     }
+    // A raised limit keeps more in one generation; a lower one leaves it as it was.
+    object_cache raised(2 * block);
+    raised.raise_generation_limit(4 * block);
+    raised.raise_generation_limit(block);
+    SP<buffer> payload = buffer::create(block);
+    for (uint64_t i = 1; i <= 4; ++i)
+        raised.insert({7, i * 16}, object_type::blob, payload);
+    EXPECT_EQ(raised.current_bytes(), 4 * block);
+    raised.insert({7, 5 * 16}, object_type::blob, payload);
+    EXPECT_EQ(raised.previous_bytes(), 5 * block);
 }
 
 // A pack that shrinks while mapped (another process rewrote it in place) fails the read with
