@@ -1,8 +1,10 @@
 // Blame of a file with a long history: repo_probe blame against git blame --porcelain, each a new
-// process with warm caches. Make a history with bench/make_blame_history.py (one file's edits) or
-// bench/make_long_history.py (a long project's shape: its three core files), or point the
-// variables at any repository: CORVANE_BENCH_REPO (the work tree) and CORVANE_BENCH_BLAME_PATH (the
-// file).
+// process with warm caches, wall time and peak memory. Make a history with
+// bench/make_project_history.py (tens of thousands of commits over thousands of files, long-lived
+// branches merged often; blame src/core/engine.c, src/core/parser.c or lib/util/strings.c),
+// bench/make_blame_history.py (one file's edits) or bench/make_long_history.py, or point the
+// variables at any repository, this project's own included: CORVANE_BENCH_REPO (the work tree) and
+// CORVANE_BENCH_BLAME_PATH (the file).
 // Compare the two figures for the ratio.
 #include "support/timed_command.h"
 

@@ -314,13 +314,20 @@ private:
         n->origins.resize(count);
         for (uint64_t i = 0; i < count; ++i)
             n->origins[i] = {n, i};
-        for (uint64_t p = 0; p < n->parent_count; ++p) {
+        // As git hands lines on: a parent holding the same version takes every line (the first
+        // such parent); otherwise each parent in order takes the unchanged lines that earlier
+        // parents left, so taking the parents last to first with overwriting leaves each line
+        // with the first parent that kept it.
+        const blame_node* same = nullptr;
+        for (uint64_t p = 0; p < n->parent_count && !same; ++p)
+            if (n->parents[p]->blob == n->blob)
+                same = n->parents[p];
+        if (same)
+            n->origins = same->origins;
+        for (uint64_t p = n->parent_count; p-- > 0;) {
             blame_node* q = n->parents[p];
-            if (q->blob == n->blob) {
-                n->origins = q->origins;
-            } else if (q->lines) {
+            if (!same && q->lines)
                 copy_unchanged_runs(*q, *n);
-            }
             // Once every child has taken them, a parent's origins are no longer needed.
             if (++q->consumed_count == q->reference_count) {
                 std::vector<line_origin>().swap(q->origins);
@@ -330,7 +337,7 @@ private:
         return {};
     }
 
-    // Lines the diff leaves unchanged keep the parent's origins; later parents overwrite earlier ones.
+    // Lines the diff leaves unchanged keep the parent's origins.
     void copy_unchanged_runs(const blame_node& parent, blame_node& n) {
         auto copy_run = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
             if (to <= from || parent_from >= parent.origins.size())

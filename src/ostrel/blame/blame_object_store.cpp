@@ -68,7 +68,12 @@ result<history_commit> object_store_history::read_commit(const object_id& id) {
 }
 
 result<object_data> object_store_history::read_blob(const object_id& id) {
-    return read_object_of_type(store_, id, object_type::blob, cache_, size_limit::object);
+    object_data blob =
+        TRY(read_object_of_type(store_, id, object_type::blob, &walk_cache_, size_limit::object));
+    // A large file's next version is made from this one's delta chain: a generation holds a few
+    // versions, so that the chain is not rebuilt from its start for every version.
+    walk_cache_.raise_generation_limit(versions_per_generation * blob.content->size());
+    return blob;
 }
 
 result<object_id> object_store_history::find_path_in_tree(const object_id& tree, substring path) {
@@ -91,21 +96,20 @@ result<object_id> object_store_history::look_up_path(const object_id& tree, subs
     object_id current = tree;
     size_t consumed = 0;
     object_id found;
-    for (bool top = true;; top = false) {
-        if (!top) {
-            const auto known = known_subtrees_.find(current);
-            if (known != known_subtrees_.end() && known->second.path == path_index &&
-                known->second.rest == consumed) {
-                found = known->second.found;
-                break;
-            }
-            if (walked_count < 16) {
-                walked[walked_count] = current;
-                walked_rest[walked_count++] = static_cast<uint32_t>(consumed);
-            }
+    // The root too: commits that share a tree (merges taking one side, reverts) read it once.
+    for (;;) {
+        const auto known = known_subtrees_.find(current);
+        if (known != known_subtrees_.end() && known->second.path == path_index &&
+            known->second.rest == consumed) {
+            found = known->second.found;
+            break;
+        }
+        if (walked_count < 16) {
+            walked[walked_count] = current;
+            walked_rest[walked_count++] = static_cast<uint32_t>(consumed);
         }
         object_data data =
-            TRY(read_object_of_type(store_, current, object_type::tree, cache_, size_limit::object));
+            TRY(read_object_of_type(store_, current, object_type::tree, &walk_cache_, size_limit::object));
         if (!parse_tree(data.content->bytes(), entries_))
             return ::error(error_kind::malformed, "Invalid tree " + to_hex(current));
         const substring rest(followed.data() + consumed, followed.data() + followed.size());
@@ -150,10 +154,10 @@ result<history_changes> object_store_history::changes_for_followed_path(const ob
     };
     inline_buffer path_buffer;
     std::vector<diff_summary_entry> entries;
-    TRY(diff_trees(store_, cache_, attributes_, path_buffer, old_commit.tree, new_commit.tree, predicate,
-                   cancel_, entries));
+    TRY(diff_trees(store_, &walk_cache_, attributes_, path_buffer, old_commit.tree, new_commit.tree,
+                   predicate, cancel_, entries));
     history_changes result;
-    result.renames_detected = TRY(detect_renames(store_, cache_, entries, cancel_, false));
+    result.renames_detected = TRY(detect_renames(store_, &walk_cache_, entries, cancel_, false));
     result.changes = to_history_changes(entries);
     return result;
 }

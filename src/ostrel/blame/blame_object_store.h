@@ -6,6 +6,7 @@
 #include "ostrel/blame/moved_lines.h"
 #include "ostrel/diff/tree_diff.h"
 #include "ostrel/objects/commit_graph_file.h"
+#include "ostrel/objects/object_cache.h"
 
 #include <string>
 #include <unordered_map>
@@ -14,7 +15,6 @@
 namespace ostrel {
 
 class attribute_store;
-class object_cache;
 class object_store;
 
 // Reads commits and blobs under the object size limit, with the store's errors (their kinds kept).
@@ -59,6 +59,14 @@ private:
     std::unordered_map<object_id, known_subtree, subtree_hash> known_subtrees_;
     std::vector<std::string> paths_;
     std::vector<tree_entry> entries_;
+    // The trees along the followed path, the file's versions and the comparisons that look for
+    // where it came from, apart from the caller's cache: nearly every commit has its own root
+    // tree, read once and then only as the base of the next one's delta, so a few MiB keep the
+    // bases a walk needs in memory that stays warm, where a large cache would fill with them and
+    // push the heap up.
+    object_cache walk_cache_{walk_cache_bytes};
+    static constexpr uint64_t walk_cache_bytes = 0x100000;
+    static constexpr uint64_t versions_per_generation = 8;
 };
 
 result<std::vector<object_id>> blame_lines(object_store& store, object_cache* cache,

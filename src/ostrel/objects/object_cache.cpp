@@ -58,10 +58,14 @@ void object_cache::insert(object_cache_key key, object_type type, SP<const buffe
     }
     slot->type = type;
     slot->content = std::move(content);
-    if (current_bytes_ > generation_bytes) {
+    if (current_bytes_ > generation_limit_) {
+        // The new generation will likely hold as many entries as the one retired: sized for them
+        // at once, it is not grown again and again on the way.
+        const size_t slot_count = current_.slots.size();
         previous_ = std::move(current_);
         previous_bytes_ = current_bytes_;
         current_ = table();
+        current_.slots.resize(slot_count);
         current_bytes_ = 0;
     }
 }

@@ -15,12 +15,13 @@ struct object_cache_key {
 };
 
 // Owned by one operation and used by one thread at a time: no lock. Two generations of about
-// 32 MiB each bound its memory without per-entry bookkeeping.
+// 32 MiB each (or the size given) bound its memory without per-entry bookkeeping.
 class object_cache {
 public:
     static constexpr uint64_t generation_bytes = 0x2000000;
 
     object_cache() = default;
+    explicit object_cache(uint64_t generation_limit) : generation_limit_(generation_limit) {}
     object_cache(const object_cache&) = delete;
     object_cache& operator=(const object_cache&) = delete;
 
@@ -28,6 +29,12 @@ public:
     void insert(object_cache_key key, object_type type, SP<const buffer> content);
     // Looks in the current generation, then the previous one; false when neither has the key.
     bool find(object_cache_key key, object_type& type, SP<const buffer>& content) const;
+
+    // Lets a generation hold at least `bytes` from now on (never lowers the limit).
+    void raise_generation_limit(uint64_t bytes) {
+        if (bytes > generation_limit_)
+            generation_limit_ = bytes;
+    }
 
     uint64_t current_bytes() const { return current_bytes_; }
     uint64_t previous_bytes() const { return previous_bytes_; }
@@ -52,6 +59,7 @@ private:
     table previous_;
     uint64_t current_bytes_ = 0;
     uint64_t previous_bytes_ = 0;
+    uint64_t generation_limit_ = generation_bytes;
 };
 
 } // namespace ostrel

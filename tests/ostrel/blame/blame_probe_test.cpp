@@ -121,6 +121,37 @@ TEST(blame_probe, origins_are_the_same_with_a_stale_or_damaged_commit_graph) {
     EXPECT_EQ(probe_blame(repo, "src/deep/file.c"), expected);
 }
 
+// A merge whose result differs from both sides: a line both sides kept goes to the first parent,
+// and when a side holds the merge's very version, that side takes every line.
+TEST(blame_probe, merges_hand_shared_lines_to_the_first_parent_as_git_blame_does) {
+    git_repository repo({"-b", "main"});
+    repo.write("f.txt", "a\nb\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "side"});
+    repo.write("f.txt", "a\nshared\nb\nside\n");
+    repo.commit_all("side adds shared");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "a\nshared\nb\nmain\n");
+    repo.commit_all("main adds shared");
+    repo.git({"merge", "-q", "--no-edit", "--no-ff", "-s", "ours", "side"});
+    repo.write("f.txt", "a\nshared\nb\nmain\nside\n");
+    repo.commit_all("both ends");
+    EXPECT_EQ(probe_blame(repo, "f.txt"), git_blame_origins(repo, "f.txt"));
+
+    // The second side reaches the same version as the merge: it takes the lines from there,
+    // though the first side keeps the shared line too.
+    repo.git({"checkout", "-q", "side"});
+    repo.write("f.txt", "a\nshared\nb\nmain\nside\nend\n");
+    repo.commit_all("side ends");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "a\nshared\nb\nmain\nside\nmain end\n");
+    repo.commit_all("main ends");
+    repo.git({"merge", "-q", "--no-edit", "-s", "ours", "side"});
+    repo.write("f.txt", "a\nshared\nb\nmain\nside\nend\n");
+    repo.git({"commit", "-q", "-a", "--amend", "--no-edit"});
+    EXPECT_EQ(probe_blame(repo, "f.txt"), git_blame_origins(repo, "f.txt"));
+}
+
 TEST(blame_probe, empty_files_and_missing_paths) {
     git_repository repo;
     repo.write("empty", "");

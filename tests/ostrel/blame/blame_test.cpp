@@ -89,7 +89,7 @@ TEST(blame, follows_a_file_across_renames_with_the_old_path_for_old_lines) {
     EXPECT_EQ(blob.content->bytes().to_string(), "a\nB\nc\n");
 }
 
-TEST(blame, in_a_merge_a_changed_line_belongs_to_its_side_and_shared_lines_to_the_last_parent) {
+TEST(blame, in_a_merge_a_changed_line_belongs_to_its_side_and_shared_lines_to_the_first_parent) {
     memory_history h;
     const object_id base = h.commit("base", {}, {{"f", "1\n2\n3\n4\n5\n"}});
     const object_id left = h.commit("left", {base}, {{"f", "1\nL\n3\n4\n5\n"}});
@@ -98,13 +98,14 @@ TEST(blame, in_a_merge_a_changed_line_belongs_to_its_side_and_shared_lines_to_th
     EXPECT_EQ(blame(h, merge, merge, "f"),
               (std::vector<blamed_line>{{base, 0}, {left, 1}, {base, 2}, {base, 3}, {right, 4}, {base, 5}}));
 
-    // Both sides add the same line independently and the merge adds its own: the later parent wins.
+    // Both sides add the same line independently and the merge adds its own: the first parent wins,
+    // as in git.
     memory_history twin;
     const object_id b = twin.commit("b", {}, {{"f", "x\n"}});
     const object_id p1 = twin.commit("p1", {b}, {{"f", "x\nsame\n"}, {"p", "1\n"}});
     const object_id p2 = twin.commit("p2", {b}, {{"f", "x\nsame\n"}, {"p", "2\n"}});
     const object_id m = twin.commit("m", {p1, p2}, {{"f", "x\nsame\nm\n"}, {"p", "3\n"}});
-    EXPECT_EQ(blame(twin, m, m, "f"), (std::vector<blamed_line>{{b, 0}, {p2, 1}, {m, 2}, {b, 1}}));
+    EXPECT_EQ(blame(twin, m, m, "f"), (std::vector<blamed_line>{{b, 0}, {p1, 1}, {m, 2}, {b, 1}}));
     // A merge whose file equals its parents' folds into its first parent once it is the target.
     const object_id folded = twin.commit("folded", {p1, p2}, {{"f", "x\nsame\n"}, {"p", "4\n"}});
     EXPECT_EQ(blame(twin, folded, folded, "f"), (std::vector<blamed_line>{{b, 0}, {p1, 1}, {b, 1}}));

@@ -362,26 +362,47 @@ TEST_F(pack_fixture, cache_stops_chains_at_the_nearest_made_object) {
     EXPECT_EQ(again.value()->content.get(), second.value()->content.get()); // no new inflation
 }
 
-TEST(object_cache, two_generations_of_32_mib) {
-    object_cache cache;
+TEST(object_cache, two_generations_of_32_mib_or_the_size_given) {
     const uint64_t block = 1 << 20;
+    struct size_case {
+        uint64_t generation_blocks; // a generation retires once it holds more than this
+        bool given;
+    };
+    for (const size_case c : {size_case{32, false}, size_case{4, true}}) {
+        SCOPED_TRACE(c.generation_blocks);
+        object_cache default_cache;
+        object_cache given_cache(c.generation_blocks * block);
+        object_cache& cache = c.given ? given_cache : default_cache;
+        const uint64_t n = c.generation_blocks + 1;
+        SP<buffer> payload = buffer::create(block);
+        for (uint64_t i = 1; i <= n; ++i)
+            cache.insert({7, i * 16}, object_type::blob, payload);
+        object_type type;
+        SP<const buffer> found;
+        EXPECT_TRUE(cache.find({7, 16}, type, found)); // in the previous generation now
+        EXPECT_EQ(cache.previous_bytes(), n * block);
+        for (uint64_t i = n + 1; i <= 2 * n; ++i)
+            cache.insert({7, i * 16}, object_type::blob, payload);
+        EXPECT_FALSE(cache.find({7, 16}, type, found)); // two generations later: gone
+        for (uint64_t i = n + 1; i <= 2 * n; ++i)
+            EXPECT_TRUE(cache.find({7, i * 16}, type, found)) << i;
+        // Replacing an entry keeps one slot and takes the new buffer.
+        SP<buffer> other = buffer::create(3);
+        cache.insert({7, 2 * n * 16}, object_type::tag, other);
+        ASSERT_TRUE(cache.find({7, 2 * n * 16}, type, found));
+        EXPECT_EQ(type, object_type::tag);
+        EXPECT_EQ(found.get(), other.get());
+    }
+    // A raised limit keeps more in one generation; a lower one leaves it as it was.
+    object_cache raised(2 * block);
+    raised.raise_generation_limit(4 * block);
+    raised.raise_generation_limit(block);
     SP<buffer> payload = buffer::create(block);
-    for (uint64_t i = 1; i <= 33; ++i)
-        cache.insert({7, i * 16}, object_type::blob, payload);
-    object_type type;
-    SP<const buffer> found;
-    EXPECT_TRUE(cache.find({7, 16}, type, found)); // in the previous generation now
-    EXPECT_EQ(cache.previous_bytes(), 33 * block);
-    for (uint64_t i = 34; i <= 66; ++i)
-        cache.insert({7, i * 16}, object_type::blob, payload);
-    EXPECT_FALSE(cache.find({7, 16}, type, found)); // two generations later: gone
-    EXPECT_TRUE(cache.find({7, 66 * 16}, type, found));
-    // Replacing an entry keeps one slot and takes the new buffer.
-    SP<buffer> other = buffer::create(3);
-    cache.insert({7, 66 * 16}, object_type::tag, other);
-    ASSERT_TRUE(cache.find({7, 66 * 16}, type, found));
-    EXPECT_EQ(type, object_type::tag);
-    EXPECT_EQ(found.get(), other.get());
+    for (uint64_t i = 1; i <= 4; ++i)
+        raised.insert({7, i * 16}, object_type::blob, payload);
+    EXPECT_EQ(raised.current_bytes(), 4 * block);
+    raised.insert({7, 5 * 16}, object_type::blob, payload);
+    EXPECT_EQ(raised.previous_bytes(), 5 * block);
 }
 
 // A pack that shrinks while mapped (another process rewrote it in place) fails the read with
