@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
@@ -189,7 +191,11 @@ TEST_F(session_test, a_save_writes_the_windows_repository_tabs_recent_entries_an
 )";
     const std::string golden = replace_all(
         replace_all(expected, "$P1", px_window_placement_text(first->native_window())), "$P2", placement);
-    EXPECT_EQ(read_file(file(session_file_suffix)), golden);
+    // The next update check is a time the schedule picks (its own tests cover it).
+    const std::string saved =
+        std::regex_replace(read_file(file(session_file_suffix)), std::regex("\"next_update_check\": [0-9]+"),
+                           "\"next_update_check\": 0");
+    EXPECT_EQ(saved, golden);
     EXPECT_FALSE(exists(file(session_file_suffix) + ".tmp"));
 }
 

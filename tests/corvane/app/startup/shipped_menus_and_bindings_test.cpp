@@ -27,6 +27,8 @@
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/values/load_value_operation.h"
+#include "ui/widgets/scroll/scroll_bar_control.h"
+#include "ui/widgets/scroll/scroll_target.h"
 #include "ui/widgets/toggles/checkbox_control.h"
 #include "ui/window/factory/default_window_factory.h"
 
@@ -39,6 +41,19 @@
 #include <sstream>
 
 namespace {
+
+// A scroll source that never moves, for a scroll bar asked only for its commands.
+class idle_scroll_source : public scroll_data_source {
+public:
+    void subscribe(subscriber*) override {}
+    void unsubscribe(subscriber*) override {}
+    void scroll_to(vec2, bool, bool) override {}
+    vec2 scroll_offset(bool) override { return {0, 0}; }
+    vec2 content_size() override { return {100, 100}; }
+    vec2 viewport_size() override { return {100, 100}; }
+    vec2 line_step() override { return {8, 18}; }
+    void bar_hover_changed(scroll_bar_control*, bool) override {}
+};
 
 namespace fs = std::filesystem;
 using test_support::write_file;
@@ -330,8 +345,13 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
     std::vector<std::unique_ptr<command>> hunk_commands;
     hunk->create_commands(hunk_commands);
     SP<checkbox_control> box = make_sp<checkbox_control>();
+    // The scroll-bar pointer map's commands are a scroll bar's: asked of one made here, since the
+    // window shows none while its content fits.
+    idle_scroll_source scrolled;
+    SP<scroll_bar_control> bar = make_sp<scroll_bar_control>(&scrolled, 0);
     const auto registered = [&](const std::string& name) {
-        if (app.find_command(substring(name)) || box->find_command(substring(name)))
+        if (app.find_command(substring(name)) || box->find_command(substring(name)) ||
+            bar->find_command(substring(name)))
             return true;
         for (const std::unique_ptr<command>& c : hunk_commands)
             if (name == c->name())
