@@ -147,7 +147,8 @@ TEST_F(single_instance, clients_that_never_read_their_replies_are_dropped_withou
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
     }
-    ASSERT_TRUE(pump_loop_until([] { return single_instance_connection_count() == 8; }));
+    // Counted as they arrive: the first may already be dropped before the last one connects.
+    ASSERT_TRUE(pump_loop_until([&] { return app.connections == 8; }));
     // Waiting for room in each would hold the loop for seconds per client; dropped at once, they
     // leave it free for a client that reads.
     const bool all_dropped = pump_loop_until([] { return single_instance_connection_count() == 0; });
