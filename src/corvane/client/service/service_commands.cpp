@@ -8,6 +8,7 @@
 #include "corvane/client/service/rescan_flags.h"
 #include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/source/repository_source.h"
+#include "platform/px_dialog.h"
 
 #include <unordered_set>
 #include <utility>
@@ -83,6 +84,8 @@ public:
         if (repository_service* s = service_.get())
             s->command_finished(id_, result);
     }
+    // What an operation has to tell the user beside its result, e.g. that a commit was undone.
+    void message(const std::string& text) override { px_show_message(nullptr, substring(text)); }
 
 private:
     weak_receiver<repository_service> service_;
