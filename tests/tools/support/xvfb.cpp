@@ -37,6 +37,17 @@ xvfb_server::~xvfb_server() {
 }
 
 std::optional<std::string> xvfb_server::start(const std::string& screen) {
+    // Servers started at the same moment by parallel suites can race for one display number; the
+    // loser exits with "server already running" before it names a display, so it is started again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (std::optional<std::string> display = start_once(screen))
+            return display;
+        usleep(useconds_t(50000 + 50000 * attempt + (getpid() % 7) * 10000));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> xvfb_server::start_once(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0)
         return std::nullopt;
@@ -59,8 +70,15 @@ std::optional<std::string> xvfb_server::start(const std::string& screen) {
     while (poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
-    if (number.empty())
+    if (number.empty()) {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            wait_for_child(pid_, status);
+        }
+        pid_ = -1;
         return std::nullopt;
+    }
     return ":" + number;
 }
 

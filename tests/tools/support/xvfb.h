@@ -24,6 +24,8 @@ public:
     std::optional<std::string> start(const std::string& screen = "1280x800x24");
 
 private:
+    std::optional<std::string> start_once(const std::string& screen);
+
     pid_t pid_ = -1;
 };
 

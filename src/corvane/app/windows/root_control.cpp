@@ -53,9 +53,11 @@ private:
 root_control::root_control(window_factory* factory, bool allow_multiple_tabs, root_callbacks callbacks)
     : factory_(factory), allow_multiple_tabs_(allow_multiple_tabs), callbacks_(std::move(callbacks)) {
     maybe_schedule_show_window();
+    // Held weakly: a window closed before the fallback fires must not live on in the queue, past
+    // the timers its controls were built with.
     px_set_timeout(
-        [self = SP<root_control>(this)] {
-            if (!self->window_shown_)
+        [weak = weak_ref<root_control>(this)] {
+            if (SP<root_control> self = weak.lock(); self && !self->window_shown_)
                 self->show_window_now();
         },
         show_fallback_ms);
@@ -378,9 +380,11 @@ void root_control::maybe_schedule_show_window() {
     if (window_shown_)
         return;
     px_set_timeout(
-        [self = SP<root_control>(this)] {
-            self->maybe_show_window();
-            self->maybe_schedule_show_window();
+        [weak = weak_ref<root_control>(this)] {
+            if (SP<root_control> self = weak.lock()) {
+                self->maybe_show_window();
+                self->maybe_schedule_show_window();
+            }
         },
         show_poll_ms);
 }
