@@ -52,9 +52,8 @@ double menu_text_width(const char* text, size_t length, bool bold) {
 
 void draw_menu_plain(px_render_context& context, const char* text, size_t length, double x, double top,
                      rgba8 color, bool bold) {
-    px_font* font = menu_font(bold);
-    const double baseline = top + line_padding + std::round(font_ascent_descent(*font).ascent);
-    context.draw_text(font, vec2{x, baseline}, color, substring(text, length), false);
+    // Text runs are placed by the top of their line; the padding centres the line in its band.
+    context.draw_text(menu_font(bold), vec2{x, top + line_padding}, color, substring(text, length), false);
 }
 
 void draw_menu_caption(px_render_context& context, const menu_text& text, double x, double top, rgba8 color,

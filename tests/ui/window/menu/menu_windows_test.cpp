@@ -128,6 +128,28 @@ TEST_F(menu_windows, the_bar_sits_above_the_client_area_which_gives_up_its_heigh
     EXPECT_EQ(client_height(owner), 150 + bar);
 }
 
+// The headings' ink stays inside the band, centred in it: text runs are placed by their top, not
+// their baseline, which would push the letters down under the client area.
+TEST_F(menu_windows, heading_text_is_drawn_whole_inside_the_bar) {
+    const int bar = int(menu_line_height());
+    px_window_t* strip = others().at(0);
+    const int heading_width = int(menu_text_width("File", 4)) + 8;
+    int first_ink = -1, last_ink = -1;
+    for (int y = 0; y < bar; ++y) {
+        for (int x = 0; x < heading_width; ++x) {
+            const uint32_t rgb = rgb_at(strip, x, y);
+            if ((rgb & 0xFF) < 0x80 && (rgb >> 8 & 0xFF) < 0x80) {
+                first_ink = first_ink < 0 ? y : first_ink;
+                last_ink = y;
+            }
+        }
+    }
+    ASSERT_GE(first_ink, 0) << "the heading drew no text";
+    EXPECT_GT(first_ink, 0);
+    EXPECT_LT(last_ink, bar - 1) << "the letters or their underline run off the band";
+    EXPECT_LT(first_ink, bar / 2) << "the letters start in the band's upper half";
+}
+
 TEST_F(menu_windows, alt_f_opens_the_file_menu_with_its_first_entry_selected_and_keys_choose) {
     struct keys_case {
         std::vector<int32_t> keys;
