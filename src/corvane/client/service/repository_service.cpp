@@ -6,6 +6,7 @@
 #include "core/concurrency/work_queue.h"
 #include "corvane/client/service/lexed_diff_provider.h"
 #include "corvane/client/service/rescan_flags.h"
+#include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 
 #include <utility>
@@ -114,6 +115,10 @@ void repository_service::cancel_everything() {
         graph_operation_->cancel();
         graph_operation_ = nullptr;
     }
+    if (filter_operation_) {
+        filter_operation_->cancel();
+        filter_operation_ = nullptr;
+    }
     cancel_all_requests(commit_requests_);
     cancel_all_requests(signature_requests_);
     cancel_all_requests(file_diff_requests_);
@@ -169,8 +174,7 @@ void repository_service::update(repository_subscription&& s) {
         update_blob_requests(std::move(s.blobs));
         retry_failed_reads_ = false;
     }
-    // The history search is a hook until it is built: the wanted search is only remembered.
-    filter_ = std::move(s.filter);
+    update_filter(s);
 
     if (s.page_number != page_number_) {
         page_number_ = s.page_number;
@@ -205,9 +209,46 @@ void repository_service::open_repository(const repository_subscription& s) {
                 if (loaded)
                     loaded(first_chunk, complete, std::move(commits));
             },
-            s.on_graph_idle);
+            // The search hears it too: a commit still unloaded then never will be.
+            [anchor = anchor_, idle = s.on_graph_idle] {
+                if (repository_service* self = anchor.get()) {
+                    self->graph_idle_ = true;
+                    if (self->filter_operation_)
+                        self->filter_operation_->set_loader_idle();
+                }
+                if (idle)
+                    idle();
+            });
     }
     start_watches();
+}
+
+// A new query (or root) cancels the search in flight and starts the next one from the current
+// heads; a search wanted before the repository opened starts once it has.
+void repository_service::update_filter(repository_subscription& s) {
+    const bool changed = s.filter != filter_;
+    if (!changed && (filter_operation_ || !filter_ || !source_ || !s.graph))
+        return;
+    filter_ = std::move(s.filter);
+    if (filter_operation_) {
+        filter_operation_->cancel();
+        filter_operation_ = nullptr;
+    }
+    if (!filter_ || !source_ || !s.graph)
+        return;
+    filter_operation_ = source_->filter_commit_graph(s.graph, filter_->query, filter_->root, s.on_filtered);
+    give_filter_heads();
+    if (filter_operation_ && graph_idle_)
+        filter_operation_->set_loader_idle();
+}
+
+void repository_service::give_filter_heads() {
+    if (!filter_operation_ || !snapshot_.stores.objects)
+        return;
+    filter_commit_graph_request request =
+        filter_request_of(commit_graph_request_of(snapshot_), snapshot_.stores.attributes);
+    std::erase(request.stashes, ostrel::object_id{});
+    filter_operation_->set_request(std::move(request));
 }
 
 void repository_service::start_watches() {

@@ -11,6 +11,7 @@
 #include "corvane/browse/subscriptions/repository_subscription.h"
 #include "corvane/client/service/file_diff_provider.h"
 #include "corvane/client/service/request_tables.h"
+#include "corvane/operations/graph/filter_commit_graph_operation.h"
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "platform/px_watch.h"
@@ -106,6 +107,8 @@ private:
     class command_listener;
 
     void open_repository(const repository_subscription& s);
+    void update_filter(repository_subscription& s);
+    void give_filter_heads();
     void start_watches();
     void stop_watches();
     void cancel_everything();
@@ -184,6 +187,10 @@ private:
 
     SP<load_commit_graph_repository_operation> graph_operation_;
     std::optional<history_filter> filter_;
+    SP<filter_commit_graph_repository_operation> filter_operation_;
+    // Whether the loader has said it loaded all the current refs reach; a search started
+    // after that is told at once.
+    bool graph_idle_ = false;
 
     std::vector<ostrel::object_id> wanted_commits_;
     commit_table commit_requests_;

@@ -285,8 +285,10 @@ void repository_service::rescan_done(size_t started_commands, const operation_re
         uint32_t bits = 0;
         for (const running_command& command : commands_)
             bits |= predict(command.command, s);
-        if (graph_operation_ && (graph_stale_ || !same_heads(s, snapshot_))) {
+        const bool new_heads = graph_stale_ || !same_heads(s, snapshot_);
+        if (graph_operation_ && new_heads) {
             graph_stale_ = false;
+            graph_idle_ = false;
             graph_operation_->set_request(commit_graph_request_of(s));
         }
         advise_new_directories(git_dir_watch_, source_->git_dir_path(), snapshot_.directories.git_dir,
@@ -299,6 +301,8 @@ void repository_service::rescan_done(size_t started_commands, const operation_re
                                snapshot_.directories.submodules, s.directories.submodules);
         snapshot_ = std::move(s);
         snapshot_changes_ = bits;
+        if (new_heads)
+            give_filter_heads();
         have_good_snapshot_ |= r.success;
         if (on_snapshot_)
             on_snapshot_(snapshot_, bits);

@@ -2,12 +2,15 @@
 // two loads, a command's result, a file written from outside, and a damaged index.
 #include "corvane/client/support/recording_source.h"
 #include "corvane/client/support/tab_fixture.h"
+#include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "support/delivery_pump.h"
 #include "support/git_fixture.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -267,6 +270,48 @@ TEST(repository_service_real, damaged_index_keeps_the_lists_and_says_why) {
     EXPECT_EQ(tab.snapshots.size(), 3u);
     EXPECT_EQ(snapshot_status(tab.harness.model->snapshot()), before);
     EXPECT_FALSE(before.changed.empty());
+}
+
+// The history search runs when the page asks for one: matches arrive as git's own search finds
+// them, and a new query cancels the old search and delivers for itself alone.
+TEST(repository_service_real, a_history_search_streams_what_git_finds_and_a_new_query_replaces_it) {
+    git_repository repository;
+    for (const char* subject : {"alpha fix", "beta", "gamma fix", "delta"}) {
+        test_support::write_file(repository / "f.txt", subject);
+        repository.git({"add", "f.txt"});
+        repository.git({"commit", "-q", "-m", subject});
+    }
+    // Made before the tab, so that the tab's service stops its searches before the graph goes.
+    commit_graph graph;
+    std::optional<history_filter> wanted;
+    std::map<std::string, std::set<std::string>> found;
+    std::map<std::string, bool> complete;
+    real_tab tab(repository);
+    auto subscribe = tab.harness.page->on_subscribe;
+    tab.harness.page->on_subscribe = [&](repository_subscription& s, const page_posts& posts) {
+        subscribe(s, posts);
+        s.graph = &graph;
+        s.filter = wanted;
+        s.on_filtered = [&](std::string query, bool, bool done, std::vector<commit_summary*> commits,
+                            std::vector<filter_commit_data>) {
+            for (const commit_summary* c : commits)
+                found[query].insert(ostrel::to_hex(c->id));
+            complete[query] = complete[query] || done;
+        };
+    };
+    ASSERT_TRUE(tab.post_until_snapshots("go", 2));
+
+    wanted = history_filter{"fix", {}};
+    ASSERT_TRUE(tab.post_until_snapshots("search", 2));
+    ASSERT_TRUE(tab.serve_until([&] { return complete["fix"]; }));
+    EXPECT_EQ(found["fix"], line_set(repository.git({"log", "--format=%H", "--grep=fix"})));
+
+    wanted = history_filter{"beta", {}};
+    tab.harness.post("search again");
+    tab.harness.update();
+    ASSERT_TRUE(tab.serve_until([&] { return complete["beta"]; }));
+    EXPECT_EQ(found["beta"], line_set(repository.git({"log", "--format=%H", "--grep=beta"})));
+    EXPECT_EQ(found["fix"].size(), 2u) << "the first search delivers nothing once replaced";
 }
 
 } // namespace

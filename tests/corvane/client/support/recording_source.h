@@ -52,6 +52,11 @@ public:
                                                                  commit_graph_idle_callback idle) override {
         return inner_->load_commit_graph(graph, std::move(loaded), std::move(idle));
     }
+    SP<filter_commit_graph_repository_operation>
+    filter_commit_graph(commit_graph* graph, const std::string& query, const ostrel::object_id& root,
+                        filter_commit_graph_callback callback) override {
+        return inner_->filter_commit_graph(graph, query, root, std::move(callback));
+    }
     object_read find_object(const ostrel::object_id& id, ostrel::size_limit limit) override {
         return inner_->find_object(id, limit);
     }
