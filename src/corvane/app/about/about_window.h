@@ -32,8 +32,7 @@ private:
 };
 
 // The legal notice the dialog shows.
-inline constexpr const char* about_legal_notice =
-    "Copyright © 2026 The Corvane Authors. All rights reserved.";
+inline constexpr const char* about_legal_notice = "Copyright © 2026 The Corvane Authors";
 
 // Opens a new about dialog owned by the owner window (none: unowned), 325 scaled pixels wide and as
 // high as the dialog wants. Null when the factory made no window.

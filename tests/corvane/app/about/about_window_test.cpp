@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/px_event.h"
+#include "platform/px_headless.h"
 #include "platform/px_window.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/window/pixel_snap.h"
 #include "render/raster/skia_render_context.h"
+#include "render/support/golden_image.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/containers/grid_container_control.h"
 #include "ui/controls/tree/window.h"
@@ -119,6 +121,20 @@ TEST_F(about_window_shown, escape_closes_the_window_once_and_the_close_commands_
     EXPECT_TRUE(key(*dialog, false)) << "the release is taken";
     pump();
     EXPECT_TRUE(list_windows().empty());
+}
+
+// The whole window as drawn, against its reviewed image (CORVANE_UPDATE_GOLDEN=1 rewrites it).
+TEST_F(about_window_shown, looks_as_reviewed) {
+    window* w = show_about_window(nullptr, *factory, nullptr);
+    ASSERT_NE(w, nullptr);
+    pump();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &width, &height);
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    test_support::check_against_golden("about_window", pixels, width, height);
+    w->close();
+    pump();
 }
 
 } // namespace
