@@ -29,6 +29,7 @@ const shipped_syntax syntaxes[] = {
     {"Packages/Default/Commit Message.velvane-syntax", "commit_message.txt"},
     {"Packages/Diff/Diff.velvane-syntax", "patch_diff.txt"},
     {"Packages/Text/Plain text.velvane-syntax", "plain.txt"},
+    {"Packages/Default/Plain Text with Links.velvane-syntax", "plain_links.txt"},
     {"Packages/C++/C.velvane-syntax", "sample_c.txt"},
     {"Packages/C++/C++.velvane-syntax", "sample_cpp.txt"},
     {"Packages/Python/Python.velvane-syntax", "sample_py.txt"},
