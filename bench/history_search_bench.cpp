@@ -178,11 +178,11 @@ struct search_case {
 };
 
 // The synthetic history's subjects are "change N", its one author "Bench", and its files
-// src/dA/subB/fileC.txt; "contents:" looks for a line's text as git log -S does.
+// src/d(C mod 97)/sub(C mod 13)/fileC.txt; "contents:" looks for a line's text as git log -S does.
 const search_case cases[] = {
     {"word", "4242", "--fixed-strings --grep=4242"},
     {"author", "author:Bench", "--author=Bench"},
-    {"path", "path:src/d7/sub3/file1234.txt", "-- src/d7/sub3/file1234.txt"},
+    {"path", "path:src/d70/sub12/file1234.txt", "-- src/d70/sub12/file1234.txt"},
     {"contents", "contents:\"file1234.txt line 7\"", "-S 'file1234.txt line 7'"},
 };
 
