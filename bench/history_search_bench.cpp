@@ -138,7 +138,8 @@ loaded_history* history_for(const std::string& repository) {
     return loaded && loaded->ok() ? loaded.get() : nullptr;
 }
 
-void search(benchmark::State& state, const std::string& repository, const std::string& query, bool first_chunk) {
+void search(benchmark::State& state, const std::string& repository, const std::string& query,
+            bool first_chunk) {
     loaded_history* history = history_for(repository);
     if (!history) {
         state.SkipWithError("no repository");
@@ -198,12 +199,13 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark(("search_complete/" + name).c_str(), search, repository, std::string(c.query),
-                                     false)
+        benchmark::RegisterBenchmark(("search_complete/" + name).c_str(), search, repository,
+                                     std::string(c.query), false)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark(("git_log/" + name).c_str(), git_log, repository, std::string(c.git_arguments))
+        benchmark::RegisterBenchmark(("git_log/" + name).c_str(), git_log, repository,
+                                     std::string(c.git_arguments))
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }

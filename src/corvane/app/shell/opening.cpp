@@ -253,10 +253,29 @@ void main_application::clone_completed(clone_page* page, const std::string& path
     project_dir_ = path_directory(substring(path)).to_string();
 }
 
+namespace {
+
+bool is_preferences_tab(const repo_client_control& tab) {
+    return dynamic_cast<const preferences_page*>(const_cast<repo_client_control&>(tab).model().page()) !=
+           nullptr;
+}
+
+} // namespace
+
 void main_application::open_preferences() {
-    log_stream() << "The preferences page is not available yet";
+    if (auto [root, tab] = find_tab(is_preferences_tab, false); root && tab) {
+        activate_tab(*root, *tab);
+        return;
+    }
+    value size = value::make_object();
+    size.members()["window_width"] = value(int64_t(800));
+    size.members()["window_height"] = value(int64_t(720));
+    open_window(repo_client_arguments{preferences_page_arguments{}}, {}, new_tab_state_, size);
 }
 
 void main_application::close_preferences() {
-    log_stream() << "The preferences page is not available yet";
+    // The close request reaches the application like any other window's.
+    auto [root, tab] = find_tab(is_preferences_tab, false);
+    if (root && root->window())
+        root->window()->close();
 }

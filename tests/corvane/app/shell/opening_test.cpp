@@ -3,6 +3,8 @@
 #include "corvane/app/support/application_fixture.h"
 
 #include "corvane/app_core/command_line/command_line.h"
+#include "corvane/client/pages/basic_pages.h"
+#include "platform/window/pixel_snap.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +156,44 @@ TEST_F(application_test, tabs_never_go_to_a_window_that_takes_one_tab) {
     pump();
     EXPECT_EQ(tab_count(repositories), 3u);
     EXPECT_EQ(tab_count(prefs), 1u);
+}
+
+} // namespace
+
+namespace {
+
+bool shows_preferences(repo_client_control& tab) {
+    return dynamic_cast<preferences_page*>(tab.model().page()) != nullptr;
+}
+
+// The preferences open once, in a window of their own sized for them; asking again selects that
+// tab, and closing them closes its window alone.
+TEST_F(application_test, preferences_open_in_one_window_of_their_own_and_close_with_it) {
+    app->new_window();
+    pump();
+    ASSERT_EQ(app->windows().size(), 1u);
+    app->open_preferences();
+    pump();
+    ASSERT_EQ(app->windows().size(), 2u);
+    window* preferences = app->windows().back();
+    ASSERT_EQ(last_root()->tabs().size(), 1u);
+    EXPECT_TRUE(shows_preferences(*last_root()->tabs()[0]));
+    EXPECT_EQ(px_get_client_size(preferences->native_window()).x, ui_scaled(800));
+
+    app->new_window();
+    pump();
+    app->open_preferences();
+    pump();
+    EXPECT_EQ(app->windows().size(), 3u) << "a second ask opens no second window";
+
+    app->close_preferences();
+    pump();
+    ASSERT_EQ(app->windows().size(), 2u);
+    for (window* w : app->windows())
+        EXPECT_NE(w, preferences);
+    app->close_preferences();
+    pump();
+    EXPECT_EQ(app->windows().size(), 2u) << "nothing to close";
 }
 
 } // namespace
