@@ -1,9 +1,12 @@
 // Everything that opens something: forwarded and start-up command lines, paths, the folder
 // prompts, finished clones and the preferences.
+#include <algorithm>
+
 #include "core/base/log.h"
 #include "core/concurrency/work_queue.h"
 #include "core/fs/path.h"
 #include "corvane/app/shell/main_application.h"
+#include "corvane/app/windows/filter_window.h"
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/pages/basic_pages.h"
 #include "corvane/operations/git/git_init.h"
@@ -12,6 +15,9 @@
 #include "platform/px_dialog.h"
 #include "platform/px_menu.h"
 #include "platform/px_window.h"
+#include "text/view/control/skyline_widget_control.h"
+#include "ui/controls/match/filter_entry.h"
+#include "ui/widgets/filter/filter_source.h"
 
 namespace {
 
@@ -230,8 +236,70 @@ void main_application::prompt_open_repository() {
     });
 }
 
-void main_application::quick_open_repository(bool) {
-    log_stream() << "The repository chooser is not available yet";
+void main_application::quick_open_repository(bool switch_mode) {
+    if (!services_.factory || !services_.text_environment)
+        return;
+    window* w = windows_.empty() ? nullptr : windows_.back();
+    repo_client_control* current = w ? current_tab(w) : nullptr;
+    const std::string current_path = current ? tab_repository_path(*current) : std::string();
+    // The repository the tab already shows is left out; the choice's index skips over it.
+    int64_t skip = -1;
+    std::vector<filter_entry> entries;
+    memory_arena arena(4096, 65536);
+    const value::array& list = recent();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const value& entry = list[i];
+        if (!entry.is_object())
+            continue;
+        const auto path = entry.members().find("path");
+        if (path == entry.members().end() || !path->second.is_string())
+            continue;
+        if (!current_path.empty() && path->second.string_value() == current_path) {
+            skip = int64_t(i);
+            continue;
+        }
+        make_filter_entry(entries.emplace_back(), substring(path->second.string_value()), arena, true);
+    }
+    const SP<filter_source> source(new filter_source(std::move(entries), std::move(arena), "quick_panel", 0));
+    source->single_label = true;
+    const SP<skyline_text_control> field(
+        new skyline_widget_control(*services_.text_environment, 0, nullptr, true));
+    show_filter_window(w, *services_.factory, services_.secondary_windows, services_.theme.get(), field,
+                       select_repository_, -1, "Select Repository", source,
+                       [this, w, skip, switch_mode](int32_t index, const px_event_t& event) {
+                           if (index < 0)
+                               return;
+                           const size_t taken = size_t(skip >= 0 && skip <= index ? index + 1 : index);
+                           if (taken >= recent().size())
+                               return;
+                           const value entry = take_recent(taken);
+                           const std::string path = entry.members().at("path").string_value();
+                           const bool window_alive =
+                               std::find(windows_.begin(), windows_.end(), w) != windows_.end();
+                           if (!w || !window_alive) {
+                               open_repository_at(path, true);
+                               return;
+                           }
+                           if (auto [root, tab] = find_open_repository(path); root && tab) {
+                               activate_tab(*root, *tab);
+                               return;
+                           }
+                           if (ostrel::find_repository(substring(path), false).empty()) {
+                               confirm_remove_repository_message(current_px_window(), path);
+                               return;
+                           }
+                           remember_window_tabs(w);
+                           SP<repo_client_control> tab =
+                               build_tab(repo_client_arguments{browse_page_arguments{path}}, &entry);
+                           const uint32_t modifiers = event.kind == px_event_key ? event.key.modifiers
+                                                      : event.kind == px_event_mouse_button
+                                                          ? event.button.modifiers
+                                                          : 0;
+                           if (switch_mode && !(modifiers & px_mod_ctrl))
+                               root_control_of(w)->replace_tab(tab.get());
+                           else
+                               root_control_of(w)->add_tab(tab.get(), true);
+                       });
 }
 
 void main_application::clone_completed(clone_page* page, const std::string& path) {
