@@ -56,8 +56,8 @@ private:
 
 } // namespace
 
-filter_window::filter_window(SP<filter_source> source, SP<skyline_text_control> input, filter_window_state& state,
-                             result_callback callback)
+filter_window::filter_window(SP<filter_source> source, SP<skyline_text_control> input,
+                             filter_window_state& state, result_callback callback)
     : source_(std::move(source)), input_(std::move(input)), state_(state), callback_(std::move(callback)) {
     input_line_ = new_text_line_control(input_);
     input_->view().buffer().addModifiedCallback(this, [this] { refilter(); });
@@ -72,7 +72,8 @@ filter_window::filter_window(SP<filter_source> source, SP<skyline_text_control> 
     row->add_child(grid.get());
     input_row_ = row;
 
-    list_ = SP<table_control>(new table_control(SP<table_data_source>(source_.get()), "quick_panel", "quick_panel_row"));
+    list_ = SP<table_control>(
+        new table_control(SP<table_data_source>(source_.get()), "quick_panel", "quick_panel_row"));
     list_->set_auto_rows(1.5);
     list_->set_handler(this);
     list_area_ = SP<control>(static_cast<control*>(make_scroll_area(list_.get(), true)));
@@ -139,7 +140,8 @@ bool filter_window::preview_event(const px_event_t& event) {
         }
         return true;
     }
-    if ((event.kind == px_event_key && event.key.key_code == px_key_escape) || event.kind == px_event_mouse_button)
+    if ((event.kind == px_event_key && event.key.key_code == px_key_escape) ||
+        event.kind == px_event_mouse_button)
         last_event_ = event;
     return false;
 }

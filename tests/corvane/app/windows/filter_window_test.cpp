@@ -29,7 +29,9 @@ const std::vector<std::string> paths = {"/home/u/alpha", "/home/u/beta", "/srv/g
 
 class refusing_factory : public window_factory {
 public:
-    window* create_window(window*, double, double, const char*, uint32_t, control*) override { return nullptr; }
+    window* create_window(window*, double, double, const char*, uint32_t, control*) override {
+        return nullptr;
+    }
 };
 
 class filter_window_test : public resources_test::resource_fixture {
@@ -62,13 +64,13 @@ protected:
 
     // Opens a panel and answers it, through its result, into `answers`.
     filter_window* open(window_factory& with) {
-        show_filter_window(nullptr, with, nullptr, nullptr,
-                           SP<skyline_text_control>(make_sp<skyline_widget_control>(environment, 0, nullptr, true)),
-                           state, -1, "Select Repository", make_source(),
-                           [this](int32_t index, const px_event_t& event) {
-                               answers.push_back(index);
-                               last_kind = event.kind;
-                           });
+        show_filter_window(
+            nullptr, with, nullptr, nullptr,
+            SP<skyline_text_control>(make_sp<skyline_widget_control>(environment, 0, nullptr, true)), state,
+            -1, "Select Repository", make_source(), [this](int32_t index, const px_event_t& event) {
+                answers.push_back(index);
+                last_kind = event.kind;
+            });
         if (list_windows().empty())
             return nullptr;
         auto* bar = dynamic_cast<title_bar_control*>(list_windows().back()->get_root_control());
