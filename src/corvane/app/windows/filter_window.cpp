@@ -140,8 +140,16 @@ bool filter_window::preview_event(const px_event_t& event) {
         }
         return true;
     }
-    if ((event.kind == px_event_key && event.key.key_code == px_key_escape) ||
-        event.kind == px_event_mouse_button)
+    // Escape cancels here rather than through a key binding: an Escape bound everywhere would be
+    // taken from every control that has no "cancel" of its own.
+    if (event.kind == px_event_key && event.key.key_code == px_key_escape) {
+        if (event.key.down) {
+            last_event_ = event;
+            cancel();
+        }
+        return true;
+    }
+    if (event.kind == px_event_mouse_button)
         last_event_ = event;
     return false;
 }

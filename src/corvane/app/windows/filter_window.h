@@ -40,7 +40,7 @@ public:
     skyline_text_control& input() const { return *input_; }
     table_control& list() const { return *list_; }
 
-    // Enter chooses; Escape and mouse buttons are remembered as the ending event.
+    // Enter chooses, Escape cancels; a mouse button is remembered as the ending event.
     bool preview_event(const px_event_t& event) override;
     measure_result measure(vec2 available) override;
     void on_layout() override;

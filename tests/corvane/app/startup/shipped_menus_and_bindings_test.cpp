@@ -6,7 +6,6 @@
 
 #include "core/json/json_reader.h"
 #include "core/memory/memory_arena.h"
-#include "corvane/app/about/about_window.h"
 #include "corvane/app/shell/main_application.h"
 #include "corvane/app/support/application_fixture.h"
 #include "corvane/app_core/command_line/command_line.h"
@@ -350,11 +349,9 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
     // window shows none while its content fits.
     idle_scroll_source scrolled;
     SP<scroll_bar_control> bar = make_sp<scroll_bar_control>(&scrolled, 0);
-    // The dialogs' own commands ("cancel" and the close commands) are asked of an about dialog.
-    SP<about_window> dialog(new about_window);
     const auto registered = [&](const std::string& name) {
         if (app.find_command(substring(name)) || box->find_command(substring(name)) ||
-            bar->find_command(substring(name)) || dialog->find_command(substring(name)))
+            bar->find_command(substring(name)))
             return true;
         for (const std::unique_ptr<command>& c : hunk_commands)
             if (name == c->name())

@@ -162,8 +162,7 @@ TEST_F(filter_window_test, a_cancel_answers_minus_one_once_and_forgets_the_text)
     filter_window* panel = open(factory);
     ASSERT_NE(panel, nullptr);
     SP<filter_window> keep(panel);
-    EXPECT_FALSE(panel->preview_event(key(px_key_escape))) << "Escape goes on to the cancel binding";
-    panel->cancel();
+    EXPECT_TRUE(panel->preview_event(key(px_key_escape)));
     panel->cancel();
     EXPECT_EQ(answers, std::vector<int32_t>{-1});
     EXPECT_EQ(last_kind, int32_t(px_event_key)) << "the Escape press that ended it";
