@@ -56,7 +56,11 @@ class texture_cache::read_callback final : public texture_read_callback {
 public:
     read_callback(texture_cache* cache, std::uint32_t id, int variant_index, texture_load_callback callback,
                   void* user_data)
-        : cache_(cache), id_(id), variant_index_(variant_index), callback_(callback), user_data_(user_data) {}
+        : cache_(cache), id_(id), variant_index_(variant_index), callback_(callback), user_data_(user_data) {
+        cache_->reads_in_flight_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // On whichever thread the reader lets the callback go, finished or not.
+    ~read_callback() override { cache_->reads_in_flight_.fetch_sub(1, std::memory_order_acq_rel); }
 
     void data_read(const std::string& url, const void* data, std::size_t size) override {
         decoded_png_image image;

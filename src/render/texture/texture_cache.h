@@ -6,6 +6,7 @@
 #include "core/base/color.h"
 #include "render/raster/cairo_handles.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,10 @@ public:
     texture_cache& operator=(const texture_cache&) = delete;
 
     void set_url_reader(texture_url_reader reader) { reader_ = std::move(reader); }
+    // Reads started and not yet ended, finished or dropped by their reader. A read dropped unfinished
+    // never calls back, so whoever waits on it (a theme holds itself until its textures arrive)
+    // stays: whoever stops the file system the reads go through can wait for 0 first.
+    int reads_in_flight() const { return reads_in_flight_.load(std::memory_order_acquire); }
 
     // -1 (all bits set) for an empty path. A path already loaded (or loading) answers its id with one
     // more reference, calling the callback at once.
@@ -141,6 +146,7 @@ private:
     std::map<std::tuple<std::uint32_t, int, std::uint32_t>, tinted> tinted_;
     std::vector<subscriber*> subscribers_;
     texture_url_reader reader_;
+    std::atomic<int> reads_in_flight_{0};
 };
 
 // The process-wide cache, made on first use.

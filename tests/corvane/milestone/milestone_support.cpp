@@ -2,6 +2,7 @@
 
 #include "platform/px_platform.h"
 #include "render/raster/skia_render_context.h"
+#include "render/support/texture_reads.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -240,6 +241,7 @@ in_process_application::~in_process_application() {
     }
     for (int i = 0; i < 5; ++i)
         px_pump_message_loop(5);
+    test_support::wait_for_texture_reads();
     loader_.reset();
 }
 

@@ -53,21 +53,47 @@ public:
     virtual void release_listener() = 0;
 };
 
+// Who frees an operation whose queue item was dropped unrun. The drop (a queue cleared when its
+// window closes) and the caller's cancel come in either order, on different threads; whichever
+// comes second frees the operation, so it is neither leaked nor freed under a caller that may
+// still cancel it.
+class queue_hand_over {
+public:
+    // Each answers true when the other already happened: the one who asked then frees.
+    bool mark_dropped() { return (state_.fetch_or(dropped, std::memory_order_acq_rel) & cancelled) != 0; }
+    bool mark_cancelled() { return (state_.fetch_or(cancelled, std::memory_order_acq_rel) & dropped) != 0; }
+    bool is_cancelled() const { return (state_.load(std::memory_order_acquire) & cancelled) != 0; }
+
+private:
+    static constexpr uint8_t dropped = 1;
+    static constexpr uint8_t cancelled = 2;
+    std::atomic<uint8_t> state_{0};
+};
+
 // Reads through the engine on the read queue. The callback lives in the subclass and is touched
 // only on the delivery queue; `cancelled` is also read by the read queue.
 class read_repository_operation : public repository_operation {
 public:
-    bool is_cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    void cancel() final {
+        cancel_work();
+        if (hand_over_.mark_cancelled())
+            delete this;
+    }
+    bool is_cancelled() const { return hand_over_.is_cancelled(); }
+    // A queue dropped the item holding this operation unrun; true when the caller has already
+    // cancelled it, and the dropper frees it.
+    bool dropped_from_queue() { return hand_over_.mark_dropped(); }
     // On the read queue.
     virtual void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) = 0;
     // On the delivery queue: hands the result to the callback when it is set.
     virtual void deliver() = 0;
 
 protected:
-    void mark_cancelled() { cancelled_.store(true, std::memory_order_release); }
+    // The subclass's part of a cancel: forget the callback, stop a long walk.
+    virtual void cancel_work() = 0;
     // Flag for the engine's long walks, which stop early when it becomes set.
     volatile uint8_t stop_ = 0;
 
 private:
-    std::atomic<bool> cancelled_{false};
+    queue_hand_over hand_over_;
 };

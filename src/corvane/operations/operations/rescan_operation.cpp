@@ -5,7 +5,8 @@
 
 void rescan_operation::cancel() {
     callback_ = nullptr;
-    cancelled_.store(true, std::memory_order_release);
+    if (hand_over_.mark_cancelled())
+        delete this;
 }
 
 void rescan_operation::run(ostrel::repository& repository) {

@@ -4,7 +4,6 @@
 #include "corvane/operations/operations/repository_operation.h"
 #include "ostrel/repository/repository_snapshot.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -22,7 +21,10 @@ public:
     rescan_operation(uint32_t flags, callback done) : flags_(flags), callback_(std::move(done)) {}
 
     void cancel() override;
-    bool is_cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    bool is_cancelled() const { return hand_over_.is_cancelled(); }
+    // A queue dropped the item holding this operation unrun; true when the caller has already
+    // cancelled it, and the dropper frees it.
+    bool dropped_from_queue() { return hand_over_.mark_dropped(); }
     // On the command queue.
     void run(ostrel::repository& repository);
     // On the delivery queue.
@@ -33,5 +35,5 @@ private:
     callback callback_;
     operation_result result_;
     ostrel::repository_snapshot snapshot_;
-    std::atomic<bool> cancelled_{false};
+    queue_hand_over hand_over_;
 };

@@ -28,9 +28,8 @@ size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, 
     return lookups;
 }
 
-void blame_operation::cancel() {
+void blame_operation::cancel_work() {
     callback_ = nullptr;
-    mark_cancelled();
     stop_ = 1;
 }
 

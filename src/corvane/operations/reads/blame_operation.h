@@ -36,9 +36,11 @@ public:
                     std::string path, callback done)
         : graph_(graph), start_(start), target_(target), path_(std::move(path)), callback_(std::move(done)) {}
 
-    void cancel() override;
     void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) override;
     void deliver() override;
+
+protected:
+    void cancel_work() override;
 
 private:
     commit_graph* graph_;

@@ -23,9 +23,8 @@ std::optional<ostrel::object_id> commit_tree(ostrel::object_store& objects, ostr
 
 } // namespace
 
-void load_diff_operation::cancel() {
+void load_diff_operation::cancel_work() {
     callback_ = nullptr;
-    mark_cancelled();
     stop_ = 1;
 }
 

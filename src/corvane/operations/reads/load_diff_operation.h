@@ -18,9 +18,11 @@ public:
                         callback done)
         : old_commit_(old_commit), new_commit_(new_commit), callback_(std::move(done)) {}
 
-    void cancel() override;
     void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) override;
     void deliver() override;
+
+protected:
+    void cancel_work() override;
 
 private:
     ostrel::object_id old_commit_;

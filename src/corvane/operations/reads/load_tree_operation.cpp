@@ -4,9 +4,8 @@
 #include "corvane/operations/reads/read_error.h"
 #include "ostrel/objects/object_cache.h"
 
-void load_tree_operation::cancel() {
+void load_tree_operation::cancel_work() {
     callback_ = nullptr;
-    mark_cancelled();
 }
 
 void load_tree_operation::run(ostrel::object_store& objects, const ostrel::attribute_store*) {

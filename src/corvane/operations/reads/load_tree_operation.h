@@ -23,10 +23,12 @@ public:
     load_tree_operation(const ostrel::object_id& commit_id, callback done)
         : commit_id_(commit_id), callback_(std::move(done)) {}
 
-    void cancel() override;
     // A missing or unreadable commit leaves the tree empty and the result successful.
     void run(ostrel::object_store& objects, const ostrel::attribute_store* attributes) override;
     void deliver() override;
+
+protected:
+    void cancel_work() override;
 
 private:
     ostrel::object_id commit_id_;

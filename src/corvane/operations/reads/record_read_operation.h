@@ -16,10 +16,6 @@ public:
 
     record_read_operation(const ostrel::object_id& id, callback done) : id_(id), callback_(std::move(done)) {}
 
-    void cancel() override {
-        callback_ = nullptr;
-        mark_cancelled();
-    }
     void deliver() override {
         if (!callback_)
             return;
@@ -28,6 +24,8 @@ public:
     }
 
 protected:
+    void cancel_work() override { callback_ = nullptr; }
+
     ostrel::object_id id_;
     callback callback_;
     operation_result result_;

@@ -4,8 +4,9 @@
 #include <utility>
 
 // The item that runs takes the operation. An item that a queue drops unrun (a window closing
-// before a delivery) frees the operation only when its caller has cancelled it: after a cancel the
-// caller forgets the pointer, while before one it may still cancel through it.
+// before a delivery) frees the operation when its caller has already cancelled it; otherwise the
+// caller's later cancel frees it (after a cancel the caller forgets the pointer, while before one
+// it may still cancel through it).
 template <class Operation>
 class queued_operation {
 public:
@@ -16,7 +17,7 @@ public:
     queued_operation& operator=(const queued_operation&) = delete;
     queued_operation& operator=(queued_operation&&) = delete;
     ~queued_operation() {
-        if (operation_ && operation_->is_cancelled())
+        if (operation_ && operation_->dropped_from_queue())
             delete operation_;
     }
 

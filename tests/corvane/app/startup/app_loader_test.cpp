@@ -11,6 +11,7 @@
 #include "corvane/palette/commands/command_loader.h"
 #include "platform/px_menu.h"
 #include "platform/px_window.h"
+#include "render/support/texture_reads.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -44,6 +45,7 @@ protected:
                 w->close();
         }
         pump();
+        EXPECT_TRUE(test_support::wait_for_texture_reads());
         loader.reset();
         app_window_test::TearDown();
     }

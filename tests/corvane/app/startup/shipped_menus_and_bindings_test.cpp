@@ -20,6 +20,7 @@
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"
 #include "platform/window/pointer_binding.h"
+#include "render/support/texture_reads.h"
 #include "support/git_fixture.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
@@ -186,6 +187,7 @@ protected:
         }
         for (int i = 0; i < 10; ++i)
             px_pump_message_loop(5);
+        EXPECT_TRUE(test_support::wait_for_texture_reads());
         loader.reset();
         px_headless_clear_dialogs();
         app_window_test::TearDown();

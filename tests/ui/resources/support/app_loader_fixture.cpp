@@ -3,6 +3,7 @@
 #include "core/fs/file.h"
 #include "platform/px_dialog.h"
 #include "platform/window/pixel_snap.h"
+#include "render/support/texture_reads.h"
 #include "ui/controls/theme/control_settings.h"
 #include "ui/resources/catalogue/catalogue.h"
 #include "ui/resources/loader/resource_loader.h"
@@ -105,6 +106,7 @@ void app_loader_fixture::stop() {
         }
         return true;
     }));
+    EXPECT_TRUE(test_support::wait_for_texture_reads());
     loader.reset();
 }
 
