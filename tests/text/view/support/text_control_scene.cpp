@@ -1,6 +1,7 @@
 // Building the text control scene.
 #include "text/view/support/text_control_scene.h"
 
+#include "platform/px_platform.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/syntax/schemes/selector_styler.h"
@@ -78,6 +79,8 @@ text_control_scene::text_control_scene() : layouts_(std::make_unique<renderer_fa
     syntax_->set_lexer(packages_.load_lexer("c_family.velvane-syntax"));
     services_.fonts = &fonts_;
     services_.layouts = layouts_.get();
+    // Deferred work (the completion list's query) runs on the platform's loop, as in the program.
+    services_.main_queue = &px_main_queue;
     root = make_sp<control>();
     root->set_bounds({0, 0, width, height});
 
