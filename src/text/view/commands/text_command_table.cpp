@@ -107,11 +107,11 @@ constexpr std::array<text_command_entry, 101> entries{{
     {"ensure_newline_at_eof", text_command_kind::bound, false, make_ensure_newline_at_eof_command},
     {"detect_indentation", text_command_kind::plain, false, make_detect_indentation_command},
     {"open_context_url", text_command_kind::plain, false, nullptr},
-    {"fold", text_command_kind::text, false, nullptr},
-    {"fold_all", text_command_kind::text, false, nullptr},
-    {"fold_by_level", text_command_kind::text, false, nullptr},
-    {"unfold", text_command_kind::text, false, nullptr},
-    {"unfold_all", text_command_kind::text, false, nullptr},
+    {"fold", text_command_kind::text, false, make_fold_command},
+    {"fold_all", text_command_kind::text, false, make_fold_all_command},
+    {"fold_by_level", text_command_kind::text, false, make_fold_by_level_command},
+    {"unfold", text_command_kind::text, false, make_unfold_command},
+    {"unfold_all", text_command_kind::text, false, make_unfold_all_command},
 }};
 
 } // namespace
