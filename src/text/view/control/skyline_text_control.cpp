@@ -12,6 +12,7 @@
 #include "text/view/commands/text_command_table.h"
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/phantoms/inline_diff_phantom.h"
+#include "text/view/control/fold_button_control.h"
 #include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"
 #include "ui/controls/commands/command.h"
