@@ -2,12 +2,12 @@
 // 60-line screen near the middle, with the per-scope answers cached (warm, as on every caret
 // update) and resolved afresh (cold); and one smart expansion near the end of a text that is not
 // highlighted yet.
+#include "core/fs/default_file_system.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/commands/selection_expansion.h"
 #include "text/buffer/folding/fold_manager.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/discovery/meta_info_manager.h"
-#include "core/fs/default_file_system.h"
 
 #include "support/c_like_text.h"
 #include "support/resource_bench.h"

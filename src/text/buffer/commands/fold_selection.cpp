@@ -93,7 +93,8 @@ std::vector<text_region> outermost_folds(TextBufferView& view) {
     for (text_region& f : found)
         if (f.b == -1)
             f.b = size;
-    std::sort(found.begin(), found.end(), [](const text_region& x, const text_region& y) { return x.a < y.a; });
+    std::sort(found.begin(), found.end(),
+              [](const text_region& x, const text_region& y) { return x.a < y.a; });
     std::vector<text_region> out;
     for (const text_region& f : found) {
         if (f.b <= f.a)

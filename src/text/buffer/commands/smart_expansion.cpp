@@ -32,9 +32,7 @@ public:
 private:
     char32_t ch(int64_t p) { return p >= 0 && p < size_ ? b_.char_at(p) : 0; }
     static bool blank(char32_t c) { return c != 0 && unicode_category(uint32_t(c)) == category_zs; }
-    bool S(int64_t p, const char* selector) {
-        return p >= 0 && p <= size_ && b_.match_selector(p, selector);
-    }
+    bool S(int64_t p, const char* selector) { return p >= 0 && p <= size_ && b_.match_selector(p, selector); }
     bool open(int64_t p) { return is_open_bracket_at(view_, p, kinds_); }
     bool close(int64_t p) { return is_close_bracket_at(view_, p, kinds_); }
     bool bracket(int64_t p) { return open(p) || close(p); }
@@ -191,7 +189,8 @@ bool expansion::line_comments(int64_t a, int64_t b, text_region& x) {
                 grew = true;
             }
             const int64_t next = view_full_line_end(view_, x.b);
-            if (next < size_ && next > view_line_end(view_, x.b) && is_comment_line(b_, view_line(view_, next))) {
+            if (next < size_ && next > view_line_end(view_, x.b) &&
+                is_comment_line(b_, view_line(view_, next))) {
                 x.b = line_text_end(next);
                 grew = true;
             }
@@ -201,7 +200,8 @@ bool expansion::line_comments(int64_t a, int64_t b, text_region& x) {
     } else {
         x = cover(x, scope_region(b, "comment.line", x));
     }
-    if (S(x.a, pdc) && view_line_start(view_, x.a) == view_line_start(view_, x.b) && !S(a - 1, pdc) && x.a != a)
+    if (S(x.a, pdc) && view_line_start(view_, x.a) == view_line_start(view_, x.b) && !S(a - 1, pdc) &&
+        x.a != a)
         x.a += S(x.a + 1, pdc) ? 2 : 1;
     return true;
 }
@@ -287,9 +287,7 @@ void expansion::argument_lists(int64_t a, int64_t b, text_region& x) {
 void expansion::lines_and_brackets(int64_t a, int64_t b, text_region& x) {
     const int64_t ls = line_text_start(a);
     const int64_t le = line_text_end(b);
-    auto plain_bracket = [&](int64_t p) {
-        return bracket(p) && !S(p, "string") && !S(p, "comment");
-    };
+    auto plain_bracket = [&](int64_t p) { return bracket(p) && !S(p, "string") && !S(p, "comment"); };
     if (open(a) && close(b - 1) && ls == a) {
         // A bracketed block that starts a line joins its header line.
         const int64_t start = view_line_start(view_, a);

@@ -245,8 +245,7 @@ std::vector<fold_record> fold_manager::list_folds(int32_t tab_size, TokenStorage
         const scope_name* run_scope = w.token().scope;
         if (!scopes.empty() && scopes.back().rule->end.match_text(run_scope->text()) != 0) {
             fold_record& record = out[scopes.back().index];
-            record.region.b =
-                trim_trailing_newlines(*scopes.back().rule, storage, w.pos, record.region.a);
+            record.region.b = trim_trailing_newlines(*scopes.back().rule, storage, w.pos, record.region.a);
             scopes.pop_back();
         }
         bool last_was_newline = false;
@@ -361,7 +360,8 @@ int64_t fold_manager::fold_end(int32_t tab_size, TokenStorage& storage, int64_t 
     return size;
 }
 
-int64_t fold_manager::enclosing_fold_start(int32_t tab_size, TokenStorage& storage, const text_region& region) {
+int64_t fold_manager::enclosing_fold_start(int32_t tab_size, TokenStorage& storage,
+                                           const text_region& region) {
     const int64_t size = storage.size();
     if (!meta_ || size == 0)
         return -1;

@@ -21,7 +21,8 @@ struct scope_name;
 
 struct fold_rule {
     fold_rule(scope_selector begin_selector, scope_selector end_selector, bool exclude)
-        : begin(std::move(begin_selector)), end(std::move(end_selector)), exclude_trailing_newlines(exclude) {}
+        : begin(std::move(begin_selector)), end(std::move(end_selector)), exclude_trailing_newlines(exclude) {
+    }
     scope_selector begin;
     scope_selector end;
     bool exclude_trailing_newlines = true;

@@ -81,36 +81,35 @@ std::unique_ptr<command> make_expand_selection_to_paragraph_command(skyline_text
     return std::make_unique<expand_selection_to_paragraph_command>(c);
 }
 std::unique_ptr<command> make_split_selection_into_lines_command(skyline_text_control* c) {
-    return std::make_unique<bound_text_command>(c, "split_selection_into_lines", [](const SP<TextBufferView>& view) {
-        split_selection_into_lines(*view);
-    });
+    return std::make_unique<bound_text_command>(
+        c, "split_selection_into_lines",
+        [](const SP<TextBufferView>& view) { split_selection_into_lines(*view); });
 }
 std::unique_ptr<command> make_single_selection_command(skyline_text_control* c) {
-    return std::make_unique<bound_text_command>(c, "single_selection",
-                                                [](const SP<TextBufferView>& view) { single_selection(*view); });
+    return std::make_unique<bound_text_command>(
+        c, "single_selection", [](const SP<TextBufferView>& view) { single_selection(*view); });
 }
 std::unique_ptr<command> make_toggle_overwrite_command(skyline_text_control* c) {
-    return std::make_unique<bound_text_command>(c, "toggle_overwrite",
-                                                [c](const SP<TextBufferView>&) { c->toggle_overwrite_mode(); });
+    return std::make_unique<bound_text_command>(
+        c, "toggle_overwrite", [c](const SP<TextBufferView>&) { c->toggle_overwrite_mode(); });
 }
 std::unique_ptr<command> make_wrap_lines_command(skyline_text_control* c) {
     return std::make_unique<wrap_lines_command>(c);
 }
 std::unique_ptr<command> make_mark_undo_groups_for_gluing_command(skyline_text_control* c) {
-    return std::make_unique<xbound_command>(c, "mark_undo_groups_for_gluing", [](const SP<TextBufferView>& view) {
-        view->buffer().mark_undo_groups_for_gluing();
-    });
+    return std::make_unique<xbound_command>(
+        c, "mark_undo_groups_for_gluing",
+        [](const SP<TextBufferView>& view) { view->buffer().mark_undo_groups_for_gluing(); });
 }
 std::unique_ptr<command> make_maybe_mark_undo_groups_for_gluing_command(skyline_text_control* c) {
-    return std::make_unique<xbound_command>(c, "maybe_mark_undo_groups_for_gluing",
-                                            [](const SP<TextBufferView>& view) {
-                                                view->buffer().maybe_mark_undo_groups_for_gluing();
-                                            });
+    return std::make_unique<xbound_command>(
+        c, "maybe_mark_undo_groups_for_gluing",
+        [](const SP<TextBufferView>& view) { view->buffer().maybe_mark_undo_groups_for_gluing(); });
 }
 std::unique_ptr<command> make_unmark_undo_groups_for_gluing_command(skyline_text_control* c) {
-    return std::make_unique<xbound_command>(c, "unmark_undo_groups_for_gluing", [](const SP<TextBufferView>& view) {
-        view->buffer().unmark_undo_groups_for_gluing();
-    });
+    return std::make_unique<xbound_command>(
+        c, "unmark_undo_groups_for_gluing",
+        [](const SP<TextBufferView>& view) { view->buffer().unmark_undo_groups_for_gluing(); });
 }
 std::unique_ptr<command> make_glue_marked_undo_groups_command(skyline_text_control* c) {
     return std::make_unique<xbound_command>(c, "glue_marked_undo_groups", [](const SP<TextBufferView>& view) {

@@ -8,8 +8,8 @@
 #include "text/view/control/skyline_text_control.h"
 
 #include "platform/window/pixel_snap.h"
-#include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/registry/control_class_info.h"
+#include "ui/controls/tree/animation_clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,9 +137,10 @@ void skyline_text_control::update_fold_buttons() {
         add_child(button.get());
         kept.push_back(std::move(button));
     }
-    std::sort(kept.begin(), kept.end(), [](const SP<fold_button_control>& p, const SP<fold_button_control>& q) {
-        return p->bounds().y0 < q->bounds().y0;
-    });
+    std::sort(kept.begin(), kept.end(),
+              [](const SP<fold_button_control>& p, const SP<fold_button_control>& q) {
+                  return p->bounds().y0 < q->bounds().y0;
+              });
     fold_buttons_ = std::move(kept);
     update_fold_button_opacity(animation_time());
 }

@@ -47,13 +47,19 @@ struct list_case {
 
 TEST_F(fold_commands, lists_indentation_and_scope_folds) {
     const std::vector<list_case> table = {
-        {"widths 0 4 8 4 0", "a\n    b\n        c\n    d\ne\n", {"i:\\n    b\\n        c\\n    d", "i:\\n        c"}},
+        {"widths 0 4 8 4 0",
+         "a\n    b\n        c\n    d\ne\n",
+         {"i:\\n    b\\n        c\\n    d", "i:\\n        c"}},
         {"blank lines inside and after a block", "a\n    b\n\n    c\n\n\nd\n", {"i:\\n    b\\n\\n    c"}},
         {"a tab and a blank reach column 5", "a\n\t b\n     c\nd\n", {"i:\\n\t b\\n     c"}},
         {"a brace block ends before the line feeds of its closing line", "f {\n  x;\n\n}\n", {"s:\\n  x;"}},
         {"an indented closing brace keeps its line feed", "f {\n  x;\n  }\n", {"s:\\n  x;\\n  "}},
-        {"an indentation fold under a brace's fold", "f {\n  a\n    b\n}\n", {"s:\\n  a\\n    b", "i:\\n    b"}},
-        {"a block comment, and the indentation inside it", "/* a\n   b */\nx\n", {"s: a\\n   b ", "i:\\n   b */"}},
+        {"an indentation fold under a brace's fold",
+         "f {\n  a\n    b\n}\n",
+         {"s:\\n  a\\n    b", "i:\\n    b"}},
+        {"a block comment, and the indentation inside it",
+         "/* a\n   b */\nx\n",
+         {"s: a\\n   b ", "i:\\n   b */"}},
         {"a block to the end of the text stays open", "a\n  b", {"i:\\n  b..."}},
         {"no indentation, no folds", "a;\nb;\n", {}},
     };
@@ -78,7 +84,8 @@ TEST_F(fold_commands, scope_folding_off_leaves_indentation_folds) {
     f->load("f {\n  x;\n}\n");
     EXPECT_EQ(listed(), (std::vector<std::string>{"i:\\n  x;"}));
     // The meta info changes again: the cached answers go with it.
-    change_rules(resources_test::preferences_plist("source.cfam", "<key>indentationFoldingEnabled</key><false/>"));
+    change_rules(
+        resources_test::preferences_plist("source.cfam", "<key>indentationFoldingEnabled</key><false/>"));
     EXPECT_EQ(listed(), std::vector<std::string>{});
 }
 
@@ -140,11 +147,17 @@ TEST_F(fold_commands, fold_and_unfold_at_the_selection) {
         std::vector<std::string> folds;
     };
     const std::vector<fold_case> table = {
-        {"a caret in an indented block", "a\n    b|\n    c\nd", {"fold"}, "a[\n    b\n    c]\nd",
+        {"a caret in an indented block",
+         "a\n    b|\n    c\nd",
+         {"fold"},
+         "a[\n    b\n    c]\nd",
          {"\\n    b\\n    c"}},
         {"a selection folds as it is", "a[bc]d", {"fold"}, "a[bc]d", {"bc"}},
         {"a caret in a brace block", "f {\n  x|;\n}", {"fold"}, "f {[\n  x;]\n}", {"\\n  x;"}},
-        {"a caret at the end of a header line", "a|\n  b\n    c\nd", {"fold"}, "a[\n  b\n    c]\nd",
+        {"a caret at the end of a header line",
+         "a|\n  b\n    c\nd",
+         {"fold"},
+         "a[\n  b\n    c]\nd",
          {"\\n  b\\n    c"}},
         {"a caret at the end of a block", "a\n  b\n    c|\nd", {"fold"}, "a\n  b[\n    c]\nd", {"\\n    c"}},
         {"no block: nothing", "a|\nb", {"fold"}, "a|\nb", {}},

@@ -36,7 +36,8 @@ TEST_F(wrap_lines_test, keeps_markers_and_breaks_greedily) {
     const std::vector<wrap_case> table = {
         {"indented line comments at 16", "    // one two| three\n    // four five\n    // six\n", 16,
          "    // one two\n    // three\n    // four five\n    // six\n"},
-        {"a block comment opened on the first line", "/* aaa| bbb ccc ddd */", 10, "/* aaa bbb\n   ccc\n   ddd */"},
+        {"a block comment opened on the first line", "/* aaa| bbb ccc ddd */", 10,
+         "/* aaa bbb\n   ccc\n   ddd */"},
         {"a block comment with asterisk lines", "/*\n * aaa| bbb ccc ddd\n */", 12,
          "/*\n * aaa bbb\n * ccc ddd\n */"},
         {"hyphen items wrap on their own", "[- aaa bbb ccc\n- ddd eee fff\n]", 9,
@@ -47,7 +48,8 @@ TEST_F(wrap_lines_test, keeps_markers_and_breaks_greedily) {
         {"a fitting paragraph is only joined", "aaa| bbb\nccc\n", 78, "aaa bbb ccc\n"},
         {"a tab in the prefix reaches the next tab stop", "\t// aaa| bbb ccc ddd\n", 12,
          "\t// aaa\n\t// bbb\n\t// ccc\n\t// ddd\n"},
-        {"code after a comment is a paragraph of its own", "// aaa| bbb\nx = 1;\n", 6, "// aaa\n// bbb\nx = 1;\n"},
+        {"code after a comment is a paragraph of its own", "// aaa| bbb\nx = 1;\n", 6,
+         "// aaa\n// bbb\nx = 1;\n"},
     };
     for (const wrap_case& c : table) {
         SCOPED_TRACE(c.name);

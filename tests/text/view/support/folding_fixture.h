@@ -14,8 +14,8 @@
 namespace test_support {
 
 inline std::string fold_scope_rule(const std::string& begin, const std::string& end, const char* exclude) {
-    std::string out = "<dict><key>begin</key><string>" + begin + "</string><key>end</key><string>" + end +
-                      "</string>";
+    std::string out =
+        "<dict><key>begin</key><string>" + begin + "</string><key>end</key><string>" + end + "</string>";
     if (exclude)
         out += std::string("<key>excludeTrailingNewlines</key><") + exclude + "/>";
     return out + "</dict>";
