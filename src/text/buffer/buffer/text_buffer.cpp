@@ -2,6 +2,7 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/buffer/inline_diff_state.h"
 
+#include "text/buffer/folding/fold_manager.h"
 #include "text/buffer/indent/auto_indent.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 
@@ -26,7 +27,7 @@ text_region clamped(text_region region, int64_t size) {
 TextBuffer::TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta)
     : id(++buffer_counter), word_separators(default_word_separators),
       storage_(std::make_unique<TokenStorage>(std::move(syntax))),
-      auto_indent_(std::make_unique<AutoIndent>(meta)) {
+      auto_indent_(std::make_unique<AutoIndent>(meta)), folding_(std::make_unique<fold_manager>(meta)) {
     tracker_.reset(0);
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 class AutoIndent;
+class fold_manager;
 class MetaInfoManager;
 class TextBufferSelection;
 class TextBufferView;
@@ -76,6 +77,8 @@ public:
     int64_t line_breaks_in(text_region region);
     TokenStorage& storage() { return *storage_; }
     AutoIndent& auto_indent() { return *auto_indent_; }
+    // Where blocks can fold, by the syntax's meta info.
+    fold_manager& folding() { return *folding_; }
 
     // The buffer's words for completion, heaviest first (TokenStorage::collect_words); a hyphen
     // does not separate words here.
@@ -329,6 +332,7 @@ private:
     std::vector<TextBufferView*> views_;
     std::unique_ptr<TokenStorage> storage_;
     std::unique_ptr<AutoIndent> auto_indent_;
+    std::unique_ptr<fold_manager> folding_;
     std::vector<snippet_mirror> mirrors_;
     bool updating_mirrors_ = false;
 

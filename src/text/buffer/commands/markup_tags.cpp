@@ -258,7 +258,8 @@ std::vector<text_region> tag_attribute_regions(TextBuffer& buffer) {
     int64_t i = 0;
     tag_info tag;
     while (i <= buffer.size() && tag_at(buffer, i, true, tag)) {
-        i = tag.whole.b + 1;
+        // The next tag may start right at this one's end.
+        i = tag.whole.b;
         if (tag.name.b + 1 >= tag.whole.b)
             continue;
         text_region r = make_region(tag.name.b, tag.whole.b - 1);

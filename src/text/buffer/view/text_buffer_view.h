@@ -119,7 +119,8 @@ public:
     bool fold_all(const std::vector<text_region>& regions);
     bool unfold(const text_region& r, std::vector<text_region>* removed = nullptr);
     void set_folds(SP<FoldData> folds);
-    // What the folding rules offer; nothing until those rules exist.
+    // What the folding rules offer: the foldable regions starting in r, folded text skipped; an
+    // end of -1 is a fold still open where r ends.
     std::vector<text_region> list_folds(const text_region& r);
     std::vector<text_region> fold_buttons();
     int64_t fold_end_at(int64_t pos);

@@ -1,6 +1,7 @@
 // Folding in a view: folds change copy-on-write, and a change rebuilds the layouts of every view
 // that shares the selection.
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/folding/fold_manager.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
@@ -67,18 +68,22 @@ void TextBufferView::set_folds(SP<FoldData> folds) {
             view->run_layout_callbacks();
 }
 
-std::vector<text_region> TextBufferView::list_folds(const text_region&) {
-    return {};
+std::vector<text_region> TextBufferView::list_folds(const text_region& r) {
+    std::vector<text_region> out;
+    for (const fold_record& record : buffer_->folding().list_folds(
+             buffer_->settings.tab_size, buffer_->storage(), region_begin(r), region_end(r), folds()))
+        out.push_back(record.region);
+    return out;
 }
 
 std::vector<text_region> TextBufferView::fold_buttons() {
     return list_folds(visible_text_region());
 }
 
-int64_t TextBufferView::fold_end_at(int64_t) {
-    return -1;
+int64_t TextBufferView::fold_end_at(int64_t pos) {
+    return buffer_->folding().fold_end(buffer_->settings.tab_size, buffer_->storage(), pos);
 }
 
-int64_t TextBufferView::enclosing_fold_start(const text_region&) {
-    return -1;
+int64_t TextBufferView::enclosing_fold_start(const text_region& r) {
+    return buffer_->folding().enclosing_fold_start(buffer_->settings.tab_size, buffer_->storage(), r);
 }

@@ -76,6 +76,23 @@ std::unique_ptr<command> make_detect_indentation_command(skyline_text_control* c
 std::unique_ptr<command> make_reindent_command(skyline_text_control* control);
 std::unique_ptr<command> make_close_tag_command(skyline_text_control* control);
 std::unique_ptr<command> make_fold_tag_attributes_command(skyline_text_control* control);
+// Selection, paragraph and undo-gluing commands.
+std::unique_ptr<command> make_expand_selection_command(skyline_text_control* control);
+std::unique_ptr<command> make_expand_selection_to_paragraph_command(skyline_text_control* control);
+std::unique_ptr<command> make_split_selection_into_lines_command(skyline_text_control* control);
+std::unique_ptr<command> make_single_selection_command(skyline_text_control* control);
+std::unique_ptr<command> make_toggle_overwrite_command(skyline_text_control* control);
+std::unique_ptr<command> make_wrap_lines_command(skyline_text_control* control);
+std::unique_ptr<command> make_mark_undo_groups_for_gluing_command(skyline_text_control* control);
+std::unique_ptr<command> make_maybe_mark_undo_groups_for_gluing_command(skyline_text_control* control);
+std::unique_ptr<command> make_unmark_undo_groups_for_gluing_command(skyline_text_control* control);
+std::unique_ptr<command> make_glue_marked_undo_groups_command(skyline_text_control* control);
+// Folding.
+std::unique_ptr<command> make_fold_command(skyline_text_control* control);
+std::unique_ptr<command> make_fold_all_command(skyline_text_control* control);
+std::unique_ptr<command> make_fold_by_level_command(skyline_text_control* control);
+std::unique_ptr<command> make_unfold_command(skyline_text_control* control);
+std::unique_ptr<command> make_unfold_all_command(skyline_text_control* control);
 // The completion list and popup commands.
 std::unique_ptr<command> make_auto_complete_command(skyline_text_control* control);
 std::unique_ptr<command> make_auto_complete_prev_command(skyline_text_control* control);

@@ -11,6 +11,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/commands/text_command_table.h"
 #include "text/view/completions/auto_complete_handler.h"
+#include "text/view/control/fold_button_control.h"
 #include "text/view/phantoms/inline_diff_phantom.h"
 #include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 class FontFactory;
+class fold_button_control;
 class MetaInfoManager;
 class SnippetManager;
 class SyntaxFinder;
@@ -161,9 +162,18 @@ public:
     void hide_popup();
     // Places the popup again; hides it when its place cannot be shown.
     virtual void reposition_popup();
-    // The fold buttons: 0 shown, 1 showing, 2 fading out, 3 fading out after showing.
-    int32_t fold_button_state = 0;
+    // The fold buttons: 0 shown, 1 about to show, 2 fading out, 3 hidden.
+    int32_t fold_button_state = 3;
     double fold_button_fade_start = 0;
+    // One button per foldable visible line, in the gutter left of the line numbers
+    // (text_control_fold_buttons.cpp).
+    virtual void update_fold_buttons();
+    virtual void start_fold_button_animation();
+    // Gives every button the opacity of the state at time; whether the fade must keep running.
+    bool update_fold_button_opacity(double time);
+    const std::vector<SP<fold_button_control>>& fold_buttons() const { return fold_buttons_; }
+    // The pointer left the control: shown buttons start fading, buttons about to show stay hidden.
+    bool mouse_exit() override;
 
     // The name, and a blank and the compact JSON of args unless they are null.
     static std::string format_command_text(substring name, const value& args);
@@ -265,8 +275,6 @@ protected:
     virtual void popup_pointer_moved(const px_event_t& event);
     // After hide_popup forgot the popup.
     virtual void popup_hidden() {}
-    virtual void update_fold_buttons() {}
-    virtual void start_fold_button_animation() {}
     // The selection clipboard's copy and paste.
     virtual void copy_to_primary() {}
     virtual void paste_primary() {}
@@ -326,6 +334,8 @@ private:
     std::unordered_map<uint64_t, SP<phantom_wrapper_control>> phantom_controls_;
     bool showing_popup_ = false;
     std::unordered_map<const std::string*, SP<annotation_html_control>> annotation_controls_;
+    // In order of their lines.
+    std::vector<SP<fold_button_control>> fold_buttons_;
     bool annotation_popup_open_ = false;
     double annotation_line_height_ = 0;
     vec2 annotation_max_size_;

@@ -5,6 +5,7 @@
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/commands/fold_selection.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/snippets/regex/utf32_regex.h"
@@ -243,17 +244,5 @@ bool skyline_text_control::text_test(int which, const context_rule& rule) {
 }
 
 bool skyline_text_control::in_documentation_comment(int64_t p) {
-    TextBuffer& buffer = view_->buffer();
-    if (!buffer.match_selector(p, "comment.block"))
-        return false;
-    text_region extent;
-    if (!buffer.selector_region(p, "comment.block", extent))
-        return false;
-    const int64_t first = std::min(extent.a, extent.b);
-    if (first < 0 || first + 2 >= buffer.size() || buffer.char_at(first) != U'/')
-        return false;
-    if (!buffer.match_selector(first, "punctuation.definition.comment"))
-        return false;
-    const char32_t third = buffer.char_at(first + 2);
-    return buffer.char_at(first + 1) == U'*' && (third == U'!' || third == U'*');
+    return doc_comment_context(*view_, p);
 }

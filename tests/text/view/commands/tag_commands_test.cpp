@@ -109,8 +109,9 @@ TEST_F(tag_commands, fold_tag_attributes_folds_attribute_runs) {
     auto g = fixture(html);
     g->load("<a href=\"x\"><b class=\"y\">|");
     ASSERT_TRUE(g->run("fold_tag_attributes"));
-    ASSERT_EQ(g->view->folds().size(), 1u) << "a tag right after a tag end is passed over";
+    ASSERT_EQ(g->view->folds().size(), 2u) << "a tag right after a tag end is folded too";
     EXPECT_EQ(g->buffer->region_text(g->view->folds()[0]), " href=\"x\"");
+    EXPECT_EQ(g->buffer->region_text(g->view->folds()[1]), " class=\"y\"");
 }
 
 } // namespace
