@@ -17,8 +17,10 @@
 #include "text/storage/phantoms/phantom_record.h"
 #include "text/storage/tree/chunk_tree.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +44,12 @@ public:
     // A character position and its cursor, stepping over phantom chunks; the locate cache steps
     // it one character at a time. Equal when the positions are.
     struct iterator {
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = char32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char32_t*;
+        using reference = char32_t;
+
         chunk_cursor cursor;
         int64_t position = 0;
         const chunk_tree* tree = nullptr;
@@ -49,6 +57,16 @@ public:
         char32_t operator*() const;
         iterator& operator++();
         iterator& operator--();
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        iterator operator--(int) {
+            iterator before = *this;
+            --*this;
+            return before;
+        }
         bool operator==(const iterator& other) const { return position == other.position; }
     };
 
@@ -108,6 +126,17 @@ public:
     // (UTF-8 bytes, UTF-16 units) of the whole text.
     std::pair<uint64_t, uint64_t> encoded_size();
     iterator iterator_at(int64_t position);
+
+    // Regular-expression search over the stored text in place. Each region (ends clamped, empty ones
+    // skipped) is searched as a subject of its own, whose line anchors hold only where the text has
+    // a line start or end; every match is appended to out_regions, and with a format and out_texts
+    // its replacement too. flags: find_literal, find_icase. Throws RegexError for a bad pattern or
+    // a search the regex library gives up on; what was found before stays appended.
+    static constexpr uint32_t find_literal = 1;
+    static constexpr uint32_t find_icase = 2;
+    void find(const std::u32string& pattern, uint32_t flags, const std::vector<text_region>& regions,
+              std::vector<text_region>& out_regions, const std::u32string* format = nullptr,
+              std::vector<std::u32string>* out_texts = nullptr);
 
     // Scope queries; these bring highlighting up to where they read.
     const ::scope_name* scope_at(int64_t position);
