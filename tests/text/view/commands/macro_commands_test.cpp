@@ -2,9 +2,13 @@
 // saving through the save dialog (the old file kept when writing fails), and running macro files
 // from the packages and inline lists.
 #include "core/fs/file.h"
+#include "platform/clipboard/clipboard_contents.h"
 #include "platform/px_dialog.h"
+#include "platform/px_headless_clipboard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "text/syntax/discovery/syntax_finder.h"
+#include "text/view/clipboard/clipboard_extra.h"
 #include "text/view/commands/macros.h"
 #include "text/view/commands/text_command.h"
 #include "text/view/notify/notification_manager.h"
@@ -143,16 +147,16 @@ TEST_F(macro_test, widgets_have_no_recording_commands) {
     EXPECT_NE(widget.control->find_command("run_inline_macro"), nullptr);
 }
 
-class macro_file_test : public resources_test::resource_fixture {
+class package_files_test : public resources_test::resource_fixture {
 protected:
-    macro_file_test() {
+    package_files_test() {
         recorded_macro().clear();
         set_process_notification_target(&status);
         std::filesystem::create_directories(dir / "packages/User");
         mount({{"Packages/", dir / "packages", {}}});
         register_resource_url_protocols(files, loader);
     }
-    ~macro_file_test() override {
+    ~package_files_test() override {
         clear_url_protocols();
         set_process_notification_target(nullptr);
         recorded_macro().clear();
@@ -163,7 +167,7 @@ protected:
     NotificationManager status{true, queue, nullptr};
 };
 
-TEST_F(macro_file_test, macros_run_from_package_files_and_not_from_bare_paths) {
+TEST_F(package_files_test, macros_run_from_package_files_and_not_from_bare_paths) {
     test_support::write_file(dir / "packages/User/x.velvane-macro",
                              "// typed twice\n[{\"command\": \"insert\", \"args\": {\"characters\": \"ab\"}},"
                              " {\"command\": \"insert\", \"args\": {\"characters\": \"!\"}}]");
@@ -204,7 +208,7 @@ TEST_F(macro_file_test, macros_run_from_package_files_and_not_from_bare_paths) {
     EXPECT_EQ(f.marked(), "ab!|") << "a file:// URL reads the file system";
 }
 
-TEST_F(macro_file_test, save_writes_the_macro_and_keeps_the_old_file_when_it_cannot) {
+TEST_F(package_files_test, save_writes_the_macro_and_keeps_the_old_file_when_it_cannot) {
     editing_fixture f;
     fake_window window;
     window.set_root_control(f.control.get());
@@ -245,6 +249,36 @@ TEST_F(macro_file_test, save_writes_the_macro_and_keeps_the_old_file_when_it_can
     status.statusMessage("");
     f.run("save_macro");
     EXPECT_EQ(status.last_status(), "") << "a cancelled dialog does nothing";
+}
+
+// A paste into an empty editor may change its syntax twice: first to the copy's, then to one whose
+// first-line pattern matches the pasted text.
+TEST_F(package_files_test, a_paste_into_an_empty_editor_takes_a_first_line_syntax_after_the_copied_one) {
+    test_support::write_file(dir / "packages/Z/Zed.velvane-syntax",
+                             "%YAML 1.2\n---\nname: Zed\nscope: source.zed\nfirst_line_match: '^#!zed'\n"
+                             "contexts:\n  main:\n    - match: x\n");
+    rescan_all();
+    SyntaxFinder finder(loader, nullptr, nullptr);
+    editing_fixture f;
+    text_control_init_data init;
+    init.syntax_finder = &finder;
+    f.control = make_sp<skyline_text_control>(f.view.get(), init);
+    std::vector<std::string> seen;
+    f.values->add_on_change(&seen, [&] {
+        std::string syntax;
+        if (f.values->get_string("syntax", syntax) && (seen.empty() || seen.back() != syntax))
+            seen.push_back(syntax);
+    });
+    const std::string record = write_clipboard_extra({false, "Packages/Python/Python.velvane-syntax", ""});
+    px_headless_clipboard_set(
+        px_clipboard_t::system,
+        {{"UTF8_STRING", "#!zed run\nx\n"}, {"quillon-extra", make_private_block(substring(record))}});
+    f.load("|");
+    ASSERT_TRUE(f.run("paste"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Packages/Python/Python.velvane-syntax",
+                                              "Packages/Z/Zed.velvane-syntax"}));
+    f.values->clear_on_change(&seen);
+    px_headless_clipboard_clear();
 }
 
 } // namespace
