@@ -156,6 +156,11 @@ TEST(xvfb_clipboard_commands, another_client_reads_our_copy_and_supplies_pastes)
     const command_output copied =
         run_while_serving({"sh", "-c", "printf ' pasted' | xclip -i -selection clipboard >/dev/null 2>&1"});
     ASSERT_EQ(copied.exit_code, 0) << copied.err;
+    // xclip's background half takes the selection after its command returned.
+    std::string theirs;
+    ASSERT_TRUE(pump_until([&] {
+        return px_read_clipboard(px_clipboard_t::system, &theirs, "", nullptr) && theirs == " pasted";
+    })) << theirs;
     scene.select(11, 11);
     chord(peer, XK_Control_L, XK_v);
     EXPECT_TRUE(pump_until([&] { return scene.text->text() == "hello world pasted"; })) << scene.text->text();
@@ -163,6 +168,9 @@ TEST(xvfb_clipboard_commands, another_client_reads_our_copy_and_supplies_pastes)
     const command_output primary =
         run_while_serving({"sh", "-c", "printf '<mid>' | xclip -i -selection primary >/dev/null 2>&1"});
     ASSERT_EQ(primary.exit_code, 0) << primary.err;
+    ASSERT_TRUE(pump_until([&] {
+        return px_read_clipboard(px_clipboard_t::selection, &theirs, "", nullptr) && theirs == "<mid>";
+    })) << theirs;
     scene.select(0, 0);
     // Far right of the first line: the paste lands at its end, whatever the font's advance.
     const vec2 origin = px_client_to_screen(w->native_window());
