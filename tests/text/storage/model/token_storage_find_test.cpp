@@ -158,9 +158,9 @@ TEST(token_storage_find, equals_boost_over_a_copy_on_random_texts_with_phantoms_
     std::mt19937 rng(test_seed("token_storage_find"));
     const std::u32string alphabet = U"aAbB x\t\n.(é";
     const std::vector<std::u32string> patterns = {
-        U"a",        U"[\\t ]+$", U"^a",      U"b$",       U"a.b", U"x*", U"(a|b)+",
-        U"\\bab\\b", U"\\w+",     U"(?<=a)b", U"a(?=\\n)", U"",    U"é",  U"[[:upper:]]",
-        U"^$",       U"\\Aa",     U"b\\z",    U"(.)\\1",   U".",
+        U"a",    U"[\\t ]+$", U"^a",       U"b$",    U"a.b",     U"x*",          U"(a|b)+",  U"\\bab\\b",
+        U"\\w+", U"(?<=a)b",  U"a(?=\\n)", U"",      U"é",       U"[[:upper:]]", U"^$",      U"\\Aa",
+        U"b\\z", U"(.)\\1",   U".",        U"a.{3}", U".{2,5}b", U"(?<=a.)b",    U"(?<!b)a", U"[^\\n]{4}$",
     };
     const std::vector<std::u32string> formats = {U"$&", U"[$1]", U"${1}x\\t", U"$0$0"};
     for (int round = 0; round < 200; ++round) {
