@@ -15,8 +15,9 @@ enum class px_clipboard_t : int32_t {
 
 // Replaces the clipboard's contents: the text (when not empty) in its text forms, as HTML too when
 // type is exactly "text/html", and a private block (32-bit little-endian byte count, then the bytes)
-// under extra_type when both extra_type and extra_data are not empty.
-void px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring type, substring extra_type,
+// under extra_type when both extra_type and extra_data are not empty. False when the clipboard
+// could not be taken (another owner kept it), so that a cut knows not to delete.
+bool px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring type, substring extra_type,
                           substring extra_data);
 
 // Reads the text into text (when given) and the private block of extra_type into extra (when given

@@ -16,5 +16,7 @@ void px_headless_clipboard_set(px_clipboard_t clipboard,
 std::vector<std::string> px_headless_clipboard_targets(px_clipboard_t clipboard);
 // The bytes of one target; nothing when it is not offered.
 std::optional<std::string> px_headless_clipboard_data(px_clipboard_t clipboard, const std::string& target);
+// While set, our copies are refused as when another program keeps the clipboard.
+void px_headless_clipboard_refuse_copies(bool refuse);
 // Empties both clipboards.
 void px_headless_clipboard_clear();

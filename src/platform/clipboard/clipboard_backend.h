@@ -11,8 +11,8 @@
 class clipboard_backend {
 public:
     virtual ~clipboard_backend() = default;
-    // Replaces the clipboard's contents with our own copy.
-    virtual void copy(px_clipboard_t clipboard, clipboard_contents contents) = 0;
+    // Replaces the clipboard's contents with our own copy; false when it could not be owned.
+    virtual bool copy(px_clipboard_t clipboard, clipboard_contents contents) = 0;
     // The clipboard as it stands, for one read.
     virtual std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) = 0;
 };

@@ -7,8 +7,11 @@ namespace {
 
 class in_process_clipboard final : public clipboard_backend {
 public:
-    void copy(px_clipboard_t clipboard, clipboard_contents contents) override {
+    bool copy(px_clipboard_t clipboard, clipboard_contents contents) override {
+        if (refuse_copies)
+            return false;
         slot(clipboard) = std::move(contents);
+        return true;
     }
     std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) override {
         return std::make_unique<contents_source>(slot(clipboard));
@@ -16,6 +19,8 @@ public:
     clipboard_contents& slot(px_clipboard_t clipboard) {
         return clipboard == px_clipboard_t::selection ? selection_ : system_;
     }
+
+    bool refuse_copies = false;
 
 private:
     clipboard_contents system_;
@@ -53,6 +58,10 @@ std::vector<std::string> px_headless_clipboard_targets(px_clipboard_t clipboard)
 
 std::optional<std::string> px_headless_clipboard_data(px_clipboard_t clipboard, const std::string& target) {
     return contents_source(store().slot(clipboard)).fetch(target);
+}
+
+void px_headless_clipboard_refuse_copies(bool refuse) {
+    store().refuse_copies = refuse;
 }
 
 void px_headless_clipboard_clear() {

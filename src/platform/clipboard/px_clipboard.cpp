@@ -11,11 +11,11 @@ bool known(px_clipboard_t clipboard) {
 
 } // namespace
 
-void px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring type, substring extra_type,
+bool px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring type, substring extra_type,
                           substring extra_data) {
     if (!known(clipboard))
-        return;
-    current_clipboard().copy(clipboard, make_clipboard_contents(text, type, extra_type, extra_data));
+        return false;
+    return current_clipboard().copy(clipboard, make_clipboard_contents(text, type, extra_type, extra_data));
 }
 
 bool px_read_clipboard(px_clipboard_t clipboard, std::string* text, substring extra_type,

@@ -129,7 +129,7 @@ x11_clipboard::owned_selection* x11_clipboard::find_owned(Atom selection) {
     return nullptr;
 }
 
-void x11_clipboard::copy(px_clipboard_t clipboard, clipboard_contents contents) {
+bool x11_clipboard::copy(px_clipboard_t clipboard, clipboard_contents contents) {
     owned_selection& owned = slot(clipboard);
     owned.contents = std::move(contents);
     owned.targets.clear();
@@ -141,6 +141,7 @@ void x11_clipboard::copy(px_clipboard_t clipboard, clipboard_contents contents) 
         owned.contents.clear();
         owned.targets.clear();
     }
+    return owned.owned;
 }
 
 std::unique_ptr<clipboard_source> x11_clipboard::open(px_clipboard_t clipboard) {

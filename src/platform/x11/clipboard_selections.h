@@ -23,7 +23,7 @@ public:
     x11_clipboard(const x11_clipboard&) = delete;
     x11_clipboard& operator=(const x11_clipboard&) = delete;
 
-    void copy(px_clipboard_t clipboard, clipboard_contents contents) override;
+    bool copy(px_clipboard_t clipboard, clipboard_contents contents) override;
     std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) override;
 
     // Takes the events of selections we own and of our transfers; true when the event was one.

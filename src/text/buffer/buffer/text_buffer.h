@@ -194,12 +194,11 @@ public:
     bool is_dirty() const { return undo_.last_change_id() != save_point_; }
     void forget_save_point(TextBufferView* view);
 
-    // The buffer's search, which the match highlight uses. Until the storage's search exists the
-    // owner provides it.
+    // The buffer's search, which the match highlight uses; an owner may put its own in place.
     using find_function =
         std::function<void(TextBuffer&, const std::u32string& pattern, text_region within, region_set& out)>;
     void set_find(find_function find) { find_ = std::move(find); }
-    // Without an owner's search, the program's own regex engine answers (pattern_find.cpp).
+    // Without an owner's search, the storage's regex search answers; a bad pattern finds nothing.
     void find(const std::u32string& pattern, text_region within, region_set& out);
 
     // Selections register themselves while they live.

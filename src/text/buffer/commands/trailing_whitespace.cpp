@@ -2,10 +2,10 @@
 #include "text/buffer/commands/trailing_whitespace.h"
 
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/commands/pattern_find.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/storage/model/regex_error.h"
 
 region_set trailing_whitespace_regions(TextBuffer& buffer, bool only_modified) {
     region_set ranges;
@@ -13,9 +13,14 @@ region_set trailing_whitespace_regions(TextBuffer& buffer, bool only_modified) {
         buffer.modified_hunks(make_region(0, buffer.size()), ranges, nullptr);
     else
         region_set_add(ranges, make_region(0, buffer.size()));
-    region_set out;
-    if (!find_pattern_in_ranges(buffer, "[\\t ]+$", ranges, out))
+    std::vector<text_region> found;
+    try {
+        buffer.storage().find(U"[\\t ]+$", 0, ranges.regions, found);
+    } catch (const RegexError&) {
         return {};
+    }
+    region_set out;
+    region_set_add_all(out, found);
     return out;
 }
 

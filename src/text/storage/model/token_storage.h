@@ -17,8 +17,11 @@
 #include "text/storage/phantoms/phantom_record.h"
 #include "text/storage/tree/chunk_tree.h"
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,16 +43,88 @@ public:
 class TokenStorage : public LayoutTracker {
 public:
     // A character position and its cursor, stepping over phantom chunks; the locate cache steps
-    // it one character at a time. Equal when the positions are.
+    // it one character at a time. Equal when the positions are. The regex search runs over it, so
+    // stepping within a chunk touches only the cached character pointers.
     struct iterator {
+        // Random access lets the regex library take its faster paths: a jump within the chunk moves
+        // the pointers, a longer one descends the tree.
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = char32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char32_t*;
+        using reference = char32_t;
+
         chunk_cursor cursor;
         int64_t position = 0;
-        const chunk_tree* tree = nullptr;
+        // Not const: a long jump descends the tree, which refreshes its lazy sums.
+        chunk_tree* tree = nullptr;
+        // The current character and its chunk's characters; null at the end of the text. Set by
+        // iterator_at; the locate cache leaves them unset and never reads them.
+        const char32_t* at = nullptr;
+        const char32_t* chunk_begin = nullptr;
+        const char32_t* chunk_end = nullptr;
 
-        char32_t operator*() const;
-        iterator& operator++();
-        iterator& operator--();
+        char32_t operator*() const { return at ? *at : 0; }
+        iterator& operator++() {
+            if (!at)
+                return *this;
+            ++position;
+            if (++at != chunk_end) {
+                ++cursor.offset;
+                return *this;
+            }
+            next_chunk();
+            return *this;
+        }
+        iterator& operator--() {
+            if (at && at != chunk_begin) {
+                --at;
+                --cursor.offset;
+                --position;
+                return *this;
+            }
+            previous_chunk();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        iterator operator--(int) {
+            iterator before = *this;
+            --*this;
+            return before;
+        }
+        iterator& operator+=(difference_type n) {
+            if (at && (n >= 0 ? chunk_end - at > n : at - chunk_begin >= -n)) {
+                at += n;
+                cursor.offset = uint32_t(int64_t(cursor.offset) + n);
+                position += n;
+                return *this;
+            }
+            if (n != 0)
+                jump(position + n);
+            return *this;
+        }
+        iterator& operator-=(difference_type n) { return *this += -n; }
+        friend iterator operator+(iterator it, difference_type n) { return it += n; }
+        friend iterator operator+(difference_type n, iterator it) { return it += n; }
+        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const iterator& x, const iterator& y) {
+            return x.position - y.position;
+        }
+        char32_t operator[](difference_type n) const { return *(*this + n); }
         bool operator==(const iterator& other) const { return position == other.position; }
+        auto operator<=>(const iterator& other) const { return position <=> other.position; }
+
+        // Points the character pointers at the cursor, moving on over chunks without characters.
+        void load();
+
+    private:
+        void next_chunk();
+        void previous_chunk();
+        void jump(int64_t to);
     };
 
     explicit TokenStorage(SP<Syntax> syntax);
@@ -108,6 +183,17 @@ public:
     // (UTF-8 bytes, UTF-16 units) of the whole text.
     std::pair<uint64_t, uint64_t> encoded_size();
     iterator iterator_at(int64_t position);
+
+    // Regular-expression search over the stored text in place. Each region (ends clamped, empty ones
+    // skipped) is searched as a subject of its own, whose line anchors hold only where the text has
+    // a line start or end; every match is appended to out_regions, and with a format and out_texts
+    // its replacement too. flags: find_literal, find_icase. Throws RegexError for a bad pattern or
+    // a search the regex library gives up on; what was found before stays appended.
+    static constexpr uint32_t find_literal = 1;
+    static constexpr uint32_t find_icase = 2;
+    void find(const std::u32string& pattern, uint32_t flags, const std::vector<text_region>& regions,
+              std::vector<text_region>& out_regions, const std::u32string* format = nullptr,
+              std::vector<std::u32string>* out_texts = nullptr);
 
     // Scope queries; these bring highlighting up to where they read.
     const ::scope_name* scope_at(int64_t position);

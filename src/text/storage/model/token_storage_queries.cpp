@@ -38,41 +38,67 @@ chunk_sums chunk_prefix(const chunk& c, uint32_t count) {
 
 } // namespace
 
-char32_t TokenStorage::iterator::operator*() const {
-    const chunk* c = tree->chunk_at(cursor);
-    return c ? c->characters()[cursor.offset] : 0;
-}
-
-TokenStorage::iterator& TokenStorage::iterator::operator++() {
-    if (tree->is_end(cursor))
-        return *this;
-    if (cursor.offset + 1 < tree->chunk_at(cursor)->count)
-        ++cursor.offset;
-    else
+void TokenStorage::iterator::load() {
+    while (!tree->is_end(cursor) && tree->chunk_at(cursor)->count <= cursor.offset)
         cursor = tree->next_text_chunk(cursor);
-    ++position;
-    return *this;
+    if (tree->is_end(cursor)) {
+        at = chunk_begin = chunk_end = nullptr;
+        return;
+    }
+    const chunk* c = tree->chunk_at(cursor);
+    chunk_begin = c->characters();
+    chunk_end = chunk_begin + c->count;
+    at = chunk_begin + cursor.offset;
 }
 
-TokenStorage::iterator& TokenStorage::iterator::operator--() {
-    if (cursor.offset > 0) {
-        --cursor.offset;
-        --position;
-        return *this;
+void TokenStorage::iterator::next_chunk() {
+    // The walk of next_text_chunk, kept here: tokens are short, so the search crosses a chunk
+    // every few characters. Phantom chunks are the ones without characters.
+    chunk_node* node = cursor.node;
+    uint32_t index = cursor.index + 1;
+    for (;;) {
+        for (; index < node->count; ++index) {
+            const chunk* c = node->chunks[index];
+            if (c->count != 0) {
+                cursor = {node, index, 0};
+                chunk_begin = at = c->characters();
+                chunk_end = chunk_begin + c->count;
+                return;
+            }
+        }
+        if (!node->next) {
+            cursor = {node, node->count, 0};
+            at = chunk_begin = chunk_end = nullptr;
+            return;
+        }
+        node = node->next;
+        index = 0;
     }
+}
+
+void TokenStorage::iterator::previous_chunk() {
     const chunk_cursor prev = tree->prev_text_chunk(cursor);
     const chunk* c = tree->chunk_at(prev);
-    if (prev == cursor || !c || c->is_phantom())
-        return *this;
+    if (prev == cursor || !c || c->is_phantom() || c->count == 0)
+        return;
     cursor = prev;
     cursor.offset = c->count - 1u;
     --position;
-    return *this;
+    load();
+}
+
+void TokenStorage::iterator::jump(int64_t to) {
+    to = std::clamp<int64_t>(to, 0, tree->size());
+    cursor = tree->descend(to);
+    position = to;
+    load();
 }
 
 TokenStorage::iterator TokenStorage::iterator_at(int64_t position) {
     position = std::clamp<int64_t>(position, 0, size());
-    return {locate(position), position, &tree_};
+    iterator it{locate(position), position, &tree_};
+    it.load();
+    return it;
 }
 
 std::u32string TokenStorage::substr(text_region region) {

@@ -94,6 +94,8 @@ std::string resolve_syntax(SyntaxFinder* finder, const std::string& argument) {
     return path.empty() ? argument : path;
 }
 
+} // namespace
+
 void apply_syntax(skyline_text_control* control, const std::string& argument) {
     const SP<settings>& values = control->view().attached_settings();
     if (!values)
@@ -103,6 +105,8 @@ void apply_syntax(skyline_text_control* control, const std::string& argument) {
     values->set("syntax", value(path));
     values->notify_changed();
 }
+
+namespace {
 
 class set_file_type_command final : public view_command {
 public:

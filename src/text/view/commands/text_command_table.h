@@ -105,3 +105,17 @@ std::unique_ptr<command> make_replace_completion_with_next_completion_command(sk
 std::unique_ptr<command> make_replace_completion_with_prev_completion_command(skyline_text_control* control);
 std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* control);
 std::unique_ptr<command> make_hide_popup_command(skyline_text_control* control);
+// The clipboard, the selection clipboard at the pointer, copies as HTML and macros.
+std::unique_ptr<command> make_cut_command(skyline_text_control* control);
+std::unique_ptr<command> make_copy_command(skyline_text_control* control);
+std::unique_ptr<command> make_paste_command(skyline_text_control* control);
+std::unique_ptr<command> make_paste_and_indent_command(skyline_text_control* control);
+std::unique_ptr<command> make_paste_selection_clipboard_command(skyline_text_control* control);
+std::unique_ptr<command> make_copy_as_html_command(skyline_text_control* control);
+std::unique_ptr<command> make_start_record_macro_command(skyline_text_control* control);
+std::unique_ptr<command> make_stop_record_macro_command(skyline_text_control* control);
+std::unique_ptr<command> make_toggle_record_macro_command(skyline_text_control* control);
+std::unique_ptr<command> make_run_macro_command(skyline_text_control* control);
+std::unique_ptr<command> make_save_macro_command(skyline_text_control* control);
+std::unique_ptr<command> make_run_macro_file_command(skyline_text_control* control);
+std::unique_ptr<command> make_run_inline_macro_command(skyline_text_control* control);

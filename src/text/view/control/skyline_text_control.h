@@ -255,6 +255,9 @@ public:
     virtual bool is_multi_line() { return true; }
     // Runs the newest recorded command with edits again, as often as it was merged.
     void repeat_last_command();
+    // Pastes the selection clipboard at the text under a window point (nothing in the gutter);
+    // the caret then follows the pasted text and the control takes the focus.
+    void paste_selection_clipboard(vec2 point);
 
 protected:
     ~skyline_text_control() override;
@@ -275,9 +278,9 @@ protected:
     virtual void popup_pointer_moved(const px_event_t& event);
     // After hide_popup forgot the popup.
     virtual void popup_hidden() {}
-    // The selection clipboard's copy and paste.
-    virtual void copy_to_primary() {}
-    virtual void paste_primary() {}
+    // The selection clipboard's copy (no status text) and its paste at the carets.
+    virtual void copy_to_primary();
+    virtual void paste_primary();
     // The completion list: 0 idle, 1 requested, 2 a list, 3 a list in its window.
     virtual int auto_complete_state();
     virtual bool snippet_has_next_field();
