@@ -9,12 +9,13 @@
 
 #include "platform/px_clipboard.h"
 
-// Replaces the clipboard's contents with (target name, bytes) pairs, as another program's copy.
+// Replaces the clipboard's contents with (target name, bytes) pairs, as another program's copy (the
+// selection clipboard's owner loses it).
 void px_headless_clipboard_set(px_clipboard_t clipboard,
                                const std::vector<std::pair<std::string, std::string>>& targets);
 // The target names offered, TARGETS first as an owner lists them; empty when the clipboard is empty.
 std::vector<std::string> px_headless_clipboard_targets(px_clipboard_t clipboard);
 // The bytes of one target; nothing when it is not offered.
 std::optional<std::string> px_headless_clipboard_data(px_clipboard_t clipboard, const std::string& target);
-// Empties both clipboards.
+// Empties both clipboards; the selection clipboard's owner loses it.
 void px_headless_clipboard_clear();

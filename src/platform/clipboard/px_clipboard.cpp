@@ -15,6 +15,9 @@ void px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring ty
                           substring extra_data) {
     if (!known(clipboard))
         return;
+    // A copy to the selection clipboard replaces the owner whose selection it followed.
+    if (clipboard == px_clipboard_t::selection)
+        primary_owner_lost();
     current_clipboard().copy(clipboard, make_clipboard_contents(text, type, extra_type, extra_data));
 }
 

@@ -88,3 +88,5 @@ std::unique_ptr<command> make_replace_completion_with_next_completion_command(sk
 std::unique_ptr<command> make_replace_completion_with_prev_completion_command(skyline_text_control* control);
 std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* control);
 std::unique_ptr<command> make_hide_popup_command(skyline_text_control* control);
+// The pointer commands.
+std::unique_ptr<command> make_drag_select_command(skyline_text_control* control);
