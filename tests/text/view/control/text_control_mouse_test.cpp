@@ -13,7 +13,7 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_drag_handler.h"
-#include "text/view/support/selection_scene.h"
+#include "text/view/support/selection_window_test.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/window/support/window_test_support.h"
 
@@ -28,68 +28,10 @@
 namespace {
 
 using test_support::selection_scene;
-
-value shipped_mousemap() {
-    std::ifstream file(std::string(CORVANE_SOURCE_DIR) + "/res/Default/Default.velvane-mousemap");
-    std::stringstream text;
-    text << file.rdbuf();
-    return parse_value(text.str());
-}
+using test_support::text_mouse_test;
 
 // Rows: "alpha beta gamma" 0-16, "second line here" 17-33, "third" 34-39, "fourth line is long" 40-59.
 const char* const sample = "alpha beta gamma\nsecond line here\nthird\nfourth line is long\n";
-
-class text_mouse_test : public window_test {
-protected:
-    void SetUp() override {
-        window_test::SetUp();
-        test_support::use_test_fonts();
-        parse_pointer_bindings(pointers, shipped_mousemap());
-        factory = std::make_unique<default_window_factory>(nullptr, &pointers, nullptr);
-    }
-    void TearDown() override {
-        if (w) {
-            w->close();
-            pump();
-        }
-        scene.reset();
-        window_test::TearDown();
-    }
-
-    void open_scene(std::vector<std::string> texts, bool gutter = false) {
-        scene = std::make_unique<selection_scene>(texts, gutter);
-        w = open(scene->root.get(), selection_scene::width, selection_scene::height);
-        ASSERT_NE(w, nullptr);
-        native = w->native_window();
-        px_headless_focus(native, true);
-        pump();
-    }
-
-    // Presses (clicks times, the last one held) at from, moves to to and releases there.
-    void drag(vec2 from, vec2 to, uint32_t modifiers = 0, int clicks = 1) {
-        // Far apart in time from the last press: no double click by accident.
-        clock.advance(5000);
-        for (int i = 1; i < clicks; ++i) {
-            px_headless_button(native, px_button_left, true, from, modifiers);
-            px_headless_button(native, px_button_left, false, from, modifiers);
-        }
-        px_headless_button(native, px_button_left, true, from, modifiers);
-        pump();
-        px_headless_motion(native, to, modifiers);
-        pump();
-        px_headless_button(native, px_button_left, false, to, modifiers);
-        pump();
-    }
-
-    void select(size_t area, std::vector<text_region> regions) {
-        region_set_elements(scene->texts[area]->view().selection()->regions()) = std::move(regions);
-    }
-
-    pointer_binding_table pointers;
-    std::unique_ptr<selection_scene> scene;
-    window_impl* w = nullptr;
-    px_window_t* native = nullptr;
-};
 
 TEST_F(text_mouse_test, presses_and_drags_select_by_characters_words_lines_and_columns) {
     open_scene({sample});
@@ -255,10 +197,7 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
             EXPECT_NE(scene->selection(0), std::to_string(row_start + 3) + "-" + std::to_string(row_start + 3))
                 << "a word was selected";
         }
-        w->close();
-        pump();
-        w = nullptr;
-        scene.reset();
+        close_window();
     }
 }
 
