@@ -29,8 +29,8 @@ public:
         std::string by;
         arg_string(args, "by", by);
         if (by.empty() || by == "normal" || by == "lines")
-            control_->drag_select_normal(point, button, additive, subtractive, arg_bool(args, "extend", false),
-                                         by == "lines");
+            control_->drag_select_normal(point, button, additive, subtractive,
+                                         arg_bool(args, "extend", false), by == "lines");
         else if (by == "words")
             control_->drag_select_words(point, button, additive, subtractive);
         else if (by == "columns")

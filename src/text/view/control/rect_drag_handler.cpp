@@ -61,8 +61,9 @@ void rect_drag_handler::update_column_selection(vec2 point) {
     }
     // Rows too short to reach the columns add nothing, unless every row is (a zero-width drag).
     if (std::any_of(rows.begin(), rows.end(), [](const text_region& r) { return !region_empty(r); }))
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const text_region& r) { return region_empty(r); }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(), [](const text_region& r) { return region_empty(r); }),
+            rows.end());
     for (const text_region& r : rows) {
         if (subtractive_)
             region_set_subtract(sel, r, true, false);

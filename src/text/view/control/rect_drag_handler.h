@@ -15,8 +15,8 @@ class rect_drag_handler final : public drag_handler {
 public:
     // press_layout: the press point in layout coordinates; base: the selection after the press. The
     // buffer's edit that the press opened is closed when the handler goes.
-    rect_drag_handler(skyline_text_control& control, int32_t button, SP<TextBufferView> view, vec2 press_layout,
-                      region_set base, bool subtractive, vec2 point);
+    rect_drag_handler(skyline_text_control& control, int32_t button, SP<TextBufferView> view,
+                      vec2 press_layout, region_set base, bool subtractive, vec2 point);
     ~rect_drag_handler() override;
 
     drag_answer pointer_event(const px_event_t& event) override;

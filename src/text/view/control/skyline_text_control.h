@@ -241,7 +241,8 @@ public:
     int32_t text_cursor_kind() const;
 
     // Drop target: plain text is inserted where it is dropped.
-    std::string accepted_drop_format(vec2 point, const std::vector<std::string>& formats, int32_t flags) override;
+    std::string accepted_drop_format(vec2 point, const std::vector<std::string>& formats,
+                                     int32_t flags) override;
     int32_t drag_enter(vec2 point, const drag_data& drag, int32_t operation) override;
     int32_t drag_over(vec2 point, const drag_data& drag, int32_t operation) override;
     void drag_leave() override;

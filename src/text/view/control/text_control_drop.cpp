@@ -30,7 +30,8 @@ int64_t skyline_text_control::drop_position(vec2 point) {
     return view_->layout_to_text(layout);
 }
 
-std::string skyline_text_control::accepted_drop_format(vec2, const std::vector<std::string>& formats, int32_t) {
+std::string skyline_text_control::accepted_drop_format(vec2, const std::vector<std::string>& formats,
+                                                       int32_t) {
     for (const std::string& format : formats)
         if (substring(format).starts_with(substring(plain_text)))
             return format;

@@ -56,7 +56,8 @@ std::optional<std::vector<regex_group_range>> find_groups(const std::u32string& 
 }
 
 // Group i of a match; empty when the match lacks it.
-std::u32string group_text(const std::vector<regex_group_range>& groups, size_t i, const std::u32string& text) {
+std::u32string group_text(const std::vector<regex_group_range>& groups, size_t i,
+                          const std::u32string& text) {
     if (i >= groups.size() || groups[i].begin < 0 || groups[i].end < groups[i].begin)
         return {};
     return text.substr(size_t(groups[i].begin), size_t(groups[i].end - groups[i].begin));
@@ -170,7 +171,8 @@ void skyline_text_control::drag_select_words(vec2 point, int32_t button, bool ad
         const std::u32string clicked = line_text_at(view, pos);
         bool opened = false;
         if (const auto groups = find_groups(file_pattern, clicked)) {
-            const std::string file = from_native_path(substring(utf32_to_utf8(u32_range(group_text(*groups, 1, clicked)))));
+            const std::string file =
+                from_native_path(substring(utf32_to_utf8(u32_range(group_text(*groups, 1, clicked)))));
             const int32_t line = leading_number(group_text(*groups, 2, clicked));
             const int32_t column = leading_number(group_text(*groups, 3, clicked));
             std::u32string message = clicked;
@@ -185,7 +187,8 @@ void skyline_text_control::drag_select_words(vec2 point, int32_t button, bool ad
         }
         if (!opened && !line_pattern.empty()) {
             const auto groups = find_groups(line_pattern, clicked);
-            const int32_t line = groups && has_group(*groups, 1) ? leading_number(group_text(*groups, 1, clicked)) : 0;
+            const int32_t line =
+                groups && has_group(*groups, 1) ? leading_number(group_text(*groups, 1, clicked)) : 0;
             if (line != 0) {
                 const int32_t column = leading_number(group_text(*groups, 2, clicked));
                 const std::u32string line_message = group_text(*groups, 3, clicked);
@@ -198,8 +201,8 @@ void skyline_text_control::drag_select_words(vec2 point, int32_t button, bool ad
                     const auto file_groups = find_groups(file_pattern, text);
                     if (!file_groups)
                         continue;
-                    const std::string file =
-                        from_native_path(substring(utf32_to_utf8(u32_range(group_text(*file_groups, 1, text)))));
+                    const std::string file = from_native_path(
+                        substring(utf32_to_utf8(u32_range(group_text(*file_groups, 1, text)))));
                     const std::u32string message = line_message.empty() ? text : line_message;
                     if (result_callback)
                         result_callback(result_path(base_dir, file), line, column, message);

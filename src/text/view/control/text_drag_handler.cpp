@@ -55,7 +55,7 @@ drag_answer selection_drag_answer(const px_event_t& event, int32_t button) {
         return drag_answer::finished_pass_on;
     case px_event_mouse_button:
         return event.button.button == button && event.button.click_count == 0 ? drag_answer::finished
-                                                                               : drag_answer::handled;
+                                                                              : drag_answer::handled;
     case px_event_mouse_move:
         return drag_answer::handled;
     default:
@@ -124,8 +124,7 @@ void text_drag_handler::begin_selecting() {
 drag_answer text_drag_handler::pointer_event(const px_event_t& event) {
     if (!selecting_) {
         const drag_answer pending = pending_event(event);
-        if (pending != drag_answer::not_taken ||
-            (event.kind != px_event_key && event.kind != px_event_char))
+        if (pending != drag_answer::not_taken || (event.kind != px_event_key && event.kind != px_event_char))
             return pending;
     }
     return selecting_event(event);

@@ -52,17 +52,33 @@ TEST_F(text_mouse_test, presses_and_drags_select_by_characters_words_lines_and_c
         {"a triple click selects the line with its newline", {}, 0, 3, 1, 4, 1, 4, "17-34"},
         {"lines from a triple click", {}, 0, 3, 1, 4, 2, 1, "17-40"},
         {"shift extends the last region", {{2, 4}}, px_mod_shift, 1, 1, 3, 1, 3, "2-20"},
-        {"shift extends backward, keeping the far end as anchor", {{20, 25}}, px_mod_shift, 1, 0, 3, 0, 3, "25-3"},
+        {"shift extends backward, keeping the far end as anchor",
+         {{20, 25}},
+         px_mod_shift,
+         1,
+         0,
+         3,
+         0,
+         3,
+         "25-3"},
         {"ctrl adds a region", {{2, 4}}, px_mod_ctrl, 1, 1, 0, 1, 6, "2-4 17-23"},
         {"alt selects columns over uneven lines", {}, px_mod_alt, 1, 0, 6, 3, 9, "6-9 23-26 46-49"},
         {"a zero-width column drag leaves a caret per row", {}, px_mod_alt, 1, 0, 3, 2, 3, "3-3 20-20 37-37"},
-        {"alt with ctrl adds columns", {{40, 45}}, px_mod_alt | px_mod_ctrl, 1, 0, 0, 1, 2, "0-2 17-19 40-45"},
+        {"alt with ctrl adds columns",
+         {{40, 45}},
+         px_mod_alt | px_mod_ctrl,
+         1,
+         0,
+         0,
+         1,
+         2,
+         "0-2 17-19 40-45"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         select(0, r.before);
-        drag(scene->point_at(0, r.from_row, r.from_column), scene->point_at(0, r.to_row, r.to_column), r.modifiers,
-             r.clicks);
+        drag(scene->point_at(0, r.from_row, r.from_column), scene->point_at(0, r.to_row, r.to_column),
+             r.modifiers, r.clicks);
         EXPECT_EQ(scene->selection(0), r.expected);
         EXPECT_FALSE(w->is_dragging());
     }
@@ -171,8 +187,8 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
         {"a file in angle brackets stays as it is", "<stdin>:3:4\n", "^([^:]+):(\\d+):(\\d+)", "", 0,
          "<stdin> 3 4 <stdin>:3:4"},
         {"the message group", "x.h:7: oops\n", "^([^:]+):(\\d+):()\\s*(.*)$", "", 0, "/work/x.h 7 0 oops"},
-        {"the file from a row above", "src/x.cpp\n  3: oops\n", "^(\\S+\\.cpp)$", "^\\s+(\\d+):()\\s*(.*)$", 1,
-         "/work/src/x.cpp 3 0 oops"},
+        {"the file from a row above", "src/x.cpp\n  3: oops\n", "^(\\S+\\.cpp)$", "^\\s+(\\d+):()\\s*(.*)$",
+         1, "/work/src/x.cpp 3 0 oops"},
         {"no file above selects the word", "  3: oops\n", "^(\\S+\\.cpp)$", "^\\s+(\\d+):()\\s*(.*)$", 0, ""},
         {"a line pattern without a file pattern selects the word", "  3: oops\n", "", "^\\s+(\\d+):", 0, ""},
         {"a broken pattern selects the word", "a.c:1\n", "([", "", 0, ""},
@@ -185,7 +201,8 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
         text.widget_settings()->set("result_line_regex", value(r.line_regex));
         text.widget_settings()->set("result_base_dir", value("/work"));
         std::string opened;
-        text.result_callback = [&](const std::string& path, int32_t line, int32_t column, const std::u32string& m) {
+        text.result_callback = [&](const std::string& path, int32_t line, int32_t column,
+                                   const std::u32string& m) {
             opened = path + " " + std::to_string(line) + " " + std::to_string(column) + " " +
                      utf32_to_utf8(u32_range(m));
         };
@@ -194,7 +211,8 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
         drag(p, p, 0, 2);
         EXPECT_EQ(opened, r.opened);
         if (!*r.opened) {
-            EXPECT_NE(scene->selection(0), std::to_string(row_start + 3) + "-" + std::to_string(row_start + 3))
+            EXPECT_NE(scene->selection(0),
+                      std::to_string(row_start + 3) + "-" + std::to_string(row_start + 3))
                 << "a word was selected";
         }
         close_window();

@@ -59,14 +59,15 @@ const char* const sample = "alpha beta gamma\nsecond line here\nthird\nfourth li
 class child_program {
 public:
     child_program(const std::vector<std::string>& argv, const std::string& input = "") {
-        output_path_ = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/corvane_xclip_" +
-                       std::to_string(getpid()) + "_" + std::to_string(counter()++);
+        output_path_ = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                       "/corvane_xclip_" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
         input_path_ = output_path_ + ".in";
         std::ofstream(input_path_) << input;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, input_path_.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::vector<char*> args;
         for (const std::string& a : argv)
@@ -139,7 +140,8 @@ struct primary_paste_stand_in final : skyline_text_control::handler {
             const std::u32string characters = utf8_to_utf32(substring(pasted));
             TextBuffer& buffer = text_.view().buffer();
             buffer.begin_edit("");
-            buffer.insertCharacters(text_.position_at_window_point(point), u32_range(characters), true, false);
+            buffer.insertCharacters(text_.position_at_window_point(point), u32_range(characters), true,
+                                    false);
             buffer.end_edit(&text_.view(), false, false);
         }
         skyline_text_control& text_;
@@ -176,9 +178,8 @@ protected:
     selection_scene& open(const std::string& title, const std::string& text) {
         scenes.push_back(std::make_unique<selection_scene>(std::vector<std::string>{text}));
         selection_scene& scene = *scenes.back();
-        window* w =
-            factory->create_window(nullptr, selection_scene::width, selection_scene::height, title.c_str(), 0,
-                                   scene.root.get());
+        window* w = factory->create_window(nullptr, selection_scene::width, selection_scene::height,
+                                           title.c_str(), 0, scene.root.get());
         EXPECT_NE(w, nullptr);
         w->set_handler(&owner);
         w->show();

@@ -49,7 +49,8 @@ selection_scene::selection_scene(const std::vector<std::string>& area_texts, boo
     root->set_bounds({0, 0, width, height});
     const double column = double(width - 10) / double(area_texts.size());
     for (size_t i = 0; i < area_texts.size(); ++i) {
-        SP<skyline_widget_control> text = make_sp<skyline_widget_control>(environment, 1, area_settings(gutter), true);
+        SP<skyline_widget_control> text =
+            make_sp<skyline_widget_control>(environment, 1, area_settings(gutter), true);
         text->set_text(substring(area_texts[i]), false);
         SP<scroll_area_control> area = make_sp<scroll_area_control>(text.get(), text.get());
         area->set_bounds({10 + column * double(i), 10, column * double(i + 1), height - 10});
