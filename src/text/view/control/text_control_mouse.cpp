@@ -204,10 +204,11 @@ void skyline_text_control::drag_select_words(vec2 point, int32_t button, bool ad
                     const std::string file = from_native_path(
                         substring(utf32_to_utf8(u32_range(group_text(*file_groups, 1, text)))));
                     const std::u32string message = line_message.empty() ? text : line_message;
-                    if (result_callback)
+                    // Without a callback nothing opens, and the click selects a word.
+                    if (result_callback) {
                         result_callback(result_path(base_dir, file), line, column, message);
-                    // The file line was found: the click opened the result (or had nothing to open it).
-                    opened = true;
+                        opened = true;
+                    }
                     break;
                 }
             }
