@@ -181,6 +181,7 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
         const char* line_regex;
         int32_t click_row;
         const char* opened; // "path line column message", or empty: a word was selected
+        bool callback = true;
     };
     const row rows[] = {
         {"file and line", "a/b.c:12 bad\n", "^([^:]+):(\\d+)", "", 0, "/work/a/b.c 12 0 a/b.c:12 bad"},
@@ -192,6 +193,8 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
         {"no file above selects the word", "  3: oops\n", "^(\\S+\\.cpp)$", "^\\s+(\\d+):()\\s*(.*)$", 0, ""},
         {"a line pattern without a file pattern selects the word", "  3: oops\n", "", "^\\s+(\\d+):", 0, ""},
         {"a broken pattern selects the word", "a.c:1\n", "([", "", 0, ""},
+        {"without a callback the word is selected", "src/x.cpp\n  3: oops\n", "^(\\S+\\.cpp)$",
+         "^\\s+(\\d+):()\\s*(.*)$", 1, "", false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -201,11 +204,12 @@ TEST_F(text_mouse_test, a_double_click_on_a_result_line_opens_it) {
         text.widget_settings()->set("result_line_regex", value(r.line_regex));
         text.widget_settings()->set("result_base_dir", value("/work"));
         std::string opened;
-        text.result_callback = [&](const std::string& path, int32_t line, int32_t column,
-                                   const std::u32string& m) {
-            opened = path + " " + std::to_string(line) + " " + std::to_string(column) + " " +
-                     utf32_to_utf8(u32_range(m));
-        };
+        if (r.callback)
+            text.result_callback = [&](const std::string& path, int32_t line, int32_t column,
+                                       const std::u32string& m) {
+                opened = path + " " + std::to_string(line) + " " + std::to_string(column) + " " +
+                         utf32_to_utf8(u32_range(m));
+            };
         const int64_t row_start = text.view().buffer().text_point(r.click_row, 0, 1);
         const vec2 p = scene->point_of(0, row_start + 3);
         drag(p, p, 0, 2);
