@@ -14,6 +14,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_drag_handler.h"
 #include "text/view/support/selection_window_test.h"
+#include "ui/controls/tree/animation_clock.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/window/support/window_test_support.h"
 
@@ -238,6 +239,37 @@ TEST_F(text_mouse_test, a_double_click_in_the_gutter_selects_everything) {
     args["event"] = value(std::move(event));
     EXPECT_TRUE(text.run_command("drag_select", value(std::move(args)), {}));
     EXPECT_EQ(scene->selection(0), "0-0");
+}
+
+} // namespace
+
+namespace {
+
+// Held below the text, the pointer keeps extending the selection as the drag's ticks scroll it.
+TEST_F(text_mouse_test, a_drag_held_below_the_text_scrolls_it_on_every_tick) {
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    open_scene({lines});
+    skyline_widget_control& text = *scene->texts[0];
+    const rect visible = text.visible_bounds_in_window();
+    clock.advance(5000);
+    px_headless_button(native, px_button_left, true, scene->point_at(0, 0, 1));
+    px_headless_motion(native, {visible.x0 + 20, visible.y1 + 30});
+    pump();
+    const int64_t first_end = text.view().selection()->regions().regions.back().b;
+    // The window's frames carry the drag's ticks.
+    for (int i = 1; i <= 40; ++i) {
+        clock.advance(16);
+        px_headless_frame(animation_time() + 0.016 * i);
+        pump();
+    }
+    const int64_t later_end = text.view().selection()->regions().regions.back().b;
+    EXPECT_GT(later_end, first_end) << "the ticks went on selecting";
+    EXPECT_GT(text.view().displayed_position.y, 0) << "and scrolled";
+    px_headless_button(native, px_button_left, false, {visible.x0 + 20, visible.y1 + 30});
+    pump();
+    EXPECT_FALSE(w->is_dragging());
 }
 
 } // namespace
