@@ -32,3 +32,26 @@ using px_paste_callback = void (*)(void* user_data, const std::string& text, con
 // true. On failure answers false without calling it: the caller keeps its user data.
 bool px_paste_from_clipboard(px_paste_callback callback, void* user_data, px_clipboard_t clipboard,
                              substring extra_type);
+
+// The owner of the selection clipboard while its text lives in a control: the text is asked for only
+// when a reader wants it, so the selection clipboard follows the owner's selection as it changes.
+class px_selection_callback {
+public:
+    // The text the selection clipboard holds now (UTF-8).
+    virtual void primary_text(std::string& out) = 0;
+    // The platform keeps the owner alive while it owns the selection clipboard.
+    virtual void retain() = 0;
+    // Another owner, a copy to the selection clipboard or another program took it over. The owner
+    // releases the reference retain took (it may be destroyed by that).
+    virtual void lose_primary() = 0;
+
+protected:
+    ~px_selection_callback() = default;
+};
+
+// Makes owner the selection clipboard's owner: retained, and announced to the window system; the
+// owner it replaces loses it. Announcing the owner again changes nothing.
+void px_announce_primary_selection(px_selection_callback* owner);
+// The owner gives the selection clipboard up itself (it no longer shows its text): answers whether
+// it was the owner. It is not told, and then releases the reference retain took itself.
+bool px_withdraw_primary_selection(px_selection_callback* owner);

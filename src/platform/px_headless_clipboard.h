@@ -9,7 +9,8 @@
 
 #include "platform/px_clipboard.h"
 
-// Replaces the clipboard's contents with (target name, bytes) pairs, as another program's copy.
+// Replaces the clipboard's contents with (target name, bytes) pairs, as another program's copy (the
+// selection clipboard's owner loses it).
 void px_headless_clipboard_set(px_clipboard_t clipboard,
                                const std::vector<std::pair<std::string, std::string>>& targets);
 // The target names offered, TARGETS first as an owner lists them; empty when the clipboard is empty.
@@ -18,5 +19,5 @@ std::vector<std::string> px_headless_clipboard_targets(px_clipboard_t clipboard)
 std::optional<std::string> px_headless_clipboard_data(px_clipboard_t clipboard, const std::string& target);
 // While set, our copies are refused as when another program keeps the clipboard.
 void px_headless_clipboard_refuse_copies(bool refuse);
-// Empties both clipboards.
+// Empties both clipboards; the selection clipboard's owner loses it.
 void px_headless_clipboard_clear();

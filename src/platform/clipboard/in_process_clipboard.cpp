@@ -14,7 +14,18 @@ public:
         return true;
     }
     std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) override {
-        return std::make_unique<contents_source>(slot(clipboard));
+        return std::make_unique<contents_source>(contents(clipboard));
+    }
+    bool claim_primary() override {
+        selection_.clear();
+        return true;
+    }
+    void release_primary() override {}
+    // The owner's text while one owns the selection clipboard.
+    clipboard_contents contents(px_clipboard_t clipboard) {
+        if (clipboard == px_clipboard_t::selection && primary_owner())
+            return primary_owner_contents();
+        return slot(clipboard);
     }
     clipboard_contents& slot(px_clipboard_t clipboard) {
         return clipboard == px_clipboard_t::selection ? selection_ : system_;
@@ -49,15 +60,18 @@ void px_headless_clipboard_set(px_clipboard_t clipboard,
     clipboard_contents contents;
     for (const auto& [target, bytes] : targets)
         contents.push_back({target, std::make_shared<const std::string>(bytes)});
+    // Another program's copy takes the selection clipboard from its owner here.
+    if (clipboard == px_clipboard_t::selection)
+        primary_owner_lost();
     store().slot(clipboard) = std::move(contents);
 }
 
 std::vector<std::string> px_headless_clipboard_targets(px_clipboard_t clipboard) {
-    return contents_source(store().slot(clipboard)).targets();
+    return contents_source(store().contents(clipboard)).targets();
 }
 
 std::optional<std::string> px_headless_clipboard_data(px_clipboard_t clipboard, const std::string& target) {
-    return contents_source(store().slot(clipboard)).fetch(target);
+    return contents_source(store().contents(clipboard)).fetch(target);
 }
 
 void px_headless_clipboard_refuse_copies(bool refuse) {
@@ -65,6 +79,7 @@ void px_headless_clipboard_refuse_copies(bool refuse) {
 }
 
 void px_headless_clipboard_clear() {
+    primary_owner_lost();
     store().slot(px_clipboard_t::system).clear();
     store().slot(px_clipboard_t::selection).clear();
 }

@@ -15,6 +15,9 @@ bool px_copy_to_clipboard(px_clipboard_t clipboard, substring text, substring ty
                           substring extra_data) {
     if (!known(clipboard))
         return false;
+    // A copy to the selection clipboard replaces the owner whose selection it followed.
+    if (clipboard == px_clipboard_t::selection)
+        primary_owner_lost();
     return current_clipboard().copy(clipboard, make_clipboard_contents(text, type, extra_type, extra_data));
 }
 

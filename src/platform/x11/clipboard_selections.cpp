@@ -3,6 +3,7 @@
 #include "platform/x11/x11_resources.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <X11/Xatom.h>
 
@@ -79,6 +80,8 @@ x11_clipboard::x11_clipboard(Display* display) : display_(display) {
 
 x11_clipboard::~x11_clipboard() {
     set_window_system_clipboard(nullptr);
+    if (primary_.from_owner)
+        primary_owner_lost();
     for (const outgoing_transfer& transfer : transfers_)
         XSelectInput(display_, transfer.requestor, NoEventMask);
     XDestroyWindow(display_, window_);
@@ -131,6 +134,7 @@ x11_clipboard::owned_selection* x11_clipboard::find_owned(Atom selection) {
 
 bool x11_clipboard::copy(px_clipboard_t clipboard, clipboard_contents contents) {
     owned_selection& owned = slot(clipboard);
+    owned.from_owner = false;
     owned.contents = std::move(contents);
     owned.targets.clear();
     for (const clipboard_block& block : owned.contents)
@@ -144,12 +148,42 @@ bool x11_clipboard::copy(px_clipboard_t clipboard, clipboard_contents contents) 
     return owned.owned;
 }
 
+bool x11_clipboard::claim_primary() {
+    primary_.contents.clear();
+    primary_.targets.clear();
+    XSetSelectionOwner(display_, primary_.selection, window_, CurrentTime);
+    primary_.owned = XGetSelectionOwner(display_, primary_.selection) == window_;
+    primary_.from_owner = primary_.owned;
+    return primary_.owned;
+}
+
+void x11_clipboard::release_primary() {
+    if (!primary_.from_owner)
+        return;
+    primary_.from_owner = false;
+    if (primary_.owned)
+        XSetSelectionOwner(display_, primary_.selection, None, CurrentTime);
+    primary_.owned = false;
+    XFlush(display_);
+}
+
+void x11_clipboard::refresh_from_owner(owned_selection& owned) {
+    if (!owned.from_owner)
+        return;
+    owned.contents = primary_owner_contents();
+    owned.targets.clear();
+    for (const clipboard_block& block : owned.contents)
+        owned.targets.push_back(atom(block.target));
+}
+
 std::unique_ptr<clipboard_source> x11_clipboard::open(px_clipboard_t clipboard) {
     owned_selection& owned = slot(clipboard);
     const Window owner = XGetSelectionOwner(display_, owned.selection);
     // Our own copy is read without a round trip through the server.
-    if (owner == window_ && owned.owned)
+    if (owner == window_ && owned.owned) {
+        refresh_from_owner(owned);
         return std::make_unique<contents_source>(owned.contents);
+    }
     return std::make_unique<foreign_source>(*this, owned.selection, owner != None);
 }
 
@@ -168,6 +202,9 @@ bool x11_clipboard::handle_event(const XEvent& event) {
             owned->owned = false;
             owned->contents.clear();
             owned->targets.clear();
+            // Another program selected something: our owner's selection is no longer the one.
+            if (std::exchange(owned->from_owner, false))
+                primary_owner_lost();
         }
         return true;
     case PropertyNotify:
@@ -202,7 +239,9 @@ void x11_clipboard::serve(const XSelectionRequestEvent& request) {
             finish_transfer(i);
     }
     XEvent reply = selection_refusal(request);
-    const owned_selection* owned = find_owned(request.selection);
+    owned_selection* owned = find_owned(request.selection);
+    if (owned && owned->owned)
+        refresh_from_owner(*owned);
     if (owned && owned->owned && answer(*owned, request.requestor, request.target, property))
         reply.xselection.property = property;
     XSendEvent(display_, request.requestor, False, NoEventMask, &reply);

@@ -25,6 +25,8 @@ public:
 
     bool copy(px_clipboard_t clipboard, clipboard_contents contents) override;
     std::unique_ptr<clipboard_source> open(px_clipboard_t clipboard) override;
+    bool claim_primary() override;
+    void release_primary() override;
 
     // Takes the events of selections we own and of our transfers; true when the event was one.
     bool handle_event(const XEvent& event);
@@ -48,6 +50,8 @@ private:
     struct owned_selection {
         Atom selection = None;
         bool owned = false;
+        // The contents come from the announced owner, read again for every request.
+        bool from_owner = false;
         clipboard_contents contents;
         std::vector<Atom> targets; // one per block
     };
@@ -67,6 +71,8 @@ private:
     };
 
     owned_selection& slot(px_clipboard_t clipboard);
+    // Fills the owner's contents and targets in, for a selection that follows its owner.
+    void refresh_from_owner(owned_selection& owned);
     owned_selection* find_owned(Atom selection);
     void serve(const XSelectionRequestEvent& request);
     bool answer(const owned_selection& owned, Window requestor, Atom target, Atom property);

@@ -206,3 +206,60 @@ TEST_F(clipboard, clipboard_and_selection_are_independent) {
 }
 
 } // namespace
+
+namespace {
+
+// An owner of the selection clipboard that counts the references the platform holds.
+struct counting_owner final : px_selection_callback {
+    explicit counting_owner(std::string text) : text(std::move(text)) {}
+    void primary_text(std::string& out) override {
+        ++reads;
+        out = text;
+    }
+    void retain() override { ++held; }
+    void lose_primary() override {
+        ++lost;
+        --held;
+    }
+    std::string text;
+    int reads = 0;
+    int held = 0;
+    int lost = 0;
+};
+
+TEST_F(clipboard, the_selection_clipboard_follows_its_owner_until_another_takes_it) {
+    counting_owner first("one"), second("two");
+    px_announce_primary_selection(&first);
+    px_announce_primary_selection(&first);
+    EXPECT_EQ(first.held, 1) << "announcing again changes nothing";
+    EXPECT_EQ(first.reads, 0) << "the text is asked for only when read";
+    first.text = "one, changed";
+    EXPECT_EQ(px_headless_clipboard_data(px_clipboard_t::selection, "UTF8_STRING"), "one, changed");
+    EXPECT_FALSE(px_headless_clipboard_data(px_clipboard_t::system, "UTF8_STRING"));
+
+    px_announce_primary_selection(&second);
+    EXPECT_EQ(first.lost, 1);
+    EXPECT_EQ(first.held, 0);
+    EXPECT_EQ(second.held, 1);
+    std::string read;
+    EXPECT_TRUE(px_read_clipboard(px_clipboard_t::selection, &read, {}, nullptr));
+    EXPECT_EQ(read, "two");
+
+    // Withdrawn by the owner itself: it is not told, and the clipboard is empty.
+    EXPECT_FALSE(px_withdraw_primary_selection(&first));
+    EXPECT_TRUE(px_withdraw_primary_selection(&second));
+    EXPECT_EQ(second.lost, 0);
+    EXPECT_FALSE(px_headless_clipboard_data(px_clipboard_t::selection, "UTF8_STRING"));
+
+    // Another program's copy, and a copy of our own, take it over.
+    px_announce_primary_selection(&first);
+    px_headless_clipboard_set(px_clipboard_t::selection, {{"UTF8_STRING", "theirs"}});
+    EXPECT_EQ(first.lost, 2);
+    px_announce_primary_selection(&second);
+    px_copy_to_clipboard(px_clipboard_t::selection, "ours", {}, {}, {});
+    EXPECT_EQ(second.lost, 1);
+    EXPECT_EQ(px_headless_clipboard_data(px_clipboard_t::selection, "UTF8_STRING"), "ours");
+    EXPECT_EQ(first.held + second.held, 0);
+}
+
+} // namespace

@@ -296,6 +296,9 @@ public:
     void add_reference_callback(const void* owner, std::function<void()> callback);
     // Every entry of owner, from every list; safe during a notification walk.
     void remove_callbacks(const void* owner);
+    // Tells the selection listeners now: a pointer drag changes the selection inside an edit that
+    // stays open until the drag ends.
+    void notify_selection(TextBufferView* view);
 
 protected:
     ~TextBuffer() override;
@@ -320,7 +323,6 @@ private:
     bool soft_step(undo_stack& from, undo_stack& to, TextBufferView* view, bool drop_marks);
     void rewrite_dirty_mirrors();
     void reverse_edits(const undo_group& group, size_t from_edit);
-    void notify_selection(TextBufferView* view);
     bool refused() const { return read_only || reloading; }
     const std::string* intern_command(std::string_view command);
     struct inline_diff_state;

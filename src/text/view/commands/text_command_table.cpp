@@ -82,7 +82,7 @@ constexpr std::array<text_command_entry, 101> entries{{
     {"select_all_bookmarks", text_command_kind::text, true, nullptr},
     {"select_bookmark", text_command_kind::text, true, nullptr},
     {"context_menu", text_command_kind::plain, false, nullptr},
-    {"drag_select", text_command_kind::plain, false, nullptr},
+    {"drag_select", text_command_kind::plain, false, make_drag_select_command},
     {"paste_selection_clipboard", text_command_kind::plain, false, make_paste_selection_clipboard_command},
     {"correct_spelling", text_command_kind::text, false, nullptr},
     {"add_word", text_command_kind::text, false, nullptr},

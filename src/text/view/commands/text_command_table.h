@@ -119,3 +119,5 @@ std::unique_ptr<command> make_run_macro_command(skyline_text_control* control);
 std::unique_ptr<command> make_save_macro_command(skyline_text_control* control);
 std::unique_ptr<command> make_run_macro_file_command(skyline_text_control* control);
 std::unique_ptr<command> make_run_inline_macro_command(skyline_text_control* control);
+// The pointer commands.
+std::unique_ptr<command> make_drag_select_command(skyline_text_control* control);

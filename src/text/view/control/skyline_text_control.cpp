@@ -1,6 +1,7 @@
 // The text control's construction, callbacks, handler, theme properties and deferred work.
 #include "text/view/control/skyline_text_control.h"
 
+#include "platform/px_clipboard.h"
 #include "platform/px_event.h"
 #include "platform/px_input.h"
 #include "platform/px_timeouts.h"
@@ -230,8 +231,11 @@ void skyline_text_control::selection_changed() {
         bool any = false;
         for (const text_region& r : selection.regions().regions)
             any = any || r.a != r.b;
-        if (any)
+        // A masked field never hands its text to other programs.
+        if (any && !masks_text()) {
             selection.keyed_regions()[region_key("primary")].regions = selection.regions();
+            px_announce_primary_selection(this);
+        }
     }
     caret_blink_start_ = animation_time();
     mark_carets_dirty();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/json/json_value.h"
+#include "platform/px_clipboard.h"
 #include "render/text/canvas.h"
 #include "text/view/control/caret_control.h"
 #include "ui/controls/tree/control.h"
@@ -57,7 +58,7 @@ const std::array<const char*, 6>& widget_settings_files();
 // The view's "syntax" setting is exactly path.
 bool syntax_is(const SP<settings>& values, substring path);
 
-class skyline_text_control : public control, public scroll_target {
+class skyline_text_control : public control, public scroll_target, public px_selection_callback {
 public:
     // The owner's view of the control; every operation does nothing (or answers false) by default.
     class handler {
@@ -221,9 +222,51 @@ public:
     const std::unordered_map<uint64_t, SP<phantom_wrapper_control>>& phantom_controls() const {
         return phantom_controls_;
     }
-    // A drag hovers over the control: its caret shows where a drop would go.
+    // A drag hovers over the control: its caret shows where a drop would go (drag_point, in the
+    // control's own coordinates).
     bool drag_hover = false;
     vec2 drag_point;
+
+    // Pointer selection. Points are in window coordinates. A press selects through a drag handler
+    // the window runs until the release; without a window nothing is selected.
+    void drag_select_normal(vec2 point, int32_t button, bool additive, bool subtractive, bool extend,
+                            bool by_lines);
+    // Also opens a result of build or search output ("result_file_regex", "result_line_regex").
+    void drag_select_words(vec2 point, int32_t button, bool additive, bool subtractive);
+    void drag_select_columns(vec2 point, int32_t button, bool additive, bool subtractive);
+    // Installed by an owner that opens results: (path, line, column, message).
+    std::function<void(const std::string& path, int32_t line, int32_t column, const std::u32string& message)>
+        result_callback;
+    // Focuses the control as the focus leaf.
+    void take_focus();
+    // Layout point (0, 0) of the text in window coordinates.
+    vec2 window_text_origin();
+    // The text position under a window point.
+    int64_t position_at_window_point(vec2 point);
+    // The field shows bullets for its text ("password"): it never serves it to other programs.
+    bool masks_text() const;
+    // Selected text may be dragged out ("drag_text", on by default), unless the text is masked.
+    bool drags_text() const;
+    // 2 on a dark colour scheme, else 1: the I-beam kinds.
+    int32_t text_cursor_kind() const;
+
+    // Drop target: plain text is inserted where it is dropped.
+    std::string accepted_drop_format(vec2 point, const std::vector<std::string>& formats,
+                                     int32_t flags) override;
+    int32_t drag_enter(vec2 point, const drag_data& drag, int32_t operation) override;
+    int32_t drag_over(vec2 point, const drag_data& drag, int32_t operation) override;
+    void drag_leave() override;
+    int32_t drop(vec2 point, const drag_data& drag) override;
+    // The arrow over a selection that can be dragged and over the gutter, else the I-beam.
+    bool cursor_at(vec2 point, int32_t& cursor) override;
+    // Where a drop at a window point lands, or -1 when the point is inside the selection (a drop
+    // there is refused). The refusal and the insert position use the same point.
+    int64_t drop_position(vec2 point);
+
+    // px_selection_callback: the selection clipboard serves the "primary" regions.
+    void primary_text(std::string& out) override;
+    void retain() override { add_ref(); }
+    void lose_primary() override;
 
     // control
     // Key presses hide the pointer while typing; the event always passes on.
@@ -239,7 +282,8 @@ public:
     void create_commands(std::vector<std::unique_ptr<command>>& list) override;
     bool run_command(substring name, const value& args, const context_variable_map& context) override;
     void on_scale_changed() override { mark_carets_dirty(); }
-    void on_window_changed() override { hide_auto_complete(); }
+    // Out of its window the control no longer serves the selection clipboard.
+    void on_window_changed() override;
     void on_focus_gained() override;
     void on_focus_lost() override;
     // Hovering a note opens its row's popup; the handler hears the zone and position.

@@ -54,8 +54,9 @@ void skyline_text_control::update_carets() {
     std::vector<caret_entry> fresh;
     if (!buffer.reloading) {
         if (drag_hover) {
+            // The drop's own point (zoom applied): the caret shows exactly where a drop would go.
             const vec2 o = text_origin();
-            const vec2 p{drag_point.x - o.x, drag_point.y - o.y};
+            const vec2 p{(drag_point.x - o.x) * view_->zoom, (drag_point.y - o.y) * view_->zoom};
             if (!view_->point_in_selection(p)) {
                 const int64_t pos = view_->layout_to_text(p);
                 fresh.push_back({0, 0, true, nullptr, snapped(view_->text_to_layout(pos), scale)});
