@@ -88,3 +88,22 @@ std::unique_ptr<command> make_replace_completion_with_next_completion_command(sk
 std::unique_ptr<command> make_replace_completion_with_prev_completion_command(skyline_text_control* control);
 std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* control);
 std::unique_ptr<command> make_hide_popup_command(skyline_text_control* control);
+// Bookmarks, spelling, the context menu, changes against the reference and links.
+std::unique_ptr<command> make_toggle_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_clear_bookmarks_command(skyline_text_control* control);
+std::unique_ptr<command> make_select_all_bookmarks_command(skyline_text_control* control);
+std::unique_ptr<command> make_select_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_context_menu_command(skyline_text_control* control);
+std::unique_ptr<command> make_correct_spelling_command(skyline_text_control* control);
+std::unique_ptr<command> make_add_word_command(skyline_text_control* control);
+std::unique_ptr<command> make_ignore_word_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_misspelling_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_misspelling_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_modification_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_modification_command(skyline_text_control* control);
+std::unique_ptr<command> make_revert_modification_command(skyline_text_control* control);
+std::unique_ptr<command> make_revert_hunk_command(skyline_text_control* control);
+std::unique_ptr<command> make_toggle_inline_diff_command(skyline_text_control* control);
+std::unique_ptr<command> make_open_context_url_command(skyline_text_control* control);

@@ -245,6 +245,9 @@ public:
     virtual bool is_multi_line() { return true; }
     // Runs the newest recorded command with edits again, as often as it was merged.
     void repeat_last_command();
+    // Opens the context menu at point (window units); (-1, -1) opens it under the last caret. A
+    // misspelt word under the point heads the menu with its corrections.
+    void show_context_menu(vec2 point);
 
 protected:
     ~skyline_text_control() override;
