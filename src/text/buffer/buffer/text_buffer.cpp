@@ -1,7 +1,7 @@
 // The buffer's construction, queries, line functions, registries and listener lists.
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/spelling/dictionary_manager.h"
 #include "text/buffer/buffer/inline_diff_state.h"
+#include "text/buffer/spelling/dictionary_manager.h"
 
 #include "text/buffer/indent/auto_indent.h"
 #include "text/buffer/selection/text_buffer_selection.h"

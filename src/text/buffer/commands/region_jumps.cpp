@@ -136,7 +136,8 @@ void prev_misspelling(TextBufferView& view) {
 }
 
 bool has_modifications(TextBuffer& buffer) {
-    return buffer.tracker().has_modifications(buffer.size());
+    // Without a reference there is nothing to go back to: reverting would erase the text.
+    return buffer.tracking_active() && buffer.tracker().has_modifications(buffer.size());
 }
 
 std::vector<text_region> modification_regions(TextBuffer& buffer) {
@@ -154,10 +155,12 @@ void prev_modification(TextBufferView& view) {
 }
 
 void revert_modifications(TextBuffer& buffer, const region_set& regions) {
+    if (!has_modifications(buffer))
+        return;
     const std::vector<revert_record> records = buffer.tracker().revert_records(regions.regions);
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         text_region target = record->region;
-        buffer.replaceCharacters(target, u32_range(record->text), false);
+        buffer.replaceCharacters(target, u32_range(record->text), true);
     }
 }
 

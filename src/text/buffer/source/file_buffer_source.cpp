@@ -386,7 +386,8 @@ void file_read_job::complete() {
     target->reload_done(std::move(filled));
 }
 
-FileBufferSource::FileBufferSource(std::string path, int32_t encoding, uint64_t size_limit, work_queue& completions)
+FileBufferSource::FileBufferSource(std::string path, int32_t encoding, uint64_t size_limit,
+                                   work_queue& completions)
     : path_(std::move(path)), name_(file_name_of(path_)), encoding_(encoding), size_limit_(size_limit),
       completions_(completions) {}
 
@@ -401,8 +402,8 @@ void FileBufferSource::start_reading(TextBuffer& buffer, std::unique_ptr<TokenSt
     job->source = this;
     job->path = path();
     job->requested = character_encoding(encoding_);
-    job->fallback = buffer.fallback_encoding > 0 ? character_encoding(buffer.fallback_encoding)
-                                                 : encoding_windows_1252;
+    job->fallback =
+        buffer.fallback_encoding > 0 ? character_encoding(buffer.fallback_encoding) : encoding_windows_1252;
     job->size_limit = size_limit_;
     job->buffer = &buffer;
     job->storage = std::move(storage);

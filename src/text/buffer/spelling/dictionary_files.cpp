@@ -80,8 +80,8 @@ bool dictionary_files::make_folder(resource_loader& resources) {
     return true;
 }
 
-bool dictionary_files::place(resource_loader& resources, const std::string& resource_path, const char* copy_name,
-                             std::string& out) {
+bool dictionary_files::place(resource_loader& resources, const std::string& resource_path,
+                             const char* copy_name, std::string& out) {
     inline_buffer real;
     if (resources.real_path(resource_path, real)) {
         const std::string path(real.data(), real.size());

@@ -32,14 +32,14 @@ std::string affix_path_of(const std::string& path) {
 
 character_encoding dictionary_encoding_id(const std::string& name) {
     static const std::pair<const char*, character_encoding> names[] = {
-        {"ISO8859-1", character_encoding(1)},   {"ISO8859-2", character_encoding(2)},
-        {"ISO8859-3", character_encoding(3)},   {"ISO8859-4", character_encoding(4)},
-        {"ISO8859-5", character_encoding(5)},   {"ISO8859-6", character_encoding(6)},
-        {"ISO8859-7", character_encoding(7)},   {"ISO8859-8", character_encoding(8)},
-        {"ISO8859-9", character_encoding(9)},   {"ISO8859-10", character_encoding(10)},
-        {"ISO8859-13", character_encoding(11)}, {"ISO8859-14", character_encoding(12)},
-        {"ISO8859-15", character_encoding(13)}, {"ISO8859-16", character_encoding(14)},
-        {"KOI8-R", character_encoding(15)},     {"KOI8-U", character_encoding(16)},
+        {"ISO8859-1", character_encoding(1)},         {"ISO8859-2", character_encoding(2)},
+        {"ISO8859-3", character_encoding(3)},         {"ISO8859-4", character_encoding(4)},
+        {"ISO8859-5", character_encoding(5)},         {"ISO8859-6", character_encoding(6)},
+        {"ISO8859-7", character_encoding(7)},         {"ISO8859-8", character_encoding(8)},
+        {"ISO8859-9", character_encoding(9)},         {"ISO8859-10", character_encoding(10)},
+        {"ISO8859-13", character_encoding(11)},       {"ISO8859-14", character_encoding(12)},
+        {"ISO8859-15", character_encoding(13)},       {"ISO8859-16", character_encoding(14)},
+        {"KOI8-R", character_encoding(15)},           {"KOI8-U", character_encoding(16)},
         {"microsoft-cp1251", character_encoding(24)}, {"UTF-8", encoding_utf8},
     };
     if (name.size() < 5)
@@ -87,8 +87,8 @@ void SpellChecker::load(const std::string& path, const std::vector<std::u32strin
         if (encode(u32_range(word), bytes))
             hunspell_->add(bytes);
         else
-            log_stream() << "added word \"" << utf32_to_utf8(u32_range(word)) << "\" can't be encoded for dictionary "
-                         << path;
+            log_stream() << "added word \"" << utf32_to_utf8(u32_range(word))
+                         << "\" can't be encoded for dictionary " << path;
     }
 }
 
@@ -116,7 +116,8 @@ std::u32string SpellChecker::decode(const std::string& bytes) const {
     character_encoding encoding = encoding_;
     const char* in = bytes.data();
     char32_t* cursor = out.data();
-    decode_to_utf32(encoding, encoding_utf8, in, bytes.data() + bytes.size(), cursor, out.data() + out.size(), true);
+    decode_to_utf32(encoding, encoding_utf8, in, bytes.data() + bytes.size(), cursor, out.data() + out.size(),
+                    true);
     out.resize(size_t(cursor - out.data()));
     return out;
 }

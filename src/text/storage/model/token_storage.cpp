@@ -21,10 +21,10 @@ bool is_blank(char32_t c) {
 } // namespace
 
 TokenStorage::TokenStorage(SP<Syntax> syntax)
-    : syntax_(std::move(syntax)),
-      arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
+    : syntax_(std::move(syntax)), arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
       scope_atoms_(arena_block_size, arena_block_size),
-      selector_nodes_(arena_block_size, 4 * arena_block_size), spelling_selector_text_(default_spelling_selector) {}
+      selector_nodes_(arena_block_size, 4 * arena_block_size),
+      spelling_selector_text_(default_spelling_selector) {}
 
 TokenStorage::~TokenStorage() = default;
 

@@ -17,7 +17,8 @@ uint16_t TokenStorage::spelling_mask(const chunk& c) {
     return misspelt_word_mask(dictionaries_, u32_range(c.characters(), c.characters() + c.count));
 }
 
-void TokenStorage::set_spell_checking(const spelling_dictionaries& dictionaries, const std::string& selector) {
+void TokenStorage::set_spell_checking(const spelling_dictionaries& dictionaries,
+                                      const std::string& selector) {
     bool changed = false;
     if (dictionaries != dictionaries_) {
         dictionaries_ = dictionaries;

@@ -176,7 +176,8 @@ private:
     static std::string search(TextBuffer& buffer, int64_t p) {
         const char* link_scope = "markup.underline.link";
         text_region scoped;
-        if (p < buffer.size() && buffer.match_selector(p, link_scope) && buffer.selector_region(p, link_scope, scoped))
+        if (p < buffer.size() && buffer.match_selector(p, link_scope) &&
+            buffer.selector_region(p, link_scope, scoped))
             return buffer.region_text(scoped);
         const int64_t n = buffer.size();
         const int64_t floor = std::max<int64_t>(0, p - link_search_limit);
@@ -190,7 +191,8 @@ private:
         if (i - j >= link_search_limit)
             return {};
         region_set matches;
-        if (!find_pattern_in_ranges(buffer, url_pattern(), region_set_from_region(make_region(j, i)), matches))
+        if (!find_pattern_in_ranges(buffer, url_pattern(), region_set_from_region(make_region(j, i)),
+                                    matches))
             return {};
         for (const text_region& m : matches.regions)
             if (region_begin(m) <= p && p <= region_end(m))

@@ -34,7 +34,8 @@ menu_item_t menu_entry(memory_arena& arena, const std::string& caption, const ch
     return item;
 }
 
-std::vector<menu_item_t> spelling_entries(memory_arena& arena, const std::string& word, const text_region& region,
+std::vector<menu_item_t> spelling_entries(memory_arena& arena, const std::string& word,
+                                          const text_region& region,
                                           const std::vector<std::u32string>& suggestions) {
     std::vector<menu_item_t> out;
     for (const std::u32string& suggestion : suggestions) {

@@ -70,7 +70,9 @@ void text_control_environment::load_settings() {
     read_ignored_snippets();
     preferences_->add_on_change(this, [this] { read_ignored_snippets(); });
     // Added and ignored words are the user's: they are written to the Preferences file at once.
-    dictionary_manager->words_saved = [files = settings_files] { files->save("Preferences.velvane-settings"); };
+    dictionary_manager->words_saved = [files = settings_files] {
+        files->save("Preferences.velvane-settings");
+    };
     dictionary_manager->set_settings(preferences_);
 }
 

@@ -57,7 +57,8 @@ protected:
 };
 
 TEST_F(file_source, encodings_are_detected_as_iconv_wrote_them) {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 1\n";
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xE2\x82\xAC 1\n";
     struct case_ {
         const char* name;
         std::string bytes;
@@ -86,7 +87,8 @@ TEST_F(file_source, encodings_are_detected_as_iconv_wrote_them) {
     EXPECT_TRUE(log.contains("unable to auto detect encoding for " + path +
                              ", using fallback encoding Western (Windows 1252)"));
 
-    FileBufferSource requested(file("latin.txt", iconv_bytes(text.substr(0, 7), "ISO-8859-1")), 1, 0, completions);
+    FileBufferSource requested(file("latin.txt", iconv_bytes(text.substr(0, 7), "ISO-8859-1")), 1, 0,
+                               completions);
     EXPECT_EQ(load(requested), utf8_to_utf32(text.substr(0, 7)));
     EXPECT_EQ(f.buffer->storage().encoding, 1u);
 }
@@ -97,8 +99,14 @@ TEST_F(file_source, line_endings_follow_the_majority_and_become_line_feeds) {
         int32_t kind;
     };
     const case_ table[] = {
-        {"a\r\nb\r\n", 0},         {"a\nb\n", 2},           {"a\rb\r", 3},       {"a\n\rb\n\r", 1},
-        {"1\r\n2\r\n3\r\n4\n5\n6\n7\n8\n", 2}, {"a\r\nb\n", 2}, {"no break", -1}, {"", -1},
+        {"a\r\nb\r\n", 0},
+        {"a\nb\n", 2},
+        {"a\rb\r", 3},
+        {"a\n\rb\n\r", 1},
+        {"1\r\n2\r\n3\r\n4\n5\n6\n7\n8\n", 2},
+        {"a\r\nb\n", 2},
+        {"no break", -1},
+        {"", -1},
     };
     for (const case_& c : table) {
         const std::u32string text = utf8_to_utf32(c.text);

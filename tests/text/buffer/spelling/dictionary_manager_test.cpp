@@ -122,7 +122,8 @@ TEST_F(dictionary_words, buffers_follow_their_settings_and_re_mark_at_once) {
     EXPECT_EQ(marked(), (std::vector<std::string>{"wrld", "caf\xC3\xA9", "qqq"}));
     apply(R"({"spell_check": true, "spelling_selector": "source",
               "dictionary": ["Packages/Tiny/en.dic", "Packages/Latin/la.dic", "Packages/None/x.dic"]})");
-    EXPECT_EQ(marked(), (std::vector<std::string>{"wrld", "qqq"})) << "a word is marked when no dictionary takes it";
+    EXPECT_EQ(marked(), (std::vector<std::string>{"wrld", "qqq"}))
+        << "a word is marked when no dictionary takes it";
     manager.ignore_word(U"qqq");
     EXPECT_EQ(marked(), (std::vector<std::string>{"wrld"})) << "ignoring re-marks the buffer at once";
     manager.add_word(U"wrld");

@@ -46,7 +46,8 @@ TEST_F(tiny_dictionaries, a_latin1_dictionary_refuses_words_it_cannot_encode) {
         << "suggestions come back decoded";
 
     manager.add_word(U"\u0142\u00F3d\u017A");
-    EXPECT_TRUE(log.contains("added word \"\xC5\x82\xC3\xB3" "d\xC5\xBA\" can't be encoded for dictionary "
+    EXPECT_TRUE(log.contains("added word \"\xC5\x82\xC3\xB3"
+                             "d\xC5\xBA\" can't be encoded for dictionary "
                              "Packages/Latin/la.dic"));
     manager.add_word(U"gr\u00FC\u00DF");
     EXPECT_TRUE(accepts(*la, U"gr\u00FC\u00DF")) << "added words reach the reloaded dictionary";
@@ -58,7 +59,8 @@ TEST_F(tiny_dictionaries, a_missing_dictionary_gives_no_checker_and_is_tried_aga
     EXPECT_FALSE(manager.get_dictionary("Packages/None/xx.dic"));
     EXPECT_EQ(log.count_starting_with("dictionary Packages/None/xx.dic not found"), 1);
     EXPECT_FALSE(manager.get_dictionary("Packages/None/xx.dic"));
-    EXPECT_EQ(log.count_starting_with("dictionary Packages/None/xx.dic not found"), 1) << "the failure is remembered";
+    EXPECT_EQ(log.count_starting_with("dictionary Packages/None/xx.dic not found"), 1)
+        << "the failure is remembered";
     EXPECT_FALSE(manager.get_dictionary("Packages/../Tiny/en.dic")) << "the loader refuses ..";
 }
 

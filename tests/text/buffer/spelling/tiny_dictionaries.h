@@ -15,8 +15,8 @@ class tiny_dictionaries : public resources_test::resource_fixture {
 public:
     void SetUp() override {
         write_file(dir / "packages/Tiny/en.aff", "SET UTF-8\nTRY esianrtolcdugmphbyfvkwz'\n");
-        write_file(dir / "packages/Tiny/en.dic",
-                   "12\nhello\nworld\ndon't\ngood\nword\nStra\xC3\x9F" "e\nthe\ncat\nsat\nmat\nspell\ncheck\n");
+        write_file(dir / "packages/Tiny/en.dic", "12\nhello\nworld\ndon't\ngood\nword\nStra\xC3\x9F"
+                                                 "e\nthe\ncat\nsat\nmat\nspell\ncheck\n");
         write_file(dir / "packages/Latin/la.aff", "SET ISO8859-1\nTRY aeiou\n");
         // café and niño in ISO 8859-1.
         write_file(dir / "packages/Latin/la.dic", "3\ncaf\xE9\nni\xF1o\nwort\n");

@@ -53,7 +53,8 @@ TEST(token_storage_spelling, recheck_and_new_text_follow_the_dictionary) {
     EXPECT_TRUE(marked_words(f).empty());
 
     f.insert(f.storage.size(), U"/* gamma */\n");
-    EXPECT_EQ(marked_words(f), (std::vector<std::u32string>{U"gamma"})) << "new tokens are checked as they are made";
+    EXPECT_EQ(marked_words(f), (std::vector<std::u32string>{U"gamma"}))
+        << "new tokens are checked as they are made";
 }
 
 TEST(token_storage_spelling, regions_agree_with_a_plain_scan_over_many_nodes) {
@@ -96,7 +97,8 @@ TEST(token_storage_spelling, the_word_at_a_position) {
         << "a correct word beside a misspelt one has no word to correct";
     EXPECT_EQ(region.a, -5);
     EXPECT_TRUE(suggestions.empty());
-    EXPECT_FALSE(f.storage.misspelled_word_at(f.storage.size(), suggestions, region)) << "the end of the text";
+    EXPECT_FALSE(f.storage.misspelled_word_at(f.storage.size(), suggestions, region))
+        << "the end of the text";
 }
 
 } // namespace

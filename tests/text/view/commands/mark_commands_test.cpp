@@ -42,20 +42,34 @@ value event_at(editing_fixture& f, int64_t position, double dx = 2) {
     return args;
 }
 
+// Sets the selection the marked text shows, leaving the text (and what is kept on it) alone.
+void select(editing_fixture& f, const std::string& marked) {
+    std::u32string text;
+    std::vector<text_region> regions;
+    ASSERT_TRUE(test_support::parse_marked(utf8_to_utf32(marked), text, regions));
+    ASSERT_EQ(text, f.buffer->all_characters());
+    f.view->selection()->regions() = region_set_from_vector(regions);
+}
+
+// Runs one command from a selection and answers the selection it leaves.
+std::string after(editing_fixture& f, const std::string& marked, const std::string& command) {
+    select(f, marked);
+    EXPECT_TRUE(f.run(command)) << command;
+    return f.marked();
+}
+
 TEST(mark_commands, bookmarks_toggle_walk_and_wrap) {
     editing_fixture f;
     f.load("a|\nb\nc|\nd\n");
     ASSERT_TRUE(f.run("toggle_bookmark"));
     EXPECT_EQ(bookmark_count(*f.view, "bookmarks"), 2u);
-    run_editing_table(f, {
-                             {"next from after the last wraps to the first", "a\nb\nc\nd|\n", {"next_bookmark"},
-                              "a|\nb\nc\nd\n", "next_bookmark"},
-                             {"next from between", "a\nb|\nc\nd\n", {"next_bookmark"}, "a\nb\nc|\nd\n"},
-                             {"prev from before the first wraps to the last", "|a\nb\nc\nd\n", {"prev_bookmark"},
-                              "a\nb\nc|\nd\n"},
-                             {"select all", "a\nb|\nc\nd\n", {"select_all_bookmarks"}, "a|\nb\nc|\nd\n"},
-                         });
-    f.load("a|\nb\nc\nd\n");
+    EXPECT_EQ(after(f, "a\nb\nc\nd|\n", "next_bookmark"), "a|\nb\nc\nd\n") << "next wraps to the first";
+    EXPECT_EQ(f.last_group(), "next_bookmark");
+    EXPECT_EQ(after(f, "a\nb|\nc\nd\n", "next_bookmark"), "a\nb\nc|\nd\n");
+    EXPECT_EQ(after(f, "|a\nb\nc\nd\n", "prev_bookmark"), "a\nb\nc|\nd\n") << "prev wraps to the last";
+    EXPECT_EQ(after(f, "a\nb|\nc\nd\n", "select_all_bookmarks"), "a|\nb\nc|\nd\n");
+
+    select(f, "a|\nb\nc\nd\n");
     ASSERT_TRUE(f.run("toggle_bookmark"));
     EXPECT_EQ(bookmark_count(*f.view, "bookmarks"), 1u) << "a caret on a bookmark removes it";
     ASSERT_TRUE(f.run("toggle_bookmark"));
@@ -68,28 +82,27 @@ TEST(mark_commands, bookmarks_toggle_walk_and_wrap) {
     EXPECT_EQ(bookmark_count(*f.view, "bookmarks"), 2u) << "sets of two names are independent";
     ASSERT_TRUE(f.run("clear_bookmarks"));
     EXPECT_EQ(bookmark_count(*f.view, "bookmarks"), 0u);
+    EXPECT_EQ(after(f, "a\nb|\nc\nd\n", "next_bookmark"), "a\nb|\nc\nd\n") << "no bookmarks, no move";
 }
 
 TEST(mark_commands, select_bookmark_lists_lines_and_hides_past_the_end) {
     editing_fixture f;
-    command* select = find(f, "select_bookmark");
-    ASSERT_NE(select, nullptr);
+    command* select_command = find(f, "select_bookmark");
+    ASSERT_NE(select_command, nullptr);
     f.load("a\nb\nc\nd|\n");
     EXPECT_EQ(caption_of(f, "select_bookmark", index_args(0)), "(No Bookmarks)");
-    EXPECT_TRUE(select->is_visible(index_args(0)));
-    EXPECT_FALSE(select->is_enabled(index_args(0)));
-    EXPECT_FALSE(select->is_visible(value())) << "only menu entries with an index show";
+    EXPECT_TRUE(select_command->is_visible(index_args(0)));
+    EXPECT_FALSE(select_command->is_enabled(index_args(0)));
+    EXPECT_FALSE(select_command->is_visible(value())) << "only menu entries with an index show";
     ASSERT_TRUE(f.run("toggle_bookmark"));
-    f.load("a\nb|\nc\nd\n");
+    select(f, "a\nb|\nc\nd\n");
     ASSERT_TRUE(f.run("toggle_bookmark"));
     EXPECT_EQ(caption_of(f, "select_bookmark", index_args(0)), "Line 2");
     EXPECT_EQ(caption_of(f, "select_bookmark", index_args(1)), "Line 4");
-    EXPECT_FALSE(select->is_visible(index_args(3)));
-    EXPECT_FALSE(select->is_enabled(index_args(3)));
+    EXPECT_FALSE(select_command->is_visible(index_args(3)));
+    EXPECT_FALSE(select_command->is_enabled(index_args(3)));
     EXPECT_EQ(caption_of(f, "select_bookmark", index_args(3)), "");
-    f.load("|a\nb\nc\nd\n");
-    ASSERT_TRUE(f.run(R"(select_bookmark {"index": 1})"));
-    EXPECT_EQ(f.marked(), "a\nb\nc\nd|\n");
+    EXPECT_EQ(after(f, "|a\nb\nc\nd\n", R"(select_bookmark {"index": 1})"), "a\nb\nc\nd|\n");
 }
 
 TEST(mark_commands, misspellings_are_walked_from_inside_a_word) {
@@ -98,23 +111,32 @@ TEST(mark_commands, misspellings_are_walked_from_inside_a_word) {
     EXPECT_FALSE(f.enabled("next_misspelling")) << "no dictionaries, no misspellings";
     const SP<word_list_dictionary> words = make_sp<word_list_dictionary>(std::set<std::u32string>{U"good"});
     f.buffer->storage().set_spell_checking({words}, "source");
-    run_editing_table(f, {
-                             {"next from inside a word", "good b|dd good wrng", {"next_misspelling"},
-                              "good bdd good [wrng]", "next_misspelling"},
-                             {"next wraps", "good bdd good wr|ng", {"next_misspelling"}, "good [bdd] good wrng"},
-                             {"prev from inside a word", "good bdd good wr|ng", {"prev_misspelling"},
-                              "good [bdd] good wrng", "prev_misspelling"},
-                             {"prev wraps", "go|od bdd good wrng", {"prev_misspelling"}, "good bdd good [wrng]"},
-                         });
+    run_editing_table(f,
+                      {
+                          {"next from inside a word",
+                           "good b|dd good wrng",
+                           {"next_misspelling"},
+                           "good bdd good [wrng]",
+                           "next_misspelling"},
+                          {"next wraps", "good bdd good wr|ng", {"next_misspelling"}, "good [bdd] good wrng"},
+                          {"prev from inside a word",
+                           "good bdd good wr|ng",
+                           {"prev_misspelling"},
+                           "good [bdd] good wrng",
+                           "prev_misspelling"},
+                          {"prev wraps", "go|od bdd good wrng", {"prev_misspelling"}, "good bdd good [wrng]"},
+                      });
     f.load("good good|");
     EXPECT_FALSE(f.enabled("next_misspelling"));
 }
 
 TEST(mark_commands, correct_spelling_replaces_the_word) {
     editing_fixture f;
-    run_editing_table(f, {{"a correction", "good wrng| x",
+    run_editing_table(f, {{"a correction",
+                           "good wrng| x",
                            {R"(correct_spelling {"begin": 5, "end": 9, "correction": "wrong"})"},
-                           "good wrong| x", "correct_spelling {\"begin\":5,\"correction\":\"wrong\",\"end\":9}"}});
+                           "good wrong| x",
+                           R"(correct_spelling {"begin": 5, "correction": "wrong", "end": 9})"}});
 }
 
 TEST(mark_commands, revert_hunk_restores_the_whole_hunk) {
@@ -160,13 +182,14 @@ TEST(mark_commands, reverting_keeps_tabs_when_the_buffer_translates_them) {
 TEST(mark_commands, modifications_are_walked) {
     editing_fixture f;
     f.load("a\nb\nc\nd\n");
+    EXPECT_FALSE(f.enabled("next_modification"));
     f.buffer->set_reference();
     f.buffer->insertCharacters(2, u32_range(std::u32string(U"X")), true, false);
     f.buffer->insertCharacters(7, u32_range(std::u32string(U"Y")), true, false);
-    run_editing_table(f, {
-                             {"next", "|a\nXb\nc\nYd\n", {"next_modification"}, "a\n[X]b\nc\nYd\n"},
-                             {"next wraps", "a\nXb\nc\nYd|\n", {"next_modification"}, "a\n[X]b\nc\nYd\n"},
-                         });
+    EXPECT_EQ(after(f, "|a\nXb\nc\nYd\n", "next_modification"), "a\n[X]b\nc\nYd\n");
+    EXPECT_EQ(after(f, "a\nXb\nc|\nYd\n", "next_modification"), "a\nXb\nc\n[Y]d\n");
+    EXPECT_EQ(after(f, "a\nXb\nc\nYd|\n", "next_modification"), "a\n[X]b\nc\nYd\n") << "wraps";
+    EXPECT_EQ(after(f, "a\nXb\nc|\nYd\n", "prev_modification"), "a\n[X]b\nc\nYd\n");
 }
 
 TEST(mark_commands, toggle_inline_diff_captions) {
