@@ -70,8 +70,8 @@ TEST(text_command_table, holds_every_name_in_order_and_registers_only_built_bodi
         if (e.make)
             built.emplace_back(e.name);
     EXPECT_EQ(registered, built) << "table order, nothing without a body";
-    EXPECT_EQ(built.size(), 54u);
-    EXPECT_EQ(built.back(), "detect_indentation");
+    EXPECT_EQ(built.size(), 72u);
+    EXPECT_EQ(built.back(), "open_context_url");
 }
 
 TEST(undo_commands, captions_name_the_recorded_command) {
