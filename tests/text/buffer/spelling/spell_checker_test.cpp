@@ -3,6 +3,7 @@
 #include "support/log_capture.h"
 #include "text/buffer/spelling/dictionary_manager.h"
 #include "text/buffer/spelling/tiny_dictionaries.h"
+#include "ui/resources/support/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,20 @@ TEST_F(tiny_dictionaries, ignored_words_are_accepted_by_every_dictionary) {
     manager.remove_listener(&heard);
     manager.add_word(U"qwerty");
     EXPECT_EQ(heard.calls, 2);
+}
+
+TEST_F(tiny_dictionaries, a_zip_package_dictionary_is_read_through_a_private_copy) {
+    resources_test::write_zip(dir / "zipped.velvane-package",
+                              {{"zz.aff", "SET UTF-8\n"}, {"zz.dic", "2\nzipped\nwords\n"}});
+    mount({{"Packages/", dir / "packages", {}},
+           {"Cache/", dir / "cache", {}},
+           {"Packages/Zipped/", dir / "zipped.velvane-package", {}}});
+    DictionaryManager manager(&loader);
+    const SP<SpellChecker> zz = manager.get_dictionary("Packages/Zipped/zz.dic");
+    ASSERT_TRUE(zz);
+    EXPECT_TRUE(zz->check(u32_range(std::u32string(U"zipped"))));
+    EXPECT_FALSE(zz->check(u32_range(std::u32string(U"zapped"))));
+    EXPECT_TRUE(cache_is_empty()) << "the private copies go once Hunspell has read them";
 }
 
 } // namespace
