@@ -169,6 +169,17 @@ TEST_F(file_source, empty_and_missing_files) {
     EXPECT_EQ(load(gone), U"kept") << "no storage reaches the buffer";
     EXPECT_TRUE(log.contains("Unable to open " + missing));
     EXPECT_EQ(gone.file_info_state(), 1);
+    EXPECT_EQ(gone.progress(), 0.0f) << "no read, no progress";
+
+    gone.set_file_info(false, file_info{});
+    EXPECT_TRUE(log.contains("unable to reset file info"));
+    file_info info;
+    info.path = substring("/elsewhere");
+    info.size = 12;
+    gone.set_file_info(true, info);
+    EXPECT_EQ(gone.file_info_state(), 2);
+    EXPECT_EQ(gone.info().size, 12);
+    EXPECT_TRUE(gone.info().path.empty()) << "the path part is not kept";
 }
 
 TEST_F(file_source, a_read_started_again_cancels_the_first) {
@@ -188,6 +199,28 @@ TEST_F(file_source, a_read_started_again_cancels_the_first) {
     EXPECT_EQ(completed, 2u);
     EXPECT_EQ(f.text(), U"second\n");
     EXPECT_EQ(loads, 1);
+}
+
+TEST_F(file_source, more_reads_than_threads_wait_in_the_queue_and_all_arrive) {
+    constexpr int count = 6;
+    std::vector<buffer_fixture> buffers(count);
+    std::vector<std::unique_ptr<FileBufferSource>> sources;
+    int loaded = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string text = std::string(size_t(50000 + i), char('a' + i)) + "\n";
+        sources.push_back(
+            std::make_unique<FileBufferSource>(file("q" + std::to_string(i), text), 0, 0, completions));
+        buffers[size_t(i)].buffer->add_load_callback(this, [&] { ++loaded; });
+    }
+    for (int i = 0; i < count; ++i)
+        sources[size_t(i)]->start_reading(*buffers[size_t(i)].buffer,
+                                          std::make_unique<TokenStorage>(buffers[size_t(i)].syntax));
+    sources.back()->prioritise();
+    EXPECT_TRUE(test_support::pump_until(runner, [&] { return loaded == count; }));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(buffers[size_t(i)].buffer->size(), 50001 + i);
+        EXPECT_EQ(buffers[size_t(i)].buffer->char_at(0), char32_t('a' + i));
+    }
 }
 
 TEST_F(file_source, content_in_memory_goes_in_chunks_ending_after_line_feeds) {
