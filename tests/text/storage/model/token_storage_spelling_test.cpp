@@ -42,6 +42,18 @@ TEST(token_storage_spelling, marks_words_only_in_the_selected_scopes) {
     EXPECT_TRUE(marked_words(f).empty());
 }
 
+TEST(token_storage_spelling, the_default_selector_checks_comments_and_strings_only) {
+    storage_fixture f(U"wrng x; /* wrng */ `wrng`\n");
+    const SP<word_list_dictionary> words = make_sp<word_list_dictionary>(std::set<std::u32string>{});
+    f.storage.set_spell_checking({words}, f.storage.spelling_selector_text());
+    std::vector<text_region> regions;
+    f.storage.misspelled_regions(regions);
+    std::vector<int64_t> starts;
+    for (const text_region& r : regions)
+        starts.push_back(r.a);
+    EXPECT_EQ(starts, (std::vector<int64_t>{11, 20})) << "the code's wrng and x are left alone";
+}
+
 TEST(token_storage_spelling, recheck_and_new_text_follow_the_dictionary) {
     storage_fixture f(U"/* alpha beta */\n");
     const SP<word_list_dictionary> words = make_sp<word_list_dictionary>(std::set<std::u32string>{U"alpha"});
