@@ -10,7 +10,7 @@
 #include "text/view/commands/text_command_table.h"
 #include "text/view/control/skyline_text_control.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/values/load_value_operation.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr size_t menu_arena_block = 4096;
