@@ -7,6 +7,7 @@
 #include "platform/window/command_string.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/storage/support/word_list_dictionary.h"
+#include "text/support/shipped_packages.h"
 #include "text/view/support/editing_script.h"
 #include "ui/controls/support/fake_window.h"
 #include "ui/resources/support/resource_fixture.h"
@@ -149,6 +150,25 @@ TEST_F(context_menus, from_the_keyboard_the_menu_opens_under_the_caret) {
     const double line = f.view->line_height();
     EXPECT_EQ(shown[0].position, (vec2{10 + origin.x + caret.x, 20 + origin.y + caret.y + line - 1}));
     EXPECT_EQ(shown[0].captions.front(), "(wrng)") << "the point lies on the caret's word";
+}
+
+// A link the syntax marks is taken whole, even where the address pattern would stop earlier.
+TEST_F(context_menus, open_context_url_takes_a_link_scope_whole) {
+    test_support::shipped_packages shipped;
+    SP<Syntax> links = make_sp<Syntax>(nullptr);
+    links->set_lexer(shipped.load_lexer("Packages/Default/Plain Text with Links.velvane-syntax"));
+    f.buffer->set_syntax(links);
+    f.load("go https://example.com/a% now|");
+    command* open = text->find_command(substring("open_context_url"));
+    ASSERT_NE(open, nullptr);
+    value args = value::make_object();
+    value event = value::make_object();
+    const vec2 p = point_at(10);
+    set_event_position_args(event, p.x, p.y);
+    args.members()["event"] = event;
+    inline_buffer caption;
+    EXPECT_STREQ(open->caption_in_context(args, {}, &caption), "Open https://example.com/a%");
+    EXPECT_TRUE(open->is_visible(args));
 }
 
 } // namespace
