@@ -18,6 +18,7 @@ void TextBuffer::set_storage(std::unique_ptr<TokenStorage> storage) {
     if (storage == nullptr) {
         return;
     }
+    storage->set_spell_checking(storage_->dictionaries(), storage_->spelling_selector_text());
     storage_ = std::move(storage);
     tracker_.reset(size());
     refresh_inline_diff();
@@ -92,7 +93,9 @@ void TextBuffer::reload_done(std::unique_ptr<TokenStorage> storage) {
     const undo_group* top = undo_.top();
     const bool was_revert = top != nullptr && top->command != nullptr && *top->command == "revert";
     if (storage != nullptr) {
-        storage->spelling_selector_text = storage_->spelling_selector_text;
+        // Hunspell runs on the main thread only: the storage filled on the reading thread gets
+        // its dictionaries here, which marks its words.
+        storage->set_spell_checking(storage_->dictionaries(), storage_->spelling_selector_text());
         storage_ = std::move(storage);
         tracker_.reset(size());
         refresh_inline_diff();
@@ -163,6 +166,8 @@ void TextBuffer::trim_on_save(TextBufferView* view) {
 }
 
 void TextBuffer::spelling_changed() {
-    // Misspellings are marked once the storage has spell checkers; until then there is nothing
-    // to mark again.
+    if (reloading)
+        return;
+    storage_->recheck_spelling();
+    notify_callbacks(on_spelling_changed_);
 }

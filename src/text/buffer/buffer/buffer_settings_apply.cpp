@@ -3,6 +3,7 @@
 #include "core/text/line_endings.h"
 #include "core/text/unicode.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/spelling/dictionary_manager.h"
 #include "ui/resources/settings/settings.h"
 
 #include <algorithm>
@@ -32,10 +33,22 @@ void TextBuffer::apply_settings(const SP<::settings>& values) {
     if (s.get_string("sub_word_separators", text)) {
         sub_word_separators = utf8_to_utf32(text);
     }
-    // Spell checking comes with the dictionaries; until then the storage only keeps the selector.
     std::string selector;
     s.get_string("spelling_selector", selector);
-    storage_->spelling_selector_text = selector;
+    spelling_dictionaries checkers;
+    if (bool_or(s, "spell_check", false) && dictionaries_) {
+        std::vector<std::string> names{"Packages/Language - English/en_US.dic"};
+        if (const value* given = s.get("dictionary")) {
+            if (given->is_string())
+                names = {given->string_value()};
+            else if (given->is_array())
+                s.get_string_array("dictionary", names);
+        }
+        for (const std::string& name : names)
+            if (SP<SpellChecker> checker = dictionaries_->get_dictionary(name))
+                checkers.push_back(checker);
+    }
+    storage_->set_spell_checking(checkers, selector);
 
     bracket_flags = (bool_or(s, "match_brackets_parens", true) ? 1 : 0) |
                     (bool_or(s, "match_brackets_square", false) ? 2 : 0) |

@@ -1,6 +1,7 @@
 // The buffer's construction, queries, line functions, registries and listener lists.
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/buffer/inline_diff_state.h"
+#include "text/buffer/spelling/dictionary_manager.h"
 
 #include "text/buffer/folding/fold_manager.h"
 #include "text/buffer/indent/auto_indent.h"
@@ -24,14 +25,18 @@ text_region clamped(text_region region, int64_t size) {
 
 } // namespace
 
-TextBuffer::TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta)
-    : id(++buffer_counter), word_separators(default_word_separators),
+TextBuffer::TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta, DictionaryManager* dictionaries)
+    : id(++buffer_counter), word_separators(default_word_separators), dictionaries_(dictionaries),
       storage_(std::make_unique<TokenStorage>(std::move(syntax))),
       auto_indent_(std::make_unique<AutoIndent>(meta)), folding_(std::make_unique<fold_manager>(meta)) {
     tracker_.reset(0);
+    if (dictionaries_)
+        dictionaries_->add_listener(this);
 }
 
 TextBuffer::~TextBuffer() {
+    if (dictionaries_)
+        dictionaries_->remove_listener(this);
     cancel_reload();
 }
 
@@ -179,6 +184,9 @@ void TextBuffer::add_selection_callback(const void* owner, TextBufferView* view,
 void TextBuffer::add_phantoms_callback(const void* owner, std::function<void()> callback) {
     on_phantoms_changed_.add(owner, std::move(callback));
 }
+void TextBuffer::add_spelling_callback(const void* owner, std::function<void()> callback) {
+    on_spelling_changed_.add(owner, std::move(callback));
+}
 void TextBuffer::add_reference_callback(const void* owner, std::function<void()> callback) {
     on_reference_reset_.add(owner, std::move(callback));
 }
@@ -198,5 +206,6 @@ void TextBuffer::remove_callbacks(const void* owner) {
     on_selection_modified_.remove_owner(owner);
     on_phantoms_changed_.remove_owner(owner);
     on_reference_reset_.remove_owner(owner);
+    on_spelling_changed_.remove_owner(owner);
     change_listeners_.remove_owner(owner);
 }

@@ -14,6 +14,7 @@
 #include "text/buffer/buffer/snippet_mirror.h"
 #include "text/buffer/callbacks/callback_list.h"
 #include "text/buffer/regions/region_set.h"
+#include "text/buffer/spelling/dictionary_manager.h"
 #include "text/buffer/tracker/modification_tracker.h"
 #include "text/buffer/undo/undo_stack.h"
 #include "text/snippets/regex/utf32_regex.h"
@@ -35,11 +36,13 @@ class TextBufferSelection;
 class TextBufferView;
 class settings;
 
-class TextBuffer : public ref_counted {
+class TextBuffer : public SpellingListener, public ref_counted {
 public:
     // The buffer's first storage takes syntax (the loader's default syntax); the indentation rules
-    // come from meta (none: no rule ever applies).
-    explicit TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta = nullptr);
+    // come from meta (none: no rule ever applies); dictionaries, when given, is the spelling
+    // service the "spell_check" setting uses.
+    explicit TextBuffer(SP<Syntax> syntax, MetaInfoManager* meta = nullptr,
+                        DictionaryManager* dictionaries = nullptr);
 
     // Numbers buffers from 1 for the life of the process.
     const int32_t id;
@@ -245,8 +248,16 @@ public:
     void apply_settings(const SP<::settings>& values);
     // Called by the owner before the text is written out.
     void trim_on_save(TextBufferView* view);
-    // The dictionaries changed: misspellings are marked again.
-    void spelling_changed();
+    // The dictionaries changed: misspellings are marked again (not while a reload runs).
+    void spelling_changed() override;
+    DictionaryManager* dictionary_manager() const { return dictionaries_; }
+    // Misspelt words, marked in the scopes the "spelling_selector" names while "spell_check" is on.
+    uint32_t misspelling_count() { return storage_->misspelling_count(); }
+    void misspelled_regions(std::vector<text_region>& out) { storage_->misspelled_regions(out); }
+    // The misspelt word at the position, with the dictionaries' suggestions.
+    bool misspelling_at(int64_t position, text_region& region, std::vector<std::u32string>& suggestions) {
+        return storage_->misspelled_word_at(position, suggestions, region);
+    }
 
     // Modification tracking runs while a reference was taken (or the buffer has a source) and the
     // reference text is at most 1,048,576 characters long.
@@ -294,6 +305,8 @@ public:
     void add_selection_callback(const void* owner, TextBufferView* view, std::function<void()> callback);
     void add_phantoms_callback(const void* owner, std::function<void()> callback);
     void add_reference_callback(const void* owner, std::function<void()> callback);
+    // The misspelt words were marked again.
+    void add_spelling_callback(const void* owner, std::function<void()> callback);
     // Every entry of owner, from every list; safe during a notification walk.
     void remove_callbacks(const void* owner);
     // Tells the selection listeners now: a pointer drag changes the selection inside an edit that
@@ -329,6 +342,7 @@ private:
     void rebuild_inline_diff(const region_set& hunks, const std::vector<hunk_record>& records);
     void remove_inline_diff();
 
+    DictionaryManager* dictionaries_ = nullptr;
     std::vector<TextBufferSelection*> selections_;
     std::vector<TextBufferView*> views_;
     std::unique_ptr<TokenStorage> storage_;
@@ -379,5 +393,6 @@ private:
     callback_list<void()> on_selection_modified_;
     callback_list<void()> on_phantoms_changed_;
     callback_list<void()> on_reference_reset_;
+    callback_list<void()> on_spelling_changed_;
     callback_list<void()> change_listeners_;
 };

@@ -21,10 +21,10 @@ bool is_blank(char32_t c) {
 } // namespace
 
 TokenStorage::TokenStorage(SP<Syntax> syntax)
-    : spelling_selector_text(default_spelling_selector), syntax_(std::move(syntax)),
-      arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
+    : syntax_(std::move(syntax)), arena_(arena_block_size, arena_block_size), tree_(this, &layouts_),
       scope_atoms_(arena_block_size, arena_block_size),
-      selector_nodes_(arena_block_size, 4 * arena_block_size) {}
+      selector_nodes_(arena_block_size, 4 * arena_block_size),
+      spelling_selector_text_(default_spelling_selector) {}
 
 TokenStorage::~TokenStorage() = default;
 
@@ -72,6 +72,8 @@ void TokenStorage::set_syntax(SP<Syntax> syntax) {
     if (syntax == syntax_)
         return;
     syntax_ = std::move(syntax);
+    // Scopes belong to a syntax.
+    spelling_scopes_.clear();
     if (size() > 0) {
         relex_all();
         return;
@@ -195,6 +197,7 @@ chunk* TokenStorage::make_chunk(const token_run& run, bool trailing_blank) {
     c->flags = flags;
     std::memcpy(c->characters(), run.begin, count * sizeof(char32_t));
     c->width = measure(*c);
+    c->misspellings = dictionaries_.empty() ? 0 : spelling_mask(*c);
     return c;
 }
 

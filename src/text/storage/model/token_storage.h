@@ -15,6 +15,7 @@
 #include "text/storage/model/edit_batch.h"
 #include "text/storage/model/text_region.h"
 #include "text/storage/phantoms/phantom_record.h"
+#include "text/storage/spelling/spelling_words.h"
 #include "text/storage/tree/chunk_tree.h"
 
 #include <compare>
@@ -287,8 +288,22 @@ public:
     uint8_t line_ending_unknown = 1;
     uint32_t encoding = 0;
     int32_t fallback_encoding = 38;
-    // The selector of the scopes whose words are spell-checked; no dictionaries means no misspellings.
-    std::string spelling_selector_text;
+
+    // Spell checking: the words of tokens whose scope the selector matches are checked against the
+    // dictionaries when a token is first made; no dictionaries means no misspellings. Main thread.
+    void set_spell_checking(const spelling_dictionaries& dictionaries, const std::string& selector);
+    const spelling_dictionaries& dictionaries() const { return dictionaries_; }
+    const std::string& spelling_selector_text() const { return spelling_selector_text_; }
+    // Marks every token again, after a dictionary's words changed.
+    void recheck_spelling();
+    uint32_t misspelling_count();
+    // Every misspelt word in text order.
+    void misspelled_regions(std::vector<text_region>& out);
+    // False at the end of the text and off misspelt tokens; true with the region of the misspelt
+    // word holding the position (and the dictionaries' suggestions for it) when there is one. A
+    // correct word in a token that also holds a misspelt one answers false: there is no word to
+    // offer corrections for.
+    bool misspelled_word_at(int64_t position, std::vector<std::u32string>& suggestions, text_region& region);
 
 private:
     chunk* intern_chunk(const token_run& run, bool trailing_blank);
@@ -341,6 +356,7 @@ private:
     const scope_selector_node* cached_selector(const std::string& selector);
     bool scope_matches(const scope_selector_node* selector, const ::scope_name* scope) const;
     void settle_lexing();
+    uint16_t spelling_mask(const chunk& c);
 
     SP<Syntax> syntax_;
     layout_registry layouts_;
@@ -360,6 +376,11 @@ private:
     atom_table scope_atoms_;
     memory_arena selector_nodes_;
     std::unordered_map<std::string, const scope_selector_node*> selector_cache_;
+    spelling_dictionaries dictionaries_;
+    std::string spelling_selector_text_;
+    const scope_selector_node* spelling_selector_ = nullptr;
+    // Whether the spelling selector matches a scope, per scope of the current syntax.
+    std::unordered_map<const ::scope_name*, bool> spelling_scopes_;
     // Sorted by phantom_order; last, so phantoms go before the chunks and syntax they point at.
     std::vector<phantom_record> phantoms_;
     // Set when an edit re-sorted the list; the edit then puts the chunks in the same order.

@@ -121,3 +121,22 @@ std::unique_ptr<command> make_run_macro_file_command(skyline_text_control* contr
 std::unique_ptr<command> make_run_inline_macro_command(skyline_text_control* control);
 // The pointer commands.
 std::unique_ptr<command> make_drag_select_command(skyline_text_control* control);
+// Bookmarks, spelling, the context menu, changes against the reference and links.
+std::unique_ptr<command> make_toggle_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_clear_bookmarks_command(skyline_text_control* control);
+std::unique_ptr<command> make_select_all_bookmarks_command(skyline_text_control* control);
+std::unique_ptr<command> make_select_bookmark_command(skyline_text_control* control);
+std::unique_ptr<command> make_context_menu_command(skyline_text_control* control);
+std::unique_ptr<command> make_correct_spelling_command(skyline_text_control* control);
+std::unique_ptr<command> make_add_word_command(skyline_text_control* control);
+std::unique_ptr<command> make_ignore_word_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_misspelling_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_misspelling_command(skyline_text_control* control);
+std::unique_ptr<command> make_next_modification_command(skyline_text_control* control);
+std::unique_ptr<command> make_prev_modification_command(skyline_text_control* control);
+std::unique_ptr<command> make_revert_modification_command(skyline_text_control* control);
+std::unique_ptr<command> make_revert_hunk_command(skyline_text_control* control);
+std::unique_ptr<command> make_toggle_inline_diff_command(skyline_text_control* control);
+std::unique_ptr<command> make_open_context_url_command(skyline_text_control* control);

@@ -95,6 +95,7 @@ void skyline_text_control::register_callbacks() {
         maybe_cancel_auto_complete();
     });
     buffer.add_handler_callback_a(this, [this] { hide_auto_complete(); });
+    buffer.add_spelling_callback(this, [this] { invalidate(); });
     buffer.add_phantoms_callback(this, [this] {
         mark_phantoms_dirty();
         mark_carets_dirty();

@@ -302,6 +302,9 @@ public:
     // Pastes the selection clipboard at the text under a window point (nothing in the gutter);
     // the caret then follows the pasted text and the control takes the focus.
     void paste_selection_clipboard(vec2 point);
+    // Opens the context menu at point (window units); (-1, -1) opens it under the last caret. A
+    // misspelt word under the point heads the menu with its corrections.
+    void show_context_menu(vec2 point);
 
 protected:
     ~skyline_text_control() override;

@@ -4,6 +4,7 @@
 #include "render/text/font_factory.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/completion_loader.h"
+#include "text/buffer/spelling/dictionary_manager.h"
 #include "text/syntax/discovery/meta_info_manager.h"
 #include "text/syntax/discovery/syntax_finder.h"
 #include "text/syntax/loading/syntax_loader.h"
@@ -25,6 +26,8 @@ text_control_environment::text_control_environment(resource_loader* resource_fil
         owned_snippets_ = std::make_unique<SnippetManager>(*resources);
         snippet_manager = owned_snippets_.get();
     }
+    owned_dictionaries_ = std::make_unique<DictionaryManager>(resources);
+    dictionary_manager = owned_dictionaries_.get();
     owned_completions_ = std::make_unique<completion_loader>(*resources);
     completions = owned_completions_.get();
     font_factory = std::make_unique<px_canvas_font_factory>();
@@ -44,6 +47,8 @@ text_control_environment::~text_control_environment() {
     font_factory.reset();
     completions = nullptr;
     owned_completions_.reset();
+    dictionary_manager = nullptr;
+    owned_dictionaries_.reset();
     snippet_manager = nullptr;
     owned_snippets_.reset();
     meta_info_manager.reset();
@@ -53,7 +58,7 @@ text_control_environment::~text_control_environment() {
 }
 
 SP<TextBuffer> text_control_environment::create_buffer() {
-    return make_sp<TextBuffer>(syntax_loader->plain_text(), meta_info_manager.get());
+    return make_sp<TextBuffer>(syntax_loader->plain_text(), meta_info_manager.get(), dictionary_manager);
 }
 
 void text_control_environment::load_settings() {
@@ -64,6 +69,11 @@ void text_control_environment::load_settings() {
         return;
     read_ignored_snippets();
     preferences_->add_on_change(this, [this] { read_ignored_snippets(); });
+    // Added and ignored words are the user's: they are written to the Preferences file at once.
+    dictionary_manager->words_saved = [files = settings_files] {
+        files->save("Preferences.velvane-settings");
+    };
+    dictionary_manager->set_settings(preferences_);
 }
 
 void text_control_environment::read_ignored_snippets() {

@@ -21,8 +21,7 @@ class settings;
 
 class text_control_environment {
 public:
-    // Spelling dictionaries have no service yet: that stays null. Snippets are indexed only
-    // with_snippets.
+    // Snippets are indexed only with_snippets.
     text_control_environment(resource_loader* resources, settings_loader* settings, menu_set* menus,
                              window_factory* windows, bool with_snippets);
     ~text_control_environment();
@@ -31,7 +30,8 @@ public:
 
     // A plain-text buffer on the environment's services.
     SP<TextBuffer> create_buffer();
-    // Reads the Preferences layer and follows its changes.
+    // Reads the Preferences layer and follows its changes; the spelling service keeps its word
+    // lists there.
     void load_settings();
     text_control_init_data init_data(recent_entry_list* recent_completions = nullptr) const;
 
@@ -58,6 +58,7 @@ private:
 
     // The services behind snippet_manager and completions.
     std::unique_ptr<SnippetManager> owned_snippets_;
+    std::unique_ptr<DictionaryManager> owned_dictionaries_;
     std::unique_ptr<completion_loader> owned_completions_;
 
     SP<settings> preferences_;

@@ -4,6 +4,7 @@
 
 #include "core/json/json_value.h"
 #include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/commands/region_jumps.h"
 #include "text/view/commands/text_command.h"
 #include "ui/controls/commands/command.h"
 #include "ui/resources/settings/settings.h"
@@ -12,11 +13,17 @@
 #include <cstring>
 
 hunk_actions& inline_diff_hunk_actions() {
-    // The buffer's own inline diff answers the hide command; reverting hunks is filled in elsewhere.
+    // The buffer's own inline diff answers the hide command; hunks revert to the reference text.
     static hunk_actions actions = [] {
         hunk_actions made;
         made.toggle_inline_diff = [](TextBuffer& buffer, const region_set& regions, bool prefer_hide) {
             buffer.toggle_inline_diff(regions, prefer_hide);
+        };
+        made.revert_hunks = [](TextBuffer& buffer, const region_set& regions) {
+            // One undo group of the parent buffer, as the command would make.
+            buffer.begin_edit("revert_hunk");
+            revert_hunks(buffer, regions);
+            buffer.end_edit();
         };
         return made;
     }();

@@ -232,6 +232,26 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
                            std::floor(run.top + font_height), run.style->base_foreground.to_rgba8(),
                            run.style->underline, scaled);
         }
+        // Misspelt words: a squiggle under the part of each marked word this run draws.
+        const rgba8 misspelt = g.misspelling.to_rgba8();
+        for (const styled_run& run : runs) {
+            const chunk* c = run.source;
+            if (!c || c->misspellings == 0)
+                continue;
+            const char32_t* chars = c->characters();
+            const word_breaks breaks =
+                collect_word_breaks(u32_range(chars, chars + c->count), c->misspellings);
+            for (size_t k = 0; k < breaks.count; ++k) {
+                const uint32_t start = std::max<uint32_t>(breaks.entries[k] & 0xFF, run.first);
+                const uint32_t end = std::min<uint32_t>(breaks.entries[k] >> 8, run.end);
+                if (start >= end)
+                    continue;
+                const double x0 = run.part_x + measure(chars + run.first, chars + start);
+                const double x1 = x0 + measure(chars + start, chars + end);
+                draw_underline(canvas, std::floor(x0), std::ceil(x1), std::floor(run.top + font_height),
+                               misspelt, underline_kind::squiggly, scaled);
+            }
+        }
     }
 
     // 7. Rulers.

@@ -103,7 +103,7 @@ TEST(buffer_settings, apply_settings_reads_each_key) {
          [](TextBuffer& b) {
              EXPECT_EQ(b.word_separators, U"-\xE9");
              EXPECT_EQ(b.sub_word_separators, U"_");
-             EXPECT_EQ(b.storage().spelling_selector_text, "comment");
+             EXPECT_EQ(b.storage().spelling_selector_text(), "comment");
          }},
     };
     for (const case_& c : cases) {

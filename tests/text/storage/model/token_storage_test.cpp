@@ -32,7 +32,7 @@ TEST(token_storage, new_storage_defaults) {
     EXPECT_EQ(f.storage.fallback_encoding, 38);
     EXPECT_EQ(f.storage.line_ending_kind, 2) << "LF, the native ending";
     EXPECT_EQ(f.storage.line_ending_unknown, 1);
-    EXPECT_EQ(f.storage.spelling_selector_text.rfind("markup.raw, source string.quoted", 0), 0u);
+    EXPECT_EQ(f.storage.spelling_selector_text().rfind("markup.raw, source string.quoted", 0), 0u);
     EXPECT_EQ(f.storage.char_at(-1), 0u);
     EXPECT_EQ(f.storage.char_at(0), 0u);
     EXPECT_EQ(f.loader.realised, 0) << "the lexer is realised on first use";

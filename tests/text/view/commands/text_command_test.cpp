@@ -70,7 +70,7 @@ TEST(text_command_table, holds_every_name_in_order_and_registers_only_built_bodi
         if (e.make)
             built.emplace_back(e.name);
     EXPECT_EQ(registered, built) << "table order, nothing without a body";
-    EXPECT_EQ(built.size(), 75u);
+    EXPECT_EQ(built.size(), 101u);
     EXPECT_EQ(built.back(), "unfold_all");
 }
 

@@ -63,3 +63,39 @@ TEST_F(environment_test, makes_the_services_and_follows_the_preferences) {
 }
 
 } // namespace
+
+namespace {
+
+class environment_spelling : public resources_test::resource_fixture {
+public:
+    environment_spelling() {
+        std::filesystem::create_directories(dir / "cache");
+        test_support::write_file(dir / "packages/User/Preferences.velvane-settings", "{}");
+        test_support::write_file(dir / "packages/Language - English/en_US.aff", "SET UTF-8\n");
+        test_support::write_file(dir / "packages/Language - English/en_US.dic", "2\ngood\nword\n");
+        mount({{"Packages/", dir / "packages", {}}, {"Cache/", dir / "cache", {}}});
+    }
+    settings_loader layers{loader, nullptr};
+};
+
+TEST_F(environment_spelling, buffers_spell_check_and_added_words_reach_the_preferences_file) {
+    text_control_environment environment(&loader, &layers, nullptr, nullptr, false);
+    ASSERT_NE(environment.dictionary_manager, nullptr);
+    environment.load_settings();
+    SP<TextBuffer> buffer = environment.create_buffer();
+    const std::u32string text = U"good wrod word";
+    buffer->insertCharacters(0, u32_range(text), true, true);
+    SP<settings> values = make_sp<settings>();
+    values->set("spell_check", value(true));
+    values->set("spelling_selector", value("text"));
+    buffer->apply_settings(values);
+    EXPECT_EQ(buffer->misspelling_count(), 1u) << "the default dictionary of the English package";
+
+    environment.dictionary_manager->add_word(U"wrod");
+    EXPECT_EQ(buffer->misspelling_count(), 0u) << "every buffer is marked again at once";
+    const std::string saved = test_support::read_file(dir / "packages/User/Preferences.velvane-settings");
+    EXPECT_NE(saved.find("\"added_words\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"wrod\""), std::string::npos) << saved;
+}
+
+} // namespace
