@@ -400,13 +400,12 @@ public:
         preedit.result_queued = [this, native] { return commit_queued(*native); };
         preedit.bind();
         if (on_the_spot_style_) {
-            XVaNestedList attributes =
-                XVaCreateNestedList(0, XNPreeditStartCallback, &preedit.start, XNPreeditDoneCallback,
-                                    &preedit.done, XNPreeditDrawCallback, &preedit.draw,
-                                    XNPreeditCaretCallback, &preedit.caret_moved, nullptr);
-            native->input_context =
-                XCreateIC(input_method_.get(), XNInputStyle, on_the_spot_style_, XNClientWindow, native->frame,
-                          XNFocusWindow, native->frame, XNPreeditAttributes, attributes, nullptr);
+            XVaNestedList attributes = XVaCreateNestedList(
+                0, XNPreeditStartCallback, &preedit.start, XNPreeditDoneCallback, &preedit.done,
+                XNPreeditDrawCallback, &preedit.draw, XNPreeditCaretCallback, &preedit.caret_moved, nullptr);
+            native->input_context = XCreateIC(input_method_.get(), XNInputStyle, on_the_spot_style_,
+                                              XNClientWindow, native->frame, XNFocusWindow, native->frame,
+                                              XNPreeditAttributes, attributes, nullptr);
             XFree(attributes);
         }
         if (!native->input_context) {

@@ -77,12 +77,18 @@ void on_caret(XIC, XPointer client_data, XPointer call_data) {
 
 } // namespace
 
+// Xlib keeps every callback as one function type and calls each with its own signature.
+template <typename F>
+XIMProc as_proc(F* f) {
+    return reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(f));
+}
+
 void x11_preedit::bind() {
     const XPointer self = reinterpret_cast<XPointer>(this);
-    start = {self, reinterpret_cast<XIMProc>(on_start)};
-    done = {self, reinterpret_cast<XIMProc>(on_done)};
-    draw = {self, reinterpret_cast<XIMProc>(on_draw)};
-    caret_moved = {self, reinterpret_cast<XIMProc>(on_caret)};
+    start = {self, as_proc(on_start)};
+    done = {self, as_proc(on_done)};
+    draw = {self, as_proc(on_draw)};
+    caret_moved = {self, as_proc(on_caret)};
 }
 
 std::u32string x11_preedit_text(const XIMText* text) {

@@ -171,7 +171,8 @@ void window_tooltip_aspect::show() {
     control_message message;
     message.position = tip_position_;
     message.anchor = target_control->bounds();
-    if (!target_control->dispatch_message(message_kind::create_tool_tip, message) || !message.created_tool_tip)
+    if (!target_control->dispatch_message(message_kind::create_tool_tip, message) ||
+        !message.created_tool_tip)
         return;
     const SP<control> content = message.created_tool_tip;
     rect anchor = message.anchor;
@@ -182,15 +183,16 @@ void window_tooltip_aspect::show() {
 
     const vec2 preferred = content->measure({0, 0}).preferred;
     const vec2 size{std::ceil(preferred.x), std::ceil(preferred.y)};
-    window* tip = factory_.create_window(&window_, size.x, size.y, "", popup_flags_ | tip_window_flags,
-                                         content.get());
+    window* tip =
+        factory_.create_window(&window_, size.x, size.y, "", popup_flags_ | tip_window_flags, content.get());
     content->add_attributes(tip_content_attribute, false);
     if (!tip)
         return;
     tip_window_ = tip;
     tip->set_handler(this);
     const vec2 origin = px_client_to_screen(window_.native_window());
-    const rect on_screen{anchor.x0 + origin.x, anchor.y0 + origin.y, anchor.x1 + origin.x, anchor.y1 + origin.y};
+    const rect on_screen{anchor.x0 + origin.x, anchor.y0 + origin.y, anchor.x1 + origin.x,
+                         anchor.y1 + origin.y};
     const std::vector<px_monitor_info> monitors = px_get_monitors();
     const vec2 centre{(on_screen.x0 + on_screen.x1) / 2, (on_screen.y0 + on_screen.y1) / 2};
     std::optional<rect> monitor;

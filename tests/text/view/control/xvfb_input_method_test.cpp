@@ -48,7 +48,9 @@ struct backdrop final : control {
     void draw(px_render_context& context, rect) override {
         ++draws;
         rect r = local_rect();
-        context.draw_rect(&r, rect_style{rgba8{0xFFFFFFFF}});
+        rect_style style;
+        style.color = rgba8{0xFFFFFFFF};
+        context.draw_rect(&r, style);
     }
 };
 
@@ -124,10 +126,11 @@ TEST(xvfb_input_method, our_callbacks_compose_the_records_of_an_input_method) {
     ASSERT_NE(preedit, nullptr) << "the window has an input context";
 
     const auto call = [](const XIMCallback& cb, void* data) {
-        reinterpret_cast<void (*)(XIC, XPointer, XPointer)>(cb.callback)(nullptr, cb.client_data,
-                                                                         reinterpret_cast<XPointer>(data));
+        reinterpret_cast<void (*)(XIC, XPointer, XPointer)>(reinterpret_cast<void (*)()>(cb.callback))(
+            nullptr, cb.client_data, reinterpret_cast<XPointer>(data));
     };
-    const auto start = reinterpret_cast<int (*)(XIC, XPointer, XPointer)>(preedit->start.callback);
+    const auto start = reinterpret_cast<int (*)(XIC, XPointer, XPointer)>(
+        reinterpret_cast<void (*)()>(preedit->start.callback));
     EXPECT_EQ(start(nullptr, preedit->start.client_data, nullptr), -1) << "no length limit";
 
     // "k", then "か" in place of it, then "かn", as an input method draws them.

@@ -195,7 +195,10 @@ TEST_F(window_tooltip_aspect_test, a_button_leaving_or_losing_the_focus_hides_an
         std::function<void()> input;
     };
     const hide_case cases[] = {
-        {"a button", [&] { px_headless_button(native, px_button_left, true, {20, 20}); }},
+        {"a button",
+         [&] {
+             px_headless_button(native, px_button_left, true, {20, 20});
+         }},
         {"the pointer leaving", [&] { px_headless_leave(native); }},
         {"the focus leaving", [&] { px_headless_focus(native, false); }},
     };
