@@ -135,15 +135,9 @@ void ime_preedit_start(px_window_t* window) {
 void ime_preedit_draw(px_window_t* window, const std::u32string& text, int32_t caret) {
     forget_stale_client(window);
     composition_state& c = window->composition;
-    if (!c.client) {
-        // What is left of a composition ended from here: nothing to show.
-        if (text.empty() || !take_client(window))
-            return;
-    } else if (!c.started) {
-        c.ranges = c.client->selected_ranges();
-        c.started = true;
-        c.client->begin_composition();
-    }
+    // Without a client: what is left of a composition ended or committed here shows nothing.
+    if (!c.client && (text.empty() || !take_client(window)))
+        return;
     c.text = text;
     c.in_update = true;
     c.client->replace_ranges(text, c.ranges);
@@ -189,13 +183,11 @@ bool ime_result(px_window_t* window, const std::u32string& text) {
             r.begin = r.end;
         c.client->set_selected_ranges(c.ranges);
         c.client->commit_composition();
-        // Whatever the input method composes next is a composition of its own.
-        c.started = false;
     }
     c.in_update = false;
-    c.text.clear();
-    if (c.restarting)
-        drop_client(c);
+    // Whatever the input method composes next is a composition of its own, in the selection as it
+    // is then: ranges kept from here would go stale as the caret moves.
+    drop_client(c);
     return true;
 }
 

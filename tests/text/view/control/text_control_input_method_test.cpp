@@ -167,6 +167,20 @@ TEST_F(text_control_input_method_test, compositions_reach_the_text_control) {
          {{2, 2}},
          1,
          U"ab"},
+        {"a composition after a commit is one of its own",
+         U"ab",
+         {{1, 1, -1}},
+         [](px_window_t* n, control&, const std::function<void()>&) {
+             px_headless_preedit_start(n);
+             px_headless_preedit_draw(n, "e", 1);
+             px_headless_text(n, "é");
+             px_headless_preedit_draw(n, "x", 1);
+             px_headless_preedit_done(n); // cancels the second only
+         },
+         U"aéb",
+         {{2, 2}},
+         1,
+         U"ab"},
         {"the end, then the result, commits once",
          U"ab",
          {{1, 1, -1}},
