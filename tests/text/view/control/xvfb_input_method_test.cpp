@@ -74,6 +74,8 @@ struct field_scene {
         SP<settings> values = make_sp<settings>();
         values->set("font_face", value("DejaVu Sans Mono"));
         values->set("font_size", value(9));
+        values->set("gutter", value(false));
+        values->set("word_wrap", value(false));
         field = make_sp<skyline_widget_control>(environment, 1, values, true);
         field->set_bounds({10, 10, 230, 90});
         root->add_child(field.get());
