@@ -46,6 +46,16 @@ void px_headless_configure(const px_headless_config& config);
 void px_headless_key(px_window_t* window, int32_t key_code, bool down, uint32_t modifiers,
                      const char* text = "", bool repeat = false);
 void px_headless_text(px_window_t* window, const char* text);
+// An input method composing in place: a composition starts; its whole text is now `text` (UTF-8)
+// with the caret at a code point (-1: none); it ends, with result_follows when its result comes
+// next as px_headless_text.
+void px_headless_preedit_start(px_window_t* window);
+void px_headless_preedit_draw(px_window_t* window, const char* text, int32_t caret = -1);
+void px_headless_preedit_done(px_window_t* window, bool result_follows = false);
+// How often the input method was told to drop the window's composition, and where it was last
+// told to show its candidates (client pixels).
+int px_headless_input_resets(px_window_t* window);
+pixel_rect px_headless_candidate_spot(px_window_t* window);
 void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 position,
                         uint32_t modifiers = 0);
 void px_headless_motion(px_window_t* window, vec2 position, uint32_t modifiers = 0);

@@ -107,6 +107,10 @@ void px_cancel_composition(px_window_t* window);
 // One composition string of the window's input context; false when there is none.
 bool px_ime_composition_string(px_window_t* window, uint32_t flags, uint32_t which, std::u16string& out);
 
+class px_input_client;
+// The client is going: no composition of any window calls it any more.
+void px_forget_input_client(px_input_client* client);
+
 // Where the input method plugs in; until it does, these calls do nothing (and find no string).
 struct px_input_method_hooks {
     void (*cancel_composition)(px_window_t* window) = nullptr;

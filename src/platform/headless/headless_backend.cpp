@@ -28,6 +28,9 @@ struct headless_window {
     int presents = 0;
     // Pixels the menu bar takes above the client area, inside the frame.
     int menu_bar = 0;
+    // The input method: how often it dropped a composition, and where its candidates go.
+    int input_resets = 0;
+    pixel_rect candidate_spot;
 };
 
 px_headless_config& config() {
@@ -102,6 +105,15 @@ public:
         if (c.cursor_blink >= 0)
             settings["Net/CursorBlink"].number = c.cursor_blink;
         return settings;
+    }
+
+    void reset_input_context(px_window_t* window) override {
+        if (headless_window* native = data(window))
+            ++native->input_resets;
+    }
+    void place_candidates(px_window_t* window, pixel_rect caret) override {
+        if (headless_window* native = data(window))
+            native->candidate_spot = caret;
     }
 
     bool composition_enabled() override { return config().composition; }
@@ -322,6 +334,35 @@ void px_headless_text(px_window_t* window, const char* text) {
     message.kind = native_message_kind::text;
     message.text = utf8_to_utf32(substring(text ? text : ""));
     inject(window, std::move(message));
+}
+
+void px_headless_preedit_start(px_window_t* window) {
+    native_message message;
+    message.kind = native_message_kind::preedit_start;
+    inject(window, std::move(message));
+}
+
+void px_headless_preedit_draw(px_window_t* window, const char* text, int32_t caret) {
+    native_message message;
+    message.kind = native_message_kind::preedit_draw;
+    message.text = utf8_to_utf32(substring(text ? text : ""));
+    message.preedit_caret = caret;
+    inject(window, std::move(message));
+}
+
+void px_headless_preedit_done(px_window_t* window, bool result_follows) {
+    native_message message;
+    message.kind = native_message_kind::preedit_done;
+    message.result_follows = result_follows;
+    inject(window, std::move(message));
+}
+
+int px_headless_input_resets(px_window_t* window) {
+    return px_window_alive(window) && window->native ? data(window)->input_resets : 0;
+}
+
+pixel_rect px_headless_candidate_spot(px_window_t* window) {
+    return px_window_alive(window) && window->native ? data(window)->candidate_spot : pixel_rect{};
 }
 
 void px_headless_button(px_window_t* window, int32_t button, bool down, vec2 position, uint32_t modifiers) {

@@ -20,6 +20,7 @@
 #include "platform/px_platform.h"
 #include "platform/px_timeouts.h"
 #include "platform/watch/watch_hub.h"
+#include "platform/window/input_method.h"
 #include "platform/window/native_window.h"
 #include "platform/window/window_paint.h"
 #include "platform/window/window_proc.h"
@@ -80,6 +81,7 @@ bool px_init(const char* application_name, const char* application_id) {
         return false;
     }
     px_state.backend->set_message_sink(px_window_proc);
+    ime_install_hooks();
     set_main_runner(std::make_unique<main_queue_runner>(px_main_queue));
 
     px_state.dpi_mode = px_state.backend->dpi_mode();

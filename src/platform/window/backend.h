@@ -130,6 +130,10 @@ public:
     virtual uint32_t run_drag(px_drag_drop_data&, uint32_t) { return 0; }
     // The modifier keys and buttons held now (px_mod_ flags); nothing when the system cannot tell.
     virtual std::optional<uint32_t> held_modifiers() { return std::nullopt; }
+    // The input method drops the window's composition; it places its candidates at the caret
+    // (client pixels).
+    virtual void reset_input_context(px_window_t*) {}
+    virtual void place_candidates(px_window_t*, pixel_rect) {}
 
     // Where the backend hands the native messages of a window: the window procedure, which start-up
     // installs, so that the backends sit below the layers that handle their messages. The sink

@@ -26,6 +26,12 @@ enum class native_message_kind {
     // The desktop's colour settings changed (XSETTINGS): light or dark may have flipped.
     color_set_changed,
     maximized, // maximized: the window's maximised state changed to this
+    // The input method composes in place: a composition starts; its whole text is now `text` with
+    // the caret at preedit_caret (-1: none, the whole text is selected); it ends, with
+    // result_follows when its result is already queued as text.
+    preedit_start,
+    preedit_draw,
+    preedit_done,
 };
 
 struct native_message {
@@ -50,4 +56,6 @@ struct native_message {
     bool maximized = false;
     std::vector<std::string> paths;
     px_touch_frame_info touch_frame;
+    int32_t preedit_caret = -1;
+    bool result_follows = false;
 };

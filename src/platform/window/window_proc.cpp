@@ -14,6 +14,7 @@
 #include "platform/px_window.h"
 #include "platform/px_window_event_handler.h"
 #include "platform/window/click_counter.h"
+#include "platform/window/input_method.h"
 #include "platform/window/vec2_math.h"
 #include "platform/window/window_input.h"
 #include "platform/window/window_placement.h"
@@ -93,6 +94,9 @@ bool key_message(px_window_t* window, const native_message& message) {
 
 void text_message(px_window_t* window, const native_message& message) {
     if (!window->enabled)
+        return;
+    // The result of a composition goes to its client, not as characters.
+    if (ime_result(window, message.text))
         return;
     for (char32_t c : message.text) {
         // DEL is dropped; other control characters (backspace, tab, return, escape) are delivered.
@@ -361,6 +365,17 @@ bool px_window_proc(px_window_t* window, const native_message& message) {
         return true;
     case native_message_kind::color_set_changed:
         color_set_message(window);
+        return true;
+    case native_message_kind::preedit_start:
+        if (window->enabled)
+            ime_preedit_start(window);
+        return true;
+    case native_message_kind::preedit_draw:
+        if (window->enabled)
+            ime_preedit_draw(window, message.text, message.preedit_caret);
+        return true;
+    case native_message_kind::preedit_done:
+        ime_preedit_done(window, message.result_follows);
         return true;
     case native_message_kind::maximized: {
         px_event_t event(message.maximized ? px_event_maximized : px_event_restored, window);

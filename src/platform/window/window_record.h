@@ -13,6 +13,7 @@
 #include "platform/gl/gl_window.h"
 #include "platform/px_appearance.h"
 #include "platform/px_input.h"
+#include "platform/px_input_client.h"
 #include "platform/window/backend.h"
 
 class px_window_event_handler;
@@ -29,6 +30,25 @@ struct click_state {
     int32_t triple_deadline = INT32_MIN;
     bool triple_pending = false;
     vec2 double_click_position;
+};
+
+class px_input_client;
+
+// A composition in place of the window's input method (main thread).
+struct composition_state {
+    // The client receiving the composition, and its ranges there (one per selection region).
+    px_input_client* client = nullptr;
+    std::vector<px_text_range> ranges;
+    // The client was told that a composition began.
+    bool started = false;
+    // The window itself changes the client: the selection and focus notices this causes do not
+    // cancel the composition.
+    bool in_update = false;
+    // The composition ended and its result is queued: the client stays for it.
+    bool restarting = false;
+    // The current composition text and the last result, for px_ime_composition_string.
+    std::u32string text;
+    std::u32string result;
 };
 
 struct px_window_t {
@@ -120,4 +140,5 @@ struct px_window_t {
     // The last touch frame delivered, and where each contact started (client DIP).
     std::optional<uint32_t> last_touch_frame_id;
     std::vector<std::pair<uint32_t, vec2>> contacts;
+    composition_state composition;
 };

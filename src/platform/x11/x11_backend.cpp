@@ -1,6 +1,7 @@
 // The X11 backend: top-level windows through Xlib, X events turned into native messages. The only
 // place Xlib is included.
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "platform/window/window_registry.h"
 #include "platform/x11/clipboard_selections.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_preedit.h"
 #include "platform/x11/x11_resources.h"
 #include "platform/x11/x11_shm_image.h"
 #include "platform/x11/xdnd.h"
@@ -69,6 +71,8 @@ struct x11_window {
     Window frame = 0;
     Window client = 0;
     XIC input_context = nullptr;
+    // The composition the input context reports; goes after the context.
+    std::unique_ptr<x11_preedit> preedit;
     GC gc = nullptr;
     // The default visual, or a 32-bit ARGB one (with its own colormap) for a transparent window.
     Visual* visual = nullptr;
@@ -175,8 +179,7 @@ public:
         Bool detectable = False;
         // Held keys then repeat as presses only, with no release between them.
         XkbSetDetectableAutoRepeat(display(), True, &detectable);
-        XSetLocaleModifiers("");
-        input_method_.reset(XOpenIM(display(), nullptr, nullptr, nullptr));
+        open_input_method();
         scale_ = read_scale(display());
         direct_pixels_ = standard_masks(visual_) && bits_per_pixel(depth_) == 32;
         int fixes_event = 0, fixes_error = 0;
@@ -348,12 +351,113 @@ public:
         set_program_icon(native->frame);
         set_dark_frame(window, px_window_is_dark(window));
         xdnd_->make_aware(native->frame);
-        if (input_method_) {
+        if (input_method_)
+            create_input_context(window, native);
+        return true;
+    }
+
+    // The input method speaks the locale's encoding: it is opened in a UTF-8 one, so that any
+    // script can be composed, whatever locale the program runs in.
+    void open_input_method() {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        const std::string saved = current ? current : "C";
+        const auto utf8 = [] {
+            const char* now = std::setlocale(LC_CTYPE, nullptr);
+            const std::string name = now ? now : "";
+            return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
+        };
+        if (!utf8() && (!std::setlocale(LC_CTYPE, "") || !utf8()))
+            std::setlocale(LC_CTYPE, "C.UTF-8");
+        if (!XSupportsLocale())
+            std::setlocale(LC_CTYPE, saved.c_str());
+        XSetLocaleModifiers("");
+        input_method_.reset(XOpenIM(display(), nullptr, nullptr, nullptr));
+        std::setlocale(LC_CTYPE, saved.c_str());
+        if (!input_method_)
+            return;
+        XIMStyles* styles = nullptr;
+        if (XGetIMValues(input_method_.get(), XNQueryInputStyle, &styles, nullptr) == nullptr && styles) {
+            for (unsigned short i = 0; i < styles->count_styles; ++i) {
+                const XIMStyle style = styles->supported_styles[i];
+                if (style == (XIMPreeditCallbacks | XIMStatusNothing) ||
+                    (!on_the_spot_style_ && style == (XIMPreeditCallbacks | XIMStatusNone)))
+                    on_the_spot_style_ = style;
+            }
+            XFree(styles);
+        }
+        log_stream() << "Input method: " << (on_the_spot_style_ ? "composing in place" : "its own window");
+    }
+
+    // On the spot when the input method offers it: its composition shows inside our text.
+    void create_input_context(px_window_t* window, x11_window* native) {
+        native->preedit = std::make_unique<x11_preedit>();
+        x11_preedit& preedit = *native->preedit;
+        preedit.window = window;
+        preedit.deliver = [this](px_window_t* w, const native_message& m) {
+            if (px_window_alive(w))
+                deliver(w, m);
+        };
+        preedit.result_queued = [this, native] { return commit_queued(*native); };
+        preedit.bind();
+        if (on_the_spot_style_) {
+            XVaNestedList attributes = XVaCreateNestedList(
+                0, XNPreeditStartCallback, &preedit.start, XNPreeditDoneCallback, &preedit.done,
+                XNPreeditDrawCallback, &preedit.draw, XNPreeditCaretCallback, &preedit.caret_moved, nullptr);
+            native->input_context = XCreateIC(input_method_.get(), XNInputStyle, on_the_spot_style_,
+                                              XNClientWindow, native->frame, XNFocusWindow, native->frame,
+                                              XNPreeditAttributes, attributes, nullptr);
+            XFree(attributes);
+        }
+        if (!native->input_context) {
             native->input_context =
                 XCreateIC(input_method_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                           XNClientWindow, native->frame, XNFocusWindow, native->frame, nullptr);
         }
-        return true;
+    }
+
+    // An input method commits its result as a key press of key code 0, put back into our queue.
+    bool commit_queued(const x11_window& native) {
+        struct search {
+            Window frame;
+            Window client;
+            bool found;
+        } s{native.frame, native.client, false};
+        XEvent unused;
+        // The predicate only looks: it never takes an event out of the queue.
+        XCheckIfEvent(
+            display(), &unused,
+            [](Display*, XEvent* e, XPointer arg) -> Bool {
+                auto* s = reinterpret_cast<search*>(arg);
+                if (e->type == KeyPress && e->xkey.keycode == 0 &&
+                    (e->xkey.window == s->frame || e->xkey.window == s->client))
+                    s->found = true;
+                return False;
+            },
+            reinterpret_cast<XPointer>(&s));
+        return s.found;
+    }
+
+    void reset_input_context(px_window_t* window) override {
+        x11_window* native = data(window);
+        if (!native || !native->input_context)
+            return;
+        if (char* left = Xutf8ResetIC(native->input_context))
+            XFree(left);
+        if (native->preedit) {
+            native->preedit->text.clear();
+            native->preedit->caret = 0;
+        }
+    }
+
+    void place_candidates(px_window_t* window, pixel_rect caret) override {
+        x11_window* native = data(window);
+        if (!native || !native->input_context)
+            return;
+        // The spot is the caret's bottom-left corner, in the frame that holds the client area.
+        XPoint spot{short(caret.x0), short(caret.y1 + native->menu_bar)};
+        XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+        XSetICValues(native->input_context, XNPreeditAttributes, attributes, nullptr);
+        XFree(attributes);
     }
 
     void destroy_window(px_window_t* window) override {
@@ -900,6 +1004,7 @@ private:
         atom_net_wm_window_type_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE", False);
         atom_net_wm_window_type_dialog_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_DIALOG", False);
         atom_net_wm_window_type_popup_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+        atom_net_wm_window_type_tooltip_ = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
         atom_net_wm_pid_ = XInternAtom(display(), "_NET_WM_PID", False);
         atom_net_active_window_ = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
         atom_net_supported_ = XInternAtom(display(), "_NET_SUPPORTED", False);
@@ -999,8 +1104,11 @@ private:
                             reinterpret_cast<const unsigned char*>(&atom_net_wm_window_type_dialog_), 1);
         }
         if (params.flags & px_window_popup) {
+            // A dialog-like popup that is no menu is a tool tip or a hint.
+            const bool tip = (params.flags & px_window_dialog) && !(params.flags & px_window_menu);
+            const Atom type = tip ? atom_net_wm_window_type_tooltip_ : atom_net_wm_window_type_popup_;
             XChangeProperty(display(), native->frame, atom_net_wm_window_type_, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&atom_net_wm_window_type_popup_), 1);
+                            reinterpret_cast<const unsigned char*>(&type), 1);
         }
         if (params.flags & px_window_modal)
             states.push_back(atom_net_wm_state_modal_);
@@ -1140,6 +1248,18 @@ private:
     }
 
     void handle_key(px_window_t* window, XKeyEvent& key, bool down) {
+        // An input method's committed text comes as a press of no key.
+        if (key.keycode == 0) {
+            if (!down)
+                return;
+            native_message text;
+            text.kind = native_message_kind::text;
+            text.time = uint32_t(key.time);
+            text.text = typed_text(window, key);
+            if (!text.text.empty())
+                deliver(window, text);
+            return;
+        }
         native_message message;
         message.kind = native_message_kind::key;
         message.time = uint32_t(key.time);
@@ -1491,6 +1611,8 @@ private:
     Visual* visual_ = nullptr;
     int depth_ = 0;
     x_input_method_ptr input_method_;
+    // The input style composing in place, when the input method offers one.
+    XIMStyle on_the_spot_style_ = 0;
     std::unique_ptr<x11_clipboard> clipboard_;
     std::unique_ptr<xdnd> xdnd_;
     double scale_ = 1.0;
@@ -1526,6 +1648,7 @@ private:
     Atom atom_net_wm_window_type_ = 0;
     Atom atom_net_wm_window_type_dialog_ = 0;
     Atom atom_net_wm_window_type_popup_ = 0;
+    Atom atom_net_wm_window_type_tooltip_ = 0;
     Atom atom_net_wm_pid_ = 0;
     Atom atom_net_active_window_ = 0;
     Atom atom_net_supported_ = 0;
@@ -1538,6 +1661,13 @@ private:
 };
 
 } // namespace
+
+x11_preedit* x11_window_preedit(px_window_t* window) {
+    if (!px_window_alive(window) || !window->native || !px_state.backend ||
+        px_state.backend->name() != std::string("x11"))
+        return nullptr;
+    return data(window)->preedit.get();
+}
 
 std::unique_ptr<px_backend> make_x11_backend() {
     return std::make_unique<x11_backend>();

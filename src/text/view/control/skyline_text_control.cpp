@@ -106,6 +106,7 @@ void skyline_text_control::register_callbacks() {
 }
 
 skyline_text_control::~skyline_text_control() {
+    px_forget_input_client(this);
     hide_popup();
     hide_auto_complete();
     auto_complete_.reset();
@@ -220,7 +221,10 @@ void skyline_text_control::text_changed() {
     mark_annotations_dirty();
     if (parent())
         parent()->child_measure_changed(this);
-    // An edit from elsewhere ends a composition the input method still shows.
+    // An edit from elsewhere ends a composition the input method still shows. Undoing the
+    // composition would undo that edit too, as it came later: what was composed is kept instead.
+    if (composing_ && !own_composition_edit_)
+        view_->buffer().commit_provisional_edits();
     if (window() && holds_focus() && !focused_child())
         if (px_window_t* native = window()->native_window())
             px_cancel_composition(native);

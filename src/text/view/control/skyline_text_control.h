@@ -4,6 +4,7 @@
 
 #include "core/json/json_value.h"
 #include "platform/px_clipboard.h"
+#include "platform/px_input_client.h"
 #include "render/text/canvas.h"
 #include "text/view/control/caret_control.h"
 #include "ui/controls/tree/control.h"
@@ -58,7 +59,10 @@ const std::array<const char*, 6>& widget_settings_files();
 // The view's "syntax" setting is exactly path.
 bool syntax_is(const SP<settings>& values, substring path);
 
-class skyline_text_control : public control, public scroll_target, public px_selection_callback {
+class skyline_text_control : public control,
+                             public scroll_target,
+                             public px_selection_callback,
+                             public px_input_client {
 public:
     // The owner's view of the control; every operation does nothing (or answers false) by default.
     class handler {
@@ -289,6 +293,32 @@ public:
     // Hovering a note opens its row's popup; the handler hears the zone and position.
     bool mouse_hover(vec2 point) override;
 
+    // Provisional input: tentative edits kept or undone as a whole.
+    bool begin_composition(control_message& message) override;
+    bool commit_composition(control_message& message) override;
+    bool cancel_composition(control_message& message) override;
+    px_input_client* input_client() override { return this; }
+
+    // px_input_client (text_control_input_method.cpp).
+    bool has_marked_text() override;
+    px_text_range marked_range() override;
+    void unmark_text() override;
+    px_text_range selected_range() override;
+    std::vector<px_text_range> selected_ranges() override;
+    void set_selected_ranges(const std::vector<px_text_range>& ranges) override;
+    void begin_composition() override;
+    void commit_composition() override;
+    void cancel_composition() override;
+    void insert_text(std::string_view utf8, px_text_range range) override;
+    void replace_ranges(const std::u32string& text, std::vector<px_text_range>& ranges) override;
+    void set_marked_text(std::string_view utf8, px_text_range selected) override;
+    std::string text_in_range(px_text_range range) override;
+    vec2 point_for_position(int64_t position) override;
+    int64_t position_at_point(vec2 window_point) override;
+    rect rect_for_position(int64_t position) override;
+    std::pair<std::string, double> font() override;
+    double line_height() override;
+
     // Operations of this class.
     virtual bool paints_background() { return true; }
     // Paints under the text; blame and merge views use it.
@@ -319,7 +349,6 @@ protected:
     virtual bool popup_follows_view();
     virtual void hide_popup_on_focus_loss();
     virtual bool completion_anchor_out_of_view() { return false; }
-    virtual void unmark_text() {}
     virtual void end_text_input();
     // Flag 4 hides at once; flag 8 once the pointer moved half a line further than it came.
     virtual void popup_pointer_moved(const px_event_t& event);
@@ -379,6 +408,9 @@ private:
     vec2 visible_text_size_;
     std::array<uint8_t, 4> background_rgba_{};
     std::u32string placeholder_;
+    // An input method's composition is open in the buffer; the control itself is changing it.
+    bool composing_ = false;
+    bool own_composition_edit_ = false;
     color_modifier background_modifier_;
     uint32_t deleted_line_texture_ = 0;
     std::unordered_map<uint64_t, SP<phantom_wrapper_control>> phantom_controls_;

@@ -202,6 +202,10 @@ public:
     virtual bool commit_composition(control_message&) { return false; }
     virtual bool cancel_composition(control_message&) { return false; }
     virtual bool has_tool_tip(vec2 /*point*/) { return false; }
+    // A non-zero key naming the spot under the point whose tool tip would show, so that moving to
+    // another spot of one control (a table cell) changes the tip; 0 for none. Controls with one tip
+    // answer 1 where has_tool_tip does.
+    virtual uint64_t tool_tip_key(vec2 point) { return has_tool_tip(point) ? 1 : 0; }
     // The anchor comes in as the control's own rectangle; the tool tip is placed against it.
     virtual SP<control> create_tool_tip(vec2 point, rect& anchor);
     // Empty: the offered formats are refused.

@@ -73,8 +73,8 @@ struct control_message {
     std::string text_result;
     // drop_target writes the target that follows the rest of the drag.
     SP<ref_counted> drop_target_result;
-    // has_tool_tip and create_tool_tip write their answers.
-    bool tool_tip_result = false;
+    // has_tool_tip writes the tool-tip key of the spot (non-zero), create_tool_tip the content.
+    uint64_t tool_tip_result = 0;
     SP<control> created_tool_tip;
     // cursor_at writes the cursor kind.
     int32_t cursor = 0;

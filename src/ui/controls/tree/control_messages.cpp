@@ -25,8 +25,8 @@ bool control::dispatch_message(message_kind kind, control_message& m) {
     case message_kind::cancel_composition:
         return cancel_composition(m);
     case message_kind::has_tool_tip:
-        m.tool_tip_result = has_tool_tip(m.position);
-        return m.tool_tip_result;
+        m.tool_tip_result = tool_tip_key(m.position);
+        return m.tool_tip_result != 0;
     case message_kind::create_tool_tip:
         m.created_tool_tip = create_tool_tip(m.position, m.anchor);
         return m.created_tool_tip != nullptr;

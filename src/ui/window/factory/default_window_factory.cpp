@@ -17,6 +17,7 @@
 #include "ui/window/aspects/window_hover_aspect.h"
 #include "ui/window/aspects/window_input_automata_aspect.h"
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
+#include "ui/window/aspects/window_tooltip_aspect.h"
 #include "ui/window/dialog/dialog_box_window.h"
 #include "ui/window/factory/dummy_px_window_event_handler.h"
 #include "ui/window/impl/window_impl.h"
@@ -76,6 +77,7 @@ window* default_window_factory::create_window(window* parent, double width, doub
 
     window_aspect_set aspects;
     aspects.drag_enabler = std::make_unique<window_drag_enabler>(*w);
+    aspects.tool_tip = std::make_unique<window_tooltip_aspect>(*w, *timers_, *this, popup_flags);
     auto pointer_automata = std::make_unique<window_pointer_automata_aspect>(*w);
     auto input_automata = std::make_unique<window_input_automata_aspect>(*w, &query_key_binding_context);
     auto hover = std::make_unique<window_hover_aspect>(*w, *timers_);
