@@ -1,5 +1,5 @@
 // A forwarded command line that opens merge tools is answered when they end: 0 once every one
-// succeeded, 1 at the first failure; the stand-in merge tab ends when told.
+// succeeded, 1 at the first failure; a merge tab ends (and closes) when it finishes.
 #include "corvane/app/support/application_fixture.h"
 
 #include "core/memory/inline_buffer.h"
@@ -74,8 +74,8 @@ protected:
         }
         return tabs;
     }
-    static void finish(repo_client_control* tab, const char* outcome) {
-        tab->post({merge_page_message{merge_finished_message, outcome, nullptr}});
+    static void finish(repo_client_control* tab, bool saved) {
+        tab->post({merge_page_message{merge_finished_message, nullptr, {}, saved}});
     }
 
     test_support::temp_dir runtime_;
@@ -90,11 +90,14 @@ TEST_F(merge_wait_test, the_answer_waits_until_every_merge_tool_succeeded) {
     line.actions = {merge("one"), merge("two")};
     send(line);
     ASSERT_TRUE(test_support::pump_until([&] { return merge_tabs().size() == 2; }));
-    finish(merge_tabs()[0], "success");
+    // A finished merge closes its tab: keep both before the first goes.
+    const std::vector<repo_client_control*> tabs = merge_tabs();
+    finish(tabs[0], true);
     for (int i = 0; i < 20; ++i)
         px_pump_message_loop(5);
     EXPECT_FALSE(done_) << "one merge tool is still open";
-    finish(merge_tabs()[1], "success");
+    ASSERT_EQ(merge_tabs().size(), 1u);
+    finish(merge_tabs()[0], true);
     ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
     EXPECT_EQ(code_, 0);
 }
@@ -104,10 +107,11 @@ TEST_F(merge_wait_test, the_first_failed_merge_answers_1_at_once) {
     line.actions = {merge("one"), merge("two")};
     send(line);
     ASSERT_TRUE(test_support::pump_until([&] { return merge_tabs().size() == 2; }));
-    finish(merge_tabs()[1], "failed");
+    const std::vector<repo_client_control*> tabs = merge_tabs();
+    finish(tabs[1], false);
     ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
     EXPECT_EQ(code_, 1);
-    finish(merge_tabs()[0], "success");
+    finish(tabs[0], true);
     for (int i = 0; i < 5; ++i)
         px_pump_message_loop(5);
 }
@@ -123,7 +127,7 @@ TEST_F(merge_wait_test, the_same_merge_again_selects_its_tab_and_waits_for_it) {
         px_pump_message_loop(5);
     EXPECT_EQ(merge_tabs().size(), 1u) << "no second merge tool for the same four files";
     EXPECT_FALSE(done_);
-    finish(merge_tabs()[0], "success");
+    finish(merge_tabs()[0], true);
     ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
     EXPECT_EQ(code_, 0);
 }
