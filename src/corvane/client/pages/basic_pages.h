@@ -44,4 +44,3 @@ private:
     // The own values of "Diff", "Commit Message" and "Preferences", in that order.
     std::vector<value> snapshots_;
 };
-

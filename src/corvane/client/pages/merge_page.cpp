@@ -14,12 +14,12 @@
 #include "corvane/lexed/text/lex_lines.h"
 #include "ostrel/diff/diff_lines.h"
 #include "platform/px_dialog.h"
+#include "platform/window/key_binding.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/containers/context_variable_builder.h"
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/containers/simple_container_builders.h"
-#include "platform/window/key_binding.h"
 #include "ui/builders/controls/label_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
 
@@ -131,9 +131,10 @@ void merge_page::update(const repo_client_context&, repo_client_changes&, std::v
     }
 }
 
-std::unique_ptr<control_builder> merge_page::render(const repo_client_context& context, const repo_client_changes&,
+std::unique_ptr<control_builder> merge_page::render(const repo_client_context& context,
+                                                    const repo_client_changes&,
                                                     const page_posts& posts) const {
-    const std::function<void(merge_page_message&&)> post = posts.merge;
+    const std::function<void(merge_page_message &&)> post = posts.merge;
     const auto finish_with = [post](bool ok) {
         return [post, ok] {
             if (post)

@@ -17,9 +17,9 @@
 #include "text/view/control/text_control_environment.h"
 #include "ui/builders/controls/loading_indicator.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"
+#include "ui/controls/commands/bound_command.h"
 #include "ui/controls/containers/aligned_container_control.h"
 #include "ui/controls/containers/linear_container_control.h"
-#include "ui/controls/commands/bound_command.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
@@ -177,14 +177,15 @@ void merge_container_control::make_pane(uint32_t pane) {
     buffer.syntax_locked = true;
     if (pane == merge_pane_merged) {
         buffer.read_only = false;
-        buffer.set_line_ending(merged_line_ending(*arguments_.merge, arguments_.newline_normalisation,
-                                                  arguments_.eol_style));
+        buffer.set_line_ending(
+            merged_line_ending(*arguments_.merge, arguments_.newline_normalisation, arguments_.eol_style));
         buffer.set_reference();
     }
     bool detect = false;
     bool use_tabs = false;
     int32_t tab_width = 0;
-    if (values->get_bool("detect_indentation", detect) && detect && buffer.detect_indentation(use_tabs, tab_width)) {
+    if (values->get_bool("detect_indentation", detect) && detect &&
+        buffer.detect_indentation(use_tabs, tab_width)) {
         values->set("translate_tabs_to_spaces", value(!use_tabs));
         values->set("tab_size", value(int64_t(tab_width)));
     }
@@ -207,8 +208,8 @@ void merge_container_control::make_pane(uint32_t pane) {
         placing_ = false;
         sync_labels();
     }
-    handlers_[pane] = new fluid_scroll_handler(*text, *text, to_fluid_chunks(mapping_), pane,
-                                               view->line_height(), 1.0);
+    handlers_[pane] =
+        new fluid_scroll_handler(*text, *text, to_fluid_chunks(mapping_), pane, view->line_height(), 1.0);
 }
 
 void merge_container_control::make_column_heads() {
@@ -455,7 +456,8 @@ void merge_container_control::go_to_conflict(bool next, bool from_start, bool an
     if (scroller* s = text.current_scroller()) {
         const vec2 top = view.text_to_layout(target_begin);
         const vec2 bottom = view.text_to_layout(target_end);
-        s->scroll_rect_into_view({0, top.y, 1, std::max(bottom.y, top.y + view.line_height())}, 3, animate, true);
+        s->scroll_rect_into_view({0, top.y, 1, std::max(bottom.y, top.y + view.line_height())}, 3, animate,
+                                 true);
     }
     select_caret(target_begin);
     focus_middle();
@@ -471,8 +473,8 @@ void merge_container_control::use_hunk(uint32_t side, size_t hunk) {
     const merge_hunk& h = hunks_[hunk];
     const auto lines_of = [&](uint32_t s) {
         TextBuffer& b = views_[s]->buffer();
-        return b.substr(text_region{merge_line_start(b, h.start[s]), merge_line_start(b, h.start[s] + h.count[s]),
-                                    -1.0});
+        return b.substr(
+            text_region{merge_line_start(b, h.start[s]), merge_line_start(b, h.start[s] + h.count[s]), -1.0});
     };
     const std::u32string merged = buffer.substr(text_region{begin, end, -1.0});
     const std::u32string used = used_hunk_text(merged, lines_of(side), lines_of(other_merge_side(side)));

@@ -9,8 +9,10 @@ std::vector<merge_hunk> merge_hunks_of(const lexed_merge& merge) {
     hunks.reserve(merge.regions.size());
     for (const ostrel::merge_region& r : merge.regions) {
         merge_hunk h;
-        h.start = {int64_t(r.base_start), int64_t(r.ours_start), int64_t(r.theirs_start), int64_t(r.result_start)};
-        h.count = {int64_t(r.base_count), int64_t(r.ours_count), int64_t(r.theirs_count), int64_t(r.result_count)};
+        h.start = {int64_t(r.base_start), int64_t(r.ours_start), int64_t(r.theirs_start),
+                   int64_t(r.result_start)};
+        h.count = {int64_t(r.base_count), int64_t(r.ours_count), int64_t(r.theirs_count),
+                   int64_t(r.result_count)};
         h.left_changed = r.from_ours || r.conflict;
         h.right_changed = r.from_theirs || r.conflict;
         h.conflict = r.conflict;
@@ -24,7 +26,8 @@ scroll_mapping merge_scroll_mapping(const lexed_merge& merge) {
     for (const merge_hunk& h : merge_hunks_of(merge))
         hunks.push_back({h.start, h.count});
     const std::array<int64_t, 4> lines{int64_t(merge.base.lines.size()), int64_t(merge.ours.lines.size()),
-                                       int64_t(merge.theirs.lines.size()), int64_t(merge.merged.lines.size())};
+                                       int64_t(merge.theirs.lines.size()),
+                                       int64_t(merge.merged.lines.size())};
     return build_scroll_mapping(hunks, lines);
 }
 

@@ -100,7 +100,8 @@ void merge_pane_text_control::draw_hunk_borders(px_render_context& context) {
                 return pane_line_start(v, h.start[pane] + (edge == 0 ? 0 : h.count[pane]));
             };
             const double ya = snap_to(own.text_to_layout(position(a, own)).y, scale) + w / 2;
-            const double yb = snap_to(neighbour.text_to_layout(position(b, neighbour)).y + shift, scale) + w / 2;
+            const double yb =
+                snap_to(neighbour.text_to_layout(position(b, neighbour)).y + shift, scale) + w / 2;
             line_style style;
             style.color = colour;
             style.width = float(w);

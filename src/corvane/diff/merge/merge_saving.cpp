@@ -42,7 +42,8 @@ std::u32string merge_container_control::text_to_write() {
         if (!hunks_[i].conflict || !has_label(i) || !hunk_region(i, begin, end))
             continue;
         // Untouched: still the one empty line the merge put there, on a line of its own.
-        if (end - begin != 1 || text[size_t(begin)] != U'\n' || (begin > 0 && text[size_t(begin - 1)] != U'\n'))
+        if (end - begin != 1 || text[size_t(begin)] != U'\n' ||
+            (begin > 0 && text[size_t(begin - 1)] != U'\n'))
             continue;
         const merge_hunk& h = hunks_[i];
         std::u32string conflict = U"<<<<<<< ours\n";
@@ -123,7 +124,8 @@ bool merge_container_control::write_file(const std::string& path, bool stage) {
         if (message.empty())
             message = "the file could not be written";
         const std::string folder = path_directory(substring(path)).to_string();
-        px_show_error_message(native_window_of(*this), substring("Unable to save " + folder + ": " + message));
+        px_show_error_message(native_window_of(*this),
+                              substring("Unable to save " + folder + ": " + message));
         return false;
     }
     buffer.mark_saved();

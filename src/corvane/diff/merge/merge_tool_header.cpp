@@ -58,12 +58,10 @@ std::string merge_status_text(const std::string& title, const merge_status& stat
     return text;
 }
 
-std::unique_ptr<control_builder> create_merge_tool_header_builder(const std::string& title,
-                                                                  const merge_status& status,
-                                                                  text_control_environment* environment,
-                                                                  timer_scheduler* timers,
-                                                                  std::function<void()> on_cancel,
-                                                                  bool save_and_stage) {
+std::unique_ptr<control_builder>
+create_merge_tool_header_builder(const std::string& title, const merge_status& status,
+                                 text_control_environment* environment, timer_scheduler* timers,
+                                 std::function<void()> on_cancel, bool save_and_stage) {
     window_factory* windows = environment ? environment->windows : nullptr;
     resource_loader* resources = environment ? environment->resources : nullptr;
     auto group = std::make_unique<group_layout_builder>();
@@ -71,12 +69,12 @@ std::unique_ptr<control_builder> create_merge_tool_header_builder(const std::str
     group->margin = 4;
     group->add(std::make_unique<command_button_builder>("Prev Conflict", "prev_conflict"));
     group->add(std::make_unique<command_button_builder>("Next Conflict", "next_conflict"));
-    auto info = std::make_unique<info_area_builder>(windows, timers,
-                                                    std::make_unique<label_builder>(merge_status_text(title, status)));
+    auto info = std::make_unique<info_area_builder>(
+        windows, timers, std::make_unique<label_builder>(merge_status_text(title, status)));
     info->theme_class = "info_area";
     group->add(std::move(info));
-    group->add(std::make_unique<dropdown_menu_icon_button_builder>(resources, "icon_more", "More Actions…",
-                                                                   "Merge Tool Action.velvane-menu", nullptr));
+    group->add(std::make_unique<dropdown_menu_icon_button_builder>(
+        resources, "icon_more", "More Actions…", "Merge Tool Action.velvane-menu", nullptr));
     if (status.dirty)
         group->add(std::make_unique<hazard_button_builder>(windows, timers, "Cancel", std::move(on_cancel)));
     else

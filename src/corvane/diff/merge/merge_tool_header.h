@@ -32,9 +32,7 @@ public:
 // "N conflicts remaining"; the title alone without conflicts.
 std::string merge_status_text(const std::string& title, const merge_status& status);
 
-std::unique_ptr<control_builder> create_merge_tool_header_builder(const std::string& title,
-                                                                  const merge_status& status,
-                                                                  text_control_environment* environment,
-                                                                  timer_scheduler* timers,
-                                                                  std::function<void()> on_cancel,
-                                                                  bool save_and_stage);
+std::unique_ptr<control_builder>
+create_merge_tool_header_builder(const std::string& title, const merge_status& status,
+                                 text_control_environment* environment, timer_scheduler* timers,
+                                 std::function<void()> on_cancel, bool save_and_stage);

@@ -35,7 +35,8 @@ std::string graph_subject(commit_graph* graph, const ostrel::object_id& id) {
 std::string theirs_subject(const browse_page& page) {
     if (page.merge_heads.size() == 1) {
         const commit_summary* commit = page.merge_head_commits.empty() ? nullptr : page.merge_head_commits[0];
-        return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject) : std::string();
+        return commit && commit->is_loaded() && commit->subject ? std::string(commit->subject)
+                                                                : std::string();
     }
     if (page.merge_heads.empty())
         return graph_subject(page.graph.get(), page.rebase_head);
@@ -108,7 +109,8 @@ std::string merge_tool_file_path(const std::string& working_dir, const std::stri
     return file + path;
 }
 
-std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page, text_control_environment* environment,
+std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
+                                                        text_control_environment* environment,
                                                         const browse_page_post& post) {
     merge_tool_arguments arguments;
     arguments.merge = environment ? delivered_merge(page) : nullptr;
@@ -123,15 +125,19 @@ std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
     const browse_page_post poster = post;
     arguments.on_saved = [poster] { poster(browse_messages::navigate_back{}); };
     const std::string path = page.merge_tool_file.path;
-    arguments.on_staged = [poster, path] { poster(browse_messages::run_git_command{git_command::add({path})}); };
+    arguments.on_staged = [poster, path] {
+        poster(browse_messages::run_git_command{git_command::add({path})});
+    };
     arguments.on_status = [poster](const merge_status& status) {
         poster(browse_messages::set_merge_tool_view{status});
     };
     return make_merge_container_builder(std::move(arguments));
 }
 
-std::unique_ptr<control_builder> render_merge_tool_bar(const browse_page& page, text_control_environment* environment,
-                                                       timer_scheduler* timers, const browse_page_post& post) {
+std::unique_ptr<control_builder> render_merge_tool_bar(const browse_page& page,
+                                                       text_control_environment* environment,
+                                                       timer_scheduler* timers,
+                                                       const browse_page_post& post) {
     const browse_page_post poster = post;
     return create_merge_tool_header_builder(
         page.merge_tool_file.path, page.merge_tool_view, environment, timers,

@@ -23,7 +23,9 @@ std::string merge_theirs_label(const std::vector<ostrel::object_id>& merge_heads
 std::string merge_tool_file_path(const std::string& working_dir, const std::string& path);
 
 // The merge tool, or the loading indicator while no merge of the file was delivered.
-std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page, text_control_environment* environment,
+std::unique_ptr<control_builder> render_merge_tool_body(const browse_page& page,
+                                                        text_control_environment* environment,
                                                         const browse_page_post& post);
-std::unique_ptr<control_builder> render_merge_tool_bar(const browse_page& page, text_control_environment* environment,
+std::unique_ptr<control_builder> render_merge_tool_bar(const browse_page& page,
+                                                       text_control_environment* environment,
                                                        timer_scheduler* timers, const browse_page_post& post);

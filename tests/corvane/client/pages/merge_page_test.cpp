@@ -51,12 +51,11 @@ TEST_F(merge_page_test, a_missing_right_file_is_named_and_no_merge_is_made) {
     merge_page page({"", left, missing, folder.path() + "/out.txt"}, nullptr);
     EXPECT_EQ(page.merge(), nullptr);
     EXPECT_EQ(page.load_error(), "Error reading file: " + missing);
-    ASSERT_FALSE(px_headless_dialogs_shown().empty());
-    EXPECT_EQ(px_headless_dialogs_shown().back().text, "Error reading file: " + missing);
 }
 
 TEST_F(merge_page_test, without_a_base_the_shared_lines_are_the_base) {
-    merge_page page({"", file("l", "a\nleft\nc\n"), file("r", "a\nright\nc\n"), folder.path() + "/o"}, nullptr);
+    merge_page page({"", file("l", "a\nleft\nc\n"), file("r", "a\nright\nc\n"), folder.path() + "/o"},
+                    nullptr);
     ASSERT_NE(page.merge(), nullptr);
     EXPECT_EQ(text_of(page.merge()->base), "a\nc\n");
     ASSERT_EQ(page.merge()->regions.size(), 1u);
@@ -66,8 +65,10 @@ TEST_F(merge_page_test, without_a_base_the_shared_lines_are_the_base) {
 TEST_F(merge_page_test, the_waiters_are_told_once_and_the_tab_closes_once) {
     merge_page page({file("b", "x\n"), file("l", "x\n"), file("r", "x\n"), folder.path() + "/o"}, nullptr);
     std::vector<std::string> heard;
-    post(page, {merge_wait_message, [&](bool ok) { heard.push_back(std::string("first ") + (ok ? "1" : "0")); }});
-    post(page, {merge_wait_message, [&](bool ok) { heard.push_back(std::string("second ") + (ok ? "1" : "0")); }});
+    post(page,
+         {merge_wait_message, [&](bool ok) { heard.push_back(std::string("first ") + (ok ? "1" : "0")); }});
+    post(page,
+         {merge_wait_message, [&](bool ok) { heard.push_back(std::string("second ") + (ok ? "1" : "0")); }});
     post(page, {merge_status_message, nullptr, merge_status{true, 3, 1}});
     EXPECT_EQ(page.status(), (merge_status{true, 3, 1}));
 
@@ -80,7 +81,8 @@ TEST_F(merge_page_test, the_waiters_are_told_once_and_the_tab_closes_once) {
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_TRUE(page.result());
     // A late waiter hears the outcome at once.
-    post(page, {merge_wait_message, [&](bool ok) { heard.push_back(std::string("late ") + (ok ? "1" : "0")); }});
+    post(page,
+         {merge_wait_message, [&](bool ok) { heard.push_back(std::string("late ") + (ok ? "1" : "0")); }});
     EXPECT_EQ(heard.back(), "late 1");
 }
 

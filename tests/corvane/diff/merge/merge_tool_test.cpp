@@ -8,13 +8,13 @@
 #include "corvane/lexed/merge/merge_lines.h"
 #include "platform/px_dialog.h"
 #include "render/support/recording_render_context.h"
+#include "support/temp_dir.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"
 #include "ui/controls/support/fake_window.h"
-#include "support/temp_dir.h"
 #include "ui/widgets/buttons/button_control.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,8 @@ protected:
     }
 
     merge_container_control& make(const std::string& base, const std::string& left, const std::string& right,
-                                  const std::string& save_path = {}, uint8_t normalisation = 0, uint8_t eol = 0) {
+                                  const std::string& save_path = {}, uint8_t normalisation = 0,
+                                  uint8_t eol = 0) {
         auto merge = std::make_shared<lexed_merge>();
         build_merge_lines(*merge, substring(base), substring(left), substring(right), encoding_utf8,
                           environment.syntax_loader->plain_text());
@@ -111,7 +112,8 @@ TEST_F(merge_tool, the_hunks_and_the_first_status) {
     ASSERT_FALSE(statuses.empty()) << "the host hears the counts once laid out";
     EXPECT_EQ(statuses.back(), (merge_status{false, 2, 0}));
     EXPECT_EQ(caret(), 2) << "the first layout goes to the first conflict";
-    EXPECT_NE(merged_buffer().phantom_region(merge_container_control::hunk_key(0)).a, -1) << "a CONFLICT label";
+    EXPECT_NE(merged_buffer().phantom_region(merge_container_control::hunk_key(0)).a, -1)
+        << "a CONFLICT label";
 }
 
 TEST_F(merge_tool, using_hunks_cycles_through_left_both_right_and_nothing) {
@@ -295,9 +297,7 @@ TEST_F(merge_tool, a_failed_save_names_the_folder_calls_nothing_and_stays_dirty)
 TEST_F(merge_tool, a_read_only_file_is_not_overwritten_and_the_error_says_so) {
     test_support::temp_dir folder;
     const std::string out = folder.path() + "/out.txt";
-    {
-        std::ofstream(out) << "old\n";
-    }
+    { std::ofstream(out) << "old\n"; }
     chmod(out.c_str(), 0444);
     make(base_text, left_text, right_text, out);
     run("take_ours");
@@ -337,16 +337,16 @@ TEST_F(merge_tool, the_merged_line_ending_follows_the_texts_and_the_attributes) 
         eol_style eol;
         std::string written;
     } cases[] = {
-        {"all CR LF", "a\r\nb\r\n", "a\r\nB\r\n", "a\r\nb\r\n", newline_normalisation::none, eol_style::native,
-         "a\r\nB\r\n"},
-        {"LF, text with eol=crlf", "a\nb\n", "a\nB\n", "a\nb\n", newline_normalisation::text_set, eol_style::crlf,
-         "a\r\nB\r\n"},
+        {"all CR LF", "a\r\nb\r\n", "a\r\nB\r\n", "a\r\nb\r\n", newline_normalisation::none,
+         eol_style::native, "a\r\nB\r\n"},
+        {"LF, text with eol=crlf", "a\nb\n", "a\nB\n", "a\nb\n", newline_normalisation::text_set,
+         eol_style::crlf, "a\r\nB\r\n"},
         {"LF, text=auto with eol=lf", "a\nb\n", "a\nB\n", "a\nb\n", newline_normalisation::text_auto,
          eol_style::lf, "a\nB\n"},
         {"LF, native is LF here", "a\nb\n", "a\nB\n", "a\nb\n", newline_normalisation::text_set,
          eol_style::native, "a\nB\n"},
-        {"a CR in one text keeps the texts' ends", "a\nb\n", "a\r\nB\n", "a\nb\n", newline_normalisation::text_set,
-         eol_style::crlf, "a\r\nB\n"},
+        {"a CR in one text keeps the texts' ends", "a\nb\n", "a\r\nB\n", "a\nb\n",
+         newline_normalisation::text_set, eol_style::crlf, "a\r\nB\n"},
         {"-text", "a\nb\n", "a\nB\n", "a\nb\n", newline_normalisation::text_unset, eol_style::crlf, "a\nB\n"},
     };
     for (const auto& c : cases) {
@@ -372,7 +372,8 @@ TEST_F(merge_tool, a_new_line_in_a_hunk_moves_the_later_boundaries_in_every_pane
     merged_buffer().end_edit();
     ASSERT_TRUE(c.hunk_region(0, b, e));
     const scroll_mapping after = c.mapping();
-    EXPECT_EQ(after[0].counts[3], before[0].counts[3] + 1) << "the stretch before the hunk took the typed line";
+    EXPECT_EQ(after[0].counts[3], before[0].counts[3] + 1)
+        << "the stretch before the hunk took the typed line";
     for (size_t k = 1; k < after.size(); ++k)
         EXPECT_EQ(after[k].counts[3], before[k].counts[3]) << k;
     for (uint32_t pane = 0; pane < 4; ++pane) {

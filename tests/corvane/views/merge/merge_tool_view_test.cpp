@@ -56,7 +56,7 @@ std::vector<std::string> folder_entries(const std::string& path) {
     return names;
 }
 
-// A repository whose branch "side" conflicts with main in lines 2 and 5 of f.txt.
+// A repository whose branch "side" conflicts with main in lines 2 and 8 of f.txt.
 void make_conflict(git_repository& repo, const std::string& nl = "\n") {
     const auto lines = [&](std::vector<std::string> l) {
         std::string t;
@@ -65,13 +65,16 @@ void make_conflict(git_repository& repo, const std::string& nl = "\n") {
         return t;
     };
     repo.git({"config", "core.autocrlf", "false"});
-    repo.write("f.txt", lines({"one", "two", "three", "four", "five", "six"}));
+    repo.write("f.txt",
+               lines({"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"}));
     repo.commit_all("base");
     repo.git({"checkout", "-q", "-b", "side"});
-    repo.write("f.txt", lines({"one", "two side", "three", "four", "five side", "six"}));
+    repo.write("f.txt", lines({"one", "two side", "three", "four", "five", "six", "seven", "eight side",
+                               "nine", "ten"}));
     repo.commit_all("side change");
     repo.git({"checkout", "-q", "-"});
-    repo.write("f.txt", lines({"one", "two main", "three", "four", "five main", "six"}));
+    repo.write("f.txt", lines({"one", "two main", "three", "four", "five", "six", "seven", "eight main",
+                               "nine", "ten"}));
     repo.commit_all("main change");
     EXPECT_NE(test_support::git(repo.path(), {"merge", "-q", "side"}).exit_code, 0);
 }
@@ -94,14 +97,29 @@ TEST(merge_tool_labels, theirs_from_the_heads_and_the_messages_git_writes) {
         std::string label;
     } cases[] = {
         {"merge", {one}, {}, "Merge branch 'topic'\n\n# Conflicts:\n#\tf.txt\n", "Commit 11111111 on topic"},
-        {"merge into a named branch", {one}, {}, "Merge branch 'topic' into main\n", "Commit 11111111 on topic"},
+        {"merge into a named branch",
+         {one},
+         {},
+         "Merge branch 'topic' into main\n",
+         "Commit 11111111 on topic"},
         {"merge without a closing quote", {one}, {}, "Merge branch 'topic", "Commit 11111111"},
         {"two merge heads", {one, two}, {}, "Merge branch 'topic'\n", "Commits 11111111, aaaaaaaa"},
         {"octopus", {one, two}, {}, "Merge branches 'a' and 'b'\n", "Commits 11111111, aaaaaaaa"},
-        {"revert", {}, {}, "Revert \"Change\"\n\nThis reverts commit " + reverted + ".\n", "Revert of Commit fedcba98"},
-        {"revert without a line end", {}, {}, "Revert \"Change\"\n\nThis reverts commit " + reverted, "Revert"},
+        {"revert",
+         {},
+         {},
+         "Revert \"Change\"\n\nThis reverts commit " + reverted + ".\n",
+         "Revert of Commit fedcba98"},
+        {"revert without a line end",
+         {},
+         {},
+         "Revert \"Change\"\n\nThis reverts commit " + reverted,
+         "Revert"},
         {"rebase stop on a branch", {}, {true, "refs/heads/topic", {}}, "Change\n", "topic"},
-        {"rebase stop, a commit only", {}, {false, "", one}, "Revert \"x\"\n\nThis reverts commit " + reverted + "\n",
+        {"rebase stop, a commit only",
+         {},
+         {false, "", one},
+         "Revert \"x\"\n\nThis reverts commit " + reverted + "\n",
          "Commit 11111111"},
         {"nothing known", {}, {}, "Change\n", "Theirs"},
     };
@@ -119,10 +137,11 @@ TEST(merge_tool_labels, the_labels_of_a_real_merge_and_revert) {
     make_conflict(repo);
     const std::string merge_message = read_all(repo / ".git/MERGE_MSG");
     const ostrel::object_id side = id_from(head_of(repo, "side"));
-    EXPECT_EQ(merge_theirs_label({side}, {}, merge_message), "Commit " + head_of(repo, "side").substr(0, 8) + " on side");
+    EXPECT_EQ(merge_theirs_label({side}, {}, merge_message),
+              "Commit " + head_of(repo, "side").substr(0, 8) + " on side");
     repo.git({"merge", "--abort"});
 
-    repo.write("f.txt", "one\ntwo main again\nthree\nfour\nfive main\nsix\n");
+    repo.write("f.txt", "one\ntwo main again\nthree\nfour\nfive\nsix\nseven\neight main\nnine\nten\n");
     repo.commit_all("again");
     const std::string reverted = head_of(repo, "HEAD~1");
     EXPECT_NE(test_support::git(repo.path(), {"revert", "--no-edit", "HEAD~1"}).exit_code, 0);
@@ -145,7 +164,8 @@ protected:
         page->merge_tool_file.newline_normalisation = normalisation;
         page->merge_tool_file.eol_style = eol;
         auto merge = std::make_shared<lexed_merge>();
-        build_merge_lines(*merge, substring(repo.git({"show", ":1:f.txt"})), substring(repo.git({"show", ":2:f.txt"})),
+        build_merge_lines(*merge, substring(repo.git({"show", ":1:f.txt"})),
+                          substring(repo.git({"show", ":2:f.txt"})),
                           substring(repo.git({"show", ":3:f.txt"})), encoding_utf8,
                           environment.syntax_loader->plain_text());
         page->file_merges.push_back({file_merge_key{"f.txt", {}, {}, {}}, merge});
@@ -187,8 +207,8 @@ TEST_F(merge_tool_git, resolving_and_saving_a_real_conflict_stages_it) {
     } cases[] = {
         {"LF", "\n", "", 0, 0},
         {"CR LF files", "\r\n", "", 0, 0},
-        {"eol=crlf in .gitattributes", "\n", "* text eol=crlf\n", uint8_t(ostrel::newline_normalisation::text_set),
-         uint8_t(ostrel::eol_style::crlf)},
+        {"eol=crlf in .gitattributes", "\n", "* text eol=crlf\n",
+         uint8_t(ostrel::newline_normalisation::text_set), uint8_t(ostrel::eol_style::crlf)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +230,8 @@ TEST_F(merge_tool_git, resolving_and_saving_a_real_conflict_stages_it) {
         ASSERT_EQ(tool_control.status().conflicts, 2u);
         ASSERT_TRUE(run("use_left_hunk"));
         ASSERT_TRUE(run("use_right_hunk"));
-        EXPECT_EQ(merged.buffer().text(), "one\ntwo main\ntwo side\nthree\nfour\n\nsix\n");
+        EXPECT_EQ(merged.buffer().text(),
+                  "one\ntwo main\ntwo side\nthree\nfour\nfive\nsix\nseven\n\nnine\nten\n");
         ASSERT_TRUE(run("take_ours"));
         merged.buffer().undo(&merged);
         EXPECT_EQ(tool_control.status().resolved, 1u);
@@ -220,7 +241,8 @@ TEST_F(merge_tool_git, resolving_and_saving_a_real_conflict_stages_it) {
         EXPECT_EQ(repo.git({"ls-files", "-u"}), "") << "staged";
         const std::string crlf = c.nl == "\r\n" || !c.attributes.empty() ? "\r\n" : "\n";
         std::string expected;
-        for (const char* line : {"one", "two side", "three", "four", "five side", "six"})
+        for (const char* line :
+             {"one", "two side", "three", "four", "five", "six", "seven", "eight side", "nine", "ten"})
             expected += std::string(line) + crlf;
         EXPECT_EQ(read_all(path), expected);
         struct stat after {};
