@@ -22,8 +22,9 @@ namespace {
 using namespace milestone;
 
 // Where the header's buttons sit, from the client area's top and right edges, with the test fonts.
-constexpr int save_button_y = 20;
-constexpr int cancel_button_right = 120;
+constexpr int save_button_y = 18;
+constexpr int save_button_right = 52;
+constexpr int cancel_button_right = 145;
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -158,7 +159,7 @@ TEST_F(merge_tool_milestone, save_after_using_a_hunk_writes_the_file_and_answers
     click(user.peer(), x, y);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Save: the header's last button, at its right end.
-    click(user.peer(), area.x + area.width - 40, area.y + save_button_y);
+    click(user.peer(), area.x + area.width - save_button_right, area.y + save_button_y);
     ASSERT_TRUE(client->wait()) << "corvcmd still waits";
     EXPECT_EQ(client->code(), 0);
     EXPECT_EQ(read_all(out), left_text);

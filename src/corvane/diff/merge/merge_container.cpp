@@ -122,6 +122,7 @@ SP<control> centred_cell(control* content) {
     SP<aligned_container_control> cell(new aligned_container_control);
     cell->set_class("file_diff_hunk_header");
     cell->set_alignment(1);
+    cell->set_size_mode(int32_t(aligned_size_mode::preferred));
     cell->add_child(content);
     return cell;
 }

@@ -127,10 +127,11 @@ merge_side_text_control::merge_side_text_control(TextBufferView* view, text_cont
         const merge_hunk& h = hunks[j];
         SP<button_control> button(new button_control);
         if (h.conflict)
-            button->set_class(side == merge_pane_left ? "use_hunk_button conflict left"
-                                                      : "use_hunk_button conflict right");
+            button->set_class(side == merge_pane_left ? "button_control use_hunk_button conflict left"
+                                                      : "button_control use_hunk_button conflict right");
         else
-            button->set_class(side == merge_pane_left ? "use_hunk_button left" : "use_hunk_button right");
+            button->set_class(side == merge_pane_left ? "button_control use_hunk_button left"
+                                                      : "button_control use_hunk_button right");
         button->tool_tip = "Use this hunk";
         button->tool_tip_command = std::string(side == merge_pane_left ? "use_left_hunk" : "use_right_hunk");
         button->set_on_click([this, side, j] {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <poll.h>
 #include <thread>
 
@@ -55,13 +56,16 @@ protected:
             done_ = true;
         });
     }
-    static command_line_action merge(const std::string& name) {
+    // Real files: a merge tool that cannot read its files shows an error box, which waits for an answer.
+    command_line_action merge(const std::string& name) {
         command_line_action action;
         action.kind = command_line_action_kind::mergetool;
-        action.base = "/m/" + name + ".base";
-        action.left = "/m/" + name + ".left";
-        action.right = "/m/" + name + ".right";
-        action.merged = "/m/" + name;
+        action.base = files_.path() + "/" + name + ".base";
+        action.left = files_.path() + "/" + name + ".left";
+        action.right = files_.path() + "/" + name + ".right";
+        action.merged = files_.path() + "/" + name;
+        for (const std::string* path : {&action.base, &action.left, &action.right})
+            std::ofstream(*path) << "same\n";
         return action;
     }
     std::vector<repo_client_control*> merge_tabs() {
@@ -79,6 +83,7 @@ protected:
     }
 
     test_support::temp_dir runtime_;
+    test_support::temp_dir files_;
     std::string name_ = single_instance_name_for("/data/Corvane");
     std::thread client_;
     std::atomic<bool> done_{false};

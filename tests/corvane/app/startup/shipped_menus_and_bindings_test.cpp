@@ -27,6 +27,7 @@
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
 #include "text/syntax/loading/syntax_loader.h"
+#include "text/view/control/text_control_environment.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
