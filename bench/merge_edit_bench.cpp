@@ -62,6 +62,8 @@ struct bench_setup {
     std::unique_ptr<settings_loader> settings_files;
     std::unique_ptr<text_control_environment> environment;
     renderer_factory layouts;
+    // Kept to the end of the process: the windows' parts hold its timers until the platform goes.
+    default_window_factory& factory = *new default_window_factory(nullptr, nullptr, nullptr);
 
     bench_setup() {
         std::filesystem::create_directories(packages);
@@ -95,9 +97,8 @@ void edit_merged(benchmark::State& state, bench_setup& setup) {
     uint64_t reported = 0;
     arguments.on_status = [&](const merge_status&) { ++reported; };
     SP<control> tool = merge_container_builder(arguments).create();
-    default_window_factory factory(nullptr, nullptr, nullptr);
     SP<window_root> root(new window_root);
-    window* w = factory.create_window(nullptr, 1920, 1080, "bench", 0, root.get());
+    window* w = setup.factory.create_window(nullptr, 1920, 1080, "bench", 0, root.get());
     root->add_child(tool.get());
     w->show();
     px_pump_message_loop(0);
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RunSpecifiedBenchmarks();
+        // The closed windows go before the factory they were made by.
+        for (int i = 0; i < 10; ++i)
+            px_pump_message_loop(5);
     }
     benchmark::Shutdown();
     px_shutdown();

@@ -215,11 +215,11 @@ void merge_container_control::make_pane(uint32_t pane) {
 
 void merge_container_control::make_column_heads() {
     base_button_ = new button_control;
-    base_button_->set_class("toggle_button left");
+    base_button_->set_class("button_control toggle_button left");
     base_button_->set_label("Base");
     base_button_->set_on_click([this] { run_named_command(*base_button_, "show_base"); });
     merged_button_ = new button_control;
-    merged_button_->set_class("toggle_button right");
+    merged_button_->set_class("button_control toggle_button right");
     merged_button_->set_label("Merged");
     merged_button_->set_on_click([this] { run_named_command(*merged_button_, "show_merged"); });
     merged_button_->set_attributes(theme_attribute::selected, true, false);
