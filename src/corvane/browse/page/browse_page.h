@@ -240,7 +240,7 @@ public:
     blame_target blame;
     // The conflicted file the merge tool shows, as merge mode was entered with it.
     ostrel::unmerged_file merge_tool_file;
-    merge_tool_view_record merge_tool_view;
+    merge_status merge_tool_view;
     page_overlay overlay = page_overlay::none;
     std::string palette_command;
     value palette_args;

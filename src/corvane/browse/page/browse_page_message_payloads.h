@@ -361,7 +361,7 @@ struct open_merge_tool {
 };
 
 struct set_merge_tool_view {
-    merge_tool_view_record view;
+    merge_status view;
 };
 
 struct toggle_diverged_banner {};

@@ -149,12 +149,13 @@ struct image_diff_record {
     int64_t position = 0;
 };
 
-// The merge tool's view state as it reports it back.
-// Stand-in until the merge tool lands.
-struct merge_tool_view_record {
-    int64_t first = 0;
-    int64_t second = 0;
-    int64_t third = 0;
+// What the merge tool reports after every change of its merged text, read by its header.
+struct merge_status {
+    bool dirty = false;     // the merged text differs from its state at the last save
+    uint64_t conflicts = 0; // hunks the merge could not resolve
+    uint64_t resolved = 0;  // of those, the ones the user resolved
+
+    bool operator==(const merge_status&) const = default;
 };
 
 // What merging the helper's target into HEAD would bring: the commits it brings in and whether

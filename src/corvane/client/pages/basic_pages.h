@@ -1,9 +1,9 @@
-// The preferences and merge pages, and the welcome page beside them. Until its own view lands the
-// merge page renders nothing; it already holds the four files it merges.
+// The preferences and merge pages, and the welcome page beside them.
 #pragma once
 
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/client/pages/clone_page.h"
+#include "corvane/client/pages/merge_page.h"
 #include "corvane/client/pages/tab_page.h"
 #include "corvane/client/pages/welcome/welcome_page.h"
 
@@ -43,28 +43,4 @@ private:
     int32_t section_ = 0;
     // The own values of "Diff", "Commit Message" and "Preferences", in that order.
     std::vector<value> snapshots_;
-};
-
-class merge_page : public tab_page {
-public:
-    merge_page() = default;
-    // The four paths in the order the merge tool takes them.
-    merge_page(std::array<std::string, 4> paths, text_control_environment* environment)
-        : paths_(std::move(paths)), environment_(environment) {}
-
-    const std::array<std::string, 4>& paths() const { return paths_; }
-
-    repo_client_message_kind message_kind() const override { return repo_client_message_kind::merge; }
-    // Until the merge tool lands the page ends only when told: a finished message tells every
-    // waiter, once.
-    void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*, const page_posts&,
-                repo_client_message&& message) override;
-    std::unique_ptr<control_builder> render(const repo_client_context&, const repo_client_changes&,
-                                            const page_posts&) const override;
-    tab_title title() const override { return {"Merge Tool", "Merge Tool", {}, 0}; }
-
-private:
-    std::array<std::string, 4> paths_;
-    std::vector<std::function<void(bool)>> waiters_;
-    text_control_environment* environment_ = nullptr;
 };

@@ -1,8 +1,7 @@
-// The messages and change records of the tab's pages other than the browse page. Those pages live
-// with the application shell and the merge tool; until they land they take any message and
-// report nothing.
+// The messages and change records of the tab's pages other than the browse page.
 #pragma once
 
+#include "corvane/browse/page/browse_page_state_records.h"
 #include "corvane/client/pages/clone_page_message.h"
 
 #include <cstdint>
@@ -24,15 +23,18 @@ struct preferences_page_message {
 
 // Kinds of merge page messages.
 inline constexpr int32_t merge_wait_message = 0;
-inline constexpr int32_t merge_finished_message = 1;
+inline constexpr int32_t merge_status_message = 1;
+inline constexpr int32_t merge_finished_message = 2;
 
 struct merge_page_message {
-    // merge_wait_message: on_finished is to hear how the merge ends. merge_finished_message: the
-    // merge ended, successfully when text is "success".
     int32_t kind = 0;
-    std::string text;
-    // A std::function: one notice, once, given by whoever waits for the merge.
+    // merge_wait_message: told once how the merge ended. A std::function: one notice, given by
+    // whoever waits for the merge.
     std::function<void(bool)> on_finished;
+    // merge_status_message: what the tool reports after a change.
+    merge_status status;
+    // merge_finished_message: the merge was saved (true) or cancelled (false).
+    bool ok = false;
 };
 
 struct welcome_page_changes {

@@ -9,6 +9,7 @@
 #include "corvane/page/frame/page_builders.h"
 #include "corvane/page/history/history_table.h"
 #include "corvane/views/console/git_command_history.h"
+#include "corvane/views/merge/merge_tool_view.h"
 #include "corvane/views/repo_view_context.h"
 #include "corvane/views/search/search_message.h"
 #include "ui/builders/containers/linear_container_builder.h"
@@ -18,8 +19,8 @@
 
 #include <algorithm>
 
-std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call&) {
-    return render_loading_indicator();
+std::unique_ptr<control_builder> render_merge_tool_header(const page_render_call& call) {
+    return render_merge_tool_bar(call.page, call.client.text_environment, call.client.timers, call.post);
 }
 
 std::unique_ptr<control_builder> render_command_palette(const page_render_call& call) {
@@ -52,8 +53,8 @@ std::unique_ptr<control_builder> render_command_history(const page_render_call& 
         clock_of_time_format(call.page.time_format), call.page.command_history_state);
 }
 
-std::unique_ptr<control_builder> render_merge_tool(const page_render_call&) {
-    return render_loading_indicator();
+std::unique_ptr<control_builder> render_merge_tool(const page_render_call& call) {
+    return render_merge_tool_body(call.page, call.client.text_environment, call.post);
 }
 
 std::unique_ptr<basic_control_builder> render_console(const page_render_call& call) {

@@ -3,6 +3,7 @@
 
 #include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/icon_builders.h"
+#include "ui/builders/controls/loading_indicator.h"
 #include "ui/builders/controls/small_builders.h"
 #include "ui/builders/controls/tab_builders.h"
 #include "ui/controls/containers/linear_container_control.h"
@@ -45,10 +46,7 @@ std::unique_ptr<control_builder> render_loading_indicator() {
 }
 
 std::unique_ptr<linear_container_builder> make_loading_indicator() {
-    auto column = std::make_unique<linear_container_builder>(linear_container_control::column);
-    column->theme_class = "terminator_container";
-    column->add_centred(std::make_unique<icon_builder>("loading", "Loading..."));
-    return column;
+    return loading_indicator_builder();
 }
 
 SP<control> noop_builder::create() {

@@ -195,6 +195,8 @@ public:
 
     // Whether the history's position differs from the save point.
     bool is_dirty() const { return undo_.last_change_id() != save_point_; }
+    // The text as it stands was written out: the buffer is clean until the history moves.
+    void mark_saved() { save_point_ = undo_.last_change_id(); }
     void forget_save_point(TextBufferView* view);
 
     // The buffer's search, which the match highlight uses; an owner may put its own in place.

@@ -62,6 +62,13 @@ vec2 fluid_scroll_handler::pane_to_fluid(vec2 p) const {
     return {p.x, p.y - q + f};
 }
 
+void fluid_scroll_handler::set_chunks(std::vector<fluid_chunk> chunks) {
+    chunks_ = std::move(chunks);
+    mark_layout_dirty();
+    if (control* up = parent())
+        up->child_measure_changed(this);
+}
+
 measure_result fluid_scroll_handler::measure(vec2 available) {
     const vec2 text = text_->measure(available).preferred;
     double lines = 1;

@@ -32,6 +32,9 @@ public:
     // How far down the text sits inside the handler.
     double pane_offset() const { return pane_offset_; }
     const rect& pane_visible_rect() const { return pane_visible_rect_; }
+    const std::vector<fluid_chunk>& chunks() const { return chunks_; }
+    // Edits in a pane change its chunks' lengths: the shared document is measured again.
+    void set_chunks(std::vector<fluid_chunk> chunks);
 
     // As tall as the shared document (plus a line), or as the text when that is taller.
     measure_result measure(vec2 available) override;

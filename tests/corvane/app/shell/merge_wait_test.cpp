@@ -1,5 +1,5 @@
 // A forwarded command line that opens merge tools is answered when they end: 0 once every one
-// succeeded, 1 at the first failure; the stand-in merge tab ends when told.
+// succeeded, 1 at the first failure; a merge tab ends (and closes) when it finishes.
 #include "corvane/app/support/application_fixture.h"
 
 #include "core/memory/inline_buffer.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <poll.h>
 #include <thread>
 
@@ -55,13 +56,16 @@ protected:
             done_ = true;
         });
     }
-    static command_line_action merge(const std::string& name) {
+    // Real files: a merge tool that cannot read its files shows an error box, which waits for an answer.
+    command_line_action merge(const std::string& name) {
         command_line_action action;
         action.kind = command_line_action_kind::mergetool;
-        action.base = "/m/" + name + ".base";
-        action.left = "/m/" + name + ".left";
-        action.right = "/m/" + name + ".right";
-        action.merged = "/m/" + name;
+        action.base = files_.path() + "/" + name + ".base";
+        action.left = files_.path() + "/" + name + ".left";
+        action.right = files_.path() + "/" + name + ".right";
+        action.merged = files_.path() + "/" + name;
+        for (const std::string* path : {&action.base, &action.left, &action.right})
+            std::ofstream(*path) << "same\n";
         return action;
     }
     std::vector<repo_client_control*> merge_tabs() {
@@ -74,11 +78,12 @@ protected:
         }
         return tabs;
     }
-    static void finish(repo_client_control* tab, const char* outcome) {
-        tab->post({merge_page_message{merge_finished_message, outcome, nullptr}});
+    static void finish(repo_client_control* tab, bool saved) {
+        tab->post({merge_page_message{merge_finished_message, nullptr, {}, saved}});
     }
 
     test_support::temp_dir runtime_;
+    test_support::temp_dir files_;
     std::string name_ = single_instance_name_for("/data/Corvane");
     std::thread client_;
     std::atomic<bool> done_{false};
@@ -90,11 +95,14 @@ TEST_F(merge_wait_test, the_answer_waits_until_every_merge_tool_succeeded) {
     line.actions = {merge("one"), merge("two")};
     send(line);
     ASSERT_TRUE(test_support::pump_until([&] { return merge_tabs().size() == 2; }));
-    finish(merge_tabs()[0], "success");
+    // A finished merge closes its tab: keep both before the first goes.
+    const std::vector<repo_client_control*> tabs = merge_tabs();
+    finish(tabs[0], true);
     for (int i = 0; i < 20; ++i)
         px_pump_message_loop(5);
     EXPECT_FALSE(done_) << "one merge tool is still open";
-    finish(merge_tabs()[1], "success");
+    ASSERT_EQ(merge_tabs().size(), 1u);
+    finish(merge_tabs()[0], true);
     ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
     EXPECT_EQ(code_, 0);
 }
@@ -104,10 +112,11 @@ TEST_F(merge_wait_test, the_first_failed_merge_answers_1_at_once) {
     line.actions = {merge("one"), merge("two")};
     send(line);
     ASSERT_TRUE(test_support::pump_until([&] { return merge_tabs().size() == 2; }));
-    finish(merge_tabs()[1], "failed");
+    const std::vector<repo_client_control*> tabs = merge_tabs();
+    finish(tabs[1], false);
     ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
     EXPECT_EQ(code_, 1);
-    finish(merge_tabs()[0], "success");
+    finish(tabs[0], true);
     for (int i = 0; i < 5; ++i)
         px_pump_message_loop(5);
 }
@@ -123,7 +132,7 @@ TEST_F(merge_wait_test, the_same_merge_again_selects_its_tab_and_waits_for_it) {
         px_pump_message_loop(5);
     EXPECT_EQ(merge_tabs().size(), 1u) << "no second merge tool for the same four files";
     EXPECT_FALSE(done_);
-    finish(merge_tabs()[0], "success");
+    finish(merge_tabs()[0], true);
     ASSERT_TRUE(test_support::pump_until([&] { return bool(done_); }));
     EXPECT_EQ(code_, 0);
 }

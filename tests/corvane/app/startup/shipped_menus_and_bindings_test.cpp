@@ -11,6 +11,9 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/diff/hunk/hunk_actions_handler.h"
+#include "corvane/diff/merge/merge_container.h"
+#include "corvane/lexed/display/lexed_diff.h"
+#include "corvane/lexed/merge/merge_lines.h"
 #include "corvane/views/commit/commit_message_view.h"
 #include "platform/menu/menu_parse.h"
 #include "platform/px_dialog.h"
@@ -24,7 +27,9 @@
 #include "support/git_fixture.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
+#include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/skyline_text_control.h"
+#include "text/view/control/text_control_environment.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/values/load_value_operation.h"
@@ -351,9 +356,18 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
     // window shows none while its content fits.
     idle_scroll_source scrolled;
     SP<scroll_bar_control> bar = make_sp<scroll_bar_control>(&scrolled, 0);
+    // The merge tool's own menus name its commands: asked of a tool made here on a small merge.
+    auto merge = std::make_shared<lexed_merge>();
+    build_merge_lines(*merge, substring("a\n"), substring("b\n"), substring("c\n"), encoding_utf8,
+                      loader->text_environment()->syntax_loader->plain_text());
+    merge_tool_arguments tool_arguments;
+    tool_arguments.merge = merge;
+    tool_arguments.environment = loader->text_environment();
+    SP<control> merge_tool = merge_container_builder(tool_arguments).create();
+    ASSERT_TRUE(merge_tool);
     const auto registered = [&](const std::string& name) {
         if (app.find_command(substring(name)) || box->find_command(substring(name)) ||
-            bar->find_command(substring(name)))
+            bar->find_command(substring(name)) || merge_tool->find_command(substring(name)))
             return true;
         for (const std::unique_ptr<command>& c : hunk_commands)
             if (name == c->name())

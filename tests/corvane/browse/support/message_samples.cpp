@@ -145,8 +145,7 @@ std::vector<kind_case> every_kind() {
     add(k::edit_git_user, "edit_git_user", m::edit_git_user{true});
     add(k::set_git_user, "set_git_user", m::set_git_user{long_text("name"), long_text("email"), true});
     add(k::open_merge_tool, "open_merge_tool", m::open_merge_tool{unmerged("conflicted")});
-    add(k::set_merge_tool_view, "set_merge_tool_view",
-        m::set_merge_tool_view{merge_tool_view_record{1, 2, 3}});
+    add(k::set_merge_tool_view, "set_merge_tool_view", m::set_merge_tool_view{merge_status{true, 2, 3}});
     add(k::toggle_diverged_banner, "toggle_diverged_banner", m::toggle_diverged_banner{});
     add(k::set_merge_expanded, "set_merge_expanded", m::set_merge_expanded{node, true});
     add(k::set_ref_hidden, "set_ref_hidden",

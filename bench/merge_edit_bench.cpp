@@ -1,0 +1,161 @@
+// The merge tool on two 20,000-line versions of a file with 500 hunks, 200 of them conflicts:
+// typing in the merged pane with the change handling (alignment, labels, bands, status) and the
+// window's layout and paint after each edit; and the merge page's load of three 5 MB files (read,
+// merged and lexed as plain text). Goal: under 2 ms an edit; the load time is reported.
+#include "core/fs/default_file_system.h"
+#include "corvane/client/pages/merge_page.h"
+#include "corvane/diff/merge/merge_container.h"
+#include "corvane/lexed/display/lexed_diff.h"
+#include "corvane/lexed/merge/merge_lines.h"
+#include "platform/px_window.h"
+#include "render/text/font_factory.h"
+#include "support/headless_raster.h"
+#include "support/resource_bench.h"
+#include "text/buffer/buffer/text_buffer.h"
+#include "text/buffer/view/text_buffer_view.h"
+#include "text/syntax/loading/syntax_loader.h"
+#include "text/view/control/text_control_environment.h"
+#include "text/view/render/token_renderer.h"
+#include "ui/controls/tree/window.h"
+#include "ui/resources/settings_loader/settings_loader.h"
+#include "ui/window/factory/default_window_factory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int lines = 20000;
+constexpr int hunks = 500;
+constexpr int conflicts = 200;
+
+struct renderer_factory : token_layout_factory {
+    SP<token_layout> make_layout(const token_layout_request& request) override {
+        return make_sp<TokenRenderer>(request);
+    }
+};
+
+// Base, left and right: every 40th line changed; the first 200 changes on both sides (conflicts),
+// the others on one side only.
+void make_texts(int line_count, size_t line_width, std::string& base, std::string& left, std::string& right) {
+    const int step = line_count / hunks;
+    const std::string padding(line_width > 30 ? line_width - 30 : 0, 'x');
+    for (int i = 0; i < line_count; ++i) {
+        const std::string line = "line " + std::to_string(i) + " of the file " + padding + "\n";
+        base += line;
+        const bool changed = i % step == step / 2;
+        const int hunk = i / step;
+        left += changed && (hunk < conflicts || hunk % 2 == 0) ? "left " + line : line;
+        right += changed && (hunk < conflicts || hunk % 2 == 1) ? "right " + line : line;
+    }
+}
+
+struct bench_setup {
+    std::string packages = (std::filesystem::temp_directory_path() / "corvane_merge_edit_bench").string();
+    default_file_system files{px_main_queue, 2};
+    resource_loader loader{files, resource_bench::plain_order, ".velvane-package"};
+    std::unique_ptr<settings_loader> settings_files;
+    std::unique_ptr<text_control_environment> environment;
+    renderer_factory layouts;
+    // Kept to the end of the process: the windows' parts hold its timers until the platform goes.
+    default_window_factory& factory = *new default_window_factory(nullptr, nullptr, nullptr);
+
+    bench_setup() {
+        std::filesystem::create_directories(packages);
+        resource_bench::mount_packages(loader, packages);
+        settings_files = std::make_unique<settings_loader>(loader, nullptr);
+        environment = std::make_unique<text_control_environment>(&loader, settings_files.get(), nullptr,
+                                                                 nullptr, false);
+        environment->views.fonts = environment->font_factory.get();
+        environment->views.layouts = &layouts;
+    }
+};
+
+class window_root final : public control {
+public:
+    void on_layout() override {
+        for (control* c = first_child(); c; c = c->next_sibling())
+            c->set_bounds(local_rect());
+    }
+    void child_measure_changed(control*) override { mark_layout_dirty(); }
+};
+
+void edit_merged(benchmark::State& state, bench_setup& setup) {
+    std::string base, left, right;
+    make_texts(lines, 30, base, left, right);
+    auto merge = std::make_shared<lexed_merge>();
+    build_merge_lines(*merge, substring(base), substring(left), substring(right), encoding_utf8,
+                      setup.environment->syntax_loader->plain_text());
+    merge_tool_arguments arguments;
+    arguments.merge = merge;
+    arguments.environment = setup.environment.get();
+    uint64_t reported = 0;
+    arguments.on_status = [&](const merge_status&) { ++reported; };
+    SP<control> tool = merge_container_builder(arguments).create();
+    SP<window_root> root(new window_root);
+    window* w = setup.factory.create_window(nullptr, 1920, 1080, "bench", 0, root.get());
+    root->add_child(tool.get());
+    w->show();
+    px_pump_message_loop(0);
+    auto& container = static_cast<merge_container_control&>(*tool);
+    TextBuffer& buffer = container.pane_view(merge_pane_merged).buffer();
+    int64_t at = 0, end = 0;
+    container.hunk_region(hunks / 2, at, end);
+    const std::u32string typed = U"y";
+    for (auto _ : state) {
+        buffer.begin_edit("insert");
+        buffer.insertCharacters(at, u32_range(typed), true, false);
+        buffer.end_edit();
+        px_pump_message_loop(0);
+    }
+    state.counters["conflicts"] = double(container.status().conflicts);
+    state.counters["statuses"] = double(reported);
+    w->close();
+    px_pump_message_loop(0);
+}
+
+void load_page(benchmark::State& state, bench_setup& setup) {
+    const std::filesystem::path folder = std::filesystem::path(setup.packages) / "files";
+    std::filesystem::create_directories(folder);
+    std::string base, left, right;
+    // About 5 MB each: 20,000 lines of 250 bytes.
+    make_texts(lines, 250, base, left, right);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return (folder / name).string();
+    };
+    const std::array<std::string, 4> paths{write("base", base), write("left", left), write("right", right),
+                                           (folder / "out").string()};
+    for (auto _ : state) {
+        merge_page page(paths, setup.environment.get());
+        benchmark::DoNotOptimize(page.merge());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
+    start_headless_raster_platform();
+    {
+        bench_setup setup;
+        benchmark::RegisterBenchmark("merge_edit/type_in_merged_pane", edit_merged, std::ref(setup))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("merge_edit/page_load_3x5MB", load_page, std::ref(setup))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RunSpecifiedBenchmarks();
+        // The closed windows go before the factory they were made by.
+        for (int i = 0; i < 10; ++i)
+            px_pump_message_loop(5);
+    }
+    benchmark::Shutdown();
+    px_shutdown();
+    return 0;
+}
