@@ -2,6 +2,7 @@
 #include "corvane/commands/dialogs/dialog_window_frame.h"
 
 #include "platform/px_event.h"
+#include "platform/px_input.h"
 #include "platform/px_window.h"
 #include "platform/window/pixel_snap.h"
 #include "ui/controls/commands/bound_command.h"
@@ -53,11 +54,14 @@ window* show_dialog_window(dialog_window_frame& dialog, window* parent, window_f
                            double min_width, const char* title) {
     const SP<control> bar(new title_bar_control(&dialog));
     bar->set_theme(t);
-    const measure_result size = bar->measure({0, 0});
+    const measure_result size = dialog.measure({0, 0});
     const double width = std::max(size.preferred.x, ui_scaled(min_width));
     window* w = factory.create_window(parent, width, size.preferred.y, title,
                                       px_window_dialog | px_window_modal, bar.get());
-    if (w)
-        w->show();
+    if (!w)
+        return nullptr;
+    w->show();
+    // The dialog takes the keys at once: Enter and Escape are its own.
+    px_set_focus(w->native_window());
     return w;
 }

@@ -9,6 +9,7 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/commands/dialogs/git_user_window.h"
 #include "corvane/commands/dialogs/gitflow_config_window.h"
+#include "platform/px_input.h"
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"
 #include "render/raster/skia_render_context.h"
@@ -115,16 +116,20 @@ struct dialog_session {
         pump_until([] { return window_list().empty(); });
     }
 
-    // The newest window once it is on the screen with the focus.
+    // The newest window once it is on the screen with the focus. Without a window manager the
+    // focus moves only to a mapped window: it is asked for again until it arrives.
     window_impl* focused_dialog(size_t count = 2) {
         window_impl* found = nullptr;
-        pump_until([&] {
+        const bool focused = pump_until([&] {
             if (window_list().size() < count)
                 return false;
             found = window_list().back();
-            return px_window_has_focus(found->native_window());
+            if (px_window_has_focus(found->native_window()))
+                return true;
+            px_set_focus(found->native_window());
+            return false;
         });
-        return found;
+        return focused ? found : nullptr;
     }
 
     bool closed_to(size_t count) {
@@ -189,6 +194,11 @@ void apply_through_page(commands_test::git_page& page, browse_page_message&& mes
     page.page.update(
         context, &changes, &effects,
         [&](browse_page_message&& next) { page.posted.push_back(std::move(next)); }, std::move(message));
+    // Git commands the page hands to the repository service directly run after those it posted.
+    for (app_effect& effect : effects)
+        if (auto* repository = std::get_if<repository_effect>(&effect.payload))
+            if (auto* run = std::get_if<repository_run>(&repository->payload))
+                page.posted.push_back(browse_messages::run_git_command{run->command});
     for (const operation_result& result : page.run_posted())
         EXPECT_TRUE(result.success) << result.message;
 }
@@ -298,16 +308,18 @@ TEST(xvfb_dialogs, the_gitflow_dialog_checks_the_master_branch_applies_on_enter_
 
     // Master named "main": Enter applies, and the page's handling writes the nine keys.
     dialog->field(0).set_text("main", false);
+    ASSERT_EQ(s.focused_dialog(), flow);
     key(peer, XK_Return);
     EXPECT_TRUE(s.closed_to(1));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].master_branch, "main");
     EXPECT_EQ(answers[0].feature_prefix, "feature/");
     apply_through_page(page, browse_messages::set_gitflow_config{answers[0]});
-    const std::string keys = r.repo.git({"config", "--get-regexp", "^gitflow\\."});
+    const std::string keys = test_support::git(r.repo.path(), {"config", "--get-regexp", "^gitflow\\."}).out;
     EXPECT_EQ(std::count(keys.begin(), keys.end(), '\n'), 9) << keys;
     EXPECT_NE(keys.find("gitflow.branch.master main"), std::string::npos) << keys;
-    EXPECT_EQ(r.repo.git({"rev-parse", "--verify", "-q", "refs/heads/develop"}).size(), 41u);
+    EXPECT_EQ(
+        test_support::git(r.repo.path(), {"rev-parse", "--verify", "-q", "refs/heads/develop"}).exit_code, 0);
 }
 
 TEST(xvfb_dialogs, the_gitflow_dialog_initialises_a_repository_without_commits) {
