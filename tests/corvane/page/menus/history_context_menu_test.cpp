@@ -26,7 +26,7 @@ const char* const fixture_menus[][2] = {
     {"Commit.velvane-menu", R"([
         {"caption": "Commit $short_commit"},
         {"caption": "Rebase here", "command": "rebase_branch", "args": {"onto": "$commit"}},
-        {"caption": "Show all refs", "command": "show_all_refs", "args": {"ref": ""}},
+        {"caption": "Show all refs", "command": "show_all_refs"},
         {"caption": "Edit message", "command": "edit_commit", "args": {"commit": "$commit", "message": "$commit_message"}}
     ])"},
     {"Branch.velvane-menu", R"([
