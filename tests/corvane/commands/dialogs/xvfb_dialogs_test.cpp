@@ -218,13 +218,15 @@ TEST(xvfb_dialogs, the_git_user_dialog_applies_on_enter_and_cancels_on_escape) {
 
     // Escape after editing applies nothing.
     int answers = 0;
-    ASSERT_TRUE(show_git_user_window(*s.environment, s.owner, *s.factory, nullptr, "", "", true, false,
+    ASSERT_TRUE(show_git_user_window(*s.environment, s.owner, *s.factory, nullptr, "", "", false, false,
                                      [&](std::string, std::string, bool) { ++answers; }));
     window_impl* first = s.focused_dialog();
     ASSERT_TRUE(first);
+    const double height_without_notice = px_get_client_size(first->native_window()).y;
     type(peer, "zed");
     git_user_window* dialog = content_of<git_user_window>(first);
     ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->scope_list().selected(), 1u) << "the local item, for a local identity";
     EXPECT_TRUE(pump_until([&] { return dialog->name_field().text() == "zed"; }))
         << dialog->name_field().text();
     key(peer, XK_Escape);
@@ -240,6 +242,8 @@ TEST(xvfb_dialogs, the_git_user_dialog_applies_on_enter_and_cancels_on_escape) {
     ASSERT_TRUE(second);
     dialog = content_of<git_user_window>(second);
     ASSERT_TRUE(dialog);
+    EXPECT_GT(px_get_client_size(second->native_window()).y, height_without_notice)
+        << "the notice adds a row";
     EXPECT_EQ(dialog->scope_list().selected(), 0u);
     type(peer, "ann");
     key(peer, XK_Tab);
