@@ -12,6 +12,8 @@
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/client/service/repository_service.h"
+#include "corvane/commands/dialogs/git_user_window.h"
+#include "corvane/commands/dialogs/gitflow_config_window.h"
 #include "corvane/page/frame/browse_page_render.h"
 #include "corvane/palette/commands/command_loader.h"
 #include "platform/px_ipc.h"
@@ -299,6 +301,27 @@ window* main_application::build_root_control(const std::string& position, const 
     return w;
 }
 
+namespace {
+
+// The tab opens the Git user and Git Flow dialogs through these; without a text environment or a
+// window factory nothing opens.
+dialog_windows repository_dialog_windows() {
+    dialog_windows hooks;
+    hooks.show_git_user_window = [](git_user_dialog_request r) {
+        if (r.environment && r.factory)
+            show_git_user_window(*r.environment, r.parent, *r.factory, r.theme_object, r.name, r.email,
+                                 r.global, r.before_commit, std::move(r.on_done));
+    };
+    hooks.show_gitflow_config_window = [](gitflow_dialog_request r) {
+        if (r.environment && r.factory)
+            show_gitflow_config_window(*r.environment, r.parent, *r.factory, r.theme_object, r.page, r.config,
+                                       r.initialise, std::move(r.on_done));
+    };
+    return hooks;
+}
+
+} // namespace
+
 SP<repo_client_control> main_application::build_tab(const repo_client_arguments& arguments,
                                                     const value* state) {
     repository_service_setup repository;
@@ -315,6 +338,7 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     setup.text_control_environment = services_.text_environment;
     setup.timer_scheduler = services_.timers;
     setup.main_queue = &px_main_queue;
+    setup.dialog_windows = repository_dialog_windows();
 
     repo_client_context context;
     context.timers = services_.timers;

@@ -5,17 +5,22 @@
 #include "corvane/commands/branch/merge_commands.h"
 #include "corvane/commands/commit/commit_commands.h"
 #include "corvane/commands/config/git_config_command.h"
+#include "corvane/commands/custom/adhoc_command.h"
 #include "corvane/commands/files/bulk_commands.h"
 #include "corvane/commands/files/file_commands.h"
+#include "corvane/commands/gitflow/gitflow_commands.h"
 #include "corvane/commands/history/history_rewrite_commands.h"
 #include "corvane/commands/network/network_commands.h"
 #include "corvane/commands/network/remote_commands.h"
+#include "corvane/commands/network/upstream_commands.h"
 #include "corvane/commands/page/page_commands.h"
 #include "corvane/commands/patch/cherry_pick_commands.h"
 #include "corvane/commands/preferences/preference_commands.h"
+#include "corvane/commands/refs/ref_visibility_commands.h"
 #include "corvane/commands/reset/reset_commands.h"
 #include "corvane/commands/set/stand_in_command.h"
 #include "corvane/commands/stash/stash_commands.h"
+#include "corvane/commands/submodules/submodule_commands.h"
 #include "corvane/commands/tabs/file_tab_commands.h"
 #include "corvane/commands/tags/tag_commands.h"
 #include "text/view/control/text_control_environment.h"
@@ -129,21 +134,21 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     bound("expand_merge");
     list.push_back(std::make_unique<cherry_pick_command>(post, p));
     bound("edit_git_user");
-    stand_in("init_gitflow", "init_gitflow_command");
-    stand_in("edit_gitflow_config", "edit_gitflow_config_command");
+    list.push_back(std::make_unique<init_gitflow_command>(post, p));
+    list.push_back(std::make_unique<edit_gitflow_config_command>(post, p));
     // Start for feature to support, finish and publish for feature to hotfix, rebase for feature
     // to support: nothing for master, develop or other.
     const struct {
         int action;
-        const char* class_name;
         uint32_t last_kind;
-    } gitflow_actions[] = {{0, "gitflow_start_command", 6},
-                           {1, "gitflow_finish_command", 5},
-                           {2, "gitflow_publish_command", 5},
-                           {3, "gitflow_rebase_command", 6}};
+    } gitflow_actions[] = {{0, 6}, {1, 5}, {2, 5}, {3, 6}};
     for (const auto& action : gitflow_actions)
-        for (uint32_t kind = 2; kind <= action.last_kind; ++kind)
-            stand_in(gitflow_command_name(action.action, kind), action.class_name);
+        for (uint32_t kind = 2; kind <= action.last_kind; ++kind) {
+            if (action.action == 0)
+                list.push_back(std::make_unique<gitflow_start_command>(post, p, kind));
+            else
+                list.push_back(std::make_unique<gitflow_branch_command>(post, p, action.action, kind));
+        }
     list.push_back(std::make_unique<create_patch_command>(post, p));
     list.push_back(std::make_unique<apply_patch_command>(post));
     list.push_back(std::make_unique<file_path_command>(post, file_action::stage));
@@ -161,29 +166,29 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     bound("stage_all");
     list.push_back(std::make_unique<bulk_file_command>(post, p, bulk_action::unstage_all));
     bound("refresh");
-    stand_in("add_submodule", "add_submodule_command");
-    stand_in("open_submodule", "open_submodule_command");
-    stand_in("update_submodule", "update_submodule_command");
-    stand_in("sync_submodule", "sync_submodule_command");
+    list.push_back(std::make_unique<add_submodule_command>(post, p));
+    list.push_back(std::make_unique<open_submodule_command>(post, p));
+    list.push_back(std::make_unique<update_submodule_command>(post, p));
+    list.push_back(std::make_unique<sync_submodule_command>(post, p));
     list.push_back(std::make_unique<move_commit_command>(post, p));
     list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::drop));
     list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::squash));
     list.push_back(std::make_unique<fold_commits_command>(post, p, fold_commits_command::action::fixup));
     list.push_back(std::make_unique<edit_commit_contents_command>(post, p));
-    stand_in("git", "adhoc_command");
-    stand_in("hide_ref", "hide_ref_command");
-    stand_in("show_ref", "show_ref_command");
-    stand_in("hide_all_commit_refs", "hide_all_commit_refs_command");
-    stand_in("hide_all_refs_except", "hide_all_refs_except_command");
-    stand_in("hide_all_refs_except_refs_at_commit", "hide_all_refs_except_refs_at_commit_command");
-    stand_in("toggle_focus_ref", "toggle_focus_ref_command");
-    stand_in("show_all_refs", "show_all_refs_command");
-    stand_in("set_upstream", "set_upstream_command");
-    stand_in("unset_upstream", "unset_upstream_command");
+    list.push_back(std::make_unique<adhoc_command>(post, p));
+    list.push_back(std::make_unique<set_ref_hidden_command>(post, p, true));
+    list.push_back(std::make_unique<set_ref_hidden_command>(post, p, false));
+    list.push_back(std::make_unique<commit_refs_command>(post, p, false));
+    list.push_back(std::make_unique<hide_all_refs_except_command>(post, p));
+    list.push_back(std::make_unique<commit_refs_command>(post, p, true));
+    list.push_back(std::make_unique<toggle_focus_ref_command>(post, p));
+    list.push_back(std::make_unique<show_all_refs_command>(post, p));
+    list.push_back(std::make_unique<set_upstream_command>(post, p));
+    list.push_back(std::make_unique<unset_upstream_command>(post, p));
     list.push_back(std::make_unique<file_tab_command>(post, p, true));
     list.push_back(std::make_unique<file_tab_command>(post, p, false));
     list.push_back(std::make_unique<select_tab_command>(post, p));
     list.push_back(std::make_unique<exit_file_view_command>(post, p));
-    stand_in("update_remote_url", "update_remote_url_command");
+    list.push_back(std::make_unique<update_remote_url_command>(post, p));
     bound("toggle_image_diff_style");
 }

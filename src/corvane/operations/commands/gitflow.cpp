@@ -44,6 +44,30 @@ config read_config(const ostrel::config& repository_config) {
     return out;
 }
 
+uint32_t config::branch_kind(std::string_view name) const {
+    if (name == master_branch)
+        return 0;
+    if (name == develop_branch)
+        return 1;
+    for (uint32_t kind = 2; kind <= 6; ++kind) {
+        const std::string& start = prefix(kind);
+        if (!start.empty() && name.substr(0, start.size()) == start)
+            return kind;
+    }
+    return 7;
+}
+
+const std::string& config::prefix(uint32_t kind) const {
+    static const std::string none;
+    return kind < 7 ? this->*fields[kind].member : none;
+}
+
+bool is_configured(const ostrel::config& repository_config) {
+    std::string master;
+    repository_config.get_string_copy("gitflow.branch.master", &master);
+    return !master.empty();
+}
+
 config default_config() {
     return {"master", "develop", "feature/", "bugfix/", "release/", "hotfix/", "support/", "", ".git/hooks"};
 }

@@ -31,12 +31,22 @@ struct config {
     std::string version_tag_prefix;
     std::string hooks_path;
 
+    // The kind of a branch name, first match winning: the master branch 0, the develop branch 1,
+    // then the feature, bugfix, release, hotfix and support prefixes (each only when not empty)
+    // 2 to 6; anything else 7. Exact, case-sensitive comparisons.
+    uint32_t branch_kind(std::string_view name) const;
+    // The field of kinds 0 to 6: the whole branch name of master and develop, else the prefix;
+    // empty for any other kind.
+    const std::string& prefix(uint32_t kind) const;
+
     bool operator==(const config&) const = default;
 };
 
 // Each key's value at any level; empty where the key is not set.
 config read_config(const ostrel::config& repository_config);
 config default_config();
+// Git Flow is set up: "gitflow.branch.master" holds a non-empty value.
+bool is_configured(const ostrel::config& repository_config);
 // One repository-scope config command per key to write, in the settings' order: every key when
 // old has no master branch (a first set-up), else the keys whose value changed.
 void write_config(const config& new_config, const config& old_config,

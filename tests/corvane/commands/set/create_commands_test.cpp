@@ -136,6 +136,41 @@ const std::set<std::string> built = {
     "squash_commits",
     "fixup_commits",
     "edit_commit_contents",
+    "hide_ref",
+    "show_ref",
+    "hide_all_commit_refs",
+    "hide_all_refs_except",
+    "hide_all_refs_except_refs_at_commit",
+    "toggle_focus_ref",
+    "show_all_refs",
+    "set_upstream",
+    "unset_upstream",
+    "update_remote_url",
+    "add_submodule",
+    "open_submodule",
+    "update_submodule",
+    "sync_submodule",
+    "git",
+    "init_gitflow",
+    "edit_gitflow_config",
+    "gitflow_start_feature",
+    "gitflow_start_bugfix",
+    "gitflow_start_release",
+    "gitflow_start_hotfix",
+    "gitflow_start_support",
+    "gitflow_finish_feature",
+    "gitflow_finish_bugfix",
+    "gitflow_finish_release",
+    "gitflow_finish_hotfix",
+    "gitflow_publish_feature",
+    "gitflow_publish_bugfix",
+    "gitflow_publish_release",
+    "gitflow_publish_hotfix",
+    "gitflow_rebase_feature",
+    "gitflow_rebase_bugfix",
+    "gitflow_rebase_release",
+    "gitflow_rebase_hotfix",
+    "gitflow_rebase_support",
 };
 
 TEST(command_set, creates_the_131_commands_in_order_with_stand_ins_hidden_and_disabled) {
@@ -220,10 +255,8 @@ TEST(command_set, names_are_the_commands_not_their_classes) {
     };
     for (const lookup& l : lookups)
         EXPECT_EQ(f.find(l.name) != nullptr, l.found) << l.name;
-    const auto* flow = dynamic_cast<const stand_in_command*>(f.find("gitflow_rebase_support"));
-    ASSERT_NE(flow, nullptr);
-    EXPECT_STREQ(flow->class_name(), "gitflow_rebase_command");
-    EXPECT_STREQ(dynamic_cast<const stand_in_command*>(f.find("git"))->class_name(), "adhoc_command");
+    EXPECT_STREQ(dynamic_cast<const stand_in_command*>(f.find("toggle_ref_filter"))->class_name(),
+                 "toggle_refs_filter_command");
     EXPECT_STREQ(gitflow_command_name(3, 6), "gitflow_rebase_support");
     EXPECT_EQ(gitflow_command_name(4, 0), nullptr);
     EXPECT_EQ(gitflow_command_name(0, 8), nullptr);

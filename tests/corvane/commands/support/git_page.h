@@ -63,6 +63,7 @@ struct git_page : command_fixture {
                                         std::make_unique<test_support::logging_events>(log));
             EXPECT_TRUE(test_support::pump_until(harness.runner, [&] { return log->finished; }));
             results.push_back(log->result);
+            outputs.push_back(log->output);
         }
         refresh();
         return results;
@@ -109,6 +110,8 @@ struct git_page : command_fixture {
 
     test_support::source_harness harness;
     std::string path;
+    // What each git command run by run_posted printed, in order.
+    std::vector<std::string> outputs;
 };
 
 // Every ref of the repository with the trees and subjects of its history, newest first: equal for

@@ -7,12 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using test_support::git;
 using test_support::git_ok;
+
+// The git program PATH finds first.
+std::string git_program() {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+    for (size_t begin = 0; begin <= path.size();) {
+        const size_t end = std::min(path.find(':', begin), path.size());
+        const std::string candidate = path.substr(begin, end - begin) + "/git";
+        if (std::filesystem::exists(candidate))
+            return candidate;
+        begin = end + 1;
+    }
+    return "/usr/bin/git";
+}
 
 TEST(command_status_texts, activity_of_each_kind_of_running_command) {
     const std::string full_id = "0123456789abcdef0123456789ABCDEF01234567";
@@ -154,7 +170,12 @@ TEST_F(failure_summary_test, a_stash_option_git_does_not_know_asks_for_a_newer_g
 }
 
 TEST_F(failure_summary_test, a_missing_git_flow_is_explained_except_for_publish) {
-    const test_support::command_output run = git(work(), {"flow", "init"});
+    // git with a PATH that holds git alone, whether or not the extension is installed.
+    const std::string bin = dir / "git-only";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(git_program(), bin + "/git");
+    const test_support::command_output run =
+        test_support::git_with_environment(work(), {"flow", "init"}, {"PATH=" + bin});
     const struct {
         git_command_kind kind;
         bool explained;

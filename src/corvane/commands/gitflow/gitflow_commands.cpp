@@ -1,0 +1,147 @@
+// The Git Flow commands and their steps.
+#include "corvane/commands/gitflow/gitflow_commands.h"
+
+#include "corvane/browse/page/browse_page.h"
+#include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/set/create_commands.h"
+
+#include <utility>
+
+namespace {
+
+constexpr uint32_t release_kind = 4;
+constexpr uint32_t hotfix_kind = 5;
+constexpr uint32_t support_kind = 6;
+
+bool takes_tag_message(uint32_t kind) {
+    return kind == release_kind || kind == hotfix_kind;
+}
+
+} // namespace
+
+std::string gitflow_name(const std::string& branch, const std::string& prefix) {
+    if (branch.size() <= prefix.size() || branch.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    return branch.substr(prefix.size());
+}
+
+bool gitflow_command::is_initialised() const {
+    return page_->repository_config && gitflow::is_configured(*page_->repository_config);
+}
+
+void init_gitflow_command::run(const value&) {
+    post(browse_messages::edit_gitflow_config{});
+}
+
+void edit_gitflow_config_command::run(const value&) {
+    post(browse_messages::edit_gitflow_config{});
+}
+
+next_step gitflow_start_command::name_input_handler::next_input(const value& args) {
+    if (kind_ != support_kind || find_plain_string(args, "base"))
+        return next_step::done();
+    return next_step::to(std::make_unique<select_base_input_handler>(page_));
+}
+
+const char* gitflow_start_command::name() const {
+    return gitflow_command_name(0, kind_);
+}
+
+void gitflow_start_command::run(const value& args) {
+    const std::string name = plain_text(args, "name");
+    if (name.empty())
+        return;
+    post(browse_messages::run_git_command{
+        {git_command_kind::gitflow_start, gitflow_start_payload{kind_, name, plain_text(args, "base")}}});
+}
+
+std::unique_ptr<command_input_handler> gitflow_start_command::input(const value& args) {
+    if (!find_plain_string(args, "name"))
+        return std::make_unique<name_input_handler>(page_, kind_);
+    if (kind_ == support_kind && !find_plain_string(args, "base"))
+        return std::make_unique<select_base_input_handler>(page_);
+    return nullptr;
+}
+
+gitflow_branch_input_handler::gitflow_branch_input_handler(const browse_page* page, uint32_t kind)
+    : select_branch_input_handler(page, "branch"), kind_(kind) {
+    if (page->repository_config)
+        settings_ = gitflow::read_config(*page->repository_config);
+}
+
+bool gitflow_branch_input_handler::is_excluded(ostrel::ref_kind, const page_ref& candidate) const {
+    return settings_.branch_kind(candidate.name) != kind_;
+}
+
+next_step gitflow_branch_command::branch_input_handler::next_input(const value& args) {
+    if (!takes_tag_message(kind_) || find_plain_string(args, "message"))
+        return next_step::done();
+    return next_step::to(std::make_unique<tag_message_input_handler>());
+}
+
+int32_t gitflow_branch_command::tag_message_input_handler::items(const value&, const context_variable_map&,
+                                                                 input_items& out) {
+    out.caption = "Optional Tag Message";
+    return 0;
+}
+
+input_preview gitflow_branch_command::tag_message_input_handler::preview(const value&) {
+    return {"Create tag", true};
+}
+
+const char* gitflow_branch_command::name() const {
+    return gitflow_command_name(action_, kind_);
+}
+
+void gitflow_branch_command::run(const value& args, const context_variable_map& context) {
+    if (!page_->repository_config)
+        return;
+    std::string branch;
+    find_expanded_string(args, context, "branch", branch);
+    if (branch.empty())
+        return;
+    const gitflow::config settings = gitflow::read_config(*page_->repository_config);
+    std::string name = gitflow_name(branch, settings.prefix(kind_));
+    if (name.empty())
+        return;
+    if (action_ == 1) {
+        std::string message;
+        find_expanded_string(args, context, "message", message);
+        post(browse_messages::run_git_command{
+            {git_command_kind::gitflow_finish,
+             gitflow_finish_payload{kind_, std::move(name), std::move(message)}}});
+        return;
+    }
+    const git_command_kind kind =
+        action_ == 2 ? git_command_kind::gitflow_publish : git_command_kind::gitflow_rebase;
+    post(browse_messages::run_git_command{{kind, gitflow_branch_payload{kind_, std::move(name)}}});
+}
+
+bool gitflow_branch_command::is_visible_in_context(const value& args,
+                                                   const context_variable_map& context) const {
+    if (!is_initialised())
+        return false;
+    const gitflow::config settings = gitflow::read_config(*page_->repository_config);
+    std::string branch;
+    if (find_expanded_string(args, context, "branch", branch))
+        return settings.branch_kind(branch) == kind_;
+    for (const page_ref& local : page_->local_branches)
+        if (settings.branch_kind(local.name) == kind_)
+            return true;
+    return false;
+}
+
+std::unique_ptr<command_input_handler>
+gitflow_branch_command::input_in_context(const value& args, const context_variable_map& context) {
+    if (!page_->repository_config)
+        return nullptr;
+    std::string branch;
+    if (!find_expanded_string(args, context, "branch", branch)) {
+        if (action_ == 1)
+            return std::make_unique<branch_input_handler>(page_, kind_);
+        return std::make_unique<gitflow_branch_input_handler>(page_, kind_);
+    }
+    if (action_ == 1 && takes_tag_message(kind_) && !find_plain_string(args, "message"))
+        return std::make_unique<tag_message_input_handler>();
+    return nullptr;
+}

@@ -1,0 +1,38 @@
+// The commit step.
+#include "corvane/commands/steps/commit_steps.h"
+
+#include "corvane/browse/page/browse_page.h"
+
+int32_t partial_commit_id_input_handler::items(const value&, const context_variable_map&, input_items& out) {
+    if (!page_->graph)
+        return 1;
+    // The rows' nodes are read under the graph's lock, as the loader fills them on its thread.
+    mutex_lock hold(page_->graph->lock);
+    for (const commit_summary* row : page_->history.rows) {
+        if (!row || !row->is_loaded())
+            continue;
+        std::string text = ostrel::to_hex(row->id);
+        if (row->subject && *row->subject)
+            text += std::string("\t") + row->subject;
+        out.items.push_back({std::move(text), {}});
+    }
+    return 1;
+}
+
+bool partial_commit_id_input_handler::is_valid(const value& entry) {
+    if (!entry.is_string() || !page_->graph)
+        return false;
+    const std::string& text = entry.string_value();
+    if (text.empty() || text.size() > 40)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    commit_summary* found = nullptr;
+    mutex_lock hold(page_->graph->lock);
+    return page_->graph->find_commit_by_prefix(substring(text), &found) == 1;
+}
+
+value partial_commit_id_input_handler::item_value(int32_t, const std::string& text) {
+    return value(text.substr(0, text.find('\t')));
+}

@@ -1,0 +1,27 @@
+// The palette step that takes a commit: a loaded history row picked from the list, or a typed
+// (partial) id that names exactly one loaded commit.
+#pragma once
+
+#include "ui/controls/commands/command_input_handler.h"
+
+#include <string>
+
+class browse_page;
+
+class partial_commit_id_input_handler : public command_input_handler {
+public:
+    partial_commit_id_input_handler(const browse_page* page, std::string name)
+        : page_(page), name_(std::move(name)) {}
+
+    std::string name() const override { return name_; }
+    // The loaded commits of the history, in row order: the 40-digit id, a tab and the subject.
+    int32_t items(const value& args, const context_variable_map& context, input_items& out) override;
+    // 1 to 40 hexadecimal digits that name exactly one loaded commit.
+    bool is_valid(const value& entry) override;
+    // A row stores its 40-digit id.
+    value item_value(int32_t index, const std::string& text) override;
+
+protected:
+    const browse_page* page_;
+    std::string name_;
+};
