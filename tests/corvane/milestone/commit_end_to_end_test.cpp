@@ -1,19 +1,22 @@
 // Staging and committing end to end on Xvfb with XTest input only: the program opens a repository
 // with an untracked file, a file changed in two hunks and a file with a several-line hunk; the
-// user lists the untracked files, stages the untracked file and the first hunk, types a two-line message
-// and commits, and git shows exactly that commit with the rest left in the work tree.
+// user lists the untracked files, stages the untracked file, the first hunk and one line of the
+// several-line hunk, types a two-line message and commits, and git shows exactly that commit with
+// the rest left in the work tree.
 #include "corvane/milestone/milestone_support.h"
 
 #include "corvane/app/shell/main_application.h"
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/diff/file/file_diff_control.h"
 #include "corvane/diff/hunk/hunk_container.h"
+#include "corvane/diff/text/diff_text_control.h"
 #include "corvane/views/commit/commit_message_view.h"
 #include "corvane/views/commit_dialog/commit_dialog_section.h"
 #include "platform/px_platform.h"
 #include "platform/px_window.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
+#include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/skyline_text_control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/buttons/button_control.h"
@@ -44,7 +47,7 @@ control* find_control(control* c, const std::function<bool(control*)>& test) {
     return nullptr;
 }
 
-TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
+TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
     if (!test_support::on_path("Xvfb"))
         GTEST_SKIP() << "needs Xvfb";
     user_session user;
@@ -86,7 +89,8 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
         };
         settle();
         const screen_area area = client_area(user.peer(), x_window);
-        auto click = [&](control* c) {
+        // Scrolls c into its scroll area's view with the wheel.
+        auto reveal = [&](control* c) {
             ASSERT_TRUE(c);
             // What its scroll area clips is brought in with the wheel, over the scroll area's middle
             // (the message box above the file list scrolls on its own).
@@ -117,6 +121,19 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
                 for (int i = 0; i < 10; ++i)
                     px_pump_message_loop(5);
             }
+        };
+        auto press = [&](int x, int y, int times) {
+            XTestFakeMotionEvent(user.peer(), -1, area.x + x, area.y + y, CurrentTime);
+            for (int i = 0; i < times; ++i) {
+                XTestFakeButtonEvent(user.peer(), 1, True, CurrentTime);
+                XTestFakeButtonEvent(user.peer(), 1, False, CurrentTime);
+            }
+            XFlush(user.peer());
+            settle();
+        };
+        auto click = [&](control* c) {
+            reveal(c);
+            ASSERT_TRUE(c);
             const rect r = c->bounds_in_window();
             ASSERT_GT(r.x1 - r.x0, 0) << "a control with no width cannot be clicked";
             const int x = area.x + int((r.x0 + r.x1) / 2);
@@ -173,6 +190,28 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
             return !repository.git({"diff", "--cached", "A.txt"}).empty();
         }));
 
+        // One line of B's three-line hunk, selected by a triple click on it.
+        settle();
+        control* b_row = file_row("B.txt");
+        ASSERT_TRUE(b_row);
+        auto* b_text = static_cast<diff_text_control*>(
+            find_control(b_row, [](control* c) { return dynamic_cast<diff_text_control*>(c) != nullptr; }));
+        ASSERT_TRUE(b_text);
+        reveal(b_text);
+        const size_t line_at = b_text->text().find("new 2");
+        ASSERT_NE(line_at, std::string::npos) << b_text->text();
+        {
+            const rect box = b_text->bounds_in_window();
+            const vec2 origin = b_text->text_origin();
+            const vec2 p = b_text->view().text_to_layout(int64_t(line_at));
+            press(int(box.x0 + origin.x + p.x + 4),
+                  int(box.y0 + origin.y + p.y + b_text->view().line_height() / 2), 3);
+        }
+        click(button_labelled(b_row, "Stage Lines"));
+        ASSERT_TRUE(test_support::pump_until([&] {
+            return !repository.git({"diff", "--cached", "B.txt"}).empty();
+        }));
+
         // The message, typed.
         settle();
         control* message =
@@ -208,7 +247,7 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
             << " control: " << static_cast<skyline_text_control*>(message)->text();
 
         // Commit.
-        click(button_labelled(root, "Commit 2 files"));
+        click(button_labelled(root, "Commit 3 files"));
         ASSERT_TRUE(test_support::pump_until([&] {
             return repository.git({"log", "-1", "--format=%B"}) == "Subject line\nBody\n\n";
         })) << repository.git({"log", "-1", "--format=%B"});
@@ -223,9 +262,14 @@ TEST(commit_end_to_end, stages_a_file_and_a_hunk_and_commits) {
     EXPECT_NE(shown.find("+untracked"), std::string::npos) << "U whole";
     EXPECT_NE(shown.find("+a line 2 changed"), std::string::npos) << "A's first hunk";
     EXPECT_EQ(shown.find("a line 28 changed"), std::string::npos) << "not A's second hunk";
-    EXPECT_EQ(shown.find("B.txt"), std::string::npos) << "B is left as it was";
+    EXPECT_NE(shown.find("+new 2"), std::string::npos) << "B's chosen line";
+    EXPECT_EQ(shown.find("+new 1"), std::string::npos) << "not B's other lines";
+    EXPECT_EQ(shown.find("+new 3"), std::string::npos) << "not B's other lines";
     EXPECT_EQ(repository.git({"status", "--porcelain"}), " M A.txt\n M B.txt\n");
-    EXPECT_NE(repository.git({"diff"}).find("+a line 28 changed"), std::string::npos);
+    const std::string left = repository.git({"diff"});
+    EXPECT_NE(left.find("+a line 28 changed"), std::string::npos);
+    EXPECT_NE(left.find("+new 1"), std::string::npos);
+    EXPECT_NE(left.find("+new 3"), std::string::npos);
 }
 
 } // namespace

@@ -249,6 +249,8 @@ TEST_F(clipboard, the_selection_clipboard_follows_its_owner_until_another_takes_
     EXPECT_FALSE(px_withdraw_primary_selection(&first));
     EXPECT_TRUE(px_withdraw_primary_selection(&second));
     EXPECT_EQ(second.lost, 0);
+    // As a control does: having withdrawn, the owner lets its own reference go.
+    --second.held;
     EXPECT_FALSE(px_headless_clipboard_data(px_clipboard_t::selection, "UTF8_STRING"));
 
     // Another program's copy, and a copy of our own, take it over.

@@ -252,6 +252,7 @@ public:
     void trim_on_save(TextBufferView* view);
     // The dictionaries changed: misspellings are marked again (not while a reload runs).
     void spelling_changed() override;
+    void dictionary_manager_gone() override { dictionaries_ = nullptr; }
     DictionaryManager* dictionary_manager() const { return dictionaries_; }
     // Misspelt words, marked in the scopes the "spelling_selector" names while "spell_check" is on.
     uint32_t misspelling_count() { return storage_->misspelling_count(); }

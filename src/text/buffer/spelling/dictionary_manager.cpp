@@ -5,6 +5,7 @@
 #include "ui/resources/settings/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,6 +37,8 @@ DictionaryManager::DictionaryManager(resource_loader* resources) : resources_(re
 DictionaryManager::~DictionaryManager() {
     if (settings_)
         settings_->clear_on_change(this);
+    for (SpellingListener* listener : std::exchange(listeners_, {}))
+        listener->dictionary_manager_gone();
 }
 
 void DictionaryManager::set_settings(SP<settings> values) {

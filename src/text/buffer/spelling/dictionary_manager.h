@@ -19,6 +19,9 @@ public:
     virtual ~SpellingListener() = default;
     // The words changed: misspellings must be marked again.
     virtual void spelling_changed() = 0;
+    // The manager is going first (buffers a window still holds can outlive the environment that
+    // made them): forget it.
+    virtual void dictionary_manager_gone() = 0;
 };
 
 class DictionaryManager {

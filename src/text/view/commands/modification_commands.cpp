@@ -1,13 +1,15 @@
 // The commands over the changes against the reference text (walking, reverting, the inline diff of
 // hunks) and the link under the pointer.
 #include "core/memory/inline_buffer.h"
+#include "core/text/unicode.h"
 #include "platform/px_shell.h"
 #include "text/buffer/buffer/text_buffer.h"
-#include "text/buffer/commands/pattern_find.h"
 #include "text/buffer/commands/region_jumps.h"
 #include "text/buffer/regions/region_ops.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/storage/model/regex_error.h"
+#include "text/storage/model/token_storage.h"
 #include "text/view/commands/pointer_position.h"
 #include "text/view/commands/text_command.h"
 #include "text/view/commands/text_command_table.h"
@@ -190,11 +192,14 @@ private:
             ++i;
         if (i - j >= link_search_limit)
             return {};
-        region_set matches;
-        if (!find_pattern_in_ranges(buffer, url_pattern(), region_set_from_region(make_region(j, i)),
-                                    matches))
+        static const std::u32string pattern = utf8_to_utf32(substring(url_pattern()));
+        std::vector<text_region> matches;
+        try {
+            buffer.storage().find(pattern, 0, {make_region(j, i)}, matches);
+        } catch (const RegexError&) {
             return {};
-        for (const text_region& m : matches.regions)
+        }
+        for (const text_region& m : matches)
             if (region_begin(m) <= p && p <= region_end(m))
                 return buffer.region_text(m);
         return {};

@@ -1,6 +1,7 @@
 // Spell checking against tiny dictionaries made by the test: UTF-8 and ISO 8859-1 dictionaries,
 // words their encoding cannot hold, a missing dictionary, ignored words and suggestions.
 #include "support/log_capture.h"
+#include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/spelling/dictionary_manager.h"
 #include "text/buffer/spelling/tiny_dictionaries.h"
 #include "ui/resources/support/zip_writer.h"
@@ -71,6 +72,7 @@ TEST_F(tiny_dictionaries, ignored_words_are_accepted_by_every_dictionary) {
     ASSERT_TRUE(en);
     struct listener : SpellingListener {
         void spelling_changed() override { ++calls; }
+        void dictionary_manager_gone() override {}
         int calls = 0;
     } heard;
     manager.add_listener(&heard);
@@ -84,6 +86,18 @@ TEST_F(tiny_dictionaries, ignored_words_are_accepted_by_every_dictionary) {
     manager.remove_listener(&heard);
     manager.add_word(U"qwerty");
     EXPECT_EQ(heard.calls, 2);
+}
+
+TEST_F(tiny_dictionaries, a_buffer_outliving_its_manager_forgets_it) {
+    SP<TextBuffer> buffer;
+    {
+        DictionaryManager manager(&loader);
+        buffer = make_sp<TextBuffer>(nullptr, nullptr, &manager);
+        EXPECT_EQ(buffer->dictionary_manager(), &manager);
+    }
+    EXPECT_EQ(buffer->dictionary_manager(), nullptr)
+        << "a window's controls can hold buffers past the environment";
+    buffer = nullptr;
 }
 
 TEST_F(tiny_dictionaries, a_zip_package_dictionary_is_read_through_a_private_copy) {

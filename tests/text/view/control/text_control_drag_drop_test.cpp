@@ -187,22 +187,6 @@ TEST_F(text_drag_drop_test, at_a_zoom_the_refusal_and_the_insert_position_agree)
     EXPECT_EQ(text.text(), "alpha beta gamma");
 }
 
-// A stand-in for the paste command, which the clipboard commands provide: it records where the
-// middle button asked for the paste.
-struct paste_recorder final : skyline_text_control::handler {
-    struct stand_in final : command {
-        explicit stand_in(std::vector<value>& calls) : calls_(calls) {}
-        const char* name() const override { return "paste_selection_clipboard"; }
-        using command::run;
-        void run(const value& args) override { calls_.push_back(args); }
-        std::vector<value>& calls_;
-    };
-    void add_commands(std::vector<std::unique_ptr<command>>& list) override {
-        list.push_back(std::make_unique<stand_in>(calls));
-    }
-    std::vector<value> calls;
-};
-
 TEST_F(text_drag_drop_test, the_selection_clipboard_follows_the_selection_and_the_middle_button_pastes_it) {
     px_headless_clipboard_clear();
     open_scene({"alpha beta gamma", "one two"});
@@ -215,20 +199,12 @@ TEST_F(text_drag_drop_test, the_selection_clipboard_follows_the_selection_and_th
     EXPECT_TRUE(px_read_clipboard(px_clipboard_t::selection, &read, {}, nullptr));
     EXPECT_EQ(read, "alpha\ngamma");
 
-    auto* recorder = new paste_recorder;
-    scene->texts[1]->assign_handler(recorder);
     const vec2 at = scene->point_of(1, 3);
     clock.advance(5000);
     px_headless_button(native, px_button_middle, true, at);
     px_headless_button(native, px_button_middle, false, at);
     pump();
-    ASSERT_EQ(recorder->calls.size(), 1u);
-    const value& event = recorder->calls[0].members().at("event");
-    vec2 asked;
-    get_event_position_args(event, asked.x, asked.y);
-    // Headless input lands on whole pixels.
-    EXPECT_NEAR(asked.x, at.x, 0.5);
-    EXPECT_NEAR(asked.y, at.y, 0.5);
+    EXPECT_EQ(scene->texts[1]->text(), "onealpha\ngamma two") << "pasted where the middle button was pressed";
 }
 
 TEST_F(text_drag_drop_test, losing_the_selection_clipboard_clears_the_selection_only_when_asked) {

@@ -67,7 +67,8 @@ std::vector<std::string> shown_rows(auto_complete_handler& handler) {
 rect screen_rect_of(control& c) {
     const rect in_window = c.bounds_in_window();
     const vec2 origin = px_client_to_screen(c.window()->native_window());
-    return {origin.x + in_window.x0, origin.y + in_window.y0, origin.x + in_window.x1, origin.y + in_window.y1};
+    return {origin.x + in_window.x0, origin.y + in_window.y0, origin.x + in_window.x1,
+            origin.y + in_window.y1};
 }
 
 TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_enter_inserts) {
@@ -109,9 +110,10 @@ TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_
     auto_complete_handler& handler = file.completion_handler();
     key(peer, XK_l);
     key(peer, XK_space, XK_Control_L);
-    ASSERT_TRUE(pump_until([&] { return handler.state() == 3 && handler.window() && handler.window()->window(); }))
-        << "Ctrl+Space opened the list; state " << handler.state() << ", text ends "
-        << file.text().substr(file.text().size() - 4);
+    ASSERT_TRUE(pump_until([&] {
+        return handler.state() == 3 && handler.window() && handler.window()->window();
+    })) << "Ctrl+Space opened the list; state "
+        << handler.state() << ", text ends " << file.text().substr(file.text().size() - 4);
     const std::vector<std::string> first = shown_rows(handler);
     ASSERT_GE(first.size(), 2u) << "the words of the text that hold an l";
 
@@ -147,7 +149,8 @@ TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_
     const std::string chosen = shown_rows(handler)[size_t(source->selected_row())];
 
     key(peer, XK_Return);
-    ASSERT_TRUE(pump_until([&] { return handler.state() == 0; })) << "Enter took the entry and closed the list";
+    ASSERT_TRUE(pump_until([&] { return handler.state() == 0; }))
+        << "Enter took the entry and closed the list";
     const std::string text = file.text();
     EXPECT_TRUE(text.ends_with("}\n" + chosen)) << "the typed prefix became the entry: " << text;
 

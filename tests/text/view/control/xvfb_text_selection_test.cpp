@@ -120,38 +120,6 @@ private:
     std::string input_path_;
 };
 
-// The paste the middle button asks for, standing in for the clipboard commands' own: the selection
-// clipboard's text goes in at the pointer.
-struct primary_paste_stand_in final : skyline_text_control::handler {
-    explicit primary_paste_stand_in(skyline_text_control& text) : text_(text) {}
-    struct stand_in final : command {
-        explicit stand_in(skyline_text_control& text) : text_(text) {}
-        const char* name() const override { return "paste_selection_clipboard"; }
-        using command::run;
-        void run(const value& args) override {
-            const auto event = args.members().find("event");
-            if (event == args.members().end())
-                return;
-            vec2 point;
-            get_event_position_args(event->second, point.x, point.y);
-            std::string pasted;
-            if (!px_read_clipboard(px_clipboard_t::selection, &pasted, {}, nullptr))
-                return;
-            const std::u32string characters = utf8_to_utf32(substring(pasted));
-            TextBuffer& buffer = text_.view().buffer();
-            buffer.begin_edit("");
-            buffer.insertCharacters(text_.position_at_window_point(point), u32_range(characters), true,
-                                    false);
-            buffer.end_edit(&text_.view(), false, false);
-        }
-        skyline_text_control& text_;
-    };
-    void add_commands(std::vector<std::unique_ptr<command>>& list) override {
-        list.push_back(std::make_unique<stand_in>(text_));
-    }
-    skyline_text_control& text_;
-};
-
 class xvfb_text_selection : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -271,8 +239,6 @@ TEST_F(xvfb_text_selection, another_program_reads_our_selection_and_the_middle_b
         GTEST_SKIP() << "xclip is not installed";
     selection_scene& scene = open("Corvane primary", sample);
     skyline_widget_control& text = *scene.texts[0];
-    // Before the first command: the control gathers its commands once.
-    text.assign_handler(new primary_paste_stand_in(text));
     // Dragged over "alpha": the selection clipboard holds it for other programs.
     move_to(on_screen(scene, scene.point_at(0, 0, 0)));
     button(1, true);
