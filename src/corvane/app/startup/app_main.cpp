@@ -25,7 +25,9 @@
 #include "render/gl/gl_renderer_hooks.h"
 #include "render/raster/skia_render_context.h"
 #include "ui/resources/cache/startup_cache.h"
+#include "ui/resources/diagnostics/control_tree_text.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/impl/control_tree_dump.h"
 
 #include <cstdio>
 #include <ctime>
@@ -150,6 +152,8 @@ startup_outcome start_client(int argc, char** argv, command_line& line, log_mess
     install_raster_renderer();
     // Windows asking for OpenGL paint through it; a failed OpenGL set-up leaves them raster.
     install_gl_renderer();
+    // What a control+alt click logs with "log_control_tree" on.
+    set_control_tree_dumper(dump_control_tree);
     if (!px_load_program_icon(path_join(folders.shipped_packages_directory, "Default/Icons/corvane-48.png")))
         log_stream() << "The program icon could not be read";
 

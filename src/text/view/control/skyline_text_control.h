@@ -275,8 +275,11 @@ public:
     // control
     // Key presses hide the pointer while typing; the event always passes on.
     bool preview_event(const px_event_t& event) override;
-    // Typed characters, pointer moves for the fold buttons and popups, the selection clipboard.
+    // Typed characters, pointer moves for the fold buttons and popups, the selection clipboard;
+    // touch through the base.
     bool handle_event(const px_event_t& event) override;
+    // A sideways swipe drags (selects, as the left button would); any other swipe scrolls.
+    void configure_gestures(gesture_recognizer& recogniser) override { recogniser.horizontal_drag = true; }
     // Context rules about the text, its selection, completion, popups and the view's settings.
     bool query_context(const context_rule& rule) override;
     void draw(px_render_context& context, rect clip) override;

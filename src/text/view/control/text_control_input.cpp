@@ -92,6 +92,8 @@ bool skyline_text_control::handle_event(const px_event_t& event) {
         return true;
     case px_event_char:
         return type_character(event.character.code_point);
+    case px_event_touch:
+        return control::handle_event(event);
     default:
         return false;
     }

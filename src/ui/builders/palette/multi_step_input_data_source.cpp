@@ -8,9 +8,9 @@ filter_item make_filter_item(substring text, memory_arena& arena, substring them
     return item;
 }
 
-bool filter_item_details::has_content() const {
-    return !details.empty() || !annotation.empty() || !kind_description.empty() || kind_letter != 0 ||
-           kind_id != 0 || details_format != 1;
+bool palette_row_secondary_has_content(const filter_item_details& row) {
+    return !row.details.empty() || !row.annotation.empty() || !row.kind_description.empty() ||
+           row.kind_letter != 0 || row.kind_id != 0 || row.details_format != 1;
 }
 
 bool filter_details::has_content() const {

@@ -26,6 +26,12 @@ struct filter_item {
 // The entry's text is copied into the arena with its match key (the entry builder cuts long texts).
 filter_item make_filter_item(substring text, memory_arena& arena, substring theme_class, bool fold_case);
 
+struct filter_item_details;
+
+// Whether the part of a palette row besides its caption has anything to show: a text, a kind letter
+// or kind, or a details format other than the neutral 1.
+bool palette_row_secondary_has_content(const filter_item_details& row);
+
 // Optional additions to one entry.
 struct filter_item_details {
     // Pieces separated by 0x1F, one per detail column.
@@ -39,7 +45,7 @@ struct filter_item_details {
     // 1 is neutral; 3 and 4 show the detail pieces as HTML.
     uint8_t details_format = 1;
 
-    bool has_content() const;
+    bool has_content() const { return palette_row_secondary_has_content(*this); }
 };
 
 // The details of one list: one record per item, or none at all.

@@ -15,6 +15,7 @@
 #include "platform/geometry.h"
 #include "platform/px_event.h"
 #include "ui/controls/commands/command.h"
+#include "ui/controls/input/gesture_recognizer.h"
 #include "ui/controls/registry/property.h"
 #include "ui/controls/tree/control_animation.h"
 #include "ui/controls/tree/drag_handler.h"
@@ -188,6 +189,11 @@ public:
     // once; out receives the control that took it. False when none could take it.
     bool focus_next(bool forward, control** out);
 
+    // --- Touch ---
+
+    // None before the first touch event.
+    gesture_recognizer* gestures() const { return gestures_.get(); }
+
     // --- Virtual operations ---
 
     // Message kind 0 goes to preview_event; other kinds answer false.
@@ -195,7 +201,9 @@ public:
     // Calls the operation of the kind and writes its answer into the message.
     virtual bool dispatch_message(message_kind kind, control_message& message);
     virtual bool preview_event(const px_event_t&) { return false; }
-    virtual bool handle_event(const px_event_t&) { return false; }
+    // Touch events go through the control's gesture recogniser and come back as the mouse and wheel
+    // events they stand for; other kinds answer false.
+    virtual bool handle_event(const px_event_t& event);
     // Answers the key "control" with the class name.
     virtual bool query_context(const context_rule& query);
     virtual bool begin_composition(control_message&) { return false; }
@@ -234,6 +242,8 @@ public:
     virtual command* find_command(substring name);
     virtual px_input_client* input_client() { return nullptr; }
     virtual const control_class_info& get_class_record() const;
+    // Called once, when the first touch event makes the control's recogniser.
+    virtual void configure_gestures(gesture_recognizer& /*recogniser*/) {}
     virtual void draw(px_render_context&, rect /*clip*/) {}
     virtual void draw_over(px_render_context&, rect /*clip*/) {}
     virtual bool clip_children_to_parent(px_render_context&, rect /*clip*/, vec2 /*offset*/) { return false; }
@@ -313,6 +323,7 @@ private:
     tracked_vector<control_listener*> listeners_;
     rect bounds_;
     std::unique_ptr<::command_map> command_map_;
+    std::unique_ptr<gesture_recognizer> gestures_;
     const char* class_text_ = nullptr;
     SP<::theme> theme_;
     uint64_t attributes_ = 0;

@@ -63,6 +63,9 @@ void window_basic_aspect::record_pointer(const px_event_t& event) {
 
 void window_basic_aspect::notify_event(px_event_t* event) {
     record_pointer(*event);
+    // An earlier aspect took the touch (a drag it started): its lift still ends the capture.
+    if (event->kind == px_event_touch)
+        release_touch_capture_on_lift(*event);
 }
 
 bool window_basic_aspect::handle_event(px_event_t* event) {
@@ -169,12 +172,16 @@ bool window_basic_aspect::touch(const px_event_t& event, control& root) {
             taken = true;
         }
     }
+    release_touch_capture_on_lift(event);
+    return taken;
+}
+
+void window_basic_aspect::release_touch_capture_on_lift(const px_event_t& event) {
     const uint32_t count = std::min<uint32_t>(event.touch.count, 8);
     for (uint32_t i = 0; i < count; ++i) {
         if ((event.touch.contacts[i].flags & primary_lifted) == primary_lifted)
             touch_capture_ = nullptr;
     }
-    return taken;
 }
 
 bool window_basic_aspect::run_command_text(const px_event_t& event, control& root) {

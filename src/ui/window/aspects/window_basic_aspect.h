@@ -35,6 +35,7 @@ private:
     void track_hover(const px_event_t& event, control& root);
     void pointer_left();
     bool touch(const px_event_t& event, control& root);
+    void release_touch_capture_on_lift(const px_event_t& event);
     bool run_command_text(const px_event_t& event, control& root);
     void focus_gained(control& root);
     void focus_lost(control& root);

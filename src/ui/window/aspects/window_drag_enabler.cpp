@@ -2,8 +2,12 @@
 // cursor rectangles the window shows.
 #include "ui/window/aspects/window_drag_enabler.h"
 
+#include <algorithm>
+
+#include "platform/loop/platform_state.h"
 #include "platform/px_event.h"
 #include "platform/px_input.h"
+#include "ui/controls/input/touch_input.h"
 #include "ui/controls/tree/control.h"
 #include "ui/window/aspects/multi_drag_handler.h"
 #include "ui/window/aspects/window_pointer_automata_aspect.h"
@@ -141,7 +145,6 @@ std::optional<bool> window_drag_enabler::to_active_handler(px_event_t& event) {
 }
 
 bool window_drag_enabler::without_drag(px_event_t& event) {
-    // Touch consumed while a drag runs; contacts start no drag by themselves.
     const bool was_dragging = active_ != nullptr;
     if (!window_.get_root_control())
         return false;
@@ -156,10 +159,52 @@ bool window_drag_enabler::without_drag(px_event_t& event) {
             return false;
         return start_drag_at(event.button);
     case px_event_touch:
-        return was_dragging;
+        return touch_to_drag(event, was_dragging);
     default:
         return false;
     }
+}
+
+bool window_drag_enabler::touch_to_drag(const px_event_t& event, bool was_dragging) {
+    if (!recogniser_)
+        recogniser_ = std::make_unique<gesture_recognizer>(false, false, true, true);
+    bool consumed = was_dragging;
+    const uint32_t count = std::min<uint32_t>(event.touch.count, 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        const px_touch_contact_t& contact = event.touch.contacts[i];
+        if (!(contact.flags & px_contact_primary))
+            continue;
+        const gesture_output output =
+            contact.flags & px_contact_lifted
+                ? recogniser_->release()
+                : recogniser_->add_sample(contact.position, static_cast<double>(px_now_ms()) / 1000.0);
+        for (const gesture& g : output.gestures) {
+            if (g.kind != gesture_kind::drag)
+                continue;
+            const vec2 at{g.position.x + 0.5, g.position.y + 0.5};
+            if (g.flags & (gesture_begin | gesture_end)) {
+                px_event_t button(px_event_mouse_button, event.window);
+                button.button.position = at;
+                button.button.contact_size = touch_contact_size;
+                button.button.button = px_button_left;
+                button.button.click_count = g.flags & gesture_begin ? 1 : 0;
+                button.button.modifiers = px_mod_left_button;
+                // No pointer move came before a touch: the rectangles may be those of an older layout.
+                if ((g.flags & gesture_begin) && !active_ && rects_dirty_) {
+                    collect_drag_rects();
+                    rects_dirty_ = false;
+                }
+                if (handle_event(&button) && (g.flags & gesture_begin))
+                    consumed = true;
+            } else {
+                px_event_t move(px_event_mouse_move, event.window);
+                move.move.position = g.position;
+                move.move.modifiers = px_mod_left_button;
+                handle_event(&move);
+            }
+        }
+    }
+    return consumed;
 }
 
 bool window_drag_enabler::start_drag_at(const px_mouse_button_event_t& press) {

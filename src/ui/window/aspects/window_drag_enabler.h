@@ -3,11 +3,13 @@
 // routes drags that come from other programs to the control under the pointer.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/geometry.h"
+#include "ui/controls/input/gesture_recognizer.h"
 #include "ui/controls/tree/resize_handle.h"
 #include "ui/window/aspects/window_aspect.h"
 
@@ -62,6 +64,9 @@ private:
     std::optional<bool> to_active_handler(px_event_t& event);
     bool without_drag(px_event_t& event);
     bool start_drag_at(const px_mouse_button_event_t& press);
+    // A finger moving on the screen presses, moves and releases the left button, so that it drags
+    // what a mouse would; consumed while a drag runs or when its press started one.
+    bool touch_to_drag(const px_event_t& event, bool was_dragging);
     void show_handler_cursor(drag_handler& handler);
     void collect_drag_rects();
 
@@ -71,4 +76,6 @@ private:
     SP<control> drag_root_;
     bool rects_dirty_ = true;
     SP<control> drop_target_;
+    // Made at the first touch event: no taps, and every move a drag.
+    std::unique_ptr<gesture_recognizer> recogniser_;
 };

@@ -205,3 +205,21 @@ TEST(text_control_typing, a_stale_completion_request_does_nothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Touch reaches the text control's recogniser, which drags sideways (selecting, as the left button
+// does) and scrolls on other swipes.
+TEST(text_control_touch, touch_is_taken_and_sideways_swipes_drag) {
+    typing_fixture f(U"some text", 0);
+    px_event_t touch(px_event_touch, nullptr);
+    touch.touch.count = 1;
+    touch.touch.contacts[0] = {{5, 5}, {5, 5}, 1, px_contact_new | px_contact_primary};
+    EXPECT_TRUE(f.field->handle_event(touch));
+    ASSERT_NE(f.field->gestures(), nullptr);
+    EXPECT_TRUE(f.field->gestures()->horizontal_drag);
+    EXPECT_FALSE(f.field->gestures()->vertical_drag);
+    EXPECT_EQ(f.text(), U"some text");
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/controls/support/fake_window.h"
+#include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/widgets/labels/label_control.h"
 #include "ui/widgets/support/widget_test_support.h"
@@ -125,6 +126,23 @@ TEST_F(checkbox_control_test, box_margin_is_scaled_and_a_change_tells_the_parent
     EXPECT_EQ(first->box_margin(), 8);
     EXPECT_EQ(root->measure_changes, 1);
     EXPECT_STREQ(first->box().class_name(), "checkbox_box_control");
+}
+
+TEST_F(checkbox_control_test, set_box_margin_compares_the_scaled_margin) {
+    const ui_scale_guard scale(1.5);
+    root->measure_changes = 0;
+    // 4 at 1.5 is the 6 the box was made with: nothing to lay out again.
+    first->set_box_margin(4);
+    EXPECT_EQ(first->box_margin(), 6);
+    EXPECT_EQ(root->measure_changes, 0);
+    // 5 at 1.5 is 7.5, rounded away from zero.
+    first->set_box_margin(5);
+    EXPECT_EQ(first->box_margin(), 8);
+    EXPECT_EQ(root->measure_changes, 1);
+    // Without a parent the margin is stored all the same.
+    SP<checkbox_control> alone(new checkbox_control(false));
+    alone->set_box_margin(2);
+    EXPECT_EQ(alone->box_margin(), 3);
 }
 
 } // namespace
