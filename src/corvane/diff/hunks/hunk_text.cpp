@@ -35,7 +35,8 @@ token_run token_run_of(const lexed_token& t) {
     return run;
 }
 
-SP<settings> diff_view_settings(settings_loader* loader, const std::string& syntax_path) {
+SP<settings> layered_view_settings(settings_loader* loader, const std::string& syntax_path,
+                                   const std::string& view_file) {
     SP<settings> values = make_sp<settings>();
     if (loader) {
         const std::string syntax_file = syntax_path.empty()
@@ -44,8 +45,7 @@ SP<settings> diff_view_settings(settings_loader* loader, const std::string& synt
                                                                      substring("velvane-settings"));
         for (const std::string& name :
              {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
-              syntax_file, std::string("Diff.velvane-settings"),
-              std::string("Diff - Theme.velvane-settings")}) {
+              syntax_file, view_file, std::string("Diff - Theme.velvane-settings")}) {
             if (name.empty())
                 continue;
             if (SP<settings> layer = loader->load(substring(name)))
@@ -54,6 +54,10 @@ SP<settings> diff_view_settings(settings_loader* loader, const std::string& synt
     }
     values->set("syntax", value(syntax_path));
     return values;
+}
+
+SP<settings> diff_view_settings(settings_loader* loader, const std::string& syntax_path) {
+    return layered_view_settings(loader, syntax_path, "Diff.velvane-settings");
 }
 
 SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax) {

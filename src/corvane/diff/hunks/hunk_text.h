@@ -12,8 +12,12 @@ class settings;
 class settings_loader;
 class text_control_environment;
 
-// "Base File", "Preferences", the syntax's own settings, "Diff" and "Diff - Theme", a later layer
-// winning, with "syntax" set to the syntax's path: what a diff or blame view reads.
+// "Base File", "Preferences", the syntax's own settings, the view's own file and "Diff - Theme", a
+// later layer winning, with "syntax" set to the syntax's path (the buffers are lexed already, so
+// no view relexes them).
+SP<settings> layered_view_settings(settings_loader* loader, const std::string& syntax_path,
+                                   const std::string& view_file);
+// What a diff or blame view reads: the layers above with "Diff" as the view's own file.
 SP<settings> diff_view_settings(settings_loader* loader, const std::string& syntax_path);
 // The same for a hunk of the syntax (none: plain text).
 SP<settings> hunk_settings(settings_loader* loader, const Syntax* syntax);

@@ -37,24 +37,7 @@ namespace {
 // "Base File", "Preferences", the syntax's own settings, "Corvane" and "Diff - Theme", a later
 // layer winning; the panes show fold buttons.
 SP<settings> merge_pane_settings(settings_loader* loader, const std::string& syntax_path) {
-    SP<settings> values = make_sp<settings>();
-    if (loader) {
-        const std::string syntax_file = syntax_path.empty()
-                                            ? std::string()
-                                            : path_replace_extension(path_file_name(substring(syntax_path)),
-                                                                     substring("velvane-settings"));
-        for (const std::string& name :
-             {std::string("Base File.velvane-settings"), std::string("Preferences.velvane-settings"),
-              syntax_file, std::string("Corvane.velvane-settings"),
-              std::string("Diff - Theme.velvane-settings")}) {
-            if (name.empty())
-                continue;
-            if (SP<settings> layer = loader->load(substring(name)))
-                values->add_parent(layer);
-        }
-    }
-    // The buffers are lexed already; the setting names their syntax so that no view relexes them.
-    values->set("syntax", value(syntax_path));
+    SP<settings> values = layered_view_settings(loader, syntax_path, "Corvane.velvane-settings");
     values->set("fold_buttons", value(true));
     return values;
 }
