@@ -405,8 +405,13 @@ void root_control::show_window_now() {
 }
 
 void root_control::maybe_close_window() {
+    // Weak: a window closed meanwhile takes its root along; a strong hold would keep the root, its
+    // tabs and what they hold until the queue runs or drops the call, past the services they use.
     px_set_timeout(
-        [self = SP<root_control>(this)] {
+        [weak = weak_ref<root_control>(this)] {
+            const SP<root_control> self = weak.lock();
+            if (!self)
+                return;
             // As the window's own close button does: the owner is asked first.
             if (self->tabs_.empty() && self->window() && self->window()->native_window())
                 px_close_window(self->window()->native_window());

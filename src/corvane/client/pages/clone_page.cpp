@@ -236,6 +236,7 @@ std::unique_ptr<control_builder> clone_page::render(const repo_client_context& c
         std::string text;
         if (px_paste_from_clipboard(&take_clipboard_text, &text, px_clipboard_t::system, {}) && !text.empty())
             post(message_of(clone_page_message_kind::clipboard_text, text));
+        clipboard_looked_at_ = true;
     }
     text_control_environment* environment = context.text_environment;
     // Without text services (a tab made for tests of other parts) there are no fields to show.

@@ -29,8 +29,11 @@ public:
     const std::string& progress_text() const { return progress_text_; }
     double progress() const { return progress_; }
     bool cloning() const { return cloning_; }
-    // The form has handled a clipboard text, whatever it was; the welcome page is ready from then on.
+    // The form has handled a clipboard text, whatever it was.
     bool clipboard_offered() const { return clipboard_offered_; }
+    // A render has looked at the clipboard, text or none: an empty clipboard has nothing to wait for,
+    // so the welcome page is ready from then on.
+    bool clipboard_looked_at() const { return clipboard_offered_ || clipboard_looked_at_; }
 
     // Applies one message; effects go to effects (may be null: then none are asked for).
     void update(clone_page_changes* changes, std::vector<app_effect>* effects, const clone_page_post& post,
@@ -55,4 +58,6 @@ private:
     double progress_ = 0;
     bool cloning_ = false;
     bool clipboard_offered_ = false;
+    // Set by render, which reads the clipboard but may not change the form.
+    mutable bool clipboard_looked_at_ = false;
 };

@@ -15,9 +15,14 @@ lazy_container_control_base::~lazy_container_control_base() {
 void lazy_container_control_base::begin_timer(uint32_t delay_ms) {
     if (timeout_)
         scheduler_->cancel_timeout(timeout_);
-    SP<lazy_container_control_base> self(this);
+    // Weak: the wait holds the proxy that the container holds, so a strong hold would keep both
+    // alive once the queue drops the wait unrun; the destructor cancels it instead.
+    weak_ref<lazy_container_control_base> weak(this);
     timeout_ = scheduler_->set_cancellable_timeout(
-        [self] {
+        [weak] {
+            SP<lazy_container_control_base> self = weak.lock();
+            if (!self)
+                return;
             self->timeout_ = nullptr;
             self->swap_in();
         },

@@ -430,10 +430,7 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
     }();
 }
 
-// Disabled: under a loaded machine the process ends with the compiled theme still held (a cycle
-// LeakSanitizer reports as indirect leaks) after this test's repository tab closes; it passes
-// alone. Enable it again once that hold is found.
-TEST_F(shipped_packages_test, DISABLED_the_shipped_keys_edit_the_commit_message) {
+TEST_F(shipped_packages_test, the_shipped_keys_edit_the_commit_message) {
     auto repo = std::make_unique<test_support::git_repository>();
     repo->write("a.txt", "one\n");
     repo->commit_all("first");

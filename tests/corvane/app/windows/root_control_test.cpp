@@ -147,6 +147,20 @@ TEST_F(root_test, the_window_closes_1_ms_after_its_last_tab_unless_one_comes) {
     EXPECT_EQ(owner.destroyed, 1);
 }
 
+TEST_F(root_test, a_window_closed_before_its_pending_close_takes_its_root_along) {
+    root_control* root = open_root();
+    add(*root, "a");
+    weak_ref<control> watch(root);
+    root->close_tab(0);
+    w->close();
+    w = nullptr;
+    bar = nullptr;
+    pump();
+    EXPECT_TRUE(watch.expired()) << "the pending close must not hold the root";
+    advance(1);
+    EXPECT_EQ(owner.close_requests, 0);
+}
+
 TEST_F(root_test, the_title_follows_the_selected_tab) {
     root_control* root = open_root();
     add(*root, "a");

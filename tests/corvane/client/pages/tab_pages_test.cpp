@@ -8,7 +8,9 @@
 #include "corvane/client/pages/browse_tab_page.h"
 #include "corvane/client/support/counter_page.h"
 #include "corvane/client/support/tab_fixture.h"
+#include "corvane/client/pages/welcome/welcome_page.h"
 #include "platform/px_dialog.h"
+#include "platform/px_headless_clipboard.h"
 #include "support/git_fixture.h"
 
 #include <gmock/gmock.h>
@@ -221,6 +223,19 @@ TEST_F(tab_pages_in_a_tab_test, the_tab_flags_its_title_in_safe_mode) {
     tab->post({browse_page_message{browse_messages::hide_overlay{}}});
     update();
     EXPECT_EQ(tab->title(), (tab_title{"repo", repo.path(), repo.path(), 32}));
+}
+
+// The window waits for its first page to be ready: a welcome page must not wait for a clipboard
+// that never gets text.
+TEST_F(tab_pages_in_a_tab_test, a_welcome_page_is_ready_after_its_first_pass_with_an_empty_clipboard) {
+    px_headless_clipboard_set(px_clipboard_t::system, {});
+    tab->model().set_page(std::make_unique<welcome_page>(nullptr, "/home/u/src"), {welcome_page_arguments{}});
+    EXPECT_FALSE(tab->model().is_ready());
+    update();
+    EXPECT_TRUE(tab->model().is_ready());
+    const auto* welcome = dynamic_cast<const welcome_page*>(tab->model().page());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_FALSE(welcome->clone().clipboard_offered()) << "the next render reads the clipboard again";
 }
 
 std::vector<std::string>* shown_texts = nullptr;

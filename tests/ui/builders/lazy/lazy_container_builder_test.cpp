@@ -100,13 +100,18 @@ TEST_F(lazy_container_test, same_key_updates_the_shown_content_in_place) {
     EXPECT_EQ(counts.created, 1);
 }
 
-TEST_F(lazy_container_test, released_container_frees_its_contents) {
+// The wait must not keep the container: a window closing before it ends, or a queue dropping it
+// unrun at shutdown, would otherwise keep the whole content (and its theme) alive.
+TEST_F(lazy_container_test, released_container_goes_at_once_with_its_contents_and_wait) {
     auto b = builder(1, "one");
     container = b.create();
     render(2, "two");
+    ASSERT_TRUE(lazy()->timer_running());
+    weak_ref<control> watch(container.get());
     container = nullptr;
-    t.advance(1000);
+    EXPECT_TRUE(watch.expired());
     EXPECT_EQ(counts.destroyed, counts.created);
+    t.queue.clear();
 }
 
 TEST(lazy_container_key_test, other_key_types_are_refused) {

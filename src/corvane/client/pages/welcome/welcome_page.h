@@ -47,8 +47,8 @@ public:
     std::unique_ptr<control_builder> render(const repo_client_context& context, const repo_client_changes&,
                                             const page_posts& posts) const override;
     tab_title title() const override { return {"New Tab", "Corvane", {}, 0}; }
-    // Once the clone form has been offered the clipboard.
-    bool is_ready() const override { return clone_.clipboard_offered(); }
+    // Once the clone form has looked at the clipboard, so a window never waits on an empty one.
+    bool is_ready() const override { return clone_.clipboard_looked_at(); }
 
 private:
     // The clone form's messages travel wrapped in the welcome page's own; empty without a post.
