@@ -343,13 +343,15 @@ TEST_F(commands_test, closing_the_last_window_flushes_its_pages_before_the_save)
     window* first = app->open_window({}, {}, value(), value());
     window* second = window_with({"a"});
     root_of(second)->add_tab(make_plain_tab("b", &page).get(), false);
+    int flushes = 0;
+    page->flushes_outside = &flushes;
     pump();
     px_headless_close(first->native_window());
     pump();
-    EXPECT_EQ(page->flushes, 0) << "other windows are still open";
+    EXPECT_EQ(flushes, 0) << "other windows are still open";
     px_headless_close(second->native_window());
     pump();
-    EXPECT_EQ(page->flushes, 1);
+    EXPECT_EQ(flushes, 1);
 }
 
 } // namespace

@@ -17,8 +17,14 @@ public:
     bool ready = true;
     bool changes = false;
     int flushes = 0;
+    // Counts flushes past the page's own end, for tests whose page goes with its window.
+    int* flushes_outside = nullptr;
 
-    void flush() override { ++flushes; }
+    void flush() override {
+        ++flushes;
+        if (flushes_outside)
+            ++*flushes_outside;
+    }
     repo_client_message_kind message_kind() const override { return repo_client_message_kind::welcome; }
     void update(const repo_client_context&, repo_client_changes&, std::vector<app_effect>*, const page_posts&,
                 repo_client_message&&) override {}
