@@ -29,6 +29,8 @@
 #include "support/git_fixture.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
+#include "text/buffer/spelling/dictionary_manager.h"
+#include "text/buffer/spelling/spell_checker.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/control/text_control_environment.h"
@@ -428,6 +430,19 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
             all += m + "\n";
         return all;
     }();
+}
+
+// The commit message and base-file settings name the English dictionary; the shipped package
+// supplies it from the system's Hunspell dictionary.
+TEST_F(shipped_packages_test, the_english_dictionary_the_settings_name_is_shipped) {
+    DictionaryManager* dictionaries = loader->text_environment()->dictionary_manager;
+    ASSERT_NE(dictionaries, nullptr);
+    const SP<SpellChecker> english = dictionaries->get_dictionary("Packages/Language - English/en_US.dic");
+    ASSERT_TRUE(english);
+    for (const std::u32string word : {U"repository", U"commit", U"merged"})
+        EXPECT_TRUE(english->check(u32_range(word)));
+    for (const std::u32string word : {U"reposittory", U"comit"})
+        EXPECT_FALSE(english->check(u32_range(word)));
 }
 
 TEST_F(shipped_packages_test, the_shipped_keys_edit_the_commit_message) {
