@@ -1,6 +1,7 @@
 // Eliding labels: the end rule, measuring and drawing through the glyph cache.
 #include "ui/widgets/labels/eliding_label_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -141,7 +142,10 @@ measure_result eliding_label_control::measure(vec2) {
     px_font* f = font_.font();
     if (!text_size_) {
         const fx_layout_ptr shaped = f->font->shape_utf8(text_.data(), text_.size());
-        text_size_ = vec2{shaped->width, shaped->height};
+        // Drawing sums the glyph cache's advances, which kerning does not narrow: a label as wide
+        // as the shaped text alone would be shortened to "L…" when drawn.
+        const double drawn = glyphs().text_width(substring(text_));
+        text_size_ = vec2{std::max<double>(shaped->width, drawn), shaped->height};
     }
     const vec2 room = shadow_room(shadow_offset_);
     const double w = std::ceil(text_size_->x + italic_allowance(*f)) + room.x;

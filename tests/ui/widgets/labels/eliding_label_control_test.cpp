@@ -102,7 +102,8 @@ TEST_F(eliding_label_control_test, measures_the_whole_text_and_draws_the_shorten
     const SP<eliding_label_control> l = eliding("A caption that will not fit");
     const measure_result m = l->measure({10, 10});
     const fx_layout_ptr shaped = l->font().font()->font->shape_utf8(l->text().data(), l->text().size());
-    EXPECT_EQ(m.preferred.x, std::ceil(shaped->width));
+    const double drawn = glyphs_of(*l).text_width(substring(l->text()));
+    EXPECT_EQ(m.preferred.x, std::ceil(std::max<double>(shaped->width, drawn)));
     EXPECT_EQ(m.preferred.y, std::ceil(shaped->height));
     l->set_shadow_offset({2, 3});
     EXPECT_EQ(l->measure({10, 10}).preferred.x, m.preferred.x + 1);
@@ -118,6 +119,19 @@ TEST_F(eliding_label_control_test, measures_the_whole_text_and_draws_the_shorten
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front().arguments.substr(0, runs.front().arguments.find(' ')), "(2,3)");
     EXPECT_NE(runs.back().arguments.find("color=ffff0000"), std::string::npos) << runs.back().arguments;
+}
+
+// Kerning narrows the shaped text but not the advances drawing sums: a label given its own
+// measured width must still draw its whole text ("Left" came out as "L…").
+TEST_F(eliding_label_control_test, a_label_at_its_measured_width_draws_its_whole_text) {
+    for (const char* text : {"Left", "Right", "AVA Type", "Wave LT"}) {
+        const SP<eliding_label_control> l = eliding(text);
+        const double width = l->measure({1000, 100}).preferred.x;
+        EXPECT_EQ(elide_text_end(glyphs_of(*l), text, width), text);
+        bool elided = true;
+        elide_text_priority(glyphs_of(*l), text, width, &elided);
+        EXPECT_FALSE(elided) << text;
+    }
 }
 
 TEST_F(eliding_label_control_test, a_path_at_half_width_loses_directory_middles_first) {
