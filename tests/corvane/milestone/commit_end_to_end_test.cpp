@@ -7,6 +7,7 @@
 
 #include "corvane/app/shell/main_application.h"
 #include "corvane/client/pages/browse_tab_page.h"
+#include "corvane/client/service/repository_service.h"
 #include "corvane/diff/file/file_diff_control.h"
 #include "corvane/diff/hunk/hunk_container.h"
 #include "corvane/diff/text/diff_text_control.h"
@@ -161,6 +162,29 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
             });
         };
 
+        // A row of the section with the given title.
+        auto row_in = [&](const std::string& title, const std::string& path) -> control* {
+            control* section = find_control(root, [&](control* c) {
+                return dynamic_cast<commit_dialog_section_control*>(c) &&
+                       find_control(c, [&](control* l) { return labelled(l, title); });
+            });
+            return section ? find_control(section,
+                                          [&](control* c) {
+                                              auto* f = dynamic_cast<file_diff_control*>(c);
+                                              return f && f->path() == path;
+                                          })
+                           : nullptr;
+        };
+        // After a change the rows move once the rescan lands; a click aimed before that may hit
+        // whatever moved under it. Waits for the rescan and for the row's new place.
+        auto placed = [&](const std::string& title, const std::string& path) {
+            repository_service* service = tab->service().repository_service();
+            ASSERT_TRUE(test_support::pump_until([&] {
+                return row_in(title, path) != nullptr && !(service && service->rescan_running());
+            })) << path << " never listed under " << title;
+            settle();
+        };
+
         // The untracked files are listed once their section's header is toggled (the side bar's
         // table of contents names the group too).
         control* untracked_section = find_control(root, [&](control* c) {
@@ -177,9 +201,9 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
         ASSERT_TRUE(test_support::pump_until([&] {
             return repository.git({"status", "--porcelain", "--", "U.txt"}) == "A  U.txt\n";
         }));
+        placed("Staged Files", "U.txt");
 
         // A's first hunk.
-        settle();
         control* a_row = file_row("A.txt");
         ASSERT_TRUE(a_row);
         control* first_hunk =
@@ -189,9 +213,9 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
         ASSERT_TRUE(test_support::pump_until([&] {
             return !repository.git({"diff", "--cached", "A.txt"}).empty();
         }));
+        placed("Staged Files", "A.txt");
 
         // One line of B's three-line hunk, selected by a triple click on it.
-        settle();
         control* b_row = file_row("B.txt");
         ASSERT_TRUE(b_row);
         auto* b_text = static_cast<diff_text_control*>(
