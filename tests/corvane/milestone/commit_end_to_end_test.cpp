@@ -181,7 +181,8 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
             repository_service* service = tab->service().repository_service();
             ASSERT_TRUE(test_support::pump_until([&] {
                 return row_in(title, path) != nullptr && !(service && service->rescan_running());
-            })) << path << " never listed under " << title;
+            })) << path
+                << " never listed under " << title;
             settle();
         };
 
