@@ -124,7 +124,7 @@ void keystrokes(benchmark::State& state) {
         for (const completion_item& item : data.items)
             copy.items.push_back(item);
         SP<auto_complete_source> source = make_auto_complete_source(copy, false);
-        source->scheduler = scheduler_of(state.range(0));
+        source->ranking().scheduler = scheduler_of(state.range(0));
         state.ResumeTiming();
         for (const char* text : {"s", "st", "str", "stri", "str"})
             source->set_filter_text(text, 1);
