@@ -102,7 +102,7 @@ void buffer_words(benchmark::State& state) {
     }
     state.counters["words"] = double(words);
 }
-BENCHMARK(buffer_words)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(buffer_words)->Arg(10 << 20)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 task_scheduler* scheduler_of(int64_t workers) {
     if (workers == 1)

@@ -1,14 +1,14 @@
 // Completion words and parts, and gathering completions from their sources.
 #include "text/view/completions/completion_items.h"
 
+#include "core/memory/hash.h"
+#include "core/memory/open_hash_table.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/completion_loader.h"
 #include "text/view/snippets/snippet_manager.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -28,17 +28,32 @@ bool holds_dollar(substring text) {
     return std::string_view(text.begin, text.length()).find('$') != std::string_view::npos;
 }
 
+// Texts of UTF-32 code points, hashed as their bytes.
+struct u32_key_traits {
+    static uint64_t hash(std::u32string_view key) {
+        return mx3_hash(key.data(), key.size() * sizeof(char32_t), text_hash_seed);
+    }
+    static bool equal(std::u32string_view stored, std::u32string_view key) { return stored == key; }
+    static bool is_empty(std::u32string_view key) { return key.data() == nullptr; }
+};
+
 // The trigger map and seen set of one gathering, and adding with de-duplication.
 class item_collector {
 public:
     explicit item_collector(completion_data& out) : out_(out) {
         for (size_t i = 0; i < out_.items.size(); ++i)
             if (is_plain_completion(out_.items[i]))
-                triggers_.try_emplace(view(out_.items[i].trigger), i);
+                remember_trigger(out_.items[i].trigger, i);
     }
 
-    void see(std::u32string text) { seen_.insert(std::move(text)); }
-    bool seen(std::u32string_view text) const { return seen_.contains(text); }
+    void see(std::u32string_view text) {
+        if (seen(text))
+            return;
+        // The set views its own copies: the texts seen may be temporaries.
+        const auto copy = seen_texts_.copy_u32(text.data(), text.data() + text.size());
+        seen_.insert(std::u32string_view(copy.first ? copy.first : U"", text.size()), true);
+    }
+    bool seen(std::u32string_view text) const { return seen_.find(text) != nullptr; }
 
     void append(const completion_item& item) { out_.items.push_back(copied(item)); }
 
@@ -48,16 +63,17 @@ public:
             return;
         }
         item.completion = substring();
-        const auto at = triggers_.find(view(item.trigger));
-        if (at == triggers_.end()) {
+        const size_t* at = item.trigger.begin ? triggers_.find(item.trigger) : nullptr;
+        if (!at) {
             // The key views the trigger's copy in the output arena, which stays put.
             append(item);
-            triggers_.emplace(view(out_.items.back().trigger), out_.items.size() - 1);
+            if (item.trigger.begin)
+                triggers_.insert(out_.items.back().trigger, out_.items.size() - 1);
             return;
         }
         if (is_bare_completion(item))
             return;
-        completion_item& existing = out_.items[at->second];
+        completion_item& existing = out_.items[*at];
         if (is_bare_completion(existing)) {
             existing.annotation = out_.arena.copy(item.annotation);
             existing.details = out_.arena.copy(item.details);
@@ -70,7 +86,11 @@ public:
     }
 
 private:
-    static std::string_view view(substring text) { return std::string_view(text.begin, text.length()); }
+    // The first plain item of a trigger; a trigger without text has no key.
+    void remember_trigger(substring trigger, size_t index) {
+        if (trigger.begin && !triggers_.find(trigger))
+            triggers_.insert(trigger, index);
+    }
 
     completion_item copied(completion_item item) {
         item.trigger = out_.arena.copy(item.trigger);
@@ -82,14 +102,9 @@ private:
     }
 
     completion_data& out_;
-    // Looked up by views, without making a string per word.
-    struct u32_hash {
-        using is_transparent = void;
-        size_t operator()(std::u32string_view text) const { return std::hash<std::u32string_view>{}(text); }
-    };
-
-    std::unordered_map<std::string_view, size_t> triggers_;
-    std::unordered_set<std::u32string, u32_hash, std::equal_to<>> seen_;
+    open_hash_table<substring, size_t, text_key_traits> triggers_;
+    memory_arena seen_texts_{4096, 65536};
+    open_hash_table<std::u32string_view, bool, u32_key_traits> seen_;
 };
 
 } // namespace

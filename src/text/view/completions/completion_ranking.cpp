@@ -78,8 +78,8 @@ struct score_body {
 
 } // namespace
 
-void radix_sort_completions(std::vector<ranked_entry>& slots, std::vector<ranked_entry>& scratch, size_t count,
-                            uint32_t (*key)(const ranked_entry&)) {
+void radix_sort_completions(std::vector<ranked_entry>& slots, std::vector<ranked_entry>& scratch,
+                            size_t count, uint32_t (*key)(const ranked_entry&)) {
     scratch.resize(std::max(scratch.size(), count));
     for (int shift = 0; shift < 32; shift += 8) {
         size_t counts[256] = {};
