@@ -97,8 +97,8 @@ file_pattern_filter role_app_loader::sibling_package_filter() {
 }
 
 void role_app_loader::on_resources_ready() {
-    text_environment_ = std::make_unique<text_control_environment>(
-        &resources(), settings_files(), &main_menu(), window_factory_.get(), false);
+    text_environment_ = std::make_unique<text_control_environment>(&resources(), settings_files(),
+                                                                   &main_menu(), window_factory_.get(), true);
 }
 
 void role_app_loader::on_global_settings_applied() {

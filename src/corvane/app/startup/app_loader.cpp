@@ -130,8 +130,8 @@ void app_loader::on_resources_ready() {
     commands_ = std::make_unique<command_loader>(resources());
     if (!setup_.text_services)
         return;
-    text_environment_ = std::make_unique<text_control_environment>(
-        &resources(), settings_files(), &main_menu(), window_factory_.get(), false);
+    text_environment_ = std::make_unique<text_control_environment>(&resources(), settings_files(),
+                                                                   &main_menu(), window_factory_.get(), true);
     lexing_ = std::make_unique<package_lexing_environment>(*text_environment_->syntax_finder,
                                                            *text_environment_->syntax_loader,
                                                            *text_environment_->meta_info_manager);

@@ -126,6 +126,10 @@ void TokenStorage::collect_words(const std::u32string& given_separators, uint32_
 
     int64_t position = 0;
     for (chunk_cursor at = tree_.begin_cursor(); !tree_.is_end(at); at = tree_.next_chunk(at)) {
+        // Chunks are interned and lie apart in memory: ask for a later one while this one is read.
+        constexpr uint32_t prefetch_distance = 8;
+        if (at.index + prefetch_distance < at.node->count)
+            __builtin_prefetch(at.node->chunks[at.index + prefetch_distance]);
         const chunk* ch = tree_.chunk_at(at);
         if (!ch || ch->is_phantom() || ch->count == 0)
             continue;

@@ -174,7 +174,6 @@ void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bo
     items_ = data.items;
     data_flags_ = data.flags;
     source_ = make_auto_complete_source(data, mode == 2);
-    source_->scheduler = nullptr;
     if (definition_lookup)
         source_->definition_count = [this](substring trigger) {
             return size_t(std::max(0, definition_lookup(trigger, completion_source::buffer_word)));

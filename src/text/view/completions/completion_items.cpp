@@ -1,15 +1,14 @@
 // Completion words and parts, and gathering completions from their sources.
 #include "text/view/completions/completion_items.h"
 
-#include "core/text/unicode_properties.h"
+#include "core/memory/hash.h"
+#include "core/memory/open_hash_table.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/completions/completion_loader.h"
 #include "text/view/snippets/snippet_manager.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -29,17 +28,32 @@ bool holds_dollar(substring text) {
     return std::string_view(text.begin, text.length()).find('$') != std::string_view::npos;
 }
 
+// Texts of UTF-32 code points, hashed as their bytes.
+struct u32_key_traits {
+    static uint64_t hash(std::u32string_view key) {
+        return mx3_hash(key.data(), key.size() * sizeof(char32_t), text_hash_seed);
+    }
+    static bool equal(std::u32string_view stored, std::u32string_view key) { return stored == key; }
+    static bool is_empty(std::u32string_view key) { return key.data() == nullptr; }
+};
+
 // The trigger map and seen set of one gathering, and adding with de-duplication.
 class item_collector {
 public:
     explicit item_collector(completion_data& out) : out_(out) {
         for (size_t i = 0; i < out_.items.size(); ++i)
             if (is_plain_completion(out_.items[i]))
-                triggers_.try_emplace(view(out_.items[i].trigger), i);
+                remember_trigger(out_.items[i].trigger, i);
     }
 
-    void see(std::u32string text) { seen_.insert(std::move(text)); }
-    bool seen(std::u32string_view text) const { return seen_.contains(text); }
+    void see(std::u32string_view text) {
+        if (seen(text))
+            return;
+        // The set views its own copies: the texts seen may be temporaries.
+        const auto copy = seen_texts_.copy_u32(text.data(), text.data() + text.size());
+        seen_.insert(std::u32string_view(copy.first ? copy.first : U"", text.size()), true);
+    }
+    bool seen(std::u32string_view text) const { return seen_.find(text) != nullptr; }
 
     void append(const completion_item& item) { out_.items.push_back(copied(item)); }
 
@@ -49,16 +63,17 @@ public:
             return;
         }
         item.completion = substring();
-        const auto at = triggers_.find(view(item.trigger));
-        if (at == triggers_.end()) {
+        const size_t* at = item.trigger.begin ? triggers_.find(item.trigger) : nullptr;
+        if (!at) {
             // The key views the trigger's copy in the output arena, which stays put.
             append(item);
-            triggers_.emplace(view(out_.items.back().trigger), out_.items.size() - 1);
+            if (item.trigger.begin)
+                triggers_.insert(out_.items.back().trigger, out_.items.size() - 1);
             return;
         }
         if (is_bare_completion(item))
             return;
-        completion_item& existing = out_.items[at->second];
+        completion_item& existing = out_.items[*at];
         if (is_bare_completion(existing)) {
             existing.annotation = out_.arena.copy(item.annotation);
             existing.details = out_.arena.copy(item.details);
@@ -71,7 +86,11 @@ public:
     }
 
 private:
-    static std::string_view view(substring text) { return std::string_view(text.begin, text.length()); }
+    // The first plain item of a trigger; a trigger without text has no key.
+    void remember_trigger(substring trigger, size_t index) {
+        if (trigger.begin && !triggers_.find(trigger))
+            triggers_.insert(trigger, index);
+    }
 
     completion_item copied(completion_item item) {
         item.trigger = out_.arena.copy(item.trigger);
@@ -83,60 +102,10 @@ private:
     }
 
     completion_data& out_;
-    // Looked up by views, without making a string per word.
-    struct u32_hash {
-        using is_transparent = void;
-        size_t operator()(std::u32string_view text) const { return std::hash<std::u32string_view>{}(text); }
-    };
-
-    std::unordered_map<std::string_view, size_t> triggers_;
-    std::unordered_set<std::u32string, u32_hash, std::equal_to<>> seen_;
+    open_hash_table<substring, size_t, text_key_traits> triggers_;
+    memory_arena seen_texts_{4096, 65536};
+    open_hash_table<std::u32string_view, bool, u32_key_traits> seen_;
 };
-
-template <class Char>
-char32_t fold_entry_char(Char c) {
-    if constexpr (sizeof(Char) == 1) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        return (b >= 'A' && b <= 'Z') ? char32_t(b - 'A' + 'a') : char32_t(b);
-    } else {
-        return to_lower_codepoint(c);
-    }
-}
-
-template <class Char>
-int32_t choose_part_in(const completion_variant& variant, std::basic_string_view<Char> entry) {
-    if (variant.parts.empty())
-        return -1;
-    const std::u32string& text = variant.text;
-    int32_t result = 0;
-    size_t end = entry.size();
-    size_t previous = 0;
-    for (size_t i = 0; i < variant.parts.size(); ++i) {
-        const size_t length = variant.parts[i];
-        // The characters this part adds in front of the previous one, from the last to the first.
-        for (size_t k = text.size() - previous; k-- > text.size() - length;) {
-            const char32_t c = text[k];
-            if (sizeof(Char) == 1 && c > 127)
-                return result;
-            const char32_t folded = sizeof(Char) == 1 ? fold_entry_char(char(c)) : to_lower_codepoint(c);
-            if (!entry.empty() && c == char32_t(static_cast<std::make_unsigned_t<Char>>(entry[0])))
-                result = int32_t(i);
-            size_t found = std::basic_string_view<Char>::npos;
-            for (size_t j = end; j-- > 0;)
-                if (fold_entry_char(entry[j]) == folded) {
-                    found = j;
-                    break;
-                }
-            if (found == std::basic_string_view<Char>::npos)
-                return result;
-            end = found;
-            if (found == 0)
-                return int32_t(i);
-        }
-        previous = length;
-    }
-    return int32_t(variant.parts.size() - 1);
-}
 
 } // namespace
 
@@ -151,14 +120,6 @@ bool is_plain_completion(const completion_item& item) {
 bool is_bare_completion(const completion_item& item) {
     return is_plain_completion(item) && item.annotation.empty() && item.details.empty() &&
            item.kind_name.empty() && item.kind_id == 0 && item.kind_letter == 0;
-}
-
-bool is_completion_separator(char32_t c) {
-    if (c >= 128)
-        return false;
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    return !letter && !digit && c != '-' && c != '_';
 }
 
 bool is_completion_delimiter(char32_t c) {
@@ -203,63 +164,6 @@ text_region completion_prefix_region(TextBuffer& buffer, int64_t p) {
     while (s > 0 && !is_completion_delimiter(buffer.char_at(s - 1)))
         --s;
     return {s, p, -1.0};
-}
-
-std::vector<size_t> completion_parts(const std::u32string& typed, size_t minimum_length) {
-    constexpr size_t max_parts = 32;
-    std::vector<size_t> parts;
-    const size_t n = typed.size();
-    for (size_t d = n; d-- > 0 && parts.size() < max_parts;) {
-        if (!is_completion_separator(typed[d]))
-            continue;
-        const bool last = d + 1 == n;
-        if (last || !is_completion_separator(typed[d + 1])) {
-            const size_t after = n - (d + 1);
-            if (after >= minimum_length)
-                parts.push_back(after);
-        }
-        if (parts.size() < max_parts && n - d >= minimum_length)
-            parts.push_back(n - d);
-    }
-    if (parts.size() < max_parts && (parts.empty() || parts.back() != n))
-        parts.push_back(n);
-    return parts;
-}
-
-std::vector<completion_variant> completion_query_variants(const std::u32string& typed, size_t minimum_length,
-                                                          bool allow_transpositions) {
-    std::vector<completion_variant> out;
-    out.push_back({typed, completion_parts(typed, minimum_length)});
-    if (!allow_transpositions || typed.size() < 3)
-        return out;
-    for (size_t i = 1; i + 2 <= typed.size(); ++i) {
-        const char32_t a = typed[i];
-        const char32_t b = typed[i + 1];
-        if (a == b || is_completion_separator(a) || is_completion_separator(b))
-            continue;
-        std::u32string swapped = typed;
-        std::swap(swapped[i], swapped[i + 1]);
-        std::vector<size_t> parts = completion_parts(swapped, minimum_length);
-        out.push_back({std::move(swapped), std::move(parts)});
-    }
-    return out;
-}
-
-int32_t choose_part(const completion_variant& variant, std::u32string_view entry) {
-    return choose_part_in<char32_t>(variant, entry);
-}
-
-int32_t choose_part(const completion_variant& variant, std::string_view entry) {
-    return choose_part_in<char>(variant, entry);
-}
-
-std::u32string matched_suffix(const std::u32string& typed, const std::u32string& trigger) {
-    for (const completion_variant& variant : completion_query_variants(typed, 0, true)) {
-        const int32_t k = choose_part(variant, std::u32string_view(trigger));
-        if (k >= 0)
-            return typed.substr(typed.size() - variant.parts[size_t(k)]);
-    }
-    return {};
 }
 
 void gather_completions(TextBuffer& buffer, const gather_request& request, const SnippetManager* snippets,

@@ -8,6 +8,7 @@
 #include "core/text/substring.h"
 #include "core/text/unicode.h"
 #include "text/storage/model/text_region.h"
+#include "text/view/completions/completion_parts.h"
 
 #include <cstdint>
 #include <optional>
@@ -77,30 +78,12 @@ struct completion_data {
 bool is_plain_completion(const completion_item& item);
 bool is_bare_completion(const completion_item& item);
 
-// Punctuation below 128 other than '-' and '_'; everything from 128 up belongs to words.
-bool is_completion_separator(char32_t c);
 // 0 (outside the text), tab, line feed, blank and brackets.
 bool is_completion_delimiter(char32_t c);
 // The word being typed at p, an apostrophe inside it included.
 text_region completion_word_region(TextBuffer& buffer, int64_t p);
 // The run of non-delimiters that ends at p.
 text_region completion_prefix_region(TextBuffer& buffer, int64_t p);
-
-// A typed text and its parts: suffixes, shortest first, as lengths in characters.
-struct completion_variant {
-    std::u32string text;
-    std::vector<size_t> parts;
-};
-std::vector<size_t> completion_parts(const std::u32string& typed, size_t minimum_length);
-// The text itself first, then (when allowed, for three characters or more) each text with two
-// neighbouring non-separator characters swapped.
-std::vector<completion_variant> completion_query_variants(const std::u32string& typed, size_t minimum_length,
-                                                          bool allow_transpositions);
-// Which part of the variant to match against the entry's text; -1 only without parts.
-int32_t choose_part(const completion_variant& variant, std::u32string_view entry);
-int32_t choose_part(const completion_variant& variant, std::string_view entry);
-// The end of the typed text that the trigger continues.
-std::u32string matched_suffix(const std::u32string& typed, const std::u32string& trigger);
 
 struct gather_request {
     // The carets of every selection; words are weighed around the last.

@@ -22,14 +22,14 @@ text_control_environment::text_control_environment(resource_loader* resource_fil
     syntax_loader = std::make_unique<PackageSyntaxLoader>(*resources, *syntax_finder);
     styler_manager = std::make_unique<StylerManager>(*resources);
     meta_info_manager = std::make_unique<MetaInfoManager>(*resources);
+    owned_dictionaries_ = std::make_unique<DictionaryManager>(resources);
+    dictionary_manager = owned_dictionaries_.get();
     if (with_snippets) {
         owned_snippets_ = std::make_unique<SnippetManager>(*resources);
         snippet_manager = owned_snippets_.get();
+        owned_completions_ = std::make_unique<completion_loader>(*resources);
+        completions = owned_completions_.get();
     }
-    owned_dictionaries_ = std::make_unique<DictionaryManager>(resources);
-    dictionary_manager = owned_dictionaries_.get();
-    owned_completions_ = std::make_unique<completion_loader>(*resources);
-    completions = owned_completions_.get();
     font_factory = std::make_unique<px_canvas_font_factory>();
     layout_factory = std::make_unique<token_renderer_factory>();
     // Views of the environment's buffers measure with its fonts, lay out with token renderers and
@@ -47,10 +47,10 @@ text_control_environment::~text_control_environment() {
     font_factory.reset();
     completions = nullptr;
     owned_completions_.reset();
-    dictionary_manager = nullptr;
-    owned_dictionaries_.reset();
     snippet_manager = nullptr;
     owned_snippets_.reset();
+    dictionary_manager = nullptr;
+    owned_dictionaries_.reset();
     meta_info_manager.reset();
     styler_manager.reset();
     syntax_loader.reset();

@@ -21,7 +21,8 @@ class settings;
 
 class text_control_environment {
 public:
-    // Snippets are indexed only with_snippets.
+    // The snippet index and the completion loader exist only with_snippets; both start-up paths
+    // ask for them.
     text_control_environment(resource_loader* resources, settings_loader* settings, menu_set* menus,
                              window_factory* windows, bool with_snippets);
     ~text_control_environment();

@@ -1,6 +1,6 @@
 // The program's loader over fixture packages on the headless platform: the session reads, the
 // OpenGL switch, waiting for a forwarded command line, the theme-specific settings and the diff
-// styles' re-application.
+// styles' re-application, and the text services with the packages' snippets and completion files.
 #include "corvane/app/startup/app_loader.h"
 
 #include "corvane/app/menus/app_menu_delegate.h"
@@ -14,6 +14,9 @@
 #include "render/support/texture_reads.h"
 #include "support/log_capture.h"
 #include "support/loop_pump.h"
+#include "text/buffer/completions/completion_loader.h"
+#include "text/view/control/text_control_environment.h"
+#include "text/view/snippets/snippet_manager.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/theme/compiled_theme.h"
 #include "ui/window/factory/default_window_factory.h"
@@ -51,7 +54,7 @@ protected:
     }
 
     // Starts the loader with these preferences and waits until the application exists.
-    bool start(const std::string& preferences = "{}") {
+    bool start(const std::string& preferences = "{}", bool text_services = false) {
         write_file(dir / "shipped/Default/Preferences.velvane-settings", preferences);
         app_loader_setup setup;
         setup.config.shipped_packages_path = dir / "shipped";
@@ -60,7 +63,7 @@ protected:
         setup.config.cache_path = dir / "cache";
         setup.state_directory = dir / "state";
         setup.line = &line;
-        setup.text_services = false;
+        setup.text_services = text_services;
         loader = std::make_unique<app_loader>(std::move(setup));
         loader->set_window_factory(std::make_unique<default_window_factory>(
             &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
@@ -208,6 +211,24 @@ TEST_F(loader_test, the_ready_application_installs_the_menu_delegate_and_reads_t
     TearDown();
     EXPECT_EQ(px_default_menu_delegate(), nullptr);
     SetUp();
+}
+
+TEST_F(loader_test, the_text_services_index_the_packages_snippets_and_load_their_completion_files) {
+    write_file(dir / "shipped/Default/loop.velvane-snippet",
+               "<snippet><content>for ($1) {}</content><tabTrigger>for</tabTrigger></snippet>");
+    write_file(dir / "shipped/Default/words.velvane-completions", R"({"completions": ["forward"]})");
+    ASSERT_TRUE(start("{}", true));
+    text_control_environment* text = loader->text_environment();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->snippet_manager, nullptr) << "the application asks for snippets";
+    ASSERT_NE(text->completions, nullptr);
+    EXPECT_NE(text->snippet_manager->find("Packages/Default/loop.velvane-snippet"), nullptr)
+        << "the files already there are indexed at start";
+    ASSERT_TRUE(test_support::pump_until([&] { return !text->completions->loading(); }));
+    std::vector<completion_entry> entries;
+    text->completions->query("fw", substring("source.c"), entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].trigger.to_string(), "forward");
 }
 
 } // namespace

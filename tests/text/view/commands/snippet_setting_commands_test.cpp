@@ -6,12 +6,14 @@
 #include "platform/support/platform_test_support.h"
 #include "support/temp_dir.h"
 #include "text/buffer/selection/text_buffer_selection.h"
+#include "text/syntax/discovery/syntax_finder.h"
 #include "text/view/snippets/snippet_manager.h"
 #include "text/view/support/editing_script.h"
 #include "ui/resources/support/resource_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,50 @@ TEST(setting_commands, file_types_line_endings_and_encodings) {
     EXPECT_EQ(encoding_name(character_encoding(f.buffer->storage().encoding)), substring("UTF-16 LE"));
     EXPECT_FALSE(f.enabled("revert")) << "no file";
     EXPECT_FALSE(f.enabled(R"(reopen {"encoding": "UTF-8"})")) << "no file";
+}
+
+// A syntax in a package, found by the syntax finder the control is given.
+class syntax_commands : public resources_test::resource_fixture {
+public:
+    syntax_commands() {
+        std::filesystem::create_directories(dir / "cache");
+        test_support::write_file(dir / "packages/C/C.velvane-syntax",
+                                 "%YAML 1.2\n---\nname: C\nscope: source.c\ncontexts:\n  main:\n    []\n");
+        mount({{"Packages/", dir / "packages", {}}, {"Cache/", dir / "cache", {}}});
+        finder = std::make_unique<SyntaxFinder>(loader, nullptr, nullptr);
+        text_control_init_data init;
+        init.syntax_finder = finder.get();
+        f.control = make_sp<skyline_text_control>(f.view.get(), init);
+    }
+    std::string stored_syntax() {
+        substring syntax;
+        return f.values->get_substring("syntax", syntax) ? syntax.to_string() : std::string();
+    }
+    std::unique_ptr<SyntaxFinder> finder;
+    editing_fixture f;
+};
+
+TEST_F(syntax_commands, a_scope_names_its_syntax_and_an_assignment_follows_the_extension) {
+    f.load("|");
+    ASSERT_EQ(finder->path_of_scope(substring("source.c")), "Packages/C/C.velvane-syntax");
+    ASSERT_TRUE(f.run(R"(set_file_type {"syntax": "scope:source.c"})"));
+    EXPECT_EQ(stored_syntax(), "Packages/C/C.velvane-syntax") << "the scope's syntax is applied";
+    EXPECT_FALSE(
+        f.control->find_command("set_file_type")->is_checked(json(R"({"syntax": "scope:source.c"})")));
+    ASSERT_TRUE(f.run(R"(set_file_type {"syntax": "scope:source.unknown"})"));
+    EXPECT_EQ(stored_syntax(), "scope:source.unknown") << "an unknown scope is used as it is given";
+
+    std::vector<std::string> calls;
+    f.buffer->set_source(std::make_unique<scripted_source>(&calls));
+    const char* assign = R"(assign_file_type {"syntax": "Packages/C/C.velvane-syntax"})";
+    ASSERT_TRUE(f.enabled(assign)) << "the buffer has a file";
+    EXPECT_FALSE(f.control->find_command("assign_file_type")
+                     ->is_checked(json(R"({"syntax": "Packages/C/C.velvane-syntax"})")));
+    ASSERT_TRUE(f.run(assign));
+    EXPECT_EQ(finder->syntax_for_extension(substring("txt")), "Packages/C/C.velvane-syntax");
+    EXPECT_EQ(stored_syntax(), "Packages/C/C.velvane-syntax");
+    EXPECT_TRUE(f.control->find_command("assign_file_type")
+                    ->is_checked(json(R"({"syntax": "Packages/C/C.velvane-syntax"})")));
 }
 
 class reopen_command : public headless_platform {

@@ -38,7 +38,7 @@ SP<auto_complete_source> make_source(const std::vector<item_desc>& descs, bool s
         data.items.push_back(item);
     }
     SP<auto_complete_source> source = make_auto_complete_source(data, strict);
-    source->scheduler = scheduler;
+    source->ranking().scheduler = scheduler;
     return source;
 }
 
@@ -176,7 +176,10 @@ TEST(auto_complete_source, narrowing_shows_what_a_recalculation_shows) {
             typed->set_filter_text(text, 1);
             auto fresh = make_source(items, strict);
             fresh->set_filter_text(text, 1);
-            ASSERT_EQ(shown(*typed), shown(*fresh)) << "round " << round << " text \"" << text << "\"";
+            // The same entries in the same rows with the same scores, and the same entries kept for
+            // narrowing: weak matches and those a long part's poor score rejected.
+            ASSERT_EQ(typed->rows(), fresh->rows()) << "round " << round << " text \"" << text << "\"";
+            ASSERT_EQ(typed->ranked(), fresh->ranked()) << "round " << round << " text \"" << text << "\"";
         }
     }
 }

@@ -81,6 +81,8 @@ public:
 TEST_F(environment_spelling, buffers_spell_check_and_added_words_reach_the_preferences_file) {
     text_control_environment environment(&loader, &layers, nullptr, nullptr, false);
     ASSERT_NE(environment.dictionary_manager, nullptr);
+    EXPECT_EQ(environment.snippet_manager, nullptr) << "made without snippets: no snippet index";
+    EXPECT_EQ(environment.completions, nullptr) << "and no completion loader";
     environment.load_settings();
     SP<TextBuffer> buffer = environment.create_buffer();
     const std::u32string text = U"good wrod word";
