@@ -42,9 +42,10 @@ inline char32_t fold(char32_t c) {
 constexpr int32_t not_by_masks = no_match - 1;
 constexpr int32_t not_whole_text = no_match - 2;
 
-// Texts up to this long (bytes) find their pattern characters through bit masks.
-constexpr size_t mask_words = 4;
-constexpr size_t mask_text = 64 * mask_words;
+// Texts up to this long (bytes) find their pattern characters through bit masks; most paths fit
+// in one word, which the compiler then handles without loops.
+constexpr size_t max_mask_words = 4;
+constexpr size_t mask_text = 64 * max_mask_words;
 
 // Bit i set where the 16 bytes at p (aligned to 16) hold a or b.
 inline uint32_t equal_bytes(const char* p, char a, char b) {
@@ -74,8 +75,9 @@ inline uint64_t bits_through(size_t at, size_t w) {
 }
 
 // The lowest set bit at or after from, else mask_text.
+template <size_t Words>
 inline size_t first_bit_from(const uint64_t* mask, size_t from) {
-    for (size_t w = from / 64; w < mask_words; ++w) {
+    for (size_t w = from / 64; w < Words; ++w) {
         const uint64_t bits = mask[w] & bits_from(from, w);
         if (bits != 0)
             return 64 * w + size_t(__builtin_ctzll(bits));
@@ -84,6 +86,7 @@ inline size_t first_bit_from(const uint64_t* mask, size_t from) {
 }
 
 // The highest set bit below `below`; one exists (the leftmost chain placed one there).
+template <size_t Words>
 inline size_t last_bit_below(const uint64_t* mask, size_t below) {
     for (size_t w = (below - 1) / 64 + 1; w-- > 0;) {
         const uint64_t bits = mask[w] & bits_through(below - 1, w);
@@ -147,6 +150,7 @@ private:
     }
     int32_t single_character(match_position_set* out) const;
     int32_t whole_text(match_position_set* out, const uint16_t* leftmost) const;
+    template <size_t Words>
     int32_t by_masks(match_position_set* out) const;
     int32_t by_chains(match_position_set* out);
     int32_t align(const uint16_t* position, const size_t* row, match_position_set* out) const;
@@ -197,7 +201,7 @@ int32_t matcher<Char, Positions>::run(match_position_set* out) {
     if (m_ == 1)
         return single_character(out);
     if (m_ <= n_ && n_ <= mask_text) {
-        const int32_t score = by_masks(out);
+        const int32_t score = n_ <= 64 ? by_masks<1>(out) : by_masks<max_mask_words>(out);
         if (score != not_by_masks)
             return score;
     }
@@ -220,13 +224,14 @@ int32_t matcher<Char, Positions>::whole_text(match_position_set* out, const uint
 // Short 8-bit texts mark each pattern character's places in a bit mask, 16 bytes a comparison; the
 // placements that can be part of an alignment lie between the leftmost and the rightmost chain.
 template <typename Char, bool Positions>
+template <size_t Words>
 int32_t matcher<Char, Positions>::by_masks(match_position_set* out) const {
     if constexpr (!std::is_same_v<Char, char>) {
         return not_by_masks;
     } else {
-        uint64_t* masks = static_cast<uint64_t*>(alloca(m_ * mask_words * sizeof(uint64_t)));
+        uint64_t* masks = static_cast<uint64_t*>(alloca(m_ * Words * sizeof(uint64_t)));
         // A copy padded with zeros (no pattern character) to whole blocks.
-        alignas(16) char padded[mask_text];
+        alignas(16) char padded[64 * Words];
         const size_t blocks = (n_ + 15) / 16;
         std::memcpy(padded, text_, n_);
         std::memset(padded + n_, 0, 16 * blocks - n_);
@@ -236,8 +241,8 @@ int32_t matcher<Char, Positions>::by_masks(match_position_set* out) const {
                 return not_by_masks;
             // Folded text keys equal a lower-case letter in either case.
             const char other = case_penalty_ != 0 && c >= 'a' && c <= 'z' ? char(c - 32) : char(c);
-            uint64_t* mask = masks + k * mask_words;
-            std::fill(mask, mask + mask_words, uint64_t(0));
+            uint64_t* mask = masks + k * Words;
+            std::fill(mask, mask + Words, uint64_t(0));
             for (size_t b = 0; b < blocks; ++b)
                 mask[b / 4] |= uint64_t(equal_bytes(padded + 16 * b, char(c), other)) << (16 * (b % 4));
         }
@@ -246,7 +251,7 @@ int32_t matcher<Char, Positions>::by_masks(match_position_set* out) const {
         uint16_t* rightmost = static_cast<uint16_t*>(alloca(m_ * sizeof(uint16_t)));
         size_t from = 0;
         for (size_t k = 0; k < m_; ++k) {
-            const size_t at = first_bit_from(masks + k * mask_words, from);
+            const size_t at = first_bit_from<Words>(masks + k * Words, from);
             if (at >= n_)
                 return no_match;
             leftmost[k] = static_cast<uint16_t>(at);
@@ -257,7 +262,7 @@ int32_t matcher<Char, Positions>::by_masks(match_position_set* out) const {
             return whole;
         size_t below = n_;
         for (size_t k = m_; k-- > 0;) {
-            below = last_bit_below(masks + k * mask_words, below);
+            below = last_bit_below<Words>(masks + k * Words, below);
             rightmost[k] = static_cast<uint16_t>(below);
         }
         size_t* row = static_cast<size_t*>(alloca((m_ + 1) * sizeof(size_t)));
@@ -269,7 +274,7 @@ int32_t matcher<Char, Positions>::by_masks(match_position_set* out) const {
         row[0] = 0;
         for (size_t k = 0; k < m_; ++k) {
             size_t i = row[k];
-            const uint64_t* mask = masks + k * mask_words;
+            const uint64_t* mask = masks + k * Words;
             for (size_t w = leftmost[k] / 64; w <= size_t(rightmost[k]) / 64; ++w) {
                 uint64_t bits = mask[w] & bits_from(leftmost[k], w) & bits_through(rightmost[k], w);
                 while (bits != 0) {

@@ -248,6 +248,11 @@ TEST(fuzzy_reference, inputs_with_many_alignments_match_the_exhaustive_optimum) 
     EXPECT_GT(totals.bounded, 150);
 }
 
+TEST(fuzzy_reference, long_ascii_texts_match_the_exhaustive_optimum) {
+    // Places in one and in several 64-bit words (positions are reported below 192 only).
+    compare_random(comparison_seed + 3, U"abcdefghijklmnopqrsT.", {40, 190, 2, 4}, 400);
+}
+
 TEST(fuzzy_reference, code_points_beyond_ascii_match_the_exhaustive_optimum) {
     const comparison_totals totals =
         compare_random(comparison_seed + 2, U"\u00e9\u00c9k\u212aK.", {0, 9, 0, 4}, 5000);
