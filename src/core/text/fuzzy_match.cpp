@@ -51,8 +51,8 @@ constexpr size_t mask_text = 64 * max_mask_words;
 inline uint32_t equal_bytes(const char* p, char a, char b) {
 #ifdef __SSE2__
     const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(a)),
-                                      _mm_cmpeq_epi8(block, _mm_set1_epi8(b)));
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(a)), _mm_cmpeq_epi8(block, _mm_set1_epi8(b)));
     return static_cast<uint32_t>(_mm_movemask_epi8(hits));
 #else
     uint32_t bits = 0;
