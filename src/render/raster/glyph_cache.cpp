@@ -94,6 +94,48 @@ const background_table& table_for(const coverage_blend& b, std::uint32_t backgro
     return t;
 }
 
+// A row whose destination is all the table's background: every pixel is three lookups, or the
+// background where the glyph has no coverage, chosen without a branch.
+void blend_plain_row(const std::uint32_t* src, std::uint32_t* dst, int n, const background_table& t) {
+    const std::uint32_t background = t.background;
+    const std::uint32_t alpha = background & 0xFF000000u;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = src[i];
+        const std::uint32_t blended = alpha | std::uint32_t(t.out[0][(s >> 16) & 0xFF]) << 16 |
+                                      std::uint32_t(t.out[1][(s >> 8) & 0xFF]) << 8 | t.out[2][s & 0xFF];
+        dst[i] = s == 0xFF000000u ? background : blended;
+    }
+}
+
+bool row_is(const std::uint32_t* dst, int n, std::uint32_t value) {
+    std::uint32_t differs = 0;
+    for (int i = 0; i < n; ++i)
+        differs |= dst[i] ^ value;
+    return differs == 0;
+}
+
+constexpr std::size_t composite_slots = 512;
+
+// The variant's pixels blended over the table's background, made on a miss.
+const std::uint32_t* composite_of(std::vector<glyph_composite>& composites, const glyph_variant& v,
+                                  const background_table& t) {
+    if (composites.empty())
+        composites.resize(composite_slots);
+    const std::uint64_t key = reinterpret_cast<std::uintptr_t>(v.pixels) ^ std::uint64_t(t.color) << 29 ^
+                              std::uint64_t(t.background) << 7;
+    glyph_composite& slot = composites[(key * 0x9E3779B97F4A7C15ull) >> 55 & (composite_slots - 1)];
+    if (slot.variant != v.pixels || slot.color != t.color || slot.background != t.background ||
+        slot.decode != t.decode) {
+        slot.variant = v.pixels;
+        slot.color = t.color;
+        slot.background = t.background;
+        slot.decode = t.decode;
+        slot.pixels.resize(std::size_t(v.width) * v.height);
+        blend_plain_row(v.pixels, slot.pixels.data(), int(slot.pixels.size()), t);
+    }
+    return slot.pixels.data();
+}
+
 // Per-channel (LCD) or equal (grey) coverage over the row; the destination keeps its alpha.
 void blend_coverage_row(const std::uint32_t* src, std::uint32_t* dst, int n, coverage_blend& b) {
     for (int i = 0; i < n; ++i) {
@@ -237,13 +279,24 @@ void raster_glyph_cache::draw_run(const fx_layout* run, rgba8 color, double pen_
         const int top = int(std::round(y)) + v.top;
         const int cx0 = std::max(left, bounds.x0), cx1 = std::min(left + int(v.width), bounds.x1);
         const int cy0 = std::max(top, bounds.y0), cy1 = std::min(top + int(v.height), bounds.y1);
-        for (int py = cy0; py < cy1; ++py) {
-            const std::uint32_t* src = v.pixels + std::size_t(py - top) * v.width - left + cx0;
+        const int n = cx1 - cx0;
+        const std::uint32_t* composite = nullptr;
+        for (int py = cy0; py < cy1 && n > 0; ++py) {
+            const std::size_t offset = std::size_t(py - top) * v.width - left + cx0;
             std::uint32_t* dst = target.pixels + std::ptrdiff_t(py) * target.stride + cx0;
-            if (entry.color)
-                blend_colour_row(src, dst, cx1 - cx0, ca);
-            else
-                blend_coverage_row(src, dst, cx1 - cx0, blend);
+            if (entry.color) {
+                blend_colour_row(v.pixels + offset, dst, n, ca);
+                continue;
+            }
+            if (!blend.table)
+                blend.table = &table_for(blend, dst[0]);
+            if (row_is(dst, n, blend.table->background)) {
+                if (!composite)
+                    composite = composite_of(composites_, v, *blend.table);
+                std::memcpy(dst, composite + offset, std::size_t(n) * 4);
+            } else {
+                blend_coverage_row(v.pixels + offset, dst, n, blend);
+            }
         }
     }
 }

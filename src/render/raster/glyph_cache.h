@@ -87,6 +87,16 @@ struct raster_glyph_entry {
     bool color = false;
 };
 
+// A variant blended with one ink over one plain background, pixel for pixel: glyph rows that land
+// on that background are copied from it.
+struct glyph_composite {
+    const std::uint32_t* variant = nullptr;
+    std::uint32_t color = 0;
+    std::uint32_t background = 0;
+    const std::uint8_t* decode = nullptr;
+    std::vector<std::uint32_t> pixels;
+};
+
 class raster_glyph_cache {
 public:
     raster_glyph_cache(fx_font* font, float scale);
@@ -112,6 +122,8 @@ private:
     std::vector<glyph_table<raster_glyph_entry>> tables_;
     glyph_arena arena_{4096, 4096};
     std::size_t rasterised_ = 0;
+    // Direct-mapped by variant, ink and background.
+    std::vector<glyph_composite> composites_;
 };
 
 struct tiny_glyph_entry {

@@ -1,5 +1,5 @@
-// The matcher against an exhaustive aligner on seeded random inputs. Where every alignment fits in
-// the search's bounds the scores must be equal; elsewhere the bounded search may only miss the optimum.
+// The matcher against an exhaustive aligner on seeded random inputs: the scores must be equal, also
+// on inputs with more alignments than a bounded search would try.
 #include "core/text/fuzzy_match.h"
 
 #include "core/text/unicode_properties.h"
@@ -101,7 +101,8 @@ struct reference_aligner {
         return best;
     }
 
-    // Neither the 64 states (seeds included), the 1,024 pops nor the 257 completions can cut the search.
+    // Few enough alignments that even a search cut at 64 partial and 256 complete alignments would
+    // see them all: the cases beyond show that nothing is cut.
     bool unbounded() const { return pattern.size() < 2 || (partial <= 64 && complete <= 256); }
 };
 
@@ -150,7 +151,6 @@ std::string describe(const reference_aligner& r) {
 struct comparison_totals {
     int equal = 0;
     int bounded = 0;
-    int above_optimum = 0;
 };
 
 void compare(reference_aligner& r, bool ascii, comparison_totals& totals) {
@@ -159,14 +159,11 @@ void compare(reference_aligner& r, bool ascii, comparison_totals& totals) {
     const matcher_result got = run_wide(r);
     if (ascii)
         expect_narrow_agrees(r, got);
-    if (r.unbounded()) {
+    EXPECT_EQ(got.score, optimum);
+    if (r.unbounded())
         ++totals.equal;
-        EXPECT_EQ(got.score, optimum);
-    } else {
+    else
         ++totals.bounded;
-        EXPECT_GE(got.score, optimum);
-        totals.above_optimum += got.score > optimum;
-    }
     if (got.score == no_match) {
         EXPECT_TRUE(got.positions.empty());
         return;
@@ -235,8 +232,7 @@ comparison_totals compare_random(uint32_t seed, const std::u32string& alphabet, 
         reference_aligner r = random_case(random, alphabet, sizes);
         compare(r, ascii, totals);
     }
-    std::cout << "equal " << totals.equal << ", bounded " << totals.bounded << ", above optimum "
-              << totals.above_optimum << "\n";
+    std::cout << "few alignments " << totals.equal << ", many " << totals.bounded << "\n";
     return totals;
 }
 
@@ -247,9 +243,14 @@ TEST(fuzzy_reference, small_ascii_inputs_match_the_exhaustive_optimum) {
     EXPECT_GT(totals.equal, 10000);
 }
 
-TEST(fuzzy_reference, bounded_searches_never_beat_the_optimum) {
+TEST(fuzzy_reference, inputs_with_many_alignments_match_the_exhaustive_optimum) {
     const comparison_totals totals = compare_random(comparison_seed + 1, U"ab", {16, 26, 3, 5}, 300);
     EXPECT_GT(totals.bounded, 150);
+}
+
+TEST(fuzzy_reference, long_ascii_texts_match_the_exhaustive_optimum) {
+    // Places in one and in several 64-bit words (positions are reported below 192 only).
+    compare_random(comparison_seed + 3, U"abcdefghijklmnopqrsT.", {40, 190, 2, 4}, 400);
 }
 
 TEST(fuzzy_reference, code_points_beyond_ascii_match_the_exhaustive_optimum) {
@@ -258,13 +259,13 @@ TEST(fuzzy_reference, code_points_beyond_ascii_match_the_exhaustive_optimum) {
     EXPECT_GT(totals.equal, 2500);
 }
 
-TEST(fuzzy_reference, seeds_stop_after_64_occurrences) {
-    // Only the first 64 places of x are tried, so the cheap pair at the end is never seen.
+TEST(fuzzy_reference, every_occurrence_is_tried) {
+    // The cheap pair sits after a hundred places of x.
     reference_aligner r;
     r.pattern = U"xb";
     r.text = std::u32string(100, U'x') + U"b";
     r.costs.assign(r.text.size(), 0);
     EXPECT_EQ(r.optimum(), 250 + 190 - 500);
     EXPECT_FALSE(r.unbounded());
-    EXPECT_EQ(run_wide(r).score, 250 + 250 - 500);
+    EXPECT_EQ(run_wide(r).score, 250 + 190 - 500);
 }
