@@ -249,7 +249,8 @@ std::vector<std::string> row_captions(multi_step_input_control& palette) {
     return out;
 }
 
-TEST_F(xvfb_palette, typing_and_enter_pick_a_two_step_command_whose_chips_show_and_whose_run_gets_the_answers) {
+TEST_F(xvfb_palette,
+       typing_and_enter_pick_a_two_step_command_whose_chips_show_and_whose_run_gets_the_answers) {
     test_support::git_repository repo;
     repo.write("a.txt", "one\n");
     repo.commit_all("first");
@@ -262,8 +263,11 @@ TEST_F(xvfb_palette, typing_and_enter_pick_a_two_step_command_whose_chips_show_a
     ASSERT_TRUE(palette) << "Ctrl+Shift+P showed no palette";
     ASSERT_TRUE(is_focused(*palette->text_input())) << "the palette's field has the keyboard";
     type("fixture");
-    ASSERT_TRUE(test_support::pump_until([&] { return palette->text_input()->text() == "fixture"; }));
-    EXPECT_EQ(row_captions(*palette), std::vector<std::string>{fixture_caption});
+    ASSERT_TRUE(test_support::pump_until([&] {
+        return palette->text_input()->text() == "fixture" &&
+               row_captions(*palette) == std::vector<std::string>{fixture_caption};
+    })) << "typing \"fixture\" should leave the fixture row alone, the list shows "
+        << row_captions(*palette).size() << " rows";
 
     // Enter picks the row; the list step that follows carries the command's chip, escaped.
     press({XK_Return});
@@ -271,8 +275,9 @@ TEST_F(xvfb_palette, typing_and_enter_pick_a_two_step_command_whose_chips_show_a
         palette = current_palette();
         return palette && palette->steps().chips().size() == 1 && palette->list();
     })) << "Enter did not open the command's first step";
-    EXPECT_EQ(palette->steps().chips(),
-              std::vector<std::string>{"<body id=command-palette-command>Fixture &lt;Two&gt; &amp; Steps</body>"});
+    EXPECT_EQ(
+        palette->steps().chips(),
+        std::vector<std::string>{"<body id=command-palette-command>Fixture &lt;Two&gt; &amp; Steps</body>"});
     EXPECT_EQ(palette->text_input()->placeholder(), U"Remote");
     EXPECT_EQ(row_captions(*palette), (std::vector<std::string>{"origin", "upstream"}));
     EXPECT_NE(palette->text_input()->view().buffer().phantom_region(palette).a, -1) << "the chip is drawn";
@@ -298,8 +303,8 @@ TEST_F(xvfb_palette, typing_and_enter_pick_a_two_step_command_whose_chips_show_a
     type("hello there");
     press({XK_Return});
     ASSERT_TRUE(test_support::pump_until([&] { return !fixture.runs.empty(); })) << "the command never ran";
-    EXPECT_EQ(fixture.runs,
-              std::vector<std::string>{R"(fixture_two_steps {"message": "hello there", "remote": "upstream"})"});
+    EXPECT_EQ(fixture.runs, std::vector<std::string>{
+                                R"(fixture_two_steps {"message": "hello there", "remote": "upstream"})"});
     EXPECT_TRUE(test_support::pump_until([&] { return browse_->page().overlay == page_overlay::none; }))
         << "the palette closes before its command runs";
     tab_->remove_listener(&fixture);
@@ -321,7 +326,8 @@ TEST_F(xvfb_palette, commit_through_the_palette_commits_the_staged_file_with_the
         return message && message->bounds_in_window().x1 > message->bounds_in_window().x0;
     })) << "no commit message box";
     click(message);
-    ASSERT_TRUE(test_support::pump_until([&] { return is_focused(*message); })) << "the click focuses the box";
+    ASSERT_TRUE(test_support::pump_until([&] { return is_focused(*message); }))
+        << "the click focuses the box";
     type("Palette commit");
     ASSERT_TRUE(test_support::pump_until([&] { return browse_->page().commit_message == "Palette commit"; }))
         << browse_->page().commit_message;
@@ -426,7 +432,8 @@ TEST_F(xvfb_palette, up_and_down_in_the_search_field_step_through_its_history) {
         EXPECT_TRUE(test_support::pump_until([&] {
             return field->text_control() && field->text_control()->text() == expected &&
                    browse_->page().search_input.text() == expected;
-        })) << (key == XK_Up ? "Up" : "Down") << " should show " << expected << ", the field shows "
+        })) << (key == XK_Up ? "Up" : "Down")
+            << " should show " << expected << ", the field shows "
             << (field->text_control() ? field->text_control()->text() : std::string("nothing"));
     }
     keep_screenshot(user_->display_name(), "xvfb_palette_search_history.png");
