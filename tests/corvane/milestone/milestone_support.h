@@ -90,6 +90,7 @@ public:
     in_process_application& operator=(const in_process_application&) = delete;
     bool started() const { return started_; }
     main_application& app();
+    app_loader& loader() { return *loader_; }
 
 private:
     std::unique_ptr<command_line> line_;

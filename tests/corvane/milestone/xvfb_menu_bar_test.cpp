@@ -146,6 +146,8 @@ TEST(menu_bar_window, alt_opens_the_shipped_main_menu_and_shipped_bindings_run_t
         EXPECT_TRUE(test_support::pump_until([&] { return row_menu && !px_state.menu_tracking; }))
             << "a right click on a history row opened no menu";
     }
+    // The next test of the program starts the platform afresh.
+    px_shutdown();
 }
 
 } // namespace

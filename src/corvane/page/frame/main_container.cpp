@@ -23,8 +23,9 @@
 
 namespace {
 
-// Overlays sit above what they cover: later layers are drawn over earlier ones and hit first.
-constexpr int32_t overlay_layer = 1;
+// Overlays sit above what they cover. Children are painted from the last to the first, so the
+// overlay goes in a layer below the header's and the body's: it is the first child, painted last.
+constexpr int32_t overlay_layer = -1;
 
 // Device pixels, rounded half away from zero, back in units.
 double whole_device_pixels(double units, double scale) {

@@ -411,6 +411,8 @@ SP<control> command_palette_data_source::create_row_control(const value::array& 
         if (!piece.empty() && details && (details->details_format == 3 || details->details_format == 4)) {
             SP<html_faux_filter_label_control> html(new html_faux_filter_label_control());
             html->set_class("quick_panel_path_label quick_panel_detail_label");
+            // Handlers build these pieces around repository text: their links never run commands.
+            html->set_document_is_own(false);
             html->set_html(piece);
             detail_labels.push_back(html);
         } else {

@@ -47,8 +47,23 @@ void multi_step_input_control::clear_children() {
     preview_area_ = nullptr;
 }
 
+namespace {
+
+// A chip reads as a tag in the field's own face and size, its body without the document margin
+// that would push the text below the line.
+html_control_style_info chip_style(const TextBufferView& view) {
+    html_control_style_info info;
+    info.css = phantom_css(view) +
+               " body { border-radius: 3px; padding: 0px 4px; "
+               "background-color: color(var(--foreground) alpha(0.12)); color: var(--foreground); }";
+    return info;
+}
+
+} // namespace
+
 void multi_step_input_control::add_chips() {
-    TextBuffer& buffer = text_input_->view().buffer();
+    TextBufferView& view = text_input_->view();
+    TextBuffer& buffer = view.buffer();
     for (const std::string& chip : steps_->chips()) {
         if (chip.empty())
             continue;
@@ -57,6 +72,10 @@ void multi_step_input_control::add_chips() {
         // Chips hold repository text (ref names, subjects): their links never run commands.
         phantom->document_is_own = false;
         phantom->margin = {0, 0, 4, 0};
+        // The field's control goes with its view, and the chips with the field.
+        const TextBufferView* shown_in = &view;
+        phantom->style_function = [shown_in] { return chip_style(*shown_in); };
+        phantom->refresh();
         buffer.add_phantom(this, text_region{0, 0}, std::move(phantom), 0);
     }
 }

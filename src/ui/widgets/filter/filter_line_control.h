@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory/ref_counted.h"
+#include "core/text/fuzzy_match.h"
 #include "ui/controls/tree/control.h"
 
 class faux_filter_label_control;

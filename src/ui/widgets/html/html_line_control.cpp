@@ -377,8 +377,7 @@ bool html_line_control::handle_event(const px_event_t& event) {
     const int found = segment_at({event.button.position.x - origin.x0, event.button.position.y - origin.y0});
     if (found >= 0 && (segments_.segments[found].flags & line_link)) {
         const substring href = segments_.segments[found].href;
-        // The program writes these lines itself and escapes the outside text it puts in them.
-        follow_html_link(*this, href.to_string(), event, true, nullptr);
+        follow_html_link(*this, href.to_string(), event, document_is_own_, nullptr);
     }
     return true;
 }

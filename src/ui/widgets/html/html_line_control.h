@@ -49,6 +49,10 @@ public:
     const std::vector<segment_position>& positions() const { return positions_; }
     // The href of the first link segment; empty when there is none.
     substring first_link_target() const;
+    // Whether the program wrote the line itself, so that its "velv:" links may run commands. Lines
+    // that embed outside text a handler made (repository names, subjects) set it false.
+    bool document_is_own() const { return document_is_own_; }
+    void set_document_is_own(bool own) { document_is_own_ = own; }
 
     font_descriptor& regular_font() { return regular_font_; }
     const font_descriptor& regular_font() const { return regular_font_; }
@@ -113,4 +117,5 @@ private:
     rgba8 monospace_color_{0};
     rgba8 monospace_background_color_{0};
     float opacity_ = 1;
+    bool document_is_own_ = true;
 };

@@ -10,6 +10,7 @@
 #include "core/memory/ref_counted.h"
 #include "core/memory/weak_receiver.h"
 #include "platform/px_window_event_handler.h"
+#include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
 
 class window_aspect;

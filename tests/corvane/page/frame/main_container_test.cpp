@@ -7,7 +7,9 @@
 #include "platform/px_headless.h"
 #include "platform/px_menu.h"
 #include "platform/window/key_binding.h"
+#include "render/support/recording_render_context.h"
 #include "ui/builders/containers/overlay_container_control.h"
+#include "ui/controls/paint/paint_tree.h"
 #include "ui/window/support/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,28 @@ TEST_F(main_container_test, the_overlay_takes_its_asked_width_up_to_four_fifths_
         EXPECT_EQ(b.x1, c.expected.x1) << c.asked << " " << c.preferred.x;
         EXPECT_EQ(b.y0, c.expected.y0) << c.asked << " " << c.preferred.x;
         EXPECT_EQ(b.y1, c.expected.y1) << c.asked << " " << c.preferred.y;
+    }
+}
+
+// The overlay covers the body: it is painted after it, whichever of header and body came last.
+TEST_F(main_container_test, the_overlay_is_painted_over_the_body_and_the_header) {
+    const SP<main_container_control> container = make({100, 40}, {300, 100}, 500);
+    container->set_bounds({0, 0, 1000, 640});
+    container->update_layout();
+    const SP<main_sized_control> later_body(new main_sized_control("later body", &notes, {10, 10}));
+    for (main_sized_control* replaced : {static_cast<main_sized_control*>(nullptr), later_body.get()}) {
+        if (replaced) {
+            container->set_body(replaced);
+            container->update_layout();
+        }
+        std::vector<std::string> painted;
+        for (main_sized_control* c : {header.get(), replaced ? replaced : body.get(), overlay.get()})
+            c->on_draw = [&painted, c] { painted.push_back(c->name); };
+        test_support::recording_render_context context;
+        paint_control(context, *container, {0, 0, 1000, 640});
+        ASSERT_FALSE(painted.empty());
+        EXPECT_EQ(painted.back(), "overlay") << (replaced ? "after the body was replaced" : "");
+        EXPECT_EQ(painted.size(), 3u);
     }
 }
 

@@ -12,9 +12,11 @@
 #include "core/json/json_reader.h"
 #include "platform/window/command_string.h"
 #include "platform/window/key_binding_table.h"
+#include "render/support/text_font_support.h"
 #include "ui/builders/palette/multi_step_input_steps.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/commands/input_command.h"
+#include "ui/widgets/filter/faux_filter_label_control.h"
 
 namespace {
 
@@ -98,6 +100,8 @@ public:
 
 class command_palette_data_source_test : public ::testing::Test {
 protected:
+    // Row controls measure their labels: with the fonts the tests ship, whatever the machine has.
+    static void SetUpTestSuite() { test_support::use_test_fonts(); }
     command_palette_data_source_test() : tab(new command_host), focused(new command_host) {
         auto& log = this->log;
         tab->makers = {
@@ -254,6 +258,35 @@ TEST_F(command_palette_data_source_test,
         ASSERT_EQ(input->list()->row_entry(input->selected_row()).display_text().to_string(), "Copy");
         input->press_enter(0);
         EXPECT_EQ(log.back(), enabled ? "run focused copy " : "run tab copy ");
+    }
+}
+
+// Handlers build HTML detail pieces around repository text (ref names, subjects): a "velv:" link
+// in one must not run a program command when clicked.
+TEST_F(command_palette_data_source_test, html_detail_pieces_keep_command_links_off) {
+    const auto source = make_source();
+    memory_arena arena(4096, 65536);
+    const filter_item item = make_filter_item("main", arena, "", true);
+    for (const uint8_t format : {uint8_t(3), uint8_t(4)}) {
+        SCOPED_TRACE(int(format));
+        filter_item_details details;
+        details.details = "<a href='velv:danger'>feature</a>\x1F<b>subject</b>";
+        details.details_format = format;
+        const SP<control> row = source->create_row_control(value::array{value(int64_t(0))}, "", true, 0, item,
+                                                           &details, 2, false);
+        ASSERT_TRUE(row);
+        std::vector<html_faux_filter_label_control*> pieces;
+        std::function<void(control&)> walk = [&](control& c) {
+            if (auto* html = dynamic_cast<html_faux_filter_label_control*>(&c))
+                pieces.push_back(html);
+            for (control* child = c.first_child(); child; child = child->next_sibling())
+                walk(*child);
+        };
+        walk(*row);
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0]->html(), "<a href='velv:danger'>feature</a>");
+        for (html_faux_filter_label_control* piece : pieces)
+            EXPECT_FALSE(piece->document_is_own());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "render/text/font_glyph_cache.h"
 #include "ui/widgets/html/html_control_support.h"
 #include "ui/widgets/html/html_line_control.h"
+#include "ui/widgets/html/html_link.h"
 #include "ui/widgets/support/widget_test_support.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,19 @@ TEST_F(html_line_links, web_links_reach_the_desktop_opener_as_one_argument) {
     });
     EXPECT_EQ(record, "1|https://example.com/a b\n");
     EXPECT_TRUE(delegate.runs.empty());
+}
+
+// A line that embeds outside text (a palette row's detail piece) follows no command link.
+TEST_F(html_line_links, command_links_of_outside_lines_run_nothing) {
+    const SP<html_line_control> c = open_line();
+    ASSERT_NE(window_, nullptr);
+    EXPECT_TRUE(c->document_is_own()) << "the program's own lines are the default";
+    c->set_document_is_own(false);
+    EXPECT_TRUE(click(*c, point_of(*c, 1)));
+    EXPECT_TRUE(delegate.runs.empty());
+    int32_t cursor = 0;
+    EXPECT_TRUE(c->cursor_at(point_of(*c, 1), cursor));
+    EXPECT_EQ(cursor, link_cursor_kind) << "it still reads as a link";
 }
 
 } // namespace
