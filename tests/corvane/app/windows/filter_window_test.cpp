@@ -6,6 +6,7 @@
 #include "core/memory/memory_arena.h"
 #include "platform/px_platform.h"
 #include "platform/support/platform_test_support.h"
+#include "platform/window/pixel_snap.h"
 #include "render/support/text_font_support.h"
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"
@@ -136,6 +137,26 @@ TEST_F(filter_window_test, the_same_typing_preselects_the_entry_chosen_for_it) {
     EXPECT_EQ(selected(*panel), "none") << "no rows, no selection";
     EXPECT_TRUE(panel->preview_event(key(px_key_enter))) << "Enter on an empty list is taken";
     EXPECT_EQ(answers.size(), 1u) << "and chooses nothing";
+}
+
+// Of the remembered texts that begin with what is typed, the shortest whose entry is among the
+// first rows picks the selection; the panel is never smaller than 380 by 500.
+TEST_F(filter_window_test, the_shortest_remembered_text_beginning_with_the_typing_wins) {
+    recent_entry_list_add(state.recent, "alp", "/home/u/alpha");
+    recent_entry_list_add(state.recent, "ab", "/home/u/beta");
+    recent_entry_list_add(state.recent, "abc", "/srv/gamma");
+    recent_entry_list_add(state.recent, "b", "/srv/gamma");
+    filter_window* panel = open(factory);
+    ASSERT_NE(panel, nullptr);
+    const rect bounds = list_windows().back()->get_root_control()->bounds();
+    EXPECT_GE(bounds.x1 - bounds.x0, ui_scaled(380));
+    EXPECT_GE(bounds.y1 - bounds.y0, ui_scaled(500));
+    type(*panel, "a");
+    ASSERT_EQ(panel->source().row_count(), 3);
+    EXPECT_EQ(selected(*panel), "/home/u/beta")
+        << "\"ab\" is shorter than \"alp\" and \"abc\"; \"b\" does not begin with \"a\"";
+    type(*panel, "al");
+    EXPECT_EQ(selected(*panel), "/home/u/alpha");
 }
 
 TEST_F(filter_window_test, a_left_release_on_a_row_chooses_it_and_a_press_does_not) {
