@@ -39,15 +39,6 @@ namespace {
 
 using namespace milestone;
 
-control* find_control(control* c, const std::function<bool(control*)>& test) {
-    if (test(c))
-        return c;
-    for (control* child = c->first_child(); child; child = child->next_sibling())
-        if (control* found = find_control(child, test))
-            return found;
-    return nullptr;
-}
-
 TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
     if (!test_support::on_path("Xvfb"))
         GTEST_SKIP() << "needs Xvfb";

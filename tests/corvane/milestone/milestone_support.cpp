@@ -5,6 +5,7 @@
 #include "render/support/texture_reads.h"
 #include "support/loop_pump.h"
 #include "support/run_command.h"
+#include "ui/controls/tree/control.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include "corvane/app/shell/main_application.h"
@@ -247,6 +248,17 @@ in_process_application::~in_process_application() {
 
 main_application& in_process_application::app() {
     return *loader_->application();
+}
+
+control* find_control(control* c, const std::function<bool(control*)>& test) {
+    if (!c)
+        return nullptr;
+    if (test(c))
+        return c;
+    for (control* child = c->first_child(); child; child = child->next_sibling())
+        if (control* found = find_control(child, test))
+            return found;
+    return nullptr;
 }
 
 } // namespace milestone

@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@
 class app_loader;
 class main_application;
 struct command_line;
+
+class control;
 
 namespace milestone {
 
@@ -97,5 +100,9 @@ private:
     std::unique_ptr<app_loader> loader_;
     bool started_ = false;
 };
+
+// The first control under c (c included, depth first) that passes the test; null when none or c
+// is null.
+control* find_control(control* c, const std::function<bool(control*)>& test);
 
 } // namespace milestone

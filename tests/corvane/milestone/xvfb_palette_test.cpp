@@ -108,17 +108,6 @@ public:
     }
 };
 
-control* find_control(control* c, const std::function<bool(control*)>& test) {
-    if (!c)
-        return nullptr;
-    if (test(c))
-        return c;
-    for (control* child = c->first_child(); child; child = child->next_sibling())
-        if (control* found = find_control(child, test))
-            return found;
-    return nullptr;
-}
-
 template <typename T>
 T* find_of(control* root) {
     return static_cast<T*>(find_control(root, [](control* c) { return dynamic_cast<T*>(c) != nullptr; }));
