@@ -30,12 +30,12 @@ struct blame_node {
     substring path; // arena copy
     object_id blob; // zero: the path does not exist in this commit
     uint64_t parent_count = 0;
-    blame_node** parents = nullptr;    // arena array
+    blame_node** parents = nullptr;        // arena array
     const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
-    bool resolved = false;             // phase 1: commit, time, path and blob read
-    bool queued = false;               // phase 1: its parents are (to be) read
-    uint64_t reference_count = 0;   // examined nodes that list this one as a parent
-    uint64_t consumed_count = 0;    // of those, how many have taken its origins
+    bool resolved = false;                 // phase 1: commit, time, path and blob read
+    bool queued = false;                   // phase 1: its parents are (to be) read
+    uint64_t reference_count = 0;          // examined nodes that list this one as a parent
+    uint64_t consumed_count = 0;           // of those, how many have taken its origins
     node_state state = state_new;
     blame_node* child = nullptr; // the node through which this one was first reached
     int64_t time = 0;            // the commit's, for the order of phase 3
@@ -266,8 +266,7 @@ private:
         if (n->resolved)
             return {};
         n->resolved = true;
-        const std::optional<history_commit> commit =
-            TRY(absent_as_nothing(history_.read_commit(n->commit)));
+        const std::optional<history_commit> commit = TRY(absent_as_nothing(history_.read_commit(n->commit)));
         if (!commit)
             return {};
         n->time = commit->time;
