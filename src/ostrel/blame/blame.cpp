@@ -30,9 +30,12 @@ struct blame_node {
     substring path; // arena copy
     object_id blob; // zero: the path does not exist in this commit
     uint64_t parent_count = 0;
-    blame_node** parents = nullptr; // arena array
-    uint64_t reference_count = 0;   // examined nodes that list this one as a parent
-    uint64_t consumed_count = 0;    // of those, how many have taken its origins
+    blame_node** parents = nullptr;        // arena array
+    const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
+    bool resolved = false;                 // phase 1: commit, time, path and blob read
+    bool queued = false;                   // phase 1: its parents are (to be) read
+    uint64_t reference_count = 0;          // examined nodes that list this one as a parent
+    uint64_t consumed_count = 0;           // of those, how many have taken its origins
     node_state state = state_new;
     blame_node* child = nullptr; // the node through which this one was first reached
     int64_t time = 0;            // the commit's, for the order of phase 3
@@ -113,42 +116,48 @@ public:
         return &node;
     }
 
-    // Phase 1: every commit reached from the start, with the file's path and blob in it. False
-    // when cancelled.
-    result<bool> find_file_in_history(blame_node* start) {
+    // Phase 1: every commit reached from the start, with the file's path and blob in it. A merge
+    // whose parent holds the same version takes all its lines from the first such parent, as git
+    // hands them on, so the parents after it are not walked at all and those before it only read:
+    // on a long history of merges that leave the file alone, the walk follows one line of commits.
+    // `prune` only where nothing else must be met through a skipped parent. False when cancelled.
+    result<bool> find_file_in_history(blame_node* start, bool prune) {
         std::vector<blame_node*> stack{start};
+        start->queued = true;
         while (!stack.empty()) {
             blame_node* n = stack.back();
             stack.pop_back();
             if (history_.cancelled())
                 return false;
-            // An absent commit (beyond a shallow clone's end) holds no version of the file.
-            const std::optional<history_commit> commit =
-                TRY(absent_as_nothing(history_.read_commit(n->commit)));
-            if (!commit)
-                continue;
-            n->time = commit->time;
-            n->blob = TRY(history_.find_path_in_tree(commit->tree, n->path));
-            if (object_id_is_zero(n->blob) && n->child) {
-                if (const auto origin = TRY(detect_single_rename(history_, n->commit, n->child->commit,
-                                                                 n->child->path, n->child->blob))) {
-                    n->blob = origin->first;
-                    n->path = arena_.copy(origin->second);
-                }
-            }
+            TRY(resolve(n));
             if (object_id_is_zero(n->blob))
                 continue;
-            n->parent_count = commit->parents.size();
+            const uint64_t count = n->parent_count;
             n->parents = static_cast<blame_node**>(arena_.allocate_aligned(
-                alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(n->parent_count, 1)));
-            for (uint64_t i = 0; i < n->parent_count; ++i) {
-                const object_id& id = commit->parents[i];
-                if (blame_node* found = by_commit_.find(id)) {
-                    n->parents[i] = found;
+                alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
+            for (uint64_t i = 0; i < count; ++i) {
+                const object_id& id = n->parent_ids[i];
+                blame_node* q = by_commit_.find(id);
+                if (!q)
+                    q = make_node(id, n->path, n);
+                n->parents[i] = q;
+                if (!prune || count < 2)
                     continue;
+                if (history_.cancelled())
+                    return false;
+                TRY(resolve(q));
+                if (q->blob == n->blob) {
+                    n->parents[0] = q;
+                    n->parent_count = 1;
+                    break;
                 }
-                n->parents[i] = make_node(id, n->path, n);
-                stack.push_back(n->parents[i]);
+            }
+            for (uint64_t i = 0; i < n->parent_count; ++i) {
+                blame_node* q = n->parents[i];
+                if (!q->queued) {
+                    q->queued = true;
+                    stack.push_back(q);
+                }
             }
         }
         return true;
@@ -251,6 +260,34 @@ public:
     }
 
 private:
+    // The node's commit time, path, blob and parents, read once. An absent commit (beyond a
+    // shallow clone's end) holds no version of the file.
+    result<void> resolve(blame_node* n) {
+        if (n->resolved)
+            return {};
+        n->resolved = true;
+        const std::optional<history_commit> commit = TRY(absent_as_nothing(history_.read_commit(n->commit)));
+        if (!commit)
+            return {};
+        n->time = commit->time;
+        n->blob = TRY(history_.find_path_in_tree(commit->tree, n->path));
+        if (object_id_is_zero(n->blob) && n->child) {
+            if (const auto origin = TRY(detect_single_rename(history_, n->commit, n->child->commit,
+                                                             n->child->path, n->child->blob))) {
+                n->blob = origin->first;
+                n->path = arena_.copy(origin->second);
+            }
+        }
+        if (object_id_is_zero(n->blob))
+            return {};
+        n->parent_count = commit->parents.size();
+        object_id* ids = static_cast<object_id*>(arena_.allocate_aligned(
+            alignof(object_id), sizeof(object_id) * std::max<size_t>(n->parent_count, 1)));
+        std::uninitialized_copy(commit->parents.begin(), commit->parents.end(), ids);
+        n->parent_ids = ids;
+        return {};
+    }
+
     static bool parents_hold_same_file(const blame_node* n) {
         for (uint64_t i = 0; i < n->parent_count; ++i) {
             const blame_node* q = n->parents[i];
@@ -393,7 +430,8 @@ result<std::vector<object_id>> blame_lines(blame_history& history, const object_
     using lines = std::vector<object_id>;
     blame_graph graph(history);
     blame_node* start_node = graph.make_node(start, path, nullptr);
-    if (!TRY(graph.find_file_in_history(start_node)))
+    // A target other than the start may lie behind a merge's skipped parent.
+    if (!TRY(graph.find_file_in_history(start_node, start == target)))
         return lines();
     blame_node* target_node = graph.merge_unchanged_runs(start_node, target);
     if (!target_node)

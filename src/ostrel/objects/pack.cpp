@@ -20,6 +20,8 @@ namespace {
 constexpr uint64_t index_header_size = 1032; // magic, version and fanout
 constexpr uint64_t index_minimum_size = 1072;
 constexpr uint64_t pack_minimum_size = 32;
+// Probes of a pack index lookup placed by interpolation before it falls back to halving.
+constexpr int interpolated_rounds = 4;
 
 uint32_t read_be32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -95,12 +97,31 @@ void lookup_offset(void* context) {
         high = index.count; // a later fanout step can never name more ids than the last one
     if (low >= high)
         return;
-    while (low < high) {
-        const uint32_t middle = low + (high - low) / 2;
-        if (std::memcmp(index.ids + object_id_size * middle, lookup.id, object_id_size) < 0)
+    // Ids are hashes, spread evenly: the first probes go where the id's leading bytes say it lies
+    // between the keys known just outside the range (the fanout byte's bounds, then the probes'),
+    // which finds it in a few reads where halving costs a dozen cache misses over a large index.
+    // Any probe inside the range keeps the search sound, and halving after a few rounds bounds the
+    // reads whatever a damaged index holds.
+    const uint64_t key = read_be64(lookup.id);
+    uint64_t below = static_cast<uint64_t>(first) << 56;
+    uint64_t above = below | 0x00FFFFFFFFFFFFFFull;
+    for (int round = 0; low < high; ++round) {
+        uint32_t middle = low + (high - low) / 2;
+        if (round < interpolated_rounds && below <= key && key <= above) {
+            // Slots from the one below the range to the one above it, scaled by the key's place.
+            const auto slots = static_cast<unsigned __int128>(high - low) + 1;
+            const auto step = static_cast<uint64_t>(static_cast<unsigned __int128>(key - below) * slots /
+                                                    (static_cast<unsigned __int128>(above - below) + 1));
+            middle = static_cast<uint32_t>(std::clamp<uint64_t>(low + step, low + 1, high) - 1);
+        }
+        const uint8_t* probe = index.ids + object_id_size * middle;
+        if (std::memcmp(probe, lookup.id, object_id_size) < 0) {
             low = middle + 1;
-        else
+            below = read_be64(probe);
+        } else {
             high = middle;
+            above = read_be64(probe);
+        }
     }
     if (low >= index.count || std::memcmp(index.ids + object_id_size * low, lookup.id, object_id_size) != 0)
         return;
