@@ -165,7 +165,8 @@ bool window_titled(Display* display, const std::string& title) {
 }
 
 Window wait_for_window(Display* display, const std::string& title) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A sanitized program starting on a loaded two-core machine can take more than ten seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         for (Window w : top_level_windows(display)) {
             if (viewable(display, w) && window_title(display, w) == title)

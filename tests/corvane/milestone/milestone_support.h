@@ -70,7 +70,7 @@ private:
 
 // A top-level window's _NET_WM_NAME (else WM_NAME); empty without one.
 std::string window_title(Display* display, Window window);
-// The viewable top-level window with that title, waited for up to ten seconds; 0 when none came.
+// The viewable top-level window with that title, waited for up to thirty seconds; 0 when none came.
 Window wait_for_window(Display* display, const std::string& title);
 // Whether some viewable top-level window has the title now.
 bool window_titled(Display* display, const std::string& title);
