@@ -27,7 +27,9 @@ TEST(clock, wall_clock_agrees_with_time) {
     const int64_t ns = wall_clock_ns();
     const int64_t after = int64_t(std::time(nullptr));
     EXPECT_GE(ns / 1000000000, before);
-    EXPECT_LE(ns / 1000000000, after);
+    // time() reads the kernel's coarse clock, which may still show the last second for a tick after
+    // the precise clock has passed into the next one.
+    EXPECT_LE(ns / 1000000000, after + 1);
 }
 
 TEST(clock, process_uptime_is_small_and_growing) {
