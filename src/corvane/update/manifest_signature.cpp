@@ -2,6 +2,7 @@
 #include "corvane/update/manifest_signature.h"
 
 #include "core/codec/hex.h"
+#include "corvane/update/update_manifest.h"
 
 #define LTM_DESC
 #include <tomcrypt.h>
@@ -11,16 +12,9 @@
 
 namespace {
 
-const value* member(const value& object, const char* key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.members().find(key);
-    return found == object.members().end() ? nullptr : &found->second;
-}
-
 const std::string& string_member(const value& object, const char* key) {
     static const std::string empty;
-    const value* v = member(object, key);
+    const value* v = manifest_member(object, key);
     return v && v->is_string() ? v->string_value() : empty;
 }
 
@@ -43,7 +37,7 @@ bool hex_to_bytes(substring text, std::size_t count, std::uint8_t* out) {
 
 std::string manifest_signed_text(const value& manifest) {
     std::string text;
-    const value* files = member(manifest, "files");
+    const value* files = manifest_member(manifest, "files");
     if (!files || !files->is_array())
         return text;
     for (const value& file : files->elements()) {

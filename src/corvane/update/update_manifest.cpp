@@ -3,15 +3,17 @@
 
 #include <cmath>
 
-namespace {
-
-const value* member(const value& object, const char* key) {
+const value* manifest_member(const value& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
     const auto found = object.members().find(key);
     return found == object.members().end() ? nullptr : &found->second;
 }
 
+namespace {
+
 std::uint32_t read_u32(const value& object, const char* key) {
-    const value* v = member(object, key);
+    const value* v = manifest_member(object, key);
     if (!v)
         return 0;
     if (v->is_integer())
@@ -23,7 +25,7 @@ std::uint32_t read_u32(const value& object, const char* key) {
 }
 
 std::string read_string(const value& object, const char* key) {
-    const value* v = member(object, key);
+    const value* v = manifest_member(object, key);
     return v && v->is_string() ? v->string_value() : std::string();
 }
 
@@ -33,7 +35,7 @@ std::vector<manifest_file> read_manifest_files(const value& manifest) {
     std::vector<manifest_file> files;
     if (!manifest.is_object())
         return files;
-    const value* list = member(manifest, "files");
+    const value* list = manifest_member(manifest, "files");
     if (!list || !list->is_array())
         return files;
     for (const value& element : list->elements()) {

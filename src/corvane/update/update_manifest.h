@@ -18,6 +18,9 @@ struct manifest_file {
 // File flag: verified, but not written to the update folder.
 inline constexpr std::uint32_t manifest_flag_not_written = 2;
 
+// The object's member of that name; null when absent or when the value is not an object.
+const value* manifest_member(const value& object, const char* key);
+
 // The elements of "files" in order; missing or mistyped members read as empty or 0.
 std::vector<manifest_file> read_manifest_files(const value& manifest);
 

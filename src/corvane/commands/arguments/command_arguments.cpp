@@ -37,11 +37,6 @@ bool read_bool(const value& args, std::string_view key, bool fallback) {
     return member && member->is_boolean() ? member->boolean_value() : fallback;
 }
 
-const char* write_caption(const std::string& text, inline_buffer* buffer) {
-    buffer->append(substring(text));
-    return buffer->c_str();
-}
-
 bool is_non_empty_text(const value& entry) {
     return entry.is_string() && !entry.string_value().empty();
 }

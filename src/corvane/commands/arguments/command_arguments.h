@@ -36,9 +36,6 @@ bool read_bool(const value& args, std::string_view key, bool fallback);
 // Whether a step's entry is a text that is not empty.
 bool is_non_empty_text(const value& entry);
 
-// Writes a caption into the command's buffer; the result points into it.
-const char* write_caption(const std::string& text, inline_buffer* buffer);
-
 // find_expanded_string's text as an object id: exactly 40 hexadecimal digits, else the zero id.
 ostrel::object_id expanded_id(const value& args, const context_variable_map& context, std::string_view key);
 

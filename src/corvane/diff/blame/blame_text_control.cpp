@@ -49,7 +49,8 @@ property_table make_blame_properties() {
     return table;
 }
 
-[[maybe_unused]] const control_class_info& startup_record = blame_text_control::class_record();
+[[maybe_unused]] const control_class_info& blame_text_control_startup_record =
+    blame_text_control::class_record();
 
 // A loaded texture stretched over the box and tinted; nothing before it has loaded.
 void draw_blame_icon(Canvas& canvas, int32_t texture, rect box, rgba8 tint) {

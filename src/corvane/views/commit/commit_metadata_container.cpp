@@ -22,7 +22,8 @@ property_table make_metadata_properties() {
     return table;
 }
 
-[[maybe_unused]] const control_class_info& startup_record = commit_metadata_container_control::class_record();
+[[maybe_unused]] const control_class_info& commit_metadata_container_startup_record =
+    commit_metadata_container_control::class_record();
 
 // Right and bottom raised to at least 0, left and top lowered to at most them.
 rect normalised(rect r) {

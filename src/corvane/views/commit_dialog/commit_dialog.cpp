@@ -35,10 +35,6 @@ namespace m = browse_messages;
 
 using dialog_key = std::pair<file_selection_target, std::string>;
 
-void post_command(const browse_page_post& post, git_command command) {
-    post_message(post, m::run_git_command{std::move(command)});
-}
-
 std::vector<diff_line_bounds> exchanged(const std::vector<diff_line_bounds>& bounds) {
     std::vector<diff_line_bounds> out;
     out.reserve(bounds.size());

@@ -32,13 +32,13 @@ void post_message(const browse_page_post& post, browse_page_message&& message) {
         post(std::move(message));
 }
 
+void post_command(const browse_page_post& post, git_command command) {
+    post_message(post, browse_messages::run_git_command{std::move(command)});
+}
+
 namespace {
 
 namespace m = browse_messages;
-
-void post_command(const browse_page_post& post, git_command command) {
-    post_message(post, m::run_git_command{std::move(command)});
-}
 
 git_command paths_command(git_command_kind kind, std::string path) {
     return {kind, path_list_payload{{std::move(path)}}};

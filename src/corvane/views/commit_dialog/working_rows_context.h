@@ -41,3 +41,5 @@ struct working_rows_context {
 
 // Posts a message through a copy of the context's function; nothing without one.
 void post_message(const browse_page_post& post, browse_page_message&& message);
+// Posts a request to run a git command.
+void post_command(const browse_page_post& post, git_command command);

@@ -27,10 +27,6 @@ namespace {
 
 namespace m = browse_messages;
 
-void post_command(const browse_page_post& post, git_command command) {
-    post_message(post, m::run_git_command{std::move(command)});
-}
-
 template <class entry, class path_function>
 std::vector<std::string> paths_of(const std::vector<entry>& files, path_function path) {
     std::vector<std::string> paths;

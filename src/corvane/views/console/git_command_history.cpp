@@ -81,10 +81,10 @@ std::unique_ptr<control_builder> empty_history() {
     return panel;
 }
 
-std::unique_ptr<basic_control_builder> command_table(const repo_view_context& context,
-                                                     const browse_page_post& post,
-                                                     const command_history_ring& ring, int32_t selected_row,
-                                                     clock_format clock) {
+std::unique_ptr<basic_control_builder> command_history_table(const repo_view_context& context,
+                                                             const browse_page_post& post,
+                                                             const command_history_ring& ring,
+                                                             int32_t selected_row, clock_format clock) {
     auto table = std::make_unique<table_builder>(ring.size(), [context, &ring, clock](uint64_t row, bool) {
         return render_git_command_history_row(context, ring, clock, row);
     });
@@ -169,7 +169,7 @@ std::unique_ptr<control_builder> render_git_command_history(const repo_view_cont
     if (ring.empty())
         return empty_history();
     auto split = std::make_unique<git_command_history_split_container_builder>(
-        divider_position, divider_state, command_table(context, post, ring, selected_row, clock),
+        divider_position, divider_state, command_history_table(context, post, ring, selected_row, clock),
         command_output(context, ring, selected_row));
     split->state_callback = [post](const value& state) {
         post(browse_messages::set_command_history_state{state});

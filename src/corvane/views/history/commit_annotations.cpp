@@ -25,7 +25,8 @@ property_table make_annotation_properties() {
     return table;
 }
 
-[[maybe_unused]] const control_class_info& startup_record = commit_annotations_control::class_record();
+[[maybe_unused]] const control_class_info& commit_annotations_startup_record =
+    commit_annotations_control::class_record();
 
 uint64_t sample_count = 0;
 

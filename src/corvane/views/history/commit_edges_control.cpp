@@ -47,7 +47,8 @@ property_table make_edges_properties() {
     return table;
 }
 
-[[maybe_unused]] const control_class_info& startup_record = commit_edges_control::class_record();
+[[maybe_unused]] const control_class_info& commit_edges_control_startup_record =
+    commit_edges_control::class_record();
 
 rgba8 with_alpha(rgba8 c, uint32_t alpha) {
     return rgba8{(c.value & 0x00FFFFFFu) | (alpha << 24)};

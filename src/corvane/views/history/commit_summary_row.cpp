@@ -20,7 +20,8 @@
 
 namespace {
 
-[[maybe_unused]] const control_class_info& startup_record = commit_summary_control::class_record();
+[[maybe_unused]] const control_class_info& commit_summary_row_startup_record =
+    commit_summary_control::class_record();
 
 // The message waits this long off to the right, then slides in until the second time.
 constexpr double slide_pause_seconds = 0.15;

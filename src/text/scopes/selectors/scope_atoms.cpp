@@ -3,10 +3,6 @@
 
 namespace {
 
-bool is_blank(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
 template <class Lookup>
 scope_atoms split(substring text, uint64_t* entries, size_t capacity, Lookup&& lookup) {
     size_t count = 0;
@@ -24,7 +20,7 @@ scope_atoms split(substring text, uint64_t* entries, size_t capacity, Lookup&& l
     const char* atom_start = text.begin;
     for (const char* p = text.begin;; ++p) {
         const bool at_end = p == text.end || *p == '\0';
-        const bool ends_scope = at_end || is_blank(*p);
+        const bool ends_scope = at_end || is_scope_blank(*p);
         if (ends_scope || *p == '.') {
             if (p != atom_start && !append(lookup(substring(atom_start, p))))
                 return {};

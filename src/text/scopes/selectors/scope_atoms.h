@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The blanks that separate scope names and selector terms.
+inline bool is_scope_blank(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
 // Every scope's atoms are followed by this entry.
 inline constexpr uint64_t scope_atom_separator = 1;
 // Stands for an atom the table does not hold: it never matches.

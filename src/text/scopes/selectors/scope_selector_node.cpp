@@ -11,10 +11,6 @@ namespace {
 
 constexpr size_t node_block_size = 4096;
 
-bool is_blank(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
 enum class token_kind { end, open, close, comma, bar, ampersand, minus, name };
 
 int precedence(token_kind kind) {
@@ -58,7 +54,7 @@ private:
     bool at_end(const char* p) const { return p == end_ || *p == '\0'; }
 
     void advance() {
-        while (!at_end(cursor_) && is_blank(*cursor_))
+        while (!at_end(cursor_) && is_scope_blank(*cursor_))
             ++cursor_;
         const char* start = cursor_;
         if (at_end(cursor_)) {
@@ -92,7 +88,7 @@ private:
             const char c = *p;
             if (c == '&' || c == '(' || c == ')' || c == ',' || c == '|')
                 break;
-            if (c == '-' && p > start && is_blank(p[-1]))
+            if (c == '-' && p > start && is_scope_blank(p[-1]))
                 break;
         }
         cursor_ = p;

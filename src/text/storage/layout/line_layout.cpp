@@ -2,6 +2,7 @@
 #include "text/storage/layout/line_layout.h"
 
 #include "core/text/grapheme.h"
+#include "text/storage/layout/tab_or_space.h"
 #include "text/storage/model/token_storage.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 #include <limits>
 
 namespace {
-
-bool is_blank_char(char32_t c) {
-    return c == U' ' || c == U'\t';
-}
 
 int64_t fold_begin(const text_region& r) {
     return std::min(r.a, r.b);
@@ -279,7 +276,7 @@ void line_layout::record_level(uint16_t new_level) {
 
 void line_layout::measure_leading(const chunk& c, const char32_t* begin, const char32_t* end) {
     double lead = 0;
-    for (const char32_t* p = begin; p != end && is_blank_char(*p); ++p)
+    for (const char32_t* p = begin; p != end && is_tab_or_space(*p); ++p)
         lead += *p == U'\t' ? tab_advance(logical_x + lead, tab_width) : measure(p, p + 1);
     if (indent_wrapped)
         wrap_indent += lead;

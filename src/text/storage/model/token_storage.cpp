@@ -2,6 +2,8 @@
 // registry of layouts.
 #include "text/storage/model/token_storage.h"
 
+#include "text/storage/layout/tab_or_space.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,10 +15,6 @@ constexpr const char* default_spelling_selector =
     "comment.block.preprocessor, -(source, constant, keyword, storage, support, variable, "
     "markup.underline.link, "
     "meta.tag)";
-
-bool is_blank(char32_t c) {
-    return c == U'\t' || c == U' ';
-}
 
 } // namespace
 
@@ -190,7 +188,7 @@ chunk* TokenStorage::make_chunk(const token_run& run, bool trailing_blank) {
         flags |= chunk_flag::in_branch;
     if (run.state)
         flags |= chunk_flag::has_state;
-    if (std::all_of(run.begin, run.end, is_blank))
+    if (std::all_of(run.begin, run.end, is_tab_or_space))
         flags |= chunk_flag::blank;
     if (run.lexed_line)
         flags |= chunk_flag::lexed_line;
@@ -247,7 +245,7 @@ void TokenStorage::insert_runs(chunk_cursor at, int64_t position, token_run* run
             continue;
         }
         trailing[i] = trailing_blank;
-        if (!std::all_of(run.begin, run.end, is_blank))
+        if (!std::all_of(run.begin, run.end, is_tab_or_space))
             trailing_blank = false;
     }
     std::vector<chunk*> chunks;

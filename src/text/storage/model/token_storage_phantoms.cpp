@@ -1,6 +1,8 @@
 // Phantoms: their sorted list, their chunks in the chunk tree, and how edits move them.
 #include "text/storage/model/token_storage.h"
 
+#include "text/storage/layout/tab_or_space.h"
+
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
@@ -13,13 +15,7 @@ bool phantom_order(const phantom_record& x, const phantom_record& y) {
     return x.kind() == phantom_kind::block_above && y.kind() != phantom_kind::block_above;
 }
 
-namespace {
-
-bool is_blank(char32_t c) {
-    return c == U'\t' || c == U' ';
-}
-
-} // namespace
+namespace {} // namespace
 
 chunk_cursor TokenStorage::before_phantoms(chunk_cursor at) const {
     at.offset = 0;
@@ -88,8 +84,8 @@ void TokenStorage::place_phantom_chunk(size_t index) {
         const chunk& split = *tree_.chunk_at(c);
         const char32_t* cut = split.characters() + c.offset;
         const bool trailing = split.flags & chunk_flag::trailing_blank;
-        chunk* parts[3] = {intern_piece(split, split.characters(), cut, trailing && is_blank(*cut)), phantom,
-                           intern_piece(split, cut, split.characters() + split.count, trailing)};
+        chunk* parts[3] = {intern_piece(split, split.characters(), cut, trailing && is_tab_or_space(*cut)),
+                           phantom, intern_piece(split, cut, split.characters() + split.count, trailing)};
         const chunk_cursor whole{c.node, c.index, 0};
         const chunk_cursor at = tree_.erase_chunks(whole, tree_.next_chunk(whole));
         tree_.insert_chunks(at, parts, 3);

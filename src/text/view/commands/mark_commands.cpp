@@ -20,12 +20,6 @@ std::string set_name(const value& args) {
     return name;
 }
 
-const char* write_caption(const std::string& text, inline_buffer* buffer) {
-    buffer->resize(0);
-    buffer->append(text.data(), text.size());
-    return buffer->c_str();
-}
-
 using bookmark_body = void (*)(TextBufferView&, const std::string&);
 
 class bookmark_command final : public text_command {

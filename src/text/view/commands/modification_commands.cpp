@@ -21,12 +21,6 @@ namespace {
 
 constexpr int64_t link_search_limit = 2048;
 
-const char* write_caption(const std::string& text, inline_buffer* buffer) {
-    buffer->resize(0);
-    buffer->append(text.data(), text.size());
-    return buffer->c_str();
-}
-
 bool has_event(const value& args) {
     return args.is_object() && args.members().count("event") != 0;
 }

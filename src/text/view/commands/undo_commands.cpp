@@ -30,13 +30,6 @@ bool recorded_caption(skyline_text_control* control, const char* prefix, const u
     return true;
 }
 
-const char* write_caption(const std::string& text, inline_buffer* buffer) {
-    buffer->resize(0);
-    buffer->append(substring(text));
-    buffer->push_back('\0');
-    return buffer->data();
-}
-
 void post_status(const std::string& text) {
     if (auto* manager = dynamic_cast<NotificationManager*>(process_notification_target()))
         manager->statusMessage(substring(text));

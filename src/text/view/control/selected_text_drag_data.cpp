@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* plain_text = "text/plain";
+constexpr const char* dragged_text_format = "text/plain";
 
 region_set& drag_area(TextBufferView& view) {
     return view.selection()->keyed_regions()[region_key("drag_area")].regions;
@@ -27,7 +27,7 @@ selected_text_drag_data::~selected_text_drag_data() {
 }
 
 std::vector<substring> selected_text_drag_data::types() {
-    return {substring(plain_text)};
+    return {substring(dragged_text_format)};
 }
 
 bool selected_text_drag_data::get_data(substring type, std::string& out) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* plain_text = "text/plain";
+constexpr const char* dropped_text_format = "text/plain";
 
 } // namespace
 
@@ -33,7 +33,7 @@ int64_t skyline_text_control::drop_position(vec2 point) {
 std::string skyline_text_control::accepted_drop_format(vec2, const std::vector<std::string>& formats,
                                                        int32_t) {
     for (const std::string& format : formats)
-        if (substring(format).starts_with(substring(plain_text)))
+        if (substring(format).starts_with(substring(dropped_text_format)))
             return format;
     return {};
 }
@@ -64,7 +64,7 @@ int32_t skyline_text_control::drop(vec2 point, const drag_data& drag) {
     if (pos < 0 || buffer.read_only || !drag.dropped)
         return 0;
     std::string text;
-    if (!drag.dropped->get_data(substring(plain_text), text))
+    if (!drag.dropped->get_data(substring(dropped_text_format), text))
         return 0;
     const std::u32string characters = utf8_to_utf32(substring(text));
     buffer.begin_edit("");

@@ -5,7 +5,8 @@
 
 namespace {
 
-[[maybe_unused]] const control_class_info& startup_record = overlay_container_control::class_record();
+[[maybe_unused]] const control_class_info& overlay_container_control_startup_record =
+    overlay_container_control::class_record();
 
 } // namespace
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double unbounded = std::numeric_limits<double>::infinity();
+constexpr double unbounded_extent = std::numeric_limits<double>::infinity();
 
 // Replaces a slot's child: the old one leaves, the new one comes in.
 void replace_child(control& parent, SP<control>& slot, SP<control> c) {
@@ -148,7 +148,7 @@ measure_result label_with_button_container_control::measure(vec2 available) {
         h = std::max(h, button_->measure(available).preferred.y);
     measure_result m;
     m.minimum = {0, 0};
-    m.maximum = {unbounded, unbounded};
+    m.maximum = {unbounded_extent, unbounded_extent};
     m.preferred = {available.x, h};
     return m;
 }

@@ -6,6 +6,12 @@
 #include "core/memory/inline_buffer.h"
 #include "core/system/platform_name.h"
 
+const char* write_caption(const std::string& text, inline_buffer* buffer) {
+    buffer->resize(0);
+    buffer->append(text.data(), text.size());
+    return buffer->c_str();
+}
+
 const char* write_title_case(const char* name, inline_buffer* buffer) {
     bool word_start = true;
     for (const char* p = name; *p; ++p) {

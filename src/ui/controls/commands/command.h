@@ -32,6 +32,9 @@ public:
     virtual bool is_checked(const value& args) const;
 };
 
+// Replaces the buffer's text with the caption and terminates it; the result points into buffer.
+const char* write_caption(const std::string& text, inline_buffer* buffer);
+
 // Appends the name in title case to buffer and terminates it: underscores become blanks and a
 // letter a to z right after an underscore (or at the start) is raised; nothing else changes.
 const char* write_title_case(const char* name, inline_buffer* buffer);

@@ -19,7 +19,8 @@ property_table make_line_properties() {
 }
 
 // Built during static initialisation, so the record exists before any control of the class.
-[[maybe_unused]] const control_class_info& startup_record = line_container_control::class_record();
+[[maybe_unused]] const control_class_info& line_container_control_startup_record =
+    line_container_control::class_record();
 
 } // namespace
 

@@ -16,7 +16,8 @@ property_table make_indent_properties() {
 }
 
 // Built during static initialisation, so the record exists before any control of the class.
-[[maybe_unused]] const control_class_info& startup_record = label_with_indent_control::class_record();
+[[maybe_unused]] const control_class_info& label_with_indent_control_startup_record =
+    label_with_indent_control::class_record();
 
 } // namespace
 

@@ -52,3 +52,11 @@ inline std::u32string random_text(std::mt19937& rng, const std::u32string& alpha
         out.push_back(alphabet[rng() % alphabet.size()]);
     return out;
 }
+
+// n lines, each "line" and a line feed.
+inline std::u32string repeated_lines(int n) {
+    std::u32string text;
+    for (int i = 0; i < n; ++i)
+        text += U"line\n";
+    return text;
+}

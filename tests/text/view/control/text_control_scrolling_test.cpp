@@ -30,13 +30,6 @@ struct scrolling_fixture : view_fixture {
     double line_height() { return double(view->line_height()); }
 };
 
-std::u32string lines(int n) {
-    std::u32string s;
-    for (int i = 0; i < n; ++i)
-        s += U"line\n";
-    return s;
-}
-
 TEST(text_control_scrolling, measure_follows_the_visible_height_and_scroll_past_end) {
     struct row {
         double past_end;
@@ -52,7 +45,7 @@ TEST(text_control_scrolling, measure_follows_the_visible_height_and_scroll_past_
         {0.5, 0, 1, [](double H, double LH) { return std::max(0.0, H - LH); }},
     };
     for (const row& r : rows) {
-        scrolling_fixture f(lines(r.text_lines));
+        scrolling_fixture f(repeated_lines(r.text_lines));
         f.set("scroll_past_end", value(r.past_end));
         f.text->set_visible_rect({0, 0, 500, r.visible_height}, {0, 0, 500, r.visible_height});
         const measure_result m = f.text->measure({500, 500});
@@ -78,7 +71,7 @@ TEST(text_control_scrolling, preferred_width_leaves_room_for_the_caret_only_with
 
 TEST(text_control_scrolling, a_width_change_remeasures_only_text_wrapped_at_the_visible_width) {
     for (const bool wrap : {true, false}) {
-        scrolling_fixture f(lines(4));
+        scrolling_fixture f(repeated_lines(4));
         f.set("word_wrap", value(wrap));
         f.set("scroll_past_end", value(0.0));
         f.text->set_visible_rect({0, 0, 300, 100}, {0, 0, 300, 100});
@@ -120,7 +113,7 @@ TEST(text_control_scrolling, the_face_answers_from_the_views_settings) {
 }
 
 TEST(text_control_scrolling, the_scroll_anchor_keeps_the_top_line_when_text_above_changes) {
-    scrolling_fixture f(lines(20));
+    scrolling_fixture f(repeated_lines(20));
     const double LH = f.line_height();
     f.text->set_scroll_position({0, 5 * LH + 3});
     EXPECT_EQ(f.text->scroll_position(), (vec2{0, 5 * LH + 3}));

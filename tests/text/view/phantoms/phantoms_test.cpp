@@ -65,15 +65,8 @@ struct text_control_host : view_fixture {
     }
 };
 
-std::u32string lines(int n) {
-    std::u32string text;
-    for (int i = 0; i < n; ++i)
-        text += U"line\n";
-    return text;
-}
-
 TEST(phantoms, wrappers_are_kept_by_id_and_dropped_when_out_of_view) {
-    text_control_host f(lines(3000));
+    text_control_host f(repeated_lines(3000));
     int made = 0;
     auto first = std::make_unique<box_phantom>();
     first->made = &made;
@@ -108,7 +101,7 @@ TEST(phantoms, full_width_phantoms_span_the_wrap_width_or_the_control) {
     };
     for (const row& c :
          {row{true, true, 0}, row{false, true, -1}, row{false, false, 50}, row{true, false, 50}}) {
-        text_control_host f(lines(3), c.wrap);
+        text_control_host f(repeated_lines(3), c.wrap);
         auto p = std::make_unique<box_phantom>();
         p->full = c.full;
         const uint64_t id = f.add({0, 0}, std::move(p), phantom_kind::under_text);
