@@ -20,6 +20,7 @@
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,12 +36,6 @@ constexpr int height = 1080;
 constexpr int hunks = 5000;
 // Far enough apart that the context of two changes never joins them into one box.
 constexpr int lines_per_hunk = 12;
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 // Timeouts that never fire: the body's hazard buttons are never clicked here.
 class idle_timers final : public timer_scheduler {
@@ -89,7 +84,7 @@ struct bench_setup {
     resource_loader loader{files, resource_bench::plain_order, ".velvane-package"};
     std::unique_ptr<settings_loader> settings_files;
     std::unique_ptr<text_control_environment> environment;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     idle_timers timers;
     file_diff_key key;
     file_diff diff;

@@ -19,6 +19,7 @@
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,12 +34,6 @@ namespace {
 constexpr int lines = 20000;
 constexpr int hunks = 500;
 constexpr int conflicts = 200;
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 // Base, left and right: every 40th line changed; the first 200 changes on both sides (conflicts),
 // the others on one side only.
@@ -61,7 +56,7 @@ struct bench_setup {
     resource_loader loader{files, resource_bench::plain_order, ".velvane-package"};
     std::unique_ptr<settings_loader> settings_files;
     std::unique_ptr<text_control_environment> environment;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     // Kept to the end of the process: the windows' parts hold its timers until the platform goes.
     default_window_factory& factory = *new default_window_factory(nullptr, nullptr, nullptr);
 

@@ -31,6 +31,7 @@
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,12 +49,6 @@ constexpr int width = 1920;
 constexpr int height = 1080;
 constexpr int fixture_rows = 2000;
 const char* const typed = "fixture row 1999";
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 // The fixture rows' command: always offered, does nothing.
 class fixture_command final : public command {
@@ -93,7 +88,7 @@ struct bench_setup {
     resource_loader loader{files, resource_bench::plain_order, ".velvane-package"};
     std::unique_ptr<settings_loader> settings_files;
     std::unique_ptr<text_control_environment> environment;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     key_binding_table bindings;
     browse_page page;
     std::vector<command_palette_entry> rows;

@@ -11,19 +11,13 @@
 #include "ui/resources/settings/settings.h"
 
 #include "support/c_like_text.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace {
-
-class renderer_factory : public token_layout_factory {
-public:
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 // A buffer holding the text, a 1280 x 800 view and its control.
 struct command_scene {
@@ -49,7 +43,7 @@ struct command_scene {
     }
 
     px_canvas_font_factory fonts;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     view_services services;
     c_like_loader loader;
     SP<Syntax> syntax = make_sp<Syntax>(&loader);

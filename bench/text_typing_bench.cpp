@@ -14,6 +14,7 @@
 
 #include "support/c_like_text.h"
 #include "support/edit_timing.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,13 +25,6 @@
 namespace {
 
 constexpr int width = 1280, height = 800;
-
-class renderer_factory : public token_layout_factory {
-public:
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 color rgb(uint32_t v) {
     return color::from_rgba8({((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16) | 0xFF000000u});
@@ -90,7 +84,7 @@ struct typing_scene {
     }
 
     px_canvas_font_factory fonts;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     view_services services;
     c_like_loader loader;
     SP<Syntax> syntax = make_sp<Syntax>(&loader);

@@ -12,6 +12,7 @@
 #include "ui/resources/settings/settings.h"
 
 #include "support/c_like_text.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,13 +77,6 @@ void contiguous_find(benchmark::State& state) {
     state.counters["matches"] = double(found);
 }
 
-class renderer_factory : public token_layout_factory {
-public:
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 void copy_as_html_lines(benchmark::State& state) {
     find_scene& s = scene();
     if (s.text.empty()) {
@@ -90,7 +84,7 @@ void copy_as_html_lines(benchmark::State& state) {
         return;
     }
     px_canvas_font_factory fonts;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     view_services services;
     services.fonts = &fonts;
     services.layouts = &layouts;

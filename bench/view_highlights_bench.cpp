@@ -11,19 +11,13 @@
 #include "ui/resources/settings/settings.h"
 
 #include "support/c_like_text.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace {
-
-class renderer_factory : public token_layout_factory {
-public:
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 struct small_phantom : PhantomObject {
     phantom_size measure(double width) override { return {width, 16}; }
@@ -52,7 +46,7 @@ struct view_scene {
     }
 
     px_canvas_font_factory fonts;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     view_services services;
     c_like_loader loader;
     SP<Syntax> syntax = make_sp<Syntax>(&loader);

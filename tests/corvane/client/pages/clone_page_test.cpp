@@ -20,6 +20,7 @@
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -223,12 +224,6 @@ TEST(clone_page, the_clone_command_starts_or_cancels) {
 }
 
 // Lays fields out with the view's own token renderer, as the program does.
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 // The form built and updated as the page renders it.
 class clone_form : public resource_fixture {
 protected:
@@ -270,7 +265,7 @@ protected:
     }
 
     settings_loader settings_files{loader, nullptr};
-    renderer_factory renderers;
+    token_renderer_factory renderers;
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
     repo_client_context context;
     page_under_test t;

@@ -27,6 +27,7 @@
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -41,12 +42,6 @@ using test_support::on_path;
 using test_support::pump_until;
 using test_support::window_dump;
 using test_support::xvfb_session;
-
-struct renderer_factory final : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 struct closing_owner : window_handler {
     void close_request(std::function<void(bool)> reply) override { reply(true); }
@@ -86,7 +81,7 @@ struct dialog_session {
     std::optional<resource_loader> loader;
     std::optional<settings_loader> settings_files;
     std::optional<text_control_environment> environment;
-    renderer_factory renderers;
+    token_renderer_factory renderers;
     SP<control> owner_root = make_sp<control>();
     window* owner = nullptr;
 

@@ -131,7 +131,7 @@ protected:
 
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
-    test_support::renderer_layouts layouts;
+    token_renderer_factory layouts;
     commit_graph graph;
     std::vector<browse_page_message> posted;
     default_window_factory factory{nullptr, nullptr, nullptr};

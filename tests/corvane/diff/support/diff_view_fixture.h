@@ -42,7 +42,7 @@ protected:
 
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
-    test_support::renderer_layouts layouts;
+    token_renderer_factory layouts;
     manual_timers timers;
     SP<control> shown;
 };

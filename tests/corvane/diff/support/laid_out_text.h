@@ -9,20 +9,15 @@
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/render/token_renderer.h"
 #include "ui/resources/settings/settings.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <string>
 
 namespace test_support {
 
-struct renderer_layouts : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 struct laid_out_text {
     px_canvas_font_factory fonts;
-    renderer_layouts layouts;
+    token_renderer_factory layouts;
     view_services services;
     SP<settings> values = make_sp<settings>();
 

@@ -19,6 +19,7 @@
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/table/table_control.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,6 @@ namespace resources_test {
 namespace {
 
 using page_test::find_control;
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 class joined_sections : public resource_fixture {
 protected:
@@ -72,7 +67,7 @@ protected:
 
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     work_queue queue;
     log_message_router router{queue};
     page_test::frame_fixture f;

@@ -4,6 +4,7 @@
 #include "render/text/font_factory.h"
 #include "text/view/render/token_renderer.h"
 #include "text/view/support/editing_script.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,10 @@ namespace {
 
 using test_support::editing_fixture;
 
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 TEST(wrapped_line_moves, eol_and_bol_stop_at_the_visual_line_first) {
     test_support::use_test_fonts();
     px_canvas_font_factory fonts;
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     editing_fixture f;
     f.services.fonts = &fonts;
     f.services.layouts = &layouts;

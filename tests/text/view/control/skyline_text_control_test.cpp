@@ -14,6 +14,7 @@
 #include "text/view/render/token_renderer.h"
 #include "text/view/support/display_dump.h"
 #include "ui/controls/commands/command.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -159,14 +160,8 @@ color rgb_grey() {
     return color{0.5f, 0.5f, 0.5f, 1};
 }
 
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 struct drawn_control : control_fixture {
-    renderer_factory renderers;
+    token_renderer_factory renderers;
     recording_render_context context{1.0, {0, 0, 1 << 20, 1 << 20}, false};
     explicit drawn_control(const std::u32string& text) : control_fixture(U"") {
         services.layouts = &renderers;

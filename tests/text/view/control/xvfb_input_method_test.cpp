@@ -23,6 +23,7 @@
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/support/window_test_support.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -36,12 +37,6 @@ namespace {
 using test_support::on_path;
 using test_support::pump_until;
 using test_support::xvfb_session;
-
-struct renderer_factory final : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 struct backdrop final : control {
     int draws = 0;
@@ -60,7 +55,7 @@ struct field_scene {
     resource_loader loader{files, resources_test::package_order, ".velvane-package"};
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
-    renderer_factory renderers;
+    token_renderer_factory renderers;
     SP<backdrop> root = make_sp<backdrop>();
     SP<skyline_widget_control> field;
     recording_owner owner;

@@ -27,6 +27,7 @@
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/support/window_test_support.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -47,12 +48,6 @@ using test_support::xvfb_session;
 constexpr int scene_width = 320;
 constexpr int scene_height = 150;
 
-struct renderer_factory final : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 // A grey backdrop that counts its paints: the window is on the screen once it drew.
 struct backdrop final : control {
     int draws = 0;
@@ -70,7 +65,7 @@ struct typed_fields_scene {
     resource_loader loader{files, resources_test::package_order, ".velvane-package"};
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
-    renderer_factory renderers;
+    token_renderer_factory renderers;
     SP<backdrop> root = make_sp<backdrop>();
     SP<skyline_widget_control> line;
     SP<text_line_control> frame;

@@ -9,6 +9,7 @@
 #include "text/view/phantoms/inline_diff_phantom.h"
 #include "text/view/render/token_renderer.h"
 #include "ui/controls/commands/command.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 // A box of a fixed size that counts the controls it makes.
 struct box_phantom : control_phantom {
@@ -42,7 +37,7 @@ struct box_phantom : control_phantom {
 };
 
 struct text_control_host : view_fixture {
-    renderer_factory renderers;
+    token_renderer_factory renderers;
     SP<skyline_text_control> control;
 
     explicit text_control_host(const std::u32string& text, bool wrap = false) : view_fixture(text) {

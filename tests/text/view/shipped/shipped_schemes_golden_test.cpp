@@ -14,6 +14,7 @@
 #include "text/view/render/token_renderer.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/window/support/headless_capture.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +49,10 @@ const char32_t* const diff_sample = U"diff --git a/src/view.c b/src/view.c\n"
                                     U"+\tv->top = keep(v);\n"
                                     U"\\ No newline at end of file\n";
 
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
-
 // Two editors under one scheme: the C++ file above the patch.
 class scheme_scene {
 public:
-    explicit scheme_scene(const std::string& scheme_path) : layouts_(std::make_unique<renderer_factory>()) {
+    explicit scheme_scene(const std::string& scheme_path) : layouts_(std::make_unique<token_renderer_factory>()) {
         scheme_ = packages_.load_scheme(scheme_path);
         services_.fonts = &fonts_;
         services_.layouts = layouts_.get();

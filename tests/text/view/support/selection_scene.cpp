@@ -9,18 +9,13 @@
 #include "text/view/render/token_renderer.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <sstream>
 
 namespace test_support {
 
 namespace {
-
-struct renderer_factory final : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 SP<settings> area_settings(bool gutter) {
     SP<settings> values = make_sp<settings>();
@@ -43,7 +38,7 @@ void selection_backdrop::draw(px_render_context& context, rect) {
 selection_scene::selection_scene(const std::vector<std::string>& area_texts, bool gutter)
     : files(px_main_queue, 1), loader(files, resources_test::package_order, ".velvane-package"),
       settings_files(loader, nullptr), environment(&loader, &settings_files, nullptr, nullptr, false),
-      renderers(std::make_unique<renderer_factory>()), root(make_sp<selection_backdrop>()) {
+      renderers(std::make_unique<token_renderer_factory>()), root(make_sp<selection_backdrop>()) {
     environment.views.fonts = environment.font_factory.get();
     environment.views.layouts = renderers.get();
     root->set_bounds({0, 0, width, height});

@@ -7,6 +7,7 @@
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/render/token_renderer.h"
 #include "ui/resources/settings/settings.h"
+#include "text/view/render/token_renderer_factory.h"
 
 namespace test_support {
 
@@ -15,12 +16,6 @@ namespace {
 color rgb(uint32_t v) {
     return color::from_rgba8({((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16) | 0xFF000000u});
 }
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 const char32_t* const fixture_file = U"// Sums the numbers below a limit.\n"
                                      U"/* Loops count up\n"
@@ -74,7 +69,7 @@ void apply_fixture_globals(scheme_globals& g) {
 
 } // namespace
 
-text_control_scene::text_control_scene() : layouts_(std::make_unique<renderer_factory>()) {
+text_control_scene::text_control_scene() : layouts_(std::make_unique<token_renderer_factory>()) {
     syntax_ = make_sp<Syntax>(nullptr);
     syntax_->set_lexer(packages_.load_lexer("c_family.velvane-syntax"));
     services_.fonts = &fonts_;

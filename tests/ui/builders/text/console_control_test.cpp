@@ -15,6 +15,7 @@
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
+#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,6 @@
 
 namespace resources_test {
 namespace {
-
-struct renderer_factory : token_layout_factory {
-    SP<token_layout> make_layout(const token_layout_request& request) override {
-        return make_sp<TokenRenderer>(request);
-    }
-};
 
 // Logs from inside every append, as a buffer listener that logs would.
 struct logging_handler : skyline_text_control::handler {
@@ -75,7 +70,7 @@ protected:
 
     settings_loader settings_files{loader, nullptr};
     text_control_environment environment{&loader, &settings_files, nullptr, nullptr, false};
-    renderer_factory layouts;
+    token_renderer_factory layouts;
     work_queue queue;
     log_message_router router{queue};
 };
