@@ -15,12 +15,12 @@
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/containers/scroll_area_builder.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,6 +22,7 @@
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/palette/command_palette_control.h"
 #include "ui/builders/palette/multi_step_input_control.h"
 #include "ui/controls/commands/command.h"
@@ -31,7 +32,6 @@
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <benchmark/benchmark.h>
 

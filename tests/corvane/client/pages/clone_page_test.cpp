@@ -12,6 +12,7 @@
 #include "render/text/font_factory.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/containers/command_container_builder.h"
 #include "ui/controls/commands/command.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -20,7 +21,6 @@
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/buttons/button_control.h"
 #include "ui/widgets/labels/label_control.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/loader/resource_loader.h"
 #include "ui/resources/settings_loader/settings_loader.h"
@@ -27,7 +28,6 @@
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -8,8 +8,8 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/render/token_renderer.h"
-#include "ui/resources/settings/settings.h"
 #include "text/view/render/token_renderer_factory.h"
+#include "ui/resources/settings/settings.h"
 
 #include <string>
 

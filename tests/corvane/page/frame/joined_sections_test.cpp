@@ -12,6 +12,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/builders/menus/dropdown_list_button.h"
 #include "ui/builders/text/console_control.h"
 #include "ui/builders/text/history_input_builders.h"
@@ -19,7 +20,6 @@
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/table/table_control.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 

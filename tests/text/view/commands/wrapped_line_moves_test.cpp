@@ -3,8 +3,8 @@
 #include "render/support/text_font_support.h"
 #include "render/text/font_factory.h"
 #include "text/view/render/token_renderer.h"
-#include "text/view/support/editing_script.h"
 #include "text/view/render/token_renderer_factory.h"
+#include "text/view/support/editing_script.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "text/view/control/caret_control.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "text/view/support/display_dump.h"
 #include "ui/controls/commands/command.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 

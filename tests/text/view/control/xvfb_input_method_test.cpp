@@ -15,6 +15,7 @@
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
 #include "ui/resources/loader/resource_loader.h"
@@ -23,7 +24,6 @@
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/support/window_test_support.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -17,6 +17,7 @@
 #include "text/view/control/text_control_environment.h"
 #include "text/view/control/text_line_control.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
@@ -27,7 +28,6 @@
 #include "ui/widgets/scroll/scroll_area_control.h"
 #include "ui/window/factory/default_window_factory.h"
 #include "ui/window/support/window_test_support.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -8,8 +8,8 @@
 #include "text/view/phantoms/html_phantom.h"
 #include "text/view/phantoms/inline_diff_phantom.h"
 #include "text/view/render/token_renderer.h"
-#include "ui/controls/commands/command.h"
 #include "text/view/render/token_renderer_factory.h"
+#include "ui/controls/commands/command.h"
 
 #include <gtest/gtest.h>
 

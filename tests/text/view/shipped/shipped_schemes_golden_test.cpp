@@ -12,9 +12,9 @@
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/window/support/headless_capture.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ const char32_t* const diff_sample = U"diff --git a/src/view.c b/src/view.c\n"
 // Two editors under one scheme: the C++ file above the patch.
 class scheme_scene {
 public:
-    explicit scheme_scene(const std::string& scheme_path) : layouts_(std::make_unique<token_renderer_factory>()) {
+    explicit scheme_scene(const std::string& scheme_path)
+        : layouts_(std::make_unique<token_renderer_factory>()) {
         scheme_ = packages_.load_scheme(scheme_path);
         services_.fonts = &fonts_;
         services_.layouts = layouts_.get();

@@ -7,9 +7,9 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/render/token_renderer.h"
+#include "text/view/render/token_renderer_factory.h"
 #include "ui/resources/settings/settings.h"
 #include "ui/resources/support/resource_fixture.h"
-#include "text/view/render/token_renderer_factory.h"
 
 #include <sstream>
 

@@ -6,8 +6,8 @@
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/syntax/schemes/selector_styler.h"
 #include "text/view/render/token_renderer.h"
-#include "ui/resources/settings/settings.h"
 #include "text/view/render/token_renderer_factory.h"
+#include "ui/resources/settings/settings.h"
 
 namespace test_support {
 
