@@ -2,6 +2,7 @@
 // chunks, the complete order and the upstream figures.
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 
+#include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
 #include "corvane/operations/graph/ancestry.h"
@@ -61,6 +62,7 @@ struct load_commit_graph_operation::walk_state {
     std::vector<commit_summary*> to_load;
     std::vector<commit_summary*> heap;
     uint64_t walk_count = 0;
+    bool reserved = false; // the graph's index made room for the commit-graph file's commits
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
     bool load_prefetched(commit_graph& graph, commit_summary* node, bool& loaded);
@@ -118,6 +120,12 @@ bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& grap
         commit_graph::mark_failed(node);
         loaded = false;
         return true;
+    }
+    if (!reserved) {
+        // The file names about every commit this load will meet.
+        reserved = true;
+        mutex_lock hold(graph.lock);
+        graph.reserve_commits(prefetch->file().count());
     }
     prefetch->file().parents_at(position, parent_positions);
     parent_ids.clear();
@@ -282,9 +290,10 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
         std::vector<ostrel::object_id> ids;
         for (const commit_summary* node : walk.to_load)
             ids.push_back(node->id);
-        const uint32_t cores = std::max(2u, std::thread::hardware_concurrency());
+        // Beside the loader's own core: more readers than cores would only take turns with it.
+        const uint32_t cores = usable_core_count();
         walk.prefetch = std::make_unique<commit_prefetch>(request.store, std::move(ids),
-                                                          std::min(cores - 1, prefetch_workers));
+                                                          std::min(cores > 1 ? cores - 1 : 0, prefetch_workers));
     }
 
     for (commit_summary* node : walk.to_load) {
@@ -298,7 +307,7 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
         return;
 
     if (walk.walk_count != 0 || walk.starts != previous_starts_)
-        post_loaded(delivery, true, true, order_commits_topologically(walk.starts));
+        post_loaded(delivery, true, true, order_commits_topologically(walk.starts, graph.commit_count()));
     previous_starts_ = walk.starts;
     update_upstreams(request);
     post_idle(delivery);
