@@ -24,24 +24,25 @@ struct line_origin {
 
 enum node_state : uint8_t { state_new = 0, state_parents_pending = 1, state_done = 2 };
 
-// The file's state in one commit.
+// The file's state in one commit. A long history makes one per commit it walks, so the fields
+// are ordered and sized to keep it small: a smaller node touches fewer fresh pages.
 struct blame_node {
     object_id commit;
-    substring path; // arena copy
-    object_id blob; // zero: the path does not exist in this commit
-    uint64_t parent_count = 0;
+    object_id blob;              // zero: the path does not exist in this commit
+    uint32_t parent_count = 0;
+    uint32_t serial = 0;         // the order in which phase 1 made the node
+    substring path;              // arena copy
     blame_node** parents = nullptr;        // arena array
     const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
-    bool resolved = false;                 // phase 1: commit, time, path and blob read
-    bool queued = false;                   // phase 1: its parents are (to be) read
-    uint64_t reference_count = 0;          // examined nodes that list this one as a parent
-    uint64_t consumed_count = 0;           // of those, how many have taken its origins
-    node_state state = state_new;
     blame_node* child = nullptr; // the node through which this one was first reached
     int64_t time = 0;            // the commit's, for the order of phase 3
-    uint32_t serial = 0;         // the order in which phase 1 made the node
+    uint32_t reference_count = 0; // examined nodes that list this one as a parent
+    uint32_t consumed_count = 0;  // of those, how many have taken its origins
     uint32_t parents_left = 0;   // phase 3: parent slots whose node is not done yet
     uint32_t reached = 0;        // phase 3: where the node is in the list of nodes reached
+    bool resolved = false;       // phase 1: commit, time, path and blob read
+    bool queued = false;         // phase 1: its parents are (to be) read
+    node_state state = state_new;
     std::vector<line_origin> origins;
     // The blob's numbered lines, kept as long as the origins: children diff against them.
     std::shared_ptr<const numbered_text> lines;
@@ -102,14 +103,15 @@ class blame_graph {
 public:
     explicit blame_graph(blame_history& history) : history_(history) {}
 
-    blame_node* make_node(const object_id& commit, substring path, blame_node* child) {
+    // `path` is copied into the arena unless it is there already (a child's path).
+    blame_node* make_node(const object_id& commit, substring path, blame_node* child, bool path_in_arena = false) {
         // Nodes never move: they are made in blocks, as a deque's few-node blocks cost an
         // allocation every other commit.
         if (node_count_ % node_block == 0)
             node_blocks_.push_back(std::make_unique<blame_node[]>(node_block));
         blame_node& node = node_blocks_.back()[node_count_++ % node_block];
         node.commit = commit;
-        node.path = arena_.copy(path);
+        node.path = path_in_arena ? path : arena_.copy(path);
         node.child = child;
         node.serial = static_cast<uint32_t>(node_count_ - 1);
         by_commit_.insert(&node);
@@ -132,14 +134,14 @@ public:
             TRY(resolve(n));
             if (object_id_is_zero(n->blob))
                 continue;
-            const uint64_t count = n->parent_count;
+            const uint32_t count = n->parent_count;
             n->parents = static_cast<blame_node**>(arena_.allocate_aligned(
                 alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
             for (uint64_t i = 0; i < count; ++i) {
                 const object_id& id = n->parent_ids[i];
                 blame_node* q = by_commit_.find(id);
                 if (!q)
-                    q = make_node(id, n->path, n);
+                    q = make_node(id, n->path, n, true);
                 n->parents[i] = q;
                 if (!prune || count < 2)
                     continue;
@@ -280,7 +282,7 @@ private:
         }
         if (object_id_is_zero(n->blob))
             return {};
-        n->parent_count = commit->parents.size();
+        n->parent_count = static_cast<uint32_t>(commit->parents.size());
         object_id* ids = static_cast<object_id*>(arena_.allocate_aligned(
             alignof(object_id), sizeof(object_id) * std::max<size_t>(n->parent_count, 1)));
         std::uninitialized_copy(commit->parents.begin(), commit->parents.end(), ids);

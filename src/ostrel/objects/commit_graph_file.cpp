@@ -45,9 +45,10 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Kept as read: a copy would touch as much fresh memory again.
+// Mapped when large, as git replaces these files by rename and never rewrites one in place; a
+// copy would touch as much fresh memory as the file is long.
 result<mem_region_ptr> read_whole(file_system& fs, const std::string& path) {
-    auto read = fs.read_file(path, true, read_mode::sequential, size_limit::none);
+    auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok())
         return read.take_error();
     if (!read.value())
