@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@ namespace ostrel {
 namespace {
 
 struct blame_node;
+struct node_version;
 
 struct line_origin {
     blame_node* node = nullptr;
@@ -23,6 +25,14 @@ struct line_origin {
 };
 
 enum node_state : uint8_t { state_new = 0, state_parents_pending = 1, state_done = 2 };
+
+// What phase 3 gives a node: only the nodes left after folding get one, so the many nodes of
+// the walk do not carry it.
+struct node_version {
+    std::vector<line_origin> origins;
+    // The blob's numbered lines, kept as long as the origins: children diff against them.
+    std::shared_ptr<const numbered_text> lines;
+};
 
 // The file's state in one commit. A long history makes one per commit it walks, so the fields
 // are ordered and sized to keep it small: a smaller node touches fewer fresh pages.
@@ -43,9 +53,7 @@ struct blame_node {
     bool resolved = false;       // phase 1: commit, time, path and blob read
     bool queued = false;         // phase 1: its parents are (to be) read
     node_state state = state_new;
-    std::vector<line_origin> origins;
-    // The blob's numbered lines, kept as long as the origins: children diff against them.
-    std::shared_ptr<const numbered_text> lines;
+    node_version* version = nullptr; // phase 3, for a node that holds the file
 };
 
 // The first 32 bits of the id, as the node table is keyed.
@@ -342,17 +350,21 @@ private:
     }
 
     result<void> compute_node_origins(blame_node* n) {
-        n->lines = TRY(numbered_blob(n->blob));
-        if (!n->lines)
+        std::shared_ptr<const numbered_text> held = TRY(numbered_blob(n->blob));
+        if (!held)
             return {};
-        const numbered_text& lines = *n->lines;
+        versions_.emplace_back();
+        node_version& version = versions_.back();
+        n->version = &version;
+        version.lines = std::move(held);
+        const numbered_text& lines = *version.lines;
         // Line feeds + 1: a text ending in a line feed has an empty last line.
         const uint64_t count =
             lines.lines.size() +
             (lines.lines.empty() || lines.lines.back().text[lines.lines.back().size - 1] == '\n');
-        n->origins.resize(count);
+        version.origins.resize(count);
         for (uint64_t i = 0; i < count; ++i)
-            n->origins[i] = {n, i};
+            version.origins[i] = {n, i};
         // As git hands lines on: a parent holding the same version takes every line (the first
         // such parent); otherwise each parent in order takes the unchanged lines that earlier
         // parents left, so taking the parents last to first with overwriting leaves each line
@@ -361,23 +373,23 @@ private:
         for (uint64_t p = 0; p < n->parent_count && !same; ++p)
             if (n->parents[p]->blob == n->blob)
                 same = n->parents[p];
-        if (same)
-            n->origins = same->origins;
+        if (same && same->version)
+            version.origins = same->version->origins;
         for (uint64_t p = n->parent_count; p-- > 0;) {
             blame_node* q = n->parents[p];
-            if (!same && q->lines)
-                copy_unchanged_runs(*q, *n);
+            if (!same && q->version && q->version->lines)
+                copy_unchanged_runs(*q->version, version);
             // Once every child has taken them, a parent's origins are no longer needed.
-            if (++q->consumed_count == q->reference_count) {
-                std::vector<line_origin>().swap(q->origins);
-                q->lines.reset();
+            if (++q->consumed_count == q->reference_count && q->version) {
+                std::vector<line_origin>().swap(q->version->origins);
+                q->version->lines.reset();
             }
         }
         return {};
     }
 
     // Lines the diff leaves unchanged keep the parent's origins.
-    void copy_unchanged_runs(const blame_node& parent, blame_node& n) {
+    void copy_unchanged_runs(const node_version& parent, node_version& n) {
         auto copy_run = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
             if (to <= from || parent_from >= parent.origins.size())
                 return;
@@ -398,6 +410,7 @@ private:
     static constexpr size_t node_block = 1024;
     std::vector<std::unique_ptr<blame_node[]>> node_blocks_;
     size_t node_count_ = 0;
+    std::deque<node_version> versions_; // never move: nodes point at them
     node_set by_commit_;
     line_numbering numbering_;
     std::unordered_map<object_id, std::weak_ptr<numbered_text>, id_prefix_hash> numbered_;
@@ -443,16 +456,18 @@ result<std::vector<object_id>> blame_lines(blame_history& history, const object_
     if (!TRY(graph.compute_origins(start_node)))
         return lines();
 
+    static const std::vector<line_origin> no_origins;
+    const std::vector<line_origin>& origins = target_node->version ? target_node->version->origins : no_origins;
     std::vector<object_id> commits;
-    commits.reserve(target_node->origins.size());
-    line_numbers.resize(target_node->origins.size());
-    for (size_t i = 0; i < target_node->origins.size(); ++i) {
-        commits.push_back(target_node->origins[i].node->commit);
-        line_numbers[i] = target_node->origins[i].line;
+    commits.reserve(origins.size());
+    line_numbers.resize(origins.size());
+    for (size_t i = 0; i < origins.size(); ++i) {
+        commits.push_back(origins[i].node->commit);
+        line_numbers[i] = origins[i].line;
     }
     if (line_paths) {
         line_paths->clear();
-        for (const line_origin& origin : target_node->origins)
+        for (const line_origin& origin : origins)
             line_paths->push_back(origin.node->path.to_string());
     }
     if (target_path)
