@@ -2,10 +2,10 @@
 #include "core/concurrency/thread.h"
 
 #include <csignal>
-#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 

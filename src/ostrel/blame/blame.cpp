@@ -38,20 +38,20 @@ struct node_version {
 // are ordered and sized to keep it small: a smaller node touches fewer fresh pages.
 struct blame_node {
     object_id commit;
-    object_id blob;              // zero: the path does not exist in this commit
+    object_id blob; // zero: the path does not exist in this commit
     uint32_t parent_count = 0;
-    uint32_t serial = 0;         // the order in which phase 1 made the node
-    substring path;              // arena copy
+    uint32_t serial = 0;                   // the order in which phase 1 made the node
+    substring path;                        // arena copy
     blame_node** parents = nullptr;        // arena array
     const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
-    blame_node* child = nullptr; // the node through which this one was first reached
-    int64_t time = 0;            // the commit's, for the order of phase 3
-    uint32_t reference_count = 0; // examined nodes that list this one as a parent
-    uint32_t consumed_count = 0;  // of those, how many have taken its origins
-    uint32_t parents_left = 0;   // phase 3: parent slots whose node is not done yet
-    uint32_t reached = 0;        // phase 3: where the node is in the list of nodes reached
-    bool resolved = false;       // phase 1: commit, time, path and blob read
-    bool queued = false;         // phase 1: its parents are (to be) read
+    blame_node* child = nullptr;           // the node through which this one was first reached
+    int64_t time = 0;                      // the commit's, for the order of phase 3
+    uint32_t reference_count = 0;          // examined nodes that list this one as a parent
+    uint32_t consumed_count = 0;           // of those, how many have taken its origins
+    uint32_t parents_left = 0;             // phase 3: parent slots whose node is not done yet
+    uint32_t reached = 0;                  // phase 3: where the node is in the list of nodes reached
+    bool resolved = false;                 // phase 1: commit, time, path and blob read
+    bool queued = false;                   // phase 1: its parents are (to be) read
     node_state state = state_new;
     node_version* version = nullptr; // phase 3, for a node that holds the file
 };
@@ -112,7 +112,8 @@ public:
     explicit blame_graph(blame_history& history) : history_(history) {}
 
     // `path` is copied into the arena unless it is there already (a child's path).
-    blame_node* make_node(const object_id& commit, substring path, blame_node* child, bool path_in_arena = false) {
+    blame_node* make_node(const object_id& commit, substring path, blame_node* child,
+                          bool path_in_arena = false) {
         // Nodes never move: they are made in blocks, as a deque's few-node blocks cost an
         // allocation every other commit.
         if (node_count_ % node_block == 0)
@@ -457,7 +458,8 @@ result<std::vector<object_id>> blame_lines(blame_history& history, const object_
         return lines();
 
     static const std::vector<line_origin> no_origins;
-    const std::vector<line_origin>& origins = target_node->version ? target_node->version->origins : no_origins;
+    const std::vector<line_origin>& origins =
+        target_node->version ? target_node->version->origins : no_origins;
     std::vector<object_id> commits;
     commits.reserve(origins.size());
     line_numbers.resize(origins.size());

@@ -107,19 +107,21 @@ REPO_PROBE_COMMAND("log", log_history) {
     SP<ostrel::attribute_store> attributes;
     // The history needs the git directory alone; a query's search also needs the attributes
     // that the working-tree pass loads.
-    const ostrel::reload_mask scan = argc == 3 ? ostrel::reload_mask::git_dir
-                                               : ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree;
-    source->rescan(static_cast<uint32_t>(scan), [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
-        scanned = true;
-        if (!result.success) {
-            std::fprintf(stderr, "%s\n", result.message.c_str());
-            scan_failed = true;
-            return;
-        }
-        request = commit_graph_request_of(snapshot);
-        attributes = snapshot.stores.attributes;
-        loading->set_request(request);
-    });
+    const ostrel::reload_mask scan =
+        argc == 3 ? ostrel::reload_mask::git_dir
+                  : ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree;
+    source->rescan(static_cast<uint32_t>(scan),
+                   [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
+                       scanned = true;
+                       if (!result.success) {
+                           std::fprintf(stderr, "%s\n", result.message.c_str());
+                           scan_failed = true;
+                           return;
+                       }
+                       request = commit_graph_request_of(snapshot);
+                       attributes = snapshot.stores.attributes;
+                       loading->set_request(request);
+                   });
     pump(runner, [&] { return scanned; });
     if (!scan_failed)
         pump(runner, [&] { return idle; });

@@ -292,8 +292,8 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
             ids.push_back(node->id);
         // Beside the loader's own core: more readers than cores would only take turns with it.
         const uint32_t cores = usable_core_count();
-        walk.prefetch = std::make_unique<commit_prefetch>(request.store, std::move(ids),
-                                                          std::min(cores > 1 ? cores - 1 : 0, prefetch_workers));
+        walk.prefetch = std::make_unique<commit_prefetch>(
+            request.store, std::move(ids), std::min(cores > 1 ? cores - 1 : 0, prefetch_workers));
     }
 
     for (commit_summary* node : walk.to_load) {
