@@ -127,7 +127,13 @@ void commit_prefetch::read_one(worker& w, uint32_t slot) {
 }
 
 const prefetched_commit* commit_prefetch::wait_for(const ostrel::object_id& id, uint32_t& position) const {
-    if (!planned_.load(std::memory_order_acquire) || order_.empty() || !file_->find(id, position) ||
+    if (!planned_.load(std::memory_order_acquire) || order_.empty() || !file_->find(id, position))
+        return nullptr;
+    return wait_for_position(position);
+}
+
+const prefetched_commit* commit_prefetch::wait_for_position(uint32_t position) const {
+    if (!planned_.load(std::memory_order_acquire) || order_.empty() || position >= slot_of_.size() ||
         slot_of_[position] == no_slot)
         return nullptr;
     const prefetched_commit& record = records_[slot_of_[position]];

@@ -111,8 +111,16 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
 // the commit-graph file. False when the read-ahead does not cover it.
 bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& graph, commit_summary* node,
                                                               bool& loaded) {
-    uint32_t position = 0;
-    const prefetched_commit* record = prefetch ? prefetch->wait_for(node->id, position) : nullptr;
+    if (!prefetch)
+        return false;
+    // A position noted by another load may be of another file: it is used only while it names
+    // this commit.
+    uint32_t position = node->graph_position ? node->graph_position - 1 : 0;
+    const prefetched_commit* record = nullptr;
+    if (node->graph_position && prefetch->holds(position, node->id))
+        record = prefetch->wait_for_position(position);
+    else
+        record = prefetch->wait_for(node->id, position);
     if (!record)
         return false;
     if (record->state.load(std::memory_order_acquire) == prefetched_commit::failed) {
@@ -137,6 +145,9 @@ bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& grap
     fields.commit_time = record->commit_time;
     fields.author_time = record->author_time;
     graph.fill_commit(node, fields, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()), nullptr);
+    // The file and the object name the same parents in the same order.
+    for (uint32_t i = 0; i < node->parent_count; ++i)
+        node->parent(i)->graph_position = parent_positions[i] + 1;
     loaded = true;
     return true;
 }
