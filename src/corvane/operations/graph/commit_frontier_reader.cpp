@@ -36,7 +36,11 @@ void commit_frontier_reader::run() {
         frontier_commit* record = nullptr;
         {
             std::unique_lock<std::mutex> hold(mutex_);
-            wake_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+            if (!stop_ && queue_.empty()) {
+                sleeping_ = true;
+                wake_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+                sleeping_ = false;
+            }
             if (stop_)
                 return;
             record = queue_.front();
@@ -81,27 +85,41 @@ frontier_commit* commit_frontier_reader::record_of(commit_summary* node) {
     return record->node == node ? record : nullptr;
 }
 
-void commit_frontier_reader::want(commit_summary* node) {
-    if (!started_ || record_of(node))
+void commit_frontier_reader::want_parents(commit_summary* node) {
+    if (!started_)
         return;
-    frontier_commit* record = nullptr;
-    if (!free_.empty()) {
-        node->graph_position = free_.back() + 1;
-        free_.pop_back();
-        record = &records_[node->graph_position - 1];
-    } else {
-        records_.emplace_back();
-        node->graph_position = static_cast<uint32_t>(records_.size());
-        record = &records_.back();
-        record->index = node->graph_position - 1;
+    frontier_commit* wanted[8];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < node->parent_count && count < 8; ++i) {
+        commit_summary* parent = node->parent(i);
+        if (!parent->is_unloaded() || record_of(parent))
+            continue;
+        frontier_commit* record = nullptr;
+        if (!free_.empty()) {
+            parent->graph_position = free_.back() + 1;
+            free_.pop_back();
+            record = &records_[parent->graph_position - 1];
+        } else {
+            records_.emplace_back();
+            parent->graph_position = static_cast<uint32_t>(records_.size());
+            record = &records_.back();
+            record->index = parent->graph_position - 1;
+        }
+        record->node = parent;
+        record->state.store(frontier_commit::waiting, std::memory_order_release);
+        wanted[count++] = record;
     }
-    record->node = node;
-    record->state.store(frontier_commit::waiting, std::memory_order_release);
+    if (count == 0)
+        return;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        queue_.push_back(record);
+        queue_.insert(queue_.end(), wanted, wanted + count);
+        wake = sleeping_;
     }
-    wake_.notify_one();
+    // Only a sleeping thread needs the system call.
+    if (wake)
+        wake_.notify_one();
 }
 
 frontier_commit* commit_frontier_reader::take(commit_summary* node) {

@@ -43,9 +43,9 @@ public:
 
     // Whether the thread runs: without it every read falls to the loader.
     bool running() const { return started_; }
-    // Loader: `node` (unloaded) will be needed; queued once. Uses the node's graph_position to
-    // find its record again.
-    void want(commit_summary* node);
+    // Loader: the unloaded parents of `node` (its first eight) will be needed; each is queued
+    // once. Uses the parents' graph_position to find their records again.
+    void want_parents(commit_summary* node);
     // Loader: the node's record once the thread has read it (waiting for a read under way), or
     // null when the thread has not taken it: the caller reads it itself (and the thread will
     // not). Hand a record back with release() once its fields are copied.
@@ -67,6 +67,7 @@ private:
     std::deque<frontier_commit> records_;
     std::vector<uint32_t> free_; // loader only
     bool stop_ = false;          // under mutex_
+    bool sleeping_ = false;      // under mutex_: the thread waits for work
     bool started_ = false;
     std::vector<uint8_t> scratch_; // the thread's
     thread_handle thread_;

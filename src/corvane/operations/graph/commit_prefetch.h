@@ -71,7 +71,8 @@ private:
     std::vector<uint32_t> order_;   // positions, newest commit time first
     std::vector<uint32_t> slot_of_; // by position: index into order_ and records_, or none
     std::unique_ptr<prefetched_commit[]> records_;
-    std::atomic<uint64_t> next_{0};
+    // The next slot a worker takes; moved past the loader when the loader overtakes the workers.
+    mutable std::atomic<uint64_t> next_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<worker>> workers_;
 };

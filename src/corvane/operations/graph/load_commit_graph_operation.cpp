@@ -120,11 +120,8 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
 
 // The parents the walk will load once this commit leaves its queue.
 void load_commit_graph_operation::walk_state::want_parents(commit_summary* node) {
-    if (!frontier)
-        return;
-    for (uint32_t i = 0; i < node->parent_count; ++i)
-        if (node->parent(i)->is_unloaded())
-            frontier->want(node->parent(i));
+    if (frontier)
+        frontier->want_parents(node);
 }
 
 // A commit the frontier reader has read: its fields as the reader parsed them. False when the
