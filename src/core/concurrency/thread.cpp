@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -99,6 +100,15 @@ void system_thread_name(const char* name, char (&out)[16]) {
     }
     std::memcpy(out, name, n);
     out[n] = 0;
+}
+
+uint32_t usable_core_count() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<uint32_t>(CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<uint32_t>(online) : 1;
 }
 
 void set_thread_name(const char* name) {

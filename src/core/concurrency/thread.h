@@ -65,6 +65,10 @@ void set_thread_name(const char* name);
 // The name as the system keeps it: cut to 15 bytes, never inside a UTF-8 sequence.
 void system_thread_name(const char* name, char (&out)[16]);
 
+// The cores this process may run on (its affinity mask), at least 1: fewer than the machine has
+// when it was started pinned to some, where more busy threads than cores only take turns.
+uint32_t usable_core_count();
+
 // True only on the thread that ran the program's static initialisation.
 bool is_main_thread();
 

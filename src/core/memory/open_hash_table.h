@@ -90,6 +90,20 @@ public:
         return *s;
     }
 
+    // Room for `count` keys without growing: a table about to take many keys skips the
+    // doublings (each a fresh array and a rehash). Only while empty; otherwise nothing.
+    void reserve(uint32_t count) {
+        if (count_ != 0)
+            return;
+        uint32_t capacity = 2;
+        while (uint64_t(3) * capacity < uint64_t(4) * count + 4)
+            capacity *= 2;
+        if (capacity <= capacity_)
+            return;
+        slots_.reset(new slot[capacity]());
+        capacity_ = capacity;
+    }
+
     // Releases the slot array: no slots, capacity 0, count 0.
     void free_slots() {
         slots_.reset();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@ namespace ostrel {
 namespace {
 
 struct blame_node;
+struct node_version;
 
 struct line_origin {
     blame_node* node = nullptr;
@@ -24,27 +26,34 @@ struct line_origin {
 
 enum node_state : uint8_t { state_new = 0, state_parents_pending = 1, state_done = 2 };
 
-// The file's state in one commit.
-struct blame_node {
-    object_id commit;
-    substring path; // arena copy
-    object_id blob; // zero: the path does not exist in this commit
-    uint64_t parent_count = 0;
-    blame_node** parents = nullptr;        // arena array
-    const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
-    bool resolved = false;                 // phase 1: commit, time, path and blob read
-    bool queued = false;                   // phase 1: its parents are (to be) read
-    uint64_t reference_count = 0;          // examined nodes that list this one as a parent
-    uint64_t consumed_count = 0;           // of those, how many have taken its origins
-    node_state state = state_new;
-    blame_node* child = nullptr; // the node through which this one was first reached
-    int64_t time = 0;            // the commit's, for the order of phase 3
-    uint32_t serial = 0;         // the order in which phase 1 made the node
-    uint32_t parents_left = 0;   // phase 3: parent slots whose node is not done yet
-    uint32_t reached = 0;        // phase 3: where the node is in the list of nodes reached
+// What phase 3 gives a node: only the nodes left after folding get one, so the many nodes of
+// the walk do not carry it.
+struct node_version {
     std::vector<line_origin> origins;
     // The blob's numbered lines, kept as long as the origins: children diff against them.
     std::shared_ptr<const numbered_text> lines;
+};
+
+// The file's state in one commit. A long history makes one per commit it walks, so the fields
+// are ordered and sized to keep it small: a smaller node touches fewer fresh pages.
+struct blame_node {
+    object_id commit;
+    object_id blob; // zero: the path does not exist in this commit
+    uint32_t parent_count = 0;
+    uint32_t serial = 0;                   // the order in which phase 1 made the node
+    substring path;                        // arena copy
+    blame_node** parents = nullptr;        // arena array
+    const object_id* parent_ids = nullptr; // arena array, phase 1: the commit's parents
+    blame_node* child = nullptr;           // the node through which this one was first reached
+    int64_t time = 0;                      // the commit's, for the order of phase 3
+    uint32_t reference_count = 0;          // examined nodes that list this one as a parent
+    uint32_t consumed_count = 0;           // of those, how many have taken its origins
+    uint32_t parents_left = 0;             // phase 3: parent slots whose node is not done yet
+    uint32_t reached = 0;                  // phase 3: where the node is in the list of nodes reached
+    bool resolved = false;                 // phase 1: commit, time, path and blob read
+    bool queued = false;                   // phase 1: its parents are (to be) read
+    node_state state = state_new;
+    node_version* version = nullptr; // phase 3, for a node that holds the file
 };
 
 // The first 32 bits of the id, as the node table is keyed.
@@ -102,14 +111,16 @@ class blame_graph {
 public:
     explicit blame_graph(blame_history& history) : history_(history) {}
 
-    blame_node* make_node(const object_id& commit, substring path, blame_node* child) {
+    // `path` is copied into the arena unless it is there already (a child's path).
+    blame_node* make_node(const object_id& commit, substring path, blame_node* child,
+                          bool path_in_arena = false) {
         // Nodes never move: they are made in blocks, as a deque's few-node blocks cost an
         // allocation every other commit.
         if (node_count_ % node_block == 0)
             node_blocks_.push_back(std::make_unique<blame_node[]>(node_block));
         blame_node& node = node_blocks_.back()[node_count_++ % node_block];
         node.commit = commit;
-        node.path = arena_.copy(path);
+        node.path = path_in_arena ? path : arena_.copy(path);
         node.child = child;
         node.serial = static_cast<uint32_t>(node_count_ - 1);
         by_commit_.insert(&node);
@@ -132,14 +143,14 @@ public:
             TRY(resolve(n));
             if (object_id_is_zero(n->blob))
                 continue;
-            const uint64_t count = n->parent_count;
+            const uint32_t count = n->parent_count;
             n->parents = static_cast<blame_node**>(arena_.allocate_aligned(
                 alignof(blame_node*), sizeof(blame_node*) * std::max<size_t>(count, 1)));
             for (uint64_t i = 0; i < count; ++i) {
                 const object_id& id = n->parent_ids[i];
                 blame_node* q = by_commit_.find(id);
                 if (!q)
-                    q = make_node(id, n->path, n);
+                    q = make_node(id, n->path, n, true);
                 n->parents[i] = q;
                 if (!prune || count < 2)
                     continue;
@@ -280,7 +291,7 @@ private:
         }
         if (object_id_is_zero(n->blob))
             return {};
-        n->parent_count = commit->parents.size();
+        n->parent_count = static_cast<uint32_t>(commit->parents.size());
         object_id* ids = static_cast<object_id*>(arena_.allocate_aligned(
             alignof(object_id), sizeof(object_id) * std::max<size_t>(n->parent_count, 1)));
         std::uninitialized_copy(commit->parents.begin(), commit->parents.end(), ids);
@@ -340,17 +351,21 @@ private:
     }
 
     result<void> compute_node_origins(blame_node* n) {
-        n->lines = TRY(numbered_blob(n->blob));
-        if (!n->lines)
+        std::shared_ptr<const numbered_text> held = TRY(numbered_blob(n->blob));
+        if (!held)
             return {};
-        const numbered_text& lines = *n->lines;
+        versions_.emplace_back();
+        node_version& version = versions_.back();
+        n->version = &version;
+        version.lines = std::move(held);
+        const numbered_text& lines = *version.lines;
         // Line feeds + 1: a text ending in a line feed has an empty last line.
         const uint64_t count =
             lines.lines.size() +
             (lines.lines.empty() || lines.lines.back().text[lines.lines.back().size - 1] == '\n');
-        n->origins.resize(count);
+        version.origins.resize(count);
         for (uint64_t i = 0; i < count; ++i)
-            n->origins[i] = {n, i};
+            version.origins[i] = {n, i};
         // As git hands lines on: a parent holding the same version takes every line (the first
         // such parent); otherwise each parent in order takes the unchanged lines that earlier
         // parents left, so taking the parents last to first with overwriting leaves each line
@@ -359,23 +374,23 @@ private:
         for (uint64_t p = 0; p < n->parent_count && !same; ++p)
             if (n->parents[p]->blob == n->blob)
                 same = n->parents[p];
-        if (same)
-            n->origins = same->origins;
+        if (same && same->version)
+            version.origins = same->version->origins;
         for (uint64_t p = n->parent_count; p-- > 0;) {
             blame_node* q = n->parents[p];
-            if (!same && q->lines)
-                copy_unchanged_runs(*q, *n);
+            if (!same && q->version && q->version->lines)
+                copy_unchanged_runs(*q->version, version);
             // Once every child has taken them, a parent's origins are no longer needed.
-            if (++q->consumed_count == q->reference_count) {
-                std::vector<line_origin>().swap(q->origins);
-                q->lines.reset();
+            if (++q->consumed_count == q->reference_count && q->version) {
+                std::vector<line_origin>().swap(q->version->origins);
+                q->version->lines.reset();
             }
         }
         return {};
     }
 
     // Lines the diff leaves unchanged keep the parent's origins.
-    void copy_unchanged_runs(const blame_node& parent, blame_node& n) {
+    void copy_unchanged_runs(const node_version& parent, node_version& n) {
         auto copy_run = [&](uint64_t from, uint64_t to, uint64_t parent_from) {
             if (to <= from || parent_from >= parent.origins.size())
                 return;
@@ -396,6 +411,7 @@ private:
     static constexpr size_t node_block = 1024;
     std::vector<std::unique_ptr<blame_node[]>> node_blocks_;
     size_t node_count_ = 0;
+    std::deque<node_version> versions_; // never move: nodes point at them
     node_set by_commit_;
     line_numbering numbering_;
     std::unordered_map<object_id, std::weak_ptr<numbered_text>, id_prefix_hash> numbered_;
@@ -441,16 +457,19 @@ result<std::vector<object_id>> blame_lines(blame_history& history, const object_
     if (!TRY(graph.compute_origins(start_node)))
         return lines();
 
+    static const std::vector<line_origin> no_origins;
+    const std::vector<line_origin>& origins =
+        target_node->version ? target_node->version->origins : no_origins;
     std::vector<object_id> commits;
-    commits.reserve(target_node->origins.size());
-    line_numbers.resize(target_node->origins.size());
-    for (size_t i = 0; i < target_node->origins.size(); ++i) {
-        commits.push_back(target_node->origins[i].node->commit);
-        line_numbers[i] = target_node->origins[i].line;
+    commits.reserve(origins.size());
+    line_numbers.resize(origins.size());
+    for (size_t i = 0; i < origins.size(); ++i) {
+        commits.push_back(origins[i].node->commit);
+        line_numbers[i] = origins[i].line;
     }
     if (line_paths) {
         line_paths->clear();
-        for (const line_origin& origin : target_node->origins)
+        for (const line_origin& origin : origins)
             line_paths->push_back(origin.node->path.to_string());
     }
     if (target_path)

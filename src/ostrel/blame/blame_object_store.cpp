@@ -24,12 +24,6 @@ std::vector<history_file_change> to_history_changes(const std::vector<diff_summa
 
 } // namespace
 
-size_t object_store_history::subtree_hash::operator()(const object_id& id) const {
-    uint32_t prefix = 0;
-    std::memcpy(&prefix, id.bytes.data(), sizeof prefix);
-    return prefix;
-}
-
 result<history_commit> object_store_history::read_commit(const object_id& id) {
     if (!commit_graph_checked_) {
         commit_graph_ = store_.commit_graph();
@@ -97,11 +91,17 @@ result<object_id> object_store_history::look_up_path(const object_id& tree, subs
     size_t consumed = 0;
     object_id found;
     // The root too: commits that share a tree (merges taking one side, reverts) read it once.
+    if (known_subtrees_.empty())
+        known_subtrees_.resize(known_subtree_slots);
+    const auto slot_of = [](const object_id& id) -> uint32_t {
+        uint32_t prefix = 0;
+        std::memcpy(&prefix, id.bytes.data(), sizeof prefix);
+        return prefix & (known_subtree_slots - 1);
+    };
     for (;;) {
-        const auto known = known_subtrees_.find(current);
-        if (known != known_subtrees_.end() && known->second.path == path_index &&
-            known->second.rest == consumed) {
-            found = known->second.found;
+        const known_subtree& known = known_subtrees_[slot_of(current)];
+        if (known.tree == current && known.path == path_index && known.rest == consumed) {
+            found = known.found;
             break;
         }
         if (walked_count < 16) {
@@ -138,7 +138,7 @@ result<object_id> object_store_history::look_up_path(const object_id& tree, subs
             return object_id();
     }
     for (uint32_t i = 0; i < walked_count; ++i)
-        known_subtrees_[walked[i]] = known_subtree{path_index, walked_rest[i], found};
+        known_subtrees_[slot_of(walked[i])] = known_subtree{walked[i], found, path_index, walked_rest[i]};
     return found;
 }
 

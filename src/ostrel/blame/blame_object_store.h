@@ -9,7 +9,6 @@
 #include "ostrel/objects/object_cache.h"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -34,14 +33,12 @@ public:
     bool cancelled() const override { return cancel_ && *cancel_; }
 
 private:
-    // What a subtree met on the way to a path holds at the rest of that path.
+    // What a tree met on the way to a path holds at the rest of that path.
     struct known_subtree {
+        object_id tree; // zero: an empty slot
+        object_id found;
         uint32_t path = 0; // index into paths_
         uint32_t rest = 0; // where the rest of the path starts in it
-        object_id found;
-    };
-    struct subtree_hash {
-        size_t operator()(const object_id& id) const;
     };
 
     result<object_id> look_up_path(const object_id& tree, substring path);
@@ -55,8 +52,12 @@ private:
     std::vector<uint32_t> graph_parents_;
     std::vector<uint8_t> commit_bytes_;
     // Most commits leave most folders as they were: a subtree seen before answers at once, so
-    // the walk reads only the trees that changed along the path.
-    std::unordered_map<object_id, known_subtree, subtree_hash> known_subtrees_;
+    // the walk reads only the trees that changed along the path. A fixed table, one tree per
+    // slot by the id's leading bits, the newest kept: the folders that stay the same over many
+    // commits keep their slot, while the root trees, new at nearly every commit, only pass
+    // through, where a table of every tree met would grow by one per commit for nothing.
+    std::vector<known_subtree> known_subtrees_;
+    static constexpr uint32_t known_subtree_slots = 8192;
     std::vector<std::string> paths_;
     std::vector<tree_entry> entries_;
     // The trees along the followed path, the file's versions and the comparisons that look for

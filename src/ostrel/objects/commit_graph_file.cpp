@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <tomcrypt.h>
 
 namespace ostrel {
@@ -33,14 +34,26 @@ uint32_t chunk_id(const char* name) {
                    source_location::here());
 }
 
-result<std::vector<uint8_t>> read_whole(file_system& fs, const std::string& path) {
-    auto read = fs.read_file(path, true, read_mode::sequential, size_limit::none);
+// A test's bytes as a region.
+class byte_vector_region final : public mem_region {
+public:
+    explicit byte_vector_region(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    const uint8_t* data() const override { return bytes_.data(); }
+    uint64_t size() const override { return bytes_.size(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Mapped when large, as git replaces these files by rename and never rewrites one in place; a
+// copy would touch as much fresh memory as the file is long.
+result<mem_region_ptr> read_whole(file_system& fs, const std::string& path) {
+    auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
     if (!read.ok())
         return read.take_error();
     if (!read.value())
         return ::error(error_kind::not_found, "No commit-graph file", source_location::here());
-    const substring bytes = read.value()->bytes();
-    return std::vector<uint8_t>(bytes.begin, bytes.end);
+    return read.release_value();
 }
 
 bool is_hex_line(substring line) {
@@ -88,15 +101,15 @@ result<SP<commit_graph_file>> commit_graph_file::open(file_system& fs, const std
 
 result<SP<commit_graph_file>> commit_graph_file::from_bytes(std::vector<uint8_t> bytes) {
     auto graph = make_sp<commit_graph_file>();
-    TRY(graph->add_layer(std::move(bytes), 0));
+    TRY(graph->add_layer(std::make_unique<byte_vector_region>(std::move(bytes)), 0));
     return graph;
 }
 
-result<void> commit_graph_file::add_layer(std::vector<uint8_t> bytes, uint32_t expected_bases) {
-    const uint64_t size = bytes.size();
+result<void> commit_graph_file::add_layer(mem_region_ptr bytes, uint32_t expected_bases) {
+    const uint64_t size = bytes->size();
     if (size < header_size + chunk_entry_size + object_id_size)
         return damaged("too short");
-    const uint8_t* start = bytes.data();
+    const uint8_t* start = bytes->data();
     if (std::memcmp(start, "CGPH", 4) != 0 || start[4] != 1)
         return damaged("not a version 1 commit-graph");
     if (start[5] != 1)

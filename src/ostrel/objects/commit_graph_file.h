@@ -44,7 +44,7 @@ public:
 
 private:
     struct layer {
-        std::vector<uint8_t> bytes;
+        mem_region_ptr bytes;
         const uint8_t* fanout = nullptr; // 256 big-endian counts
         const uint8_t* ids = nullptr;
         const uint8_t* data = nullptr;
@@ -54,7 +54,7 @@ private:
         uint32_t first = 0; // positions before this layer (in its bases)
     };
 
-    result<void> add_layer(std::vector<uint8_t> bytes, uint32_t expected_bases);
+    result<void> add_layer(mem_region_ptr bytes, uint32_t expected_bases);
     const layer& layer_of(uint32_t position) const;
 
     std::vector<layer> layers_;

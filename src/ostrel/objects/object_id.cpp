@@ -11,6 +11,21 @@ namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
+// Each byte's digit value, 0xFF for a byte that is no digit: commit parsing reads a tree and a
+// parent id or more per commit, a history load hundreds of thousands of them.
+struct digit_table {
+    uint8_t value[256];
+    constexpr digit_table() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = 0xFF;
+        for (int c = '0'; c <= '9'; ++c)
+            value[c] = static_cast<uint8_t>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            value[c] = value[c - 'a' + 'A'] = static_cast<uint8_t>(c - 'a' + 10);
+    }
+};
+constexpr digit_table digit_values;
+
 } // namespace
 
 bool object_id_is_zero(const object_id& id) {
@@ -42,7 +57,16 @@ std::ostream& write_hex(std::ostream& stream, const object_id& id) {
 object_id object_id_from_hex(const char* begin, const char* end) {
     if (end - begin != 40)
         return object_id{};
-    return object_id_from_hex_prefix(begin, end);
+    object_id id;
+    uint32_t bad = 0;
+    for (size_t i = 0; i < object_id_size; ++i) {
+        const uint8_t high = digit_values.value[static_cast<unsigned char>(begin[2 * i])];
+        const uint8_t low = digit_values.value[static_cast<unsigned char>(begin[2 * i + 1])];
+        bad |= high | low;
+        id.bytes[i] = static_cast<uint8_t>((high << 4) | (low & 15));
+    }
+    // A digit is at most 15: any other byte set a high bit.
+    return (bad & 0xF0) ? object_id{} : id;
 }
 
 object_id object_id_from_hex_prefix(const char* begin, const char* end) {

@@ -200,6 +200,11 @@ SP<const commit_graph_file> object_store::commit_graph() {
     return commit_graph_;
 }
 
+bool object_store::lists_commit_graph() {
+    std::lock_guard<std::mutex> hold(commit_graph_mutex_);
+    return !commit_graph_stamp_.path.empty() && fs_;
+}
+
 void object_store::close_packs() {
     exclusive_scope scope(lock_);
     if (packs_released_)

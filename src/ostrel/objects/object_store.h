@@ -75,6 +75,9 @@ public:
     // there is none or it cannot be used (then commits are parsed from their objects). It may
     // lack commits written after it: callers look each commit up and parse the ones it lacks.
     SP<const commit_graph_file> commit_graph();
+    // Whether the last scan listed a commit-graph file (or chain), without reading it: false
+    // means commit_graph() is null.
+    bool lists_commit_graph();
 
     // For tests and diagnostics.
     size_t root_count();

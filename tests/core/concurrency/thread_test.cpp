@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <sched.h>
 #include <string>
 
 namespace {
@@ -25,9 +26,39 @@ uint32_t name_and_read_back(void* out) {
     return 7;
 }
 
+// Pinned to the first core it may use: the count it sees then.
+uint32_t pinned_core_count(void* out) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            break;
+        }
+    }
+    *static_cast<uint32_t*>(out) = usable_core_count();
+    return 0;
+}
+
 uint32_t record_signal_stack(void* out) {
     sigaltstack(nullptr, static_cast<stack_t*>(out));
     return 0;
+}
+
+// A process started pinned to some cores counts only those: more busy threads than that would
+// only take turns.
+TEST(thread, usable_cores_follow_the_affinity_mask) {
+    EXPECT_GE(usable_core_count(), 1u);
+    uint32_t pinned = 0;
+    result<thread_handle> started = create_thread(pinned_core_count, &pinned);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    thread_handle thread = started.release_value();
+    ASSERT_TRUE(join_thread(thread));
+    EXPECT_EQ(pinned, 1u);
 }
 
 // A stack overflow leaves a thread no room to run a signal handler: each thread has a stack of

@@ -159,4 +159,21 @@ TEST(open_hash_table, insert_only_form_matches_unordered_map) {
     EXPECT_EQ(visited, oracle.size());
 }
 
+// A table made at its size takes that many keys without growing; a reserve on a table that
+// holds keys changes nothing.
+TEST(open_hash_table, reserve_makes_room_once) {
+    open_hash_table<uint32_t, int, int_key_traits> table;
+    table.reserve(1000);
+    const uint32_t capacity = table.capacity();
+    EXPECT_GE(uint64_t(3) * capacity, uint64_t(4) * 1000 + 4);
+    for (uint32_t key = 1; key <= 1000; ++key)
+        table.insert(key, static_cast<int>(key) * 2);
+    EXPECT_EQ(table.capacity(), capacity);
+    table.reserve(100000);
+    EXPECT_EQ(table.capacity(), capacity);
+    for (uint32_t key = 1; key <= 1000; ++key)
+        ASSERT_EQ(*table.find(key), static_cast<int>(key) * 2);
+    EXPECT_EQ(table.find(1001u), nullptr);
+}
+
 } // namespace

@@ -35,6 +35,13 @@ TEST(object_id, parses_and_prints_full_ids) {
     for (const std::string& bad :
          {lower.substr(0, 39), lower + "0", lower.substr(0, 39) + "g", std::string()})
         EXPECT_TRUE(object_id_is_zero(from(bad))) << bad;
+    // Bytes beside the digit ranges, and one with the high bit, anywhere in the text.
+    for (const char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\xff'})
+        for (const size_t at : {size_t(0), size_t(1), size_t(20), size_t(39)}) {
+            std::string bad = lower;
+            bad[at] = c;
+            EXPECT_TRUE(object_id_is_zero(from(bad))) << bad;
+        }
 }
 
 TEST(object_id, parses_prefixes_and_tests_them) {

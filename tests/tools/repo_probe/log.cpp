@@ -9,6 +9,7 @@
 #include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/query/commit_query.h"
 #include "corvane/operations/source/ostrel_repository_source.h"
+#include "ostrel/repository/repository.h"
 #include "ostrel/repository/repository_snapshot.h"
 #include "probe_command.h"
 #include "probe_repository.h"
@@ -31,9 +32,12 @@ void pump(manual_queue_runner& runner, Predicate done) {
     }
 }
 
+// Written in pieces through one small buffer: a whole 100,000-commit history in one string
+// would touch several MiB of fresh memory for nothing.
 void print_history(const std::vector<commit_summary*>& commits) {
     std::string out;
-    out.reserve(commits.size() * 84);
+    constexpr size_t piece = 64 * 1024;
+    out.reserve(piece + 512);
     for (const commit_summary* node : commits) {
         out += ostrel::to_hex(node->id);
         const uint32_t parents = node->is_loaded() ? node->parent_count : 0;
@@ -42,6 +46,10 @@ void print_history(const std::vector<commit_summary*>& commits) {
             out += ostrel::to_hex(node->parent(i)->id);
         }
         out += '\n';
+        if (out.size() >= piece) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
@@ -97,17 +105,23 @@ REPO_PROBE_COMMAND("log", log_history) {
     bool scan_failed = false;
     commit_graph_request request;
     SP<ostrel::attribute_store> attributes;
-    source->rescan(1, [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
-        scanned = true;
-        if (!result.success) {
-            std::fprintf(stderr, "%s\n", result.message.c_str());
-            scan_failed = true;
-            return;
-        }
-        request = commit_graph_request_of(snapshot);
-        attributes = snapshot.stores.attributes;
-        loading->set_request(request);
-    });
+    // The history needs the git directory alone; a query's search also needs the attributes
+    // that the working-tree pass loads.
+    const ostrel::reload_mask scan =
+        argc == 3 ? ostrel::reload_mask::git_dir
+                  : ostrel::reload_mask::git_dir | ostrel::reload_mask::skip_working_tree;
+    source->rescan(static_cast<uint32_t>(scan),
+                   [&](const operation_result& result, ostrel::repository_snapshot&& snapshot) {
+                       scanned = true;
+                       if (!result.success) {
+                           std::fprintf(stderr, "%s\n", result.message.c_str());
+                           scan_failed = true;
+                           return;
+                       }
+                       request = commit_graph_request_of(snapshot);
+                       attributes = snapshot.stores.attributes;
+                       loading->set_request(request);
+                   });
     pump(runner, [&] { return scanned; });
     if (!scan_failed)
         pump(runner, [&] { return idle; });

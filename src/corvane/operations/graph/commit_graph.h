@@ -76,6 +76,9 @@ public:
         }
     }
     uint32_t commit_count() const { return commits_.size(); }
+    // Room in the id index for `count` commits, so that a load that knows its size does not
+    // rebuild the index at every doubling. Under the lock.
+    void reserve_commits(uint32_t count) { commits_.reserve(count); }
     template <class F>
     void for_each_commit(F&& f) const {
         commits_.for_each(f);

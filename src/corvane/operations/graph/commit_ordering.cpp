@@ -2,7 +2,6 @@
 #include "corvane/operations/graph/commit_ordering.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace {
 
@@ -53,10 +52,14 @@ std::vector<commit_summary*> commits_by_time_ordering::order() {
     return result;
 }
 
-std::vector<commit_summary*> order_commits_topologically(const std::vector<commit_summary*>& starts) {
+std::vector<commit_summary*> order_commits_topologically(const std::vector<commit_summary*>& starts,
+                                                         uint32_t expected) {
     std::vector<commit_summary*> unique_starts;
     node_map<uint32_t> counts;
-    std::deque<commit_summary*> queue;
+    counts.reserve(expected);
+    // First in, first out: every node is queued once, so a list read from the front will do.
+    std::vector<commit_summary*> queue;
+    queue.reserve(expected);
     for (commit_summary* node : starts) {
         if (counts.find(node))
             continue;
@@ -64,9 +67,8 @@ std::vector<commit_summary*> order_commits_topologically(const std::vector<commi
         unique_starts.push_back(node);
         queue.push_back(node);
     }
-    while (!queue.empty()) {
-        commit_summary* node = queue.front();
-        queue.pop_front();
+    for (size_t next = 0; next < queue.size(); ++next) {
+        commit_summary* node = queue[next];
         const uint32_t n = known_parent_count(node);
         for (uint32_t i = 0; i < n; ++i) {
             commit_summary* parent = node->parent(i);
@@ -79,7 +81,9 @@ std::vector<commit_summary*> order_commits_topologically(const std::vector<commi
         }
     }
 
-    std::vector<commit_summary*> result;
+    // The queue held every node once: its memory, touched already, takes the result.
+    std::vector<commit_summary*> result = std::move(queue);
+    result.clear();
     result.reserve(counts.size());
     std::vector<commit_summary*> heap;
     for (commit_summary* node : unique_starts)

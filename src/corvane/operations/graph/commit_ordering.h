@@ -31,5 +31,7 @@ private:
 
 // Every commit reachable from the starts, each once, children before parents, ready commits
 // newest first. Unloaded and failed nodes have no parents and time 0, so they come last among
-// the commits that are ready with them.
-std::vector<commit_summary*> order_commits_topologically(const std::vector<commit_summary*>& starts);
+// the commits that are ready with them. `expected`, when known, is about how many commits that
+// is, so the tables are made at their size once.
+std::vector<commit_summary*> order_commits_topologically(const std::vector<commit_summary*>& starts,
+                                                         uint32_t expected = 0);

@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t no_slot = UINT32_MAX;
 // Commits a worker takes at once: few enough that the loader rarely waits behind a long run.
 constexpr uint64_t run_length = 32;
+// How far past the loader the workers go on when it overtakes them: reading the commits it is
+// about to read itself would only make it wait for them.
+constexpr uint64_t lead_when_overtaken = 2 * run_length;
 
 } // namespace
 
@@ -127,13 +130,27 @@ void commit_prefetch::read_one(worker& w, uint32_t slot) {
 }
 
 const prefetched_commit* commit_prefetch::wait_for(const ostrel::object_id& id, uint32_t& position) const {
-    if (!planned_.load(std::memory_order_acquire) || order_.empty() || !file_->find(id, position) ||
+    if (!planned_.load(std::memory_order_acquire) || order_.empty() || !file_->find(id, position))
+        return nullptr;
+    return wait_for_position(position);
+}
+
+const prefetched_commit* commit_prefetch::wait_for_position(uint32_t position) const {
+    if (!planned_.load(std::memory_order_acquire) || order_.empty() || position >= slot_of_.size() ||
         slot_of_[position] == no_slot)
         return nullptr;
-    const prefetched_commit& record = records_[slot_of_[position]];
+    const uint32_t slot = slot_of_[position];
+    const prefetched_commit& record = records_[slot];
     uint8_t state = prefetched_commit::waiting;
-    if (record.state.compare_exchange_strong(state, prefetched_commit::claimed, std::memory_order_acq_rel))
+    if (record.state.compare_exchange_strong(state, prefetched_commit::claimed, std::memory_order_acq_rel)) {
+        // The loader is ahead of the workers: they go on further ahead, so that the two read
+        // different commits instead of one waiting for the other.
+        const uint64_t lead = uint64_t(slot) + lead_when_overtaken;
+        uint64_t next = next_.load(std::memory_order_relaxed);
+        while (next < lead && !next_.compare_exchange_weak(next, lead, std::memory_order_relaxed)) {
+        }
         return nullptr;
+    }
     // A worker holds it: a wait of one commit's read at most.
     while ((state = record.state.load(std::memory_order_acquire)) == prefetched_commit::claimed)
         std::this_thread::yield();

@@ -42,6 +42,13 @@ public:
     // for a commit the read-ahead does not cover, not yet, or that no worker has taken yet: the
     // caller then reads it itself (and no worker will).
     const prefetched_commit* wait_for(const ostrel::object_id& id, uint32_t& position) const;
+    // The same for a commit whose position in the file is known.
+    const prefetched_commit* wait_for_position(uint32_t position) const;
+    // Whether the plan is made and the file has the commit `id` at `position`.
+    bool holds(uint32_t position, const ostrel::object_id& id) const {
+        return planned_.load(std::memory_order_acquire) && file_ && position < file_->count() &&
+               file_->id_at(position) == id;
+    }
     // Once wait_for has given a record.
     const ostrel::commit_graph_file& file() const { return *file_; }
 
@@ -64,7 +71,8 @@ private:
     std::vector<uint32_t> order_;   // positions, newest commit time first
     std::vector<uint32_t> slot_of_; // by position: index into order_ and records_, or none
     std::unique_ptr<prefetched_commit[]> records_;
-    std::atomic<uint64_t> next_{0};
+    // The next slot a worker takes; moved past the loader when the loader overtakes the workers.
+    mutable std::atomic<uint64_t> next_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<worker>> workers_;
 };

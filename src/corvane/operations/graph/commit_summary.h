@@ -28,6 +28,10 @@ struct commit_summary {
     uint8_t is_stash = 0;
     std::atomic<commit_load_state> load_state{commit_load_state::unloaded};
     uint8_t filter_mark = 0; // owned by the history search
+    // Owned by the loading thread: 1 + the commit's position in git's commit-graph file, noted
+    // when a child read from that file named it, so that loading it needs no search of the
+    // file; 0 when not known. Fills padding: the node is no larger for it.
+    uint32_t graph_position = 0;
     commit_summary* first_child = nullptr;
     // Below two parents the pointers sit inline; from two on they point at one arena array of
     // parent_count parents followed by parent_count sibling links.

@@ -2,9 +2,11 @@
 // chunks, the complete order and the upstream figures.
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 
+#include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
 #include "core/system/clock.h"
 #include "corvane/operations/graph/ancestry.h"
+#include "corvane/operations/graph/commit_frontier_reader.h"
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/commit_ordering.h"
 #include "corvane/operations/graph/commit_prefetch.h"
@@ -55,15 +57,20 @@ struct load_commit_graph_operation::walk_state {
     std::vector<uint8_t> scratch;
     // Commits read ahead on other threads, when the repository has a commit-graph file.
     std::unique_ptr<commit_prefetch> prefetch;
+    // Where there is no such file: the parents of the commits placed, read on another thread.
+    std::unique_ptr<commit_frontier_reader> frontier;
     std::vector<uint32_t> parent_positions;
     std::vector<ostrel::object_id> parent_ids;
     std::vector<commit_summary*> starts;
     std::vector<commit_summary*> to_load;
     std::vector<commit_summary*> heap;
     uint64_t walk_count = 0;
+    bool reserved = false; // the graph's index made room for the commit-graph file's commits
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
     bool load_prefetched(commit_graph& graph, commit_summary* node, bool& loaded);
+    bool load_from_frontier(commit_graph& graph, commit_summary* node, bool& loaded);
+    void want_parents(commit_summary* node);
     void load_tag(commit_graph& graph, tag_record* record);
     ostrel::object_id peel_to_commit(commit_graph& graph, const tag_record* record);
 };
@@ -77,6 +84,11 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
     bool loaded = false;
     if (!want_subject && load_prefetched(graph, node, loaded))
         return loaded;
+    if (!want_subject && load_from_frontier(graph, node, loaded)) {
+        if (loaded)
+            want_parents(node);
+        return loaded;
+    }
     // Straight from the pack into a reused buffer: the graph keeps only a few fields of each.
     substring content;
     auto found = store->read_object_into(node->id, &cache, ostrel::size_limit::object, scratch, content);
@@ -102,6 +114,41 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
     fields.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);
     fields.author_time = ostrel::pack_time(author.seconds, author.offset_minutes);
     graph.fill_commit(node, fields, parent_ids, parent_count, want_subject ? &subject : nullptr);
+    want_parents(node);
+    return true;
+}
+
+// The parents the walk will load once this commit leaves its queue.
+void load_commit_graph_operation::walk_state::want_parents(commit_summary* node) {
+    if (frontier)
+        frontier->want_parents(node);
+}
+
+// A commit the frontier reader has read: its fields as the reader parsed them. False when the
+// reader has not taken it.
+bool load_commit_graph_operation::walk_state::load_from_frontier(commit_graph& graph, commit_summary* node,
+                                                                 bool& loaded) {
+    frontier_commit* record = frontier ? frontier->take(node) : nullptr;
+    if (!record)
+        return false;
+    if (record->state.load(std::memory_order_acquire) == frontier_commit::failed) {
+        frontier->release(record);
+        mutex_lock hold(graph.lock);
+        commit_graph::mark_failed(node);
+        loaded = false;
+        return true;
+    }
+    {
+        mutex_lock hold(graph.lock);
+        commit_fields fields;
+        fields.author = graph.intern_author(record->author_name, record->author_email);
+        fields.commit_time = record->commit_time;
+        fields.author_time = record->author_time;
+        graph.fill_commit(node, fields, record->parents.data(), static_cast<uint32_t>(record->parents.size()),
+                          nullptr);
+    }
+    frontier->release(record);
+    loaded = true;
     return true;
 }
 
@@ -109,8 +156,16 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
 // the commit-graph file. False when the read-ahead does not cover it.
 bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& graph, commit_summary* node,
                                                               bool& loaded) {
-    uint32_t position = 0;
-    const prefetched_commit* record = prefetch ? prefetch->wait_for(node->id, position) : nullptr;
+    if (!prefetch)
+        return false;
+    // A position noted by another load may be of another file: it is used only while it names
+    // this commit.
+    uint32_t position = node->graph_position ? node->graph_position - 1 : 0;
+    const prefetched_commit* record = nullptr;
+    if (node->graph_position && prefetch->holds(position, node->id))
+        record = prefetch->wait_for_position(position);
+    else
+        record = prefetch->wait_for(node->id, position);
     if (!record)
         return false;
     if (record->state.load(std::memory_order_acquire) == prefetched_commit::failed) {
@@ -118,6 +173,12 @@ bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& grap
         commit_graph::mark_failed(node);
         loaded = false;
         return true;
+    }
+    if (!reserved) {
+        // The file names about every commit this load will meet.
+        reserved = true;
+        mutex_lock hold(graph.lock);
+        graph.reserve_commits(prefetch->file().count());
     }
     prefetch->file().parents_at(position, parent_positions);
     parent_ids.clear();
@@ -129,6 +190,9 @@ bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& grap
     fields.commit_time = record->commit_time;
     fields.author_time = record->author_time;
     graph.fill_commit(node, fields, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()), nullptr);
+    // The file and the object name the same parents in the same order.
+    for (uint32_t i = 0; i < node->parent_count; ++i)
+        node->parent(i)->graph_position = parent_positions[i] + 1;
     loaded = true;
     return true;
 }
@@ -282,9 +346,15 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
         std::vector<ostrel::object_id> ids;
         for (const commit_summary* node : walk.to_load)
             ids.push_back(node->id);
-        const uint32_t cores = std::max(2u, std::thread::hardware_concurrency());
-        walk.prefetch = std::make_unique<commit_prefetch>(request.store, std::move(ids),
-                                                          std::min(cores - 1, prefetch_workers));
+        // Beside the loader's own core: more readers than cores would only take turns with it.
+        const uint32_t cores = usable_core_count();
+        if (!request.store->lists_commit_graph()) {
+            if (cores > 1)
+                walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
+        } else {
+            walk.prefetch = std::make_unique<commit_prefetch>(
+                request.store, std::move(ids), std::min(cores > 1 ? cores - 1 : 0, prefetch_workers));
+        }
     }
 
     for (commit_summary* node : walk.to_load) {
@@ -298,7 +368,7 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
         return;
 
     if (walk.walk_count != 0 || walk.starts != previous_starts_)
-        post_loaded(delivery, true, true, order_commits_topologically(walk.starts));
+        post_loaded(delivery, true, true, order_commits_topologically(walk.starts, graph.commit_count()));
     previous_starts_ = walk.starts;
     update_upstreams(request);
     post_idle(delivery);

@@ -25,6 +25,15 @@ public:
         ++count_;
     }
 
+    // Grows (once) to hold `count` ids without growing again.
+    void reserve(uint32_t count) {
+        uint32_t capacity = capacity_ ? capacity_ : 2;
+        while (uint64_t(3) * capacity < uint64_t(4) * count + 4)
+            capacity *= 2;
+        if (capacity != capacity_)
+            rehash(capacity);
+    }
+
     template <class F>
     void for_each(F&& f) const {
         for (uint32_t i = 0; i < capacity_; ++i)
@@ -43,10 +52,12 @@ private:
         }
     }
 
-    void grow() {
+    void grow() { rehash(capacity_ ? capacity_ * 2 : 2); }
+
+    void rehash(uint32_t capacity) {
         std::unique_ptr<commit_summary*[]> old = std::move(slots_);
         const uint32_t old_capacity = capacity_;
-        capacity_ = capacity_ ? capacity_ * 2 : 2;
+        capacity_ = capacity;
         slots_.reset(new commit_summary*[capacity_]());
         for (uint32_t i = 0; i < old_capacity; ++i)
             if (old[i])

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 
 using namespace test_support;
 
@@ -21,6 +22,16 @@ std::vector<graph_delivery::kind_type> kinds(const std::vector<graph_delivery>& 
 }
 
 using kind_list = std::vector<graph_delivery::kind_type>;
+
+// "+0130" or "-0800" as minutes.
+int32_t zone_minutes(const std::string& zone) {
+    const int32_t value = std::stoi(zone.substr(1, 2)) * 60 + std::stoi(zone.substr(3, 2));
+    return zone[0] == '-' ? -value : value;
+}
+
+ostrel::packed_time raw_time(const std::string& seconds, const std::string& zone) {
+    return ostrel::pack_time(std::stoll(seconds), zone_minutes(zone));
+}
 
 } // namespace
 
@@ -208,4 +219,88 @@ TEST(load_commit_graph, upstream_figures_equal_git_left_right_counts) {
     EXPECT_EQ(same.ahead + same.behind, 0u);
     const branch_upstream_counts lost = harness.graph.find_branch_upstream("lost");
     EXPECT_EQ(lost.upstream, "");
+}
+
+// Past the first screen, commits are read on other threads: the parents of the commits placed
+// where no commit-graph file lists the history, the file's commits where one does. Either way
+// each commit carries the author, times and zones git reads, and a parent that is no commit
+// fails alone.
+TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
+    for (const bool with_graph_file : {false, true}) {
+        SCOPED_TRACE(with_graph_file ? "with a commit-graph file" : "without one");
+        git_repository repository;
+        std::ostringstream stream;
+        for (int i = 1; i <= 160; ++i) {
+            const std::string message = "commit " + std::to_string(i) + "\n";
+            const std::string branch = i > 100 && i % 2 == 0 ? "side" : "main";
+            stream << "commit refs/heads/" << branch << "\nmark :" << i << "\nauthor Dev " << i % 5 << " <dev"
+                   << i % 5 << "@example.com> " << 1500000000 + 30 * i << " +0" << i % 10
+                   << "30\ncommitter C O Mitter"
+                   << " <c@example.com> " << 1500000000 + 60 * i << " -0" << i % 7 << "00\ndata "
+                   << message.size() << "\n"
+                   << message;
+            if (i == 102)
+                stream << "from :100\n";
+            else if (i > 1 && i != 101 && i % 2 == 1 && i > 100)
+                stream << "from :" << i - 2 << "\nmerge :" << i - 1 << "\n";
+            else if (i > 1)
+                stream << "from :" << (i > 100 ? i - 2 : i - 1) << "\n";
+            stream << "\n";
+        }
+        const command_output imported =
+            git_with_environment(repository.path(), {"fast-import", "--quiet"}, {}, stream.str());
+        ASSERT_EQ(imported.exit_code, 0) << imported.err;
+        repository.git({"symbolic-ref", "HEAD", "refs/heads/main"});
+        if (with_graph_file)
+            repository.git({"commit-graph", "write", "--reachable"});
+        // A commit whose parent is a blob, added after the file was written.
+        const std::string blob =
+            repository.git({"hash-object", "-w", "--stdin"}, "not a commit\n").substr(0, 40);
+        const std::string tree =
+            repository.git({"hash-object", "-w", "-t", "tree", "--stdin"}, "").substr(0, 40);
+        const std::string odd_text = "tree " + tree + "\nparent " + blob +
+                                     "\nauthor A <a@example.com> 1500100000 +0000\n"
+                                     "committer A <a@example.com> 1500100000 +0000\n\nodd\n";
+        const std::string odd =
+            repository.git({"hash-object", "-w", "-t", "commit", "--literally", "--stdin"}, odd_text)
+                .substr(0, 40);
+        repository.git({"update-ref", "refs/heads/odd", odd});
+
+        loader_harness harness;
+        harness.request(harness.request_of(repository));
+        ASSERT_TRUE(harness.wait_idle(1));
+        std::istringstream listed(
+            repository.git({"log", "--format=%H%x09%an%x09%ae%x09%ad%x09%cd", "--date=raw", "main", "side"}));
+        std::string line;
+        size_t checked = 0;
+        mutex_lock hold(harness.graph.lock);
+        while (std::getline(listed, line)) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, '\t');)
+                fields.push_back(field);
+            ASSERT_EQ(fields.size(), 5u) << line;
+            const commit_summary* node = harness.graph.find_commit(
+                ostrel::object_id_from_hex(fields[0].data(), fields[0].data() + 40));
+            ASSERT_NE(node, nullptr) << line;
+            ASSERT_TRUE(node->is_loaded()) << line;
+            const commit_author& author = harness.graph.authors()[node->author];
+            EXPECT_EQ(std::string(author.name), fields[1]) << line;
+            EXPECT_EQ(std::string(author.email), fields[2]) << line;
+            EXPECT_EQ(node->author_time, raw_time(fields[3].substr(0, fields[3].find(' ')),
+                                                  fields[3].substr(fields[3].find(' ') + 1)))
+                << line;
+            EXPECT_EQ(node->commit_time, raw_time(fields[4].substr(0, fields[4].find(' ')),
+                                                  fields[4].substr(fields[4].find(' ') + 1)))
+                << line;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 160u);
+        const commit_summary* odd_node =
+            harness.graph.find_commit(ostrel::object_id_from_hex(odd.data(), odd.data() + 40));
+        ASSERT_NE(odd_node, nullptr);
+        EXPECT_TRUE(odd_node->is_loaded());
+        ASSERT_EQ(odd_node->parent_count, 1u);
+        EXPECT_EQ(odd_node->parent(0)->state(), commit_load_state::failed);
+    }
 }
