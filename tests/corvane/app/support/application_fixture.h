@@ -11,6 +11,8 @@
 #include "support/loop_pump.h"
 #include "ui/window/support/window_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -25,6 +27,14 @@ protected:
         window_test::SetUp();
     }
 };
+
+// For fixtures whose tests ask for no box: one that comes anyway fails the test with its text. The
+// dialog window it would otherwise open runs a nested loop that nothing ends on the headless
+// platform, and the test would hang instead of saying why.
+inline int unexpected_box(px_window_t*, px_dialog_box& box) {
+    ADD_FAILURE() << "unexpected dialog box \"" << box.title << "\": " << box.text;
+    return -1;
+}
 
 // Answers to the next boxes, oldest first; a box without one is closed (-1) rather than waited on.
 inline std::deque<int>& scripted_box_answers() {
