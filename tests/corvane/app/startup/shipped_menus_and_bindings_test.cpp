@@ -186,7 +186,7 @@ protected:
         loader = std::make_unique<app_loader>(std::move(setup));
         loader->set_window_factory(std::make_unique<default_window_factory>(
             &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
-        // The factory installed the dialog windows; these tests expect no box at all.
+        // The loader's factory installed the dialog windows again.
         px_set_dialog_box_hook(unexpected_box);
         loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
         ASSERT_TRUE(loader->start());
@@ -222,7 +222,6 @@ protected:
         EXPECT_TRUE(test_support::wait_for_texture_reads());
         loader.reset();
         px_headless_clear_dialogs();
-        px_set_dialog_box_hook(nullptr);
         app_window_test::TearDown();
     }
 
