@@ -78,6 +78,18 @@ TEST_F(application_test, a_folder_outside_any_repository_is_reported_and_opens_n
     EXPECT_TRUE(app->windows().empty());
 }
 
+// The folder goes while the tab's first reads run: the user is told which repository is gone by a
+// box the test answers, and the tab still closes.
+TEST_F(application_test, a_repository_removed_while_its_tab_loads_is_reported_by_its_path) {
+    auto repository = make_repository();
+    const std::string path = repository->path();
+    ASSERT_NE(app->open_repository(path, true), nullptr);
+    repository.reset();
+    ASSERT_TRUE(test_support::pump_until([] { return !px_headless_dialogs_shown().empty(); }));
+    for (const std::string& text : boxes())
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+}
+
 TEST_F(application_test, a_bare_repository_is_reported_and_opens_nothing) {
     test_support::temp_dir bare;
     ASSERT_EQ(test_support::run_command({"git", "init", "-q", "--bare", bare.path()}).exit_code, 0);

@@ -67,6 +67,8 @@ protected:
         loader = std::make_unique<app_loader>(std::move(setup));
         loader->set_window_factory(std::make_unique<default_window_factory>(
             &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
+        // The loader's factory installed the dialog windows again.
+        px_set_dialog_box_hook(unexpected_box);
         loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
         return loader->start() && test_support::pump_until([&] { return loader->application() != nullptr; });
     }

@@ -42,6 +42,7 @@
 #include "ui/widgets/toggles/checkbox_control.h"
 #include "ui/window/factory/default_window_factory.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -185,6 +186,8 @@ protected:
         loader = std::make_unique<app_loader>(std::move(setup));
         loader->set_window_factory(std::make_unique<default_window_factory>(
             &loader->key_bindings(), &loader->pointer_bindings(), &loader->scroll_bar_pointer_bindings()));
+        // The loader's factory installed the dialog windows again.
+        px_set_dialog_box_hook(unexpected_box);
         loader->set_timers(std::make_unique<work_queue_timer_scheduler>(px_main_queue));
         ASSERT_TRUE(loader->start());
         ASSERT_TRUE(test_support::pump_until([&] { return loader->application() != nullptr; }));
@@ -241,9 +244,18 @@ protected:
 
     test_support::temp_dir dir;
     command_line line;
+    // A test's repository goes only after TearDown closed its tab: removed under a tab still
+    // loading (a test that stopped early), it fails that tab's rescan with an error box.
+    std::unique_ptr<test_support::git_repository> repo;
     std::unique_ptr<app_loader> loader;
     memory_arena arena{4096, 4096};
 };
+
+TEST_F(shipped_packages_test, an_unexpected_box_fails_the_test_instead_of_waiting_for_an_answer) {
+    // Without a scripted answer the box would open a dialog window that nothing answers here.
+    EXPECT_NONFATAL_FAILURE(px_show_error_message(nullptr, "The work tree /gone does not exist"),
+                            "The work tree /gone does not exist");
+}
 
 TEST_F(shipped_packages_test, every_menu_and_binding_file_loads_without_an_error_under_linux) {
     // The start-up read the bindings and the main menu: an error would have shown a box or a log line.
@@ -357,7 +369,7 @@ TEST_F(shipped_packages_test, menu_entries_have_captions_that_hold_their_access_
 }
 
 TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository_window_has) {
-    auto repo = std::make_unique<test_support::git_repository>();
+    repo = std::make_unique<test_support::git_repository>();
     repo->write("a.txt", "one\n");
     repo->commit_all("first");
     repo->write("a.txt", "one\ntwo\n");
@@ -446,7 +458,7 @@ TEST_F(shipped_packages_test, the_english_dictionary_the_settings_name_is_shippe
 }
 
 TEST_F(shipped_packages_test, the_shipped_keys_edit_the_commit_message) {
-    auto repo = std::make_unique<test_support::git_repository>();
+    repo = std::make_unique<test_support::git_repository>();
     repo->write("a.txt", "one\n");
     repo->commit_all("first");
     repo->write("a.txt", "two\n");

@@ -11,18 +11,34 @@
 #include "support/loop_pump.h"
 #include "ui/window/support/window_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-// The window tests' fixture with fontconfig pinned to the test fonts.
+// For fixtures whose tests ask for no box: one that comes anyway fails the test with its text. The
+// dialog window it would otherwise open runs a nested loop that nothing ends on the headless
+// platform, and the test would hang instead of saying why.
+inline int unexpected_box(px_window_t*, px_dialog_box& box) {
+    ADD_FAILURE() << "unexpected dialog box \"" << box.title << "\": " << box.text;
+    return -1;
+}
+
+// The window tests' fixture with fontconfig pinned to the test fonts, where a box no test answers
+// fails the test. A fixture that makes another window factory installs unexpected_box again.
 class app_window_test : public window_test {
 protected:
     void SetUp() override {
         setenv("FONTCONFIG_FILE", CORVANE_SOURCE_DIR "/tests/platform/fonts/fonts.conf", 1);
         window_test::SetUp();
+        px_set_dialog_box_hook(unexpected_box);
+    }
+    void TearDown() override {
+        px_set_dialog_box_hook(nullptr);
+        window_test::TearDown();
     }
 };
 
