@@ -169,6 +169,15 @@ void TokenStorage::edit_text(int64_t s, int64_t t, u32_range text, lexer_scratch
     std::u32string lines = this->text(first_line, s);
     lines.append(text.begin, text.end);
     lines += this->text(t, line_after);
+    // A range reset an earlier edit left on these lines is done: they are lexed again below with
+    // the record just emptied. Left standing, it would drop the retry of a fail that rewinds to it
+    // later, and the branch would take the same alternative again. One after them moves with the
+    // text. (The reset this edit sets lies before first_line.)
+    int64_t& range_reset = branches_.range_reset_position;
+    if (range_reset >= first_line && range_reset < line_after)
+        range_reset = -1;
+    else if (range_reset >= line_after)
+        range_reset += int64_t(lines.size()) - (line_after - first_line);
 
     // Points after the edit move to where they stand once the lines are erased; inserting the new
     // lines shifts them on by their length.
@@ -447,7 +456,11 @@ void TokenStorage::tokenise_to(int64_t target) {
     int64_t bound = -1;
     size_t index = 0;
     int restarts = 0;
+    // After a rewind, the line of the fail: lexing from the restart does not stop at agreeing
+    // states before it has seen that line again.
+    int64_t fail_line = -1;
     std::deque<std::u32string> line_texts;
+    std::vector<FailRange> ranges_before_line;
     while (index < relex_points_.size()) {
         const int64_t e = relex_points_[index];
         if (bound >= 0 && e <= bound) {
@@ -461,6 +474,8 @@ void TokenStorage::tokenise_to(int64_t target) {
         int64_t restart_target = -1;
         int64_t old_first_dirty = -1;
         int64_t rewind_line = -1;
+        // The branch point the fail rewinds to, when this round did not lex the text from it.
+        int64_t unseen_branch = -1;
         int64_t relexed_end;
         int64_t u;
         runs_.clear();
@@ -491,6 +506,7 @@ void TokenStorage::tokenise_to(int64_t target) {
                 buffer.push_back(0);
                 branches_.on_line_start(pos);
                 branches_.reset_transient();
+                ranges_before_line = branches_.fail_ranges;
                 state =
                     lex_line(lexer, own_scratch_, state, buffer.data(), n, runs_, pos, branches_, capture_);
                 branches_.forget_unentered(pos, pos + int64_t(n));
@@ -498,6 +514,16 @@ void TokenStorage::tokenise_to(int64_t target) {
                 if (branches_.rewind_requested()) {
                     rewind_line = line_position;
                     result = outcome::restart;
+                    // A record of a branch point before this round's first line may belong to a
+                    // branch whose context lines not lexed since have closed: the fail may be of a
+                    // later branch point. Its range is not trusted; lexing goes back to the
+                    // recorded point without a retry and through the fail, which then finds the
+                    // record of the branch that really failed.
+                    const int64_t recorded = branches_.rewind_target();
+                    if (recorded >= 0 && recorded < u) {
+                        unseen_branch = recorded;
+                        branches_.fail_ranges = ranges_before_line;
+                    }
                     break;
                 }
                 if (branches_.restart_position >= 0) {
@@ -529,7 +555,7 @@ void TokenStorage::tokenise_to(int64_t target) {
                 const chunk* following = tree_.chunk_at(next);
                 const bool same = following->state() == state && !branches_.in_fail_range(pos) &&
                                   !(following->flags & chunk_flag::in_branch);
-                if (same) {
+                if (same && pos > fail_line) {
                     result = outcome::converged;
                     break;
                 }
@@ -556,7 +582,13 @@ void TokenStorage::tokenise_to(int64_t target) {
         if (rewind_line >= 0) {
             // Searched once the lines lexed so far are in place, so that their states are the new ones.
             std::lock_guard lock(syntax_->lock());
-            restart_target = branch_restart(branches_, locate(rewind_line), rewind_line, nullptr, true);
+            if (unseen_branch >= 0) {
+                restart_target = line_start(unseen_branch);
+                branches_.retry_branch = 0;
+            } else {
+                restart_target = branch_restart(branches_, locate(rewind_line), rewind_line, nullptr, true);
+            }
+            fail_line = rewind_line;
             if (restart_target >= 0)
                 branches_.reopen_at(restart_target);
             branches_.reset_transient();
@@ -569,6 +601,11 @@ void TokenStorage::tokenise_to(int64_t target) {
                 break;
             }
             mark_relex(restart_target);
+            // Lexing from the restart may meet the stored states before it reaches the fail again,
+            // as when the rewind found no record of the branch and no retry is pending: the failing
+            // line stays marked so that the fail is seen once more and rewound with a record.
+            if (rewind_line > restart_target && restart_target >= 0)
+                mark_relex(rewind_line);
             if (old_first_dirty >= 0)
                 add_relex_point(old_first_dirty);
             index = 0;

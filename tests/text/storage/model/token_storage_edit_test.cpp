@@ -138,7 +138,8 @@ TEST(token_storage_edits, random_edits_then_tokenise_equal_a_fresh_lex) {
 // hold, a retry taken by another branch on the restart line, a restart that met the stored states
 // before the fail, and fail marks lost when their lines were lexed again on their own.
 TEST(token_storage_edits, seeds_that_found_branch_faults_equal_a_fresh_lex) {
-    for (const uint32_t seed : {61u, 64u, 97u, 157u, 163u, 2u, 28u, 35u, 116u, 134u, 135u}) {
+    for (const uint32_t seed :
+         {61u, 64u, 97u, 157u, 163u, 2u, 28u, 35u, 116u, 134u, 135u, 278598428u, 609647973u}) {
         random_edits_equal_a_fresh_lex(seed);
         if (::testing::Test::HasFailure())
             return;
@@ -174,6 +175,53 @@ TEST(token_storage_edits, edits_on_the_marks_and_line_ends) {
         f.replace(c.a, c.b, c.with);
         std::u32string expected = c.text;
         expected.replace(size_t(c.a), size_t(c.b - c.a), c.with);
+        ASSERT_EQ(f.text(), expected) << c.name;
+        expect_fresh_lex(f, c.name);
+    }
+}
+
+// Edit sequences the seeded runs reduced to: each leaves highlighting equal to a fresh lex only
+// if a fail many lines after its branch point retries the right branch.
+TEST(token_storage_edits, edit_sequences_around_branches_equal_a_fresh_lex) {
+    struct step {
+        int64_t a, b;
+        std::u32string with;
+        // Brings highlighting up to a (b and with unused) instead of editing.
+        bool tokenise = false;
+    };
+    struct sequence_case {
+        const char* name;
+        std::u32string text;
+        std::vector<step> steps;
+    };
+    const sequence_case cases[] = {
+        {"a range reset left by an edit whose lines the next edit lexes",
+         U"nt",
+         {{0, 0, U"?<\n"}, {5, 5, U"!"}, {5, 5, U"\n"}, {3, 4, U""}, {2, 2, U"\n"}}},
+        {"a rewind without a record that meets the stored states before the fail",
+         U"nt",
+         {{0, 0, U"?<\n"},
+          {5, 5, U"  !?<"},
+          {5, 5, U"\n"},
+          {11, 11, U"!"},
+          {3, 5, U""},
+          {2, 2, U"\n"},
+          {5, 5, U"\n"}}},
+        {"a fail after a closed branch whose record stayed open",
+         U"  \ni>??</\n!",
+         {{8, 8, U"\n"}, {0, 4, U""}, {0, 0, U"?<\n\n"}, {12, 0, U"", true}, {9, 10, U""}, {0, 0, U"\n"}}},
+    };
+    for (const sequence_case& c : cases) {
+        storage_fixture f(c.text);
+        std::u32string expected = c.text;
+        for (const step& s : c.steps) {
+            if (s.tokenise) {
+                f.storage.tokenise_to(s.a);
+                continue;
+            }
+            f.replace(s.a, s.b, s.with);
+            expected.replace(size_t(s.a), size_t(s.b - s.a), s.with);
+        }
         ASSERT_EQ(f.text(), expected) << c.name;
         expect_fresh_lex(f, c.name);
     }
