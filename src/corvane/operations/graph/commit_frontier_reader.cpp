@@ -2,6 +2,7 @@
 // by the loader.
 #include "corvane/operations/graph/commit_frontier_reader.h"
 
+#include "corvane/operations/graph/graph_commit.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/signature.h"
 
@@ -54,19 +55,14 @@ void commit_frontier_reader::run() {
 
 // As the loader reads a commit: anything that is not a commit object that parses fails it.
 void commit_frontier_reader::read_one(frontier_commit& record) {
-    substring content;
-    auto found =
-        store_->read_object_into(record.node->id, nullptr, ostrel::size_limit::object, scratch_, content);
-    const ostrel::commit parsed = found.ok() && found.value() == ostrel::object_type::commit
-                                      ? ostrel::parse_commit(content)
-                                      : ostrel::commit{};
+    const graph_commit read = read_graph_commit(*store_, record.node->id, nullptr, scratch_);
+    const ostrel::commit& parsed = read.parsed;
     if (!parsed.valid) {
         record.state.store(frontier_commit::failed, std::memory_order_release);
         return;
     }
-    const ostrel::signature author = ostrel::parse_signature(parsed.author);
-    const ostrel::signature committer =
-        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const ostrel::signature& author = read.author;
+    const ostrel::signature& committer = read.committer;
     record.author_name.assign(author.name.begin, author.name.end);
     record.author_email.assign(author.email.begin, author.email.end);
     record.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);

@@ -2,6 +2,7 @@
 // workers, which take the plan in small runs and read each commit as the loader would.
 #include "corvane/operations/graph/commit_prefetch.h"
 
+#include "corvane/operations/graph/graph_commit.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/signature.h"
 
@@ -110,18 +111,14 @@ void commit_prefetch::read_one(worker& w, uint32_t slot) {
     if (!record.state.compare_exchange_strong(state, prefetched_commit::claimed, std::memory_order_acq_rel))
         return; // the loader got there first
     const ostrel::object_id id = file_->id_at(order_[slot]);
-    substring content;
-    auto found = store_->read_object_into(id, nullptr, ostrel::size_limit::object, w.scratch, content);
-    const ostrel::commit parsed = found.ok() && found.value() == ostrel::object_type::commit
-                                      ? ostrel::parse_commit(content)
-                                      : ostrel::commit{};
+    const graph_commit read = read_graph_commit(*store_, id, nullptr, w.scratch);
+    const ostrel::commit& parsed = read.parsed;
     if (!parsed.valid) {
         record.state.store(prefetched_commit::failed, std::memory_order_release);
         return;
     }
-    const ostrel::signature author = ostrel::parse_signature(parsed.author);
-    const ostrel::signature committer =
-        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const ostrel::signature& author = read.author;
+    const ostrel::signature& committer = read.committer;
     record.author_name = w.names.copy(author.name);
     record.author_email = w.names.copy(author.email);
     record.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);

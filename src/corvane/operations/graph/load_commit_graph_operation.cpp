@@ -10,6 +10,7 @@
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/commit_ordering.h"
 #include "corvane/operations/graph/commit_prefetch.h"
+#include "corvane/operations/graph/graph_commit.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/natural_compare.h"
 #include "ostrel/objects/object_cache.h"
@@ -90,19 +91,15 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
         return loaded;
     }
     // Straight from the pack into a reused buffer: the graph keeps only a few fields of each.
-    substring content;
-    auto found = store->read_object_into(node->id, &cache, ostrel::size_limit::object, scratch, content);
-    const ostrel::commit parsed = found.ok() && found.value() == ostrel::object_type::commit
-                                      ? ostrel::parse_commit(content)
-                                      : ostrel::commit{};
+    const graph_commit read = read_graph_commit(*store, node->id, &cache, scratch);
+    const ostrel::commit& parsed = read.parsed;
     if (!parsed.valid) {
         mutex_lock hold(graph.lock);
         commit_graph::mark_failed(node);
         return false;
     }
-    const ostrel::signature author = ostrel::parse_signature(parsed.author);
-    const ostrel::signature committer =
-        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const ostrel::signature& author = read.author;
+    const ostrel::signature& committer = read.committer;
     const auto parent_count = static_cast<uint32_t>(parsed.parent_count());
     // The parser keeps the parents in one array.
     const ostrel::object_id* parent_ids = parent_count ? &parsed.parent(0) : nullptr;
