@@ -123,9 +123,27 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
             XFlush(user.peer());
             settle();
         };
+        // Rows move while a rescan or a file's diff is still arriving, and under load a layout pass
+        // may still be pending after settle(): a click is aimed only once the page is quiet, so that
+        // it lands where the control still is when the press is handled.
+        auto laid_out = [&] {
+            repository_service* service = tab->service().repository_service();
+            ASSERT_TRUE(test_support::pump_until([&] {
+                const auto& diffs = browse->page().file_diffs;
+                const bool diffs_waiting =
+                    std::any_of(diffs.begin(), diffs.end(), [](const loaded_file_diff& d) {
+                        return d.state == loaded_file_diff::load_state::waiting;
+                    });
+                return !(service && service->rescan_running()) && !diffs_waiting && !root->state_dirty() &&
+                       !root->descendant_state_dirty() && !root->layout_dirty() &&
+                       !root->descendant_layout_dirty();
+            })) << "the page never became quiet";
+            settle();
+        };
         auto click = [&](control* c) {
             reveal(c);
             ASSERT_TRUE(c);
+            laid_out();
             const rect r = c->bounds_in_window();
             ASSERT_GT(r.x1 - r.x0, 0) << "a control with no width cannot be clicked";
             const int x = area.x + int((r.x0 + r.x1) / 2);
@@ -214,6 +232,7 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
             find_control(b_row, [](control* c) { return dynamic_cast<diff_text_control*>(c) != nullptr; }));
         ASSERT_TRUE(b_text);
         reveal(b_text);
+        laid_out();
         const size_t line_at = b_text->text().find("new 2");
         ASSERT_NE(line_at, std::string::npos) << b_text->text();
         {
@@ -223,6 +242,10 @@ TEST(commit_end_to_end, stages_a_file_a_hunk_and_a_line_and_commits) {
             press(int(box.x0 + origin.x + p.x + 4),
                   int(box.y0 + origin.y + p.y + b_text->view().line_height() / 2), 3);
         }
+        // The hunk's buttons take the line captions once the selection has reached them.
+        ASSERT_TRUE(test_support::pump_until([&] {
+            return button_labelled(b_row, "Stage Lines") != nullptr;
+        })) << "the triple click selected no line of B.txt";
         click(button_labelled(b_row, "Stage Lines"));
         ASSERT_TRUE(test_support::pump_until([&] {
             return !repository.git({"diff", "--cached", "B.txt"}).empty();
