@@ -30,7 +30,8 @@ namespace {
 constexpr uint64_t subject_walk_limit = 51;
 // A chain of tags on tags ends long before this; the bound guards against a damaged store.
 constexpr int tag_chain_limit = 16;
-// Threads that read commits ahead of a first load; the loader parses the rest of each commit.
+// Threads that read the details of a first load's commits when a commit-graph file gives the
+// loader their structure.
 constexpr uint32_t prefetch_workers = 3;
 
 double default_clock() {
@@ -56,8 +57,10 @@ struct load_commit_graph_operation::walk_state {
     ostrel::object_store* store = nullptr;
     ostrel::object_cache cache;
     std::vector<uint8_t> scratch;
-    // Commits read ahead on other threads, when the repository has a commit-graph file.
-    std::unique_ptr<commit_prefetch> prefetch;
+    // A first load's commit-graph file, opened once the first screen is placed: each commit it
+    // holds is placed from it, its details left to the read-ahead.
+    bool use_file = false;
+    SP<const ostrel::commit_graph_file> file;
     // Where there is no such file: the parents of the commits placed, read on another thread.
     std::unique_ptr<commit_frontier_reader> frontier;
     std::vector<uint32_t> parent_positions;
@@ -69,7 +72,7 @@ struct load_commit_graph_operation::walk_state {
     bool reserved = false; // the graph's index made room for the commit-graph file's commits
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
-    bool load_prefetched(commit_graph& graph, commit_summary* node, bool& loaded);
+    bool load_from_file(commit_graph& graph, commit_summary* node);
     bool load_from_frontier(commit_graph& graph, commit_summary* node, bool& loaded);
     void want_parents(commit_summary* node);
     void load_tag(commit_graph& graph, tag_record* record);
@@ -82,9 +85,9 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
                                                           bool want_subject) {
     if (!node->is_unloaded())
         return false;
+    if (!want_subject && load_from_file(graph, node))
+        return true;
     bool loaded = false;
-    if (!want_subject && load_prefetched(graph, node, loaded))
-        return loaded;
     if (!want_subject && load_from_frontier(graph, node, loaded)) {
         if (loaded)
             want_parents(node);
@@ -149,48 +152,39 @@ bool load_commit_graph_operation::walk_state::load_from_frontier(commit_graph& g
     return true;
 }
 
-// A commit the read-ahead covers: its author and times as a worker read them, its parents from
-// the commit-graph file. False when the read-ahead does not cover it.
-bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& graph, commit_summary* node,
-                                                              bool& loaded) {
-    if (!prefetch)
+// A commit the commit-graph file holds: its parents and commit time from the file, no object
+// read. False when there is no file or it does not hold the commit.
+bool load_commit_graph_operation::walk_state::load_from_file(commit_graph& graph, commit_summary* node) {
+    if (!use_file)
         return false;
+    if (!file) {
+        file = store->commit_graph();
+        if (!file) {
+            use_file = false;
+            return false;
+        }
+    }
     // A position noted by another load may be of another file: it is used only while it names
     // this commit.
     uint32_t position = node->graph_position ? node->graph_position - 1 : 0;
-    const prefetched_commit* record = nullptr;
-    if (node->graph_position && prefetch->holds(position, node->id))
-        record = prefetch->wait_for_position(position);
-    else
-        record = prefetch->wait_for(node->id, position);
-    if (!record)
-        return false;
-    if (record->state.load(std::memory_order_acquire) == prefetched_commit::failed) {
-        mutex_lock hold(graph.lock);
-        commit_graph::mark_failed(node);
-        loaded = false;
-        return true;
+    if (!node->graph_position || position >= file->count() || file->id_at(position) != node->id) {
+        if (!file->find(node->id, position))
+            return false;
     }
+    file->parents_at(position, parent_positions);
+    parent_ids.clear();
+    for (uint32_t parent : parent_positions)
+        parent_ids.push_back(file->id_at(parent));
+    const ostrel::packed_time commit_time = ostrel::pack_time(file->entry_at(position).commit_time, 0);
+    mutex_lock hold(graph.lock);
     if (!reserved) {
         // The file names about every commit this load will meet.
         reserved = true;
-        mutex_lock hold(graph.lock);
-        graph.reserve_commits(prefetch->file().count());
+        graph.reserve_commits(file->count());
     }
-    prefetch->file().parents_at(position, parent_positions);
-    parent_ids.clear();
-    for (uint32_t parent : parent_positions)
-        parent_ids.push_back(prefetch->file().id_at(parent));
-    mutex_lock hold(graph.lock);
-    commit_fields fields;
-    fields.author = graph.intern_author(record->author_name, record->author_email);
-    fields.commit_time = record->commit_time;
-    fields.author_time = record->author_time;
-    graph.fill_commit(node, fields, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()), nullptr);
-    // The file and the object name the same parents in the same order.
+    graph.fill_structure(node, commit_time, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()));
     for (uint32_t i = 0; i < node->parent_count; ++i)
         node->parent(i)->graph_position = parent_positions[i] + 1;
-    loaded = true;
     return true;
 }
 
@@ -284,6 +278,22 @@ void load_commit_graph_operation::run(work_queue& delivery) {
         }
         process(delivery, request);
     }
+    // The details readers write into the graph: they end with the thread, before its owner may
+    // free the graph.
+    std::shared_ptr<commit_prefetch> details;
+    {
+        mutex_lock hold(details_lock_);
+        details = std::move(details_);
+    }
+}
+
+bool load_commit_graph_operation::wait_for_details(int32_t milliseconds) {
+    std::shared_ptr<commit_prefetch> details;
+    {
+        mutex_lock hold(details_lock_);
+        details = details_;
+    }
+    return !details || details->wait_done(milliseconds);
 }
 
 void load_commit_graph_operation::process(work_queue& delivery, const commit_graph_request& request) {
@@ -349,8 +359,12 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
             if (cores > 1)
                 walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
         } else {
-            walk.prefetch = std::make_unique<commit_prefetch>(
-                request.store, std::move(ids), std::min(cores > 1 ? cores - 1 : 0, prefetch_workers));
+            walk.use_file = true;
+            const uint32_t readers =
+                detail_readers_ ? detail_readers_ : std::max(1u, std::min(cores - 1, prefetch_workers));
+            auto details = std::make_shared<commit_prefetch>(request.store, graph_, std::move(ids), readers);
+            mutex_lock hold(details_lock_);
+            details_ = std::move(details);
         }
     }
 

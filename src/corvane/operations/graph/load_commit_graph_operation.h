@@ -15,11 +15,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class commit_graph;
+class commit_prefetch;
 struct tag_record;
 class work_queue;
 
@@ -80,6 +82,14 @@ public:
 
     const operation_result& result() const { return result_; }
 
+    // With a commit-graph file, a first load reports the complete list before the commits'
+    // details (author, author time, committer zone) are read: this waits, on any thread, until
+    // the readers have given every commit of that load its details; false on time-out. True at
+    // once when there are no readers.
+    bool wait_for_details(int32_t milliseconds);
+    // Before the first request: how many threads read details (0, the default, picks by cores).
+    void set_detail_readers(uint32_t count) { detail_readers_ = count; }
+
 private:
     struct walk_state;
 
@@ -102,6 +112,10 @@ private:
     commit_graph_request request_;
     semaphore wake_{0};
     bool delivered_ = false; // thread only
+    uint32_t detail_readers_ = 0;
+    mutex details_lock_;
+    // A first load's details readers: they run on after the load and end with the thread.
+    std::shared_ptr<commit_prefetch> details_;
     // Thread only: what the previous request left, to tell what changed.
     std::vector<tag_record*> previous_tags_;
     std::vector<commit_summary*> previous_starts_;
