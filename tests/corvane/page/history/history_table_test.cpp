@@ -178,6 +178,41 @@ TEST_F(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
     EXPECT_TRUE(detached->branches()[0].is_head);
 }
 
+// A row whose details the loader's readers have not given yet shows no author and no date
+// rather than wrong ones; the commit read for the visible rows fills them and the next render
+// shows them.
+TEST_F(history_table, rows_without_details_stay_blank_until_the_commit_read_fills_them) {
+    branchy_page p;
+    commit_summary* node = p.page.graph->find_commit(p.id("main~1"));
+    ASSERT_NE(node, nullptr);
+    const std::string author_shown = [&] {
+        std::unique_ptr<control_builder> built = p.render();
+        return p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1))->author_label().text();
+    }();
+    EXPECT_EQ(author_shown, "Test Author");
+    // As if the commit were placed from a commit-graph file and not read yet.
+    node->details_state.store(commit_details_state::missing, std::memory_order_release);
+    {
+        std::unique_ptr<control_builder> built = p.render();
+        SP<commit_summary_control> row = p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1));
+        EXPECT_EQ(row->author_label().text(), "");
+        EXPECT_EQ(row->time_label().text(), "");
+        EXPECT_EQ(row->message_label().text(), "Merge feature");
+    }
+    auto read = std::make_shared<commit>();
+    read->id = node->id;
+    read->message = "Merge feature\n";
+    read->author_name = "Test Author";
+    read->author_email = "author@example.com";
+    read->author_time = node->author_time;
+    read->committer_time = node->committer_time();
+    p.update(browse_messages::deliver_commits{{commit_handle(read)}});
+    std::unique_ptr<control_builder> built = p.render();
+    SP<commit_summary_control> row = p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1));
+    EXPECT_EQ(row->author_label().text(), "Test Author");
+    EXPECT_NE(row->time_label().text(), "");
+}
+
 TEST_F(history_table, tags_and_the_stash_mark_their_commits_unless_tags_are_hidden) {
     branchy_page p;
     const auto tags_of = [&](const std::string& revision) {
