@@ -1,6 +1,6 @@
 // The details read-ahead's plan (every commit the file reaches from the starts, newest first) and
-// its workers, which take the plan in small runs: a look at which nodes still lack details, the
-// reads outside the graph's lock, then one locked pass that writes what each worker claimed.
+// its workers, which take the plan in small runs: the reads outside the graph's lock, then one
+// locked pass that writes what the worker claimed.
 #include "corvane/operations/graph/commit_prefetch.h"
 
 #include "corvane/operations/graph/commit_graph.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-// Commits a worker takes at once: the graph's lock is taken twice per run, not per commit.
+// Commits a worker takes at once: the graph's lock is taken once per run, not per commit.
 constexpr uint64_t run_length = 32;
 
 // One commit of a run as its worker read it: copies, as the read buffer is reused.
@@ -130,17 +130,12 @@ uint32_t commit_prefetch::run_worker(void* parameter) {
 // As the loader reads a commit: anything that is not a commit object that parses fails the
 // details (the structure comes from the file and stands).
 void commit_prefetch::read_run(worker& w, uint64_t first, uint64_t end) {
-    std::vector<read_details> reads;
-    reads.reserve(end - first);
-    {
-        mutex_lock hold(graph_->lock);
-        for (uint64_t slot = first; slot < end; ++slot) {
-            const ostrel::object_id id = file_->id_at(order_[slot]);
-            const commit_summary* node = graph_->find_commit(id);
-            if (!node || node->details() == commit_details_state::missing)
-                reads.push_back({id});
-        }
-    }
+    // Read without asking the graph first: only the first screen's commits and rows already
+    // read for display have their details before the workers get there, and asking would take
+    // the graph's lock once more per run.
+    std::vector<read_details> reads(end - first);
+    for (uint64_t slot = first; slot < end; ++slot)
+        reads[slot - first].id = file_->id_at(order_[slot]);
     for (read_details& r : reads) {
         const graph_commit read = read_graph_commit(*store_, r.id, nullptr, w.scratch);
         if (!read.parsed.valid)

@@ -30,6 +30,9 @@ namespace {
 constexpr uint64_t subject_walk_limit = 51;
 // A chain of tags on tags ends long before this; the bound guards against a damaged store.
 constexpr int tag_chain_limit = 16;
+// Commits the loader places from a commit-graph file under one hold of the graph's lock: taking
+// it for each made the loader queue behind the detail readers, and a run is over in microseconds.
+constexpr uint32_t file_run_length = 128;
 // Threads that read the details of a first load's commits when a commit-graph file gives the
 // loader their structure.
 constexpr uint32_t prefetch_workers = 3;
@@ -70,6 +73,24 @@ struct load_commit_graph_operation::walk_state {
     std::vector<commit_summary*> heap;
     uint64_t walk_count = 0;
     bool reserved = false; // the graph's index made room for the commit-graph file's commits
+    commit_graph* held = nullptr; // the graph whose lock a run of file placements holds
+    uint32_t held_count = 0;
+
+    ~walk_state() { release_lock(); }
+    void hold_lock(commit_graph& graph) {
+        if (!held) {
+            graph.lock.lock();
+            held = &graph;
+            held_count = 0;
+        }
+    }
+    // Before anything that reads objects or hands work to other threads.
+    void release_lock() {
+        if (held) {
+            held->lock.unlock();
+            held = nullptr;
+        }
+    }
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
     bool load_from_file(commit_graph& graph, commit_summary* node);
@@ -87,6 +108,7 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
         return false;
     if (!want_subject && load_from_file(graph, node))
         return true;
+    release_lock();
     bool loaded = false;
     if (!want_subject && load_from_frontier(graph, node, loaded)) {
         if (loaded)
@@ -176,7 +198,7 @@ bool load_commit_graph_operation::walk_state::load_from_file(commit_graph& graph
     for (uint32_t parent : parent_positions)
         parent_ids.push_back(file->id_at(parent));
     const ostrel::packed_time commit_time = ostrel::pack_time(file->entry_at(position).commit_time, 0);
-    mutex_lock hold(graph.lock);
+    hold_lock(graph);
     if (!reserved) {
         // The file names about every commit this load will meet.
         reserved = true;
@@ -185,6 +207,8 @@ bool load_commit_graph_operation::walk_state::load_from_file(commit_graph& graph
     graph.fill_structure(node, commit_time, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()));
     for (uint32_t i = 0; i < node->parent_count; ++i)
         node->parent(i)->graph_position = parent_positions[i] + 1;
+    if (++held_count >= file_run_length)
+        release_lock();
     return true;
 }
 
@@ -426,6 +450,7 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
     double chunk_clock = clock_();
     uint64_t chunk_count = 0;
     auto deliver_chunk = [&] {
+        walk.release_lock();
         std::vector<commit_summary*> chunk = ordering.order();
         if (!chunk.empty()) {
             post_loaded(delivery, chunk_count == 0, false, std::move(chunk));
@@ -453,7 +478,7 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
             if (clock_() - chunk_clock > spacing)
                 deliver_chunk();
         }
-    }
+    }    walk.release_lock();
 }
 
 void load_commit_graph_operation::update_upstreams(const commit_graph_request& request) {
