@@ -32,7 +32,8 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
         // this read, through the same claim, and the rows are built again after this step.
         if (node->details() == commit_details_state::missing)
             graph.fill_details(node, substring(loaded->author_name), substring(loaded->author_email),
-                               loaded->author_time, ostrel::packed_time_offset_minutes(loaded->committer_time));
+                               loaded->author_time,
+                               ostrel::packed_time_offset_minutes(loaded->committer_time));
     }
     return after_step::run;
 }

@@ -97,8 +97,8 @@ void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields
     }
     if (subject)
         set_subject(node, *subject);
-    const ostrel::packed_time moment =
-        static_cast<ostrel::packed_time>(static_cast<uint64_t>(fields.commit_time) & ((uint64_t(1) << 52) - 1));
+    const ostrel::packed_time moment = static_cast<ostrel::packed_time>(
+        static_cast<uint64_t>(fields.commit_time) & ((uint64_t(1) << 52) - 1));
     fill_structure(node, moment, parent_ids, parent_count);
 }
 

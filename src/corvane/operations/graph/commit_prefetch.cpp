@@ -31,7 +31,7 @@ struct read_details {
 } // namespace
 
 commit_prefetch::commit_prefetch(SP<ostrel::object_store> store, commit_graph* graph,
-                                  std::vector<ostrel::object_id> starts, uint32_t workers)
+                                 std::vector<ostrel::object_id> starts, uint32_t workers)
     : store_(std::move(store)), graph_(graph), starts_(std::move(starts)) {
     workers = std::max<uint32_t>(workers, 1);
     running_.store(workers, std::memory_order_relaxed);

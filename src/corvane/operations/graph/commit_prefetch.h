@@ -24,8 +24,8 @@ public:
     // Starts `workers` threads (at least one) over every commit of the store's commit-graph file
     // reachable from those of `starts` it holds; they read nothing when there is no file or it
     // holds none. A node that another thread gave its details first is skipped.
-    commit_prefetch(SP<ostrel::object_store> store, commit_graph* graph, std::vector<ostrel::object_id> starts,
-                    uint32_t workers);
+    commit_prefetch(SP<ostrel::object_store> store, commit_graph* graph,
+                    std::vector<ostrel::object_id> starts, uint32_t workers);
     // Stops the workers and joins them.
     ~commit_prefetch();
     commit_prefetch(const commit_prefetch&) = delete;
@@ -51,7 +51,7 @@ private:
     std::vector<ostrel::object_id> starts_;
     std::atomic<bool> planned_{false}; // the fields below are set before it (release)
     SP<const ostrel::commit_graph_file> file_;
-    std::vector<uint32_t> order_; // positions, newest commit time first
+    std::vector<uint32_t> order_;   // positions, newest commit time first
     std::atomic<uint64_t> next_{0}; // the next slot of order_ a worker takes
     std::atomic<bool> stop_{false};
     std::atomic<uint32_t> running_{0};

@@ -72,7 +72,7 @@ struct load_commit_graph_operation::walk_state {
     std::vector<commit_summary*> to_load;
     std::vector<commit_summary*> heap;
     uint64_t walk_count = 0;
-    bool reserved = false; // the graph's index made room for the commit-graph file's commits
+    bool reserved = false;        // the graph's index made room for the commit-graph file's commits
     commit_graph* held = nullptr; // the graph whose lock a run of file placements holds
     uint32_t held_count = 0;
 
@@ -478,7 +478,8 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
             if (clock_() - chunk_clock > spacing)
                 deliver_chunk();
         }
-    }    walk.release_lock();
+    }
+    walk.release_lock();
 }
 
 void load_commit_graph_operation::update_upstreams(const commit_graph_request& request) {

@@ -54,10 +54,10 @@ void make_varied_history(const git_repository& repository, int count) {
     for (int i = 1; i <= count; ++i) {
         const std::string message = "commit " + std::to_string(i) + "\n";
         const std::string branch = i % 5 == 2 ? "side" : "main";
-        stream << "commit refs/heads/" << branch << "\nmark :" << i << "\nauthor Dev " << i % 7 << " <dev" << i % 7
-               << "@example.com> " << 1500000000 + 30 * i << " +0" << i % 10 << "30\ncommitter C " << i % 3
-               << " <c@example.com> " << 1500000000 + 60 * i << " -0" << i % 7 << "00\ndata " << message.size()
-               << "\n"
+        stream << "commit refs/heads/" << branch << "\nmark :" << i << "\nauthor Dev " << i % 7 << " <dev"
+               << i % 7 << "@example.com> " << 1500000000 + 30 * i << " +0" << i % 10 << "30\ncommitter C "
+               << i % 3 << " <c@example.com> " << 1500000000 + 60 * i << " -0" << i % 7 << "00\ndata "
+               << message.size() << "\n"
                << message;
         // The side branch forks from the first commit and is merged into main every 25 commits.
         if (branch == "side")

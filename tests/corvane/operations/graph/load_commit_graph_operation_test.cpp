@@ -293,7 +293,7 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
                                                   fields[3].substr(fields[3].find(' ') + 1)))
                 << line;
             EXPECT_EQ(node->committer_time(), raw_time(fields[4].substr(0, fields[4].find(' ')),
-                                                  fields[4].substr(fields[4].find(' ') + 1)))
+                                                       fields[4].substr(fields[4].find(' ') + 1)))
                 << line;
             ++checked;
         }

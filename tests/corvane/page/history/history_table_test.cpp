@@ -194,7 +194,8 @@ TEST_F(history_table, rows_without_details_stay_blank_until_the_commit_read_fill
     node->details_state.store(commit_details_state::missing, std::memory_order_release);
     {
         std::unique_ptr<control_builder> built = p.render();
-        SP<commit_summary_control> row = p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1));
+        SP<commit_summary_control> row =
+            p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1));
         EXPECT_EQ(row->author_label().text(), "");
         EXPECT_EQ(row->time_label().text(), "");
         EXPECT_EQ(row->message_label().text(), "Merge feature");
