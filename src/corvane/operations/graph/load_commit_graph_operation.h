@@ -61,6 +61,9 @@ class load_commit_graph_repository_operation : public repository_operation, publ
 public:
     // On the delivery queue: replaces any request not processed yet and wakes the thread.
     virtual void set_request(commit_graph_request request) = 0;
+    // Any thread: waits until the commits of a first load have their details (see the loader);
+    // false on time-out.
+    virtual bool wait_for_details(int32_t) { return true; }
 };
 
 class load_commit_graph_operation final : public load_commit_graph_repository_operation {
@@ -86,7 +89,7 @@ public:
     // details (author, author time, committer zone) are read: this waits, on any thread, until
     // the readers have given every commit of that load its details; false on time-out. True at
     // once when there are no readers.
-    bool wait_for_details(int32_t milliseconds);
+    bool wait_for_details(int32_t milliseconds) override;
     // Before the first request: how many threads read details (0, the default, picks by cores).
     void set_detail_readers(uint32_t count) { detail_readers_ = count; }
 

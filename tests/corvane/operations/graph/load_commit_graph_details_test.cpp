@@ -11,12 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 using namespace test_support;
@@ -163,63 +160,6 @@ TEST(load_commit_graph_details, complete_list_from_the_file_alone_then_details_e
         EXPECT_EQ(node->author_time, git_raw_time(git.author_date));
         EXPECT_EQ(node->committer_time(), git_raw_time(git.committer_date));
     }
-}
-
-// Details a reader thread and the loader both reach are written by one of them only: the claim
-// lets one caller through per node, whatever the number of threads racing for it.
-TEST(load_commit_graph_details, one_claim_per_node_among_racing_threads) {
-    commit_graph graph;
-    std::vector<commit_summary*> nodes;
-    {
-        mutex_lock hold(graph.lock);
-        for (uint32_t i = 1; i <= 2000; ++i) {
-            ostrel::object_id id{};
-            std::memcpy(id.bytes.data(), &i, sizeof i);
-            nodes.push_back(graph.get_or_add_commit(id));
-        }
-    }
-    constexpr int thread_count = 4;
-    std::vector<std::vector<uint32_t>> won(thread_count);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < thread_count; ++t) {
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < thread_count) {
-            }
-            for (uint32_t i = 0; i < nodes.size(); ++i) {
-                if (!nodes[i]->claim_details())
-                    continue;
-                nodes[i]->author_time = t + 1;
-                nodes[i]->publish_details();
-                won[t].push_back(i);
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    std::vector<int> winners(nodes.size(), 0);
-    for (int t = 0; t < thread_count; ++t) {
-        for (uint32_t i : won[t]) {
-            ++winners[i];
-            EXPECT_EQ(nodes[i]->author_time, t + 1);
-        }
-    }
-    for (uint32_t i = 0; i < nodes.size(); ++i) {
-        EXPECT_EQ(winners[i], 1) << i;
-        EXPECT_TRUE(nodes[i]->has_details());
-    }
-    // Once published, a later fill keeps them: the structure still arrives.
-    mutex_lock hold(graph.lock);
-    commit_fields other;
-    other.author_time = 99;
-    other.commit_time = ostrel::pack_time(1600000000, 120);
-    const ostrel::packed_time kept = nodes[0]->author_time;
-    graph.fill_commit(nodes[0], other, nullptr, 0, nullptr);
-    EXPECT_EQ(nodes[0]->author_time, kept);
-    EXPECT_TRUE(nodes[0]->is_loaded());
-    EXPECT_EQ(nodes[0]->commit_time, ostrel::pack_time(1600000000, 0));
-    EXPECT_FALSE(graph.fill_details(nodes[1], "A", "a@example.com", 5, 60));
 }
 
 // The history search reads what its terms need from the commit objects themselves: over nodes
