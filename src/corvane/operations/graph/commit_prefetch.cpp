@@ -41,12 +41,18 @@ commit_prefetch::commit_prefetch(SP<ostrel::object_store> store, commit_graph* g
         w->planner = workers_.empty();
         auto started = create_thread(run_worker, w.get());
         if (!started.ok()) {
-            worker_ended();
+            // The workers started before may all have ended already.
+            if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+                planned_.load(std::memory_order_acquire) &&
+                finished_.load(std::memory_order_acquire) == order_.size())
+                done_.post();
             continue;
         }
         w->thread = started.release_value();
         workers_.push_back(std::move(w));
     }
+    if (workers_.empty())
+        done_.post();
 }
 
 commit_prefetch::~commit_prefetch() {
@@ -62,8 +68,10 @@ bool commit_prefetch::wait_done(int32_t milliseconds) {
     return true;
 }
 
+// Done once every slot is written, or once the last worker leaves a plan that is empty or stopped.
 void commit_prefetch::worker_ended() {
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        (stop_.load(std::memory_order_acquire) || finished_.load(std::memory_order_acquire) == order_.size()))
         done_.post();
 }
 
@@ -121,7 +129,7 @@ uint32_t commit_prefetch::run_worker(void* parameter) {
         const uint64_t first = self.next_.fetch_add(run_length, std::memory_order_relaxed);
         if (first >= self.order_.size())
             break;
-        self.read_run(w, first, std::min<uint64_t>(first + run_length, self.order_.size()));
+        self.read_run(w.scratch, first, std::min<uint64_t>(first + run_length, self.order_.size()));
     }
     self.worker_ended();
     return 0;
@@ -129,7 +137,19 @@ uint32_t commit_prefetch::run_worker(void* parameter) {
 
 // As the loader reads a commit: anything that is not a commit object that parses fails the
 // details (the structure comes from the file and stands).
-void commit_prefetch::read_run(worker& w, uint64_t first, uint64_t end) {
+void commit_prefetch::help(const std::function<bool()>& should_stop) {
+    if (!planned_.load(std::memory_order_acquire))
+        return;
+    std::vector<uint8_t> scratch;
+    while (!stop_.load(std::memory_order_acquire) && !should_stop()) {
+        const uint64_t first = next_.fetch_add(run_length, std::memory_order_relaxed);
+        if (first >= order_.size())
+            break;
+        read_run(scratch, first, std::min<uint64_t>(first + run_length, order_.size()));
+    }
+}
+
+void commit_prefetch::read_run(std::vector<uint8_t>& scratch, uint64_t first, uint64_t end) {
     // Read without asking the graph first: only the first screen's commits and rows already
     // read for display have their details before the workers get there, and asking would take
     // the graph's lock once more per run.
@@ -137,7 +157,7 @@ void commit_prefetch::read_run(worker& w, uint64_t first, uint64_t end) {
     for (uint64_t slot = first; slot < end; ++slot)
         reads[slot - first].id = file_->id_at(order_[slot]);
     for (read_details& r : reads) {
-        const graph_commit read = read_graph_commit(*store_, r.id, nullptr, w.scratch);
+        const graph_commit read = read_graph_commit(*store_, r.id, nullptr, scratch);
         if (!read.parsed.valid)
             continue;
         r.valid = true;
@@ -155,4 +175,6 @@ void commit_prefetch::read_run(worker& w, uint64_t first, uint64_t end) {
         else if (node->claim_details())
             node->fail_details();
     }
+    if (finished_.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == order_.size())
+        done_.post();
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,8 +32,12 @@ public:
     commit_prefetch(const commit_prefetch&) = delete;
     commit_prefetch& operator=(const commit_prefetch&) = delete;
 
-    // Waits until every worker has gone through the plan; false on time-out.
+    // Waits until every commit of the plan has been read (by the workers or a helper); false on
+    // time-out.
     bool wait_done(int32_t milliseconds);
+    // Reads runs of the plan on the calling thread too, until the plan is through or `should_stop`
+    // says so (asked before each run); returns at once when the plan is not made yet.
+    void help(const std::function<bool()>& should_stop);
 
 private:
     struct worker {
@@ -43,7 +48,7 @@ private:
     };
     static uint32_t run_worker(void* parameter);
     void plan();
-    void read_run(worker& w, uint64_t first, uint64_t end);
+    void read_run(std::vector<uint8_t>& scratch, uint64_t first, uint64_t end);
     void worker_ended();
 
     SP<ostrel::object_store> store_;
@@ -55,6 +60,7 @@ private:
     std::atomic<uint64_t> next_{0}; // the next slot of order_ a worker takes
     std::atomic<bool> stop_{false};
     std::atomic<uint32_t> running_{0};
-    semaphore done_{0}; // posted once the last worker has ended
+    std::atomic<uint64_t> finished_{0}; // slots written
+    semaphore done_{0};                 // posted once the last worker has ended
     std::vector<std::unique_ptr<worker>> workers_;
 };

@@ -285,6 +285,7 @@ void load_commit_graph_operation::set_request(commit_graph_request request) {
     {
         mutex_lock hold(request_lock_);
         request_ = std::move(request);
+        request_waiting_.store(true, std::memory_order_release);
     }
     wake_.post();
 }
@@ -299,8 +300,10 @@ void load_commit_graph_operation::run(work_queue& delivery) {
         {
             mutex_lock hold(request_lock_);
             request = request_;
+            request_waiting_.store(false, std::memory_order_release);
         }
         process(delivery, request);
+        read_details_until_asked();
     }
     // The details readers write into the graph: they end with the thread, before its owner may
     // free the graph.
@@ -309,6 +312,18 @@ void load_commit_graph_operation::run(work_queue& delivery) {
         mutex_lock hold(details_lock_);
         details = std::move(details_);
     }
+}
+
+// Between requests the thread reads details beside the readers, one run at a time, so that
+// a new request or a cancel waits for one run at most.
+void load_commit_graph_operation::read_details_until_asked() {
+    std::shared_ptr<commit_prefetch> details;
+    {
+        mutex_lock hold(details_lock_);
+        details = details_;
+    }
+    if (details)
+        details->help([this] { return stopped() || request_waiting_.load(std::memory_order_acquire); });
 }
 
 bool load_commit_graph_operation::wait_for_details(int32_t milliseconds) {

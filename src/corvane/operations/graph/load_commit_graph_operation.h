@@ -104,6 +104,7 @@ private:
     void post_loaded(work_queue& delivery, bool first_chunk, bool complete,
                      std::vector<commit_summary*> commits);
     void post_idle(work_queue& delivery);
+    void read_details_until_asked();
 
     commit_graph_loaded_callback loaded_callback_;
     commit_graph_idle_callback idle_callback_;
@@ -114,7 +115,8 @@ private:
     mutex request_lock_;
     commit_graph_request request_;
     semaphore wake_{0};
-    bool delivered_ = false; // thread only
+    std::atomic<bool> request_waiting_{false}; // set with request_ under request_lock_
+    bool delivered_ = false;                   // thread only
     uint32_t detail_readers_ = 0;
     mutex details_lock_;
     // A first load's details readers: they run on after the load and end with the thread.
