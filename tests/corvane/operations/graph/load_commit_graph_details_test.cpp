@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -163,7 +164,8 @@ TEST(load_commit_graph_details, complete_list_from_the_file_alone_then_details_e
 }
 
 // The history search reads what its terms need from the commit objects themselves: over nodes
-// whose details are missing it selects what git selects.
+// whose details are missing it selects what git selects, and its matches keep what it read as
+// their details.
 TEST(load_commit_graph_details, search_without_details_selects_what_git_selects) {
     git_repository repository;
     make_varied_history(repository, 200);
@@ -173,6 +175,9 @@ TEST(load_commit_graph_details, search_without_details_selects_what_git_selects)
     harness.request(request);
     ASSERT_TRUE(harness.wait_idle(1));
     ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
+    std::map<std::string, git_details> details;
+    for (auto& [hex, git] : git_details_of(repository))
+        details[hex] = git;
     {
         // As if the readers had not got there yet.
         mutex_lock hold(harness.graph.lock);
@@ -224,5 +229,14 @@ TEST(load_commit_graph_details, search_without_details_selects_what_git_selects)
             expected.push_back(line);
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(hex_ids(found), expected);
+        // The matches took their details from the search's own reads.
+        mutex_lock hold(harness.graph.lock);
+        for (const commit_summary* node : found) {
+            ASSERT_TRUE(node->has_details());
+            const git_details& git = details.at(ostrel::to_hex(node->id));
+            EXPECT_EQ(std::string(harness.graph.authors()[node->author].email), git.email);
+            EXPECT_EQ(node->author_time, git_raw_time(git.author_date));
+            EXPECT_EQ(node->committer_time(), git_raw_time(git.committer_date));
+        }
     }
 }
