@@ -399,8 +399,7 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
                 walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
         } else {
             walk.use_file = true;
-            const uint32_t readers =
-                detail_readers_ ? detail_readers_ : std::max(1u, std::min(cores - 1, prefetch_workers));
+            const uint32_t readers = std::max(1u, std::min(cores - 1, prefetch_workers));
             auto details = std::make_shared<commit_prefetch>(request.store, graph_, std::move(ids), readers);
             mutex_lock hold(details_lock_);
             details_ = std::move(details);

@@ -90,8 +90,6 @@ public:
     // the readers have given every commit of that load its details; false on time-out. True at
     // once when there are no readers.
     bool wait_for_details(int32_t milliseconds) override;
-    // Before the first request: how many threads read details (0, the default, picks by cores).
-    void set_detail_readers(uint32_t count) { detail_readers_ = count; }
 
 private:
     struct walk_state;
@@ -117,7 +115,6 @@ private:
     semaphore wake_{0};
     std::atomic<bool> request_waiting_{false}; // set with request_ under request_lock_
     bool delivered_ = false;                   // thread only
-    uint32_t detail_readers_ = 0;
     mutex details_lock_;
     // A first load's details readers: they run on after the load and end with the thread.
     std::shared_ptr<commit_prefetch> details_;
