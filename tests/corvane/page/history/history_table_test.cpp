@@ -513,4 +513,30 @@ TEST_F(history_table_window, the_first_screen_matches_its_reviewed_image) {
     w->close();
 }
 
+// Rows whose details have not arrived: the subject and graph as ever, no author and no date.
+TEST_F(history_table_window, rows_without_details_show_no_author_or_date) {
+    test_support::environment_guard zone({"TZ"});
+    setenv("TZ", "UTC", 1);
+    tzset();
+    branchy_page p;
+    for (const char* revision : {"main~1", "feature"})
+        p.page.graph->find_commit(p.id(revision))
+            ->details_state.store(commit_details_state::missing, std::memory_order_release);
+    const SP<fake_theme> theme = table_theme();
+    std::unique_ptr<control_builder> built = p.render();
+    SP<control> table = built->create();
+    table->set_theme(theme.get());
+    constexpr int width = 420, height = 360;
+    window_impl* w = open(table.get(), width, height);
+    ASSERT_NE(w, nullptr);
+    p.timers.advance(200);
+    pump();
+    int pixels_width = 0, pixels_height = 0;
+    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
+    ASSERT_EQ(pixels_width, width);
+    ASSERT_EQ(pixels_height, height);
+    test_support::check_against_golden("history_table_without_details", pixels, pixels_width, pixels_height);
+    w->close();
+}
+
 } // namespace
