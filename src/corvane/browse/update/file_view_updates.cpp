@@ -24,8 +24,16 @@ after_step handle_message(browse_page& page, const browse_page_update_call&,
         if (!loaded)
             continue;
         commit_summary* node = graph.find_commit(loaded->id);
-        if (node && !node->subject)
+        if (!node)
+            continue;
+        if (!node->subject)
             graph.set_subject(node, ostrel::first_line(substring(loaded->message)));
+        // A visible row whose details the loader's readers have not reached yet: they come from
+        // this read, through the same claim, and the rows are built again after this step.
+        if (node->details() == commit_details_state::missing)
+            graph.fill_details(node, substring(loaded->author_name), substring(loaded->author_email),
+                               loaded->author_time,
+                               ostrel::packed_time_offset_minutes(loaded->committer_time));
     }
     return after_step::run;
 }

@@ -24,7 +24,8 @@ blame_popup_text make_blame_popup(const blame_line& entry, const ostrel::object_
     } else {
         first = "Added in this commit";
     }
-    const std::string date = loaded ? format_age_and_date(node->commit_time, clock, now) : std::string();
+    const std::string date =
+        node && node->has_details() ? format_age_and_date(node->committer_time(), clock, now) : std::string();
     const char* subject = loaded && node->subject ? node->subject : "";
     out.html = "<style>html { background-color: var(--bg); color: var(--fg); } a { color: var(--link-fg); }"
                "</style>" +

@@ -114,7 +114,7 @@ void blame_text_control::set_blame_data(const blame_data& data) {
             blame_line entry;
             commit_summary* node = graph->get_or_add_commit(data.commits[i]);
             entry.commit = node;
-            if (node->is_loaded() && node->author < authors.size()) {
+            if (node->has_details() && node->author < authors.size()) {
                 const commit_author& author = authors[node->author];
                 entry.author_name = author.name ? author.name : "";
                 entry.author_email = author.email ? author.email : "";

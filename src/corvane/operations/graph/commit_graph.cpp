@@ -34,6 +34,7 @@ commit_graph::commit_graph()
     root_ = new (memory) commit_summary{};
     root_->file_count = 0;
     root_->load_state.store(commit_load_state::loaded, std::memory_order_relaxed);
+    root_->details_state.store(commit_details_state::ready, std::memory_order_relaxed);
 }
 
 // Nodes and records live in the arenas and hold nothing that needs destroying.
@@ -88,6 +89,32 @@ int commit_graph::find_commit_by_prefix(substring text, commit_summary** out) co
 void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields,
                                const ostrel::object_id* parent_ids, uint32_t parent_count,
                                const substring* subject) {
+    if (node->claim_details()) {
+        node->author = fields.author;
+        node->author_time = fields.author_time;
+        node->committer_zone = static_cast<int16_t>(ostrel::packed_time_offset_minutes(fields.commit_time));
+        node->publish_details();
+    }
+    if (subject)
+        set_subject(node, *subject);
+    const ostrel::packed_time moment = static_cast<ostrel::packed_time>(
+        static_cast<uint64_t>(fields.commit_time) & ((uint64_t(1) << 52) - 1));
+    fill_structure(node, moment, parent_ids, parent_count);
+}
+
+bool commit_graph::fill_details(commit_summary* node, substring author_name, substring author_email,
+                                ostrel::packed_time author_time, int32_t committer_zone) {
+    if (!node->claim_details())
+        return false;
+    node->author = intern_author(author_name, author_email);
+    node->author_time = author_time;
+    node->committer_zone = static_cast<int16_t>(committer_zone);
+    node->publish_details();
+    return true;
+}
+
+void commit_graph::fill_structure(commit_summary* node, ostrel::packed_time commit_time,
+                                  const ostrel::object_id* parent_ids, uint32_t parent_count) {
     if (parent_count >= 2) {
         void* memory = node_arena_.allocate_aligned(8, sizeof(commit_summary*) * 2 * parent_count);
         auto** links = static_cast<commit_summary**>(memory);
@@ -95,9 +122,7 @@ void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields
         node->parents.many = links;
         node->next_siblings.many = links + parent_count;
     }
-    node->author = fields.author;
-    node->commit_time = fields.commit_time;
-    node->author_time = fields.author_time;
+    node->commit_time = commit_time;
     node->parent_count = parent_count;
     for (uint32_t i = 0; i < parent_count; ++i) {
         commit_summary* parent = get_or_add_commit(parent_ids[i]);
@@ -111,8 +136,6 @@ void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields
         if (!repeated)
             append_child(parent, node);
     }
-    if (subject)
-        set_subject(node, *subject);
     node->load_state.store(commit_load_state::loaded, std::memory_order_release);
 }
 

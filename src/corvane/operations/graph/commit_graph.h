@@ -84,12 +84,23 @@ public:
         commits_.for_each(f);
     }
 
-    // Fills an unloaded node, links it into each parent's child list (once per distinct parent)
-    // and stores load_state 1 last. subject may be null.
+    // Fills an unloaded node: its details (unless another thread claimed them), then its
+    // structure as fill_structure does. subject may be null. The zone of fields.commit_time
+    // becomes the committer zone; the node's commit_time keeps the moment alone.
     void fill_commit(commit_summary* node, const commit_fields& fields, const ostrel::object_id* parent_ids,
                      uint32_t parent_count, const substring* subject);
+    // Fills an unloaded node's parents and commit time (a moment, zone bits zero), links it into
+    // each parent's child list (once per distinct parent) and stores load_state loaded last.
+    void fill_structure(commit_summary* node, ostrel::packed_time commit_time,
+                        const ostrel::object_id* parent_ids, uint32_t parent_count);
+    // Writes the node's author, author time and committer zone and publishes them, when this
+    // caller wins the claim; false when another thread has them or is writing them.
+    bool fill_details(commit_summary* node, substring author_name, substring author_email,
+                      ostrel::packed_time author_time, int32_t committer_zone);
     // The object is missing or not a commit: a parentless node at time 0, never retried.
     static void mark_failed(commit_summary* node) {
+        if (node->claim_details())
+            node->fail_details();
         node->load_state.store(commit_load_state::failed, std::memory_order_release);
     }
 

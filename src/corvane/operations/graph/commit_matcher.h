@@ -35,6 +35,8 @@ public:
 
     // Invalid when the commit cannot be read or parsed.
     const ostrel::commit& parsed_commit();
+    // Whether a term has read the commit already (parsed_commit then reads nothing).
+    bool read_commit() const { return commit_read_ != 0; }
     // The full comparison with the selected parent (the whole tree as added past the last parent);
     // empty when the parent cannot be read.
     const std::vector<ostrel::diff_summary_entry>& changes();

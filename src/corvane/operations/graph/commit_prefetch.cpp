@@ -1,42 +1,82 @@
-// The read-ahead's plan (every commit the file reaches from the starts, newest first) and its
-// workers, which take the plan in small runs and read each commit as the loader would.
+// The details read-ahead's plan (every commit the file reaches from the starts, newest first) and
+// its workers, which take the plan in small runs: the reads outside the graph's lock, then one
+// locked pass that writes what the worker claimed.
 #include "corvane/operations/graph/commit_prefetch.h"
 
+#include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/graph_commit.h"
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/signature.h"
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
 
-constexpr uint32_t no_slot = UINT32_MAX;
-// Commits a worker takes at once: few enough that the loader rarely waits behind a long run.
+// Commits a worker takes at once: the graph's lock is taken once per run, not per commit.
 constexpr uint64_t run_length = 32;
-// How far past the loader the workers go on when it overtakes them: reading the commits it is
-// about to read itself would only make it wait for them.
-constexpr uint64_t lead_when_overtaken = 2 * run_length;
+
+// One commit of a run as its worker read it: copies, as the read buffer is reused.
+struct read_details {
+    ostrel::object_id id;
+    bool valid = false;
+    std::string author_name;
+    std::string author_email;
+    ostrel::packed_time author_time = 0;
+    int32_t committer_zone = 0;
+};
 
 } // namespace
 
-commit_prefetch::commit_prefetch(SP<ostrel::object_store> store, std::vector<ostrel::object_id> starts,
-                                 uint32_t workers)
-    : store_(std::move(store)), starts_(std::move(starts)) {
+commit_prefetch::commit_prefetch(SP<ostrel::object_store> store, commit_graph* graph,
+                                 std::vector<ostrel::object_id> starts, uint32_t workers)
+    : store_(std::move(store)), graph_(graph), starts_(std::move(starts)) {
+    workers = std::max<uint32_t>(workers, 1);
+    running_.store(workers, std::memory_order_relaxed);
     for (uint32_t i = 0; i < workers; ++i) {
         auto w = std::make_unique<worker>();
         w->owner = this;
-        w->planner = i == 0;
+        w->planner = workers_.empty();
         auto started = create_thread(run_worker, w.get());
-        if (!started.ok())
-            break;
+        if (!started.ok()) {
+            // The workers started before may all have ended already.
+            if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+                planned_.load(std::memory_order_acquire) &&
+                finished_.load(std::memory_order_acquire) == order_.size())
+                done_.post();
+            continue;
+        }
         w->thread = started.release_value();
         workers_.push_back(std::move(w));
     }
+    if (workers_.empty())
+        done_.post();
 }
 
-// Every commit the file reaches from the starts, newest first, and a waiting record for each.
+commit_prefetch::~commit_prefetch() {
+    stop_.store(true, std::memory_order_release);
+    for (auto& w : workers_)
+        join_thread(w->thread);
+}
+
+bool commit_prefetch::wait_done(int32_t milliseconds) {
+    if (!done_.wait_for(milliseconds))
+        return false;
+    done_.post(); // for the next caller
+    return true;
+}
+
+// Done once every slot is written, or once the last worker leaves a plan that is empty or stopped.
+void commit_prefetch::worker_ended() {
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        (stop_.load(std::memory_order_acquire) || finished_.load(std::memory_order_acquire) == order_.size()))
+        done_.post();
+}
+
+// Every commit the file reaches from the starts, newest first: the order the history shows them
+// in, near enough, so that the rows a user sees first get their details first.
 void commit_prefetch::plan() {
     file_ = store_->commit_graph();
     if (!file_)
@@ -68,16 +108,6 @@ void commit_prefetch::plan() {
         times[position] = file_->entry_at(position).commit_time;
     std::sort(order_.begin(), order_.end(),
               [&](uint32_t a, uint32_t b) { return times[a] != times[b] ? times[a] > times[b] : a < b; });
-    slot_of_.assign(total, no_slot);
-    for (size_t i = 0; i < order_.size(); ++i)
-        slot_of_[order_[i]] = static_cast<uint32_t>(i);
-    records_ = std::make_unique<prefetched_commit[]>(order_.size());
-}
-
-commit_prefetch::~commit_prefetch() {
-    stop_.store(true, std::memory_order_release);
-    for (auto& w : workers_)
-        join_thread(w->thread);
 }
 
 uint32_t commit_prefetch::run_worker(void* parameter) {
@@ -89,67 +119,62 @@ uint32_t commit_prefetch::run_worker(void* parameter) {
         self.planned_.store(true, std::memory_order_release);
     }
     while (!self.planned_.load(std::memory_order_acquire)) {
-        if (self.stop_.load(std::memory_order_acquire))
+        if (self.stop_.load(std::memory_order_acquire)) {
+            self.worker_ended();
             return 0;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     while (!self.stop_.load(std::memory_order_acquire)) {
         const uint64_t first = self.next_.fetch_add(run_length, std::memory_order_relaxed);
         if (first >= self.order_.size())
             break;
-        const uint64_t end = std::min<uint64_t>(first + run_length, self.order_.size());
-        for (uint64_t slot = first; slot < end; ++slot)
-            self.read_one(w, static_cast<uint32_t>(slot));
+        self.read_run(w.scratch, first, std::min<uint64_t>(first + run_length, self.order_.size()));
     }
+    self.worker_ended();
     return 0;
 }
 
-// As the loader reads a commit: anything that is not a commit object that parses fails it.
-void commit_prefetch::read_one(worker& w, uint32_t slot) {
-    prefetched_commit& record = records_[slot];
-    uint8_t state = prefetched_commit::waiting;
-    if (!record.state.compare_exchange_strong(state, prefetched_commit::claimed, std::memory_order_acq_rel))
-        return; // the loader got there first
-    const ostrel::object_id id = file_->id_at(order_[slot]);
-    const graph_commit read = read_graph_commit(*store_, id, nullptr, w.scratch);
-    const ostrel::commit& parsed = read.parsed;
-    if (!parsed.valid) {
-        record.state.store(prefetched_commit::failed, std::memory_order_release);
+// As the loader reads a commit: anything that is not a commit object that parses fails the
+// details (the structure comes from the file and stands).
+void commit_prefetch::help(const std::function<bool()>& should_stop) {
+    if (!planned_.load(std::memory_order_acquire))
         return;
+    std::vector<uint8_t> scratch;
+    while (!stop_.load(std::memory_order_acquire) && !should_stop()) {
+        const uint64_t first = next_.fetch_add(run_length, std::memory_order_relaxed);
+        if (first >= order_.size())
+            break;
+        read_run(scratch, first, std::min<uint64_t>(first + run_length, order_.size()));
     }
-    const ostrel::signature& author = read.author;
-    const ostrel::signature& committer = read.committer;
-    record.author_name = w.names.copy(author.name);
-    record.author_email = w.names.copy(author.email);
-    record.commit_time = ostrel::pack_time(committer.seconds, committer.offset_minutes);
-    record.author_time = ostrel::pack_time(author.seconds, author.offset_minutes);
-    record.state.store(prefetched_commit::read, std::memory_order_release);
 }
 
-const prefetched_commit* commit_prefetch::wait_for(const ostrel::object_id& id, uint32_t& position) const {
-    if (!planned_.load(std::memory_order_acquire) || order_.empty() || !file_->find(id, position))
-        return nullptr;
-    return wait_for_position(position);
-}
-
-const prefetched_commit* commit_prefetch::wait_for_position(uint32_t position) const {
-    if (!planned_.load(std::memory_order_acquire) || order_.empty() || position >= slot_of_.size() ||
-        slot_of_[position] == no_slot)
-        return nullptr;
-    const uint32_t slot = slot_of_[position];
-    const prefetched_commit& record = records_[slot];
-    uint8_t state = prefetched_commit::waiting;
-    if (record.state.compare_exchange_strong(state, prefetched_commit::claimed, std::memory_order_acq_rel)) {
-        // The loader is ahead of the workers: they go on further ahead, so that the two read
-        // different commits instead of one waiting for the other.
-        const uint64_t lead = uint64_t(slot) + lead_when_overtaken;
-        uint64_t next = next_.load(std::memory_order_relaxed);
-        while (next < lead && !next_.compare_exchange_weak(next, lead, std::memory_order_relaxed)) {
-        }
-        return nullptr;
+void commit_prefetch::read_run(std::vector<uint8_t>& scratch, uint64_t first, uint64_t end) {
+    // Read without asking the graph first: only the first screen's commits and rows already
+    // read for display have their details before the workers get there, and asking would take
+    // the graph's lock once more per run.
+    std::vector<read_details> reads(end - first);
+    for (uint64_t slot = first; slot < end; ++slot)
+        reads[slot - first].id = file_->id_at(order_[slot]);
+    for (read_details& r : reads) {
+        const graph_commit read = read_graph_commit(*store_, r.id, nullptr, scratch);
+        if (!read.parsed.valid)
+            continue;
+        r.valid = true;
+        r.author_name = read.author.name.to_string();
+        r.author_email = read.author.email.to_string();
+        r.author_time = ostrel::pack_time(read.author.seconds, read.author.offset_minutes);
+        r.committer_zone = read.committer.offset_minutes;
     }
-    // A worker holds it: a wait of one commit's read at most.
-    while ((state = record.state.load(std::memory_order_acquire)) == prefetched_commit::claimed)
-        std::this_thread::yield();
-    return &record;
+    mutex_lock hold(graph_->lock);
+    for (const read_details& r : reads) {
+        commit_summary* node = graph_->get_or_add_commit(r.id);
+        if (r.valid)
+            graph_->fill_details(node, substring(r.author_name), substring(r.author_email), r.author_time,
+                                 r.committer_zone);
+        else if (node->claim_details())
+            node->fail_details();
+    }
+    if (finished_.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == order_.size())
+        done_.post();
 }

@@ -14,12 +14,26 @@ enum class commit_load_state : uint8_t {
     failed = 2, // the object is missing or is not a commit
 };
 
-// Allocated zeroed from the graph's arena and never moved or freed before the graph. Once
-// `load_state` is non-zero (stored last, with release semantics), the author, times, parents and
-// subject no longer change, so other threads read them after an acquire load of the state.
+// The author, author time and committer zone come apart from the structure: a commit-graph file
+// gives parents and commit times without them, and they are read later by other threads.
+enum class commit_details_state : uint8_t {
+    missing = 0,
+    claimed = 1, // one thread is writing them
+    ready = 2,
+    failed = 3, // the object cannot be read as a commit
+};
+
+// Allocated zeroed from the graph's arena and never moved or freed before the graph.
+// Two states publish two groups of fields, each stored last with release semantics and read with
+// an acquire load before the fields:
+// - `load_state` non-zero: the structure (commit_time, parents, parent_count) no longer changes;
+// - `details_state` ready: author, author_time and committer_zone no longer change. Exactly one
+//   thread writes them: whoever wins the claim (claim_details) from missing.
+// The two come in either order: a node may have its details before its structure is known.
 struct commit_summary {
     ostrel::object_id id;
     uint32_t author = 0; // index into the graph's authors
+    // The committer's moment alone (zone bits zero): orderings compare it, committer_time() shows it.
     ostrel::packed_time commit_time = 0;
     ostrel::packed_time author_time = 0;
     uint32_t parent_count = 0; // as written: a parent named twice counts twice
@@ -28,6 +42,8 @@ struct commit_summary {
     uint8_t is_stash = 0;
     std::atomic<commit_load_state> load_state{commit_load_state::unloaded};
     uint8_t filter_mark = 0; // owned by the history search
+    std::atomic<commit_details_state> details_state{commit_details_state::missing};
+    int16_t committer_zone = 0; // minutes east of UTC; a detail
     // Owned by the loading thread: 1 + the commit's position in git's commit-graph file, noted
     // when a child read from that file named it, so that loading it needs no search of the
     // file; 0 when not known. Fills padding: the node is no larger for it.
@@ -48,6 +64,23 @@ struct commit_summary {
     commit_load_state state() const { return load_state.load(std::memory_order_acquire); }
     bool is_loaded() const { return state() == commit_load_state::loaded; }
     bool is_unloaded() const { return state() == commit_load_state::unloaded; }
+
+    commit_details_state details() const { return details_state.load(std::memory_order_acquire); }
+    bool has_details() const { return details() == commit_details_state::ready; }
+    // True for exactly one caller while the details are missing: that caller writes them and
+    // then publishes them with publish_details or fail_details.
+    bool claim_details() {
+        commit_details_state expected = commit_details_state::missing;
+        return details_state.compare_exchange_strong(expected, commit_details_state::claimed,
+                                                     std::memory_order_acq_rel);
+    }
+    void publish_details() { details_state.store(commit_details_state::ready, std::memory_order_release); }
+    void fail_details() { details_state.store(commit_details_state::failed, std::memory_order_release); }
+    // The commit time with the committer's zone, as dates show it; once has_details().
+    ostrel::packed_time committer_time() const {
+        const uint64_t moment = static_cast<uint64_t>(commit_time) & ((uint64_t(1) << 52) - 1);
+        return static_cast<ostrel::packed_time>((uint64_t(uint16_t(committer_zone)) << 52) | moment);
+    }
 
     commit_summary* parent(uint32_t i) const { return parent_count < 2 ? parents.one : parents.many[i]; }
     // The next child in the child list of parent i.

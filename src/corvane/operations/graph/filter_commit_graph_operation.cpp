@@ -10,6 +10,7 @@
 #include "ostrel/attributes/attribute_store.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
+#include "ostrel/objects/signature.h"
 
 #include <algorithm>
 #include <memory>
@@ -186,7 +187,22 @@ bool filter_commit_graph_operation::evaluate(pass_state& pass, commit_summary* n
     const bool matched = matcher.matches(tree);
     if (parent_index == 0)
         node->filter_mark = static_cast<uint8_t>(3 ^ static_cast<uint8_t>(matched));
+    // A match the loader's readers have not reached yet takes its details from the read the
+    // terms made, through the same claim, so that its row shows them at once.
+    if (matched && matcher.read_commit() && node->details() == commit_details_state::missing)
+        store_details(*node, matcher.parsed_commit());
     return matched;
+}
+
+void filter_commit_graph_operation::store_details(commit_summary& node, const ostrel::commit& parsed) {
+    if (!parsed.valid)
+        return;
+    const ostrel::signature author = ostrel::parse_signature(parsed.author);
+    const ostrel::signature committer =
+        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    mutex_lock hold(graph_->lock);
+    graph_->fill_details(&node, author.name, author.email,
+                         ostrel::pack_time(author.seconds, author.offset_minutes), committer.offset_minutes);
 }
 
 // Waits for the loader to reach the node. A node the loader will not load (it has gone idle for

@@ -26,6 +26,7 @@ class work_queue;
 namespace ostrel {
 class attribute_store;
 class object_store;
+class commit;
 } // namespace ostrel
 
 // The refs a search starts from, as the loader's request holds them.
@@ -89,6 +90,7 @@ private:
     void push_candidate(pass_state& pass, commit_summary* node, std::shared_ptr<query_node> tree);
     bool evaluate(pass_state& pass, commit_summary* node, uint64_t parent_index, query_node& tree,
                   filter_commit_data* data);
+    void store_details(commit_summary& node, const ostrel::commit& parsed);
     void post(work_queue& delivery, bool first_chunk, bool complete, std::vector<commit_summary*> commits,
               std::vector<filter_commit_data> data);
 

@@ -30,7 +30,11 @@ namespace {
 constexpr uint64_t subject_walk_limit = 51;
 // A chain of tags on tags ends long before this; the bound guards against a damaged store.
 constexpr int tag_chain_limit = 16;
-// Threads that read commits ahead of a first load; the loader parses the rest of each commit.
+// Commits the loader places from a commit-graph file under one hold of the graph's lock: taking
+// it for each made the loader queue behind the detail readers, and a run is over in microseconds.
+constexpr uint32_t file_run_length = 128;
+// Threads that read the details of a first load's commits when a commit-graph file gives the
+// loader their structure.
 constexpr uint32_t prefetch_workers = 3;
 
 double default_clock() {
@@ -56,8 +60,10 @@ struct load_commit_graph_operation::walk_state {
     ostrel::object_store* store = nullptr;
     ostrel::object_cache cache;
     std::vector<uint8_t> scratch;
-    // Commits read ahead on other threads, when the repository has a commit-graph file.
-    std::unique_ptr<commit_prefetch> prefetch;
+    // A first load's commit-graph file, opened once the first screen is placed: each commit it
+    // holds is placed from it, its details left to the read-ahead.
+    bool use_file = false;
+    SP<const ostrel::commit_graph_file> file;
     // Where there is no such file: the parents of the commits placed, read on another thread.
     std::unique_ptr<commit_frontier_reader> frontier;
     std::vector<uint32_t> parent_positions;
@@ -66,10 +72,28 @@ struct load_commit_graph_operation::walk_state {
     std::vector<commit_summary*> to_load;
     std::vector<commit_summary*> heap;
     uint64_t walk_count = 0;
-    bool reserved = false; // the graph's index made room for the commit-graph file's commits
+    bool reserved = false;        // the graph's index made room for the commit-graph file's commits
+    commit_graph* held = nullptr; // the graph whose lock a run of file placements holds
+    uint32_t held_count = 0;
+
+    ~walk_state() { release_lock(); }
+    void hold_lock(commit_graph& graph) {
+        if (!held) {
+            graph.lock.lock();
+            held = &graph;
+            held_count = 0;
+        }
+    }
+    // Before anything that reads objects or hands work to other threads.
+    void release_lock() {
+        if (held) {
+            held->lock.unlock();
+            held = nullptr;
+        }
+    }
 
     bool load_commit(commit_graph& graph, commit_summary* node, bool want_subject);
-    bool load_prefetched(commit_graph& graph, commit_summary* node, bool& loaded);
+    bool load_from_file(commit_graph& graph, commit_summary* node);
     bool load_from_frontier(commit_graph& graph, commit_summary* node, bool& loaded);
     void want_parents(commit_summary* node);
     void load_tag(commit_graph& graph, tag_record* record);
@@ -82,9 +106,10 @@ bool load_commit_graph_operation::walk_state::load_commit(commit_graph& graph, c
                                                           bool want_subject) {
     if (!node->is_unloaded())
         return false;
+    if (!want_subject && load_from_file(graph, node))
+        return true;
+    release_lock();
     bool loaded = false;
-    if (!want_subject && load_prefetched(graph, node, loaded))
-        return loaded;
     if (!want_subject && load_from_frontier(graph, node, loaded)) {
         if (loaded)
             want_parents(node);
@@ -149,48 +174,41 @@ bool load_commit_graph_operation::walk_state::load_from_frontier(commit_graph& g
     return true;
 }
 
-// A commit the read-ahead covers: its author and times as a worker read them, its parents from
-// the commit-graph file. False when the read-ahead does not cover it.
-bool load_commit_graph_operation::walk_state::load_prefetched(commit_graph& graph, commit_summary* node,
-                                                              bool& loaded) {
-    if (!prefetch)
+// A commit the commit-graph file holds: its parents and commit time from the file, no object
+// read. False when there is no file or it does not hold the commit.
+bool load_commit_graph_operation::walk_state::load_from_file(commit_graph& graph, commit_summary* node) {
+    if (!use_file)
         return false;
+    if (!file) {
+        file = store->commit_graph();
+        if (!file) {
+            use_file = false;
+            return false;
+        }
+    }
     // A position noted by another load may be of another file: it is used only while it names
     // this commit.
     uint32_t position = node->graph_position ? node->graph_position - 1 : 0;
-    const prefetched_commit* record = nullptr;
-    if (node->graph_position && prefetch->holds(position, node->id))
-        record = prefetch->wait_for_position(position);
-    else
-        record = prefetch->wait_for(node->id, position);
-    if (!record)
-        return false;
-    if (record->state.load(std::memory_order_acquire) == prefetched_commit::failed) {
-        mutex_lock hold(graph.lock);
-        commit_graph::mark_failed(node);
-        loaded = false;
-        return true;
+    if (!node->graph_position || position >= file->count() || file->id_at(position) != node->id) {
+        if (!file->find(node->id, position))
+            return false;
     }
+    file->parents_at(position, parent_positions);
+    parent_ids.clear();
+    for (uint32_t parent : parent_positions)
+        parent_ids.push_back(file->id_at(parent));
+    const ostrel::packed_time commit_time = ostrel::pack_time(file->entry_at(position).commit_time, 0);
+    hold_lock(graph);
     if (!reserved) {
         // The file names about every commit this load will meet.
         reserved = true;
-        mutex_lock hold(graph.lock);
-        graph.reserve_commits(prefetch->file().count());
+        graph.reserve_commits(file->count());
     }
-    prefetch->file().parents_at(position, parent_positions);
-    parent_ids.clear();
-    for (uint32_t parent : parent_positions)
-        parent_ids.push_back(prefetch->file().id_at(parent));
-    mutex_lock hold(graph.lock);
-    commit_fields fields;
-    fields.author = graph.intern_author(record->author_name, record->author_email);
-    fields.commit_time = record->commit_time;
-    fields.author_time = record->author_time;
-    graph.fill_commit(node, fields, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()), nullptr);
-    // The file and the object name the same parents in the same order.
+    graph.fill_structure(node, commit_time, parent_ids.data(), static_cast<uint32_t>(parent_ids.size()));
     for (uint32_t i = 0; i < node->parent_count; ++i)
         node->parent(i)->graph_position = parent_positions[i] + 1;
-    loaded = true;
+    if (++held_count >= file_run_length)
+        release_lock();
     return true;
 }
 
@@ -267,6 +285,7 @@ void load_commit_graph_operation::set_request(commit_graph_request request) {
     {
         mutex_lock hold(request_lock_);
         request_ = std::move(request);
+        request_waiting_.store(true, std::memory_order_release);
     }
     wake_.post();
 }
@@ -281,9 +300,39 @@ void load_commit_graph_operation::run(work_queue& delivery) {
         {
             mutex_lock hold(request_lock_);
             request = request_;
+            request_waiting_.store(false, std::memory_order_release);
         }
         process(delivery, request);
+        read_details_until_asked();
     }
+    // The details readers write into the graph: they end with the thread, before its owner may
+    // free the graph.
+    std::shared_ptr<commit_prefetch> details;
+    {
+        mutex_lock hold(details_lock_);
+        details = std::move(details_);
+    }
+}
+
+// Between requests the thread reads details beside the readers, one run at a time, so that
+// a new request or a cancel waits for one run at most.
+void load_commit_graph_operation::read_details_until_asked() {
+    std::shared_ptr<commit_prefetch> details;
+    {
+        mutex_lock hold(details_lock_);
+        details = details_;
+    }
+    if (details)
+        details->help([this] { return stopped() || request_waiting_.load(std::memory_order_acquire); });
+}
+
+bool load_commit_graph_operation::wait_for_details(int32_t milliseconds) {
+    std::shared_ptr<commit_prefetch> details;
+    {
+        mutex_lock hold(details_lock_);
+        details = details_;
+    }
+    return !details || details->wait_done(milliseconds);
 }
 
 void load_commit_graph_operation::process(work_queue& delivery, const commit_graph_request& request) {
@@ -349,8 +398,11 @@ void load_commit_graph_operation::process(work_queue& delivery, const commit_gra
             if (cores > 1)
                 walk.frontier = std::make_unique<commit_frontier_reader>(request.store);
         } else {
-            walk.prefetch = std::make_unique<commit_prefetch>(
-                request.store, std::move(ids), std::min(cores > 1 ? cores - 1 : 0, prefetch_workers));
+            walk.use_file = true;
+            const uint32_t readers = std::max(1u, std::min(cores - 1, prefetch_workers));
+            auto details = std::make_shared<commit_prefetch>(request.store, graph_, std::move(ids), readers);
+            mutex_lock hold(details_lock_);
+            details_ = std::move(details);
         }
     }
 
@@ -412,6 +464,7 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
     double chunk_clock = clock_();
     uint64_t chunk_count = 0;
     auto deliver_chunk = [&] {
+        walk.release_lock();
         std::vector<commit_summary*> chunk = ordering.order();
         if (!chunk.empty()) {
             post_loaded(delivery, chunk_count == 0, false, std::move(chunk));
@@ -440,6 +493,7 @@ void load_commit_graph_operation::walk_history(work_queue& delivery, walk_state&
                 deliver_chunk();
         }
     }
+    walk.release_lock();
 }
 
 void load_commit_graph_operation::update_upstreams(const commit_graph_request& request) {

@@ -66,7 +66,9 @@ double commit_distance(const commit_summary* a, const commit_summary* b, uint64_
         return 0;
     if (a->is_stash != b->is_stash || !a->is_loaded() || !b->is_loaded())
         return std::numeric_limits<double>::infinity();
-    const double author_term = a->author != b->author ? 40 : 0;
+    // An author not read yet counts as a different one: no match on a guess.
+    const bool same_author = a->has_details() && b->has_details() && a->author == b->author;
+    const double author_term = same_author ? 0 : 40;
     return static_cast<double>(row_distance) + (parent_term(a, b) + subject_term(a, b) + author_term);
 }
 

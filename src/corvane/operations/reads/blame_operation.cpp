@@ -6,6 +6,7 @@
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
+#include "ostrel/objects/signature.h"
 
 size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, ostrel::object_cache* cache,
                             const std::vector<ostrel::object_id>& commits) {
@@ -16,14 +17,27 @@ size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, 
             continue;
         ++lookups;
         commit_summary* node = graph.find_commit(commits[i]);
-        if (!node || node->subject)
+        if (!node)
+            continue;
+        const bool wants_details = node->details() == commit_details_state::missing;
+        if (node->subject && !wants_details)
             continue;
         auto found = objects.find_object(commits[i], cache, ostrel::size_limit::object);
         if (!found.ok() || found.value().type != ostrel::object_type::commit)
             continue;
         const ostrel::commit parsed = ostrel::parse_commit(found.value().content->bytes());
-        if (parsed.valid)
+        if (!parsed.valid)
+            continue;
+        if (!node->subject)
             graph.set_subject(node, ostrel::first_line(parsed.message));
+        if (wants_details) {
+            const ostrel::signature author = ostrel::parse_signature(parsed.author);
+            const ostrel::signature committer =
+                parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+            graph.fill_details(node, author.name, author.email,
+                               ostrel::pack_time(author.seconds, author.offset_minutes),
+                               committer.offset_minutes);
+        }
     }
     return lookups;
 }

@@ -53,7 +53,9 @@ private:
 };
 
 // Gives every blamed commit that the graph holds without a subject the first line of its
-// message, read from the store; ids the graph lacks and unreadable commits are passed over. A
+// message, and one without details (the history loader's readers not there yet) its author,
+// author time and committer zone, read from the store; ids the graph lacks and unreadable
+// commits are passed over. A
 // run of equal neighbours costs one graph lookup. Takes the graph's lock for the whole walk.
 // Returns the number of graph lookups.
 size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, ostrel::object_cache* cache,

@@ -72,21 +72,30 @@ std::unique_ptr<control_builder> commit_row(const history_row_source& source, si
 
     std::string author;
     std::string subject;
+    std::string short_date;
+    std::string full_date;
     {
-        // The loading thread appends authors and stores subjects under the lock.
+        // The loading thread appends authors and stores subjects under the lock. Details that
+        // have not arrived yet leave the author and date blank: the row is built again when the
+        // commit's read for the visible rows delivers them.
         mutex_lock hold(page.graph->lock);
-        const auto& authors = page.graph->authors();
-        if (commit->author < authors.size() && authors[commit->author].name)
-            author = authors[commit->author].name;
+        if (commit->has_details()) {
+            const auto& authors = page.graph->authors();
+            if (commit->author < authors.size() && authors[commit->author].name)
+                author = authors[commit->author].name;
+            const ostrel::packed_time when =
+                page.display_author_date ? commit->author_time : commit->committer_time();
+            const auto clock = static_cast<clock_format>(page.time_format);
+            short_date = format_short_date(when, source.now, clock);
+            full_date = format_full_date(when, clock);
+        }
         if (commit->subject)
             subject = commit->subject;
     }
-    const ostrel::packed_time when = page.display_author_date ? commit->author_time : commit->commit_time;
-    const auto clock = static_cast<clock_format>(page.time_format);
 
-    auto row = std::make_unique<commit_summary_builder>(
-        commit, std::move(author), format_short_date(when, source.now, clock), format_full_date(when, clock),
-        std::move(subject), shown_file_count(commit->file_count), lanes);
+    auto row = std::make_unique<commit_summary_builder>(commit, std::move(author), std::move(short_date),
+                                                        std::move(full_date), std::move(subject),
+                                                        shown_file_count(commit->file_count), lanes);
     row->annotations = annotations_for(page, commit->id, true, true, true, lanes.node_lane);
     row->highlighted =
         page.head_commit == commit || (!ostrel::object_id_is_zero(page.head) && page.head == commit->id);

@@ -113,6 +113,47 @@ TEST(file_view_updates, deliveries_name_summaries_and_count_files_only_against_t
     EXPECT_TRUE(f.page.tree_diffs[0].matched_entries.empty()) << "outside a search nothing is matched";
 }
 
+// A row placed from a commit-graph file has no details until a reader gives them: the commit
+// read for the visible rows does, once, and never replaces details already there.
+TEST(file_view_updates, delivered_commits_give_nodes_their_missing_details_once) {
+    view_fixture f;
+    commit_summary* placed;
+    commit_summary* parsed;
+    {
+        mutex_lock hold(f.page.graph->lock);
+        placed = f.page.graph->get_or_add_commit(id_of(0x51));
+        f.page.graph->fill_structure(placed, ostrel::pack_time(1600000000, 0), nullptr, 0);
+        parsed = f.page.graph->get_or_add_commit(id_of(0x52));
+        commit_fields fields;
+        fields.author = f.page.graph->intern_author("Kept", "kept@example.com");
+        fields.author_time = ostrel::pack_time(1500000000, 60);
+        fields.commit_time = ostrel::pack_time(1600000000, 60);
+        f.page.graph->fill_commit(parsed, fields, nullptr, 0, nullptr);
+    }
+    EXPECT_FALSE(placed->has_details());
+    auto loaded = [](uint8_t id) {
+        auto c = std::make_shared<commit>();
+        c->id = id_of(id);
+        c->message = "subject\n";
+        c->author_name = "Ann";
+        c->author_email = "ann@example.com";
+        c->author_time = ostrel::pack_time(1500000123, -300);
+        c->committer_time = ostrel::pack_time(1600000000, 330);
+        return commit_handle(c);
+    };
+    f.update(browse_messages::deliver_commits{{loaded(0x51), loaded(0x52)}});
+    mutex_lock hold(f.page.graph->lock);
+    const auto& authors = f.page.graph->authors();
+    ASSERT_TRUE(placed->has_details());
+    EXPECT_STREQ(authors[placed->author].name, "Ann");
+    EXPECT_STREQ(authors[placed->author].email, "ann@example.com");
+    EXPECT_EQ(placed->author_time, ostrel::pack_time(1500000123, -300));
+    EXPECT_EQ(placed->committer_time(), ostrel::pack_time(1600000000, 330));
+    EXPECT_EQ(placed->commit_time, ostrel::pack_time(1600000000, 0)) << "the ordering's value stays";
+    EXPECT_STREQ(authors[parsed->author].name, "Kept");
+    EXPECT_EQ(parsed->committer_time(), ostrel::pack_time(1600000000, 60));
+}
+
 TEST(file_view_updates, the_collapse_map_forgets_its_oldest_key_only_to_make_room) {
     view_fixture f;
     const size_t limit = browse_page::max_collapsed_files;

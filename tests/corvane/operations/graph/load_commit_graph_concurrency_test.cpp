@@ -1,5 +1,5 @@
-// The loading thread against the threads around it: cancels, questions asked while it loads, and
-// the source that owns it.
+// The loading thread against the threads around it: cancels, questions asked while it loads, the
+// details readers beside rows that read and fill details, and the source that owns it.
 #include "corvane/operations/graph/ancestry.h"
 #include "corvane/operations/graph/graph_request.h"
 #include "corvane/operations/graph/load_commit_graph_operation.h"
@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace test_support;
 
@@ -140,4 +143,107 @@ TEST(load_commit_graph, through_the_repository_source) {
         // Left running: the source stops and joins the thread when it goes.
     }
     EXPECT_EQ(idle, 1);
+}
+
+// Details a reader thread and the loader both reach are written by one of them only: the claim
+// lets one caller through per node, whatever the number of threads racing for it.
+TEST(load_commit_graph, one_claim_per_node_among_racing_threads) {
+    commit_graph graph;
+    std::vector<commit_summary*> nodes;
+    {
+        mutex_lock hold(graph.lock);
+        for (uint32_t i = 1; i <= 2000; ++i) {
+            ostrel::object_id id{};
+            std::memcpy(id.bytes.data(), &i, sizeof i);
+            nodes.push_back(graph.get_or_add_commit(id));
+        }
+    }
+    constexpr int thread_count = 4;
+    std::vector<std::vector<uint32_t>> won(thread_count);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < thread_count) {
+            }
+            for (uint32_t i = 0; i < nodes.size(); ++i) {
+                if (!nodes[i]->claim_details())
+                    continue;
+                nodes[i]->author_time = t + 1;
+                nodes[i]->publish_details();
+                won[t].push_back(i);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<int> winners(nodes.size(), 0);
+    for (int t = 0; t < thread_count; ++t) {
+        for (uint32_t i : won[t]) {
+            ++winners[i];
+            EXPECT_EQ(nodes[i]->author_time, t + 1);
+        }
+    }
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(winners[i], 1) << i;
+        EXPECT_TRUE(nodes[i]->has_details());
+    }
+    // Once published, a later fill keeps them: the structure still arrives.
+    mutex_lock hold(graph.lock);
+    commit_fields other;
+    other.author_time = 99;
+    other.commit_time = ostrel::pack_time(1600000000, 120);
+    const ostrel::packed_time kept = nodes[0]->author_time;
+    graph.fill_commit(nodes[0], other, nullptr, 0, nullptr);
+    EXPECT_EQ(nodes[0]->author_time, kept);
+    EXPECT_TRUE(nodes[0]->is_loaded());
+    EXPECT_EQ(nodes[0]->commit_time, ostrel::pack_time(1600000000, 0));
+    EXPECT_FALSE(graph.fill_details(nodes[1], "A", "a@example.com", 5, 60));
+}
+
+// With a commit-graph file the readers write details while the loader places commits and while
+// another thread reads them as the history table does and fills some as the commit reads for the
+// visible rows do; every commit ends with details, and a cancel while they are read ends cleanly.
+TEST(load_commit_graph, details_readers_beside_row_reads_and_a_cancel) {
+    git_repository repository;
+    make_linear_history(repository, 2000);
+    repository.git({"commit-graph", "write", "--reachable"});
+    const std::vector<std::string> order = git_date_order(repository, {"HEAD"});
+    std::vector<ostrel::object_id> ids;
+    for (const std::string& hex : order)
+        ids.push_back(ostrel::object_id_from_hex(hex.data(), hex.data() + 40));
+    for (const bool cancel_early : {false, true}) {
+        SCOPED_TRACE(cancel_early ? "cancelled" : "to the end");
+        loader_harness harness;
+        harness.request(harness.request_of(repository));
+        for (size_t round = 0; harness.idle_count() == 0; ++round) {
+            harness.runner.run_until_idle();
+            mutex_lock hold(harness.graph.lock);
+            const size_t i = (round * 37) % ids.size();
+            commit_summary* node = harness.graph.find_commit(ids[i]);
+            if (!node)
+                continue;
+            if (node->has_details()) {
+                EXPECT_LT(node->author, harness.graph.authors().size());
+                EXPECT_STREQ(harness.graph.authors()[node->author].name, "C O Mitter");
+            } else {
+                harness.graph.fill_details(node, "C O Mitter", "c@example.com", 0, 0);
+            }
+        }
+        if (cancel_early) {
+            harness.loader.operation->cancel();
+            join_thread(harness.loader.thread);
+            continue;
+        }
+        ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
+        mutex_lock hold(harness.graph.lock);
+        for (const ostrel::object_id& id : ids) {
+            const commit_summary* node = harness.graph.find_commit(id);
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->is_loaded());
+            EXPECT_TRUE(node->has_details());
+        }
+        EXPECT_EQ(harness.last_complete_ids(), order);
+    }
 }

@@ -269,6 +269,7 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
         loader_harness harness;
         harness.request(harness.request_of(repository));
         ASSERT_TRUE(harness.wait_idle(1));
+        ASSERT_TRUE(harness.loader.operation->wait_for_details(60000));
         std::istringstream listed(
             repository.git({"log", "--format=%H%x09%an%x09%ae%x09%ad%x09%cd", "--date=raw", "main", "side"}));
         std::string line;
@@ -284,14 +285,15 @@ TEST(load_commit_graph, commits_read_ahead_carry_what_git_reads) {
                 ostrel::object_id_from_hex(fields[0].data(), fields[0].data() + 40));
             ASSERT_NE(node, nullptr) << line;
             ASSERT_TRUE(node->is_loaded()) << line;
+            ASSERT_TRUE(node->has_details()) << line;
             const commit_author& author = harness.graph.authors()[node->author];
             EXPECT_EQ(std::string(author.name), fields[1]) << line;
             EXPECT_EQ(std::string(author.email), fields[2]) << line;
             EXPECT_EQ(node->author_time, raw_time(fields[3].substr(0, fields[3].find(' ')),
                                                   fields[3].substr(fields[3].find(' ') + 1)))
                 << line;
-            EXPECT_EQ(node->commit_time, raw_time(fields[4].substr(0, fields[4].find(' ')),
-                                                  fields[4].substr(fields[4].find(' ') + 1)))
+            EXPECT_EQ(node->committer_time(), raw_time(fields[4].substr(0, fields[4].find(' ')),
+                                                       fields[4].substr(fields[4].find(' ') + 1)))
                 << line;
             ++checked;
         }

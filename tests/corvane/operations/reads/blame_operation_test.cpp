@@ -116,6 +116,38 @@ TEST(blame_operation, linear_history_equals_git_blame_and_stores_subjects) {
     EXPECT_EQ(graph.find_commit(id_of(repo, "HEAD"))->subject, nullptr);
 }
 
+// A blamed commit placed from a commit-graph file and not given its details yet takes them from
+// the read that finds its subject, through the same claim; one that has them keeps them.
+TEST(blame_operation, blamed_commits_without_details_get_them_with_their_subjects) {
+    git_repository repo;
+    repo.write("f.txt", "one\n");
+    repo.commit_all("first");
+    repo.write("f.txt", "one\ntwo\n");
+    repo.commit_all("second");
+    commit_graph graph;
+    test_support::fill_graph_from_git(graph, repo.path());
+    const ostrel::object_id first = id_of(repo, "HEAD~1");
+    const ostrel::object_id second = id_of(repo, "HEAD");
+    commit_summary* missing = nullptr;
+    {
+        mutex_lock held(graph.lock);
+        missing = graph.find_commit(second);
+        missing->details_state.store(commit_details_state::missing, std::memory_order_release);
+    }
+    const delivered_blame blamed = blame_through_source(repo, &graph, "f.txt");
+    ASSERT_TRUE(blamed.result.success);
+    mutex_lock held(graph.lock);
+    ASSERT_TRUE(missing->has_details());
+    const std::string expected = repo.git({"log", "-1", "--format=%an <%ae> %ad", "--date=raw", "HEAD"});
+    const commit_author& author = graph.authors()[missing->author];
+    const std::string seconds =
+        expected.substr(expected.find("> ") + 2, expected.rfind(' ') - expected.find("> ") - 2);
+    EXPECT_EQ(std::string(author.name) + " <" + author.email + ">",
+              expected.substr(0, expected.find("> ") + 1));
+    EXPECT_EQ(ostrel::packed_time_microseconds(missing->author_time), std::stoll(seconds) * 1000000);
+    EXPECT_TRUE(graph.find_commit(first)->has_details());
+}
+
 TEST(blame_operation, renamed_files_are_followed_as_git_blame_does) {
     git_repository repo;
     std::string text = numbered_text(40, "moving");

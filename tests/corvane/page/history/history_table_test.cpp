@@ -178,6 +178,42 @@ TEST_F(history_table, commit_rows_carry_author_subject_date_head_and_badges) {
     EXPECT_TRUE(detached->branches()[0].is_head);
 }
 
+// A row whose details the loader's readers have not given yet shows no author and no date
+// rather than wrong ones; the commit read for the visible rows fills them and the next render
+// shows them.
+TEST_F(history_table, rows_without_details_stay_blank_until_the_commit_read_fills_them) {
+    branchy_page p;
+    commit_summary* node = p.page.graph->find_commit(p.id("main~1"));
+    ASSERT_NE(node, nullptr);
+    const std::string author_shown = [&] {
+        std::unique_ptr<control_builder> built = p.render();
+        return p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1))->author_label().text();
+    }();
+    EXPECT_EQ(author_shown, "Test Author");
+    // As if the commit were placed from a commit-graph file and not read yet.
+    node->details_state.store(commit_details_state::missing, std::memory_order_release);
+    {
+        std::unique_ptr<control_builder> built = p.render();
+        SP<commit_summary_control> row =
+            p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1));
+        EXPECT_EQ(row->author_label().text(), "");
+        EXPECT_EQ(row->time_label().text(), "");
+        EXPECT_EQ(row->message_label().text(), "Merge feature");
+    }
+    auto read = std::make_shared<commit>();
+    read->id = node->id;
+    read->message = "Merge feature\n";
+    read->author_name = "Test Author";
+    read->author_email = "author@example.com";
+    read->author_time = node->author_time;
+    read->committer_time = node->committer_time();
+    p.update(browse_messages::deliver_commits{{commit_handle(read)}});
+    std::unique_ptr<control_builder> built = p.render();
+    SP<commit_summary_control> row = p.row(table_of(*built), static_cast<uint64_t>(p.row_of("main~1") + 1));
+    EXPECT_EQ(row->author_label().text(), "Test Author");
+    EXPECT_NE(row->time_label().text(), "");
+}
+
 TEST_F(history_table, tags_and_the_stash_mark_their_commits_unless_tags_are_hidden) {
     branchy_page p;
     const auto tags_of = [&](const std::string& revision) {
@@ -474,6 +510,32 @@ TEST_F(history_table_window, the_first_screen_matches_its_reviewed_image) {
     }
     EXPECT_GE(hues.size(), 2u);
     test_support::check_against_golden("history_table", pixels, pixels_width, pixels_height);
+    w->close();
+}
+
+// Rows whose details have not arrived: the subject and graph as ever, no author and no date.
+TEST_F(history_table_window, rows_without_details_show_no_author_or_date) {
+    test_support::environment_guard zone({"TZ"});
+    setenv("TZ", "UTC", 1);
+    tzset();
+    branchy_page p;
+    for (const char* revision : {"main~1", "feature"})
+        p.page.graph->find_commit(p.id(revision))
+            ->details_state.store(commit_details_state::missing, std::memory_order_release);
+    const SP<fake_theme> theme = table_theme();
+    std::unique_ptr<control_builder> built = p.render();
+    SP<control> table = built->create();
+    table->set_theme(theme.get());
+    constexpr int width = 420, height = 360;
+    window_impl* w = open(table.get(), width, height);
+    ASSERT_NE(w, nullptr);
+    p.timers.advance(200);
+    pump();
+    int pixels_width = 0, pixels_height = 0;
+    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
+    ASSERT_EQ(pixels_width, width);
+    ASSERT_EQ(pixels_height, height);
+    test_support::check_against_golden("history_table_without_details", pixels, pixels_width, pixels_height);
     w->close();
 }
 
