@@ -480,6 +480,27 @@ SP<fake_theme> table_theme() {
 class history_table_window : public window_test {
 protected:
     static void SetUpTestSuite() { test_support::use_test_fonts(); }
+
+    // The page's table in a 420 x 360 headless window, its pixels once the first frame is drawn.
+    std::vector<uint32_t> render_first_screen(branchy_page& p) {
+        constexpr int width = 420, height = 360;
+        const SP<fake_theme> theme = table_theme();
+        std::unique_ptr<control_builder> built = p.render();
+        SP<control> table = built->create();
+        table->set_theme(theme.get());
+        window_impl* w = open(table.get(), width, height);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return {};
+        p.timers.advance(200);
+        pump();
+        int pixels_width = 0, pixels_height = 0;
+        std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
+        w->close();
+        EXPECT_EQ(pixels_width, width);
+        EXPECT_EQ(pixels_height, height);
+        return pixels_width == width && pixels_height == height ? pixels : std::vector<uint32_t>{};
+    }
 };
 
 TEST_F(history_table_window, the_first_screen_matches_its_reviewed_image) {
@@ -488,19 +509,8 @@ TEST_F(history_table_window, the_first_screen_matches_its_reviewed_image) {
     setenv("TZ", "UTC", 1);
     tzset();
     branchy_page p;
-    const SP<fake_theme> theme = table_theme();
-    std::unique_ptr<control_builder> built = p.render();
-    SP<control> table = built->create();
-    table->set_theme(theme.get());
-    constexpr int width = 420, height = 360;
-    window_impl* w = open(table.get(), width, height);
-    ASSERT_NE(w, nullptr);
-    p.timers.advance(200);
-    pump();
-    int pixels_width = 0, pixels_height = 0;
-    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
-    ASSERT_EQ(pixels_width, width);
-    ASSERT_EQ(pixels_height, height);
+    std::vector<uint32_t> pixels = render_first_screen(p);
+    ASSERT_FALSE(pixels.empty());
     // The lanes come in colour: more than one hue besides the greys of text and ground.
     std::set<uint32_t> hues;
     for (uint32_t px : pixels) {
@@ -509,8 +519,7 @@ TEST_F(history_table_window, the_first_screen_matches_its_reviewed_image) {
             hues.insert(px & 0xE0E0E0);
     }
     EXPECT_GE(hues.size(), 2u);
-    test_support::check_against_golden("history_table", pixels, pixels_width, pixels_height);
-    w->close();
+    test_support::check_against_golden("history_table", pixels, 420, 360);
 }
 
 // Rows whose details have not arrived: the subject and graph as ever, no author and no date.
@@ -522,21 +531,9 @@ TEST_F(history_table_window, rows_without_details_show_no_author_or_date) {
     for (const char* revision : {"main~1", "feature"})
         p.page.graph->find_commit(p.id(revision))
             ->details_state.store(commit_details_state::missing, std::memory_order_release);
-    const SP<fake_theme> theme = table_theme();
-    std::unique_ptr<control_builder> built = p.render();
-    SP<control> table = built->create();
-    table->set_theme(theme.get());
-    constexpr int width = 420, height = 360;
-    window_impl* w = open(table.get(), width, height);
-    ASSERT_NE(w, nullptr);
-    p.timers.advance(200);
-    pump();
-    int pixels_width = 0, pixels_height = 0;
-    std::vector<uint32_t> pixels = px_headless_pixels(w->native_window(), &pixels_width, &pixels_height);
-    ASSERT_EQ(pixels_width, width);
-    ASSERT_EQ(pixels_height, height);
-    test_support::check_against_golden("history_table_without_details", pixels, pixels_width, pixels_height);
-    w->close();
+    std::vector<uint32_t> pixels = render_first_screen(p);
+    ASSERT_FALSE(pixels.empty());
+    test_support::check_against_golden("history_table_without_details", pixels, 420, 360);
 }
 
 } // namespace
