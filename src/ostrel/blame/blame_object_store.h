@@ -62,11 +62,12 @@ private:
     std::vector<tree_entry> entries_;
     // The trees along the followed path, the file's versions and the comparisons that look for
     // where it came from, apart from the caller's cache: nearly every commit has its own root
-    // tree, read once and then only as the base of the next one's delta, so a few MiB keep the
-    // bases a walk needs in memory that stays warm, where a large cache would fill with them and
-    // push the heap up.
+    // tree, read once and then only as the base of the next one's delta, so a few hundred KiB
+    // keep the bases a walk needs in memory that stays warm, where a larger cache fills with
+    // trees no later read asks for and pushes the heap up (a file's versions raise the limit
+    // below).
     object_cache walk_cache_{walk_cache_bytes};
-    static constexpr uint64_t walk_cache_bytes = 0x100000;
+    static constexpr uint64_t walk_cache_bytes = 0x40000;
     static constexpr uint64_t versions_per_generation = 8;
 };
 
