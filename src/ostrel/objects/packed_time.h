@@ -24,4 +24,15 @@ inline int32_t packed_time_offset_minutes(packed_time time) {
     return static_cast<int32_t>(time >> 52);
 }
 
+// The moment alone: the offset bits zero.
+inline packed_time packed_time_moment(packed_time time) {
+    return static_cast<packed_time>(static_cast<uint64_t>(time) & ((uint64_t(1) << 52) - 1));
+}
+
+// The moment of `time` with another offset (its low 12 bits, as pack_time keeps them).
+inline packed_time packed_time_with_offset(packed_time time, int32_t offset_minutes) {
+    return static_cast<packed_time>((uint64_t(uint16_t(offset_minutes)) << 52) |
+                                    static_cast<uint64_t>(packed_time_moment(time)));
+}
+
 } // namespace ostrel

@@ -97,9 +97,7 @@ void commit_graph::fill_commit(commit_summary* node, const commit_fields& fields
     }
     if (subject)
         set_subject(node, *subject);
-    const ostrel::packed_time moment = static_cast<ostrel::packed_time>(
-        static_cast<uint64_t>(fields.commit_time) & ((uint64_t(1) << 52) - 1));
-    fill_structure(node, moment, parent_ids, parent_count);
+    fill_structure(node, ostrel::packed_time_moment(fields.commit_time), parent_ids, parent_count);
 }
 
 bool commit_graph::fill_details(commit_summary* node, substring author_name, substring author_email,
@@ -111,6 +109,12 @@ bool commit_graph::fill_details(commit_summary* node, substring author_name, sub
     node->committer_zone = static_cast<int16_t>(committer_zone);
     node->publish_details();
     return true;
+}
+
+bool commit_graph::fill_details(commit_summary* node, const graph_commit& read) {
+    return fill_details(node, read.author.name, read.author.email,
+                        ostrel::pack_time(read.author.seconds, read.author.offset_minutes),
+                        read.committer.offset_minutes);
 }
 
 void commit_graph::fill_structure(commit_summary* node, ostrel::packed_time commit_time,

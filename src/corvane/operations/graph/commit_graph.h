@@ -7,6 +7,7 @@
 #include "core/memory/open_hash_table.h"
 #include "core/text/substring.h"
 #include "corvane/operations/graph/commit_summary.h"
+#include "corvane/operations/graph/graph_commit.h"
 #include "corvane/operations/graph/node_table.h"
 #include "ostrel/objects/object_data.h"
 #include "ostrel/objects/object_id.h"
@@ -97,6 +98,8 @@ public:
     // caller wins the claim; false when another thread has them or is writing them.
     bool fill_details(commit_summary* node, substring author_name, substring author_email,
                       ostrel::packed_time author_time, int32_t committer_zone);
+    // The same from a valid commit read whole (its parts still in memory).
+    bool fill_details(commit_summary* node, const graph_commit& read);
     // The object is missing or not a commit: a parentless node at time 0, never retried.
     static void mark_failed(commit_summary* node) {
         if (node->claim_details())

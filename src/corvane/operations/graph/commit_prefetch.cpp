@@ -125,22 +125,20 @@ uint32_t commit_prefetch::run_worker(void* parameter) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    while (!self.stop_.load(std::memory_order_acquire)) {
-        const uint64_t first = self.next_.fetch_add(run_length, std::memory_order_relaxed);
-        if (first >= self.order_.size())
-            break;
-        self.read_run(w.scratch, first, std::min<uint64_t>(first + run_length, self.order_.size()));
-    }
+    self.read_runs(w.scratch, [] { return false; });
     self.worker_ended();
     return 0;
 }
 
-// As the loader reads a commit: anything that is not a commit object that parses fails the
-// details (the structure comes from the file and stands).
 void commit_prefetch::help(const std::function<bool()>& should_stop) {
     if (!planned_.load(std::memory_order_acquire))
         return;
     std::vector<uint8_t> scratch;
+    read_runs(scratch, should_stop);
+}
+
+// Takes the plan's next run until the plan is through, the prefetch stops or should_stop says so.
+void commit_prefetch::read_runs(std::vector<uint8_t>& scratch, const std::function<bool()>& should_stop) {
     while (!stop_.load(std::memory_order_acquire) && !should_stop()) {
         const uint64_t first = next_.fetch_add(run_length, std::memory_order_relaxed);
         if (first >= order_.size())
@@ -149,6 +147,8 @@ void commit_prefetch::help(const std::function<bool()>& should_stop) {
     }
 }
 
+// As the loader reads a commit: anything that is not a commit object that parses fails the
+// details (the structure comes from the file and stands).
 void commit_prefetch::read_run(std::vector<uint8_t>& scratch, uint64_t first, uint64_t end) {
     // Read without asking the graph first: only the first screen's commits and rows already
     // read for display have their details before the workers get there, and asking would take

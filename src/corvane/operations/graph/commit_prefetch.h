@@ -48,6 +48,7 @@ private:
     };
     static uint32_t run_worker(void* parameter);
     void plan();
+    void read_runs(std::vector<uint8_t>& scratch, const std::function<bool()>& should_stop);
     void read_run(std::vector<uint8_t>& scratch, uint64_t first, uint64_t end);
     void worker_ended();
 

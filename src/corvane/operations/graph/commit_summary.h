@@ -78,8 +78,7 @@ struct commit_summary {
     void fail_details() { details_state.store(commit_details_state::failed, std::memory_order_release); }
     // The commit time with the committer's zone, as dates show it; once has_details().
     ostrel::packed_time committer_time() const {
-        const uint64_t moment = static_cast<uint64_t>(commit_time) & ((uint64_t(1) << 52) - 1);
-        return static_cast<ostrel::packed_time>((uint64_t(uint16_t(committer_zone)) << 52) | moment);
+        return ostrel::packed_time_with_offset(commit_time, committer_zone);
     }
 
     commit_summary* parent(uint32_t i) const { return parent_count < 2 ? parents.one : parents.many[i]; }

@@ -10,7 +10,6 @@
 #include "ostrel/attributes/attribute_store.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
-#include "ostrel/objects/signature.h"
 
 #include <algorithm>
 #include <memory>
@@ -197,12 +196,9 @@ bool filter_commit_graph_operation::evaluate(pass_state& pass, commit_summary* n
 void filter_commit_graph_operation::store_details(commit_summary& node, const ostrel::commit& parsed) {
     if (!parsed.valid)
         return;
-    const ostrel::signature author = ostrel::parse_signature(parsed.author);
-    const ostrel::signature committer =
-        parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
+    const graph_commit read = graph_commit_of(parsed);
     mutex_lock hold(graph_->lock);
-    graph_->fill_details(&node, author.name, author.email,
-                         ostrel::pack_time(author.seconds, author.offset_minutes), committer.offset_minutes);
+    graph_->fill_details(&node, read);
 }
 
 // Waits for the loader to reach the node. A node the loader will not load (it has gone idle for

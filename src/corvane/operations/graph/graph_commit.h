@@ -18,6 +18,9 @@ struct graph_commit {
     ostrel::signature committer;
 };
 
+// A commit already parsed, with its signatures parsed (nothing when it is invalid).
+graph_commit graph_commit_of(ostrel::commit parsed);
+
 // The parts point into scratch until its next use. `cache` belongs to the calling thread (may be
 // null).
 graph_commit read_graph_commit(ostrel::object_store& store, const ostrel::object_id& id,

@@ -6,7 +6,6 @@
 #include "ostrel/objects/commit_parser.h"
 #include "ostrel/objects/object_cache.h"
 #include "ostrel/objects/object_store.h"
-#include "ostrel/objects/signature.h"
 
 size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, ostrel::object_cache* cache,
                             const std::vector<ostrel::object_id>& commits) {
@@ -30,14 +29,8 @@ size_t store_blame_subjects(commit_graph& graph, ostrel::object_store& objects, 
             continue;
         if (!node->subject)
             graph.set_subject(node, ostrel::first_line(parsed.message));
-        if (wants_details) {
-            const ostrel::signature author = ostrel::parse_signature(parsed.author);
-            const ostrel::signature committer =
-                parsed.committer.empty() ? author : ostrel::parse_signature(parsed.committer);
-            graph.fill_details(node, author.name, author.email,
-                               ostrel::pack_time(author.seconds, author.offset_minutes),
-                               committer.offset_minutes);
-        }
+        if (wants_details)
+            graph.fill_details(node, graph_commit_of(parsed));
     }
     return lookups;
 }
