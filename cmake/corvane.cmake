@@ -9,7 +9,14 @@ function(corvane_batch_sources target)
   if(NOT CORVANE_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH_SIZE})
+  # A test program's files share its fixtures and the templates their assertions instantiate, so
+  # its batches are twice as large: each is compiled once for twice the files.
+  get_target_property(type ${target} TYPE)
+  set(batch_size ${CORVANE_UNITY_BATCH_SIZE})
+  if(type STREQUAL "EXECUTABLE")
+    set(batch_size ${CORVANE_TEST_UNITY_BATCH_SIZE})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
   # A test fixture in an anonymous namespace is fine in its own file; in a batch GCC would warn.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   foreach(g ${ARGN})
@@ -19,6 +26,20 @@ function(corvane_batch_sources target)
     endif()
     set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+endfunction()
+
+# corvane_instrument_as_test_code(<target>)
+# In the address-sanitizer tree, the target's own files (tests and their helpers) are checked by
+# AddressSanitizer only; the undefined-behaviour checks stay on every file of the libraries and
+# programs under test. Those checks double the code of a test file (every assertion macro's member
+# calls, pointers and shifts) and cost a third of its compile time, most of the test build on a
+# two-core machine, and their records (2.8 MB a batch of tests) are memory the leak checker scans
+# at the end of every test process. A header's inline function that a test file also compiles may
+# run as the test file's copy, without those checks.
+function(corvane_instrument_as_test_code target)
+  if(CORVANE_SANITIZE STREQUAL "address")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
 
 # corvane_program(<target> <sources>...)
@@ -81,6 +102,7 @@ function(corvane_test_suite target)
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/tools)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  corvane_instrument_as_test_code(${target})
   target_compile_definitions(${target} PRIVATE
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

@@ -1,5 +1,6 @@
 // Packing floating-point colours into bytes and converting HSL to RGB.
 #include "core/base/color.h"
+#include "core/support/packed_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,7 @@
 
 namespace {
 
-rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return {r | g << 8 | b << 16 | a << 24};
-}
+using test_support::pack;
 
 // A colour is not a number: an integer (a pixel word, say) never passes for one by accident.
 static_assert(!std::is_convertible_v<std::uint32_t, rgba8> && !std::is_convertible_v<rgba8, std::uint32_t>);

@@ -12,9 +12,10 @@
 
 namespace {
 
-struct counted_item : work_item {
-    counted_item(std::atomic<int>* runs, std::atomic<int>* destroyed) : runs(runs), destroyed(destroyed) {}
-    ~counted_item() override { destroyed->fetch_add(1); }
+struct atomic_counted_item : work_item {
+    atomic_counted_item(std::atomic<int>* runs, std::atomic<int>* destroyed)
+        : runs(runs), destroyed(destroyed) {}
+    ~atomic_counted_item() override { destroyed->fetch_add(1); }
     void run() override { runs->fetch_add(1); }
     std::atomic<int>* runs;
     std::atomic<int>* destroyed;
@@ -71,14 +72,14 @@ TEST(queue_runner_concurrency, stop_runs_what_is_due_and_leaves_the_rest_for_the
         work_queue queue(clock);
         {
             thread_queue_runner runner(queue, "read_queue");
-            queue.post(new counted_item(&runs, &destroyed), 60000);
-            queue.post(new counted_item(&runs, &destroyed));
+            queue.post(new atomic_counted_item(&runs, &destroyed), 60000);
+            queue.post(new atomic_counted_item(&runs, &destroyed));
             runner.join();
             EXPECT_FALSE(runner.running());
             EXPECT_EQ(runs.load(), 1) << "the immediate item ran in the last pass";
             EXPECT_EQ(queue.size(), 1u);
             // Posting after the runner stopped is allowed; the item just waits.
-            queue.post(new counted_item(&runs, &destroyed));
+            queue.post(new atomic_counted_item(&runs, &destroyed));
         }
         EXPECT_EQ(queue.runner(), nullptr);
         EXPECT_EQ(destroyed.load(), 1);
@@ -116,7 +117,7 @@ TEST(queue_runner_concurrency, destroying_a_stopped_runner_waits_for_its_thread)
     {
         thread_queue_runner runner(queue, "io_compute");
         for (int i = 0; i < 100; ++i)
-            queue.post(new counted_item(&runs, &destroyed));
+            queue.post(new atomic_counted_item(&runs, &destroyed));
         runner.stop();
     }
     EXPECT_EQ(runs.load() + int(queue.size()), 100);

@@ -1,6 +1,7 @@
 // The JSON value: lifetime, equality and ordering, numeric operations and conversions.
 #include "core/json/json_value.h"
 #include "core/support/json_test_values.h"
+#include "core/support/packed_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ namespace {
 
 using test_support::arr;
 
-rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return {r | g << 8 | b << 16 | a << 24};
-}
+using test_support::pack;
 
 TEST(json_value, new_values_have_no_position_and_copies_are_deep) {
     value v = arr({1, "two", arr({3.5})});

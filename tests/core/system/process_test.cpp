@@ -200,7 +200,7 @@ std::string inheritable_descriptors() {
     return lines;
 }
 
-std::set<std::string> lines_of(const std::string& text) {
+std::set<std::string> line_set_of(const std::string& text) {
     std::set<std::string> lines;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);)
@@ -221,7 +221,7 @@ TEST(spawn_process, child_gets_default_signals_and_none_of_our_pipes) {
     // the pipes of this or any other spawn.
     // ls -l lines end in "FD -> TARGET".
     std::string child_descriptors;
-    for (const std::string& line : lines_of(out.standard_output.substr(line_end + 1))) {
+    for (const std::string& line : line_set_of(out.standard_output.substr(line_end + 1))) {
         const size_t arrow = line.find(" -> ");
         if (arrow == std::string::npos)
             continue;
@@ -229,7 +229,7 @@ TEST(spawn_process, child_gets_default_signals_and_none_of_our_pipes) {
         if (std::stoi(line.substr(number, arrow - number)) > 2)
             child_descriptors += line.substr(number, arrow - number) + " " + line.substr(arrow + 4) + "\n";
     }
-    EXPECT_EQ(lines_of(child_descriptors), lines_of(inheritable_descriptors()));
+    EXPECT_EQ(line_set_of(child_descriptors), line_set_of(inheritable_descriptors()));
 }
 
 TEST(spawn_process, killing_the_child_group_leaves_no_orphan) {

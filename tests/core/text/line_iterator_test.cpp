@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> iterated_lines(const std::string& text) {
     std::vector<std::string> lines;
     for (line_iterator it{substring(text)}; !it.done(); it.advance())
         lines.push_back(it.line().to_string());
@@ -16,10 +16,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(line_iterator, yields_each_line_with_its_line_feed) {
-    EXPECT_EQ(lines_of("a\nb"), (std::vector<std::string>{"a\n", "b"}));
-    EXPECT_EQ(lines_of("a\n\nb\n"), (std::vector<std::string>{"a\n", "\n", "b\n"}));
-    EXPECT_EQ(lines_of("\r\n"), (std::vector<std::string>{"\r\n"}));
-    EXPECT_TRUE(lines_of("").empty());
+    EXPECT_EQ(iterated_lines("a\nb"), (std::vector<std::string>{"a\n", "b"}));
+    EXPECT_EQ(iterated_lines("a\n\nb\n"), (std::vector<std::string>{"a\n", "\n", "b\n"}));
+    EXPECT_EQ(iterated_lines("\r\n"), (std::vector<std::string>{"\r\n"}));
+    EXPECT_TRUE(iterated_lines("").empty());
 }
 
 } // namespace

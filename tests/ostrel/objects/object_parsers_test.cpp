@@ -24,10 +24,6 @@ namespace {
 std::string str(substring view) {
     return view.to_string();
 }
-std::string hex(const object_id& id) {
-    return to_hex(id);
-}
-
 const char signed_commit_text[] = "tree 4b825dc642cb6eb9a060e54bf8d69288fbee4904\n"
                                   "author A U Thor <a@example.com> 1700000000 +0100\n"
                                   "committer C O Mitter <c@example.com> 1700000100 -0700\n"
@@ -71,10 +67,10 @@ TEST(commit_parser, reads_commits_git_wrote) {
         const std::string raw = git_ok(repo, {"cat-file", "commit", id});
         const commit parsed = parse_commit(substring(raw));
         ASSERT_TRUE(parsed.valid) << id;
-        EXPECT_EQ(hex(parsed.tree), git_ok(repo, {"rev-parse", id + "^{tree}"}).substr(0, 40));
+        EXPECT_EQ(to_hex(parsed.tree), git_ok(repo, {"rev-parse", id + "^{tree}"}).substr(0, 40));
         std::string parents;
         for (uint64_t i = 0; i < parsed.parent_count(); ++i)
-            parents += (i ? " " : "") + hex(parsed.parent(i));
+            parents += (i ? " " : "") + to_hex(parsed.parent(i));
         const signature author = parse_signature(parsed.author);
         const signature committer = parse_signature(parsed.committer);
         const std::string seen = parents + "\n" + str(author.name) + "|" + str(author.email) + "|" +
@@ -89,11 +85,11 @@ TEST(commit_parser, reads_commits_git_wrote) {
     const std::string octopus_raw = git_ok(repo, {"cat-file", "commit", octopus});
     const commit merge = parse_commit(substring(octopus_raw));
     ASSERT_EQ(merge.parent_count(), 3u);
-    EXPECT_EQ(hex(merge.parent(0)), p0);
-    EXPECT_EQ(hex(merge.parent(1)), p1);
-    EXPECT_EQ(hex(merge.parent(2)), p2);
+    EXPECT_EQ(to_hex(merge.parent(0)), p0);
+    EXPECT_EQ(to_hex(merge.parent(1)), p1);
+    EXPECT_EQ(to_hex(merge.parent(2)), p2);
     const commit copy = merge;
-    EXPECT_EQ(hex(copy.parent(2)), p2);
+    EXPECT_EQ(to_hex(copy.parent(2)), p2);
 
     const commit signed_commit = parse_commit(substring(signed_commit_text));
     EXPECT_EQ(str(signed_commit.signature), "-----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n =abcd\n"
@@ -129,10 +125,10 @@ TEST(commit_parser, follows_the_header_rules_on_odd_commits) {
         EXPECT_EQ(parsed.valid, c.valid) << c.text;
         if (!c.valid)
             continue;
-        EXPECT_EQ(object_id_is_zero(parsed.tree) ? "" : hex(parsed.tree), c.tree) << c.text;
+        EXPECT_EQ(object_id_is_zero(parsed.tree) ? "" : to_hex(parsed.tree), c.tree) << c.text;
         std::string parents;
         for (uint64_t i = 0; i < parsed.parent_count(); ++i)
-            parents += hex(parsed.parent(i))[0];
+            parents += to_hex(parsed.parent(i))[0];
         EXPECT_EQ(parents, c.parents) << c.text;
         EXPECT_EQ(str(parsed.message), c.message) << c.text;
     }
@@ -143,7 +139,7 @@ TEST(commit_parser, follows_the_header_rules_on_odd_commits) {
     const commit parsed = parse_commit(substring(many));
     ASSERT_EQ(parsed.parent_count(), 9u);
     for (uint64_t i = 0; i < 9; ++i)
-        EXPECT_EQ(hex(parsed.parent(i))[0], char('1' + i));
+        EXPECT_EQ(to_hex(parsed.parent(i))[0], char('1' + i));
     EXPECT_EQ(str(first_line(substring(" \r\n\tsubject\r\nrest"))), "subject\r");
 }
 
@@ -162,7 +158,7 @@ TEST(tag_parser, reads_tags_and_refuses_damaged_ones) {
     const std::string raw = git_ok(repo, {"cat-file", "tag", "v1"});
     const annotated_tag tag = parse_tag(substring(raw));
     ASSERT_TRUE(tag.valid);
-    EXPECT_EQ(hex(tag.target), commit);
+    EXPECT_EQ(to_hex(tag.target), commit);
     EXPECT_EQ(tag.target_type, object_type::commit);
     EXPECT_EQ(str(tag.name), "v1");
     EXPECT_EQ(str(parse_signature(tag.tagger).name), "Test Committer");
@@ -171,7 +167,7 @@ TEST(tag_parser, reads_tags_and_refuses_damaged_ones) {
     const std::string outer_raw = git_ok(repo, {"cat-file", "tag", "v1-outer"});
     const annotated_tag outer = parse_tag(substring(outer_raw));
     ASSERT_TRUE(outer.valid);
-    EXPECT_EQ(hex(outer.target), inner);
+    EXPECT_EQ(to_hex(outer.target), inner);
     EXPECT_EQ(outer.target_type, object_type::tag);
 
     const std::string id(40, 'e');
@@ -221,7 +217,7 @@ TEST(tree_parser, reads_every_mode_git_writes) {
     for (const tree_entry& entry : entries) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%06o", entry.mode);
-        listed += std::string(mode) + " " + hex(entry.object()) + "\t" + str(entry.name_view()) + "\n";
+        listed += std::string(mode) + " " + to_hex(entry.object()) + "\t" + str(entry.name_view()) + "\n";
     }
     // ls-tree prints the same fields; names are quoted there only when unusual, so compare the
     // unquoted form with -z.

@@ -67,7 +67,7 @@ std::vector<std::string> head_chain(const std::string& git_dir) {
     return chain;
 }
 
-std::string hex(const object_id& id) {
+std::string hex_or_zero(const object_id& id) {
     return object_id_is_zero(id) ? "0" : to_hex(id);
 }
 
@@ -76,15 +76,15 @@ std::string engine_view(const repository_snapshot& s) {
     std::vector<std::string> lines;
     auto refs = [&](const char* prefix, const std::vector<ref_entry>& list) {
         for (const ref_entry& ref : list)
-            lines.push_back("ref " + std::string(prefix) + ref.name.to_string() + " " + hex(ref.id));
+            lines.push_back("ref " + std::string(prefix) + ref.name.to_string() + " " + hex_or_zero(ref.id));
     };
     refs("refs/heads/", s.refs.local_branches);
     refs("refs/remotes/", s.refs.remote_branches);
     refs("refs/tags/", s.refs.tags);
-    lines.push_back("head " + hex(s.operation.head_id));
+    lines.push_back("head " + hex_or_zero(s.operation.head_id));
     lines.push_back("symbolic " + (s.operation.head.symbolic ? s.operation.head.target : std::string("-")));
     for (const object_id& id : s.operation.merge_head_ids)
-        lines.push_back("merge " + hex(id));
+        lines.push_back("merge " + hex_or_zero(id));
     for (const diff_summary_entry& entry : s.working_tree.staged_changes) {
         if (!entry.old_path.empty())
             lines.push_back("staged " + entry.old_path);
@@ -108,9 +108,9 @@ std::string engine_view(const repository_snapshot& s) {
     for (const branch_upstream& upstream : s.refs.upstreams)
         lines.push_back("upstream " + upstream.branch + " " + upstream.upstream);
     for (const reflog_entry& entry : s.refs.head_reflog)
-        lines.push_back("headlog " + hex(entry.new_id));
+        lines.push_back("headlog " + hex_or_zero(entry.new_id));
     for (const reflog_entry& entry : s.refs.stash_reflog)
-        lines.push_back("stash " + hex(entry.new_id));
+        lines.push_back("stash " + hex_or_zero(entry.new_id));
     std::sort(lines.begin(), lines.end());
     std::string text;
     for (const std::string& line : lines)

@@ -47,7 +47,7 @@ std::vector<std::string> staged_paths(const std::vector<diff_summary_entry>& sta
     return paths;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> nonempty_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -168,7 +168,7 @@ TEST(reload, linked_worktree_reads_its_own_files_and_shares_the_common_ones) {
     )");
     const std::string linked_head = trimmed(sh(dir / "linked", "git rev-parse HEAD"));
     const std::string main_head = trimmed(sh(dir / "main", "git rev-parse HEAD"));
-    const auto reflog = lines_of(sh(dir / "linked", "git reflog show --format=%H HEAD"));
+    const auto reflog = nonempty_lines(sh(dir / "linked", "git reflog show --format=%H HEAD"));
     counting_file_system fs;
     auto repo = open_work_tree(fs, dir / "linked");
     ASSERT_NE(repo->paths.git_dir, repo->paths.common_dir);
@@ -303,7 +303,7 @@ TEST(reload, switching_core_ignorecase_rescans_with_folded_names) {
     auto git_untracked = [&] {
         std::vector<std::string> paths;
         for (const std::string& line :
-             lines_of(sh(dir / "r", "git status --porcelain --untracked-files=all")))
+             nonempty_lines(sh(dir / "r", "git status --porcelain --untracked-files=all")))
             if (line.rfind("?? ", 0) == 0)
                 paths.push_back(line.substr(3));
         return paths;

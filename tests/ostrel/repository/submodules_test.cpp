@@ -26,7 +26,7 @@ std::string run_submodule_script(const std::string& dir, const std::string& text
     return out.out;
 }
 
-std::string git_head(const std::string& dir) {
+std::string head_commit(const std::string& dir) {
     return git_ok(dir, {"rev-parse", "HEAD"}).substr(0, 40);
 }
 
@@ -131,10 +131,10 @@ TEST_F(submodules_superproject, discovery_reads_gitmodules_and_resolves_each_hea
     EXPECT_TRUE(lib.git_dir_in_modules);
     EXPECT_TRUE(gone.git_dir_in_modules);
     EXPECT_FALSE(vendored.git_dir_in_modules);
-    EXPECT_EQ(to_hex(lib.head_id), git_head(super + "/lib"));
-    EXPECT_EQ(lib.head_text, git_head(super + "/lib").substr(0, 8));
+    EXPECT_EQ(to_hex(lib.head_id), head_commit(super + "/lib"));
+    EXPECT_EQ(lib.head_text, head_commit(super + "/lib").substr(0, 8));
     // vendored's branch is only in its packed-refs.
-    EXPECT_EQ(to_hex(vendored.head_id), git_head(super + "/vendored"));
+    EXPECT_EQ(to_hex(vendored.head_id), head_commit(super + "/vendored"));
     for (const submodule_state& s : repo->working_tree.submodules) {
         EXPECT_TRUE(s.loaded) << s.path;
         EXPECT_FALSE(s.on_branch) << s.path;
@@ -295,7 +295,7 @@ TEST_F(submodules_superproject, pass_summarises_each_submodule) {
     lib = find_submodule(snapshot.working_tree.submodules, "lib");
     ASSERT_TRUE(lib);
     EXPECT_FALSE(lib->on_branch);
-    EXPECT_EQ(lib->head_text, git_head(super + "/lib").substr(0, 8));
+    EXPECT_EQ(lib->head_text, head_commit(super + "/lib").substr(0, 8));
 }
 
 TEST(submodules, recursion_stops_at_cycles_and_at_the_depth_limit) {

@@ -33,7 +33,7 @@ void hear(px_paths_answer answer, void* data) {
     seen->depth = modal_dialog_depth;
 }
 
-px_headless_dialog_answer press(int button, std::function<void()> while_open = {}) {
+px_headless_dialog_answer pressing(int button, std::function<void()> while_open = {}) {
     px_headless_dialog_answer answer;
     answer.button = button;
     answer.while_open = std::move(while_open);
@@ -151,8 +151,8 @@ TEST_F(dialog_test, the_headless_script_answers_before_anything_is_shown) {
     px_headless_dialog_answer picked;
     picked.paths = std::vector<std::string>{"/scripted"};
     px_headless_queue_dialog_answer(picked);
-    px_headless_queue_dialog_answer(press(1));
-    px_headless_queue_dialog_answer(press(0));
+    px_headless_queue_dialog_answer(pressing(1));
+    px_headless_queue_dialog_answer(pressing(0));
     answers seen;
     px_select_folder_dialog(nullptr, "/srv", false, hear, &seen);
     EXPECT_EQ(seen.last, (px_paths_answer{{"/scripted"}}));
@@ -344,9 +344,9 @@ TEST_F(dialog_test, nested_dialogs_release_the_capture_once_and_hold_deferred_ca
 
     int deferred = 0;
     int depth_inside = 0;
-    px_headless_queue_dialog_answer(press(0, [&] {
+    px_headless_queue_dialog_answer(pressing(0, [&] {
         px_post_deferred([&] { ++deferred; });
-        px_headless_queue_dialog_answer(press(0, [&] { depth_inside = modal_dialog_depth; }));
+        px_headless_queue_dialog_answer(pressing(0, [&] { depth_inside = modal_dialog_depth; }));
         px_show_message(window, "inner");
         px_run_deferred_calls();
     }));

@@ -22,17 +22,17 @@ struct hook_script {
     vec2 position{};
     std::vector<std::string> texts;
 };
-hook_script script;
+hook_script popup_script;
 
-uint32_t scripted_popup(px_window_t*, vec2 position, native_menu& menu, const menu_entry_table&) {
-    ++script.calls;
-    script.tracking_seen = px_state.menu_tracking;
-    script.position = position;
-    script.texts.clear();
+uint32_t scripted_menu_popup(px_window_t*, vec2 position, native_menu& menu, const menu_entry_table&) {
+    ++popup_script.calls;
+    popup_script.tracking_seen = px_state.menu_tracking;
+    popup_script.position = position;
+    popup_script.texts.clear();
     uint32_t chosen = 0;
     for (const native_menu_item& item : menu.items) {
-        script.texts.push_back(item.text);
-        if (item.text == script.pick)
+        popup_script.texts.push_back(item.text);
+        if (item.text == popup_script.pick)
             chosen = item.id;
     }
     return chosen;
@@ -42,8 +42,8 @@ class menu_popup : public headless_platform {
 protected:
     void SetUp() override {
         headless_platform::SetUp();
-        script = hook_script{};
-        px_set_menu_popup_hook(scripted_popup);
+        popup_script = hook_script{};
+        px_set_menu_popup_hook(scripted_menu_popup);
         px_set_default_menu_delegate(&app_delegate);
         window = open_window(new_log());
         ASSERT_NE(window, nullptr);
@@ -83,7 +83,7 @@ private:
 
 TEST_F(menu_popup, a_context_menu_runs_the_choice_with_its_position_and_deletes_its_delegate) {
     for (const std::string pick : {"Stage", ""}) {
-        script.pick = pick;
+        popup_script.pick = pick;
         one_shot_delegate::positions.clear();
         menu_item_t root;
         auto arena = menu(R"([{"caption": "Stage", "command": "stage"}, {"caption": "-"},
@@ -96,10 +96,10 @@ TEST_F(menu_popup, a_context_menu_runs_the_choice_with_its_position_and_deletes_
         px_show_context_menu_with(window, vec2{12, 34}, std::move(root), std::move(arena),
                                   std::move(delegate));
         EXPECT_TRUE(deleted) << pick;
-        EXPECT_TRUE(script.tracking_seen);
+        EXPECT_TRUE(popup_script.tracking_seen);
         EXPECT_FALSE(px_state.menu_tracking);
-        EXPECT_EQ(script.texts, std::vector<std::string>{"Stage"}) << "settled before showing";
-        EXPECT_EQ(script.position.y, 34);
+        EXPECT_EQ(popup_script.texts, std::vector<std::string>{"Stage"}) << "settled before showing";
+        EXPECT_EQ(popup_script.position.y, 34);
         EXPECT_TRUE(app_delegate.runs.empty());
         if (pick.empty()) {
             EXPECT_TRUE(runs.empty());
@@ -118,11 +118,11 @@ TEST_F(menu_popup, a_context_menu_runs_the_choice_with_its_position_and_deletes_
     std::vector<test_support::recorded_menu_run> runs;
     menu_item_t root;
     auto arena = menu(R"([{"caption": "Stage", "command": "stage"}])", root);
-    script.calls = 0;
+    popup_script.calls = 0;
     px_show_context_menu_with(nullptr, vec2{}, std::move(root), std::move(arena),
                               std::make_unique<one_shot_delegate>(&deleted, runs));
     EXPECT_TRUE(deleted);
-    EXPECT_EQ(script.calls, 0);
+    EXPECT_EQ(popup_script.calls, 0);
 }
 
 TEST_F(menu_popup, the_main_menu_popup_runs_its_choice_and_ignores_a_reopen_within_250_ms) {
@@ -134,26 +134,26 @@ TEST_F(menu_popup, the_main_menu_popup_runs_its_choice_and_ignores_a_reopen_with
     px_set_main_menu(std::move(root), std::move(arena));
     px_set_menu_button_anchor(window, vec2{4, 30});
 
-    script.pick = "Fetch";
+    popup_script.pick = "Fetch";
     px_show_main_menu_popup(window);
-    EXPECT_EQ(script.calls, 1);
-    EXPECT_EQ(script.texts, (std::vector<std::string>{"&File", "Fetch"}));
-    EXPECT_EQ(script.position.y, 30);
+    EXPECT_EQ(popup_script.calls, 1);
+    EXPECT_EQ(popup_script.texts, (std::vector<std::string>{"&File", "Fetch"}));
+    EXPECT_EQ(popup_script.position.y, 30);
     ASSERT_EQ(app_delegate.runs.size(), 1u);
     EXPECT_EQ(app_delegate.runs[0].command, "fetch");
     EXPECT_FALSE(app_delegate.runs[0].position_given);
     EXPECT_TRUE(app_delegate.runs[0].with_event);
 
-    script.pick = "";
+    popup_script.pick = "";
     clock.advance(249);
     px_show_main_menu_popup(window);
-    EXPECT_EQ(script.calls, 1) << "the click that closed it";
+    EXPECT_EQ(popup_script.calls, 1) << "the click that closed it";
     clock.advance(1);
     px_show_main_menu_popup(window);
-    EXPECT_EQ(script.calls, 2);
+    EXPECT_EQ(popup_script.calls, 2);
     EXPECT_EQ(app_delegate.runs.size(), 1u) << "dismissed";
     px_show_main_menu_popup(window);
-    EXPECT_EQ(script.calls, 2) << "closed again just now";
+    EXPECT_EQ(popup_script.calls, 2) << "closed again just now";
 }
 
 } // namespace

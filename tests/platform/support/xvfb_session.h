@@ -12,8 +12,16 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace test_support {
+
+// Presses and releases a key through XTEST on the peer connection.
+inline void tap(Display* peer, KeySym key) {
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), True, CurrentTime);
+    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), False, CurrentTime);
+    XSync(peer, False);
+}
 
 // Puts the named environment variables back as they were.
 class environment_guard {

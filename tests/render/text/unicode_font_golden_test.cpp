@@ -15,7 +15,7 @@
 namespace {
 
 // Device pixels; drawn at scale 2 so that the reviewed image shows the marks clearly.
-constexpr int width = 520, height = 220;
+constexpr int image_width = 520, image_height = 220;
 
 TEST(unicode_font_golden, marks_clusters_controls_and_dots_match_their_reviewed_image) {
     test_support::use_test_fonts();
@@ -23,9 +23,10 @@ TEST(unicode_font_golden, marks_clusters_controls_and_dots_match_their_reviewed_
     px_canvas_font_factory factory;
     // Gray anti-aliasing, every invisible-character list, shown by name.
     UnicodeFont* font = factory.get_font("DejaVu Sans", 10, 0x4 | 0x3C000000);
-    std::vector<std::uint32_t> pixels(std::size_t(width) * height, 0xFFFFFFFFu);
-    skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
-                                {0, 0, width, height}, 0, 2.0);
+    std::vector<std::uint32_t> pixels(std::size_t(image_width) * image_height, 0xFFFFFFFFu);
+    skia_render_context context(&global_texture_cache(),
+                                pixel_access{pixels.data(), image_width, image_height, image_width},
+                                {0, 0, image_width, image_height}, 0, 2.0);
     px_canvas canvas(context, false);
     text_run_style style;
     style.color = rgba8{0xFF302010u};
@@ -43,7 +44,7 @@ TEST(unicode_font_golden, marks_clusters_controls_and_dots_match_their_reviewed_
     }
     style.show_whitespace = true;
     font->draw(canvas, {4, y}, std::u32string(U"if (a  =  b) x;"), style);
-    test_support::check_against_golden("unicode_font_text", pixels, width, height);
+    test_support::check_against_golden("unicode_font_text", pixels, image_width, image_height);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/support/json_test_values.h"
 #include "render/support/golden_image.h"
 #include "render/texture/texture_cache.h"
 #include "ui/controls/containers/linear_container_control.h"
@@ -34,9 +35,7 @@ bool on_edge(int x, int y, int size) {
     return x == 0 || y == 0 || x == size - 1 || y == size - 1;
 }
 
-value rgba(int r, int g, int b, int a = 255) {
-    return value(value::array{value(r), value(g), value(b), value(a)});
-}
+using test_support::rgba;
 
 value four(int a, int b, int c, int d) {
     return value(value::array{value(a), value(b), value(c), value(d)});

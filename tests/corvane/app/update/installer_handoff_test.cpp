@@ -26,7 +26,7 @@ void copy_binary(const std::string& from, const std::string& to) {
     chmod(to.c_str(), 0755);
 }
 
-mode_t mode_of(const std::string& path) {
+mode_t permission_bits(const std::string& path) {
     struct stat info {};
     lstat(path.c_str(), &info);
     return info.st_mode & 07777;
@@ -51,8 +51,8 @@ TEST(launch_installer, starts_the_private_copy_with_seven_whole_arguments_then_e
     const std::string got = wait_for_file(record);
     EXPECT_EQ(got, install + "/patchrun\n" + std::to_string(getpid()) + "\n2079\nCorvane\n" + install +
                        "\ncorvane\n" + dir / "local/Update" + "\n");
-    EXPECT_EQ(mode_of(dir / "local/Update Installer"), 0700u);
-    EXPECT_EQ(mode_of(copy), 0700u);
+    EXPECT_EQ(permission_bits(dir / "local/Update Installer"), 0700u);
+    EXPECT_EQ(permission_bits(copy), 0700u);
 }
 
 TEST(copy_installer, replaces_a_planted_link_without_touching_its_target) {
@@ -64,7 +64,7 @@ TEST(copy_installer, replaces_a_planted_link_without_touching_its_target) {
     ASSERT_TRUE(copy_installer(dir / "patchrun", dir / "private/copy"));
     EXPECT_EQ(test_support::read_file(dir / "victim"), "keep");
     EXPECT_EQ(test_support::read_file(dir / "private/copy"), "installer");
-    EXPECT_EQ(mode_of(dir / "private"), 0700u);
+    EXPECT_EQ(permission_bits(dir / "private"), 0700u);
 
     // A folder that is a link is not ours to write into.
     ASSERT_EQ(symlink((dir / "private").c_str(), (dir / "linked").c_str()), 0);

@@ -28,7 +28,7 @@ namespace {
 
 const std::vector<std::string> paths = {"/home/u/alpha", "/home/u/beta", "/srv/gamma"};
 
-class refusing_factory : public window_factory {
+class null_window_factory : public window_factory {
 public:
     window* create_window(window*, double, double, const char*, uint32_t, control*) override {
         return nullptr;
@@ -191,7 +191,7 @@ TEST_F(filter_window_test, a_cancel_answers_minus_one_once_and_forgets_the_text)
 }
 
 TEST_F(filter_window_test, no_window_answers_minus_one_at_once) {
-    refusing_factory refusing;
+    null_window_factory refusing;
     EXPECT_EQ(open(refusing), nullptr);
     EXPECT_EQ(answers, std::vector<int32_t>{-1});
     EXPECT_EQ(last_kind, 22);

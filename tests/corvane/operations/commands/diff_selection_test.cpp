@@ -20,7 +20,7 @@ using test_support::temp_dir;
 using test_support::write_file;
 
 // The lines of a text, each with its LF (the last one may have none).
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> lines_with_ends(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -136,8 +136,8 @@ TEST(apply_selected, seeded_selections_rebuild_what_git_apply_gives) {
             const std::string base_text = form.prefix + random_text(random, 12, form.ending, seed % 3 != 0);
             const std::string source_text =
                 form.prefix + random_text(random, 14, seed % 2 ? form.ending : "\n", seed % 4 != 0);
-            const std::vector<std::string> base = lines_of(base_text);
-            const std::vector<std::string> source = lines_of(source_text);
+            const std::vector<std::string> base = lines_with_ends(base_text);
+            const std::vector<std::string> source = lines_with_ends(source_text);
             const std::vector<diff_line_bounds> bounds = random_bounds(random, base, source);
             for (const char cr : {'k', 'a', 'd'}) {
                 std::vector<uint8_t> rebuilt;

@@ -15,7 +15,7 @@ namespace {
 const std::vector<std::string> all_refs{"rev-list",   "--date-order", "--parents", "HEAD",
                                         "--branches", "--remotes",    "--tags"};
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> output_lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);)
@@ -38,7 +38,7 @@ TEST(log_probe, large_history_equals_git_date_order) {
     make_branchy_history(repository, 20000);
     const command_output probed = probe_log(repository);
     const std::string expected = repository.git(all_refs);
-    EXPECT_EQ(lines_of(probed.out).size(), lines_of(expected).size());
+    EXPECT_EQ(output_lines(probed.out).size(), output_lines(expected).size());
     EXPECT_TRUE(probed.out == expected) << "the engine's history differs from git's";
 }
 
@@ -82,12 +82,12 @@ TEST(log_probe, stashes_add_their_commits_after_their_children) {
     repository.write("b.txt", "changed\n");
     repository.write("new.txt", "untracked\n");
     repository.git({"stash", "-q", "-u"});
-    const std::vector<std::string> stashes = lines_of(repository.git({"stash", "list", "--format=%H"}));
+    const std::vector<std::string> stashes = output_lines(repository.git({"stash", "list", "--format=%H"}));
     ASSERT_EQ(stashes.size(), 2u);
     std::vector<std::string> arguments = all_refs;
     arguments.insert(arguments.end(), stashes.begin(), stashes.end());
-    const std::vector<std::string> expected = lines_of(repository.git(arguments));
-    const std::vector<std::string> probed = lines_of(probe_log(repository).out);
+    const std::vector<std::string> expected = output_lines(repository.git(arguments));
+    const std::vector<std::string> probed = output_lines(probe_log(repository).out);
     EXPECT_EQ(std::set<std::string>(probed.begin(), probed.end()),
               std::set<std::string>(expected.begin(), expected.end()));
     std::map<std::string, size_t> position;

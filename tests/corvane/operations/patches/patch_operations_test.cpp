@@ -26,7 +26,7 @@ using test_support::logging_events;
 using test_support::pump_until;
 using test_support::source_harness;
 
-std::string joined(const lines& text, const std::string& end = "\n") {
+std::string joined_lines(const lines& text, const std::string& end = "\n") {
     std::string out;
     for (const std::string& line : text)
         out += line + end;
@@ -145,18 +145,18 @@ protected:
     // The committed file with the three changes in the work tree (and, with `staged`, the index).
     static void changed_repository(const git_repository& repository, const std::string& end = "\n",
                                    bool staged = false) {
-        repository.write("f.txt", joined(base_lines(), end));
+        repository.write("f.txt", joined_lines(base_lines(), end));
         repository.commit_all("base");
-        repository.write("f.txt", joined(changed_lines(), end));
+        repository.write("f.txt", joined_lines(changed_lines(), end));
         if (staged)
             repository.git({"add", "f.txt"});
     }
 
     // The committed LF file with the changed one in the work tree in CRLF.
     static void crlf_work_tree_over_lf_index(const git_repository& repository) {
-        repository.write("f.txt", joined(base_lines()));
+        repository.write("f.txt", joined_lines(base_lines()));
         repository.commit_all("base");
-        repository.write("f.txt", joined(changed_lines(), "\r\n"));
+        repository.write("f.txt", joined_lines(changed_lines(), "\r\n"));
     }
 
     // The two sides as the diff views decode them.
@@ -168,7 +168,7 @@ protected:
         return texts;
     }
     static file_diff_texts changed_texts() {
-        return texts_of(joined(base_lines()), 0, joined(changed_lines()), 0);
+        return texts_of(joined_lines(base_lines()), 0, joined_lines(changed_lines()), 0);
     }
 
     static file_diff_key work_tree_key(const git_repository& repository) {
@@ -200,13 +200,14 @@ TEST_F(patch_operations, staging_chosen_lines_stages_what_git_apply_makes_of_the
         git_repository ours, theirs;
         changed_repository(ours);
         changed_repository(theirs);
-        const std::string expected = joined(with_selection(base_lines(), changed_lines(), chosen.bounds));
+        const std::string expected =
+            joined_lines(with_selection(base_lines(), changed_lines(), chosen.bounds));
 
         // git's own patch for the same selection, made from a file the test wrote, applied to the twin's
         // index.
         theirs.write("f.txt", expected);
         theirs.write("../selection.patch", theirs.git({"diff", "--", "f.txt"}));
-        theirs.write("f.txt", joined(changed_lines()));
+        theirs.write("f.txt", joined_lines(changed_lines()));
         theirs.git({"apply", "--cached", "../selection.patch"});
 
         auto harness = open(ours);
@@ -218,7 +219,7 @@ TEST_F(patch_operations, staging_chosen_lines_stages_what_git_apply_makes_of_the
         EXPECT_EQ(ours.git({"ls-files", "-s"}), theirs.git({"ls-files", "-s"})) << chosen.name;
         EXPECT_EQ(ours.git({"diff", "--cached"}), theirs.git({"diff", "--cached"})) << chosen.name;
         EXPECT_EQ(ours.git({"show", ":f.txt"}), expected) << chosen.name;
-        EXPECT_EQ(test_support::read_file(ours / "f.txt"), joined(changed_lines())) << chosen.name;
+        EXPECT_EQ(test_support::read_file(ours / "f.txt"), joined_lines(changed_lines())) << chosen.name;
         EXPECT_EQ(patch_files_in(ours / ".git"), lines{}) << chosen.name;
     }
 }
@@ -235,7 +236,7 @@ TEST_F(patch_operations, unstaging_and_discarding_take_the_chosen_lines_back) {
     for (const selection& chosen : selections) {
         // The views exchange the ranges for both commands: the base is the diff's new side.
         const bounds_list bounds = exchanged(chosen.bounds);
-        const std::string expected = joined(with_selection(changed_lines(), base_lines(), bounds));
+        const std::string expected = joined_lines(with_selection(changed_lines(), base_lines(), bounds));
 
         git_repository staged;
         changed_repository(staged, "\n", true);
@@ -247,7 +248,7 @@ TEST_F(patch_operations, unstaging_and_discarding_take_the_chosen_lines_back) {
         auto log = run(*harness, hunk_command(k::stage_hunk, key, bounds), texts);
         ASSERT_TRUE(log->result.success) << chosen.name << ": " << log->result.message << log->output;
         EXPECT_EQ(staged.git({"show", ":f.txt"}), expected) << "unstage " << chosen.name;
-        EXPECT_EQ(test_support::read_file(staged / "f.txt"), joined(changed_lines())) << chosen.name;
+        EXPECT_EQ(test_support::read_file(staged / "f.txt"), joined_lines(changed_lines())) << chosen.name;
 
         git_repository working;
         changed_repository(working);
@@ -267,12 +268,13 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         git_repository repository;
         crlf_work_tree_over_lf_index(repository);
         auto harness = open(repository);
-        const file_diff_texts texts = texts_of(joined(base_lines()), 0, joined(changed_lines(), "\r\n"), 1);
+        const file_diff_texts texts =
+            texts_of(joined_lines(base_lines()), 0, joined_lines(changed_lines(), "\r\n"), 1);
         const bounds_list all = {hunk_a, hunk_b, hunk_c};
         const auto log = run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), all), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
-        EXPECT_EQ(repository.git({"show", ":f.txt"}), joined(changed_lines()));
-        EXPECT_EQ(test_support::read_file(repository / "f.txt"), joined(changed_lines(), "\r\n"));
+        EXPECT_EQ(repository.git({"show", ":f.txt"}), joined_lines(changed_lines()));
+        EXPECT_EQ(test_support::read_file(repository / "f.txt"), joined_lines(changed_lines(), "\r\n"));
     }
     // A text committed with CRLF, decoded to LF on both sides: the index keeps its CRLF lines.
     {
@@ -280,12 +282,12 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         changed_repository(repository, "\r\n");
         auto harness = open(repository);
         const file_diff_texts texts =
-            texts_of(joined(base_lines(), "\r\n"), 2, joined(changed_lines(), "\r\n"), 2);
+            texts_of(joined_lines(base_lines(), "\r\n"), 2, joined_lines(changed_lines(), "\r\n"), 2);
         const auto log =
             run(*harness, hunk_command(k::stage_hunk, work_tree_key(repository), {hunk_b}), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
         EXPECT_EQ(repository.git({"show", ":f.txt"}),
-                  joined(with_selection(base_lines(), changed_lines(), {hunk_b}), "\r\n"));
+                  joined_lines(with_selection(base_lines(), changed_lines(), {hunk_b}), "\r\n"));
     }
     // Discarding in a CRLF work tree over an LF index: restored lines get a CR only where the
     // configured line end is CRLF; the native one is LF here.
@@ -297,14 +299,15 @@ TEST_F(patch_operations, line_ends_survive_staging_and_discarding) {
         git_repository repository;
         crlf_work_tree_over_lf_index(repository);
         auto harness = open(repository);
-        file_diff_texts texts = texts_of(joined(base_lines()), 0, joined(changed_lines(), "\r\n"), 1);
+        file_diff_texts texts =
+            texts_of(joined_lines(base_lines()), 0, joined_lines(changed_lines(), "\r\n"), 1);
         texts.eol = c.eol;
         file_diff_key key = work_tree_key(repository);
         key.newline = ostrel::newline_normalisation::text_set;
         const auto log = run(*harness, hunk_command(k::discard_hunk, key, {exchanged(hunk_a)}), texts);
         ASSERT_TRUE(log->result.success) << log->result.message << log->output;
         lines expected = changed_lines();
-        std::string bytes = joined(expected, "\r\n");
+        std::string bytes = joined_lines(expected, "\r\n");
         bytes.replace(bytes.find("LINE 3 changed\r\n"), 16, c.restored_line);
         EXPECT_EQ(test_support::read_file(repository / "f.txt"), bytes) << int(c.eol);
     }
@@ -320,32 +323,33 @@ TEST_F(patch_operations, selections_that_do_not_fit_or_change_nothing_fail_and_l
     // The index changed after the diff was loaded: the patch no longer fits.
     lines moved = base_lines();
     moved[2] = "line 3 staged meanwhile";
-    repository.write("f.txt", joined(moved));
+    repository.write("f.txt", joined_lines(moved));
     repository.git({"add", "f.txt"});
-    repository.write("f.txt", joined(changed_lines()));
+    repository.write("f.txt", joined_lines(changed_lines()));
     auto log = run(*harness, hunk_command(k::stage_hunk, key, {hunk_a}), texts);
     EXPECT_FALSE(log->result.success);
     EXPECT_EQ(log->result.message, "git failed with exit code 1");
     EXPECT_NE(log->output.find("patch does not apply"), std::string::npos) << log->output;
     EXPECT_EQ(log->events, (lines{"started", "finished"}));
-    EXPECT_EQ(repository.git({"show", ":f.txt"}), joined(moved));
+    EXPECT_EQ(repository.git({"show", ":f.txt"}), joined_lines(moved));
 
     log = run(*harness, hunk_command(k::stage_hunk, key, {}), texts);
     EXPECT_EQ(log->result.message, "Failed to apply patch: no modified lines selected");
     log = run(*harness, hunk_command(k::discard_hunk, key, {hunk_a}), file_diff_texts{});
     EXPECT_EQ(log->result.message, "Error: cannot find selected data to modify.");
-    EXPECT_EQ(test_support::read_file(repository / "f.txt"), joined(changed_lines()));
+    EXPECT_EQ(test_support::read_file(repository / "f.txt"), joined_lines(changed_lines()));
     EXPECT_EQ(patch_files_in(repository / ".git"), lines{});
 }
 
 TEST_F(patch_operations, a_link_planted_at_the_patch_name_is_left_alone) {
     git_repository repository;
     changed_repository(repository);
-    const std::string expected = joined(with_selection(base_lines(), changed_lines(), {hunk_a}));
+    const std::string expected = joined_lines(with_selection(base_lines(), changed_lines(), {hunk_a}));
     const std::string planted =
         repository /
         (".git/.corvane_" +
-         patch_hash_text(ostrel::build_patch("f.txt", "f.txt", joined(base_lines()), expected)) + ".patch");
+         patch_hash_text(ostrel::build_patch("f.txt", "f.txt", joined_lines(base_lines()), expected)) +
+         ".patch");
     const std::string target = repository.folder() / "target";
     test_support::write_file(target, "not yours\n");
     ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
@@ -377,20 +381,20 @@ TEST_F(patch_operations, an_explicit_git_directory_reaches_git_apply) {
     const auto log = run(*harness, hunk_command(k::stage_hunk, key, {hunk_c}), texts);
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(test_support::git_ok(repository.path(), {"--git-dir=" + git_dir, "show", ":f.txt"}),
-              joined(with_selection(base_lines(), changed_lines(), {hunk_c})));
+              joined_lines(with_selection(base_lines(), changed_lines(), {hunk_c})));
     EXPECT_EQ(patch_files_in(git_dir), lines{});
 }
 
 // A history whose second commit modifies m.txt in two places, deletes d.txt and adds a.txt.
 struct commit_history {
     commit_history() {
-        repository.write("m.txt", joined(base_lines()));
+        repository.write("m.txt", joined_lines(base_lines()));
         repository.write("d.txt", "deleted\nfile\n");
         repository.commit_all("base");
         lines modified = base_lines();
         modified[1] = "second changed";
         modified[20] = "twenty-first changed";
-        repository.write("m.txt", joined(modified));
+        repository.write("m.txt", joined_lines(modified));
         std::filesystem::remove(repository / "d.txt");
         repository.write("sub/a.txt", "added 1\nadded 2\nadded 3\n");
         repository.commit_all("change");
@@ -464,7 +468,7 @@ TEST_F(patch_operations, cherry_picking_and_reverting_chosen_lines_of_a_commit) 
     auto log = run(*harness, hunk_command(k::cherry_pick_hunk, history.key_of("m.txt"), {{20, 21, 20, 21}}));
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(log->output, "Cherry picked successfully");
-    EXPECT_EQ(test_support::read_file(repository / "m.txt"), joined(picked));
+    EXPECT_EQ(test_support::read_file(repository / "m.txt"), joined_lines(picked));
     // Chosen lines of a file the commit added: the file is made with those lines only.
     log = run(*harness, hunk_command(k::cherry_pick_hunk, history.key_of("sub/a.txt"), {{0, 0, 1, 3}}));
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
@@ -484,7 +488,7 @@ TEST_F(patch_operations, cherry_picking_and_reverting_chosen_lines_of_a_commit) 
     log = run(*harness, hunk_command(k::revert_hunk, history.key_of("m.txt"), {{1, 2, 1, 2}}));
     ASSERT_TRUE(log->result.success) << log->result.message << log->output;
     EXPECT_EQ(log->output, "Reverted successfully");
-    EXPECT_EQ(test_support::read_file(repository / "m.txt"), joined(picked));
+    EXPECT_EQ(test_support::read_file(repository / "m.txt"), joined_lines(picked));
     // A selection that does not fit the work tree any more.
     log = run(*harness, hunk_command(k::revert_hunk, history.key_of("m.txt"), {{1, 2, 1, 2}}));
     EXPECT_EQ(log->result.message, "git failed with exit code 1");
@@ -566,7 +570,7 @@ TEST_F(patch_operations, a_cancelled_operation_still_runs_but_reports_nothing) {
     EXPECT_TRUE(after->finished);
     EXPECT_EQ(cancelled->events, lines{});
     EXPECT_EQ(repository.git({"show", ":f.txt"}),
-              joined(with_selection(base_lines(), changed_lines(), {hunk_a})));
+              joined_lines(with_selection(base_lines(), changed_lines(), {hunk_a})));
 }
 
 TEST_F(patch_operations, create_patch_saves_git_diff_output) {

@@ -2,6 +2,7 @@
 // the control tree keyed by the discovered working directory, and the frame's areas where the
 // layout puts them (header on top, the side-bar column on the left, the details beside it).
 #include "../support/frame_fixture.h"
+#include "core/support/json_test_values.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/frame/browse_page_render.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-value rgba(int r, int g, int b) {
-    return value(value::array{value(r), value(g), value(b), value(255)});
-}
+using test_support::rgba;
 
 value box(int m) {
     return value(value::array{value(m), value(m), value(m), value(m)});

@@ -1,5 +1,6 @@
 // The git-made history behind the history-row pictures.
 #include "corvane/views/support/history_scene.h"
+#include "core/support/json_test_values.h"
 
 #include <map>
 #include <sstream>
@@ -16,9 +17,7 @@ namespace {
 
 using history_support::commit_file;
 
-value rgba(int r, int g, int b, int a = 255) {
-    return value(value::array{value(r), value(g), value(b), value(a)});
-}
+using test_support::rgba;
 
 value box(int l, int t, int r, int b) {
     return value(value::array{value(l), value(t), value(r), value(b)});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/support/json_test_values.h"
 #include "render/px_render_context.h"
 #include "render/support/golden_image.h"
 #include "render/support/text_font_support.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-value rgba(int r, int g, int b, int a = 255) {
-    return value(value::array{value(r), value(g), value(b), value(a)});
-}
+using test_support::rgba;
 
 value four(int a, int b, int c, int d) {
     return value(value::array{value(a), value(b), value(c), value(d)});

@@ -10,7 +10,7 @@
 
 namespace {
 
-class sized_control : public probe_control {
+class fixed_size_control : public probe_control {
 public:
     measure_result measure(vec2) override { return {{1, 2}, {30, 40}, {10, 20}}; }
 };
@@ -27,7 +27,7 @@ TEST(basic_container, measures_as_its_first_child_and_gives_it_the_whole_rectang
     EXPECT_TRUE(std::isinf(empty.maximum.x));
     EXPECT_FALSE(container->needs_own_paint_scope());
 
-    SP<sized_control> child(new sized_control);
+    SP<fixed_size_control> child(new fixed_size_control);
     container->add_child(child.get());
     EXPECT_TRUE(container->layout_dirty());
     EXPECT_EQ(outer->measure_changes, 1);

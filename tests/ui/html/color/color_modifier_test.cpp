@@ -1,5 +1,6 @@
 // Colour modifiers: parsing, applying, the canonical text and its round trip; the palette block and
 // the small colour services beside it.
+#include "core/support/packed_colors.h"
 #include "ui/html/color/color_modifier.h"
 
 #include "core/json/json_value.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
-    return {r | g << 8 | b << 16 | a << 24};
-}
+using test_support::pack;
 
 TEST(color_modifier, parse_table) {
     struct row {

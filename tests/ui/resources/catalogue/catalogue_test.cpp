@@ -200,9 +200,9 @@ TEST_F(catalogue_volume, setting_an_equal_folder_filter_does_nothing_and_a_new_o
               (std::vector<std::vector<std::string>>{{"added Packages/Ignored/b.txt"}}));
 }
 
-class loaded_flag final : public catalogue_loaded_callback {
+class catalogue_loaded_flag final : public catalogue_loaded_callback {
 public:
-    explicit loaded_flag(bool* done) : done_(done) {}
+    explicit catalogue_loaded_flag(bool* done) : done_(done) {}
     void catalogue_loaded(catalogue&) override { *done_ = true; }
 
 private:
@@ -215,13 +215,13 @@ TEST_F(resource_fixture, a_catalogue_stops_descending_at_its_directory_cap) {
     test_support::log_capture log;
     bool loaded = false;
     SP<catalogue> mirror(new catalogue(files, dir / "tree", {}, {}, true, package_order(""),
-                                       std::make_unique<loaded_flag>(&loaded), 0));
+                                       std::make_unique<catalogue_loaded_flag>(&loaded), 0));
     mirror->set_directory_limit(5);
     ASSERT_TRUE(pump_until([&] { return loaded; }));
     EXPECT_EQ(mirror->directory_count(), 5u);
     EXPECT_EQ(log.count_starting_with("scan: " + dir.path() + "/tree holds more than 5 directories"), 1);
     bool rescanned = false;
-    mirror->schedule_scan(mirror->root_path(), true, std::make_unique<loaded_flag>(&rescanned));
+    mirror->schedule_scan(mirror->root_path(), true, std::make_unique<catalogue_loaded_flag>(&rescanned));
     ASSERT_TRUE(pump_until([&] { return rescanned; }));
     EXPECT_EQ(log.count_starting_with("scan: "), 1);
 }

@@ -18,7 +18,7 @@ namespace {
 
 using test_support::write_file;
 
-std::string text_of(const SP<settings>& layer, const char* key) {
+std::string layer_text(const SP<settings>& layer, const char* key) {
     std::string text = "<none>";
     layer->get_string(key, text);
     return text;
@@ -124,22 +124,22 @@ TEST_F(resource_reloads_test, widget_settings_follow_the_theme_named_in_the_pref
     if (!watching())
         GTEST_SKIP() << "needs the inotify watcher";
     SP<settings> widget = loader->settings_files()->load("Widget - Theme.velvane-settings");
-    EXPECT_EQ(text_of(widget, "look"), "default");
+    EXPECT_EQ(layer_text(widget, "look"), "default");
     ASSERT_TRUE(edit(dir / "shipped/Default/Widget - Default.velvane-settings", R"({"look": "edited"})",
-                     [&] { return text_of(widget, "look") == "edited"; }));
+                     [&] { return layer_text(widget, "look") == "edited"; }));
 
     ASSERT_TRUE(edit(user + "Preferences.velvane-settings", R"({"theme": "Other.velvane-theme"})",
                      [&] { return loader->theme_reloads == 1; }));
-    EXPECT_EQ(text_of(widget, "look"), "other");
+    EXPECT_EQ(layer_text(widget, "look"), "other");
     EXPECT_EQ(loader->theme_name(), "Other.velvane-theme");
     EXPECT_EQ(counts(), (std::vector<int>{0, 1}));
 
     // The old theme's file no longer reaches the widgets.
     ASSERT_TRUE(edit(dir / "shipped/Default/Widget - Default.velvane-settings", R"({"look": "again"})", [&] {
-        return text_of(loader->settings_files()->load("Widget - Default.velvane-settings"), "look") ==
+        return layer_text(loader->settings_files()->load("Widget - Default.velvane-settings"), "look") ==
                "again";
     }));
-    EXPECT_EQ(text_of(widget, "look"), "other");
+    EXPECT_EQ(layer_text(widget, "look"), "other");
 }
 
 TEST_F(resource_reloads_test, appearance_and_named_reloads_rerun_the_settings_without_a_needless_theme_load) {

@@ -39,7 +39,7 @@ void expect_settled(const value& v, const std::string& once) {
     EXPECT_EQ(update(v, twice), twice);
 }
 
-struct golden_case {
+struct update_case {
     const char* name;
     const char* old_text;
     const char* new_value;
@@ -47,7 +47,7 @@ struct golden_case {
 };
 
 // Each case also checks that the output reads back as the new value and settles.
-const golden_case golden_cases[] = {
+const update_case golden_cases[] = {
     {"empty text", "", R"({"a": 1})", "{\n\t\"a\": 1\n}\n"},
     {"empty object on one line", "{}", R"({"a": 1})", "{\n\t\"a\": 1,\n}\n"},
     {"a member no longer set becomes a comment", "{\n\t\"a\": 1,\n\t\"b\": 2\n}\n", R"({"b": 2})",
@@ -98,7 +98,7 @@ const golden_case golden_cases[] = {
 };
 
 TEST(update_json_text, golden_cases) {
-    for (const golden_case& c : golden_cases) {
+    for (const update_case& c : golden_cases) {
         SCOPED_TRACE(c.name);
         const value v = json(c.new_value);
         const std::string once = update(v, c.old_text);

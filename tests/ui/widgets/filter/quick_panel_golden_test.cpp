@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support/json_test_values.h"
 #include "render/support/golden_image.h"
 #include "ui/controls/match/filter_query.h"
 #include "ui/controls/theme/theme_attributes.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-value rgba(int r, int g, int b, int a = 255) {
-    return value(value::array{value(r), value(g), value(b), value(a)});
-}
+using test_support::rgba;
 
 // Repository-like paths from a fixed recipe: every combination of the parts, numbered apart.
 std::vector<std::string> make_paths(size_t count) {

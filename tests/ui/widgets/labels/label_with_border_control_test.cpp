@@ -1,5 +1,6 @@
 // Bordered labels' properties: colours relayout only when an alpha turns zero or non-zero, and the
 // rectangles are stored in device pixels of the UI scale.
+#include "core/support/json_test_values.h"
 #include "ui/widgets/labels/label_with_border_control.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@
 
 namespace {
 
-value rgba(int r, int g, int b, int a) {
-    return value(value::array{value(r), value(g), value(b), value(a)});
-}
+using test_support::rgba;
 
 TEST(label_with_border_control, colours_relayout_only_when_an_alpha_crosses_zero) {
     fake_window w;

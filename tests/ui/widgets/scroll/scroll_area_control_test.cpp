@@ -36,7 +36,7 @@ bool attached(control* c, control* parent) {
 }
 
 // Counts the pages of visible rectangles it is told.
-struct recording_subscriber : scroll_data_source::subscriber {
+struct scroll_subscriber : scroll_data_source::subscriber {
     std::vector<rect> seen;
     void visible_rect_changed(const rect& visible) override { seen.push_back(visible); }
 };
@@ -255,7 +255,7 @@ public:
 TEST(scroll_area_control, construction_hands_the_target_its_scroller_and_offset_zero) {
     SP<fake_scroll_target> target(new fake_scroll_target);
     target->position = {5, 5};
-    recording_subscriber subscriber;
+    scroll_subscriber subscriber;
     {
         SP<scroll_area_control> a(new scroll_area_control(target.get(), target.get()));
         EXPECT_EQ(target->area, static_cast<scroller*>(a.get()));
@@ -505,13 +505,13 @@ TEST_F(scroll_area_test, shadow_sizes_are_clamped_and_margins_converted) {
 TEST_F(scroll_area_test, subscribers_follow_the_visible_rect) {
     content->horizontal = false;
     content->resize({190, 300});
-    recording_subscriber early;
+    scroll_subscriber early;
     area->subscribe(&early);
     layout();
     ASSERT_FALSE(early.seen.empty());
     EXPECT_EQ(early.seen.back(), (rect{0, 0, 190, 100}));
 
-    recording_subscriber late;
+    scroll_subscriber late;
     area->subscribe(&late);
     ASSERT_EQ(late.seen.size(), 1u);
     area->scroll_to({0, 30}, false, true);

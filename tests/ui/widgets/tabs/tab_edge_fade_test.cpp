@@ -16,16 +16,17 @@ namespace {
 
 constexpr uint32_t blue = 0xFF0000FFu;
 constexpr uint32_t red = 0xFFFF0000u;
-constexpr int width = 40;
+constexpr int strip_width = 40;
 constexpr int height = 20;
 
 // A red tab over a blue background; answers the pixels.
 std::vector<uint32_t> draw_red_tab(double left_cover, double right_cover) {
-    std::vector<uint32_t> pixels(size_t(width) * height, blue);
-    skia_render_context context(&global_texture_cache(), pixel_access{pixels.data(), width, height, width},
-                                {0, 0, width, height}, 0, 1.0);
-    draw_tab_with_edge_fade(context, vec2{width, height}, left_cover, right_cover, [&] {
-        rect r{0, 0, width, height};
+    std::vector<uint32_t> pixels(size_t(strip_width) * height, blue);
+    skia_render_context context(&global_texture_cache(),
+                                pixel_access{pixels.data(), strip_width, height, strip_width},
+                                {0, 0, strip_width, height}, 0, 1.0);
+    draw_tab_with_edge_fade(context, vec2{strip_width, height}, left_cover, right_cover, [&] {
+        rect r{0, 0, strip_width, height};
         rect_style style;
         style.color = rgba8{0xFF0000FFu}; // opaque red
         context.draw_rect(&r, style);
@@ -34,7 +35,7 @@ std::vector<uint32_t> draw_red_tab(double left_cover, double right_cover) {
 }
 
 uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[size_t(y) * width + size_t(x)];
+    return pixels[size_t(y) * strip_width + size_t(x)];
 }
 uint32_t red_of(uint32_t p) {
     return (p >> 16) & 0xFF;

@@ -24,11 +24,7 @@ using test_support::xvfb_session;
 // The default button's fill (0xRRGGBB).
 constexpr uint32_t default_button_rgb = 0x1A6AC0;
 
-void tap(Display* peer, KeySym key) {
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), True, CurrentTime);
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), False, CurrentTime);
-    XSync(peer, False);
-}
+using test_support::tap;
 
 size_t count_rgb(const window_dump& shot, uint32_t rgb) {
     size_t count = 0;

@@ -29,11 +29,7 @@ using test_support::xvfb_session;
 
 constexpr uint32_t menu_root_rgb = 0x203040;
 
-void tap(Display* peer, KeySym key) {
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), True, CurrentTime);
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, key), False, CurrentTime);
-    XSync(peer, False);
-}
+using test_support::tap;
 
 void alt_chord(Display* peer, KeySym key) {
     XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, XK_Alt_L), True, CurrentTime);
