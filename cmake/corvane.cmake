@@ -9,14 +9,7 @@ function(corvane_batch_sources target)
   if(NOT CORVANE_UNITY_BUILD)
     return()
   endif()
-  # A test program's files share its fixtures and the templates their assertions instantiate, so
-  # its batches are twice as large: each is compiled once for twice the files.
-  get_target_property(type ${target} TYPE)
-  set(batch_size ${CORVANE_UNITY_BATCH_SIZE})
-  if(type STREQUAL "EXECUTABLE")
-    set(batch_size ${CORVANE_TEST_UNITY_BATCH_SIZE})
-  endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH_SIZE})
   # A test fixture in an anonymous namespace is fine in its own file; in a batch GCC would warn.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   foreach(g ${ARGN})

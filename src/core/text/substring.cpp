@@ -6,7 +6,7 @@
 
 namespace {
 
-unsigned char fold(unsigned char c) {
+unsigned char fold_byte(unsigned char c) {
     return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
 }
 
@@ -24,8 +24,8 @@ int limited_compare(const char* a, const char* b, size_t n, bool nocase) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
         if (nocase) {
-            x = fold(x);
-            y = fold(y);
+            x = fold_byte(x);
+            y = fold_byte(y);
         }
         if (x != y)
             return x - y;
@@ -41,8 +41,8 @@ int32_t three_way(substring a, substring b, bool nocase) {
         unsigned char x = static_cast<unsigned char>(a.begin[i]);
         unsigned char y = static_cast<unsigned char>(b.begin[i]);
         if (nocase) {
-            x = fold(x);
-            y = fold(y);
+            x = fold_byte(x);
+            y = fold_byte(y);
         }
         if (x != y)
             return static_cast<int32_t>(x) - static_cast<int32_t>(y);
@@ -68,9 +68,9 @@ const char* substring::rfind(char c) const {
 }
 
 const char* substring::rfind_nocase(char c) const {
-    const unsigned char wanted = fold(static_cast<unsigned char>(c));
+    const unsigned char wanted = fold_byte(static_cast<unsigned char>(c));
     for (const char* p = end; p != begin;)
-        if (fold(static_cast<unsigned char>(*--p)) == wanted)
+        if (fold_byte(static_cast<unsigned char>(*--p)) == wanted)
             return p;
     return nullptr;
 }
@@ -132,9 +132,10 @@ const char* substring::find_nocase(substring needle) const {
         return begin;
     if (n > length())
         return nullptr;
-    const unsigned char first = fold(static_cast<unsigned char>(*needle.begin));
+    const unsigned char first = fold_byte(static_cast<unsigned char>(*needle.begin));
     for (const char* p = begin; p + n <= end; ++p)
-        if (fold(static_cast<unsigned char>(*p)) == first && limited_compare(p, needle.begin, n, true) == 0)
+        if (fold_byte(static_cast<unsigned char>(*p)) == first &&
+            limited_compare(p, needle.begin, n, true) == 0)
             return p;
     return nullptr;
 }
@@ -151,7 +152,8 @@ bool substring::equals_nocase(substring other) const {
     if (length() != other.length())
         return false;
     for (size_t i = 0; i < length(); ++i)
-        if (fold(static_cast<unsigned char>(begin[i])) != fold(static_cast<unsigned char>(other.begin[i])))
+        if (fold_byte(static_cast<unsigned char>(begin[i])) !=
+            fold_byte(static_cast<unsigned char>(other.begin[i])))
             return false;
     return true;
 }

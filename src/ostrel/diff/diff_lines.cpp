@@ -12,18 +12,18 @@ struct hunk_reader {
     bool ok = true;
 };
 
-bool is_digit(char c) {
+bool is_decimal_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Skips to the next decimal digit and reads the number there; false when there is none.
 bool read_number(const char*& p, const char* end, uint64_t& value) {
-    while (p < end && !is_digit(*p))
+    while (p < end && !is_decimal_digit(*p))
         ++p;
     if (p == end)
         return false;
     value = 0;
-    for (; p < end && is_digit(*p); ++p)
+    for (; p < end && is_decimal_digit(*p); ++p)
         value = value * 10 + uint64_t(*p - '0');
     return true;
 }

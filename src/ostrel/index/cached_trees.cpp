@@ -2,6 +2,7 @@
 // parent, the entry count ("-1" when no longer valid), a space, the subtree count, a line feed,
 // and the tree id when valid.
 #include "ostrel/index/cached_trees.h"
+#include "ostrel/objects/big_endian.h"
 
 #include <cstring>
 #include <utility>
@@ -10,10 +11,6 @@
 namespace ostrel {
 
 namespace {
-
-uint32_t read_be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 // A decimal number ending at `stop`; false when there is none or it is absurdly large.
 bool read_number(const uint8_t*& p, const uint8_t* end, char stop, int64_t& value) {

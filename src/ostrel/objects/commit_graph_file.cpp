@@ -1,6 +1,7 @@
 // Reading commit-graph files: the header, the chunk table, the id fanout and list, the commit data
 // and the extra edges of merges with more than two parents, all checked before use.
 #include "ostrel/objects/commit_graph_file.h"
+#include "ostrel/objects/big_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,14 +17,6 @@ constexpr uint32_t edge_flag = 0x80000000;
 constexpr uint64_t header_size = 8;
 constexpr uint64_t chunk_entry_size = 12;
 constexpr uint64_t data_entry_size = object_id_size + 16;
-
-uint32_t read_be32(const uint8_t* at) {
-    return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
-}
-
-uint64_t read_be64(const uint8_t* at) {
-    return (uint64_t(read_be32(at)) << 32) | read_be32(at + 4);
-}
 
 uint32_t chunk_id(const char* name) {
     return read_be32(reinterpret_cast<const uint8_t*>(name));

@@ -1,6 +1,7 @@
 // Pack reading. Every touch of mapped bytes runs as a guarded step, so that a pack or index
 // truncated by another process fails the step instead of killing the program.
 #include "ostrel/objects/pack.h"
+#include "ostrel/objects/big_endian.h"
 
 #include "ostrel/io/pack_read_guard.h"
 #include "ostrel/objects/delta.h"
@@ -22,14 +23,6 @@ constexpr uint64_t index_minimum_size = 1072;
 constexpr uint64_t pack_minimum_size = 32;
 // Probes of a pack index lookup placed by interpolation before it falls back to halving.
 constexpr int interpolated_rounds = 4;
-
-uint32_t read_be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint64_t read_be64(const uint8_t* p) {
-    return (uint64_t(read_be32(p)) << 32) | read_be32(p + 4);
-}
 
 // --- opening ---------------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@ struct headless_drag_state {
     std::function<uint32_t(px_drag_drop_data&)> peer;
 };
 
-headless_drag_state& state() {
+headless_drag_state& drag_state() {
     static headless_drag_state value;
     return value;
 }
@@ -23,7 +23,7 @@ headless_drag_state& state() {
 
 uint32_t px_headless_drag_over(px_window_t* window, vec2 position, const std::vector<std::string>& types,
                                uint32_t source_effects, uint32_t modifiers) {
-    headless_drag_state& s = state();
+    headless_drag_state& s = drag_state();
     if (!s.active)
         s.session.begin(types, source_effects);
     s.active = true;
@@ -32,23 +32,23 @@ uint32_t px_headless_drag_over(px_window_t* window, vec2 position, const std::ve
 }
 
 void px_headless_drag_leave() {
-    state().session.leave();
-    state().active = false;
+    drag_state().session.leave();
+    drag_state().active = false;
 }
 
 uint32_t px_headless_drag_drop(const std::string& text, uint32_t modifiers) {
-    headless_drag_state& s = state();
+    headless_drag_state& s = drag_state();
     s.active = false;
     received_drag_data data(text, incoming_allowed_effects(s.session.source_effects(), modifiers));
     return s.session.drop(&data, modifiers);
 }
 
 void px_headless_set_drag_peer(std::function<uint32_t(px_drag_drop_data& data)> peer) {
-    state().peer = std::move(peer);
+    drag_state().peer = std::move(peer);
 }
 
 uint32_t run_headless_drag(px_drag_drop_data& data, uint32_t allowed) {
-    if (!state().peer)
+    if (!drag_state().peer)
         return px_drop_effect_none;
-    return state().peer(data) & allowed;
+    return drag_state().peer(data) & allowed;
 }

@@ -174,7 +174,7 @@ main_application::find_tab(const std::function<bool(const repo_client_control&)>
 
 namespace {
 
-const std::string* entry_path(const value& entry) {
+const std::string* session_entry_path(const value& entry) {
     if (!entry.is_object())
         return nullptr;
     auto it = entry.members().find("path");
@@ -184,12 +184,12 @@ const std::string* entry_path(const value& entry) {
 } // namespace
 
 void main_application::add_recent(value entry) {
-    const std::string* path = entry_path(entry);
+    const std::string* path = session_entry_path(entry);
     if (!path || path->empty())
         return;
     value::array& list = recent_list().elements();
     for (value& existing : list) {
-        const std::string* other = entry_path(existing);
+        const std::string* other = session_entry_path(existing);
         if (other && *other == *path) {
             existing = std::move(entry);
             return;

@@ -28,7 +28,7 @@ bool is_enter(int32_t key) {
     return key == px_key_enter || key == px_key_keypad_enter;
 }
 
-const value* member(const value& args, const char* name) {
+const value* argument_member(const value& args, const char* name) {
     if (!args.is_object())
         return nullptr;
     const auto it = args.members().find(name);
@@ -40,14 +40,14 @@ public:
     explicit filter_window_move_command(filter_window& w) : window_(w) {}
     const char* name() const override { return "move"; }
     bool is_enabled(const value& args) const override {
-        const value* by = member(args, "by");
-        const value* forward = member(args, "forward");
+        const value* by = argument_member(args, "by");
+        const value* forward = argument_member(args, "forward");
         return by && by->is_string() && by->string_value() == "lines" && forward && forward->is_boolean();
     }
     using command::run;
     void run(const value& args) override {
         if (is_enabled(args))
-            window_.move_selection(member(args, "forward")->boolean_value());
+            window_.move_selection(argument_member(args, "forward")->boolean_value());
     }
 
 private:

@@ -18,8 +18,8 @@ constexpr int32_t top_left = grid_alignment::top | grid_alignment::left;
 // The aligned container's flag for centring on both axes.
 constexpr int32_t centred = 1;
 
-std::unique_ptr<themed_container_builder> themed(const char* theme_class,
-                                                 std::unique_ptr<control_builder> child) {
+std::unique_ptr<themed_container_builder> themed_part(const char* theme_class,
+                                                      std::unique_ptr<control_builder> child) {
     auto container = std::make_unique<themed_container_builder>(std::move(child));
     container->theme_class = theme_class;
     return container;
@@ -62,7 +62,7 @@ render_filter_input(const std::string& text, const std::string& placeholder,
     grid->add(std::move(close), 0, 1, top_left);
     grid->column_weights[0] = 1;
     grid->row_weights[0] = 1;
-    return themed("filter_input_container", themed("search_text_control", std::move(grid)));
+    return themed_part("filter_input_container", themed_part("search_text_control", std::move(grid)));
 }
 
 std::unique_ptr<control_builder> render_filter_bar(const std::string& text, const repo_view_context& context,
@@ -84,6 +84,6 @@ std::unique_ptr<linear_container_builder> wrap_with_close_button(const browse_pa
     aligned->alignment = centred;
     auto row = std::make_unique<linear_container_builder>(linear_container_control::row);
     row->add_expanding(std::move(builder));
-    row->add(themed("close", std::move(aligned)));
+    row->add(themed_part("close", std::move(aligned)));
     return row;
 }

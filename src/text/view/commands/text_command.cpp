@@ -8,7 +8,7 @@
 
 namespace {
 
-const value* member(const value& args, const char* key) {
+const value* argument_member(const value& args, const char* key) {
     if (!args.is_object())
         return nullptr;
     auto found = args.members().find(key);
@@ -29,12 +29,12 @@ std::string text_command_string(const char* name, const value& args) {
 }
 
 bool arg_bool(const value& args, const char* key, bool fallback) {
-    const value* v = member(args, key);
+    const value* v = argument_member(args, key);
     return v && v->is_boolean() ? v->boolean_value() : fallback;
 }
 
 double arg_number(const value& args, const char* key, double fallback) {
-    const value* v = member(args, key);
+    const value* v = argument_member(args, key);
     double out = fallback;
     if (v && (v->is_integer() || v->is_floating()))
         v->get_double(out);
@@ -42,7 +42,7 @@ double arg_number(const value& args, const char* key, double fallback) {
 }
 
 bool arg_string(const value& args, const char* key, std::string& out) {
-    const value* v = member(args, key);
+    const value* v = argument_member(args, key);
     if (!v || !v->is_string())
         return false;
     out = v->string_value();

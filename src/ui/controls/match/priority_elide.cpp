@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char32_t ellipsis = 0x2026;
+constexpr char32_t ellipsis_mark = 0x2026;
 // Next to a "…", a character joins the existing run before a new run starts.
 constexpr int run_bonus = 100;
 constexpr int matched_bonus = -55;
@@ -53,7 +53,7 @@ std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advan
         items.push_back({width, matched, std::clamp(score, -128, 127)});
         total += width;
     }
-    const float ellipsis_width = std::ceil(advances.advance(ellipsis, false));
+    const float ellipsis_width = std::ceil(advances.advance(ellipsis_mark, false));
     if (elided)
         *elided = total > available;
 
@@ -64,20 +64,21 @@ std::u32string priority_elide(u32_range text, const int8_t* costs, elision_advan
         size_t chosen = 0;
         int best = 0;
         for (size_t j = 1; j < n; ++j) {
-            const bool beside_run = result[j - 1] == ellipsis || (j + 1 < n && result[j + 1] == ellipsis);
+            const bool beside_run =
+                result[j - 1] == ellipsis_mark || (j + 1 < n && result[j + 1] == ellipsis_mark);
             const int candidate = items[j].score + (beside_run ? run_bonus : 0);
             if (chosen == 0 || candidate > best) {
                 chosen = j;
                 best = candidate;
             }
         }
-        if (result[chosen] == ellipsis)
+        if (result[chosen] == ellipsis_mark)
             break;
-        const bool run_before = result[chosen - 1] == ellipsis;
-        const bool run_after = chosen + 1 < n && result[chosen + 1] == ellipsis;
+        const bool run_before = result[chosen - 1] == ellipsis_mark;
+        const bool run_after = chosen + 1 < n && result[chosen + 1] == ellipsis_mark;
         total -= items[chosen].width;
         if (!run_before && !run_after) {
-            result[chosen] = ellipsis;
+            result[chosen] = ellipsis_mark;
             items[chosen] = {ellipsis_width, false, -128};
             total += ellipsis_width;
             continue;

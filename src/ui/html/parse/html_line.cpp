@@ -30,7 +30,7 @@ namespace {
 
 constexpr char single_space[] = " ";
 
-substring one_space() {
+substring space_text() {
     return substring(single_space, single_space + 1);
 }
 
@@ -155,7 +155,7 @@ void append_text(line_segment_list& list, substring text, substring href, std::u
         }
         substring piece;
         if (*rest.begin == '\t') {
-            piece = one_space();
+            piece = space_text();
             ++rest.begin;
         } else {
             const char* p = rest.begin;
