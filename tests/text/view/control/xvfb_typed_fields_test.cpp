@@ -99,15 +99,11 @@ struct typed_fields_scene {
     }
 };
 
-void key(Display* peer, KeySym k) {
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, k), True, CurrentTime);
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, k), False, CurrentTime);
-    XSync(peer, False);
-}
+using test_support::tap;
 
 void type(Display* peer, const std::string& letters) {
     for (char c : letters)
-        key(peer, XStringToKeysym(std::string(1, c).c_str()));
+        tap(peer, XStringToKeysym(std::string(1, c).c_str()));
 }
 
 TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_screen) {
@@ -146,17 +142,17 @@ TEST(xvfb_typed_fields, typed_keys_reach_the_focused_field_and_show_on_the_scree
         focus(*scene.line);
         EXPECT_TRUE(highlighted(*scene.line)) << "the frame marks its field while it has the focus";
         type(peer, "abc");
-        key(peer, XK_Return);
+        tap(peer, XK_Return);
         type(peer, "def");
-        key(peer, XK_BackSpace);
+        tap(peer, XK_BackSpace);
         EXPECT_TRUE(pump_until([&] { return scene.line->text() == "abcde"; })) << scene.line->text();
 
         focus(*scene.area_text);
         EXPECT_FALSE(highlighted(*scene.line));
         type(peer, "one");
-        key(peer, XK_Return);
+        tap(peer, XK_Return);
         type(peer, "two");
-        key(peer, XK_BackSpace);
+        tap(peer, XK_BackSpace);
         EXPECT_TRUE(pump_until([&] { return scene.area_text->text() == "one\ntw"; }))
             << scene.area_text->text();
         line_text = scene.line->text();

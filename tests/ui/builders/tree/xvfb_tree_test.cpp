@@ -126,11 +126,7 @@ std::vector<uint32_t> headless_rendering(const std::function<void(expandable_tre
                                                  [&] { s.reset(); }});
 }
 
-void key(Display* peer, KeySym k) {
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, k), True, CurrentTime);
-    XTestFakeKeyEvent(peer, XKeysymToKeycode(peer, k), False, CurrentTime);
-    XSync(peer, False);
-}
+using test_support::tap;
 
 std::vector<int32_t> rows_of(expandable_tree_data_source& s) {
     std::vector<int32_t> items;
@@ -202,15 +198,15 @@ TEST(xvfb_tree, clicks_and_arrow_keys_expand_move_and_collapse_as_the_headless_r
         settle_and_shoot();
 
         for (int i = 0; i < 4; ++i)
-            key(peer, XK_Down);
+            tap(peer, XK_Down);
         ASSERT_TRUE(pump_until([&] { return source.selection().anchor() == 3; }))
             << source.selection().anchor();
-        key(peer, XK_Right);
+        tap(peer, XK_Right);
         ASSERT_TRUE(pump_until([&] { return source.visible_count() == 6; }));
         EXPECT_EQ(rows_of(source), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
         settle_and_shoot();
 
-        key(peer, XK_Left);
+        tap(peer, XK_Left);
         ASSERT_TRUE(pump_until([&] { return source.visible_count() == 5; }));
         EXPECT_EQ(source.selection().anchor(), 3);
         settle_and_shoot();
