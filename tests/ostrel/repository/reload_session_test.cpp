@@ -67,10 +67,6 @@ std::vector<std::string> head_chain(const std::string& git_dir) {
     return chain;
 }
 
-std::string hex_or_zero(const object_id& id) {
-    return object_id_is_zero(id) ? "0" : to_hex(id);
-}
-
 // The same lines git_view prints, from a snapshot; sorted.
 std::string engine_view(const repository_snapshot& s) {
     std::vector<std::string> lines;

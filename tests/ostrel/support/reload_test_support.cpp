@@ -91,31 +91,31 @@ void reload(repository& repo, reload_mask mask) {
     EXPECT_FALSE(failure.has_value()) << (failure ? failure->message : "");
 }
 
-namespace {
-
-std::string hex(const object_id& id) {
+std::string hex_or_zero(const object_id& id) {
     return object_id_is_zero(id) ? "0" : to_hex(id);
 }
+
+namespace {
 
 std::string text_of(const atom* a) {
     return a ? a->text().to_string() : "(null)";
 }
 
 void write_target(std::ostream& out, const char* name, const ref_target& target, const object_id& id) {
-    out << name << " symbolic=" << target.symbolic << " target=" << target.target << " id=" << hex(target.id)
-        << " resolved=" << hex(id) << "\n";
+    out << name << " symbolic=" << target.symbolic << " target=" << target.target
+        << " id=" << hex_or_zero(target.id) << " resolved=" << hex_or_zero(id) << "\n";
 }
 
 void write_refs(std::ostream& out, const char* name, const std::vector<ref_entry>& refs) {
     for (const ref_entry& ref : refs)
-        out << name << " " << ref.name.to_string() << " " << hex(ref.id) << "\n";
+        out << name << " " << ref.name.to_string() << " " << hex_or_zero(ref.id) << "\n";
 }
 
 void write_reflog(std::ostream& out, const char* name, const std::vector<reflog_entry>& log) {
     for (const reflog_entry& entry : log)
-        out << name << " " << hex(entry.old_id) << " " << hex(entry.new_id) << " " << text_of(entry.name)
-            << " <" << text_of(entry.email) << "> " << entry.time << " " << entry.tz_offset << " "
-            << entry.message << "\n";
+        out << name << " " << hex_or_zero(entry.old_id) << " " << hex_or_zero(entry.new_id) << " "
+            << text_of(entry.name) << " <" << text_of(entry.email) << "> " << entry.time << " "
+            << entry.tz_offset << " " << entry.message << "\n";
 }
 
 void write_directories(std::ostream& out, const char* name, const shared_directory_list& list) {
@@ -152,7 +152,7 @@ std::string describe(const repository_snapshot& s, bool with_generation) {
     write_target(out, "revert_head", s.operation.revert_head, s.operation.revert_head_id);
     write_target(out, "rebase_head", s.operation.rebase_head, s.operation.rebase_head_id);
     for (const object_id& id : s.operation.merge_head_ids)
-        out << "merge_head " << hex(id) << "\n";
+        out << "merge_head " << hex_or_zero(id) << "\n";
     out << "merge_message [" << s.operation.merge_message << "]\n";
     write_refs(out, "remote_branch", s.refs.remote_branches);
     write_refs(out, "local_branch", s.refs.local_branches);
@@ -166,21 +166,23 @@ std::string describe(const repository_snapshot& s, bool with_generation) {
     if (with_generation)
         out << "index_generation " << s.working_tree.index_generation << "\n";
     for (const working_diff_entry& e : s.working_tree.working_changes)
-        out << "working " << e.path << " old=" << hex(e.old_id) << " enc=" << e.old_encoding << "/"
-            << e.new_encoding << " exists=" << e.exists << " new=" << hex(e.new_id) << " mtime=" << e.mtime
-            << " stat=" << e.stat_hash << " kind=" << e.new_kind << " mode=" << e.old_mode
-            << " nl=" << int(e.newline_normalisation) << " eol=" << int(e.eol_style) << "\n";
+        out << "working " << e.path << " old=" << hex_or_zero(e.old_id) << " enc=" << e.old_encoding << "/"
+            << e.new_encoding << " exists=" << e.exists << " new=" << hex_or_zero(e.new_id)
+            << " mtime=" << e.mtime << " stat=" << e.stat_hash << " kind=" << e.new_kind
+            << " mode=" << e.old_mode << " nl=" << int(e.newline_normalisation) << " eol=" << int(e.eol_style)
+            << "\n";
     for (const diff_summary_entry& e : s.working_tree.staged_changes)
-        out << "staged " << e.old_path << " " << hex(e.old_id) << " " << e.old_mode << " -> " << e.new_path
-            << " " << hex(e.new_id) << " " << e.new_mode << " enc=" << e.encoding << "\n";
+        out << "staged " << e.old_path << " " << hex_or_zero(e.old_id) << " " << e.old_mode << " -> "
+            << e.new_path << " " << hex_or_zero(e.new_id) << " " << e.new_mode << " enc=" << e.encoding
+            << "\n";
     for (const unmerged_file& f : s.working_tree.unmerged_files)
-        out << "unmerged " << f.path << " " << hex(f.base.id) << "/" << f.base.mode << " " << hex(f.ours.id)
-            << "/" << f.ours.mode << " " << hex(f.theirs.id) << "/" << f.theirs.mode
-            << " stat=" << f.stat_hash << " enc=" << f.encoding << " nl=" << int(f.newline_normalisation)
-            << " eol=" << int(f.eol_style) << "\n";
+        out << "unmerged " << f.path << " " << hex_or_zero(f.base.id) << "/" << f.base.mode << " "
+            << hex_or_zero(f.ours.id) << "/" << f.ours.mode << " " << hex_or_zero(f.theirs.id) << "/"
+            << f.theirs.mode << " stat=" << f.stat_hash << " enc=" << f.encoding
+            << " nl=" << int(f.newline_normalisation) << " eol=" << int(f.eol_style) << "\n";
     for (const submodule_state& m : s.working_tree.submodules)
-        out << "submodule " << m.name << " " << m.path << " " << m.head_text << " " << hex(m.head_id) << " "
-            << m.changed_count << "/" << m.untracked_count << " loaded=" << m.loaded
+        out << "submodule " << m.name << " " << m.path << " " << m.head_text << " " << hex_or_zero(m.head_id)
+            << " " << m.changed_count << "/" << m.untracked_count << " loaded=" << m.loaded
             << " in_modules=" << m.git_dir_in_modules << " on_branch=" << m.on_branch << "\n";
     write_directories(out, "git_dir_directory", s.directories.git_dir);
     write_directories(out, "common_dir_directory", s.directories.common_dir);

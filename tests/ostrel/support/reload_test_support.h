@@ -63,6 +63,9 @@ std::unique_ptr<ostrel::repository> open_work_tree(ostrel::file_system& fs, cons
 // Reloads and fails the test when the reload reports an error.
 void reload(ostrel::repository& repo, ostrel::reload_mask mask);
 
+// An object id as hex, or "0" for the zero id.
+std::string hex_or_zero(const ostrel::object_id& id);
+
 // Every field of a snapshot as text, one line per item, so that two snapshots compare with a
 // readable difference. index_generation counts reads and differs between a long-lived and a
 // fresh repository: it is written only when asked for.

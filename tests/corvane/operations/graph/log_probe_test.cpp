@@ -1,12 +1,12 @@
 // repo_probe log against git's own date-ordered history.
 #include "corvane/operations/support/loader_harness.h"
 #include "support/git_fixture.h"
+#include "support/text_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
-#include <sstream>
 
 using namespace test_support;
 
@@ -14,14 +14,6 @@ namespace {
 
 const std::vector<std::string> all_refs{"rev-list",   "--date-order", "--parents", "HEAD",
                                         "--branches", "--remotes",    "--tags"};
-
-std::vector<std::string> output_lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        out.push_back(line);
-    return out;
-}
 
 command_output probe_log(const git_repository& repository) {
     command_output probed = repo_probe({"log", repository.path()});
@@ -38,7 +30,7 @@ TEST(log_probe, large_history_equals_git_date_order) {
     make_branchy_history(repository, 20000);
     const command_output probed = probe_log(repository);
     const std::string expected = repository.git(all_refs);
-    EXPECT_EQ(output_lines(probed.out).size(), output_lines(expected).size());
+    EXPECT_EQ(test_support::split_lines(probed.out).size(), test_support::split_lines(expected).size());
     EXPECT_TRUE(probed.out == expected) << "the engine's history differs from git's";
 }
 
@@ -82,12 +74,13 @@ TEST(log_probe, stashes_add_their_commits_after_their_children) {
     repository.write("b.txt", "changed\n");
     repository.write("new.txt", "untracked\n");
     repository.git({"stash", "-q", "-u"});
-    const std::vector<std::string> stashes = output_lines(repository.git({"stash", "list", "--format=%H"}));
+    const std::vector<std::string> stashes =
+        test_support::split_lines(repository.git({"stash", "list", "--format=%H"}));
     ASSERT_EQ(stashes.size(), 2u);
     std::vector<std::string> arguments = all_refs;
     arguments.insert(arguments.end(), stashes.begin(), stashes.end());
-    const std::vector<std::string> expected = output_lines(repository.git(arguments));
-    const std::vector<std::string> probed = output_lines(probe_log(repository).out);
+    const std::vector<std::string> expected = test_support::split_lines(repository.git(arguments));
+    const std::vector<std::string> probed = test_support::split_lines(probe_log(repository).out);
     EXPECT_EQ(std::set<std::string>(probed.begin(), probed.end()),
               std::set<std::string>(expected.begin(), expected.end()));
     std::map<std::string, size_t> position;
