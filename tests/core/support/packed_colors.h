@@ -5,7 +5,7 @@
 
 namespace test_support {
 
-inline rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a) {
+inline rgba8 pack(unsigned r, unsigned g, unsigned b, unsigned a = 255) {
     return {r | g << 8 | b << 16 | a << 24};
 }
 

@@ -1,4 +1,5 @@
 // Colour texts, foreground palettes, foreground adjustments and font styles of scheme rules.
+#include "core/support/packed_colors.h"
 #include "render/color_math.h"
 #include "support/log_capture.h"
 #include "text/syntax/schemes/scheme_values.h"
@@ -14,9 +15,7 @@ scheme_value text(const std::string& t) {
     return scheme_value{t, "Packages/A/Mono.velvane-color-scheme", 2, 9};
 }
 
-rgba8 packed(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
-    return rgba8{r | g << 8 | b << 16 | a << 24};
-}
+using test_support::pack;
 
 rule_style resolve(const scheme_rule& rule, const scheme_variables& variables, bool implicit = false) {
     rule_style out;
@@ -42,13 +41,13 @@ TEST(scheme_values, colour_texts) {
     };
     const test_case cases[] = {
         {"", no_scheme_color, false},
-        {"#f00", packed(255, 0, 0), false},
-        {"#11223344", packed(0x11, 0x22, 0x33, 0x44), false},
+        {"#f00", pack(255, 0, 0), false},
+        {"#11223344", pack(0x11, 0x22, 0x33, 0x44), false},
         {"#ff00ff00", no_scheme_color, false},
-        {"rgb(0, 128, 255)", packed(0, 128, 255), false},
-        {"hsl(120, 100%, 50%)", packed(0, 255, 0), false},
-        {"var(alias)", packed(0x10, 0x20, 0x30), false},
-        {"color(var(base) alpha(0.5))", packed(0x10, 0x20, 0x30, 128), false},
+        {"rgb(0, 128, 255)", pack(0, 128, 255), false},
+        {"hsl(120, 100%, 50%)", pack(0, 255, 0), false},
+        {"var(alias)", pack(0x10, 0x20, 0x30), false},
+        {"color(var(base) alpha(0.5))", pack(0x10, 0x20, 0x30, 128), false},
         {"var(missing)", no_scheme_color, true},
         {"#12", no_scheme_color, true},
         {"red blue", no_scheme_color, true},
@@ -105,16 +104,16 @@ TEST(scheme_values, palette_spreads_the_list_in_hsl) {
     two.foreground_list = {text("#ff0000"), text("#0000ff")};
     rule_style style = resolve(two, variables);
     ASSERT_TRUE(style.palette);
-    EXPECT_EQ(style.palette->entries[0], packed(255, 0, 0));
-    EXPECT_EQ(style.palette->entries[255], packed(0, 0, 255));
+    EXPECT_EQ(style.palette->entries[0], pack(255, 0, 0));
+    EXPECT_EQ(style.palette->entries[255], pack(0, 0, 255));
     EXPECT_NEAR(hue_of(style.palette->entries[128]), 0.33, 0.01) << "halfway in hue is a green";
 
     scheme_rule three;
     three.foreground_list = {text("#ff0000"), text("#00ff00"), text("#0000ff")};
     style = resolve(three, variables);
-    EXPECT_EQ(style.palette->entries[0], packed(255, 0, 0));
+    EXPECT_EQ(style.palette->entries[0], pack(255, 0, 0));
     EXPECT_NEAR(hue_of(style.palette->entries[128]), 1 / 3.0, 0.01);
-    EXPECT_EQ(style.palette->entries[255], packed(0, 0, 255));
+    EXPECT_EQ(style.palette->entries[255], pack(0, 0, 255));
     for (int i = 1; i < 256; ++i)
         EXPECT_LT(std::abs(hue_of(style.palette->entries[i]) - hue_of(style.palette->entries[i - 1])), 0.02)
             << i;
@@ -130,7 +129,7 @@ TEST(scheme_values, last_palette_entry_is_the_last_colour_for_every_list_length)
         std::vector<color> colors(n, color{1, 0, 0, 1});
         colors.back() = color{0, 0, 1, 1};
         SP<foreground_palette> palette = build_foreground_palette(colors);
-        EXPECT_EQ(palette->entries[255], packed(0, 0, 255)) << n;
+        EXPECT_EQ(palette->entries[255], pack(0, 0, 255)) << n;
     }
 }
 
