@@ -13,6 +13,7 @@
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
+#include "text/view/popup/html_popup_window.h"
 #include "text/view/support/text_control_scene.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
@@ -138,6 +139,17 @@ TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_
                 out << char(p >> 16 & 0xFF) << char(p >> 8 & 0xFF) << char(p & 0xFF);
             }
     }
+
+    // A popup shown while the list is open sits beside the list, not over it.
+    SP<html_popup_window> hover = make_sp<html_popup_window>(make_sp<html_control>(), "<p>beside</p>",
+                                                             nullptr, nullptr, vec2{120, 60}, file, caret);
+    file.show_popup(hover.get(), 0);
+    ASSERT_TRUE(pump_until([&] { return hover->window() != nullptr; })) << "the popup was placed";
+    const rect beside = screen_rect_of(*hover);
+    const rect list_now = handler.window_screen_rect();
+    EXPECT_TRUE(beside.x0 >= list_now.x1 || beside.x1 <= list_now.x0)
+        << "popup " << beside.x0 << ".." << beside.x1 << ", list " << list_now.x0 << ".." << list_now.x1;
+    file.hide_popup();
 
     key(peer, XK_o);
     ASSERT_TRUE(pump_until([&] {
