@@ -111,10 +111,18 @@ TEST(palette_journey, the_palette_stages_all_creates_a_branch_commits_and_fetche
     background_program corvane({"corvane", path});
     const Window window = wait_for_window(peer, path + " - Corvane");
     ASSERT_NE(window, 0u) << "no window for the repository";
-    // The keyboard goes to the window, as a window manager would give it; the history loads.
+    // The keyboard goes to the window, as a window manager would give it; the history loads, and
+    // a click on the history puts the focus there.
+    palette_journey_wait(1500);
     XSetInputFocus(peer, window, RevertToParent, CurrentTime);
     XSync(peer, False);
-    palette_journey_wait(2000);
+    palette_journey_wait(300);
+    const screen_area area = client_area(peer, window);
+    XTestFakeMotionEvent(peer, -1, area.x + area.width / 3, area.y + area.height / 2, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, True, CurrentTime);
+    XTestFakeButtonEvent(peer, 1, False, CurrentTime);
+    XSync(peer, False);
+    palette_journey_wait(500);
 
     // The list of what is enabled here, for whoever reviews the run.
     palette_journey_press(peer, {XK_Control_L, XK_Shift_L, XK_p}, 1000);

@@ -465,9 +465,11 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
                     named.emplace_back("mousemap", command_name(*text));
         }
     }
-    for (const fs::path& path : shipped_files(".velvane-commands"))
-        for (const value& entry : read_shipped(path).elements())
+    for (const fs::path& path : shipped_files(".velvane-commands")) {
+        const value file = read_shipped(path);
+        for (const value& entry : file.elements())
             named.emplace_back(path.filename().string(), entry.members().at("command").string_value());
+    }
     ASSERT_FALSE(named.empty());
     std::set<std::string> missing;
     for (const auto& [where, name] : named)
@@ -526,12 +528,14 @@ TEST_F(shipped_packages_test, no_palette_entry_names_a_command_that_only_stands_
 
     // A stand-in is hidden and disabled: its row would never show, whatever the user does.
     std::set<std::string> stand_ins;
-    for (const fs::path& path : shipped_files(".velvane-commands"))
-        for (const value& entry : read_shipped(path).elements()) {
+    for (const fs::path& path : shipped_files(".velvane-commands")) {
+        const value file = read_shipped(path);
+        for (const value& entry : file.elements()) {
             const std::string name = command_name(entry.members().at("command").string_value());
             if (dynamic_cast<stand_in_command*>(find_in_window(*w, app, name)))
                 stand_ins.insert(name);
         }
+    }
     EXPECT_TRUE(stand_ins.empty()) << [&] {
         std::string all;
         for (const std::string& name : stand_ins)
@@ -570,16 +574,16 @@ TEST_F(shipped_packages_test, the_palette_of_a_repository_window_lists_the_comma
     // Far more than the host's about row; what a repository with a changed file offers.
     EXPECT_GT(rows.size(), 60u);
     for (const char* expected :
-         {"Stage All\tgit add --all", "Commit…", "Create Branch…", "Create Tag…", "Checkout…\tgit checkout",
+         {"Stage All\tgit add --all", "Create Branch…", "Create Tag…", "Checkout…\tgit checkout",
           "Stash Changes…\tgit stash", "Add Remote…", "Git Configuration…\tgit config", "New Tab",
           "Open Repository…", "Clone Repository…", "New Repository…", "Preferences", "Release Notes",
           "Refresh", about_palette_caption})
         EXPECT_TRUE(shown.count(expected)) << "no row \"" << expected << "\"";
-    // Nothing to act on, so not offered: no remote, no stash, no conflict, no Git Flow, no merge
-    // tool, no file or hunk in focus.
-    for (const char* absent : {"Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…", "Mark All as Resolved",
-                               "Git Flow: Start Feature…", "Take Ours", "Stage File", "Edit Commit Contents",
-                               "Cherry Pick Hunk", "Stage Untracked Files"})
+    // Nothing to act on, so not offered: nothing staged, no remote, no stash, no conflict, no Git
+    // Flow, no merge tool, no file, commit or hunk in focus.
+    for (const char* absent : {"Commit…", "Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…",
+                               "Mark All as Resolved", "Git Flow: Start Feature…", "Take Ours", "Stage File",
+                               "Edit Commit Contents", "Cherry Pick Hunk", "Stage Untracked Files"})
         EXPECT_FALSE(shown.count(absent)) << "the row \"" << absent << "\" is offered with nothing to act on";
 }
 
