@@ -11,9 +11,9 @@
 #include "platform/px_window.h"
 #include "platform/support/xvfb_session.h"
 #include "render/raster/skia_render_context.h"
-#include "ui/controls/theme/theme.h"
 #include "support/loop_pump.h"
 #include "support/temp_dir.h"
+#include "ui/controls/theme/theme.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include <cstdio>
