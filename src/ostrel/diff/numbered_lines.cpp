@@ -100,13 +100,6 @@ void clear_counts(const numbered_text& text, size_t count, std::vector<int64_t>&
         counts[2 * text.lines[i].number] = counts[2 * text.lines[i].number + 1] = 0;
 }
 
-uint64_t numbered_text_bytes(const numbered_text& text) {
-    uint64_t size = 0;
-    for (const numbered_line& line : text.lines)
-        size += uint64_t(line.size);
-    return size;
-}
-
 // Bytes that two lines share at their ends.
 uint64_t numbered_lines_common_end(const numbered_line& a, const numbered_line& b) {
     uint64_t n = 0;
@@ -129,11 +122,9 @@ size_t zero_context_common_tail(const numbered_text& a, const numbered_text& b) 
         common += uint64_t(a.lines[na - 1 - equal_lines++].size);
     if (equal_lines < na && equal_lines < nb)
         common += numbered_lines_common_end(a.lines[na - 1 - equal_lines], b.lines[nb - 1 - equal_lines]);
-    if (common < zero_context_tail_block)
-        return 0;
-    // Whole blocks of the shorter text's end, and of those the lines after the first line feed.
-    const uint64_t smaller = std::min(numbered_text_bytes(a), numbered_text_bytes(b));
-    const uint64_t trimmed = std::min(common, smaller) / zero_context_tail_block * zero_context_tail_block;
+    // Whole blocks of that end (never more than the shorter text), and of those the lines after
+    // the first line feed.
+    const uint64_t trimmed = common / zero_context_tail_block * zero_context_tail_block;
     if (trimmed == 0)
         return 0;
     // Lines that start at or after the cut: the trimmed bytes begin inside (or at the start of)
