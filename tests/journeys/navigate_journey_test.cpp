@@ -55,15 +55,27 @@ std::vector<uint32_t> screen_pixels(const std::string& display) {
     return pixels;
 }
 
-// Waits up to ten seconds for the screen to show something else than before, then lets the
+// Waits a few seconds for the screen to show something else than before, then lets the
 // program finish the frame; false when nothing changed.
 bool screen_changes(const std::string& display, const std::vector<uint32_t>& before) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 40; ++i) {
         if (screen_pixels(display) != before) {
             settle(300);
             return true;
         }
         settle(100);
+    }
+    return false;
+}
+
+// Alt with a heading's access key, again when the first press showed nothing (the window may
+// not have taken the keyboard yet); false when no menu came.
+bool open_menu(Display* peer, const std::string& display, KeySym letter) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<uint32_t> before = screen_pixels(display);
+        tap_chord(peer, {XK_Alt_L, letter});
+        if (screen_changes(display, before))
+            return true;
     }
     return false;
 }
@@ -111,10 +123,9 @@ TEST(navigate_journey, go_to_branch_selects_the_branch_commit) {
     // Alt+N opens Navigate; its access key r runs "Go to Branch…", which opens the palette's
     // branch step.
     const std::string& display = user.display_name();
+    keep_screenshot(display, "navigate_journey_start.png");
+    ASSERT_TRUE(open_menu(peer, display, XK_n)) << "Alt+N opened no menu";
     std::vector<uint32_t> before = screen_pixels(display);
-    tap_chord(peer, {XK_Alt_L, XK_n});
-    ASSERT_TRUE(screen_changes(display, before)) << "Alt+N opened no menu";
-    before = screen_pixels(display);
     tap_chord(peer, {XK_r});
     ASSERT_TRUE(screen_changes(display, before)) << "Go to Branch showed nothing";
     settle(500);
@@ -128,9 +139,7 @@ TEST(navigate_journey, go_to_branch_selects_the_branch_commit) {
     keep_screenshot(display, "navigate_journey_selected.png");
 
     // Alt+R opens Repository; its access key i cherry-picks the selected commits.
-    before = screen_pixels(display);
-    tap_chord(peer, {XK_Alt_L, XK_r});
-    ASSERT_TRUE(screen_changes(display, before)) << "Alt+R opened no menu";
+    ASSERT_TRUE(open_menu(peer, display, XK_r)) << "Alt+R opened no menu";
     tap_chord(peer, {XK_i});
     std::string subject;
     for (int i = 0; i < 100 && subject != "Side work"; ++i) {
