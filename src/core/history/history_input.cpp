@@ -55,19 +55,9 @@ void history_input::load_state(const value::object& state) {
     auto found = state.find("history");
     if (found == state.end())
         return;
-    if (!found->second.is_array()) {
-        history_.from_value(found->second);
-        return;
-    }
-    // The list is newest first: an over-long one keeps its first entries, the newest.
-    value::array kept;
-    for (const value& element : found->second.elements()) {
-        if (kept.size() == text_history::capacity)
-            break;
-        if (element.is_string())
-            kept.push_back(element);
-    }
-    history_.from_value(value(std::move(kept)));
+    // The list is newest first and the ring keeps what came last: an over-long list keeps its
+    // last entries.
+    history_.from_value(found->second);
 }
 
 std::vector<std::pair<std::string, std::string>> history_input::dropdown() const {

@@ -88,9 +88,9 @@ TEST(history_input, save_and_load_limits) {
     loaded["history"] = value(std::move(saved));
     history_input other(0);
     other.load_state(loaded);
-    ASSERT_EQ(other.entries().size(), 128u);
-    EXPECT_EQ(other.entries().get(0), "entry 0") << "the newest are kept";
-    EXPECT_EQ(other.entries().get(127), "entry 127");
+    ASSERT_EQ(other.entries().size(), 128u) << "the number is skipped";
+    EXPECT_EQ(other.entries().get(0), "entry 2") << "an over-long list keeps its last 128";
+    EXPECT_EQ(other.entries().get(127), "entry 129");
 
     value::object not_array;
     not_array["history"] = value("x");

@@ -1,7 +1,7 @@
 // The records the browse page keeps beside its history and files: refs as the page owns them,
 // the rows of its location bar, navigation and command history entries, and the state of the
-// views that the page's later steps fill in. Records whose owners are not built yet are named
-// stand-ins: they hold what the page model itself reads and writes, no more.
+// views that the page's later steps fill in. Each holds what the page model itself reads and
+// writes, no more.
 #pragma once
 
 #include "core/json/json_value.h"
@@ -168,8 +168,8 @@ struct merge_base_record {
     bool operator==(const merge_base_record&) const = default;
 };
 
-// What the merge helper merges.
-// Stand-in until the merge helper lands.
+// What the merge helper merges: a ref by its name, or a commit alone (has_ref false) by its
+// id.
 struct merge_target_record {
     bool has_ref = false;
     std::string ref_name;

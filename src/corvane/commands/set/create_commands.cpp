@@ -18,11 +18,12 @@
 #include "corvane/commands/preferences/preference_commands.h"
 #include "corvane/commands/refs/ref_visibility_commands.h"
 #include "corvane/commands/reset/reset_commands.h"
-#include "corvane/commands/set/stand_in_command.h"
 #include "corvane/commands/stash/stash_commands.h"
 #include "corvane/commands/submodules/submodule_commands.h"
 #include "corvane/commands/tabs/file_tab_commands.h"
 #include "corvane/commands/tags/tag_commands.h"
+#include "corvane/commands/view/navigate_commands.h"
+#include "corvane/commands/view/view_commands.h"
 #include "text/view/control/text_control_environment.h"
 
 #include <utility>
@@ -54,9 +55,6 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
                                 std::vector<std::unique_ptr<command>>& list,
                                 text_control_environment* environment) {
     const browse_page* p = &page;
-    const auto stand_in = [&](const char* name, const char* class_name) {
-        list.push_back(std::make_unique<stand_in_command>(name, class_name));
-    };
     const auto bound = [&](const char* name) { list.push_back(make_page_command(name, p, post)); };
     using file_action = file_path_command::action;
     using bulk_action = bulk_file_command::action;
@@ -109,16 +107,16 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     list.push_back(std::make_unique<stash_index_command>(post, p, git_command_kind::apply_stash));
     list.push_back(std::make_unique<drop_stash_command>(post, p));
     list.push_back(std::make_unique<clear_stashes_command>(post, p));
-    stand_in("search", "search_command");
+    list.push_back(std::make_unique<search_command>(post, p));
     list.push_back(std::make_unique<git_config_command>(post, p));
     bound("toggle_search");
-    stand_in("toggle_ref_filter", "toggle_refs_filter_command");
-    stand_in("toggle_files_filter", "toggle_files_filter_command");
-    stand_in("blame", "blame_command");
+    list.push_back(std::make_unique<toggle_refs_filter_command>(post, p, owner));
+    list.push_back(std::make_unique<toggle_files_filter_command>(post, p, owner));
+    list.push_back(std::make_unique<blame_command>(post, p));
     bound("exit_blame");
-    stand_in("view_tree", "view_tree_command");
+    list.push_back(std::make_unique<view_tree_command>(post, p));
     bound("exit_tree_mode");
-    stand_in("file_history", "file_history_command");
+    list.push_back(std::make_unique<file_history_command>(post, p));
     bound("navigate_forward");
     bound("navigate_back");
     bound("navigate_to_commit_dialog");
@@ -126,10 +124,10 @@ void create_repository_commands(const browse_page& page, const browse_page_post&
     bound("navigate_to_head");
     bound("navigate_to_parent");
     bound("navigate_to_child");
-    stand_in("navigate_to_commit", "navigate_to_commit_command");
-    stand_in("navigate_to_branch", "navigate_to_branch_command");
-    stand_in("navigate_to_tag", "navigate_to_tag_command");
-    stand_in("navigate_to_stash", "navigate_to_stash_command");
+    list.push_back(std::make_unique<navigate_to_commit_command>(post, p));
+    list.push_back(std::make_unique<navigate_to_branch_command>(post, p));
+    list.push_back(std::make_unique<navigate_to_tag_command>(post, p));
+    list.push_back(std::make_unique<navigate_to_stash_command>(post, p));
     bound("collapse_merge");
     bound("expand_merge");
     list.push_back(std::make_unique<cherry_pick_command>(post, p));

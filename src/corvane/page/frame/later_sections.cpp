@@ -1,7 +1,7 @@
-// The sections of the page: the console, the command history overlay, the command palette, the
-// search message and the automatic diff style around the details are joined; the rest are
-// stand-ins that show the loading indicator or nothing, except that a side-bar column with the
-// history shows the history table.
+// The sections of the page that the frame calls at their places in the tree: the merge tool's
+// header and body, the command palette and command history overlays, the console, the search
+// message and the automatic diff style around the details. A tab without text services (a test's)
+// shows the loading indicator for the console and the details as they are.
 #include "corvane/page/frame/later_sections.h"
 
 #include "corvane/client/loop/repo_client_context.h"

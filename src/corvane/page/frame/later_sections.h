@@ -1,6 +1,6 @@
-// The sections of the page whose own renderers are built elsewhere. Each is one call the frame
-// makes at its place in the tree; until its renderer lands it shows the loading indicator (or
-// nothing, where the section is an optional strip), and wrappers pass their content through.
+// The sections of the page whose own renderers live elsewhere. Each is one call the frame makes
+// at its place in the tree; wrappers pass their content through when the tab lacks what they
+// need.
 #pragma once
 
 #include "corvane/operations/dates/date_text.h"

@@ -1,5 +1,5 @@
 // The ordered table of the text control's commands: every name the control will answer, its kind
-// and whether input fields leave it out; entries without a factory are not registered yet.
+// and whether input fields leave it out.
 #include "text/view/commands/text_command_table.h"
 
 #include <array>

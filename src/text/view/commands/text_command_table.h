@@ -1,4 +1,4 @@
-// The ordered table of the text control's commands, and the factories of those whose bodies exist.
+// The ordered table of the text control's commands and their factories.
 #pragma once
 
 #include "ui/controls/commands/command.h"
@@ -20,13 +20,13 @@ struct text_command_entry {
     text_command_kind kind;
     // Left out of single-line input fields.
     bool hidden_in_widget;
-    // Null until the command's body is built.
+    // Every entry has one.
     text_command_factory make;
 };
 
 std::span<const text_command_entry> text_command_table();
 
-// Appends, in table order, every command with a body; the marked ones only outside widgets.
+// Appends, in table order, every command; the marked ones only outside widgets.
 void append_text_commands(skyline_text_control* control, bool is_widget,
                           std::vector<std::unique_ptr<command>>& list);
 

@@ -1,6 +1,7 @@
 // The flat tree control, its rows' geometry and their disclosure buttons.
 #include "ui/builders/tree/flat_tree_control.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/window/pixel_snap.h"
@@ -196,6 +197,15 @@ SP<table_row> flat_tree_control::create_row(int32_t row, control* cell) {
     if (has_children)
         tree_row->add_attributes(tree_expandable_attribute, false);
     return tree_row;
+}
+
+int32_t flat_tree_control::row_span(int32_t row) {
+    if (row < first_slot_row() || row >= first_slot_row() + slot_count())
+        return 0;
+    const int32_t descendants = source_->tree().descendant_count(source_->item_of_row(row));
+    if (descendants == -1)
+        return 1;
+    return std::min(descendants, slot_count());
 }
 
 void flat_tree_control::disclosure_clicked(flat_disclosure_button_control& button, uint32_t modifiers) {

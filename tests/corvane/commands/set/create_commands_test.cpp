@@ -1,10 +1,12 @@
-// The repository command set: the 131 names in creation order, the stand-ins of the classes still
-// to come, which names exist and which do not, and the map's rule that the later name wins.
+// The repository command set: the 131 names in creation order, the classes behind a few of them,
+// which names exist and which do not, and the map's rule that the later name wins.
 #include "corvane/commands/set/create_commands.h"
 
 #include "../support/command_fixture.h"
 #include "core/memory/inline_buffer.h"
-#include "corvane/commands/set/stand_in_command.h"
+#include "corvane/commands/view/navigate_commands.h"
+#include "corvane/commands/view/view_commands.h"
+#include "ui/controls/commands/input_command.h"
 
 #include <gtest/gtest.h>
 
@@ -48,132 +50,7 @@ const std::vector<std::string> expected_names = {
 };
 // clang-format on
 
-// The commands built here; every other name is a stand-in until its class lands.
-const std::set<std::string> built = {
-    "fetch",
-    "pull",
-    "push",
-    "add_remote",
-    "delete_remote",
-    "rename_remote",
-    "checkout_branch",
-    "checkout_local_branch",
-    "create_branch",
-    "create_branch_from_remote_branch",
-    "delete_branch",
-    "rename_branch",
-    "merge_branch",
-    "rebase_branch",
-    "toggle_side_bar",
-    "toggle_console",
-    "commit",
-    "edit_commit",
-    "save_commit_message",
-    "cancel_edit_commit_message",
-    "revert_commit",
-    "squash_commit",
-    "show_command_palette",
-    "show_git_command_history",
-    "hide_overlay",
-    "hide_command_status",
-    "toggle_diverged_banner",
-    "show_commit_message_history",
-    "toggle_search",
-    "exit_blame",
-    "exit_tree_mode",
-    "navigate_forward",
-    "navigate_back",
-    "navigate_to_commit_dialog",
-    "navigate_to_commit_message",
-    "navigate_to_head",
-    "navigate_to_parent",
-    "navigate_to_child",
-    "collapse_merge",
-    "expand_merge",
-    "edit_git_user",
-    "apply_patch",
-    "stage_file",
-    "unstage_file",
-    "discard_file",
-    "delete_file",
-    "cherry_pick_file",
-    "revert_file",
-    "stage_all_modified",
-    "discard_all_modified",
-    "stage_all_untracked",
-    "clean_working_dir",
-    "stage_all_unmerged",
-    "resolve_merge_conflict",
-    "stage_all",
-    "unstage_all",
-    "refresh",
-    "toggle_image_diff_style",
-    "toggle_ignore_diff_whitespace",
-    "set_preference",
-    "toggle_preference",
-    "set_word_wrap",
-    "create_tag",
-    "delete_tag",
-    "delete_tag_on_remote",
-    "push_tag",
-    "git_undo",
-    "git_redo",
-    "reset",
-    "stash",
-    "pop_stash",
-    "apply_stash",
-    "drop_stash",
-    "clear_stashes",
-    "git_config",
-    "cherry_pick",
-    "create_patch",
-    "next_file_tab",
-    "prev_file_tab",
-    "select_sidebar_tab",
-    "exit_file_view",
-    "move_commit",
-    "drop_commits",
-    "squash_commits",
-    "fixup_commits",
-    "edit_commit_contents",
-    "hide_ref",
-    "show_ref",
-    "hide_all_commit_refs",
-    "hide_all_refs_except",
-    "hide_all_refs_except_refs_at_commit",
-    "toggle_focus_ref",
-    "show_all_refs",
-    "set_upstream",
-    "unset_upstream",
-    "update_remote_url",
-    "add_submodule",
-    "open_submodule",
-    "update_submodule",
-    "sync_submodule",
-    "git",
-    "init_gitflow",
-    "edit_gitflow_config",
-    "gitflow_start_feature",
-    "gitflow_start_bugfix",
-    "gitflow_start_release",
-    "gitflow_start_hotfix",
-    "gitflow_start_support",
-    "gitflow_finish_feature",
-    "gitflow_finish_bugfix",
-    "gitflow_finish_release",
-    "gitflow_finish_hotfix",
-    "gitflow_publish_feature",
-    "gitflow_publish_bugfix",
-    "gitflow_publish_release",
-    "gitflow_publish_hotfix",
-    "gitflow_rebase_feature",
-    "gitflow_rebase_bugfix",
-    "gitflow_rebase_release",
-    "gitflow_rebase_hotfix",
-    "gitflow_rebase_support",
-};
-
-TEST(command_set, creates_the_131_commands_in_order_with_stand_ins_hidden_and_disabled) {
+TEST(command_set, creates_the_131_commands_in_order) {
     command_fixture f;
     std::vector<std::unique_ptr<command>> list;
     list.push_back(nullptr); // what the vector held stays
@@ -181,19 +58,33 @@ TEST(command_set, creates_the_131_commands_in_order_with_stand_ins_hidden_and_di
     ASSERT_EQ(list.size(), 1 + expected_names.size());
     EXPECT_EQ(list.front(), nullptr);
     ASSERT_EQ(expected_names.size(), 131u);
-    for (size_t i = 0; i < expected_names.size(); ++i) {
-        const command& made = *list[i + 1];
-        SCOPED_TRACE(expected_names[i]);
-        EXPECT_EQ(made.name(), expected_names[i]) << "at " << i + 1;
-        const bool stand_in = dynamic_cast<const stand_in_command*>(&made) != nullptr;
-        EXPECT_EQ(stand_in, built.count(expected_names[i]) == 0);
-        if (stand_in) {
-            EXPECT_FALSE(made.is_enabled_in_context(value::make_object(), {}));
-            EXPECT_FALSE(made.is_visible_in_context(value::make_object(), {}));
-            EXPECT_FALSE(made.is_enabled(value()));
-            EXPECT_FALSE(made.is_visible(value()));
-        }
-    }
+    for (size_t i = 0; i < expected_names.size(); ++i)
+        EXPECT_EQ(list[i + 1]->name(), expected_names[i]) << "at " << i + 1;
+}
+
+// The search, view and navigation commands are their own classes, and the ones that can ask for
+// what they lack answer the palette.
+TEST(command_set, view_and_navigation_commands_are_their_classes) {
+    command_fixture f;
+    EXPECT_NE(dynamic_cast<search_command*>(f.find("search")), nullptr);
+    EXPECT_NE(dynamic_cast<toggle_refs_filter_command*>(f.find("toggle_ref_filter")), nullptr);
+    EXPECT_NE(dynamic_cast<toggle_files_filter_command*>(f.find("toggle_files_filter")), nullptr);
+    EXPECT_NE(dynamic_cast<view_tree_command*>(f.find("view_tree")), nullptr);
+    const struct {
+        const char* name;
+        bool asks;
+    } classes[] = {
+        {"blame", true},
+        {"file_history", true},
+        {"navigate_to_commit", true},
+        {"navigate_to_branch", true},
+        {"navigate_to_tag", true},
+        {"navigate_to_stash", true},
+        {"search", false},
+        {"view_tree", false},
+    };
+    for (const auto& c : classes)
+        EXPECT_EQ(as_input_command(f.find(c.name)) != nullptr, c.asks) << c.name;
 }
 
 TEST(command_set, names_are_the_commands_not_their_classes) {
@@ -255,8 +146,7 @@ TEST(command_set, names_are_the_commands_not_their_classes) {
     };
     for (const lookup& l : lookups)
         EXPECT_EQ(f.find(l.name) != nullptr, l.found) << l.name;
-    EXPECT_STREQ(dynamic_cast<const stand_in_command*>(f.find("toggle_ref_filter"))->class_name(),
-                 "toggle_refs_filter_command");
+    EXPECT_NE(dynamic_cast<toggle_refs_filter_command*>(f.find("toggle_ref_filter")), nullptr);
     EXPECT_STREQ(gitflow_command_name(3, 6), "gitflow_rebase_support");
     EXPECT_EQ(gitflow_command_name(4, 0), nullptr);
     EXPECT_EQ(gitflow_command_name(0, 8), nullptr);

@@ -185,4 +185,47 @@ TEST_F(flat_tree_control_test, a_row_gaining_its_first_child_gets_its_button_at_
     EXPECT_EQ(rows(), (std::vector<int32_t>{0, 1, 2}));
 }
 
+// A model that can stop knowing how many items follow one: it answers -1 then.
+class unsure_tree_model : public sized_tree_model {
+public:
+    bool unsure = false;
+    int32_t descendant_count(int32_t item) override {
+        return unsure ? -1 : sized_tree_model::descendant_count(item);
+    }
+};
+
+TEST_F(flat_tree_control_test, row_span_is_the_items_descendants_within_the_made_rows) {
+    // a with b and c below it, then d; everything shown.
+    open({0, 1, 1, 0});
+    tree->expand_if_collapsed(0, false);
+    layout();
+    ASSERT_EQ(rows(), (std::vector<int32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(tree->first_slot_row(), 0);
+    ASSERT_GE(tree->slot_count(), 4);
+    const struct {
+        int32_t row;
+        int32_t span;
+    } cases[] = {{0, 2}, {1, 0}, {3, 0}, {-1, 0}, {tree->slot_count(), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tree->row_span(c.row), c.span) << "row " << c.row;
+
+    // A subtree taller than the view spans the made rows only.
+    std::vector<int32_t> tall{0};
+    tall.insert(tall.end(), 100, 1);
+    open(tall);
+    tree->expand_if_collapsed(0, false);
+    layout();
+    ASSERT_GT(tree->slot_count(), 1);
+    ASSERT_LT(tree->slot_count(), 100);
+    EXPECT_EQ(tree->row_span(0), tree->slot_count());
+    EXPECT_EQ(tree->row_span(tree->slot_count()), 0) << "past the made rows";
+
+    SP<unsure_tree_model> unsure(new unsure_tree_model);
+    open({0, 1}, unsure);
+    tree->expand_if_collapsed(0, false);
+    layout();
+    unsure->unsure = true;
+    EXPECT_EQ(tree->row_span(0), 1);
+}
+
 } // namespace
