@@ -92,12 +92,20 @@ result<object_id> object_store_history::look_up_path(const object_id& tree, subs
     object_id found;
     // The root too: commits that share a tree (merges taking one side, reverts) read it once.
     if (known_subtrees_.empty())
-        known_subtrees_.resize(known_subtree_slots);
-    const auto slot_of = [](const object_id& id) -> uint32_t {
+        known_subtrees_.resize(first_known_subtree_slots);
+    const auto slot_of = [this](const object_id& id) -> uint32_t {
         uint32_t prefix = 0;
         std::memcpy(&prefix, id.bytes.data(), sizeof prefix);
-        return prefix & (known_subtree_slots - 1);
+        return prefix & static_cast<uint32_t>(known_subtrees_.size() - 1);
     };
+    if (++known_subtree_lookups_ > 4 * known_subtrees_.size() &&
+        known_subtrees_.size() < known_subtree_slots) {
+        std::vector<known_subtree> held(2 * known_subtrees_.size());
+        held.swap(known_subtrees_);
+        for (const known_subtree& known : held)
+            if (!object_id_is_zero(known.tree))
+                known_subtrees_[slot_of(known.tree)] = known;
+    }
     for (;;) {
         const known_subtree& known = known_subtrees_[slot_of(current)];
         if (known.tree == current && known.path == path_index && known.rest == consumed) {

@@ -55,8 +55,12 @@ private:
     // the walk reads only the trees that changed along the path. A fixed table, one tree per
     // slot by the id's leading bits, the newest kept: the folders that stay the same over many
     // commits keep their slot, while the root trees, new at nearly every commit, only pass
-    // through, where a table of every tree met would grow by one per commit for nothing.
+    // through, where a table of every tree met would grow by one per commit for nothing. It
+    // starts small and doubles with the lookups, so a short history does not pay for the table
+    // of a long one.
     std::vector<known_subtree> known_subtrees_;
+    uint64_t known_subtree_lookups_ = 0;
+    static constexpr uint32_t first_known_subtree_slots = 256;
     static constexpr uint32_t known_subtree_slots = 8192;
     std::vector<std::string> paths_;
     std::vector<tree_entry> entries_;

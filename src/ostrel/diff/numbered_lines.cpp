@@ -4,6 +4,7 @@
 
 #include "ostrel/diff/line_diff_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -83,21 +84,57 @@ int collect_change(int64_t old_start, int64_t old_count, int64_t new_start, int6
     return 0;
 }
 
-void fill_side(const numbered_text& text, line_diff_detail::diff_side& side, std::vector<int64_t>& counts,
-               size_t which) {
-    side.records.reserve(text.lines.size());
-    for (const numbered_line& line : text.lines) {
+// The first `count` lines of the text.
+void fill_side(const numbered_text& text, size_t count, line_diff_detail::diff_side& side,
+               std::vector<int64_t>& counts, size_t which) {
+    side.records.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const numbered_line& line = text.lines[i];
         side.records.push_back({line.text, line.size, line.number});
         ++counts[2 * line.number + which];
     }
 }
 
-void clear_counts(const numbered_text& text, std::vector<int64_t>& counts) {
-    for (const numbered_line& line : text.lines)
-        counts[2 * line.number] = counts[2 * line.number + 1] = 0;
+void clear_counts(const numbered_text& text, size_t count, std::vector<int64_t>& counts) {
+    for (size_t i = 0; i < count; ++i)
+        counts[2 * text.lines[i].number] = counts[2 * text.lines[i].number + 1] = 0;
+}
+
+// Bytes that two lines share at their ends.
+uint64_t numbered_lines_common_end(const numbered_line& a, const numbered_line& b) {
+    uint64_t n = 0;
+    while (n < uint64_t(a.size) && n < uint64_t(b.size) &&
+           a.text[a.size - 1 - int64_t(n)] == b.text[b.size - 1 - int64_t(n)])
+        ++n;
+    return n;
 }
 
 } // namespace
+
+size_t zero_context_common_tail(const numbered_text& a, const numbered_text& b) {
+    // The bytes the two texts share at their ends, up to the first line that differs (its common
+    // end included), and the whole lines among them.
+    const size_t na = a.lines.size(), nb = b.lines.size();
+    uint64_t common = 0;
+    size_t equal_lines = 0;
+    while (equal_lines < na && equal_lines < nb &&
+           a.lines[na - 1 - equal_lines].number == b.lines[nb - 1 - equal_lines].number)
+        common += uint64_t(a.lines[na - 1 - equal_lines++].size);
+    if (equal_lines < na && equal_lines < nb)
+        common += numbered_lines_common_end(a.lines[na - 1 - equal_lines], b.lines[nb - 1 - equal_lines]);
+    // Whole blocks of that end (never more than the shorter text), and of those the lines after
+    // the first line feed.
+    const uint64_t trimmed = common / zero_context_tail_block * zero_context_tail_block;
+    if (trimmed == 0)
+        return 0;
+    // Lines that start at or after the cut: the trimmed bytes begin inside (or at the start of)
+    // the line that holds its first byte, and the cut falls after that line's feed.
+    size_t dropped = 0;
+    uint64_t tail = 0;
+    while (dropped < na && tail + uint64_t(a.lines[na - 1 - dropped].size) < trimmed)
+        tail += uint64_t(a.lines[na - 1 - dropped++].size);
+    return std::min(dropped, equal_lines);
+}
 
 std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, const numbered_text& old_text,
                                                    const numbered_text& new_text) {
@@ -107,12 +144,14 @@ std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, co
     try {
         if (counts.size() < 2 * numbering.count())
             counts.resize(2 * numbering.count(), 0);
+        const size_t tail = zero_context_common_tail(old_text, new_text);
+        const size_t old_count = old_text.lines.size() - tail, new_count = new_text.lines.size() - tail;
         prepared_diff diff;
-        fill_side(old_text, diff.old_side, counts, 0);
-        fill_side(new_text, diff.new_side, counts, 1);
+        fill_side(old_text, old_count, diff.old_side, counts, 0);
+        fill_side(new_text, new_count, diff.new_side, counts, 1);
         prepare_classified_sides(diff, counts.data());
-        clear_counts(old_text, counts);
-        clear_counts(new_text, counts);
+        clear_counts(old_text, old_count, counts);
+        clear_counts(new_text, new_count, counts);
         diff_prepared_sides(diff);
         compact_change_groups(diff.old_side, diff.new_side, 0);
         compact_change_groups(diff.new_side, diff.old_side, 0);

@@ -5,6 +5,7 @@
 #include "core/memory/memory_arena.h"
 #include "core/text/substring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,8 +67,18 @@ private:
                                                               const numbered_text&);
 };
 
-// The hunks diff_lines(old, new, false) gives for the two texts, both numbered by `numbering`.
-// Empty when equal, and also when the engine fails.
+// A comparison without context leaves out the texts' common end in whole blocks of this many
+// bytes, as git's does; the lines after the first line feed of those blocks are not compared. Blame
+// hands lines on through such comparisons, and where equal lines repeat, the shorter texts can
+// place a change higher than the whole texts would.
+inline constexpr uint64_t zero_context_tail_block = 1024;
+
+// How many last lines the two texts share that fall in that common end.
+size_t zero_context_common_tail(const numbered_text& a, const numbered_text& b);
+
+// The hunks of a comparison without context of the two texts, both numbered by `numbering`:
+// diff_lines(old, new, false) of the texts less their zero_context_common_tail. Empty when equal,
+// and also when the engine fails.
 std::vector<line_range_change> diff_numbered_texts(line_numbering& numbering, const numbered_text& old_text,
                                                    const numbered_text& new_text);
 

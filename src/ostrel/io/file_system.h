@@ -99,6 +99,9 @@ const char* size_limit_failure(size_limit limit, uint64_t size);
 enum class read_mode : uint32_t {
     mappable = 0,   // large files may come back as a mapping
     sequential = 1, // read into memory; limits below `object` become `object`
+    // Mapped whatever its size (an empty file is read): pack and pack index files, of which a
+    // lookup touches a few pages, where reading a small pack whole copies every byte of it.
+    mapped = 2,
 };
 
 class file_system {

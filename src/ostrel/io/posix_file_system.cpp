@@ -296,7 +296,9 @@ result<mem_region_ptr> posix_file_system::read_file(substring path, bool follow_
     if (mode == read_mode::sequential)
         posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    if (mode == read_mode::mappable && size >= mapping_threshold && size <= SIZE_MAX) {
+    const bool map =
+        mode == read_mode::mapped ? size > 0 : mode == read_mode::mappable && size >= mapping_threshold;
+    if (map && size <= SIZE_MAX) {
         void* base = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.get(), 0);
         if (base != MAP_FAILED)
             return mem_region_ptr(new posix_mmap_region(base, size));

@@ -383,7 +383,7 @@ result<SP<buffer>> apply_pending_delta(const pack_file& file, const pending_delt
 } // namespace
 
 result<pack_index> open_pack_index(file_system& fs, substring path) {
-    auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
+    auto read = fs.read_file(path, true, read_mode::mapped, size_limit::none);
     if (!read.ok() || !read.value() || read.value()->size() == 0)
         return ::error(error_kind::io, "Unable to map file", source_location::here());
     mem_region_ptr region = read.release_value();
@@ -409,7 +409,7 @@ result<pack_index> open_pack_index(file_system& fs, substring path) {
 }
 
 result<pack_file> open_pack(file_system& fs, substring path) {
-    auto read = fs.read_file(path, true, read_mode::mappable, size_limit::none);
+    auto read = fs.read_file(path, true, read_mode::mapped, size_limit::none);
     if (!read.ok() || !read.value() || read.value()->size() == 0)
         return ::error(error_kind::io, "Unable to map file", source_location::here());
     mem_region_ptr region = read.release_value();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -43,15 +44,16 @@ std::string probe_blame(const git_repository& repo, const std::string& path) {
     return out.out;
 }
 
-TEST(blame_probe, linear_history_origins_equal_git_blame) {
-    const unsigned seed = 5150;
+// A linear history of random edits of one file (with and without a final line feed), beside
+// another file changed now and then; the seed makes the history.
+void expect_linear_history_blame_equals_git(unsigned seed, int functions, int steps) {
     std::mt19937 random(seed);
     git_repository repo;
-    std::vector<std::string> lines = diff_test::source_like_lines(random, 12);
+    std::vector<std::string> lines = diff_test::source_like_lines(random, functions);
     repo.write("src/file.c", diff_test::join_lines(lines));
     repo.write("other.txt", "unrelated\n");
     repo.commit_all("first");
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < steps; ++step) {
         lines =
             diff_test::edit_lines(lines, random, 1 + int(random() % 4), "step" + std::to_string(step) + " ");
         repo.write("src/file.c", diff_test::join_lines(lines, step % 5 != 4));
@@ -59,7 +61,27 @@ TEST(blame_probe, linear_history_origins_equal_git_blame) {
             repo.write("other.txt", "unrelated " + std::to_string(step) + "\n");
         repo.commit_all("step " + std::to_string(step));
     }
-    EXPECT_EQ(probe_blame(repo, "src/file.c"), git_blame_origins(repo, "src/file.c")) << "seed " << seed;
+    EXPECT_EQ(probe_blame(repo, "src/file.c"), git_blame_origins(repo, "src/file.c"))
+        << "seed " << seed << ", " << functions << " functions, " << steps << " steps";
+}
+
+TEST(blame_probe, linear_history_origins_equal_git_blame) {
+    expect_linear_history_blame_equals_git(5150, 12, 12);
+    // git compares versions without context, and such a comparison leaves out the files' common
+    // end in whole blocks of 1024 bytes: an eight-line block inserted beside two copies of itself
+    // then lands higher than in the whole file.
+    expect_linear_history_blame_equals_git(7321, 9, 12);
+}
+
+// Many more seeds when CORVANE_BLAME_SEEDS names how many (from CORVANE_BLAME_FIRST_SEED, 1 by
+// default); a few in every run.
+TEST(blame_probe, linear_histories_of_many_seeds_equal_git_blame) {
+    const char* count_text = std::getenv("CORVANE_BLAME_SEEDS");
+    const char* first_text = std::getenv("CORVANE_BLAME_FIRST_SEED");
+    const unsigned count = count_text ? unsigned(std::strtoul(count_text, nullptr, 10)) : 6;
+    const unsigned first = first_text ? unsigned(std::strtoul(first_text, nullptr, 10)) : 1;
+    for (unsigned seed = first; seed < first + count; ++seed)
+        expect_linear_history_blame_equals_git(seed, 2 + int(seed % 11), 6 + int(seed % 11));
 }
 
 TEST(blame_probe, origins_follow_renames_as_git_blame_does) {

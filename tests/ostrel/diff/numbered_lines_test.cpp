@@ -1,10 +1,14 @@
 // Diffs of numbered texts against the engine's plain line diff: the numbers stand in for the
-// lines' classes, so the hunks must be the same for every pair of texts.
+// lines' classes, so the hunks must be the same for every pair of texts once the common end that a
+// comparison without context leaves out is taken off; and against git's own diff without context.
 #include "ostrel/diff/diff_lines.h"
 #include "ostrel/diff/numbered_lines.h"
+#include "ostrel/support/diff_test_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,10 +19,49 @@ using namespace ostrel;
 
 using hunk_fields = std::vector<uint64_t>; // old start, old count, new start, new count per hunk
 
+// The bytes git's comparison without context keeps of each text: it drops their common end in
+// whole blocks of 1024 bytes, then gives back the bytes up to the first line feed in them.
+size_t bytes_kept_without_context(const std::string& a, const std::string& b) {
+    const size_t block = 1024;
+    const size_t smaller = std::min(a.size(), b.size());
+    size_t trimmed = 0;
+    while (block + trimmed <= smaller &&
+           a.compare(a.size() - trimmed - block, block, b, b.size() - trimmed - block, block) == 0)
+        trimmed += block;
+    size_t recovered = 0;
+    while (recovered < trimmed)
+        if (a[a.size() - trimmed + recovered++] == '\n')
+            break;
+    return trimmed - recovered;
+}
+
 hunk_fields plain_hunks(const std::string& a, const std::string& b) {
+    const size_t dropped = bytes_kept_without_context(a, b);
+    const std::string old_text = a.substr(0, a.size() - dropped), new_text = b.substr(0, b.size() - dropped);
     hunk_fields out;
-    for (const diff_hunk& h : diff_lines(substring(a), substring(b), false))
+    for (const diff_hunk& h : diff_lines(substring(old_text), substring(new_text), false))
         out.insert(out.end(), {h.old_start, h.old_count, h.new_start, h.new_count});
+    return out;
+}
+
+// git diff -U0's hunk headers as hunk fields (0-based starts; an empty side's start is the number
+// of lines above it).
+hunk_fields git_hunks(const std::string& a, const std::string& b) {
+    hunk_fields out;
+    const std::string hunks = diff_test::git_unified(a, b, {"-U0"});
+    for (size_t at = hunks.find("@@ -"); at != std::string::npos; at = hunks.find("\n@@ -", at + 1)) {
+        unsigned long long numbers[4] = {0, 1, 0, 1};
+        const char* p = hunks.c_str() + hunks.find("@@ -", at) + 4;
+        char* end = nullptr;
+        numbers[0] = std::strtoull(p, &end, 10);
+        if (*end == ',')
+            numbers[1] = std::strtoull(end + 1, &end, 10);
+        numbers[2] = std::strtoull(end + 2, &end, 10);
+        if (*end == ',')
+            numbers[3] = std::strtoull(end + 1, &end, 10);
+        out.insert(out.end(), {numbers[1] ? numbers[0] - 1 : numbers[0], numbers[1],
+                               numbers[3] ? numbers[2] - 1 : numbers[2], numbers[3]});
+    }
     return out;
 }
 
@@ -112,6 +155,46 @@ std::string text_of(const numbered_text& text) {
 }
 
 } // namespace
+
+// Two copies of a block inserted after it, where the common end reaches into the copies: in the
+// whole texts the insertion slides down to the last copy, in the shorter ones it stops higher. The common end
+// may also begin inside the last lines that differ.
+TEST(numbered_lines, the_common_end_is_left_out_as_git_leaves_it_out) {
+    std::string block;
+    for (int i = 0; i < 16; ++i)
+        block += "    line " + std::to_string(i + 10) + " of a block that is repeated in the file\n";
+    std::string tail;
+    for (int i = 0; i < 70; ++i)
+        tail += "the unchanged end of the file, line " + std::to_string(i) + "\n";
+    std::string filler;
+    for (int i = 0; i < 30; ++i)
+        filler += "filler " + std::to_string(i) + "\n";
+    const std::string end_of_line = "-0123456789012345678901234567890123456789\n";
+    std::string short_tail;
+    for (int i = 0; i < 24; ++i)
+        short_tail += "line " + std::to_string(i) + " of a tail just short of one block\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"head\n" + block + tail.substr(0, 300), "head\n" + block + block + block + tail.substr(0, 300)},
+        {block + tail.substr(0, 200), block + block + block + tail.substr(0, 200)},
+        {"a" + end_of_line + short_tail, "b" + end_of_line + short_tail},
+        {"a" + end_of_line + short_tail + block, "b" + end_of_line + short_tail + block + block},
+        {filler + tail, tail},
+        {tail, tail + "x\n"},
+        {tail + "no final line feed", tail + "no final line feed either"},
+    };
+    line_numbering numbering;
+    for (const auto& [a, b] : cases) {
+        const hunk_fields got = numbered_hunks(numbering, a, b);
+        EXPECT_EQ(got, git_hunks(a, b)) << a << "|" << b;
+        EXPECT_EQ(got, plain_hunks(a, b)) << a << "|" << b;
+    }
+    // The first case needs the shorter texts: the whole ones place the insertion lower.
+    const std::vector<diff_hunk> whole =
+        diff_lines(substring(cases[0].first), substring(cases[0].second), false);
+    const hunk_fields shorter = numbered_hunks(numbering, cases[0].first, cases[0].second);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_GT(whole.back().new_start, shorter[shorter.size() - 2]);
+}
 
 TEST(numbered_lines, renumbering_keeps_only_the_given_texts_and_they_still_compare) {
     line_numbering numbering;

@@ -68,6 +68,11 @@ TEST(posix_file_system, size_limits_hold_at_their_boundaries) {
         {0x3FF00001, read_mode::mappable, size_limit::automatic_diff, "Diff size limit exceeded"},
         {0, read_mode::mappable, size_limit::none, "copied"},
         {0, read_mode::sequential, size_limit::automatic_diff, "copied"},
+        // Pack and index files are mapped at any size but none.
+        {1, read_mode::mapped, size_limit::none, "mapped"},
+        {MiB - 1, read_mode::mapped, size_limit::none, "mapped"},
+        {0, read_mode::mapped, size_limit::none, "copied"},
+        {GiB + 1, read_mode::mapped, size_limit::object, "Object size limit exceeded"},
     };
     for (const limit_case& c : cases) {
         const std::string path = sparse_file(dir, c.size);

@@ -2,6 +2,7 @@
 // a completion, replace the last one, follow a details link and hide.
 #include "core/concurrency/work_queue.h"
 #include "core/text/unicode.h"
+#include "platform/px_window.h"
 #include "platform/window/command_string.h"
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/undo/undo_stack.h"
@@ -11,6 +12,7 @@
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/completions/completion_items.h"
 #include "text/view/control/skyline_text_control.h"
+#include "ui/controls/tree/window.h"
 
 #include <optional>
 
@@ -190,11 +192,15 @@ std::unique_ptr<command> make_replace_completion_with_prev_completion_command(sk
 }
 
 std::unique_ptr<command> make_auto_complete_open_link_command(skyline_text_control* c) {
-    return std::make_unique<control_command>(c, "auto_complete_open_link",
-                                             [](skyline_text_control& t, const value&) {
-                                                 if (t.auto_complete_shown())
-                                                     t.completion_handler().open_link();
-                                             });
+    return std::make_unique<control_command>(
+        c, "auto_complete_open_link", [](skyline_text_control& t, const value&) {
+            if (!t.auto_complete_shown() || !t.window())
+                return;
+            // The link under the pointer, in window units.
+            px_window_t* native = t.window()->native_window();
+            if (native)
+                t.completion_handler().open_link_at(px_mouse_position(native));
+        });
 }
 
 std::unique_ptr<command> make_hide_popup_command(skyline_text_control* c) {

@@ -27,6 +27,7 @@
 #include "ui/widgets/table/table_control.h"
 
 #include <algorithm>
+#include <limits>
 
 struct auto_complete_handler::query {
     completion_data data;
@@ -42,6 +43,15 @@ const atom* completion_key() {
 
 std::u32string text_of(TextBuffer& buffer, text_region r) {
     return buffer.substr({std::min(r.a, r.b), std::max(r.a, r.b), -1.0});
+}
+
+// The text in the arena, so that it outlives the list it came from.
+substring arena_copy(memory_arena& arena, substring text) {
+    if (text.empty())
+        return {};
+    char* out = static_cast<char*>(arena.allocate(text.size()));
+    std::copy(text.begin, text.end, out);
+    return {out, out + text.size()};
 }
 
 bool setting_bool(const SP<settings>& values, const char* key, bool fallback) {
@@ -82,7 +92,7 @@ void auto_complete_handler::init(uint32_t flags, int32_t change_counter, done_fu
         done(2);
         return;
     }
-    if (preview_mode_)
+    if (preview_mode_ || !previewed_.trigger.empty())
         buffer.erase_phantoms(completion_key());
     const SP<settings>& values = view.attached_settings();
     const int64_t p = selection.front().b;
@@ -173,7 +183,10 @@ void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bo
     (void)word_start;
     items_ = data.items;
     data_flags_ = data.flags;
+    previewed_ = {};
+    previewed_arena_.clear();
     source_ = make_auto_complete_source(data, mode == 2);
+    source_->style = [this] { return completion_style(); };
     if (definition_lookup)
         source_->definition_count = [this](substring trigger) {
             return size_t(std::max(0, definition_lookup(trigger, completion_source::buffer_word)));
@@ -186,7 +199,8 @@ void auto_complete_handler::arrive(completion_data& data, int64_t word_start, bo
         for (const std::string& text : filter_texts_)
             source_->set_filter_text(text, 0);
     } else {
-        window_ = make_sp<auto_complete_window>(table_, control_, word_start_, row_limit);
+        window_ = make_sp<auto_complete_window>(table_, control_, word_start_, row_limit,
+                                                [this] { return completion_style(); });
         user_navigated_ = false;
     }
     const int r = refine();
@@ -309,6 +323,7 @@ int auto_complete_handler::refine() {
     source_->collect_widest_rows(has_details, triggers, annotations);
     if (window_)
         window_->show_details(has_details);
+    update_appearance();
     int32_t row = remembered >= 0 ? source_->row_of_entry(remembered) : -1;
     if (row < 0) {
         user_navigated_ = false;
@@ -335,7 +350,7 @@ int auto_complete_handler::refine() {
         reposition();
     if (preview_mode_) {
         buffer.erase_phantoms(completion_key());
-        if (std::unique_ptr<auto_complete_phantom> preview = build_preview(c))
+        if (std::unique_ptr<auto_complete_phantom> preview = build_selected_preview(c))
             buffer.add_phantom(completion_key(), {c, c, -1.0}, std::move(preview), 4);
     }
     return answer;
@@ -417,16 +432,24 @@ bool auto_complete_handler::first_row_selected() const {
     return source_ && !source_->rows().empty() && source_->selected_row() == 0;
 }
 
+namespace {
+
+// The part of a trigger (cut at its first tab) that the typed text has not matched yet.
+std::string unmatched_rest(substring trigger_text, const std::string& typed) {
+    std::string trigger(trigger_text.begin, trigger_text.end);
+    trigger = trigger.substr(0, trigger.find('\t'));
+    const std::string matched = utf32_to_utf8(
+        u32_range(matched_suffix(utf8_to_utf32(substring(typed)), utf8_to_utf32(substring(trigger)))));
+    return matched.size() < trigger.size() ? trigger.substr(matched.size()) : std::string();
+}
+
+} // namespace
+
 std::string auto_complete_handler::preview_text() const {
     if (!source_ || source_->selected_row() < 0)
         return {};
     const completion_item& item = items_[size_t(source_->rows()[size_t(source_->selected_row())].entry)];
-    std::string trigger(item.trigger.begin, item.trigger.end);
-    trigger = trigger.substr(0, trigger.find('\t'));
-    const std::u32string typed = utf8_to_utf32(substring(source_->filter_text()));
-    const std::string matched =
-        utf32_to_utf8(u32_range(matched_suffix(typed, utf8_to_utf32(substring(trigger)))));
-    return matched.size() < trigger.size() ? trigger.substr(matched.size()) : std::string();
+    return unmatched_rest(item.trigger, source_->filter_text());
 }
 
 void auto_complete_handler::update_details() {
@@ -460,29 +483,96 @@ bool auto_complete_handler::row_mouse_event(int32_t, const px_mouse_button_event
     return true;
 }
 
-void auto_complete_handler::open_link() {
-    if (state() == 3 && window_->details_shown())
-        window_->open_link(window_->details_line().first_link_target());
+void auto_complete_handler::open_link_at(vec2 point) {
+    if (state() == 3)
+        window_->open_link_at(point);
 }
 
-std::unique_ptr<auto_complete_phantom> auto_complete_handler::build_preview(int64_t caret) {
-    const std::string text = preview_text();
+bool auto_complete_handler::hide_to_preview(int32_t& flags) {
+    if (!window_) {
+        flags = 0;
+        return false;
+    }
+    flags = int32_t(flags_);
+    std::unique_ptr<auto_complete_phantom> preview;
+    int64_t c = -1;
+    region_set* regions = completion_regions(*view_);
+    if (source_ && source_->selected_row() >= 0 && regions && !regions->regions.empty()) {
+        const int32_t entry = source_->rows()[size_t(source_->selected_row())].entry;
+        const completion_item& item = items_[size_t(entry)];
+        previewed_arena_.clear();
+        previewed_ = item;
+        previewed_.trigger = arena_copy(previewed_arena_, item.trigger);
+        previewed_.annotation = arena_copy(previewed_arena_, item.annotation);
+        previewed_.details = arena_copy(previewed_arena_, item.details);
+        previewed_.completion = arena_copy(previewed_arena_, item.completion);
+        previewed_.kind_name = arena_copy(previewed_arena_, item.kind_name);
+        c = regions->regions.front().b;
+        TextBuffer& buffer = view_->buffer();
+        const std::string typed =
+            utf32_to_utf8(u32_range(text_of(buffer, completion_prefix_region(buffer, c))));
+        preview = build_preview(c, typed, previewed_, entry);
+    }
+    hide();
+    if (preview)
+        view_->buffer().add_phantom(completion_key(), {c, c, -1.0}, std::move(preview), 4);
+    return true;
+}
+
+rect auto_complete_handler::window_screen_rect() const {
+    if (!window_)
+        return {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    return window_->screen_rect();
+}
+
+void auto_complete_handler::update_appearance() {
+    rgba8 behind{0};
+    if (window_ && static_cast<scroll_target&>(control_).background_color(behind))
+        window_->set_appearance(behind);
+}
+
+auto_complete_style auto_complete_handler::completion_style() const {
+    return read_auto_complete_style(view_->attached_settings().get(),
+                                    view_->settings_record.globals.foreground.to_rgba8());
+}
+
+std::unique_ptr<auto_complete_phantom> auto_complete_handler::build_selected_preview(int64_t caret) {
+    if (!source_ || source_->selected_row() < 0)
+        return nullptr;
+    const int32_t entry = source_->rows()[size_t(source_->selected_row())].entry;
+    return build_preview(caret, source_->filter_text(), items_[size_t(entry)], entry);
+}
+
+std::unique_ptr<auto_complete_phantom> auto_complete_handler::build_preview(int64_t caret,
+                                                                            const std::string& typed,
+                                                                            const completion_item& item,
+                                                                            int32_t entry) {
+    const std::string text = unmatched_rest(item.trigger, typed);
     if (text.empty())
         return nullptr;
     auto preview = std::make_unique<auto_complete_phantom>();
     preview->text = text;
     // The matched characters of the trigger, shifted to the start of the part not typed yet.
-    const int32_t entry = source_->rows()[size_t(source_->selected_row())].entry;
-    const match_position_set matched = source_->match_positions(entry);
-    const substring trigger = items_[size_t(entry)].trigger;
-    const size_t shown_from = utf8_to_utf32(trigger).size() - utf8_to_utf32(substring(text)).size();
-    for (size_t i = 0; i + shown_from < 192; ++i)
-        if (matched.test(i + shown_from))
-            preview->matches.set(i);
+    if (source_) {
+        const match_position_set matched = source_->match_positions(entry);
+        const substring trigger = item.trigger;
+        const substring shown_trigger{trigger.begin, std::find(trigger.begin, trigger.end, '\t')};
+        const size_t shown_from = utf8_to_utf32(shown_trigger).size() - utf8_to_utf32(substring(text)).size();
+        for (size_t i = 0; i + shown_from < 192; ++i)
+            if (matched.test(i + shown_from))
+                preview->matches.set(i);
+    }
+    const auto_complete_style style = completion_style();
+    preview->font_face = style.font_face;
+    preview->font_size = style.font_size;
+    preview->font_options = style.font_options;
     TextBuffer& buffer = view_->buffer();
     const scope_name* scope = buffer.scope_at(caret);
-    if (const scope_style* style = view_->style_for_scope(scope ? scope->text() : substring()))
-        preview->color = color_lerp(0.3f, style->foreground, style->background).to_rgba8();
+    if (const scope_style* scoped = view_->style_for_scope(scope ? scope->text() : substring())) {
+        preview->color = color_lerp(0.3f, scoped->foreground, scoped->background).to_rgba8();
+        preview->match_color = preview->color;
+    }
     preview->line_height = view_->line_height() + view_->settings_record.layout.line_padding_top +
                            view_->settings_record.layout.line_padding_bottom;
     return preview;

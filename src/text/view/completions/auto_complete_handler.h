@@ -5,6 +5,7 @@
 
 #include "core/memory/memory_arena.h"
 #include "text/buffer/undo/undo_stack.h"
+#include "text/view/completions/auto_complete_style.h"
 #include "text/view/completions/completion_items.h"
 #include "ui/controls/data/table_control_handler.h"
 
@@ -55,8 +56,17 @@ public:
     bool first_row_selected() const;
     bool user_navigated() const { return user_navigated_; }
     bool reposition();
-    // In state 3 with the details shown: follows the details line's link.
-    void open_link();
+    // In state 3: follows the details line's link under a point of the window.
+    void open_link_at(vec2 point);
+    // Hides the list but leaves the selected row's completion as a preview after the caret; the
+    // request's flags go to flags (0 without a list). Whether there was a list.
+    bool hide_to_preview(int32_t& flags);
+    // The list's window on screen; without one an empty rectangle that contains nothing.
+    rect window_screen_rect() const;
+    // The window's theme rules follow the colour behind the text.
+    void update_appearance();
+    // The view's font and text colour, for the rows, the details and the preview.
+    auto_complete_style completion_style() const;
 
     uint32_t request_flags() const { return flags_; }
     int32_t change_counter() const { return change_counter_; }
@@ -80,8 +90,11 @@ private:
                 const done_function& done);
     void drop_query();
     void update_details();
-    // The dimmed rest of the selected row's trigger, shown at the caret in preview mode.
-    std::unique_ptr<auto_complete_phantom> build_preview(int64_t caret);
+    // The dimmed rest of the row's trigger after the typed text, shown at the caret.
+    std::unique_ptr<auto_complete_phantom> build_preview(int64_t caret, const std::string& typed,
+                                                         const completion_item& item, int32_t entry);
+    // The preview of the selected row for the current filter text; none without a selected row.
+    std::unique_ptr<auto_complete_phantom> build_selected_preview(int64_t caret);
 
     skyline_text_control& control_;
     SP<TextBufferView> view_;
@@ -98,6 +111,9 @@ private:
     std::u32string word_;
     std::vector<std::string> filter_texts_;
     std::vector<completion_item> items_;
+    // The row left as a preview after the list was hidden; its texts live in previewed_arena_.
+    completion_item previewed_;
+    memory_arena previewed_arena_{1024, 65536};
     uint32_t data_flags_ = 0;
     SP<table_control> table_;
     std::shared_ptr<query> pending_;

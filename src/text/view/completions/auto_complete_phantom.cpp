@@ -9,7 +9,13 @@ SP<filter_label_control> make_label(const auto_complete_phantom& phantom) {
     SP<filter_label_control> label = make_sp<filter_label_control>(false, true);
     label->set_class("auto_complete_preview");
     label->set_fg(phantom.color);
-    label->set_match_fg(phantom.color);
+    label->set_match_fg(phantom.match_color);
+    // The preview reads as part of the text: the view's font, not the theme's.
+    filter_font_descriptor& font = label->font();
+    font.set_face(phantom.font_face);
+    font.set_size({phantom.font_size, false});
+    font.set_style(phantom.font_options);
+    font.set_locked(true);
     label->matches = phantom.matches;
     label->set_text(substring(phantom.text));
     return label;

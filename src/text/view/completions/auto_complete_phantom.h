@@ -4,6 +4,7 @@
 
 #include "core/text/fuzzy_match.h"
 #include "core/text/substring.h"
+#include "platform/fx_font.h"
 #include "render/color_math.h"
 #include "text/view/phantoms/control_phantom.h"
 #include "ui/controls/tree/control.h"
@@ -13,7 +14,13 @@
 class auto_complete_phantom : public control_phantom {
 public:
     std::string text;
+    std::string font_face = "Consolas";
+    // Pixels.
+    float font_size = 13;
+    theme_font_options font_options = 0;
     rgba8 color{0xFF000000};
+    // The characters the typed text matched.
+    rgba8 match_color{0xFF000000};
     match_position_set matches;
     double line_height = 0;
 

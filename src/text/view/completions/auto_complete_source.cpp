@@ -121,6 +121,19 @@ int32_t auto_complete_source::history_row(const recent_entry_list& history) cons
     return result;
 }
 
+namespace {
+
+// The row's labels read like the text being completed: the view's face, size and options.
+void apply_completion_font(font_descriptor& font, const auto_complete_style& style) {
+    font.set_locked(false);
+    font.set_face(style.font_face);
+    font.set_size({style.font_size, false});
+    font.set_style(style.font_options);
+    font.set_locked(true);
+}
+
+} // namespace
+
 SP<control> auto_complete_source::create_cell(int32_t row, bool) {
     if (row < 0 || row >= int32_t(rows().size()))
         return nullptr;
@@ -150,6 +163,22 @@ SP<control> auto_complete_source::create_cell(int32_t row, bool) {
     if (!record.annotation.empty()) {
         hint = SP<faux_filter_label_control>(new faux_filter_label_control(record.annotation.to_string()));
         hint->set_class(hint_class_.c_str());
+    }
+    if (style) {
+        const auto_complete_style look = style();
+        filter_font_descriptor& font = trigger->font();
+        font.set_locked(false);
+        font.set_face(look.font_face);
+        font.set_size({look.font_size, false});
+        font.set_style(look.font_options);
+        font.set_locked(true);
+        trigger->set_fg(look.colour);
+        apply_completion_font(kind->font(), look);
+        kind->set_fg(look.colour);
+        if (hint) {
+            apply_completion_font(hint->font(), look);
+            hint->set_own_fg(look.colour);
+        }
     }
     SP<filter_line_control> line(new filter_line_control(symbol_kind_theme_class(id), kind.get(),
                                                          "trigger_container", trigger.get(), nullptr,

@@ -5,6 +5,7 @@
 
 #include "core/memory/memory_arena.h"
 #include "core/text/fuzzy_match.h"
+#include "text/view/completions/auto_complete_style.h"
 #include "text/view/completions/completion_items.h"
 #include "text/view/completions/completion_ranking.h"
 #include "ui/controls/data/table_data_source.h"
@@ -52,6 +53,8 @@ public:
     // the widest triggers and annotations, widest first, for measuring the list.
     void collect_widest_rows(bool& has_details, std::vector<int32_t>& trigger_sample,
                              std::vector<int32_t>& annotation_sample);
+    // The font and colour of every label of a row; empty: the theme's alone.
+    std::function<auto_complete_style()> style;
     // The number of definitions of a trigger; empty: none are looked up.
     std::function<size_t(substring trigger)> definition_count;
 

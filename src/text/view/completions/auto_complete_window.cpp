@@ -4,6 +4,7 @@
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
 #include "core/memory/inline_buffer.h"
+#include "platform/px_event.h"
 #include "platform/px_shell.h"
 #include "platform/window/command_string.h"
 #include "platform/window/pixel_snap.h"
@@ -90,7 +91,8 @@ const control_class_info& auto_complete_window::get_class_record() const {
 }
 
 auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text_control& owner,
-                                           int64_t anchor, int32_t row_limit)
+                                           int64_t anchor, int32_t row_limit,
+                                           std::function<auto_complete_style()> style)
     : text_control_popup_window(owner, owner.gutter_width(), owner.view().text_to_layout(anchor), 0) {
     set_class("popup_control auto_complete_popup");
     stack_ = make_sp<linear_container_control>(0);
@@ -104,6 +106,21 @@ auto_complete_window::auto_complete_window(SP<table_control> table, skyline_text
     kind_->set_class("auto_complete_kind_name_label");
     details_ = make_sp<html_line_control>();
     details_->set_class("auto_complete_details");
+    if (style) {
+        // The details read like the rows: the view's font and text colour.
+        const auto_complete_style look = style();
+        font_descriptor& kind_font = kind_->font();
+        kind_font.set_size({look.font_size, false});
+        kind_font.set_style(look.font_options);
+        kind_font.set_locked(true);
+        kind_->set_fg(look.colour);
+        font_descriptor& details_font = details_->regular_font();
+        details_font.set_face(look.font_face);
+        details_font.set_size({look.font_size, false});
+        details_font.set_style(look.font_options);
+        details_font.set_locked(true);
+        details_->set_fg(look.colour);
+    }
     info_->add_child(kind_.get());
     info_->add_child(details_.get());
     pane_->add_child(info_.get());
@@ -160,6 +177,24 @@ void auto_complete_window::open_link(substring href) {
     value args;
     if (split_command_string(substring(command_text), name, args))
         owner().run_command(substring(name), args, {});
+}
+
+void auto_complete_window::open_link_at(vec2 point) {
+    const substring href = details_->link_target_at(point);
+    if (!href.empty())
+        open_link(href);
+}
+
+void auto_complete_window::set_appearance(rgba8 behind) {
+    table_->set_tint_color(behind);
+    stack_->set_tint_color(behind);
+    pane_->set_tint_color(behind);
+}
+
+bool auto_complete_window::handle_event(const px_event_t& event) {
+    if (event.kind == px_event_mouse_move)
+        owner().popup_pointer_moved(event);
+    return text_control_popup_window::handle_event(event);
 }
 
 bool auto_complete_window::place(vec2 viewport) {

@@ -2,6 +2,7 @@
 // shrinks only by a clear margin, and the text of its details pane with a definition link.
 #pragma once
 
+#include "text/view/completions/auto_complete_style.h"
 #include "text/view/popup/text_control_popup_window.h"
 
 #include <cstdint>
@@ -36,7 +37,7 @@ std::string auto_complete_link_command(substring href);
 class auto_complete_window : public text_control_popup_window {
 public:
     auto_complete_window(SP<table_control> table, skyline_text_control& owner, int64_t anchor,
-                         int32_t row_limit);
+                         int32_t row_limit, std::function<auto_complete_style()> style = nullptr);
 
     static const control_class_info& class_record();
     const control_class_info& get_class_record() const override;
@@ -50,6 +51,13 @@ public:
     const html_line_control& details_line() const { return *details_; }
     // The command a details link runs, or the web address it opens; see auto_complete_link_command.
     void open_link(substring href);
+    // Follows the details line's link under a point of the window; nothing without one.
+    void open_link_at(vec2 point);
+    // The list, the stack and the detail pane take their theme rules for this colour behind them.
+    void set_appearance(rgba8 behind);
+    // A pointer move may close the text control's hover popup first.
+    bool handle_event(const px_event_t& event) override;
+    const label_with_border_control& kind_label() const { return *kind_; }
     // Sizes the list for the viewport and places the popup; false when it cannot be shown.
     bool place(vec2 viewport);
     table_control& table() const { return *table_; }

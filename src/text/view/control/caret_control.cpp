@@ -54,6 +54,13 @@ void phantom_wrapper_control::draw(px_render_context& context, rect) {
 }
 
 void phantom_wrapper_control::on_layout() {
-    if (control* child = first_child())
-        child->set_bounds({0, 0, width(), height()});
+    control* child = first_child();
+    if (!child)
+        return;
+    const rect whole{0, 0, width(), height()};
+    child->set_bounds(whole);
+    // No scroll area hosts a text view shown as a phantom: it lays itself out for the whole
+    // wrapper, never scrolled.
+    if (auto* text = dynamic_cast<skyline_text_control*>(child))
+        static_cast<scroll_target&>(*text).set_visible_rect(whole, whole);
 }

@@ -156,6 +156,13 @@ void skyline_text_control::apply_color_scheme() {
         return;
     background_rgba_ = rgba;
     set_lightness_attributes(view_->settings_record.globals.background.to_rgba8());
+    // The scroll bars and the completion list are drawn against this background too.
+    if (scroller_)
+        scroller_->refresh_bar_style();
+    if (auto_complete_)
+        auto_complete_->update_appearance();
+    if (popup && popup->refresh_style())
+        reposition_popup();
 }
 
 void skyline_text_control::hide_auto_complete() {

@@ -338,6 +338,9 @@ public:
     // Opens the context menu at point (window units); (-1, -1) opens it under the last caret. A
     // misspelt word under the point heads the menu with its corrections.
     void show_context_menu(vec2 point);
+    // A pointer move over the control or its completion list. Flag 4 hides the popup at once;
+    // flag 8 once the pointer moved half a line further than it came.
+    virtual void popup_pointer_moved(const px_event_t& event);
 
 protected:
     ~skyline_text_control() override;
@@ -353,8 +356,6 @@ protected:
     virtual void hide_popup_on_focus_loss();
     virtual bool completion_anchor_out_of_view() { return false; }
     virtual void end_text_input();
-    // Flag 4 hides at once; flag 8 once the pointer moved half a line further than it came.
-    virtual void popup_pointer_moved(const px_event_t& event);
     // After hide_popup forgot the popup.
     virtual void popup_hidden() {}
     // The selection clipboard's copy (no status text) and its paste at the carets.

@@ -204,7 +204,9 @@ void skyline_text_control::draw(px_render_context& context, rect clip) {
                 {{b.x0 - origin.x, b.y0 - origin.y, b.x1 - origin.x, b.y1 - origin.y},
                  with_alpha(s.globals.block_caret.to_rgba8(),
                             s.globals.block_caret.to_rgba8().alpha() * caret->alpha() / 255),
-                 false});
+                 false,
+                 with_alpha(s.globals.block_caret_border.to_rgba8(),
+                            s.globals.block_caret_border.to_rgba8().alpha() * caret->alpha() / 255)});
         }
     }
     for (rect& h : highlights) {

@@ -4,6 +4,7 @@
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/selection/text_buffer_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
+#include "text/view/completions/auto_complete_handler.h"
 #include "text/view/popup/annotation_html_control.h"
 #include "text/view/popup/text_control_popup_window.h"
 
@@ -61,7 +62,17 @@ void skyline_text_control::reposition_popup() {
         hide_popup();
         return;
     }
-    if (!popup->calculate_placement_and_show_at_position())
+    // Beside a shown completion list rather than over it.
+    bool placed = false;
+    if (auto_complete_state() == 3) {
+        rect list = completion_handler().window_screen_rect();
+        list.x0 -= 4;
+        list.x1 += 4;
+        placed = popup->calculate_placement_and_show_nearby(list);
+    } else {
+        placed = popup->calculate_placement_and_show_at_position();
+    }
+    if (!placed)
         hide_popup();
 }
 

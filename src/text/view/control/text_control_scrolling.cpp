@@ -14,6 +14,7 @@
 #include "ui/controls/commands/command.h"
 #include "ui/controls/tree/animation_clock.h"
 #include "ui/controls/tree/window.h"
+#include "ui/resources/settings/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +231,12 @@ void skyline_text_control::view_changed() {
     mark_phantoms_dirty();
     mark_annotations_dirty();
     apply_color_scheme();
+    // Keys are commands in command mode: nothing is being typed that a list could complete.
+    bool command_mode = false;
+    if (const settings* values = view_->attached_settings().get())
+        values->get_bool("command_mode", command_mode);
+    if (command_mode)
+        hide_auto_complete();
     if (parent())
         parent()->child_measure_changed(this);
 }

@@ -3,9 +3,17 @@
 
 #include "platform/color_text.h"
 #include "platform/window/pixel_snap.h"
+#include "render/color_math.h"
+#include "render/drawing_utils.h"
 #include "render/px_render_context.h"
+#include "render/text/font_glyph_cache.h"
 #include "text/view/control/skyline_text_control.h"
+#include "ui/controls/html/px_font_factory.h"
 #include "ui/html/color/css_color.h"
+#include "ui/html/dom/dom_node.h"
+#include "ui/html/dom/html_atoms.h"
+#include "ui/html/style/computed_style.h"
+#include "ui/resources/theme/compiled_theme.h"
 
 #include <algorithm>
 #include <limits>
@@ -53,6 +61,46 @@ double annotation_html_control::text_left() const {
     return ui_scaled(4) + left_offset + (expanded ? 0 : left_padding);
 }
 
+void annotation_html_control::set_faded(bool faded) {
+    if (faded == faded_)
+        return;
+    faded_ = faded;
+    invalidate();
+}
+
+rect annotation_html_control::content_rect() {
+    if (cached_size_.x < 0) {
+        layout_for_width(0);
+        const zarirevu::layout_result& laid = layout();
+        cached_size_ = {0, 0};
+        if (!laid.lines.empty()) {
+            const zarirevu::document_rect& first = laid.lines.front().bounds;
+            cached_size_ = {(first.x1 - first.x0) * ui_scale, (first.y1 - first.y0) * ui_scale};
+        }
+    }
+    const double h = cached_size_.y > 0 ? cached_size_.y : line_height;
+    return {0, 0, text_left() + cached_size_.x, h};
+}
+
+size_t annotation_html_control::line_count() {
+    layout_for_width(std::max(0.0, width() - text_left()));
+    return layout().lines.size();
+}
+
+void annotation_html_control::on_layout() {
+    control* close = first_child();
+    if (!close)
+        return;
+    const vec2 size =
+        close->measure({std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()})
+            .preferred;
+    const rect content = content_rect();
+    const double scale = dpi_scale();
+    const double x = ui_scaled(8);
+    const double y = std::max(0.0, (content.y1 - content.y0 - size.y) / 2);
+    close->set_bounds(snap_rect_outward(scale, {x, y, x + size.x, y + size.y}));
+}
+
 measure_result annotation_html_control::measure(vec2 available) {
     const double left = text_left();
     measure_result m = expanded
@@ -66,16 +114,157 @@ measure_result annotation_html_control::measure(vec2 available) {
     return m;
 }
 
+rgba8 annotation_html_control::colour_behind() {
+    rgba8 behind{0xFF000000};
+    for (control* c = parent(); c; c = c->parent())
+        if (auto* text = dynamic_cast<skyline_text_control*>(c)) {
+            static_cast<scroll_target&>(*text).background_color(behind);
+            return behind;
+        }
+    if (!background_color(behind))
+        behind = rgba8{0xFF000000};
+    return behind;
+}
+
+rgba8 annotation_html_control::bar_colour() const {
+    if (color_ != 0)
+        return rgba8{color_};
+    // The theme's annotation colour.
+    if (const auto* compiled = dynamic_cast<const compiled_theme*>(theme()))
+        return compiled->palette_color(4);
+    return rgba8{0};
+}
+
+namespace {
+
+rect annotation_box_rect(const zarirevu::document_rect& r, double scale, double left) {
+    return {r.x0 * scale + left, r.y0 * scale, r.x1 * scale + left, r.y1 * scale};
+}
+
+bool annotation_rect_meets(const rect& a, const rect& clip) {
+    return !(a.x1 < clip.x0 || a.x0 > clip.x1 || a.y1 < clip.y0 || a.y0 > clip.y1);
+}
+
+// A faded note shows its colours mixed into the colour behind it, opaque.
+rgba8 annotation_shown_colour(rgba8 c, bool faded, rgba8 behind) {
+    if (!faded)
+        return c;
+    return rgba8{blend_rgba8(100, c, behind).value | 0xFF000000u};
+}
+
+} // namespace
+
 void annotation_html_control::draw(px_render_context& context, rect clip) {
     const double left = text_left();
-    context.save(false);
-    context.translate(left, 0);
-    html_control::draw(context, {clip.x0 - left, clip.y0, clip.x1 - left, clip.y1});
-    context.restore();
-    if (color_ == 0)
+    layout_for_width(std::max(0.0, width() - left));
+    const zarirevu::layout_result& laid = layout();
+    const double scale = ui_scale;
+    const double dpi = dpi_scale();
+    const rgba8 behind = colour_behind();
+    // A collapsed note shows its first line only.
+    const double first_bottom =
+        laid.lines.empty() ? line_height : std::max(line_height, laid.lines.front().bounds.y1 * scale);
+    const double bottom = expanded ? height() : first_bottom;
+
+    rgba8 block = behind;
+    const bool root_coloured = document() && document()->root() &&
+                               !zarirevu::is_transparent(document()->root()->style.background_color);
+    for (size_t i = 0; i < laid.boxes.size(); ++i) {
+        const zarirevu::paint_box& box = laid.boxes[i];
+        rect r = annotation_box_rect(box.box, scale, left);
+        const rgba8 own = color_from_argb(box.background).to_rgba8();
+        const rgba8 fill = annotation_shown_colour(own, faded_, behind);
+        if (i == 0 && root_coloured) {
+            r = {0, 0, width(), height()};
+            block = own;
+        }
+        if (!expanded)
+            r.y1 = std::min(r.y1, bottom);
+        if (r.y1 <= r.y0 || !annotation_rect_meets(r, clip))
+            continue;
+        r = snap_rect_outward(dpi, r);
+        const bool rounded = box.radii[0] != 0 || box.radii[1] != 0 || box.radii[2] != 0 || box.radii[3] != 0;
+        if (rounded || box.border.visible()) {
+            float radii[4];
+            border_style border;
+            for (int k = 0; k < 4; ++k) {
+                radii[k] = float(box.radii[k] * scale);
+                border.side_tags[k] = std::uint32_t(box.border.styles[k]);
+                border.widths[k] = float(box.border.widths[k] * scale);
+                border.colors[k] = box.border.colors[k];
+            }
+            context.draw_rounded_rect(&r, fill, radii, &border);
+        } else {
+            rect_style style;
+            style.color = fill;
+            context.draw_rect(&r, style);
+        }
+    }
+
+    const atom* img = zarirevu::predefined_atoms().img;
+    const size_t shown_lines = expanded ? laid.lines.size() : std::min<size_t>(1, laid.lines.size());
+    for (size_t n = 0; n < shown_lines; ++n) {
+        const zarirevu::layout_line& line = laid.lines[n];
+        if (line.bounds.y1 * scale < clip.y0 || line.bounds.y0 * scale > clip.y1)
+            continue;
+        for (const zarirevu::layout_run& run : line.runs) {
+            if (!run.text.empty() || !run.node || !run.node->is_element())
+                continue;
+            const auto* element = static_cast<const zarirevu::element_node*>(run.node);
+            const substring* source = element->attribute(zarirevu::predefined_atoms().src);
+            if (element->tag == img && source)
+                draw_image(context, snap_rect_outward(dpi, annotation_box_rect(run.box, scale, left)),
+                           *source);
+        }
+        for (const zarirevu::layout_run& run : line.runs) {
+            if (run.text.empty() || !run.style || !run.style->font)
+                continue;
+            const rect r = snap_rect_outward(dpi, annotation_box_rect(run.box, scale, left));
+            if (!annotation_rect_meets(r, clip))
+                continue;
+            text_run_style style;
+            style.color =
+                annotation_shown_colour(color_from_argb(run.style->color).to_rgba8(), faded_, behind);
+            static_cast<px_font_face*>(run.style->font)
+                ->glyphs()
+                .draw_run(context, {r.x0, r.y0}, run.text, style);
+        }
+    }
+
+    // The bar keeps its own colour, faded or not.
+    const rgba8 bar = bar_colour();
+    if (bar.alpha() != 0) {
+        rect r{0, 0, ui_scaled(4), bottom};
+        rect_style style;
+        style.color = rgba8{bar.value | 0xFF000000u};
+        context.draw_rect(&r, style);
+    }
+
+    if (expanded || (laid.lines.size() < 2 && !more_content[0] && !more_content[1]))
         return;
-    rect bar{0, 0, ui_scaled(4), expanded ? height() : std::min(height(), line_height)};
+    // The "more" mark: the first line fades out into the block colour, then "⏎".
+    const double w = width();
+    const double n = w - (right_reserve + ui_scaled(15));
+    const double x = std::max(ui_scaled(20), n);
+    const double f = x - ui_scaled(20) > ui_scaled(16) ? x - ui_scaled(16) : ui_scaled(20);
+    const rgba8 solid = annotation_shown_colour(rgba8{block.value | 0xFF000000u}, faded_, behind);
+    const rgba8 clear{solid.value & 0x00FFFFFFu};
+    draw_horizontal_gradient(context, {f, 0, x, bottom}, clear, solid);
+    rect rest{x, 0, w, bottom};
     rect_style style;
-    style.color = rgba8{color_ | 0xFF000000u};
-    context.draw_rect(&bar, style);
+    style.color = solid;
+    context.draw_rect(&rest, style);
+    for (const zarirevu::layout_line& line : laid.lines)
+        for (const zarirevu::layout_run& run : line.runs) {
+            if (run.text.empty() || !run.style || !run.style->font)
+                continue;
+            text_run_style mark;
+            mark.color =
+                annotation_shown_colour(color_from_argb(run.style->color).to_rgba8(), faded_, behind);
+            const double top = snap_rect_outward(dpi, annotation_box_rect(run.box, scale, left)).y0;
+            static_cast<px_font_face*>(run.style->font)
+                ->glyphs()
+                .draw_run(context, {std::max(f, n), top}, substring("\u23CE"), mark);
+            return;
+        }
 }

@@ -18,6 +18,10 @@ public:
     // Room between the colour bar and the text.
     double left_padding = 0;
     double line_height = 0;
+    // Room kept free at the right end of a collapsed note.
+    double right_reserve = 0;
+    // A collapsed note shows the "more" mark even with a one-line document.
+    bool more_content[2] = {false, false};
     // The note shows its whole document (inside the popup).
     bool expanded = false;
     bool hover = false;
@@ -30,7 +34,17 @@ public:
     int64_t position = 0;
     double overflow_width = 0;
 
+    // Colours are drawn blended into the colour behind the note (the colour bar excepted).
+    bool faded() const { return faded_; }
+    void set_faded(bool faded);
+    // The size drawing and layout use: the first line's size, cached, after the bar and padding.
+    rect content_rect();
+    // The number of lines of the document laid out at the note's width.
+    size_t line_count();
+
     bool handle_event(const px_event_t& event) override;
+    // Places the close button (the first child) after the bar, centred on the first line.
+    void on_layout() override;
     bool mouse_enter() override;
     bool mouse_exit() override;
     // Collapsed notes take the width they want, and at least a line's height.
@@ -42,5 +56,12 @@ private:
     // Where the document starts: after the bar, the offset and (collapsed) the padding.
     double text_left() const;
 
+    // The colour behind the note, for fading.
+    rgba8 colour_behind();
+    // The bar's colour: the override, else the theme's annotation colour.
+    rgba8 bar_colour() const;
+
     uint32_t color_ = 0;
+    bool faded_ = false;
+    vec2 cached_size_{-1, -1};
 };

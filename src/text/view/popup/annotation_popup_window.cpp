@@ -33,9 +33,25 @@ annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_
         skyline_text_control* text = &owner;
         note->on_images_loaded = [text] { text->reposition_popup(); };
     }
-    SP<scroll_area_control> area = make_sp<scroll_area_control>(stack.get(), stack.get());
-    area->max_size = {ui_scaled(max_size_unscaled.x), ui_scaled(max_size_unscaled.y)};
-    max_size = area->max_size;
-    add_child(area.get());
-    area->content_measure_changed();
+    stack_ = stack;
+    area_ = make_sp<scroll_area_control>(stack.get(), stack.get());
+    area_->max_size = {ui_scaled(max_size_unscaled.x), ui_scaled(max_size_unscaled.y)};
+    max_size = area_->max_size;
+    add_child(area_.get());
+    area_->content_measure_changed();
+}
+
+bool annotation_popup_window::mouse_exit() {
+    // Closing drops the text control's reference; the call returns through this popup.
+    SP<annotation_popup_window> keep(this);
+    const bool handled = text_control_popup_window::mouse_exit();
+    owner().hide_popup();
+    return handled;
+}
+
+bool annotation_popup_window::refresh_style() {
+    if (!style_function_ || !area_ || !stack_ || first_child() != area_.get())
+        return false;
+    area_->content_measure_changed();
+    return true;
 }

@@ -6,6 +6,8 @@
 #include "text/view/popup/text_control_popup_window.h"
 
 #include <functional>
+
+class scroll_area_control;
 #include <vector>
 
 class annotation_popup_window : public text_control_popup_window {
@@ -20,8 +22,14 @@ public:
 
     const std::vector<SP<annotation_html_control>>& notes() const { return notes_; }
     bool follows_view() override { return true; }
+    // The pointer left: the text control closes the popup.
+    bool mouse_exit() override;
+    // Lets the scroll area measure the notes again; true when the popup has a style to follow.
+    bool refresh_style() override;
 
 private:
+    SP<scroll_area_control> area_;
+    SP<scrollable_linear_container_control> stack_;
     std::function<html_control_style_info()> style_function_;
     std::vector<SP<annotation_html_control>> notes_;
 };

@@ -23,7 +23,7 @@ public:
     // An offered width is capped at the scroll area's maximum width.
     measure_result measure(vec2 available) override;
     // Applies the style function's style when it differs from the document's: true then.
-    bool refresh_style();
+    bool refresh_style() override;
     html_control* html_content() const { return document_.get(); }
     // Replaces the text and fits the popup to it.
     void set_html(const std::string& html);

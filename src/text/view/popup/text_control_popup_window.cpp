@@ -46,6 +46,12 @@ vec2 text_control_popup_window::screen_origin() const {
     return {client.x0, client.y0};
 }
 
+rect text_control_popup_window::screen_rect() const {
+    const rect b = bounds_in_window();
+    const vec2 s = screen_origin();
+    return {b.x0 + s.x, b.y0 + s.y, b.x1 + s.x, b.y1 + s.y};
+}
+
 void text_control_popup_window::set_anchor_position(int64_t position) {
     const vec2 a = view_->text_to_layout(position);
     if (a == anchor_)

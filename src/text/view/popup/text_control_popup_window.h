@@ -30,6 +30,9 @@ public:
     // A placement stored while the content was not ready runs when it becomes ready.
     void set_content_ready(bool ready);
     void hide();
+    // After the text control's style or settings changed: true when the popup took a new style and
+    // must be placed again.
+    virtual bool refresh_style() { return false; }
     // Whether the popup follows the view when it scrolls or changes.
     virtual bool follows_view() { return false; }
 
@@ -46,6 +49,8 @@ public:
     bool pointer_inside() const { return pointer_inside_; }
     bool content_ready() const { return content_ready_; }
     skyline_text_control& owner() const { return *owner_; }
+    // The popup's rectangle on the screen.
+    rect screen_rect() const;
     // The frame around the popup once it was placed.
     control* shadow() const { return parent(); }
 

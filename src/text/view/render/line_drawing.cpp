@@ -286,13 +286,15 @@ void TokenRenderer::draw(Canvas& canvas, line_draw_request& r) {
     for (const caret_box& caret : r.carets) {
         rect box = caret.box;
         box.y0 = std::max(0.0, box.y0);
-        if (!rounded_carets) {
+        const bool bordered = caret.border.alpha() != 0;
+        if (!rounded_carets && !bordered) {
             canvas.fill_rect(box, caret.colour);
             continue;
         }
         const vec2 corners[4] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
-        canvas.draw_polygon(corners, 4, caret.colour, rgba8{}, 0, float(g.block_caret_corner_radius),
-                            corner_kind_of(g.block_caret_corner_style));
+        canvas.draw_polygon(corners, 4, caret.colour, caret.border, bordered ? 1.0f : 0.0f,
+                            rounded_carets ? float(g.block_caret_corner_radius) : 0,
+                            rounded_carets ? corner_kind_of(g.block_caret_corner_style) : corner_kind::sharp);
     }
 
     // 10. Indent guides.

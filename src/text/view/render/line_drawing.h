@@ -47,6 +47,8 @@ struct caret_box {
     rect box;
     rgba8 colour;
     bool rounded = false;
+    // Outlines the box so that it stays visible over text of its own colour; transparent: none.
+    rgba8 border;
 };
 
 // A set of regions drawn in one style (bracket and tag matches, the view's highlights).

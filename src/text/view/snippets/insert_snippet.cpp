@@ -187,6 +187,9 @@ void insert_snippet(const SP<TextBufferView>& view, int32_t erase_before, u32_ra
         selection.select_current_field();
         ++selection.snippet_area().counter;
         selection.snippet_area().regions = field_area.regions;
+        // An automatic line the snippet wrote on follows its rules first (a "}" loses a level),
+        // then the records of lines the carets left go.
+        reindent_auto_whitespace(*view);
         erase_auto_whitespace(*view);
     }
 }

@@ -88,6 +88,14 @@ void fluid_scroll_handler::set_scroller(scroller* s) {
     text_target_.set_scroller(this);
 }
 
+void fluid_scroll_handler::set_scroll_position(vec2 position) {
+    text_target_.set_scroll_position(fluid_to_pane(position));
+}
+
+vec2 fluid_scroll_handler::scroll_position() {
+    return pane_to_fluid(text_target_.scroll_position());
+}
+
 void fluid_scroll_handler::set_visible_rect(const rect& visible, const rect& destination) {
     if (!(visible == visible_rect_)) {
         visible_rect_ = visible;

@@ -45,8 +45,10 @@ public:
     // Moves the text so that the pane line at the viewport's middle shows there, never starting
     // below the viewport's top nor ending above its bottom, and hands it the shifted rectangles.
     void set_visible_rect(const rect& visible, const rect& destination) override;
-    void set_scroll_position(vec2 position) override { scroll_position_ = position; }
-    vec2 scroll_position() override { return scroll_position_; }
+    // The anchor is kept by the text, in pane coordinates, so that it follows the text's own
+    // edits (a line inserted above the anchored one moves it down).
+    void set_scroll_position(vec2 position) override;
+    vec2 scroll_position() override;
     vec2 line_step() override { return text_target_.line_step(); }
     bool scrolls_horizontally() override { return true; }
     bool has_light_background() override { return text_target_.has_light_background(); }
@@ -72,7 +74,6 @@ private:
     double pane_offset_ = 0;
     rect visible_rect_;
     rect pane_visible_rect_;
-    vec2 scroll_position_;
     std::vector<fluid_chunk> chunks_;
     uint32_t pane_index_;
     double line_height_;

@@ -365,6 +365,16 @@ int html_line_control::segment_at(vec2 point) const {
     return -1;
 }
 
+substring html_line_control::link_target_at(vec2 window_point) {
+    if (!laid_out_)
+        measure({0, 0});
+    const rect origin = bounds_in_window();
+    const int found = segment_at({window_point.x - origin.x0, window_point.y - origin.y0});
+    if (found >= 0 && (segments_.segments[found].flags & line_link))
+        return segments_.segments[found].href;
+    return {};
+}
+
 bool html_line_control::handle_event(const px_event_t& event) {
     if (event.kind != px_event_mouse_button || event.button.button != px_button_left)
         return control::handle_event(event);

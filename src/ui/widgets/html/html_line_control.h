@@ -49,6 +49,8 @@ public:
     const std::vector<segment_position>& positions() const { return positions_; }
     // The href of the first link segment; empty when there is none.
     substring first_link_target() const;
+    // The href of the link under a point in window coordinates; empty when there is none.
+    substring link_target_at(vec2 window_point);
     // Whether the program wrote the line itself, so that its "velv:" links may run commands. Lines
     // that embed outside text a handler made (repository names, subjects) set it false.
     bool document_is_own() const { return document_is_own_; }

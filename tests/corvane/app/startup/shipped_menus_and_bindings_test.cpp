@@ -1,7 +1,8 @@
 // The shipped packages under the program's own loader on the headless platform: every menu, key
-// binding and pointer binding file loads under "Linux" without an error, names only commands the
-// application and a repository window have, shows a caption for each menu command, and binds no
-// keys or button twice in one context.
+// binding, pointer binding and palette file loads under "Linux" without an error, names only
+// commands the application and a repository window have, shows a caption for each menu command,
+// and binds no keys or button twice in one context; the palette has a row for every command of the
+// main menu and lists in a repository window what is enabled there.
 #include "corvane/app/startup/app_loader.h"
 
 #include "core/json/json_reader.h"
@@ -12,10 +13,12 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/service/repository_service.h"
+#include "corvane/commands/set/stand_in_command.h"
 #include "corvane/diff/hunk/hunk_actions_handler.h"
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/lexed/display/lexed_diff.h"
 #include "corvane/lexed/merge/merge_lines.h"
+#include "corvane/palette/commands/command_loader.h"
 #include "corvane/views/commit/commit_message_view.h"
 #include "platform/menu/menu_parse.h"
 #include "platform/px_dialog.h"
@@ -34,9 +37,12 @@
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/skyline_text_control.h"
 #include "text/view/control/text_control_environment.h"
+#include "ui/builders/palette/command_palette_control.h"
+#include "ui/builders/palette/multi_step_input_control.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/resources/values/load_value_operation.h"
+#include "ui/widgets/filter/filter_source.h"
 #include "ui/widgets/scroll/scroll_bar_control.h"
 #include "ui/widgets/scroll/scroll_target.h"
 #include "ui/widgets/toggles/checkbox_control.h"
@@ -143,6 +149,34 @@ void each_control(control& root, const std::function<void(control&)>& visit) {
     visit(root);
     for (control* child = root.first_child(); child; child = child->next_sibling())
         each_control(*child, visit);
+}
+
+// The command text of every entry of the menu and its submenus.
+void collect_command_texts(const menu_item_t& root, std::set<std::string>& out) {
+    for (const menu_item_t& item : root.children) {
+        if (item.command && *item.command)
+            out.insert(item.command);
+        collect_command_texts(item, out);
+    }
+}
+
+// The first command of that name a control of the window offers, else the application's.
+command* find_in_window(window& w, main_application& app, const std::string& name) {
+    command* found = nullptr;
+    each_control(*w.get_root_control(), [&](control& c) {
+        if (!found)
+            found = c.find_command(substring(name));
+    });
+    return found ? found : app.find_command(substring(name));
+}
+
+// The palette's rows as it shows them, hints included.
+std::vector<std::string> palette_rows(multi_step_input_control& palette) {
+    std::vector<std::string> rows;
+    if (value_filter_source* source = palette.steps().list())
+        for (int32_t row = 0; row < source->row_count(); ++row)
+            rows.push_back(source->row_entry(row).display_text().to_string());
+    return rows;
 }
 
 bool same_keys(const key_binding& a, const key_binding& b) {
@@ -431,6 +465,11 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
                     named.emplace_back("mousemap", command_name(*text));
         }
     }
+    for (const fs::path& path : shipped_files(".velvane-commands")) {
+        const value file = read_shipped(path);
+        for (const value& entry : file.elements())
+            named.emplace_back(path.filename().string(), entry.members().at("command").string_value());
+    }
     ASSERT_FALSE(named.empty());
     std::set<std::string> missing;
     for (const auto& [where, name] : named)
@@ -442,6 +481,110 @@ TEST_F(shipped_packages_test, every_menu_and_binding_command_is_one_a_repository
             all += m + "\n";
         return all;
     }();
+}
+
+TEST_F(shipped_packages_test, every_palette_entry_loads_and_every_main_menu_command_has_one) {
+    command_loader* loader_commands = loader->commands();
+    ASSERT_TRUE(loader_commands);
+    ASSERT_TRUE(test_support::pump_until([&] { return !loader_commands->loading(); }));
+    // Every entry of every file is listed under Linux: none was dropped by its platform or its form.
+    size_t raw = 0;
+    for (const fs::path& path : shipped_files(".velvane-commands")) {
+        const value file = read_shipped(path);
+        ASSERT_TRUE(file.is_array()) << path;
+        raw += file.elements().size();
+    }
+    ASSERT_GT(raw, 0u) << "the program ships no palette rows";
+    EXPECT_EQ(loader_commands->entries().size(), raw);
+
+    std::set<std::string> listed; // command texts
+    std::map<std::string, int> captions;
+    for (const command_entry& e : loader_commands->entries()) {
+        listed.insert(e.command_text.to_string());
+        ++captions[e.caption.to_string()];
+    }
+    // The host adds the about window's row itself.
+    listed.insert("show_about_window");
+    for (const auto& [caption, count] : captions)
+        EXPECT_EQ(count, 1) << "two rows read \"" << caption << "\"";
+
+    // The palette offers what the menu bar offers, except the palette itself.
+    std::set<std::string> main_menu;
+    collect_command_texts(loader->main_menu().main_menu(), main_menu);
+    ASSERT_GT(main_menu.size(), 50u);
+    main_menu.erase("show_command_palette");
+    for (const std::string& text : main_menu)
+        EXPECT_TRUE(listed.count(text)) << "no palette row runs " << text;
+}
+
+TEST_F(shipped_packages_test, no_palette_entry_names_a_command_that_only_stands_in) {
+    repo = std::make_unique<test_support::git_repository>();
+    repo->write("a.txt", "one\n");
+    repo->commit_all("first");
+    main_application& app = *loader->application();
+    ASSERT_TRUE(app.open_repository(repo->path(), true));
+    window* w = app.windows().at(0);
+    ASSERT_TRUE(test_support::pump_until([&] { return find_in_window(*w, app, "refresh") != nullptr; }));
+
+    // A stand-in is hidden and disabled: its row would never show, whatever the user does.
+    std::set<std::string> stand_ins;
+    for (const fs::path& path : shipped_files(".velvane-commands")) {
+        const value file = read_shipped(path);
+        for (const value& entry : file.elements()) {
+            const std::string name = command_name(entry.members().at("command").string_value());
+            if (dynamic_cast<stand_in_command*>(find_in_window(*w, app, name)))
+                stand_ins.insert(name);
+        }
+    }
+    EXPECT_TRUE(stand_ins.empty()) << [&] {
+        std::string all;
+        for (const std::string& name : stand_ins)
+            all += name + " ";
+        return "rows name commands not built yet: " + all;
+    }();
+}
+
+TEST_F(shipped_packages_test, the_palette_of_a_repository_window_lists_the_commands_enabled_there) {
+    repo = std::make_unique<test_support::git_repository>();
+    repo->write("a.txt", "one\n");
+    repo->commit_all("first");
+    repo->write("a.txt", "one\ntwo\n");
+    main_application& app = *loader->application();
+    ASSERT_TRUE(app.open_repository(repo->path(), true));
+    window* w = app.windows().at(0);
+    repo_client_control* tab = main_application::current_tab(w);
+    ASSERT_TRUE(test_support::pump_until([&] { return tab->model().is_ready(); }));
+    ASSERT_TRUE(test_support::pump_until([&] { return !loader->commands()->loading(); }));
+    ASSERT_TRUE(test_support::pump_until([&] { return find_in_window(*w, app, "refresh") != nullptr; }));
+    wait_for_tabs();
+
+    command* show = find_in_window(*w, app, "show_command_palette");
+    ASSERT_TRUE(show);
+    show->run(value(), context_variable_map());
+    multi_step_input_control* palette = nullptr;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        each_control(*w->get_root_control(), [&](control& c) {
+            if (auto* found = dynamic_cast<multi_step_input_control*>(&c))
+                palette = found;
+        });
+        return palette && palette->list();
+    })) << "the palette did not open";
+    const std::vector<std::string> rows = palette_rows(*palette);
+    const std::set<std::string> shown(rows.begin(), rows.end());
+    // Far more than the host's about row; what a repository with a changed file offers.
+    EXPECT_GT(rows.size(), 60u);
+    for (const char* expected :
+         {"Stage All\tgit add --all", "Create Branch…", "Create Tag…", "Checkout…\tgit checkout",
+          "Stash Changes…\tgit stash", "Add Remote…", "Git Configuration…\tgit config", "New Tab",
+          "Open Repository…", "Clone Repository…", "New Repository…", "Preferences", "Release Notes",
+          "Refresh", about_palette_caption})
+        EXPECT_TRUE(shown.count(expected)) << "no row \"" << expected << "\"";
+    // Nothing to act on, so not offered: nothing staged, no remote, no stash, no conflict, no Git
+    // Flow, no merge tool, no file, commit or hunk in focus.
+    for (const char* absent : {"Commit…", "Fetch…\tgit fetch", "Pull…\tgit pull", "Drop Stash…",
+                               "Mark All as Resolved", "Git Flow: Start Feature…", "Take Ours", "Stage File",
+                               "Edit Commit Contents", "Cherry Pick Hunk", "Stage Untracked Files"})
+        EXPECT_FALSE(shown.count(absent)) << "the row \"" << absent << "\" is offered with nothing to act on";
 }
 
 // The commit message and base-file settings name the English dictionary; the shipped package

@@ -6,6 +6,7 @@
 #include "corvane/app/windows/secondary_window_list.h"
 #include "platform/support/platform_test_support.h"
 #include "render/raster/skia_render_context.h"
+#include "ui/controls/theme/theme.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include <cstdlib>

@@ -13,6 +13,7 @@
 #include "render/raster/skia_render_context.h"
 #include "support/loop_pump.h"
 #include "support/temp_dir.h"
+#include "ui/controls/theme/theme.h"
 #include "ui/window/factory/default_window_factory.h"
 
 #include <cstdio>

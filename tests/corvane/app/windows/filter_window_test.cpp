@@ -7,15 +7,18 @@
 #include "platform/px_platform.h"
 #include "platform/support/platform_test_support.h"
 #include "platform/window/pixel_snap.h"
+#include "render/raster/skia_render_context.h"
 #include "render/support/text_font_support.h"
 #include "text/view/control/skyline_widget_control.h"
 #include "text/view/control/text_control_environment.h"
 #include "ui/controls/match/filter_entry.h"
+#include "ui/controls/tree/window.h"
 #include "ui/resources/settings_loader/settings_loader.h"
 #include "ui/resources/support/resource_fixture.h"
 #include "ui/widgets/filter/filter_source.h"
 #include "ui/widgets/title_bar/title_bar_control.h"
 #include "ui/window/factory/default_window_factory.h"
+#include "ui/window/impl/window_impl.h"
 #include "ui/window/impl/window_list.h"
 
 #include <gtest/gtest.h>

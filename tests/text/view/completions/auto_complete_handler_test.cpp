@@ -2,13 +2,20 @@
 // queries, narrowing, committing, history of picks, the inline preview and the list commands.
 #include "text/view/completions/auto_complete_handler.h"
 
+#include "render/text/font_options.h"
+#include "text/buffer/selection/region_keys.h"
+#include "text/storage/phantoms/phantom_record.h"
 #include "text/view/commands/text_command.h"
+#include "text/view/completions/auto_complete_phantom.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
 #include "text/view/support/editing_script.h"
 #include "ui/controls/commands/command.h"
+#include "ui/widgets/filter/filter_label_control.h"
+#include "ui/widgets/filter/filter_line_control.h"
 #include "ui/widgets/filter/quick_panel_state.h"
 #include "ui/widgets/html/html_line_control.h"
+#include "ui/widgets/table/table_control.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +341,189 @@ TEST_F(completion_script, preview_mode_shows_the_rest_inline_without_a_window) {
     ASSERT_EQ(request("print\npri|", completion_request::snippets | completion_request::preview),
               std::vector<int>{0});
     EXPECT_EQ(placements, 1) << "without mini_auto_complete the window shows";
+}
+
+} // namespace
+
+namespace {
+
+const auto_complete_phantom* completion_preview(TextBuffer& buffer) {
+    const void* key = region_key("auto_complete");
+    for (const phantom_record& record : buffer.storage().phantoms())
+        if (record.key == key)
+            return dynamic_cast<const auto_complete_phantom*>(record.owned->object.get());
+    return nullptr;
+}
+
+TEST_F(completion_script, the_list_and_preview_take_the_views_font_and_text_colour) {
+    struct row {
+        const char* name;
+        value face;
+        value size;
+        const char* option;
+        std::string expected_face;
+        float expected_pixels;
+    };
+    const std::vector<row> table{
+        {"defaults", value(), value(), nullptr, "Consolas", 13},
+        {"points to pixels", value("DejaVu Sans Mono"), value(12), nullptr, "DejaVu Sans Mono", 16},
+        {"a tiny size is clamped to 2 points", value(), value(1), "gray_antialias", "Consolas", 3},
+        {"a huge one to 128", value(), value(400), nullptr, "Consolas", 171},
+    };
+    // Settings changes re-read the scheme, so the foreground is set after them.
+    const color scheme_foreground{0.2f, 0.4f, 0.6f, 1};
+    const rgba8 foreground = scheme_foreground.to_rgba8();
+    for (const row& r : table) {
+        SCOPED_TRACE(r.name);
+        for (const char* key : {"font_face", "font_size", "font_options"})
+            f.values->erase(key);
+        if (!r.face.is_null())
+            f.set("font_face", r.face);
+        if (!r.size.is_null())
+            f.set("font_size", r.size);
+        if (r.option)
+            f.set("font_options", value(value::array{value(r.option)}));
+        f.view->settings_record.globals.foreground = scheme_foreground;
+        const auto_complete_style style = handler().completion_style();
+        EXPECT_EQ(style.font_face, r.expected_face);
+        EXPECT_EQ(style.font_size, r.expected_pixels);
+        EXPECT_EQ(style.font_options, r.option ? font_option_flag(substring(r.option)) : 0u);
+        EXPECT_EQ(style.colour.value, foreground.value);
+    }
+
+    // Every label of a row is drawn like the text: face, size and colour.
+    for (const char* key : {"font_face", "font_size", "font_options"})
+        f.values->erase(key);
+    f.set("font_face", value("DejaVu Sans Mono"));
+    f.set("font_size", value(12));
+    f.load("print\npri|");
+    f.view->settings_record.globals.foreground = scheme_foreground;
+    ASSERT_EQ(request_here(), std::vector<int>{0});
+    SP<control> cell = handler().source()->create_cell(0, true);
+    auto* line = dynamic_cast<filter_line_control*>(cell.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->label()->font().face(), "DejaVu Sans Mono");
+    EXPECT_EQ(line->label()->font().size().size, 16);
+    EXPECT_EQ(line->label()->fg().value, foreground.value);
+    handler().hide();
+
+    // The preview: the same font, and the scope's dimmed colour for text and matches alike.
+    f.set("mini_auto_complete", value(true));
+    ASSERT_EQ(request("print\npri|", completion_request::snippets | completion_request::preview),
+              std::vector<int>{0});
+    const auto_complete_phantom* preview = completion_preview(*f.buffer);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text, "nt");
+    EXPECT_EQ(preview->font_face, "DejaVu Sans Mono");
+    EXPECT_EQ(preview->font_size, 16);
+    EXPECT_EQ(preview->match_color.value, preview->color.value);
+}
+
+TEST_F(completion_script, hiding_to_a_preview_leaves_the_selected_rows_rest_after_the_caret) {
+    int32_t flags = -1;
+    EXPECT_FALSE(handler().hide_to_preview(flags)) << "no list";
+    EXPECT_EQ(flags, 0);
+
+    ASSERT_EQ(request("prune print\npri|"), std::vector<int>{0});
+    ASSERT_EQ(selected(), "print");
+    EXPECT_TRUE(handler().hide_to_preview(flags));
+    EXPECT_EQ(flags, int32_t(completion_request::snippets)) << "to re-open the list the same way";
+    EXPECT_EQ(handler().state(), 0);
+    const text_region at = f.buffer->phantom_region(region_key("auto_complete"));
+    EXPECT_EQ(at.a, 15);
+    EXPECT_EQ(at.b, 15);
+    const auto_complete_phantom* preview = completion_preview(*f.buffer);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text, "nt");
+
+    // A new request clears the kept preview before it lists again.
+    ASSERT_EQ(request_here(), std::vector<int>{0});
+    EXPECT_EQ(completion_preview(*f.buffer), nullptr);
+}
+
+TEST_F(completion_script, the_windows_rectangle_and_its_colours_follow_the_text) {
+    const rect none = handler().window_screen_rect();
+    EXPECT_GT(none.x0, none.x1) << "without a window: contains nothing";
+    EXPECT_GT(none.y0, none.y1);
+
+    ASSERT_EQ(request("alpha alto also\nal|"), std::vector<int>{0});
+    SP<control> frame = make_sp<control>();
+    frame->add_child(handler().window());
+    handler().window()->set_bounds({10, 20, 210, 120});
+    EXPECT_EQ(handler().window_screen_rect(), (rect{10, 20, 210, 120})) << "no native window: origin 0";
+
+    // The table's theme rules follow the colour behind the text, also when the scheme changes.
+    const rgba8 first = f.view->settings_record.globals.background.to_rgba8();
+    handler().update_appearance();
+    EXPECT_EQ(handler().window()->table().tint_color().value, first.value);
+    f.view->settings_record.globals.background = color{0.1f, 0.1f, 0.15f, 1};
+    f.control->apply_color_scheme();
+    EXPECT_EQ(handler().window()->table().tint_color().value,
+              f.view->settings_record.globals.background.to_rgba8().value);
+    frame->remove_child(handler().window());
+}
+
+TEST_F(completion_script, command_mode_closes_the_list_when_the_view_changes) {
+    ASSERT_EQ(request("print\npri|"), std::vector<int>{0});
+    // The view tells the control after it re-read its options.
+    f.view->run_refresh_callbacks();
+    EXPECT_EQ(handler().state(), 2) << "an ordinary view change keeps it";
+    f.set("command_mode", value(true));
+    f.view->run_refresh_callbacks();
+    EXPECT_EQ(handler().state(), 0);
+}
+
+TEST_F(completion_script, a_pointer_move_over_the_list_may_close_the_hover_popup) {
+    ASSERT_EQ(request("print\npri|"), std::vector<int>{0});
+    SP<text_control_popup_window> hover = make_sp<text_control_popup_window>(*f.control, 0, vec2{0, 0}, 0);
+    f.control->popup = hover;
+    f.control->popup_flags = 4;
+    px_event_t move{};
+    move.kind = px_event_mouse_button;
+    handler().window()->handle_event(move);
+    EXPECT_EQ(f.control->popup, hover) << "a button event is not a move";
+    move.kind = px_event_mouse_move;
+    handler().window()->handle_event(move);
+    EXPECT_EQ(f.control->popup, nullptr) << "flag 4: any move closes it";
+}
+
+TEST_F(completion_script, the_link_under_the_pointer_opens_not_the_first) {
+    std::vector<std::string> symbols;
+    f.control->assign_handler(new goto_definition_owner(&symbols));
+    handler().definition_lookup = [](substring, uint8_t) { return 1; };
+    ASSERT_EQ(request("alpha\nal|"), std::vector<int>{0});
+    auto_complete_window& window = *handler().window();
+    window.set_details("", "<a href='velv:select_all'>first</a> | "
+                           "<a href='velv:auto_complete_goto_definition {\"symbol\": \"alpha\"}'>second</a>");
+    window.set_bounds({0, 0, 300, 200});
+    window.update_layout();
+    // Measuring lays the line out, which places its segments.
+    auto& details = const_cast<html_line_control&>(window.details_line());
+    details.measure({0, 0});
+    ASSERT_EQ(details.segments().segments.size(), details.positions().size());
+    std::vector<vec2> links;
+    const rect origin = details.bounds_in_window();
+    for (size_t i = 0; i < details.positions().size(); ++i)
+        if (details.segments().segments[i].flags & zarirevu::line_link) {
+            const auto& at = details.positions()[i];
+            links.push_back({origin.x0 + (at.x0 + at.x1) / 2, origin.y0 + (at.y + at.bottom) / 2});
+        }
+    ASSERT_EQ(links.size(), 2u);
+    ASSERT_EQ(handler().state(), 2);
+    handler().open_link_at(links[1]);
+    EXPECT_TRUE(symbols.empty()) << "only a shown list opens links";
+
+    // As placing would, the popup gets a frame around it: the list counts as shown.
+    SP<control> shown_frame = make_sp<control>();
+    shown_frame->add_child(&window);
+    ASSERT_EQ(handler().state(), 3);
+    handler().open_link_at({-50, -50});
+    EXPECT_TRUE(symbols.empty()) << "no link under the pointer";
+    handler().open_link_at(links[1]);
+    EXPECT_EQ(symbols, std::vector<std::string>{"alpha"});
+    handler().open_link_at(links[0]);
+    EXPECT_EQ(f.marked(), "alpha\nal|") << "the first link is not the program's own: nothing runs";
+    shown_frame->remove_child(&window);
 }
 
 } // namespace

@@ -405,3 +405,83 @@ TEST(skyline_text_control_drawing, highlights_reach_the_renderer) {
 }
 
 } // namespace
+
+namespace {
+
+// Draws its carets as a focused control does.
+struct focused_text_control : counted_control {
+    using counted_control::counted_control;
+    bool holds_focus() const override { return true; }
+};
+
+TEST(skyline_text_control_drawing, block_carets_carry_their_border_colour) {
+    drawn_control f(U"abc\ndef");
+    f.control = make_sp<focused_text_control>(f.view.get(), text_control_init_data{});
+    f.control->set_bounds({0, 0, 300, 100});
+    f.view->viewport_size = {300, 100};
+    f.view->selection()->regions().regions = {{1, 1}};
+    f.view->settings_record.inverse_caret = true;
+    scheme_globals& g = f.view->settings_record.globals;
+    g.block_caret = color{0, 0, 1, 1};
+    g.block_caret_border = color{1, 0, 0, 1};
+    g.block_caret_corner_radius = 0;
+    g.block_caret_corner_style = corner_style::square;
+    f.control->mark_carets_dirty();
+    f.control->update_layout();
+    const std::string log = [&] {
+        f.context.clear();
+        f.control->draw(f.context, {0, 0, 300, 100});
+        return f.context.log();
+    }();
+    // The block in its colour, outlined in the border colour so that it shows over its own colour.
+    EXPECT_NE(log.find("fill=ffff0000 stroke=ff0000ff"), std::string::npos) << log;
+
+    // A transparent border leaves the plain block.
+    g.block_caret_border = color{1, 0, 0, 0};
+    f.context.clear();
+    f.control->draw(f.context, {0, 0, 300, 100});
+    EXPECT_EQ(f.context.log().find("stroke=ff0000ff"), std::string::npos);
+    EXPECT_NE(f.context.log().find("color=ffff0000"), std::string::npos) << f.context.log();
+}
+
+// Writes down what the control asks of its scroll area.
+struct bar_style_scroller final : scroller {
+    int refreshed = 0;
+    void scroll_to(vec2, bool, bool) override {}
+    void scroll_by(vec2, bool, bool) override {}
+    void scroll_rect_into_view(rect, int32_t, bool, bool) override {}
+    void scroll_point_into_view(vec2, int32_t, bool, bool) override {}
+    void refresh_bar_style() override { ++refreshed; }
+    void animate_target_size(const target_size_keyframe*, size_t) override {}
+    void cancel_target_size_animation() override {}
+    void set_scroll_marks(std::vector<scroll_mark>) override {}
+};
+
+TEST(skyline_text_control, a_new_background_restyles_the_scroll_bars_once) {
+    control_fixture f;
+    bar_style_scroller area;
+    f.control->set_scroller(&area);
+    f.control->apply_color_scheme();
+    const int before = area.refreshed;
+    f.view->settings_record.globals.background = color{0.1f, 0.1f, 0.1f, 1};
+    f.control->apply_color_scheme();
+    EXPECT_EQ(area.refreshed, before + 1);
+    f.control->apply_color_scheme();
+    EXPECT_EQ(area.refreshed, before + 1) << "an unchanged background asks nothing";
+    f.control->set_scroller(nullptr);
+}
+
+TEST(skyline_text_control_children, a_text_view_shown_as_a_phantom_lays_out_for_the_whole_wrapper) {
+    control_fixture f(U"one\ntwo\nthree\n");
+    SP<phantom_wrapper_control> wrapper = make_sp<phantom_wrapper_control>();
+    wrapper->add_child(f.control.get());
+    wrapper->set_bounds({5, 5, 205, 65});
+    wrapper->on_layout();
+    const double gutter = f.control->gutter_width();
+    EXPECT_EQ(f.view->viewport_size, (vec2{200 - gutter, 60}));
+    EXPECT_EQ(double(f.view->view_width()), 200 - gutter);
+    EXPECT_EQ(f.view->displayed_position, (vec2{0, 0})) << "never scrolled";
+    wrapper->remove_child(f.control.get());
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "text/view/completions/auto_complete_handler.h"
 #include "text/view/completions/auto_complete_source.h"
 #include "text/view/completions/auto_complete_window.h"
+#include "text/view/popup/html_popup_window.h"
 #include "text/view/support/text_control_scene.h"
 #include "ui/controls/tree/focus.h"
 #include "ui/controls/tree/window.h"
@@ -124,6 +125,16 @@ TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_
     EXPECT_LE(list.y1, caret_top + 1) << "no room below the last line: the list opens above the caret";
     EXPECT_GE(list.y0, 0);
 
+    // A popup shown while the list is open sits beside the list, not over it.
+    SP<html_popup_window> hover = make_sp<html_popup_window>(make_sp<html_control>(), "<p>beside</p>",
+                                                             nullptr, nullptr, vec2{120, 60}, file, caret);
+    file.show_popup(hover.get(), 0);
+    ASSERT_TRUE(pump_until([&] { return hover->window() != nullptr; })) << "the popup was placed";
+    const rect beside = screen_rect_of(*hover);
+    const rect list_now = handler.window_screen_rect();
+    EXPECT_TRUE(beside.x0 >= list_now.x1 || beside.x1 <= list_now.x0)
+        << "popup " << beside.x0 << ".." << beside.x1 << ", list " << list_now.x0 << ".." << list_now.x1;
+
     // For looking at the screen: CORVANE_SCREENSHOT=path writes it as PPM.
     if (const char* path = std::getenv("CORVANE_SCREENSHOT")) {
         px_pump_message_loop(50);
@@ -138,6 +149,8 @@ TEST(xvfb_completion, the_list_opens_above_a_caret_on_the_last_line_narrows_and_
                 out << char(p >> 16 & 0xFF) << char(p >> 8 & 0xFF) << char(p & 0xFF);
             }
     }
+
+    file.hide_popup();
 
     key(peer, XK_o);
     ASSERT_TRUE(pump_until([&] {

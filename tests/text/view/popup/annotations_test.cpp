@@ -1,6 +1,7 @@
 // Annotations of the text control: one note per row with the crowded-row padding, right-aligned
 // when it fits and clipped after the line when it does not, removed when scrolled out, a one-letter
 // colour ignored; hovering or clicking a note opens the popup listing its row.
+#include "render/support/recording_render_context.h"
 #include "render/support/text_font_support.h"
 #include "text/buffer/selection/region_keys.h"
 #include "text/buffer/selection/text_buffer_selection.h"
@@ -167,6 +168,125 @@ TEST_F(annotations, hovering_a_note_opens_the_popup_and_tells_the_handler) {
     text->mouse_hover({300, 5});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen.back().second, 3) << "beyond the line's end";
+}
+
+} // namespace
+
+namespace {
+
+std::string drawn_calls(annotation_html_control& note) {
+    test_support::recording_render_context context{1.0, {0, 0, 1 << 20, 1 << 20}, false};
+    note.draw(context, {0, 0, note.width(), note.height()});
+    return context.log();
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(annotations, a_faded_note_blends_its_colours_into_the_text_background_but_not_its_bar) {
+    views.view->settings_record.globals.background = color{0, 0, 0, 1};
+    annotate("a", {{0, "<span>red</span>"}}, "#00ff00");
+    lay_out();
+    ASSERT_EQ(notes().size(), 1u);
+    annotation_html_control& note = *notes()[0];
+    html_control_style_info style;
+    style.css = "html { background-color: #ff0000; color: #ff0000 }";
+    note.set_style(style);
+
+    // Pure red over black: 255 x 100 / 256, rounded down, opaque (ABGR words in the log).
+    note.set_faded(true);
+    const std::string faded = drawn_calls(note);
+    EXPECT_NE(faded.find("draw_glyphs"), std::string::npos) << faded;
+    EXPECT_NE(faded.find("color=ff000063"), std::string::npos) << "text and box: " << faded;
+    EXPECT_EQ(faded.find("color=ff0000ff"), std::string::npos) << "nothing in full red: " << faded;
+    EXPECT_NE(faded.find("color=ff00ff00"), std::string::npos) << "the bar keeps its colour: " << faded;
+
+    note.set_faded(false);
+    const std::string plain = drawn_calls(note);
+    EXPECT_NE(plain.find("color=ff0000ff"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("color=ff000063"), std::string::npos) << plain;
+}
+
+TEST_F(annotations, a_collapsed_note_shows_its_first_line_and_the_more_mark_only_when_there_is_more) {
+    annotate("one", {{0, "<span>one line</span>"}});
+    annotate("two", {{6, "<div>first line</div><div>second line</div>"}});
+    lay_out();
+    ASSERT_EQ(notes().size(), 2u);
+    annotation_html_control* single = nullptr;
+    annotation_html_control* several = nullptr;
+    for (annotation_html_control* note : notes())
+        (note->position == 5 ? single : several) = note;
+    ASSERT_TRUE(single && several);
+
+    EXPECT_EQ(occurrences(drawn_calls(*single), "draw_linear_gradient"), 0u) << "one line, no flags";
+    single->more_content[1] = true;
+    EXPECT_EQ(occurrences(drawn_calls(*single), "draw_linear_gradient"), 1u) << "a flag asks for the mark";
+
+    const auto text_runs = [](const annotation_html_control& note, size_t lines) {
+        size_t n = 0;
+        for (size_t i = 0; i < lines && i < note.layout().lines.size(); ++i)
+            for (const zarirevu::layout_run& run : note.layout().lines[i].runs)
+                n += run.text.empty() ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(several->line_count(), 2u);
+    const std::string collapsed = drawn_calls(*several);
+    EXPECT_EQ(occurrences(collapsed, "draw_linear_gradient"), 1u) << collapsed;
+    // The first line's glyphs and the mark's; the second line stays hidden.
+    EXPECT_EQ(occurrences(collapsed, "draw_glyphs"), text_runs(*several, 1) + 1) << collapsed;
+    const rect first = several->content_rect();
+    EXPECT_LT(first.y1 - first.y0, 2 * views.view->line_height()) << "one line high";
+
+    // Inside the popup the same note is whole: both lines, no mark.
+    text->add_annotation_popup(several);
+    auto* listing = dynamic_cast<annotation_popup_window*>(text->popup.get());
+    ASSERT_NE(listing, nullptr);
+    annotation_html_control& whole = *listing->notes()[0];
+    ASSERT_TRUE(whole.expanded);
+    whole.set_bounds({0, 0, 300, 3 * views.view->line_height()});
+    const std::string expanded = drawn_calls(whole);
+    EXPECT_EQ(occurrences(expanded, "draw_linear_gradient"), 0u) << expanded;
+    EXPECT_EQ(whole.layout().lines.size(), 2u);
+    EXPECT_EQ(occurrences(expanded, "draw_glyphs"), text_runs(whole, 2)) << expanded;
+}
+
+struct ten_pixel_button : control {
+    measure_result measure(vec2) override { return {{10, 10}, {10, 10}, {10, 10}}; }
+};
+
+TEST_F(annotations, the_close_button_sits_after_the_bar_centred_on_the_first_line) {
+    SP<annotation_html_control> note = make_sp<annotation_html_control>();
+    note->line_height = 16;
+    note->set_html("<span>closable</span>");
+    SP<control> close = make_sp<ten_pixel_button>();
+    note->add_child(close.get());
+    note->has_close_button = true;
+    note->set_bounds({0, 0, 200, 16});
+    note->on_layout();
+    EXPECT_EQ(close->bounds().x0, 8);
+    EXPECT_EQ(close->bounds().x1, 18);
+    const rect content = note->content_rect();
+    EXPECT_GE(close->bounds().y0, 0);
+    EXPECT_NEAR((close->bounds().y0 + close->bounds().y1) / 2, (content.y0 + content.y1) / 2, 1);
+    note->remove_child(close.get());
+}
+
+TEST_F(annotations, the_popup_closes_when_the_pointer_leaves_and_follows_new_styles) {
+    annotate("a", {{0, "<span>note</span>"}});
+    lay_out();
+    ASSERT_EQ(notes().size(), 1u);
+    text->add_annotation_popup(notes()[0]);
+    auto* listing = dynamic_cast<annotation_popup_window*>(text->popup.get());
+    ASSERT_NE(listing, nullptr);
+    EXPECT_TRUE(listing->refresh_style()) << "a style function and its stack of notes";
+    listing->mouse_enter();
+    listing->mouse_exit();
+    EXPECT_EQ(text->popup, nullptr);
+    EXPECT_FALSE(text->annotation_popup_open());
 }
 
 } // namespace

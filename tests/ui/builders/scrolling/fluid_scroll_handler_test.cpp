@@ -19,13 +19,15 @@ public:
     explicit fake_text(uint64_t lines) : lines_(lines) {}
     void set_scroller(scroller* s) override { scroller_ = s; }
     void set_visible_rect(const rect& visible, const rect&) override { shown = visible; }
-    void set_scroll_position(vec2) override {}
-    vec2 scroll_position() override { return {}; }
+    // Like a text view, the anchor is a line: lines inserted above it move it down.
+    void set_scroll_position(vec2 p) override { anchor_line = p.y / line; }
+    vec2 scroll_position() override { return {0, anchor_line * line}; }
     bool scrolls_horizontally() override { return false; }
     measure_result measure(vec2) override { return {{}, {}, {100, double(lines_) * line}}; }
 
     scroller* scroller_ = nullptr;
     rect shown;
+    double anchor_line = 0;
 
 private:
     uint64_t lines_;
@@ -192,6 +194,25 @@ TEST(fluid_scroll_handler, requests_from_the_text_reach_the_area_in_shared_posit
                             "mark 0 60",
                             "style",
                         }));
+}
+
+TEST(fluid_scroll_handler, the_scroll_anchor_is_kept_by_the_text_so_it_follows_edits_above_it) {
+    // Pane 0 has 2 lines where the document has 6, then 10 lines in both.
+    const std::vector<fluid_chunk> chunks = {{{2, 6, 0, 0}}, {{10, 10, 0, 0}}};
+    const pane p = make_pane(chunks, 0);
+    // Shared 80 is pane line 4 (2 lines for the first chunk's 60, then 2 more).
+    p.handler->set_scroll_position({0, 80});
+    EXPECT_DOUBLE_EQ(p.text->anchor_line, 4);
+    EXPECT_DOUBLE_EQ(p.handler->scroll_position().y, 80);
+    // Inside the stretched first chunk the mapping is proportional both ways.
+    p.handler->set_scroll_position({0, 30});
+    EXPECT_DOUBLE_EQ(p.text->anchor_line, 1);
+    EXPECT_DOUBLE_EQ(p.handler->scroll_position().y, 30);
+    // Three lines typed above the anchored line: the pane moves its anchor, and the shared
+    // position the area reads follows it instead of staying where it was saved.
+    p.handler->set_scroll_position({0, 80});
+    p.text->anchor_line += 3;
+    EXPECT_DOUBLE_EQ(p.handler->scroll_position().y, 110);
 }
 
 } // namespace
