@@ -3,8 +3,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <csignal>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+
+extern char** environ;
 
 namespace fault_journey {
 
@@ -42,8 +46,8 @@ void type_text(Display* display, const std::string& text) {
         if (shifted)
             XTestFakeKeyEvent(display, shift, False, CurrentTime);
         XFlush(display);
-        // A key a moment, as hands type: the program reads each before the next.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A key a moment, as hands type: the program handles each before the next.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
 }
 
@@ -90,6 +94,24 @@ void pause_for(std::chrono::milliseconds time) {
 
 bool child_ended(pid_t child, int& status) {
     return waitpid(child, &status, WNOHANG) == child;
+}
+
+started_program::started_program(const std::vector<std::string>& argv) {
+    std::vector<std::string> copies = argv;
+    std::vector<char*> pointers;
+    for (std::string& a : copies)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    if (posix_spawn(&pid_, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+        pid_ = -1;
+}
+
+started_program::~started_program() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
 }
 
 } // namespace fault_journey

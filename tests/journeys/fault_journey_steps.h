@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace fault_journey {
 
@@ -28,5 +29,19 @@ void pause_for(std::chrono::milliseconds time);
 
 // Whether a child process has ended; its wait status then goes to status.
 bool child_ended(pid_t child, int& status);
+
+// A program at a path of the test's choosing, started with this process's environment; killed
+// and reaped when the object goes.
+class started_program {
+public:
+    explicit started_program(const std::vector<std::string>& argv);
+    ~started_program();
+    started_program(const started_program&) = delete;
+    started_program& operator=(const started_program&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
 
 } // namespace fault_journey

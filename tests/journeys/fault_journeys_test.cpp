@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,13 +34,29 @@ bool folder_exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The clone form's fields in tab order from the source URL, which has the focus on the page.
-void fill_clone_form(Display* display, const std::string& url, const std::string& destination) {
+// Where the clone form's parts are: the form sits in the middle of the window's client area, 15
+// pixels lower once a tab strip shows; each point lies inside its part either way.
+struct form_point {
+    int dx, dy; // from the client area's centre
+};
+constexpr form_point source_field{51, -21};
+constexpr form_point destination_field{3, 75};
+constexpr form_point clone_button{293, 113};
+
+void click_on(Display* display, const screen_area& area, form_point at) {
+    click_at(display, area.x + area.width / 2 + at.dx, area.y + area.height / 2 + at.dy);
+    pause_for(300ms);
+}
+
+// Types the source into its field and replaces the destination (which holds the last folder used).
+void fill_clone_form(Display* display, const screen_area& area, const std::string& url,
+                     const std::string& destination) {
+    click_on(display, area, source_field);
     type_text(display, url);
-    tap_key(display, XK_Tab);
-    tap_key(display, XK_Tab);
-    // The destination holds the last folder used: replace it.
-    press_chord(display, {XK_Control_L}, XK_a);
+    click_on(display, area, destination_field);
+    press_chord(display, {XK_Control_L}, XK_End);
+    for (int i = 0; i < 160; ++i)
+        tap_key(display, XK_BackSpace);
     type_text(display, destination);
     pause_for(200ms);
 }
@@ -52,25 +69,18 @@ protected:
         ASSERT_TRUE(user.start_display());
     }
 
-    // The window's client area, with the pointer resting in it so that keys reach the program.
+    // The window's client area, with the pointer resting in it: without a window manager the
+    // keyboard follows the pointer.
     screen_area enter(Window window) {
         const screen_area area = client_area(user.peer(), window);
         move_pointer(user.peer(), area.x + area.width / 2, area.y + area.height - 20);
-        pause_for(300ms);
+        // The first frames come in while the page still settles its focus.
+        pause_for(1500ms);
         return area;
     }
 
     user_session user;
 };
-
-// From the destination, past the folder button, to the Clone button (which says Cancel while the
-// clone runs, and keeps the focus).
-void press_clone_button(Display* display) {
-    tap_key(display, XK_Tab);
-    tap_key(display, XK_Tab);
-    pause_for(100ms);
-    tap_key(display, XK_space);
-}
 
 TEST_F(fault_journey_test, clone_from_the_clone_page_and_cancel_a_second_clone_midway) {
     // A small repository to clone, and one whose packing waits long, as a slow server would.
@@ -97,11 +107,11 @@ TEST_F(fault_journey_test, clone_from_the_clone_page_and_cancel_a_second_clone_m
     background_program corvane({"corvane"});
     const Window window = wait_for_window(user.peer(), welcome_title);
     ASSERT_NE(window, 0u) << "no welcome window";
-    enter(window);
+    const screen_area area = enter(window);
 
-    fill_clone_form(user.peer(), bare, destination);
+    fill_clone_form(user.peer(), area, bare, destination);
     keep_screenshot(user.display_name(), "journey_clone_form.png");
-    press_clone_button(user.peer());
+    click_on(user.peer(), area, clone_button);
     const std::string cloned = destination + "/origin";
     ASSERT_NE(wait_for_window(user.peer(), cloned + " - Corvane"), 0u) << "the new repository never opened";
     keep_screenshot(user.display_name(), "journey_clone_opened.png");
@@ -112,15 +122,17 @@ TEST_F(fault_journey_test, clone_from_the_clone_page_and_cancel_a_second_clone_m
     // A second clone in a new tab, cancelled while git waits for the server.
     press_chord(user.peer(), {XK_Control_L}, XK_t);
     ASSERT_NE(wait_for_window(user.peer(), welcome_title), 0u);
-    pause_for(300ms);
-    fill_clone_form(user.peer(), "file://" + slow, destination);
-    press_clone_button(user.peer());
+    pause_for(1500ms);
+    keep_screenshot(user.display_name(), "journey_clone_second_tab.png");
+    fill_clone_form(user.peer(), area, "file://" + slow, destination);
+    keep_screenshot(user.display_name(), "journey_clone_second_form.png");
+    click_on(user.peer(), area, clone_button);
     const std::string half_made = destination + "/slow-origin";
     ASSERT_TRUE(wait_until([&] { return folder_exists(half_made); })) << "the second clone never started";
     pause_for(300ms);
     keep_screenshot(user.display_name(), "journey_clone_running.png");
-    // The focus stays on the button, which now says Cancel.
-    tap_key(user.peer(), XK_space);
+    // The same button now says Cancel.
+    click_on(user.peer(), area, clone_button);
     EXPECT_TRUE(wait_until([&] { return !folder_exists(half_made); }, 10s)) << "the half-made clone stayed";
     keep_screenshot(user.display_name(), "journey_clone_cancelled.png");
     EXPECT_TRUE(window_titled(user.peer(), welcome_title)) << "the tab did not come back to the form";
@@ -135,15 +147,37 @@ TEST_F(fault_journey_test, escape_closes_the_release_notes_under_the_pointer_and
     test_support::git_repository repository;
     repository.write("a.txt", "one\n");
     repository.commit_all("first");
-    background_program corvane({"corvane", repository.path()});
+    // An installed program's folder: the program, its packages and its release notes with a link,
+    // which the pointer is over when the window closes.
+    const std::string folder = std::string(CORVANE_BIN_DIR) + "/journey-program-" + std::to_string(getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::error_code linked;
+    std::filesystem::create_hard_link(test_support::test_binary("corvane"), folder + "/corvane", linked);
+    if (linked)
+        std::filesystem::copy_file(test_support::test_binary("corvane"), folder + "/corvane");
+    std::filesystem::create_directory_symlink(CORVANE_SOURCE_DIR "/res", folder + "/Packages");
+    std::string notes_text = "<html><body>";
+    for (int i = 0; i < 40; ++i)
+        notes_text += "<p><a href='https://example.com/" + std::to_string(i) + "'>Release " +
+                      std::to_string(i) + "</a> with its changes</p>";
+    test_support::write_file(folder + "/changelog.txt", notes_text + "</body></html>");
+    struct remove_folder {
+        std::string path;
+        ~remove_folder() { std::filesystem::remove_all(path); }
+    } cleanup{folder};
+
+    started_program corvane({folder + "/corvane", repository.path()});
     const Window window = wait_for_window(user.peer(), repository.path() + " - Corvane");
     ASSERT_NE(window, 0u);
     enter(window);
-    // Help > Release Notes through the menu bar's mnemonics.
+    // Help > Release Notes through the menu bar's access letters.
     press_chord(user.peer(), {XK_Alt_L}, XK_h);
-    pause_for(300ms);
-    tap_key(user.peer(), XK_n);
+    pause_for(500ms);
+    keep_screenshot(user.display_name(), "journey_notes_menu.png");
+    tap_key(user.peer(), XK_Return);
     const Window notes = wait_for_window(user.peer(), "Changelog");
+    keep_screenshot(user.display_name(), "journey_notes_opened.png");
     ASSERT_NE(notes, 0u) << "the release notes never opened";
     const screen_area area = client_area(user.peer(), notes);
     // The pointer over the notes, then moving within them while Escape closes the window.

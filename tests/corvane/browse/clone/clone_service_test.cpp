@@ -169,7 +169,7 @@ TEST_F(clone_service_test, cancel_removes_only_what_the_clone_made) {
         if (c.existing_file)
             EXPECT_EQ(test_support::read_file(folder / c.existing_file), "mine");
         else if (c.target_stays)
-            EXPECT_FALSE(std::filesystem::exists(folder / c.target / ".git"));
+            EXPECT_FALSE(std::filesystem::exists(folder / c.target + "/.git"));
     }
 }
 
