@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 std::atomic<bool> debug_output_enabled{false};
@@ -90,12 +92,26 @@ void log_broadcast(const source_location& location, const char* text) {
     }
 }
 
+namespace {
+
+// Standard error stands in for the debugger's window; when both streams reach the same file or
+// terminal, one copy is enough.
+bool standard_error_is_standard_output() {
+    struct stat out {
+    }, error{};
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 &&
+           out.st_dev == error.st_dev && out.st_ino == error.st_ino;
+}
+
+} // namespace
+
 void log_to_debugger(const char* text) {
     if (!text || !debug_output_enabled.load(std::memory_order_relaxed))
         return;
     std::fputs(text, stdout);
     std::fflush(stdout);
-    std::fputs(text, stderr);
+    if (!standard_error_is_standard_output())
+        std::fputs(text, stderr);
 }
 
 void log_with_location(const char* function, const char* file, int32_t line, const char* text) {
@@ -107,15 +123,20 @@ void log_with_location(const char* function, const char* file, int32_t line, con
         for (const char* p = file; *p; ++p)
             if (*p == '/' || *p == '\\')
                 name = p + 1;
-                // Each stage is cut to 127 characters on purpose.
+        std::string out;
+        // A line without a location (every log_stream line) gets no prefix: an empty one would
+        // only be a colon, a zero and a column of blanks.
+        if (*name || *function || line > 0) {
+            // Each stage is cut to 127 characters on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-truncation"
-        char head[128];
-        std::snprintf(head, sizeof head, "%s:%-3d %s", name, static_cast<int>(line), function);
-        char prefix[128];
-        std::snprintf(prefix, sizeof prefix, "%-65s ", head);
+            char head[128];
+            std::snprintf(head, sizeof head, "%s:%-3d %s", name, static_cast<int>(line), function);
+            char prefix[128];
+            std::snprintf(prefix, sizeof prefix, "%-65s ", head);
 #pragma GCC diagnostic pop
-        std::string out = prefix;
+            out = prefix;
+        }
         out += text;
         out += '\n';
         log_to_debugger(out.c_str());
@@ -132,7 +153,13 @@ void log_printf(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
     buffer[sizeof buffer - 1] = 0;
-    log_to_debugger(buffer);
+    if (debug_output_enabled.load(std::memory_order_relaxed)) {
+        // Each line on its own line, whether or not the caller ended it.
+        std::string line = buffer;
+        if (line.empty() || line.back() != '\n')
+            line += '\n';
+        log_to_debugger(line.c_str());
+    }
     log_broadcast(source_location{"", "", -1}, buffer);
 }
 

@@ -51,6 +51,12 @@ void wait_for_instance(const std::string& name, instance_connection& connection)
     connection.timed_out = true;
 }
 
+// The running instance's pipe, or a new instance's once it listens; false when there is neither
+// (the new instance then started with the command line itself, unless wait_for_new is set).
+void connect_to_instance(const std::string& name, const command_line& line, bool wait_for_new, int argc,
+                         char** argv, instance_connection& connection);
+int refuse_missing_repository(const command_line& parsed);
+
 } // namespace
 
 std::vector<std::string> detached_start_arguments(const command_line& line) {
@@ -67,7 +73,7 @@ std::vector<std::string> detached_start_arguments(const command_line& line) {
 int program_main(int argc, char** argv) {
     command_line line;
     if (!parse_command_line(argc, argv, line))
-        return 1;
+        return line.missing_repository.empty() ? 1 : refuse_missing_repository(line);
     if (line.help) {
         print_usage("corvcmd");
         return 0;
@@ -89,23 +95,53 @@ int program_main(int argc, char** argv) {
     const std::string name = single_instance_name();
 
     instance_connection connection;
-    result<ipc_connection> connected = connect_to_named(substring(name));
-    if (connected.ok()) {
-        if (has_command_line_flag("--launch-or-new-window", argc, argv))
-            line.new_window = 1;
-        connection.connected = true;
-        connection.connection = connected.release_value();
-    } else {
-        connection.last_error = connected.take_error();
-        const std::string path = program_path();
-        if (!path.empty()) {
-            if (line.wait) {
-                start_program(path, detached_start_arguments(line));
-                wait_for_instance(name, connection);
-            } else {
-                start_program(path, std::vector<std::string>(argv, argv + argc));
-            }
-        }
-    }
+    connect_to_instance(name, line, line.wait != 0, argc, argv, connection);
+    if (connection.connected && has_command_line_flag("--launch-or-new-window", argc, argv))
+        line.new_window = 1;
     return send_command_line(connection, line);
 }
+
+namespace {
+
+void connect_to_instance(const std::string& name, const command_line& line, bool wait_for_new, int argc,
+                         char** argv, instance_connection& connection) {
+    result<ipc_connection> connected = connect_to_named(substring(name));
+    if (connected.ok()) {
+        connection.connected = true;
+        connection.connection = connected.release_value();
+        return;
+    }
+    connection.last_error = connected.take_error();
+    const std::string path = program_path();
+    if (path.empty())
+        return;
+    if (wait_for_new) {
+        start_program(path, detached_start_arguments(line));
+        wait_for_instance(name, connection);
+    } else {
+        start_program(path, std::vector<std::string>(argv, argv + argc));
+    }
+}
+
+// A folder that holds no repository is refused in the running program's window too, as opening
+// it there would be: the instance gets it to open and says why it cannot. The terminal has the
+// message already; without a running program no window is started just to say it again.
+int refuse_missing_repository(const command_line& parsed) {
+    if (!resolve_data_directories(substring("Corvane"), false, nullptr).ok())
+        return 1;
+    result<ipc_connection> connected = connect_to_named(substring(single_instance_name()));
+    if (!connected.ok())
+        return 1;
+    command_line shown;
+    command_line_action open;
+    open.kind = command_line_action_kind::open;
+    open.repository = parsed.missing_repository;
+    shown.actions.push_back(std::move(open));
+    instance_connection connection;
+    connection.connected = true;
+    connection.connection = connected.release_value();
+    send_command_line(connection, shown);
+    return 1;
+}
+
+} // namespace

@@ -179,7 +179,8 @@ void px_set_cursor_rects(px_window_t* window, std::vector<px_cursor_rect> rects)
 }
 
 void px_update_cursor(px_window_t* window) {
-    if (!px_window_alive(window))
+    // A closing window's controls are being taken apart: nothing there to ask about the pointer.
+    if (!px_window_alive(window) || window->destroying)
         return;
     const vec2 position = px_mouse_position(window);
     bool under = false;

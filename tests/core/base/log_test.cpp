@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,15 +80,19 @@ TEST(log, debug_prefix_names_the_file_line_and_function) {
         {"/home/dev/corvane/src/core/log.cpp", 7, "run", "log.cpp:7   run"},
         {"C:\\work\\src\\main.cpp", 1234, "main", "main.cpp:1234 main"},
         {"plain.cpp", 42, "f", "plain.cpp:42  f"},
-        {"", 0, "", ":0   "},
+        // No location (every log_stream line): the text alone, not ":0" and a column of blanks.
+        {"", 0, "", ""},
     };
     for (const c& k : cases) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         log_with_location(k.function, k.file, k.line, "message");
         std::string expected = k.head;
-        expected.resize(65, ' ');
-        expected += " message\n";
+        if (!expected.empty()) {
+            expected.resize(65, ' ');
+            expected += " ";
+        }
+        expected += "message\n";
         EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << k.file;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << k.file;
     }
@@ -110,9 +115,23 @@ TEST(log, printf_lines_are_cut_to_4095_bytes) {
     log_printf("%s", long_text.c_str());
     const std::string out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, std::string(4095, 'x')) << "no prefix, no newline";
+    EXPECT_EQ(out, std::string(4095, 'x') + "\n") << "no prefix, a line of its own";
     ASSERT_EQ(listener.lines.size(), 1u);
     EXPECT_EQ(listener.lines[0].text.size(), 4095u);
+}
+
+// Lines that end without a newline still stand on their own lines; with standard error on the same
+// terminal or file as standard output, each line shows once.
+TEST(log, debug_lines_show_once_each_on_its_own_line) {
+    debug_output on(true);
+    testing::internal::CaptureStdout();
+    const int saved_error = dup(STDERR_FILENO);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    log_printf("head changed to %s", "main");
+    { log_stream() << "first paint time"; }
+    dup2(saved_error, STDERR_FILENO);
+    close(saved_error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "head changed to main\nfirst paint time\n");
 }
 
 TEST(log, registration_is_idempotent_and_keeps_order) {

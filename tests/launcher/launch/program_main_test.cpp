@@ -114,6 +114,24 @@ TEST_F(launcher_with_stand_in, help_version_and_a_bad_path) {
     EXPECT_EQ(access(record_path().c_str(), F_OK), -1);
 }
 
+// The running program's window says so too, as File > Open would: it is asked to open the folder.
+TEST_F(launcher_with_stand_in, a_bad_path_reaches_the_running_instance_to_be_refused_there) {
+    fake_instance instance(name_, exit_code_reply(1));
+    ASSERT_TRUE(instance.listening());
+    const command_output bad = run({root_ + "/work"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.out, "Unable to find a git repository at " + root_ + "/work\n");
+    const std::optional<std::string> message = instance.message();
+    ASSERT_TRUE(message);
+    binary_input_stream in(message->data(), message->data() + message->size());
+    command_line forwarded;
+    ASSERT_TRUE(read_command_line(in, forwarded));
+    ASSERT_EQ(forwarded.actions.size(), 1u);
+    EXPECT_EQ(forwarded.actions[0].kind, command_line_action_kind::open);
+    EXPECT_EQ(forwarded.actions[0].repository, root_ + "/work");
+    EXPECT_EQ(access(record_path().c_str(), F_OK), -1) << "nothing is started";
+}
+
 TEST_F(launcher_with_stand_in, another_user_never_reaches_the_instance) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the launcher as another user";

@@ -7,11 +7,11 @@
 #include "core/fs/path.h"
 #include "corvane/app/menus/app_menu_delegate.h"
 #include "corvane/app/startup/diff_theme_settings.h"
+#include "corvane/app/startup/display_check.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/sibling_package_filter.h"
 #include "corvane/folders/data_folders.h"
 #include "platform/px_event.h"
-#include "platform/px_headless.h"
 #include "platform/px_menu.h"
 #include "platform/px_window.h"
 #include "render/raster/skia_render_context.h"
@@ -155,9 +155,7 @@ bool run_role(const std::function<std::unique_ptr<role_app_loader>(loader_config
     }
     // Without a display the platform falls back to its headless backend, where nobody could answer
     // and the caller (ssh, git) would wait forever: that counts as a failed start unless asked for.
-    const char* platform = std::getenv("CORVANE_PLATFORM");
-    const bool headless_asked = platform && std::string(platform) == "headless";
-    if (!px_init("Corvane", "com.corvane") || (px_headless_active() && !headless_asked)) {
+    if (!px_init("Corvane", "com.corvane") || started_without_display()) {
         std::fputs("Unable to init px\n", stderr);
         return false;
     }

@@ -116,7 +116,8 @@ bool main_application::write_session_tree(const std::string& path) {
     inline_buffer text;
     session_tree().write_json_document(text);
     const std::string temporary = path + ".tmp";
-    if (!write_file(temporary.c_str(), text.data(), text.size(), write_file_flush)) {
+    // Owner only: the session keeps the commit messages the user wrote.
+    if (!write_file(temporary.c_str(), text.data(), text.size(), write_file_flush, 0600)) {
         log_stream() << "Unable to write session file: " << temporary;
         return false;
     }

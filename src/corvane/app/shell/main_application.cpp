@@ -8,6 +8,7 @@
 #include "corvane/app/pipe/connection_handler.h"
 #include "corvane/app/shell/effective_settings.h"
 #include "corvane/app/windows/secondary_window_list.h"
+#include "corvane/browse/clone/clone_service.h"
 #include "corvane/client/effects/app_service.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/client/pages/browse_tab_page.h"
@@ -334,6 +335,7 @@ SP<repo_client_control> main_application::build_tab(const repo_client_arguments&
     app_service_setup setup;
     setup.application = this;
     setup.repository_service = std::make_unique<repository_service>(std::move(repository));
+    setup.clone_service = std::make_unique<clone_service>(px_main_queue, &tools_);
     setup.window_factory = services_.factory;
     setup.text_control_environment = services_.text_environment;
     setup.timer_scheduler = services_.timers;

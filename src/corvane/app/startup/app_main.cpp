@@ -11,6 +11,7 @@
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_handler.h"
 #include "corvane/app/startup/app_loader.h"
+#include "corvane/app/startup/display_check.h"
 #include "corvane/app/startup/loader_config.h"
 #include "corvane/app/startup/roles.h"
 #include "corvane/app/update/installer_handoff.h"
@@ -147,6 +148,11 @@ startup_outcome start_client(int argc, char** argv, command_line& line, log_mess
 
     if (!px_init("Corvane", "com.corvane")) {
         std::fputs("Unable to init px\n", stderr);
+        return {true, 1};
+    }
+    // The headless backend would run on with windows nobody can see.
+    if (started_without_display()) {
+        std::fputs("Unable to open the display: DISPLAY is not set\n", stderr);
         return {true, 1};
     }
     install_raster_renderer();

@@ -180,6 +180,7 @@ path_outcome parse_path(const std::string& working_directory, const char* argume
     std::string repository = ostrel::find_repository(substring(path), true);
     if (repository.empty()) {
         std::printf("Unable to find a git repository at %s\n", argument);
+        out.missing_repository = std::move(path);
         return path_outcome::failed;
     }
     command_line_action action;

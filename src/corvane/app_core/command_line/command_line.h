@@ -39,6 +39,9 @@ struct command_line {
     std::vector<command_line_action> actions;
     // argv[0], or the argument after "--fwdargv0"; not owned, never sent to another instance.
     const char* argv0 = nullptr;
+    // The full path of a path argument that holds no repository (the parse then fails); never
+    // sent to another instance.
+    std::string missing_repository;
     // One byte each, 0 or 1, in their order on the wire.
     uint8_t debug = 0;
     uint8_t multiinstance = 0;

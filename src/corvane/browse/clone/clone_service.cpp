@@ -4,12 +4,15 @@
 #include "core/base/log.h"
 #include "core/concurrency/thread.h"
 #include "core/concurrency/work_queue.h"
+#include "core/fs/file.h"
 #include "core/fs/path.h"
 #include "core/text/carriage_returns.h"
 #include "corvane/operations/git/git_run.h"
 
 #include <atomic>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,17 +49,48 @@ std::string absolute_path(const std::string& path) {
     return path.empty() ? current : current + "/" + path;
 }
 
-bool is_existing_directory(const std::string& path) {
+// What stood at the target before git ran, so a cancelled clone can take away what git made and
+// nothing the user had.
+enum class clone_target_state { missing, empty_folder, other };
+
+clone_target_state target_state_of(const std::string& target) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (lstat(target.c_str(), &info) != 0)
+        return clone_target_state::missing;
+    if (!S_ISDIR(info.st_mode))
+        return clone_target_state::other;
+    DIR* folder = opendir(target.c_str());
+    if (!folder)
+        return clone_target_state::other;
+    bool empty = true;
+    while (const dirent* entry = readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(folder);
+    return empty ? clone_target_state::empty_folder : clone_target_state::other;
 }
 
-// The closest folder above the target that exists; git creates the rest.
-std::string nearest_existing_ancestor(const std::string& target) {
-    std::string folder = path_directory(target).to_string();
-    while (!folder.empty() && !is_existing_directory(folder))
-        folder = path_directory(folder).to_string();
-    return folder.empty() ? std::string("/") : folder;
+// The highest folder on the way to the target that does not exist yet (the target itself when
+// only it is missing): everything below it is the clone's own.
+std::string first_missing_folder(const std::string& target) {
+    std::string missing = target;
+    for (std::string folder = path_directory(target).to_string();
+         !folder.empty() && !is_directory(folder.c_str()); folder = path_directory(folder).to_string())
+        missing = folder;
+    return missing;
+}
+
+// A cancelled clone leaves no half-made repository behind: git is killed before it can clean up.
+void remove_cancelled_clone(const std::string& target, clone_target_state before, const std::string& made) {
+    if (before == clone_target_state::missing) {
+        if (delete_directory_tree(made))
+            log_stream() << "Removed the cancelled clone at " << made;
+    } else if (before == clone_target_state::empty_folder) {
+        delete_directory_contents(target);
+    }
 }
 
 // The output as a terminal would show it, then the reason on its own line.
@@ -72,13 +106,19 @@ uint32_t clone_thread_main(void* parameter) {
     while (target.size() > 1 && target.back() == '/')
         target.pop_back();
 
+    const clone_target_state before = target_state_of(target);
+    const std::string made = first_missing_folder(target);
+    // git runs in the target's parent, which it cannot enter before it exists; git itself would
+    // make the missing folders above the target too.
+    const std::string parent = path_directory(target).to_string();
+    const bool parent_ready = parent.empty() || is_directory(parent.c_str()) || create_directories(parent);
     git_run run;
     // "--" keeps a URL that starts with '-' from being read as an option.
     run.arguments = {"git", "clone", "--progress", "--", job->url, target};
     run.environment.emplace_back("GIT_TERMINAL_PROMPT", "0");
     if (!job->settings.ssh_path.empty())
         run.environment.emplace_back("GIT_SSH", job->settings.ssh_path);
-    run.working_directory = nearest_existing_ancestor(target);
+    run.working_directory = parent;
     run.settings = &job->settings;
     run.cancelled = [&job] { return job->is_cancelled(); };
     run.on_output = [&job, &weak_state](const std::string& output) {
@@ -89,11 +129,17 @@ uint32_t clone_thread_main(void* parameter) {
     };
 
     operation_result result;
-    const git_run_result outcome = run_git(run);
-    if (!outcome.failure.empty())
-        report_failure(result, outcome.output, outcome.failure);
-    if (job->is_cancelled())
+    if (!parent_ready) {
+        report_failure(result, std::string(), "Unable to create the folder " + parent);
+    } else {
+        const git_run_result outcome = run_git(run);
+        if (!outcome.failure.empty())
+            report_failure(result, outcome.output, outcome.failure);
+    }
+    if (job->is_cancelled()) {
         result.set_error("Clone Cancelled");
+        remove_cancelled_clone(target, before, made);
+    }
     if (job->state->destroyed.load(std::memory_order_acquire))
         return 0;
     job->main_queue->post([weak_state, on_result = job->on_result, result] {

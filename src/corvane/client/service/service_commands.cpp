@@ -75,10 +75,14 @@ public:
         if (s && s->on_command_started_)
             s->on_command_started_(id_, std::get<repository_run>(effect_.payload).command);
     }
+    // The operation tells all output so far; the page appends, so it hears only what is new
+    // (else every earlier piece would show again with each read).
     void output(const std::string& text) override {
+        const std::string piece = text.size() >= told_ ? text.substr(told_) : text;
+        told_ = text.size();
         repository_service* s = service_.get();
-        if (s && s->on_command_output_)
-            s->on_command_output_(id_, text);
+        if (!piece.empty() && s && s->on_command_output_)
+            s->on_command_output_(id_, piece);
     }
     void finished(const operation_result& result) override {
         if (repository_service* s = service_.get())
@@ -91,6 +95,7 @@ private:
     weak_receiver<repository_service> service_;
     uint64_t id_;
     repository_effect effect_;
+    size_t told_ = 0; // bytes of output the page has
 };
 
 void repository_service::apply(repository_effect&& effect) {

@@ -30,6 +30,24 @@ const void* popup_key(uint64_t id) {
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(id));
 }
 
+constexpr size_t failed_line_command_bytes = 60;
+
+// The failed command on one short line: a commit's whole message would widen the info area until
+// the tool bar's middle group had no room left and vanished. The whole text stays in the history.
+std::string failed_line_command_text(const std::string& command) {
+    std::string text = command.substr(0, command.find('\n'));
+    bool cut = text.size() < command.size();
+    if (text.size() > failed_line_command_bytes) {
+        size_t end = failed_line_command_bytes;
+        // Not inside a UTF-8 sequence.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+        cut = true;
+    }
+    return cut ? text + "\u2026" : text;
+}
+
 std::unique_ptr<control_builder> make_failed_line(const command_record& command) {
     auto line = std::make_unique<linear_container_builder>(linear_container_control::row);
     line->theme_class = "info_area_line";
@@ -37,7 +55,10 @@ std::unique_ptr<control_builder> make_failed_line(const command_record& command)
     failed->lowered = 1;
     failed->theme_class = "failed_label";
     line->add_centred(std::move(failed));
-    line->add_centred(std::make_unique<label_builder>(format_git_command(command.command)));
+    auto text =
+        std::make_unique<label_builder>(failed_line_command_text(format_git_command(command.command)));
+    text->tool_tip = format_git_command(command.command);
+    line->add_centred(std::move(text));
     return line;
 }
 

@@ -43,6 +43,9 @@ void append_child(element_node* parent, std::unique_ptr<dom_node> node) {
 }
 
 const element_node* find_ancestor_by_tag(const dom_node* node, const atom* tag) {
+    // No node (a point outside every box, an empty layout) has no ancestors.
+    if (!node)
+        return nullptr;
     // A text node is never the answer; its parent is where the search starts.
     const element_node* element = node->is_element() ? static_cast<const element_node*>(node) : node->parent;
     while (element && element->tag != tag)

@@ -43,6 +43,12 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return text;
 }
 
+// The permission bits of a saved file.
+unsigned session_file_mode(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0u;
+}
+
 class session_test : public application_test {
 protected:
     void SetUp() override {
@@ -311,6 +317,8 @@ TEST_F(session_test, the_auto_save_is_written_once_two_minutes_after_the_first_c
     ASSERT_TRUE(exists(file(auto_save_file_suffix)));
     EXPECT_FALSE(exists(file(auto_save_temp_file_suffix)));
     EXPECT_FALSE(app->auto_save_armed());
+    // The session keeps commit messages: only the owner may read it.
+    EXPECT_EQ(session_file_mode(file(auto_save_file_suffix)), 0600u);
     const value saved = parse(read_file(file(auto_save_file_suffix)));
     EXPECT_EQ(saved.members().at("windows").elements().size(), 1u);
 
@@ -335,6 +343,7 @@ TEST_F(session_test, the_auto_save_is_written_once_two_minutes_after_the_first_c
     ASSERT_TRUE(exists(file(auto_save_file_suffix)));
     app->save_session();
     EXPECT_TRUE(exists(file(session_file_suffix)));
+    EXPECT_EQ(session_file_mode(file(session_file_suffix)), 0600u);
     EXPECT_FALSE(exists(file(auto_save_file_suffix)));
 }
 

@@ -52,6 +52,19 @@ TEST_F(application_test, a_repository_replaces_a_lone_welcome_tab_and_joins_a_re
     EXPECT_EQ(last_root()->tabs().size(), 2u);
 }
 
+// The clone form hands its clone to the tab's clone service: without one nothing would run.
+TEST_F(application_test, every_tab_can_clone) {
+    auto a = make_repository();
+    app->new_window();
+    pump();
+    app->open_repository(a->path(), true);
+    app->new_tab();
+    pump();
+    ASSERT_EQ(last_root()->tabs().size(), 2u);
+    for (const SP<repo_client_control>& tab : last_root()->tabs())
+        EXPECT_NE(tab->service().clone_service(), nullptr);
+}
+
 TEST_F(application_test, a_recent_repository_takes_its_saved_state_and_moves_first) {
     auto a = make_repository();
     value saved = value::make_object();

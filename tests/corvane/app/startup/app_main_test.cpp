@@ -1,6 +1,7 @@
 // The corvane program as a user starts it: "--help", "--version", a path that is no repository, and
 // the roles it plays under other names. Each run has its own home and XDG folders, no display and
 // a bounded time.
+#include "support/git_fixture.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -89,6 +90,18 @@ TEST_F(corvane_program, path_outside_any_repository_fails_with_the_parsers_messa
     // Nothing past the command line happened: no folders were settled.
     struct stat status {};
     EXPECT_NE(stat((home_ / "config").c_str(), &status), 0);
+}
+
+// Without a display only the headless test backend could run: nobody would see the window, and the
+// program would never end. It says so and fails instead, unless a test asked for that backend.
+TEST_F(corvane_program, without_a_display_a_repository_start_fails_and_says_why) {
+    test_support::git_repository repository;
+    repository.write("a.txt", "a\n");
+    repository.commit_all("one");
+    const test_support::command_output out =
+        run(test_support::test_binary("corvane"), {repository.path()}, "");
+    EXPECT_EQ(out.exit_code, 1) << out.err;
+    EXPECT_NE(out.err.find("Unable to open the display"), std::string::npos) << out.err;
 }
 
 TEST_F(corvane_program, names_choose_the_role) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -32,10 +34,11 @@ protected:
     bool finish() {
         return pump_until(runner, [&] { return outcome.has_value(); });
     }
-    // A fake git that records its pid and waits long.
+    // A fake git that starts the repository in its last argument, records its pid and waits long.
     void use_waiting_git() {
-        write_script(folder / "git", "echo $$ > \"" + folder / "pid.tmp" + "\"; mv \"" + folder / "pid.tmp" +
-                                         "\" \"" + folder / "pid" + "\"; echo 'Cloning...'; sleep 30\n");
+        write_script(folder / "git", "for a; do last=$a; done; mkdir -p \"$last/.git\"; echo $$ > \"" +
+                                         folder / "pid.tmp" + "\"; mv \"" + folder / "pid.tmp" + "\" \"" +
+                                         folder / "pid" + "\"; echo 'Cloning...'; sleep 30\n");
         settings.git_binary = folder / "git";
     }
     long waiting_git_pid() {
@@ -106,11 +109,11 @@ TEST_F(clone_service_test, arguments_environment_and_folder) {
     settings.git_binary = folder / "git";
     settings.ssh_path = "/opt/my ssh/ssh";
     clone_service service(main_queue, &settings);
-    // The target's folders do not exist yet: git runs in the nearest one that does.
+    // The target's folders do not exist yet: they are made, and git runs in the target's parent.
     service.apply(begin("https://host/r.git", folder / "a/b/c/"));
     ASSERT_TRUE(finish());
     EXPECT_TRUE(outcome->success);
-    EXPECT_EQ(outputs.back(), folder.path() + "\n[clone]\n[--progress]\n[--]\n[https://host/r.git]\n[" +
+    EXPECT_EQ(outputs.back(), folder / "a/b" + "\n[clone]\n[--progress]\n[--]\n[https://host/r.git]\n[" +
                                   folder / "a/b/c" + "]\nssh=/opt/my ssh/ssh\nprompt=0\n");
 }
 
@@ -118,7 +121,7 @@ TEST_F(clone_service_test, cancel_reports_clone_cancelled_and_leaves_no_process)
     use_waiting_git();
     test_support::log_capture log;
     clone_service service(main_queue, &settings);
-    service.apply(begin("https://host/r.git", folder / "target"));
+    service.apply(begin("https://host/r.git", folder / "made/target"));
     const long git = waiting_git_pid();
     // A second begin while the clone runs is ignored.
     service.apply(begin("https://host/other.git", folder / "other"));
@@ -131,6 +134,43 @@ TEST_F(clone_service_test, cancel_reports_clone_cancelled_and_leaves_no_process)
     EXPECT_EQ(outcome->message, "Clone Cancelled");
     EXPECT_TRUE(log.contains("Cancelled"));
     EXPECT_TRUE(test_support::process_ends(git));
+    EXPECT_FALSE(std::filesystem::exists(folder / "made")) << "the folders the clone made stay behind";
+}
+
+// Cancelling takes away what the clone made and nothing that was there before.
+TEST_F(clone_service_test, cancel_removes_only_what_the_clone_made) {
+    use_waiting_git();
+    struct cancel_case {
+        const char* target;
+        const char* existing_file; // made before the clone, or null
+        bool target_stays;
+    };
+    const cancel_case cases[] = {
+        {"fresh", nullptr, false},
+        {"empty", nullptr, true},
+        {"full", "full/keep.txt", true},
+    };
+    std::filesystem::create_directories(folder / "empty");
+    test_support::write_file(folder / "full/keep.txt", "mine");
+    clone_service service(main_queue, &settings);
+    for (const cancel_case& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::remove((folder / "pid").c_str());
+        outcome.reset();
+        service.apply(begin("https://host/r.git", folder / c.target));
+        const long git = waiting_git_pid();
+        clone_effect cancel;
+        cancel.kind = clone_effect::cancel;
+        service.apply(cancel);
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(outcome->message, "Clone Cancelled");
+        EXPECT_TRUE(test_support::process_ends(git));
+        EXPECT_EQ(std::filesystem::exists(folder / c.target), c.target_stays);
+        if (c.existing_file)
+            EXPECT_EQ(test_support::read_file(folder / c.existing_file), "mine");
+        else if (c.target_stays)
+            EXPECT_FALSE(std::filesystem::exists(folder / c.target + "/.git"));
+    }
 }
 
 TEST_F(clone_service_test, closing_the_tab_mid_clone_reports_nothing) {

@@ -294,9 +294,9 @@ TEST_F(clone_form, the_folder_name_is_drawn_after_the_text_in_the_placeholder_co
     t.send(clone_page_message_kind::url_edited, "https://example.com/team/tool.git");
     render();
     clone_input_control* destination = all<clone_input_control>(*made).at(2);
-    // A view gets its font with its settings.
-    destination->view().options(make_sp<settings>(), true);
-    ASSERT_NE(destination->view().settings_record.layout.base_font, nullptr);
+    // Each field reads the widget settings: without them its view has no font and draws nothing.
+    for (clone_input_control* field : all<clone_input_control>(*made))
+        ASSERT_NE(field->view().settings_record.layout.base_font, nullptr);
     destination->set_bounds({0, 0, 400, 40});
     destination->view().set_view_width(400);
     auto glyph_runs = [&] {

@@ -106,6 +106,23 @@ TEST(repository_service_rescans, two_commands_give_one_rescan_with_both_masks) {
     EXPECT_EQ(rig.service->command_count(), 0u);
 }
 
+// An operation tells all of its output so far; the page appends, so it hears each piece once.
+TEST(repository_service_rescans, command_output_reaches_the_page_once_piece_by_piece) {
+    service_rig rig;
+    rig.open();
+    rig.service->apply(run_effect(command_of(git_command_kind::commit)));
+    rig.source().start_command(0);
+    rig.run();
+    run_command_events& listener = *rig.source().commands.at(0)->listener;
+    listener.output("error: hook\n");
+    listener.output("error: hook\n");
+    listener.output("error: hook\nrefused\n");
+    rig.source().finish_command(0, false);
+    rig.run();
+    EXPECT_EQ(rig.page.events, (std::vector<std::string>{"started 1", "output 1 error: hook\n",
+                                                         "output 1 refused\n", "finished 1 git failed"}));
+}
+
 TEST(repository_service_rescans, file_events_wait_for_commands_and_rescans) {
     service_rig rig;
     rig.open();

@@ -80,6 +80,9 @@ public:
         s.on_command_started = [this](uint64_t id, const git_command&) {
             page.events.push_back("started " + std::to_string(id));
         };
+        s.on_command_output = [this](uint64_t id, const std::string& text) {
+            page.events.push_back("output " + std::to_string(id) + " " + text);
+        };
         s.on_command_finished = [this](uint64_t id, const operation_result& r) {
             page.events.push_back("finished " + std::to_string(id) + (r.success ? "" : " " + r.message));
         };

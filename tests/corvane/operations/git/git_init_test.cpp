@@ -35,6 +35,22 @@ TEST(run_git_init, makes_sha1_repositories_even_when_git_defaults_to_sha256) {
     EXPECT_EQ(test_support::git_ok(folder / "repo", {"rev-parse", "--show-object-format"}), "sha1\n");
 }
 
+// As "git init DIR" does: the folder and those above it are made; a folder that cannot be made
+// is named in the failure.
+TEST(run_git_init, a_folder_that_does_not_exist_yet_is_made) {
+    temp_dir folder;
+    git_process_settings settings;
+    const operation_result made = run_git_init(settings, folder / "new/repo");
+    ASSERT_TRUE(made.success) << made.message;
+    EXPECT_EQ(test_support::git_ok(folder / "new/repo", {"rev-parse", "--show-toplevel"}),
+              folder / "new/repo\n");
+
+    test_support::write_file(folder / "file", "");
+    const operation_result refused = run_git_init(settings, folder / "file/repo");
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.message, "Unable to create the folder " + folder / "file/repo");
+}
+
 TEST(run_git_init, a_git_that_cannot_start_gives_the_start_failure) {
     temp_dir folder;
     git_process_settings settings;

@@ -462,6 +462,26 @@ TEST_F(info_area_fixture, a_reported_failure_shows_the_command_and_pops_up_its_s
     EXPECT_STREQ(output_button().theme_class, "git_output_button failed");
 }
 
+// A commit's whole message would widen the area until the tool bar's middle group had no room and
+// vanished: the line names the command in one short line, the tool tip in full.
+TEST_F(info_area_fixture, a_failed_commit_line_stays_one_short_line) {
+    const std::string message = "Subject of the change that failed\n\n" + std::string(400, 'x') + "\n";
+    command_record& failed = start(git_command::commit(0, message, false));
+    failed.status = command_status::failed;
+    failed.output = "error: the hook refused\n";
+    page.command_status_visible = true;
+    build();
+    auto& failed_line = as<linear_container_builder>(line().label.get());
+    const auto& text = as<label_builder>(failed_line.children[1].get());
+    const std::string whole = format_git_command(failed.command);
+    EXPECT_EQ(text.text.find('\n'), std::string::npos) << text.text;
+    EXPECT_LE(text.text.size(), 64u) << text.text;
+    EXPECT_EQ(text.text.substr(0, 20), whole.substr(0, 20));
+    EXPECT_TRUE(text.text.ends_with("\u2026")) << text.text;
+    EXPECT_EQ(text.tool_tip, whole);
+    EXPECT_EQ(area->output_text(), failed.output) << "the failure itself is shown whole";
+}
+
 TEST_F(info_area_fixture, a_success_pops_up_for_hunk_picks_or_when_always_shown) {
     command_record& done = start({git_command_kind::stash, stash_payload{}});
     done.status = command_status::succeeded;

@@ -129,6 +129,8 @@ TEST(document, tree_walks) {
     EXPECT_EQ(find_ancestor_by_tag(click, p_atom), para);
     EXPECT_EQ(find_ancestor_by_tag(inner, predefined_atoms().a), link);
     EXPECT_EQ(find_ancestor_by_tag(para, predefined_atoms().a), nullptr);
+    // No node under the pointer: no link either.
+    EXPECT_EQ(find_ancestor_by_tag(nullptr, predefined_atoms().a), nullptr);
 }
 
 TEST(document, later_attribute_replaces_the_earlier_in_place) {

@@ -234,6 +234,10 @@ TEST_F(html_control_behaviour, title_tool_tip_anchors_on_the_line_and_links_show
         cursor = 0;
         EXPECT_TRUE(c->cursor_at(point_of(*c, "outside"), cursor));
         EXPECT_EQ(cursor, 0);
+        // Beside every box (as while the window closes around the pointer): no link, no crash.
+        EXPECT_TRUE(c->cursor_at({-500, -500}, cursor));
+        EXPECT_EQ(cursor, 0);
+        EXPECT_FALSE(c->has_tool_tip({-500, -500}));
         window_->close();
         pump();
     }

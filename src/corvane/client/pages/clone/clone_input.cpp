@@ -8,6 +8,8 @@
 #include "text/buffer/buffer/text_buffer.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
+#include "ui/builders/text/widget_settings.h"
+#include "ui/resources/settings/settings.h"
 
 #include <cmath>
 
@@ -38,7 +40,15 @@ void clone_input_control::draw(px_render_context& context, rect clip) {
 }
 
 SP<builder_text_control> clone_input_builder::make_control(TextBufferView* view) {
-    return make_sp<clone_input_control>(view, environment->init_data(), control_flags());
+    SP<builder_text_control> made =
+        make_sp<clone_input_control>(view, environment->init_data(), control_flags());
+    // An input outside the editing views reads the widget settings, as every other one does:
+    // without settings its view has no font and the field draws no text at all.
+    SP<settings> values = make_sp<settings>();
+    if (environment->settings_files)
+        add_widget_settings_layers(*values, *environment->settings_files);
+    view->options(values, true);
+    return made;
 }
 
 void clone_input_builder::update(control& existing) {
