@@ -10,6 +10,7 @@
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
+#include "ui/resources/settings/settings.h"
 #include "corvane/diff/text/line_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
