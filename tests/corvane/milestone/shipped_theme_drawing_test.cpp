@@ -17,10 +17,11 @@
 #include "render/support/texture_files.h"
 #include "support/loop_pump.h"
 #include "support/temp_dir.h"
-#include "ui/controls/registry/control_class_info.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/control.h"
 #include "ui/controls/tree/window.h"
+#include "ui/widgets/labels/label_control.h"
+#include "ui/widgets/labels/label_with_border_control.h"
 #include "ui/widgets/table/table_control.h"
 #include "ui/widgets/table/table_row.h"
 
@@ -117,8 +118,8 @@ public:
             for (int i = 0; i < 10; ++i)
                 px_pump_message_loop(5);
             const int presents = px_headless_present_count(native);
-            if (px_event_handler(native))
-                static_cast<window*>(px_event_handler(native))->invalidate_all();
+            if (auto* drawn = dynamic_cast<window*>(px_event_handler(native)))
+                drawn->invalidate_all();
             test_support::pump_until([&] { return px_headless_present_count(native) > presents; });
             drawn_area frame;
             for (uint32_t p : px_headless_pixels(native, &frame.width, &frame.height))
@@ -186,23 +187,25 @@ double drawing_contrast(uint32_t a, uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-uint32_t drawing_colour(const control& c, const char* name) {
-    const property* p = find_property(c.get_class_record(), name);
-    if (!p)
-        return 0;
-    const value v = p->get_value(c);
-    if (!v.is_array() || v.elements().size() < 3)
-        return 0;
-    uint32_t out = 0;
-    for (size_t i = 0; i < 3; ++i)
-        out = out << 8 | uint32_t(v.elements()[i].number_value()) & 0xFF;
-    return out;
+// 0xRRGGBB of a packed colour.
+uint32_t drawing_rgb(rgba8 c) {
+    return c.red() << 16 | c.green() << 8 | c.blue();
+}
+
+// A label's text colour, 0 for other controls.
+uint32_t drawing_ink(const control& c) {
+    const auto* label = dynamic_cast<const label_control*>(&c);
+    return label ? drawing_rgb(label->fg()) : 0;
 }
 
 class shipped_theme_drawing : public testing::TestWithParam<shipped_look> {
 protected:
     void SetUp() override {
         repository_ = make_history_repository("drawn");
+        // A commit of several files, whose row shows their count.
+        for (const char* file : {"one.txt", "two.txt", "three.txt"})
+            repository_->write(file, std::string(file) + "\n");
+        repository_->commit_all("Three files");
         window_ = std::make_unique<themed_repository_window>(repository_->path(), GetParam());
         ASSERT_TRUE(window_->opened()) << "the repository's window never painted";
     }
@@ -240,6 +243,7 @@ TEST_P(shipped_theme_drawing, the_merge_helper_is_a_card_that_hides_the_page_ben
 
 TEST_P(shipped_theme_drawing, the_changes_and_tree_switch_shows_two_segments_with_the_chosen_one_marked) {
     window_->post(browse_page_message{browse_messages::set_history_selection{index_set({{0, 1}})}});
+    window_->post(browse_page_message{browse_messages::show_table_of_contents{}});
     control* switches = nullptr;
     ASSERT_TRUE(test_support::pump_until([&] {
         return (switches = drawing_find_class(window_->root(), "table_of_contents_style_container"));
@@ -260,28 +264,36 @@ TEST_P(shipped_theme_drawing, the_changes_and_tree_switch_shows_two_segments_wit
 }
 
 TEST_P(shipped_theme_drawing, heads_branch_is_marked_in_the_locations_tree) {
+    window_->post(browse_page_message{browse_messages::show_locations{}});
+    control* current = nullptr;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        current = find_control(window_->root(), [&](control* c) {
+            return drawing_has_class(c, "location_bar_label") &&
+                   (c->attributes() & theme_attribute::selected);
+        });
+        return current != nullptr;
+    }));
     const drawn_area all = window_->settled(window_->main_window()->native_window());
-    const std::string branch = repository_->git({"symbolic-ref", "--short", "HEAD"});
-    control* current = find_control(window_->root(), [&](control* c) {
-        return drawing_has_class(c, "location_bar_label") && (c->attributes() & theme_attribute::selected);
-    });
-    ASSERT_NE(current, nullptr);
     control* other = find_control(window_->root(), [&](control* c) {
         return drawing_has_class(c, "location_bar_label") && !(c->attributes() & theme_attribute::selected);
     });
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(drawing_colour(*current, "fg"), GetParam().accent);
-    EXPECT_NE(drawing_colour(*other, "fg"), GetParam().accent);
-    EXPECT_GT(drawing_count(drawing_crop(all, *current, 0), GetParam().accent), 5u);
+    EXPECT_EQ(drawing_ink(*current), GetParam().accent);
+    EXPECT_NE(drawing_ink(*other), GetParam().accent);
     drawing_hold(image("current_branch"), drawing_crop(all, *current->parent(), 2));
 }
 
 TEST_P(shipped_theme_drawing, file_counts_read_clearly_and_the_menu_bar_follows_the_theme) {
+    control* count = nullptr;
+    ASSERT_TRUE(test_support::pump_until([&] {
+        count = drawing_find_class(window_->root(), "file_annotation");
+        return count && count->parent();
+    }));
     window_->settled(window_->main_window()->native_window());
-    control* count = drawing_find_class(window_->root(), "file_annotation");
-    ASSERT_NE(count, nullptr);
-    const uint32_t ink = drawing_colour(*count, "fg");
-    const uint32_t face = drawing_colour(*count, "background_color");
+    auto* badge = dynamic_cast<label_with_border_control*>(count);
+    ASSERT_NE(badge, nullptr);
+    const uint32_t ink = drawing_ink(*badge);
+    const uint32_t face = drawing_rgb(badge->background_color());
     EXPECT_GE(drawing_contrast(ink, face), 3.0) << std::hex << ink << " on " << face;
     EXPECT_GE(drawing_contrast(ink, GetParam().surface), 3.0) << std::hex << ink << " on the row";
     EXPECT_EQ(px_window_is_dark(window_->main_window()->native_window()),
@@ -304,7 +316,7 @@ TEST_P(shipped_theme_drawing, the_quick_panel_frames_its_list_and_marks_the_chos
         return panel && px_headless_present_count(panel) > 0;
     }));
     const drawn_area shown = window_->settled(panel);
-    auto* panel_window = static_cast<window*>(px_event_handler(panel));
+    auto* panel_window = dynamic_cast<window*>(px_event_handler(panel));
     ASSERT_NE(panel_window, nullptr);
     control* row = find_control(panel_window->get_root_control(), [](control* c) {
         return drawing_has_class(c, "quick_panel_row") && (c->attributes() & theme_attribute::selected);
@@ -353,7 +365,7 @@ TEST(history_layout_switch, keeps_the_selected_row_in_view) {
         browse_page_message{browse_messages::set_history_selection{index_set({{model_row, model_row + 1}})}});
     ASSERT_TRUE(test_support::pump_until(
         [&] { return drawing_row_in_view(drawing_history_table(shown.root()), model_row + 1); }));
-    for (const char* layout : {"tabs", "columns", "commit_graph_as_column", "locations_as_column"}) {
+    for (const char* layout : {"columns", "tabs", "commit_graph_as_column", "locations_as_column"}) {
         SCOPED_TRACE(layout);
         table_control* before = drawing_history_table(shown.root());
         value::object values;

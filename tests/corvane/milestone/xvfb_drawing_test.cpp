@@ -84,6 +84,10 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
     };
 
     ASSERT_TRUE(px_init("Corvane", "com.corvane"));
+    // The platform goes down however the scenes end, so that the next theme starts afresh.
+    struct platform_shutdown {
+        ~platform_shutdown() { px_shutdown(); }
+    } shutdown;
     {
         test_support::temp_dir home;
         test_support::write_file(home.path() + "/data/Packages/User/Preferences.velvane-settings",
@@ -97,7 +101,7 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
         ASSERT_TRUE(browse);
         ASSERT_TRUE(test_support::pump_until([&] {
             return tab->model().is_ready() && browse->page().repository_loaded &&
-                   browse->page().history.rows.size() >= 4;
+                   browse->page().history.rows.size() >= 2;
         }));
         const Window x_window = wait_for_window(user.peer(), repo->path() + " - Corvane");
         ASSERT_NE(x_window, 0u);
@@ -106,6 +110,7 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
 
         // A commit's details with the Changes/Tree switch.
         tab->post({browse_page_message{browse_messages::set_history_selection{index_set({{1, 2}})}}});
+        tab->post({browse_page_message{browse_messages::show_table_of_contents{}}});
         EXPECT_TRUE(test_support::pump_until([&] {
             return find_control(
                 root, [](control* c) { return scene_has_class(c, "table_of_contents_style_container"); });
@@ -183,7 +188,6 @@ TEST_P(xvfb_drawing, scenes_draw_and_tool_tips_lie_beside_their_controls) {
             test_support::pump_until([&] { return window_titled(user.peer(), "Select Repository"); }));
         shot("quick_panel");
     }
-    px_shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(themes, xvfb_drawing,

@@ -10,7 +10,6 @@
 #include "corvane/diff/scroll/synchronised_scroll_handler.h"
 #include "corvane/diff/text/diff_text_panes.h"
 #include "corvane/diff/text/line_maps.h"
-#include "ui/resources/settings/settings.h"
 #include "corvane/diff/text/line_selection.h"
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/view/control/text_control_environment.h"
@@ -24,6 +23,7 @@
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/resources/settings/settings.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <algorithm>
