@@ -99,7 +99,10 @@ bool window_dump::parse(std::string data) {
     blue_mask_ = field(16);
     const uint32_t colours = field(19);
     pixels_ = size_t(header_size) + size_t(colours) * 12;
-    return bits_per_pixel == 32 && pixels_ + size_t(bytes_per_line_) * height_ <= data_.size();
+    bytes_per_pixel_ = bits_per_pixel / 8;
+    return (bits_per_pixel == 32 || bits_per_pixel == 24) &&
+           size_t(width_) * bytes_per_pixel_ <= bytes_per_line_ &&
+           pixels_ + size_t(bytes_per_line_) * height_ <= data_.size();
 }
 
 namespace {
@@ -116,10 +119,12 @@ uint32_t channel(uint32_t value, uint32_t mask) {
 } // namespace
 
 uint32_t window_dump::rgb(int x, int y) const {
-    const size_t at = pixels_ + size_t(y) * bytes_per_line_ + size_t(x) * 4;
-    const auto b = [&](size_t i) { return uint32_t(uint8_t(data_[at + i])); };
-    const uint32_t value = byte_order_ == 0 ? (b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24)
-                                            : (b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24);
+    const size_t at = pixels_ + size_t(y) * bytes_per_line_ + size_t(x) * bytes_per_pixel_;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < bytes_per_pixel_; ++i) {
+        const uint32_t byte = uint8_t(data_[at + i]);
+        value |= byte_order_ == 0 ? byte << (8 * i) : byte << (8 * (bytes_per_pixel_ - 1 - i));
+    }
     return (channel(value, red_mask_) << 16) | (channel(value, green_mask_) << 8) |
            channel(value, blue_mask_);
 }
@@ -134,7 +139,7 @@ std::optional<window_dump> take_screenshot(const std::string& display, std::stri
     window_dump dump;
     if (out.exit_code != 0 || !dump.parse(out.out)) {
         if (error)
-            *error = out.exit_code != 0 ? out.err : "the screenshot is not a 32-bit window dump";
+            *error = out.exit_code != 0 ? out.err : "the screenshot is not a 24- or 32-bit window dump";
         return std::nullopt;
     }
     return dump;

@@ -29,7 +29,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// A whole-screen X window dump (as `xwd -root` writes it) of a 32-bit-pixel screen.
+// A whole-screen X window dump (as `xwd -root` writes it), its pixels packed in 24 or 32 bits.
 class window_dump {
 public:
     bool parse(std::string data);
@@ -43,6 +43,9 @@ private:
 
     std::string data_;
     uint32_t width_ = 0, height_ = 0, byte_order_ = 0, bytes_per_line_ = 0;
+    // 4, or 3 when the server packs 24-bit pixels (it does while a window with an alpha channel, a
+    // tool tip, is mapped).
+    uint32_t bytes_per_pixel_ = 4;
     uint32_t red_mask_ = 0, green_mask_ = 0, blue_mask_ = 0;
     size_t pixels_ = 0;
 };

@@ -7,10 +7,8 @@
 #include "ostrel/layout/discovery.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -26,14 +24,19 @@ const command_line_flag command_line_flags[8] = {{"debug", &command_line::debug}
 
 namespace {
 
-// A decimal number read as atoi reads it (leading blanks, a sign, the digits up to the first
-// other character, 0 without any); empty when the digits name a number past the 32-bit range,
-// which atoi leaves undefined and which no file has as a line.
+// A line number: decimal digits only, from 0 (no line) to the 32-bit limit. Anything else, a
+// sign, a blank or trailing text among them, is refused rather than read as some other line.
 std::optional<int32_t> parse_line_number(const char* text) {
-    errno = 0;
-    const long long value = std::strtoll(text, nullptr, 10);
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    if (*text == '\0')
         return std::nullopt;
+    int64_t value = 0;
+    for (const char* at = text; *at; ++at) {
+        if (*at < '0' || *at > '9')
+            return std::nullopt;
+        value = value * 10 + (*at - '0');
+        if (value > INT32_MAX)
+            return std::nullopt;
+    }
     return static_cast<int32_t>(value);
 }
 

@@ -34,6 +34,32 @@ parsed_regex parse_for_set(regex_context& context, const parse_cache_key& key) {
     return parsed;
 }
 
+// Leaves out every pattern whose graph cannot be emitted even alone (a chain of more steps than
+// a program may nest) and recounts the largest capture count; true when some were left out and
+// others remain.
+bool leave_out_unemittable(regex_context& context, std::vector<const regex_node*>& trees,
+                           std::vector<int32_t>& slot_counts, uint32_t& largest_capture_count) {
+    bool left_out = false;
+    bool remaining = false;
+    for (size_t i = 0; i < trees.size(); ++i) {
+        if (trees[i] == nullptr)
+            continue;
+        fast_regex alone;
+        if (combine_pattern_graphs(context, {trees[i]}, alone)) {
+            remaining = true;
+            continue;
+        }
+        trees[i] = nullptr;
+        slot_counts[i] = -1;
+        left_out = true;
+    }
+    largest_capture_count = 0;
+    for (const int32_t slots : slot_counts)
+        if (slots > 0)
+            largest_capture_count = std::max(largest_capture_count, static_cast<uint32_t>(slots / 2));
+    return left_out && remaining;
+}
+
 } // namespace
 
 void fast_regex_set::compile(regex_context* given, const std::vector<pattern_spec>& patterns) {
@@ -63,6 +89,16 @@ void fast_regex_set::compile(regex_context* given, const std::vector<pattern_spe
     }
     code.slot_count = 2 * largest_capture_count;
     if (any && !combine_pattern_graphs(context, trees, code)) {
+        // A pattern too long for any program must not take the others down with it: leave out
+        // those that cannot be emitted alone and join the rest again.
+        if (leave_out_unemittable(context, trees, slot_counts, largest_capture_count)) {
+            code = fast_regex();
+            code.slot_count = 2 * largest_capture_count;
+            if (combine_pattern_graphs(context, trees, code)) {
+                code.start = compute_start_filter(code.program.code, code.sets);
+                return;
+            }
+        }
         // No search may run partial code: the set holds nothing.
         code.program.code.clear();
         code.sets.resize(1);

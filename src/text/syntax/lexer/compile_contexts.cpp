@@ -2,11 +2,15 @@
 // with its rules' paths, targets and tails, its pop list and its pattern set.
 #include "text/syntax/lexer/compiled_lexer.h"
 
+#include "core/base/log.h"
+#include "text/regex/api/regex_context.h"
+#include "text/regex/parse/regex_parser.h"
 #include "text/syntax/errors/parse_exception.h"
 #include "text/syntax/lexer/scope_paths.h"
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -164,6 +168,30 @@ void prepare_context(compile_state& state, const LexerContextSpec& spec, Compile
     }
 }
 
+// A pattern our engine parses but cannot hold in a program (more steps in a row than a program
+// may nest) works through Oniguruma, more slowly: say which syntax and pattern, so that the
+// syntax's author can split it. Patterns it does not parse (back-references and the like) are
+// Oniguruma's by design and go unmentioned.
+void report_too_large_patterns(const compile_state& state, const LexerContextSpec& spec,
+                               const pattern_set& patterns, const std::vector<pattern_entry>& entries) {
+    if (!patterns.own() || patterns.all_own() || patterns.oniguruma_only())
+        return;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (patterns.own()->supports(i))
+            continue;
+        regex_context scratch;
+        uint32_t captures = 0;
+        const regex_parse_options options{entries[i].flags & 1, no_capture_limit};
+        if (!parse_regex(substring(entries[i].text), options, captures, scratch.sets, scratch.arena, nullptr))
+            continue;
+        const std::string syntax = !spec.source.empty()    ? spec.source.to_string()
+                                   : !state.prefix.empty() ? state.prefix
+                                                           : spec.scope.to_string();
+        log_stream() << "Pattern too long for the syntax engine in " << syntax << " (context "
+                     << spec.name.to_string() << "), searched with Oniguruma instead: " << entries[i].text;
+    }
+}
+
 void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexerContext& context) {
     CompiledLexer& lexer = state.lexer;
     uint32_t pops = 0;
@@ -200,6 +228,7 @@ void compile_context(compile_state& state, LexerContextSpec& spec, CompiledLexer
     } catch (const oniguruma::regex_error& error) {
         throw ParseException(std::string("Error in regex: ") + error.what());
     }
+    report_too_large_patterns(state, spec, context.patterns, entries);
 }
 
 CompiledLexerContext* new_context(CompiledLexer& lexer) {

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/font/font_lookup.h"
 #include "platform/window/pixel_snap.h"
 #include "render/px_render_context.h"
 #include "ui/controls/registry/property_kinds.h"
 #include "ui/controls/theme/theme.h"
+#include "ui/widgets/labels/label_lines.h"
 #include "ui/widgets/tool_tips/make_tool_tip.h"
 
 namespace {
@@ -68,6 +71,35 @@ void draw_label_text(px_render_context& context, px_font* font, const fx_layout&
         context.draw_glyphs_faded(font, shadow_offset, shadow_color, &layout, true,
                                   float(fade.x - shadow_offset.x), float(fade.y - shadow_offset.x));
     context.draw_glyphs_faded(font, {0, 0}, color, &layout, false, float(fade.x), float(fade.y));
+}
+
+// The text's lines shaped into one layout, each line below the last, so that measuring and drawing
+// take them as one run; tabs and line feeds never reach the font, which would draw them as
+// missing-glyph boxes.
+fx_layout_ptr shape_label_lines(fx_font& font, const std::string& text) {
+    const std::vector<std::string> lines = label_display_lines(text);
+    if (lines.size() == 1)
+        return font.shape_utf8(lines.front().data(), lines.front().size());
+    std::vector<fx_layout_ptr> shaped;
+    uint32_t count = 0;
+    for (const std::string& line : lines) {
+        shaped.push_back(font.shape_utf8(line.data(), line.size()));
+        count += shaped.back()->count;
+    }
+    fx_layout_ptr joined = fx_layout_allocate(count, 0);
+    joined->width = 0;
+    joined->height = 0;
+    fx_glyph* out = joined->glyphs();
+    for (const fx_layout_ptr& line : shaped) {
+        for (uint32_t i = 0; i < line->count; ++i) {
+            *out = line->glyphs()[i];
+            out->y += joined->height;
+            ++out;
+        }
+        joined->width = std::max(joined->width, line->width);
+        joined->height += line->height;
+    }
+    return joined;
 }
 
 float label_own_rem_base(const void* context) {
@@ -152,10 +184,8 @@ void label_control::set_faded(bool faded) {
 }
 
 const fx_layout& label_control::layout() {
-    if (!text_layout_) {
-        px_font* f = font_.font();
-        text_layout_ = f->font->shape_utf8(text_.data(), text_.size());
-    }
+    if (!text_layout_)
+        text_layout_ = shape_label_lines(*font_.font()->font, text_);
     return *text_layout_;
 }
 

@@ -12,7 +12,7 @@ constexpr int32_t hover_delay_ms = 400;
 } // namespace
 
 window_hover_aspect::~window_hover_aspect() {
-    timers_.cancel_timeout(hover_timer_);
+    timers_->cancel_timeout(hover_timer_);
 }
 
 bool window_hover_aspect::handle_event(px_event_t* event) {
@@ -30,8 +30,8 @@ void window_hover_aspect::notify_event(px_event_t* event) {
         if ((movement.x == 0 && movement.y == 0) || window_.is_dragging())
             return;
         hover_position_ = event->move.position;
-        timers_.cancel_timeout(hover_timer_);
-        hover_timer_ = timers_.set_cancellable_timeout([this] { hover(); }, hover_delay_ms);
+        timers_->cancel_timeout(hover_timer_);
+        hover_timer_ = timers_->set_cancellable_timeout([this] { hover(); }, hover_delay_ms);
         return;
     }
     case px_event_key:
@@ -41,7 +41,7 @@ void window_hover_aspect::notify_event(px_event_t* event) {
     case px_event_scroll:
     case px_event_resized:
     case px_event_focus_lost:
-        timers_.cancel_timeout(hover_timer_);
+        timers_->cancel_timeout(hover_timer_);
         return;
     default:
         return;

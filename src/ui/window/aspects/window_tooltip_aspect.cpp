@@ -42,13 +42,13 @@ vec2 tool_tip_position(const rect& anchor, vec2 size, const std::optional<rect>&
     return position;
 }
 
-window_tooltip_aspect::window_tooltip_aspect(window& w, timer_scheduler& timers, window_factory& factory,
-                                             const uint32_t& popup_flags)
-    : window_(w), timers_(timers), factory_(factory), popup_flags_(popup_flags) {}
+window_tooltip_aspect::window_tooltip_aspect(window& w, std::shared_ptr<timer_scheduler> timers,
+                                             window_factory& factory, const uint32_t& popup_flags)
+    : window_(w), timers_(std::move(timers)), factory_(factory), popup_flags_(popup_flags) {}
 
 window_tooltip_aspect::~window_tooltip_aspect() {
     close_tip_window();
-    timers_.cancel_timeout(tip_timer_);
+    timers_->cancel_timeout(tip_timer_);
 }
 
 bool window_tooltip_aspect::handle_event(px_event_t* event) {
@@ -112,9 +112,9 @@ void window_tooltip_aspect::pointer_moved(vec2 point) {
 }
 
 void window_tooltip_aspect::arm(void (window_tooltip_aspect::*check)()) {
-    timers_.cancel_timeout(tip_timer_);
+    timers_->cancel_timeout(tip_timer_);
     // The destructor cancels the timer, so the closure never outlives the aspect.
-    tip_timer_ = timers_.set_cancellable_timeout([this, check] { (this->*check)(); }, tip_delay_ms);
+    tip_timer_ = timers_->set_cancellable_timeout([this, check] { (this->*check)(); }, tip_delay_ms);
 }
 
 bool window_tooltip_aspect::rested_long_enough() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "core/concurrency/timer.h"
@@ -24,9 +25,10 @@ vec2 tool_tip_position(const rect& anchor, vec2 size, const std::optional<rect>&
 // Main thread only. It handles the tool-tip windows it makes.
 class window_tooltip_aspect final : public window_aspect, public window_handler {
 public:
-    // timers: the factory's; the factory makes the tool-tip windows, with its popup flags as they
-    // are when a tip shows.
-    window_tooltip_aspect(window& w, timer_scheduler& timers, window_factory& factory,
+    // timers: the factory's, shared so that the destructor cancels on a live scheduler even when
+    // the window outlives the factory; the factory makes the tool-tip windows, with its popup flags
+    // as they are when a tip shows.
+    window_tooltip_aspect(window& w, std::shared_ptr<timer_scheduler> timers, window_factory& factory,
                           const uint32_t& popup_flags);
     ~window_tooltip_aspect() override;
 
@@ -56,7 +58,7 @@ private:
     void close_tip_window();
 
     window& window_;
-    timer_scheduler& timers_;
+    std::shared_ptr<timer_scheduler> timers_;
     SP<ref_counted> tip_timer_;
     window_factory& factory_;
     const uint32_t& popup_flags_;

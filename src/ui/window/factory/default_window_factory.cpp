@@ -54,7 +54,7 @@ default_window_factory::default_window_factory(key_binding_table* key_bindings,
                                                pointer_binding_table* scroll_bar_bindings)
     : default_key_bindings_(key_bindings), default_pointer_bindings_(pointer_bindings),
       default_scroll_bar_bindings_(scroll_bar_bindings),
-      timers_(std::make_unique<work_queue_timer_scheduler>(px_main_queue)) {
+      timers_(std::make_shared<work_queue_timer_scheduler>(px_main_queue)) {
     // A program that makes windows gets the platform's message boxes, prompts and menus drawn as
     // windows of its own.
     install_dialog_box_hook();
@@ -77,10 +77,10 @@ window* default_window_factory::create_window(window* parent, double width, doub
 
     window_aspect_set aspects;
     aspects.drag_enabler = std::make_unique<window_drag_enabler>(*w);
-    aspects.tool_tip = std::make_unique<window_tooltip_aspect>(*w, *timers_, *this, popup_flags);
+    aspects.tool_tip = std::make_unique<window_tooltip_aspect>(*w, timers_, *this, popup_flags);
     auto pointer_automata = std::make_unique<window_pointer_automata_aspect>(*w);
     auto input_automata = std::make_unique<window_input_automata_aspect>(*w, &query_key_binding_context);
-    auto hover = std::make_unique<window_hover_aspect>(*w, *timers_);
+    auto hover = std::make_unique<window_hover_aspect>(*w, timers_);
     auto basic = std::make_unique<window_basic_aspect>(*w);
     aspects.hover = std::move(hover);
     aspects.basic = std::move(basic);

@@ -23,7 +23,8 @@ public:
     window* create_window(window* parent, double width, double height, const char* title, uint32_t flags,
                           control* root) override;
 
-    // The delays of the hover and tool-tip aspects, on the main queue.
+    // The delays of the hover and tool-tip aspects, on the main queue. Every window's aspects share
+    // it, so a window that outlives the factory still cancels its delays on a live scheduler.
     timer_scheduler& timers() { return *timers_; }
 
     // Or-ed into the creation flags of tool-tip windows.
@@ -35,7 +36,7 @@ private:
     key_binding_table* default_key_bindings_;
     pointer_binding_table* default_pointer_bindings_;
     pointer_binding_table* default_scroll_bar_bindings_;
-    std::unique_ptr<work_queue_timer_scheduler> timers_;
+    std::shared_ptr<work_queue_timer_scheduler> timers_;
 };
 
 // Whether a control of the window's focus chain takes the key-binding context rule.

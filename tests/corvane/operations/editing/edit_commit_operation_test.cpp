@@ -148,6 +148,52 @@ TEST_F(edit_commit_test, rewording_head_writes_one_commit_and_moves_the_branch) 
     EXPECT_EQ(git({"reflog", "-1", "--format=%gs", "main"}), "amend\n");
 }
 
+// The latest commit is the one most often reworded: the result must be the very commit that
+// `git commit --amend` makes in a twin repository with the same committer and date, for a root
+// commit, an ordinary one and a merge.
+TEST_F(edit_commit_test, rewording_head_makes_the_commit_git_commit_amend_makes) {
+    const std::string message = "reworded subject\n\nwith a body line\n";
+    struct head_case {
+        const char* what;
+        int commits;
+        bool merge;
+    };
+    const head_case cases[] = {
+        {"a root commit", 1, false}, {"a later commit", 3, false}, {"a merge", 2, true}};
+    for (const head_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        repo.git({"checkout", "-q", "--orphan", std::string("case-") + std::to_string(commits_)});
+        repo.git({"rm", "-q", "-r", "--cached", "--ignore-unmatch", "."});
+        for (int i = 0; i < c.commits; ++i)
+            commit("f" + std::to_string(commits_), "commit " + std::to_string(commits_));
+        if (c.merge) {
+            const std::string side = "side-" + std::to_string(commits_);
+            repo.git({"branch", side, "HEAD~1"});
+            repo.git({"checkout", "-q", side});
+            commit("s" + std::to_string(commits_), "side work");
+            repo.git({"checkout", "-q", "-"});
+            merge(side, "merge side");
+        }
+        temp_dir twin_folder;
+        const std::string twin = twin_folder.path() + "/twin";
+        ASSERT_EQ(
+            test_support::git_with_environment(repo.path(), {"clone", "-q", repo.path(), twin}, {}).exit_code,
+            0);
+        const std::string branch = git({"symbolic-ref", "--short", "HEAD"});
+        const auto amended = test_support::git_with_environment(
+            twin, {"commit", "-q", "--amend", "--allow-empty", "-m", message},
+            {std::string("GIT_COMMITTER_NAME=") + editor_name,
+             std::string("GIT_COMMITTER_EMAIL=") + editor_email, "GIT_COMMITTER_DATE=1800000000 +0200"});
+        ASSERT_EQ(amended.exit_code, 0) << amended.err;
+
+        const auto log = edit("HEAD", message);
+        ASSERT_TRUE(log->result.success) << log->result.message;
+        EXPECT_EQ(git({"rev-parse", "HEAD"}),
+                  test_support::git_with_environment(twin, {"rev-parse", "HEAD"}, {}).out);
+        EXPECT_EQ(git({"symbolic-ref", "--short", "HEAD"}), branch);
+    }
+}
+
 TEST_F(edit_commit_test, rewording_an_older_commit_rewrites_the_path_and_keeps_side_parents) {
     commit("a", "base");
     repo.git({"branch", "side"});

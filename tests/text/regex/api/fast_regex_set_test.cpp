@@ -108,13 +108,31 @@ TEST(fast_regex_set, excluded_patterns_cannot_win_empty_at_the_scan_start) {
     EXPECT_EQ(search(lookahead, U"ba", {0}), "0 1-1");
 }
 
-TEST(fast_regex_set, a_failed_join_leaves_nothing_to_run) {
+TEST(fast_regex_set, a_pattern_too_long_for_a_program_is_left_out_and_the_rest_stay) {
+    // Each graph builds, but a chain of 1024 steps is deeper than any program may nest: that
+    // pattern alone is left out, the others still match through the program.
+    const std::string longest(1023, 'a');
+    const std::string too_long(1024, 'a');
     fast_regex_set set;
-    // Each graph builds, but the joined program would be nested too deeply.
-    set.compile(nullptr, {{"b"}, {std::string(1024, 'a')}});
-    EXPECT_TRUE(set.code.program.code.empty());
-    EXPECT_EQ(set.slot_counts, (std::vector<int32_t>{-1, -1}));
-    EXPECT_EQ(search(set, U"b"), "-1");
+    set.compile(nullptr, {{"b"}, {too_long}, {"(c)d"}, {too_long}});
+    EXPECT_EQ(set.slot_counts, (std::vector<int32_t>{0, -1, 2, -1}));
+    EXPECT_EQ(set.largest_capture_count, 1u);
+    EXPECT_EQ(search(set, U"xb"), "0 1-2");
+    EXPECT_EQ(search(set, U"cd"), "2 0-2|0-1");
+    EXPECT_EQ(search(set, std::u32string(1024, U'a')), "-1");
+
+    // One step fewer fits.
+    fast_regex_set fits;
+    fits.compile(nullptr, {{"b"}, {longest}});
+    EXPECT_EQ(fits.slot_counts, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(search(fits, std::u32string(1023, U'a')), "1 0-1023");
+
+    // With nothing left the set holds no program.
+    fast_regex_set alone;
+    alone.compile(nullptr, {{too_long}});
+    EXPECT_TRUE(alone.code.program.code.empty());
+    EXPECT_EQ(alone.slot_counts, (std::vector<int32_t>{-1}));
+    EXPECT_EQ(search(alone, U"b"), "-1");
 }
 
 TEST(fast_regex_set, stored_sets_read_back_equal_and_cut_records_are_refused) {

@@ -4,6 +4,7 @@
 #include "text/syntax/lexer/line_lexer.h"
 #include "text/syntax/support/fixture_syntaxes.h"
 #include "text/syntax/support/golden_file.h"
+#include "tools/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -187,3 +188,31 @@ TEST(search_generation, wraps_past_the_largest_value_to_one) {
 }
 
 } // namespace
+
+// A rule of 1024 literal characters is more than one program can hold: it is reported once with
+// its syntax and pattern, and searched through Oniguruma; the other rules of the context still
+// match through the shared program.
+TEST_F(line_lexer_test, a_rule_too_long_for_a_program_is_reported_and_the_rest_still_match) {
+    test_support::log_capture log;
+    std::unique_ptr<CompiledLexer> lexer = load_lexer("rules_long_pattern.velvane-syntax");
+    const std::u32string text = U"word 12 " + std::u32string(1024, U'a') + U"\n";
+    const syntax_test::lexed_text lexed = lex_text(*lexer, text);
+    EXPECT_NE(scope_at(lexed, 0).find("keyword.longpat"), std::string::npos) << scope_at(lexed, 0);
+    EXPECT_NE(scope_at(lexed, 5).find("constant.numeric.longpat"), std::string::npos) << scope_at(lexed, 5);
+    EXPECT_NE(scope_at(lexed, 8).find("string.long.longpat"), std::string::npos) << scope_at(lexed, 8);
+
+    const CompiledLexerContext& main = *lexer->contexts.front();
+    ASSERT_TRUE(main.patterns.own());
+    EXPECT_EQ(main.patterns.own()->set.slot_counts, (std::vector<int32_t>{0, -1, 0}));
+    EXPECT_NE(main.patterns.oniguruma_slot(1), nullptr);
+
+    size_t reports = 0;
+    for (const std::string& line : log.lines()) {
+        if (line.find("Pattern too long") == std::string::npos)
+            continue;
+        ++reports;
+        EXPECT_NE(line.find("rules_long_pattern.velvane-syntax"), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string(1024, 'a')), std::string::npos) << line;
+    }
+    EXPECT_EQ(reports, 1u);
+}

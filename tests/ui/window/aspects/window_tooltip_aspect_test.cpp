@@ -275,3 +275,16 @@ TEST(tool_tip_position, stays_on_the_monitor) {
 }
 
 } // namespace
+
+// The program's factory may go before its windows (a failed start, a test whose set-up stopped
+// half-way): the aspects of a window with a pending delay still cancel it safely as the window
+// goes, and the delay never runs.
+TEST_F(window_tooltip_aspect_test, a_window_that_outlives_its_factory_goes_safely) {
+    move({20, 20}); // arms the tool-tip and hover delays
+    factory.reset();
+    px_destroy_window(native);
+    native = nullptr;
+    pump();
+    wait(2000);
+    EXPECT_EQ(a->made, 0);
+}
