@@ -152,7 +152,7 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
     mounted_syntax mounted;
     const std::u32string text = project_text();
     constexpr int edits = 500;
-    constexpr int64_t slice = 32 * 1024;
+    constexpr int64_t slice = 4 * 1024;
     const std::u32string typed_text(typed);
     for (auto _ : state) {
         prepared_loader loader(mounted);
@@ -178,6 +178,7 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
         std::vector<double> cpu_times;
         std::vector<double> background_times;
         std::vector<double> slice_times;
+        std::vector<double> slice_cpu_times;
         for (int i = 0; i < edits; ++i) {
             const int64_t at = int64_t(random() % uint64_t(size + 1));
             const char32_t c = typed_text[random() % typed_text.size()];
@@ -200,10 +201,12 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
             const bool to_the_end = i % 25 == 24;
             double background = 0;
             while (storage.lexing_pending()) {
+                const double slice_cpu_start = thread_cpu_microseconds();
                 const auto slice_start = std::chrono::steady_clock::now();
                 storage.lex_slice(slice);
                 const double spent = microseconds(std::chrono::steady_clock::now() - slice_start);
                 slice_times.push_back(spent);
+                slice_cpu_times.push_back(thread_cpu_microseconds() - slice_cpu_start);
                 background += spent;
                 if (!to_the_end)
                     break;
@@ -215,6 +218,7 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
         const spread cpu = spread_of(cpu_times);
         const spread background = spread_of(background_times);
         const spread slices = spread_of(slice_times);
+        const spread slices_cpu = spread_of(slice_cpu_times);
         state.counters["load_ms"] = load_ms;
         state.counters["edit_mean_us"] = wall.mean;
         state.counters["edit_p99_us"] = wall.p99;
@@ -223,6 +227,7 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
         state.counters["background_mean_ms"] = background.mean / 1000;
         state.counters["background_p99_ms"] = background.p99 / 1000;
         state.counters["slice_max_us"] = slices.max;
+        state.counters["slice_cpu_max_us"] = slices_cpu.max;
         std::printf("text %zu code points; load %.1f ms\n", text.size(), load_ms);
         std::printf("%d keystrokes to the shown lines lexed, wall: mean %.1f us, p99 %.1f us, max %.1f us "
                     "(goal: p99 under 16 ms, mean under 1 ms)\n",
@@ -234,6 +239,8 @@ void syntax_typing(benchmark::State& state, const char32_t* typed) {
             "max %.1f ms; %zu slices of %lld code points, p99 %.1f us, max %.1f us\n",
             background.mean / 1000, background.p99 / 1000, background.max / 1000, slice_times.size(),
             static_cast<long long>(slice), slices.p99, slices.max);
+        std::printf("slices, thread CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", slices_cpu.mean,
+                    slices_cpu.p99, slices_cpu.max);
     }
 }
 

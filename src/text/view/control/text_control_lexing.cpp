@@ -11,7 +11,7 @@
 namespace {
 
 // Code points lexed in one slice: about a millisecond of lexing, so a key press waits at most that.
-constexpr int64_t background_lexing_slice = 32 * 1024;
+constexpr int64_t background_lexing_slice = 4 * 1024;
 
 } // namespace
 
