@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane/client/service/request_tables.h"
+#include "corvane/operations/commands/diff_selection.h"
 
 #include <cstdint>
 
