@@ -1,6 +1,12 @@
 // The client side of a crash-generation server: a separate process that writes the dump of a
 // crashed program from outside it. The program registers over the server's pipe with 80-byte
 // messages; the server answers with the handles it signals and keeps the addresses it will read.
+//
+// The handles are descriptors here. The server passes three of them with SCM_RIGHTS beside its
+// response, in this order: the dump-request event and the dump-generated event (eventfds), and
+// one that turns readable or hung up when the server goes away (its end of a pipe, or a pidfd).
+// The response's handle fields keep the server's own numbers for them, non-zero as the message
+// format requires; the client uses the descriptors it received.
 #pragma once
 
 #include "core/system/ipc.h"
@@ -11,6 +17,8 @@
 #include <string>
 
 inline constexpr size_t crash_generation_message_size = 80;
+// How long a crashed program waits for the server to write its dump.
+inline constexpr int crash_generation_dump_timeout_ms = 15000;
 
 enum : uint32_t {
     crash_generation_registration_request = 1,
@@ -51,18 +59,29 @@ public:
         : connected_(std::move(connected)), dump_type_(dump_type) {}
     crash_generation_client(const crash_generation_client&) = delete;
     crash_generation_client& operator=(const crash_generation_client&) = delete;
+    // Closes the three descriptors.
+    ~crash_generation_client();
 
     // Sends the request, takes the response and acknowledges it; the pipe is closed in every case.
     // True once registered; a refused or broken exchange leaves the client unregistered.
     bool register_client();
-    bool registered() const { return dump_request_handle_ != 0; }
+    bool registered() const { return dump_request_fd_ >= 0; }
+
+    // Asks the server for a dump of this process: fills the fields below (the assertion record is
+    // zeroed when there is none), resets the dump-generated event, sets the dump-request event and
+    // waits at most dump_timeout_ms. True only when the server signals the dump written; false
+    // when unregistered, when the server goes away or on time-out. Async-signal-safe: it runs in
+    // the crash signal handler.
+    bool request_dump(const void* exception_pointers, const crash_assertion_record* assertion);
+    int dump_timeout_ms = crash_generation_dump_timeout_ms;
 
     uint32_t server_process_id() const { return server_process_id_; }
     uint64_t dump_request_handle() const { return dump_request_handle_; }
     uint64_t dump_generated_handle() const { return dump_generated_handle_; }
     uint64_t server_alive_handle() const { return server_alive_handle_; }
 
-    // The fields the server reads from this process when a dump is requested.
+    // The fields the server reads from this process when a dump is requested. exception_pointers
+    // points to what the crash handler knows of the signal (its crash facts).
     uint32_t crashing_thread_id = 0;
     const void* exception_pointers = nullptr;
     crash_assertion_record assertion;
@@ -80,4 +99,7 @@ private:
     uint64_t dump_request_handle_ = 0;
     uint64_t dump_generated_handle_ = 0;
     uint64_t server_alive_handle_ = 0;
+    int dump_request_fd_ = -1;
+    int dump_generated_fd_ = -1;
+    int server_alive_fd_ = -1;
 };

@@ -4,6 +4,7 @@
 #include "core/fs/path.h"
 #include "corvane/app/build_info.h"
 #include "corvane/app/crash/crash_assertion.h"
+#include "corvane/app/crash/crash_generation.h"
 #include "corvane/app/crash/crash_id.h"
 #include "corvane/app/crash/crash_report.h"
 #include "corvane/app_core/command_line/command_line.h"
@@ -59,6 +60,10 @@ struct report_destination {
 struct crash_request {
     crash_facts facts;
     void* frames[max_frames] = {};
+    // Set when a crash-generation server was asked for the dump: the writer then only starts the
+    // reporter.
+    bool served_by_server = false;
+    bool server_result = false;
 };
 
 struct crash_handler_state {
@@ -66,6 +71,8 @@ struct crash_handler_state {
     std::string program;
     std::string reporter;
     crash_id_text id;
+    // Present only when registration with a crash-generation server succeeded.
+    crash_generation_client* client = nullptr;
     int start_pipe[2] = {-1, -1};
     int done_pipe[2] = {-1, -1};
     bool writer_running = false;
@@ -133,6 +140,11 @@ bool serve_request(crash_handler_state& state) {
     crash_facts& facts = state.request.facts;
     facts.writing_thread = gettid();
     const report_destination* destination = state.destination.load(std::memory_order_acquire);
+    if (state.request.served_by_server) {
+        if (destination && !destination->development_build)
+            start_reporter(state, *destination);
+        return state.request.server_result;
+    }
     if (!destination) {
         write_crash_report(STDERR_FILENO, facts);
         return false;
@@ -227,6 +239,20 @@ bool report_crash(crash_handler_state& state, int signal, int code, uintptr_t ad
     facts.frame_count = backtrace(request.frames, max_frames);
     facts.product = state.product.c_str();
     facts.program = state.program.c_str();
+    if (state.client) {
+        // The server dumps this process from outside; what it reads through the exception
+        // pointers are these facts.
+        const bool written = state.client->request_dump(&facts, assertion);
+        request.served_by_server = true;
+        request.server_result = written;
+        if (state.writer_running) {
+            const char wake = 1;
+            while (::write(state.start_pipe[1], &wake, 1) < 0 && errno == EINTR) {
+            }
+            wait_for_writer(state);
+        }
+        return written;
+    }
     if (!state.writer_running) {
         facts.writing_thread = self;
         write_crash_report(STDERR_FILENO, facts);
@@ -302,7 +328,7 @@ void install_alternate_stack() {
 
 } // namespace
 
-void install_crash_handler(substring product, substring program) {
+void install_crash_handler(substring product, substring program, substring crash_server_pipe) {
     if (installed.load())
         return;
     auto* state = new crash_handler_state;
@@ -311,6 +337,15 @@ void install_crash_handler(substring product, substring program) {
     state->program = program.empty() ? executable_path() : program.to_string();
     state->reporter = path_join(path_directory(state->program), "faultpost");
     state->id = make_crash_id();
+    if (!crash_server_pipe.empty()) {
+        auto* client = new crash_generation_client(crash_server_pipe.to_string(), 0);
+        if (client->register_client())
+            state->client = client;
+        else
+            delete client;
+    }
+    // Kept with a server too: starting the reporter is no work for a signal handler, so the
+    // crashing thread hands that to the writer.
     state->writer_running = start_writer(*state);
     // The first backtrace loads the unwinder; a crash must not be the first.
     void* frame[1];

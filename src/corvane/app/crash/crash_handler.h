@@ -11,7 +11,11 @@
 // ("corvane"); program is the executable whose folder holds the reporter (empty: this process's
 // own). Until set_crash_report_folder a crash writes its report to standard error only. A second
 // call does nothing.
-void install_crash_handler(substring product, substring program = {});
+// With crash_server_pipe, the handler registers with the crash-generation server listening under
+// that pipe name; once registered, a crash asks that server for the dump (waiting at most 15 s)
+// instead of writing the report itself. Registration that fails leaves the handler writing reports
+// in-process.
+void install_crash_handler(substring product, substring program = {}, substring crash_server_pipe = {});
 
 // Once the data folders are settled: reports go to folder (an absolute path, created 0700 and
 // refused unless it is a folder of this user's, never a link), each file created 0600 and only if

@@ -5,6 +5,7 @@
 #include "corvane/operations/graph/commit_graph.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 int32_t history_rows::index_of(const commit_summary* commit) const {
     auto it = std::find(rows.begin(), rows.end(), commit);
@@ -21,9 +22,11 @@ bool history_rows::is_merge_expanded(const commit_summary* commit) const {
     return it == merge_expansion.end() ? expand_merges_by_default : it->second;
 }
 
+// A root counts one visible parent like any other single-parent commit: the lanes place at most
+// the parents a commit has, so the count only matters for merges.
 uint32_t history_rows::visible_parent_count(const commit_summary* commit, bool expanded) const {
     if (commit->parent_count <= 1 || !expanded)
-        return std::min<uint32_t>(commit->parent_count, 1);
+        return 1;
     uint32_t count = 1;
     for (uint32_t i = 1; i < commit->parent_count; ++i)
         if (state_of(commit->parent(i)) == shown)
@@ -122,8 +125,45 @@ void history_rows::set_tips(const std::vector<commit_summary*>& tips) {
     heads.insert(tips.begin(), tips.end());
 }
 
+// Both row lists are subsequences of all_commits, so walking them together in that order finds
+// every row that came or went; one record a row lets the view animate a merge opening or closing.
+static void record_row_differences(const std::vector<commit_summary*>& all_commits,
+                                   const std::vector<commit_summary*>& old_rows,
+                                   const std::vector<commit_summary*>& new_rows,
+                                   std::vector<list_change>& changes) {
+    std::unordered_map<const commit_summary*, size_t> order;
+    order.reserve(all_commits.size());
+    for (size_t k = 0; k < all_commits.size(); ++k)
+        order.emplace(all_commits[k], k);
+    auto position = [&](const commit_summary* c) {
+        auto it = order.find(c);
+        return it == order.end() ? size_t(0) : it->second;
+    };
+    const size_t first_record = changes.size();
+    size_t i = 0, j = 0, index = 0;
+    while (i < old_rows.size() || j < new_rows.size()) {
+        if (i < old_rows.size() && j < new_rows.size() && old_rows[i] == new_rows[j]) {
+            ++i, ++j, ++index;
+            continue;
+        }
+        const bool removed =
+            j == new_rows.size() || (i < old_rows.size() && position(old_rows[i]) <= position(new_rows[j]));
+        if (removed) {
+            list_change* last = changes.size() > first_record ? &changes.back() : nullptr;
+            if (last && last->inserted == 0 && last->index == index)
+                ++last->removed;
+            else
+                changes.push_back({index, 1, 0, 2});
+            ++i;
+        } else {
+            changes.push_back({index, 0, 1, 2});
+            ++index, ++j;
+        }
+    }
+}
+
 void history_rows::relayout(history_lane_state* lanes, std::vector<list_change>& changes) {
-    size_t old_count = rows.size();
+    std::vector<commit_summary*> old_rows = std::move(rows);
     rows.clear();
     row_lanes.clear();
     visibility.clear();
@@ -138,7 +178,7 @@ void history_rows::relayout(history_lane_state* lanes, std::vector<list_change>&
         for (const commit_summary* c : rows)
             row_lanes.push_back(lanes ? lanes->place_commit(c, c->parent_count) : history_row_lanes{});
     }
-    changes.push_back({0, old_count, rows.size(), 2});
+    record_row_differences(all_commits, old_rows, rows, changes);
 }
 
 void history_rows::set_merge_expanded(bool expanded, commit_summary* commit, history_lane_state* lanes,

@@ -32,8 +32,8 @@ tab_title browse_tab_page::title() const {
     return {path_file_name(substring(directory)).to_string(), directory, directory, 0};
 }
 
+// A repository without commits never becomes ready: its window is shown by the window's own
+// fallback instead, as for any page that is slow to load.
 bool browse_tab_page::is_ready() const {
-    if (page_->repository_loaded)
-        return true;
     return !ostrel::object_id_is_zero(page_->head) && !page_->history.rows.empty();
 }

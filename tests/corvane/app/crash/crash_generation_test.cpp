@@ -1,19 +1,23 @@
-// The crash-generation messages byte for byte, and registration against a fake server over the
-// instance pipe: what the client sends, which responses it keeps and that it acknowledges them.
+// The crash-generation messages byte for byte, registration against a fake server over the
+// instance pipe (what the client sends, which responses and descriptors it keeps, that it
+// acknowledges them) and the dump request: written, server gone, no answer in time.
 #include "corvane/app/crash/crash_generation.h"
 
 #include "core/memory/inline_buffer.h"
+#include "corvane/app/support/fake_crash_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,11 +71,12 @@ TEST(crash_generation_message, fields_sit_at_their_offsets_little_endian) {
     EXPECT_FALSE(decode_crash_generation_message(bytes + "x", back));
 }
 
-// Runs a fake crash-generation server for one client: takes the request, sends the response and
-// keeps what came back after it.
+// Runs a fake crash-generation server for one client: takes the request, sends the response with
+// the descriptors and keeps what came back after it.
 class fake_server {
 public:
-    explicit fake_server(std::string response) : response_(std::move(response)) {
+    explicit fake_server(std::string response, std::vector<int> descriptors = {})
+        : response_(std::move(response)), descriptors_(std::move(descriptors)) {
         result<ipc_listener> made = create_named(server_name);
         EXPECT_TRUE(made.ok());
         listener_ = made.release_value();
@@ -114,13 +119,14 @@ private:
         }
         if (std::optional<std::string> first = next_message(connection))
             request = *first;
-        connection.send(response_);
+        test_support::send_frame_with_descriptors(connection.fd(), response_, descriptors_);
         // The client closes the pipe after its acknowledgement, or at once when it refuses.
         if (std::optional<std::string> second = next_message(connection))
             after_response = *second;
     }
 
     std::string response_;
+    std::vector<int> descriptors_;
     ipc_listener listener_;
     std::thread thread_;
 };
@@ -130,8 +136,20 @@ protected:
     void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
     void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 
+    std::vector<int> descriptors() const { return events_.passed(); }
+
     test_support::temp_dir runtime_;
+    test_support::fake_crash_server_events events_;
 };
+
+// Descriptors this process has open.
+int open_descriptor_count() {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        if (fcntl(fd, F_GETFD) != -1)
+            ++count;
+    return count;
+}
 
 crash_generation_message good_response() {
     crash_generation_message m;
@@ -145,7 +163,7 @@ crash_generation_message good_response() {
 
 TEST_F(crash_generation_registration, client_sends_its_fields_keeps_the_handles_and_acknowledges) {
     crash_generation_client client(server_name, 0);
-    fake_server server(bytes_of(good_response()));
+    fake_server server(bytes_of(good_response()), descriptors());
     EXPECT_TRUE(client.register_client());
     server.finish();
     EXPECT_TRUE(client.registered());
@@ -188,6 +206,7 @@ TEST_F(crash_generation_registration, responses_without_every_handle_or_the_righ
         {"no server-alive handle", [](crash_generation_message& m) { m.server_alive_handle = 0; }, false},
         {"79 bytes", [](crash_generation_message&) {}, true},
     };
+    const int open_before = open_descriptor_count();
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);
         crash_generation_message response = good_response();
@@ -196,13 +215,32 @@ TEST_F(crash_generation_registration, responses_without_every_handle_or_the_righ
         if (c.cut)
             bytes.pop_back();
         crash_generation_client client(server_name, 0);
-        fake_server server(bytes);
+        fake_server server(bytes, descriptors());
         EXPECT_FALSE(client.register_client());
         server.finish();
         EXPECT_FALSE(client.registered());
         EXPECT_EQ(client.dump_request_handle(), 0u);
         EXPECT_TRUE(server.after_response.empty()) << "a refused response is not acknowledged";
     }
+    EXPECT_EQ(open_descriptor_count(), open_before) << "refused descriptors are closed";
+}
+
+TEST_F(crash_generation_registration, a_response_without_its_three_descriptors_is_refused) {
+    const std::vector<std::vector<int>> passed = {
+        {},
+        {events_.dump_request, events_.dump_generated},
+        {events_.dump_request, events_.dump_generated, events_.alive[0], events_.alive[0]}};
+    const int open_before = open_descriptor_count();
+    for (const std::vector<int>& fds : passed) {
+        SCOPED_TRACE(fds.size());
+        crash_generation_client client(server_name, 0);
+        fake_server server(bytes_of(good_response()), fds);
+        EXPECT_FALSE(client.register_client());
+        server.finish();
+        EXPECT_FALSE(client.registered());
+        EXPECT_TRUE(server.after_response.empty());
+    }
+    EXPECT_EQ(open_descriptor_count(), open_before);
 }
 
 TEST_F(crash_generation_registration, no_server_leaves_the_client_unregistered) {
@@ -212,13 +250,92 @@ TEST_F(crash_generation_registration, no_server_leaves_the_client_unregistered) 
 }
 
 TEST_F(crash_generation_registration, an_open_connection_is_used_instead_of_the_name) {
-    fake_server server(bytes_of(good_response()));
+    fake_server server(bytes_of(good_response()), descriptors());
     result<ipc_connection> connected = connect_to_named(server_name);
     ASSERT_TRUE(connected.ok());
     crash_generation_client client(connected.release_value(), 0);
     EXPECT_TRUE(client.register_client());
     server.finish();
     EXPECT_EQ(server.request.size(), crash_generation_message_size);
+}
+
+class crash_generation_dump_request : public crash_generation_registration {
+protected:
+    void SetUp() override {
+        crash_generation_registration::SetUp();
+        fake_server server(bytes_of(good_response()), descriptors());
+        ASSERT_TRUE(client_.register_client());
+    }
+
+    crash_generation_client client_{server_name, 0};
+};
+
+TEST_F(crash_generation_dump_request, the_server_reads_the_fields_and_signals_the_dump_written) {
+    // A dump-generated event left set from before must not answer this request.
+    events_.signal_generated();
+    const int facts = 7;
+    crash_assertion_record record;
+    record.kind = crash_assertion_pure_virtual_call;
+    record.line = 12;
+    uint32_t seen_thread = 0;
+    const void* seen_pointers = nullptr;
+    crash_assertion_record seen_assertion;
+    bool requested = false;
+    std::thread server([&] {
+        requested = events_.wait_for_request();
+        // What a server reads from the crashed process.
+        seen_thread = client_.crashing_thread_id;
+        seen_pointers = client_.exception_pointers;
+        seen_assertion = client_.assertion;
+        events_.signal_generated();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client_.request_dump(&facts, &record));
+    server.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(seen_thread, static_cast<uint32_t>(gettid()));
+    EXPECT_EQ(seen_pointers, &facts);
+    EXPECT_EQ(seen_assertion.kind, crash_assertion_pure_virtual_call);
+    EXPECT_EQ(seen_assertion.line, 12u);
+
+    // Without an assertion the record is zeros.
+    std::thread again([&] {
+        events_.wait_for_request();
+        seen_assertion = client_.assertion;
+        events_.signal_generated();
+    });
+    EXPECT_TRUE(client_.request_dump(&facts, nullptr));
+    again.join();
+    EXPECT_EQ(seen_assertion.kind, 0u);
+    EXPECT_EQ(seen_assertion.line, 0u);
+}
+
+TEST_F(crash_generation_dump_request, a_server_that_goes_away_fails_the_request_at_once) {
+    std::thread server([&] {
+        events_.wait_for_request();
+        events_.go_away();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client_.request_dump(nullptr, nullptr));
+    server.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "not the time-out";
+}
+
+TEST_F(crash_generation_dump_request, a_server_that_never_answers_fails_at_the_time_out) {
+    EXPECT_EQ(client_.dump_timeout_ms, 15000);
+    client_.dump_timeout_ms = 300;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client_.request_dump(nullptr, nullptr));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(290));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(events_.wait_for_request(0)) << "the request was set";
+}
+
+TEST(crash_generation_dump_request_unregistered, fails_without_waiting) {
+    crash_generation_client client("no-server-here", 0);
+    EXPECT_FALSE(client.request_dump(nullptr, nullptr));
 }
 
 } // namespace

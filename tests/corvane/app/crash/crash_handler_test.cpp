@@ -1,10 +1,15 @@
 // Crashes in forked children: the report file, its folder and permissions, the reporter's
-// arguments, the end by the signal, pure virtual calls, development builds and the time before the
-// folders are settled.
+// arguments, the end by the signal, pure virtual calls, development builds, the time before the
+// folders are settled, and a crash-generation server in the test that the child registers with.
 #include "corvane/app/crash/crash_handler.h"
 
 #include "core/concurrency/thread.h"
+#include "core/memory/inline_buffer.h"
+#include "core/system/ipc.h"
+#include "corvane/app/crash/crash_generation.h"
+#include "corvane/app/crash/crash_report.h"
 #include "corvane/app/support/crash_id_form.h"
+#include "corvane/app/support/fake_crash_server.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -16,11 +21,13 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -384,6 +391,161 @@ TEST_F(crash_handler, report_folder_is_refused_when_relative_or_a_link_and_made_
     const int status = wait_bounded(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The test is the crash-generation server: the child registers with it at installation and asks
+// it for the dump when it crashes.
+class crash_handler_with_server : public crash_handler {
+protected:
+    static constexpr const char* server_name = "crash-handler-test-server";
+
+    void SetUp() override {
+        crash_handler::SetUp();
+        const std::string runtime = dir_ / "run";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        result<ipc_listener> made = create_named(server_name);
+        ASSERT_TRUE(made.ok());
+        listener_ = made.release_value();
+    }
+    void TearDown() override {
+        unsetenv("XDG_RUNTIME_DIR");
+        crash_handler::TearDown();
+    }
+
+    // A child that registers, settles its report folder and faults.
+    pid_t registered_crash_child() {
+        const pid_t child = fork();
+        if (child == 0) {
+            prepare_child();
+            setenv("CORVANE_ARGV_RECORD", record().c_str(), 1);
+            install_crash_handler("corvane", program(), server_name);
+            if (!set_crash_report_folder(folder(), false))
+                _exit(91);
+            fault();
+        }
+        return child;
+    }
+
+    // Bounded: the next whole message from the child.
+    static std::optional<std::string> next_message_from(ipc_connection& connection) {
+        inline_buffer buffer;
+        for (int i = 0; i < 1000 && connection.is_open(); ++i) {
+            if (optional<binary_input_stream> message = connection.receive(buffer))
+                return std::string(message->cursor, message->end);
+            pollfd wait{connection.fd(), POLLIN, 0};
+            poll(&wait, 1, 10);
+        }
+        return std::nullopt;
+    }
+
+    // Takes the child's registration and answers it with response and the events' descriptors.
+    // The child's request, or nothing when it never came.
+    std::optional<crash_generation_message>
+    serve_registration(const crash_generation_message& response,
+                       const test_support::fake_crash_server_events& events) {
+        ipc_connection connection;
+        for (int i = 0; i < 1000 && !connection.is_open(); ++i) {
+            result<ipc_connection> accepted = listener_.accept();
+            if (accepted.ok() && accepted.value().is_open())
+                connection = accepted.release_value();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        crash_generation_message request;
+        const std::optional<std::string> bytes = next_message_from(connection);
+        if (!bytes || !decode_crash_generation_message(*bytes, request))
+            return std::nullopt;
+        char out[crash_generation_message_size];
+        encode_crash_generation_message(response, out);
+        test_support::send_frame_with_descriptors(connection.fd(), std::string(out, sizeof out),
+                                                  events.passed());
+        next_message_from(connection); // the acknowledgement, or the close of a refusal
+        return request;
+    }
+
+    static crash_generation_message accepting_response() {
+        crash_generation_message m;
+        m.tag = crash_generation_registration_response;
+        m.process_id = static_cast<uint32_t>(getpid());
+        m.dump_request_handle = 1;
+        m.dump_generated_handle = 2;
+        m.server_alive_handle = 3;
+        return m;
+    }
+
+    // Reads size bytes at address in the child, as a server dumping it would.
+    static bool read_from(pid_t child, uint64_t address, void* out, size_t size) {
+        iovec local{out, size};
+        iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), size};
+        return process_vm_readv(child, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+    }
+
+    ipc_listener listener_;
+};
+
+TEST_F(crash_handler_with_server, a_registered_child_asks_the_server_for_the_dump_and_writes_none_itself) {
+    const pid_t child = registered_crash_child();
+    test_support::fake_crash_server_events events;
+    const std::optional<crash_generation_message> request = serve_registration(accepting_response(), events);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->process_id, static_cast<uint32_t>(child));
+    ASSERT_TRUE(events.wait_for_request());
+
+    // What the server reads from the crashed child: the crashing thread and the signal's facts.
+    uint32_t thread = 0;
+    uint64_t pointers = 0;
+    crash_facts facts;
+    crash_assertion_record assertion;
+    assertion.kind = 99;
+    ASSERT_TRUE(read_from(child, request->thread_id_address, &thread, sizeof thread));
+    ASSERT_TRUE(read_from(child, request->exception_pointers_address, &pointers, sizeof pointers));
+    ASSERT_NE(pointers, 0u);
+    ASSERT_TRUE(read_from(child, pointers, &facts, sizeof facts));
+    ASSERT_TRUE(read_from(child, request->assertion_address, &assertion, sizeof assertion));
+    EXPECT_EQ(thread, static_cast<uint32_t>(child)) << "the main thread crashed";
+    EXPECT_EQ(facts.signal, SIGSEGV);
+    EXPECT_EQ(facts.requesting_thread, child);
+    EXPECT_EQ(assertion.kind, 0u) << "no assertion: zeros";
+    events.signal_generated();
+
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_TRUE(files_in(folder()).empty()) << "the server wrote the dump";
+    EXPECT_EQ(reporter_arguments().size(), 4u);
+}
+
+TEST_F(crash_handler_with_server, a_server_that_goes_away_still_lets_the_child_end_by_its_signal) {
+    const pid_t child = registered_crash_child();
+    test_support::fake_crash_server_events events;
+    ASSERT_TRUE(serve_registration(accepting_response(), events));
+    ASSERT_TRUE(events.wait_for_request());
+    const auto asked = std::chrono::steady_clock::now();
+    events.go_away();
+    const int status = wait_bounded(child);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5)) << "not the time-out";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_TRUE(files_in(folder()).empty());
+    // The reporter is told of the crash all the same.
+    EXPECT_EQ(reporter_arguments().size(), 4u);
+}
+
+TEST_F(crash_handler_with_server, a_refused_registration_leaves_the_child_writing_its_own_report) {
+    const pid_t child = registered_crash_child();
+    test_support::fake_crash_server_events events;
+    crash_generation_message response = accepting_response();
+    response.server_alive_handle = 0;
+    ASSERT_TRUE(serve_registration(response, events));
+    const int status = wait_bounded(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_FALSE(events.wait_for_request(0)) << "no dump was asked of the server";
+    const std::vector<std::string> reports = files_in(folder());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(test_support::read_file(folder() + "/" + reports[0]).find("signal: 11 SIGSEGV\n"),
+              std::string::npos);
 }
 
 } // namespace

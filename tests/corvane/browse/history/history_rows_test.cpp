@@ -170,8 +170,9 @@ TEST(history_rows, reveal_opens_nested_merges) {
 }
 
 // Applies the records to the old rows.
-std::vector<int> replay(std::vector<int> rows, const std::vector<list_change>& changes,
-                        const std::vector<int>& now) {
+template <typename row>
+std::vector<row> replay(std::vector<row> rows, const std::vector<list_change>& changes,
+                        const std::vector<row>& now) {
     for (const list_change& c : changes) {
         rows.erase(rows.begin() + static_cast<ptrdiff_t>(c.index),
                    rows.begin() + static_cast<ptrdiff_t>(c.index + c.removed));
@@ -180,6 +181,54 @@ std::vector<int> replay(std::vector<int> rows, const std::vector<list_change>& c
                     now.begin() + static_cast<ptrdiff_t>(c.index + c.inserted));
     }
     return rows;
+}
+
+TEST(history_rows, opening_and_closing_a_merge_records_each_row_that_comes_or_goes) {
+    test_support::git_repository repo({"-q", "-b", "main"});
+    make_nested_merges(repo);
+    loaded_history history(repo, false);
+    commit_summary* m1 = history.named("M1");
+
+    const std::vector<std::string> collapsed = history.subjects();
+    history.changes.clear();
+    history.rows.set_merge_expanded(true, m1, &history.lanes, history.changes);
+    const std::vector<std::string> expanded = history.subjects();
+    // C, D and N come in below M1 and G: one record a row, each animated.
+    ASSERT_EQ(expanded.size(), collapsed.size() + 3);
+    EXPECT_EQ(history.changes.size(), 3u);
+    for (const list_change& c : history.changes)
+        EXPECT_EQ(c, (list_change{c.index, 0, 1, 2}));
+    EXPECT_EQ(replay(collapsed, history.changes, expanded), expanded);
+
+    history.changes.clear();
+    history.rows.set_merge_expanded(false, m1, &history.lanes, history.changes);
+    EXPECT_EQ(history.subjects(), collapsed);
+    // Rows that go one after another are one record.
+    size_t removed = 0;
+    for (const list_change& c : history.changes) {
+        EXPECT_EQ(c.inserted, 0u);
+        EXPECT_EQ(c.kind, 2);
+        removed += c.removed;
+    }
+    EXPECT_EQ(removed, 3u);
+    for (size_t k = 1; k < history.changes.size(); ++k)
+        EXPECT_NE(history.changes[k].index, history.changes[k - 1].index);
+    EXPECT_EQ(replay(expanded, history.changes, collapsed), collapsed);
+
+    // Laying out the same rows again records nothing.
+    history.changes.clear();
+    history.rows.relayout(&history.lanes, history.changes);
+    EXPECT_TRUE(history.changes.empty());
+}
+
+TEST(history_rows, a_root_commit_has_one_visible_parent_like_any_single_parent_commit) {
+    numbered_graph graph;
+    history_rows rows;
+    commit_summary* root = graph.add(1, {});
+    commit_summary* child = graph.add(2, {1});
+    EXPECT_EQ(rows.visible_parent_count(root, false), 1u);
+    EXPECT_EQ(rows.visible_parent_count(root, true), 1u);
+    EXPECT_EQ(rows.visible_parent_count(child, true), 1u);
 }
 
 TEST(history_rows, batches_record_changes_that_replay) {

@@ -153,7 +153,7 @@ TEST(tab_pages_test, untracked_files_are_not_local_changes) {
     EXPECT_FALSE(client.has_local_changes());
 }
 
-TEST(tab_pages_test, a_browse_page_is_ready_with_a_head_and_history_or_once_its_repository_is_loaded) {
+TEST(tab_pages_test, a_browse_page_is_ready_with_a_head_and_history) {
     struct row {
         const char* name;
         bool head;
@@ -166,8 +166,8 @@ TEST(tab_pages_test, a_browse_page_is_ready_with_a_head_and_history_or_once_its_
         {"head without rows", true, false, false, false},
         {"rows without head", false, true, false, false},
         {"head and rows", true, true, false, true},
-        // A repository without commits has no head: it is ready once scanned.
-        {"loaded without commits", false, false, true, true},
+        // A repository without commits has no head: scanned, it is still not ready.
+        {"loaded without commits", false, false, true, false},
     };
     for (const row& r : rows) {
         auto model = std::make_unique<browse_page>();
