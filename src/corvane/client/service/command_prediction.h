@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class symbol_index_settings;
+struct diff_line_bounds;
 struct git_command;
 namespace ostrel {
 struct repository_snapshot;

@@ -23,6 +23,7 @@
 #include "ui/controls/containers/themed_container_control.h"
 #include "ui/controls/theme/theme_attributes.h"
 #include "ui/controls/tree/focus.h"
+#include "ui/resources/settings/settings.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include "text/buffer/view/text_buffer_view.h"
 #include "text/syntax/loading/syntax_loader.h"
 #include "text/view/control/text_control_environment.h"
+#include "ui/builders/containers/linear_container_builder.h"
 #include "ui/builders/controls/loading_indicator.h"
 #include "ui/builders/scrolling/fluid_scroll_handler.h"
 #include "ui/controls/commands/bound_command.h"
@@ -30,6 +31,7 @@
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {

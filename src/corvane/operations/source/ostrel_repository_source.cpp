@@ -375,6 +375,8 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
                                                           *settings_, std::move(listener));
         if (!command.splits_paths())
             operation->keep_whole();
+        if (const size_t at = command.message_option(arguments); at != 0)
+            operation->pass_message_by_file(at);
         return queue_command(std::move(operation));
     }
     if (command.kind == git_command_kind::unstage_all) {
