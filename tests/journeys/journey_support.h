@@ -51,6 +51,11 @@ struct screen_box {
     int centre_y() const { return (y0 + y1) / 2; }
 };
 
+// Colours of the shipped light theme that mark what a journey clicks: the fill of the merge
+// helper's Merge button and the background of the commit message box.
+inline constexpr uint32_t accent_button_colour = 0x2f6fde;
+inline constexpr uint32_t commit_box_colour = 0xffffff;
+
 // The smallest box holding every pixel of exactly the colour (0xRRGGBB) inside `within` on the
 // screen now; empty when there is none or the screen cannot be read.
 screen_box find_colour(const std::string& display, uint32_t rgb, const screen_box& within);

@@ -56,14 +56,14 @@ bool add_submodule_command::submodule_name_input_handler::is_valid(const value& 
 }
 
 void add_submodule_command::run(const value& args, const context_variable_map& context) {
-    std::string url, name;
+    std::string url, submodule_name;
     if (!find_expanded_string(args, context, "repository_path", url) || url.empty()) {
         ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
     }
-    find_expanded_string(args, context, "submodule_name", name);
+    find_expanded_string(args, context, "submodule_name", submodule_name);
     post(browse_messages::run_git_command{
-        {git_command_kind::add_submodule, add_submodule_payload{std::move(url), std::move(name)}}});
+        {git_command_kind::add_submodule, add_submodule_payload{std::move(url), std::move(submodule_name)}}});
 }
 
 std::unique_ptr<command_input_handler>

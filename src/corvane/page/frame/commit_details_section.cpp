@@ -2,6 +2,7 @@
 // subjects, the editing state, the menus and the page's per-file answers.
 #include "corvane/page/frame/commit_details_section.h"
 
+#include "corvane/browse/subscriptions/file_keys.h"
 #include "corvane/client/loop/repo_client_context.h"
 #include "corvane/page/menus/history_context_menu.h"
 #include "corvane/views/details/commit_details.h"
