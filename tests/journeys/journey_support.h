@@ -51,10 +51,10 @@ struct screen_box {
     int centre_y() const { return (y0 + y1) / 2; }
 };
 
-// Colours of the shipped light theme that mark what a journey clicks: the fill of the merge
-// helper's Merge button and the background of the commit message box.
-inline constexpr uint32_t accent_button_colour = 0x2f6fde;
-inline constexpr uint32_t commit_box_colour = 0xffffff;
+// Colours of the shipped light theme that mark what a journey clicks: the rim of a plain button
+// (the merge helper's Cancel and Merge side by side) and the background of the commit message box.
+inline constexpr uint32_t button_rim_colour = 0xc3c9d1;
+inline constexpr uint32_t commit_box_colour = 0xfbfaf7;
 
 // The smallest box holding every pixel of exactly the colour (0xRRGGBB) inside `within` on the
 // screen now; empty when there is none or the screen cannot be read.

@@ -38,7 +38,7 @@ TEST(long_commit_message_journey, commit_a_240_kb_message) {
         journey::find_colour(user.display_name(), journey::commit_box_colour,
                              {area.x, area.y, area.x + area.width - 1, area.y + area.height - 1});
     ASSERT_FALSE(box.empty()) << "no commit box on the screen";
-    journey::click_at(peer, box.x0 + 20, box.y0 + 10);
+    journey::click_at(peer, box.centre_x(), box.centre_y());
     journey::corvane_window::settle();
     journey::press(peer, {XK_Control_L, XK_v});
     journey::corvane_window::settle(std::chrono::milliseconds(1000));

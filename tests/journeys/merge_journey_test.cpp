@@ -39,13 +39,13 @@ TEST(merge_journey, merge_a_chosen_branch_from_the_repository_menu) {
     journey::corvane_window::settle(std::chrono::milliseconds(800));
     milestone::keep_screenshot(user.display_name(), "journey_merge_helper.png");
 
-    // The helper's Merge button is the one drawn in the accent colour.
+    // The helper's two buttons are the only plain buttons on the screen: Cancel, then Merge.
     const milestone::screen_area area = milestone::client_area(peer, corvane.window());
-    const journey::screen_box merge_button =
-        journey::find_colour(user.display_name(), journey::accent_button_colour,
+    const journey::screen_box buttons =
+        journey::find_colour(user.display_name(), journey::button_rim_colour,
                              {area.x, area.y, area.x + area.width - 1, area.y + area.height - 1});
-    ASSERT_FALSE(merge_button.empty()) << "no Merge button on the screen";
-    journey::click_at(peer, merge_button.centre_x(), merge_button.centre_y());
+    ASSERT_FALSE(buttons.empty()) << "no buttons on the screen";
+    journey::click_at(peer, buttons.x1 - (buttons.x1 - buttons.x0) / 4, buttons.centre_y());
 
     std::string seen;
     const std::string parents = " " + main_before + " " + feature;
