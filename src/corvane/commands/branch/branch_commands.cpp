@@ -5,6 +5,7 @@
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/arguments/ref_names.h"
 #include "corvane/commands/page/confirmation.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/commands/page/page_queries.h"
 #include "corvane/operations/graph/ancestry.h"
 
@@ -135,13 +136,18 @@ void checkout_command::run(const value& args) {
 
 void checkout_command::run(const value& args, const context_variable_map& context) {
     std::string branch = expanded_text(args, context, "branch");
+    const bool create = read_bool(args, "create_branch", false);
+    const std::string new_name =
+        create ? branch_name_from_input(plain_text(args, "new_name")) : std::string();
+    if (branch.empty() || (create && new_name.empty())) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     if (const ostrel::parsed_ref ref = ostrel::parse_ref(substring(branch));
         ref.kind == ostrel::ref_kind::local_branch)
         branch = ref.name.to_string();
-    if (read_bool(args, "create_branch", false)) {
-        post_with_revert_check(
-            post_, *page_, false,
-            git_command::checkout_new_branch(branch_name_from_input(plain_text(args, "new_name")), branch));
+    if (create) {
+        post_with_revert_check(post_, *page_, false, git_command::checkout_new_branch(new_name, branch));
         return;
     }
     post_with_revert_check(post_, *page_, true, {git_command_kind::checkout, ref_payload{std::move(branch)}});
@@ -222,10 +228,14 @@ void create_branch_command::run(const value& args) {
 }
 
 void create_branch_command::run(const value& args, const context_variable_map& context) {
+    std::string branch = branch_name_from_input(new_branch_name(args, context));
+    if (branch.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     post_with_revert_check(
         post_, *page_, false,
-        git_command::checkout_new_branch(branch_name_from_input(new_branch_name(args, context)),
-                                         expanded_text(args, context, "from")));
+        git_command::checkout_new_branch(std::move(branch), expanded_text(args, context, "from")));
 }
 
 bool create_branch_command::is_visible_in_context(const value& args,
@@ -267,9 +277,13 @@ void create_branch_from_remote_branch_command::run(const value& args) {
 
 void create_branch_from_remote_branch_command::run(const value& args, const context_variable_map& context) {
     const std::string from = expanded_text(args, context, "from");
-    std::string name = short_name(from);
-    find_expanded_string(args, context, "name", name);
-    post(browse_messages::run_git_command{git_command::checkout_new_branch(std::move(name), from)});
+    std::string branch = short_name(from);
+    find_expanded_string(args, context, "name", branch);
+    if (from.empty() || branch.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
+    post(browse_messages::run_git_command{git_command::checkout_new_branch(std::move(branch), from)});
 }
 
 bool create_branch_from_remote_branch_command::is_visible(const value&) const {
@@ -297,8 +311,13 @@ void delete_branch_command::run(const value& args) {
 }
 
 void delete_branch_command::run(const value& args, const context_variable_map& context) {
+    const std::string given = expanded_text(args, context, "ref");
+    if (given.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     // A short name is classified against the page's refs: "origin/x" is the remote branch.
-    const ostrel::owning_parsed_ref ref = resolve_ref_name(*page_, expanded_text(args, context, "ref"));
+    const ostrel::owning_parsed_ref ref = resolve_ref_name(*page_, given);
     const bool remote = ref.kind == ostrel::ref_kind::remote_branch;
     const bool force = read_bool(args, "force", false);
     const bool unmerged = branch_not_fully_merged(ref, *page_);
@@ -380,10 +399,14 @@ void rename_branch_command::run(const value& args) {
 }
 
 void rename_branch_command::run(const value& args, const context_variable_map& context) {
+    std::string branch = expanded_text(args, context, "branch");
+    std::string new_name = branch_name_from_input(plain_text(args, "new_name"));
+    if (branch.empty() || new_name.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     post(browse_messages::run_git_command{
-        {git_command_kind::rename_branch,
-         rename_payload{expanded_text(args, context, "branch"),
-                        branch_name_from_input(plain_text(args, "new_name"))}}});
+        {git_command_kind::rename_branch, rename_payload{std::move(branch), std::move(new_name)}}});
 }
 
 bool rename_branch_command::is_visible(const value&) const {

@@ -4,6 +4,7 @@
 #include "core/json/json_reader.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/commands/page/page_queries.h"
 #include "corvane/operations/graph/ancestry.h"
 
@@ -77,6 +78,10 @@ void merge_branch_command::run(const value& args) {
 
 void merge_branch_command::run(const value& args, const context_variable_map& context) {
     std::string branch = expanded_text(args, context, "branch");
+    if (branch.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     if (!find_member(args, "options")) {
         post(browse_messages::show_merge_helper{merge_target_record{true, std::move(branch), {}}});
         return;
@@ -114,6 +119,10 @@ void rebase_branch_command::run(const value& args, const context_variable_map& c
     std::string onto = expanded_text(args, context, "branch");
     if (onto.empty())
         onto = expanded_text(args, context, "commit");
+    if (onto.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     post(browse_messages::run_git_command{
         {git_command_kind::rebase_branch, rebase_payload{std::move(onto), false}}});
 }

@@ -4,6 +4,7 @@
 #include "core/memory/inline_buffer.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/commands/page/page_queries.h"
 #include "ui/controls/tree/control.h"
 
@@ -43,7 +44,11 @@ const char* commit_command::caption(const value& args, inline_buffer* buffer) co
 
 void commit_command::run(const value& args) {
     const std::string* mode = find_plain_string(args, "mode");
-    if (!mode || (*mode != "commit" && *mode != "commit --amend"))
+    if (!mode) {
+        ask_for_missing_arguments(post_, *this, name(), args, context_variable_map());
+        return;
+    }
+    if (*mode != "commit" && *mode != "commit --amend")
         return;
     bool no_verify = false;
     if (const value* options = find_member(args, "options"); options && options->is_array())

@@ -3,6 +3,7 @@
 
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/commands/set/create_commands.h"
 
 #include <utility>
@@ -48,11 +49,14 @@ const char* gitflow_start_command::name() const {
 }
 
 void gitflow_start_command::run(const value& args) {
-    const std::string name = plain_text(args, "name");
-    if (name.empty())
+    std::string branch = plain_text(args, "name");
+    if (branch.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context_variable_map());
         return;
+    }
     post(browse_messages::run_git_command{
-        {git_command_kind::gitflow_start, gitflow_start_payload{kind_, name, plain_text(args, "base")}}});
+        {git_command_kind::gitflow_start,
+         gitflow_start_payload{kind_, std::move(branch), plain_text(args, "base")}}});
 }
 
 std::unique_ptr<command_input_handler> gitflow_start_command::input(const value& args) {
@@ -98,8 +102,10 @@ void gitflow_branch_command::run(const value& args, const context_variable_map& 
         return;
     std::string branch;
     find_expanded_string(args, context, "branch", branch);
-    if (branch.empty())
+    if (branch.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     const gitflow::config settings = gitflow::read_config(*page_->repository_config);
     std::string name = gitflow_name(branch, settings.prefix(kind_));
     if (name.empty())

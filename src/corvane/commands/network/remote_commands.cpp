@@ -3,6 +3,7 @@
 
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/page/confirmation.h"
+#include "corvane/commands/page/missing_arguments.h"
 
 #include <utility>
 
@@ -46,9 +47,14 @@ const char* add_remote_command::caption(const value& args, inline_buffer* buffer
 }
 
 void add_remote_command::run(const value& args) {
+    std::string remote = plain_text(args, "name");
+    std::string url = plain_text(args, "url");
+    if (remote.empty() || url.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context_variable_map());
+        return;
+    }
     post(browse_messages::run_git_command{
-        {git_command_kind::add_remote,
-         add_remote_payload{plain_text(args, "name"), plain_text(args, "url")}}});
+        {git_command_kind::add_remote, add_remote_payload{std::move(remote), std::move(url)}}});
 }
 
 std::unique_ptr<command_input_handler> add_remote_command::input(const value&) {
@@ -69,6 +75,10 @@ void delete_remote_command::run(const value& args) {
 void delete_remote_command::run(const value& args, const context_variable_map& context) {
     std::string remote;
     find_expanded_string(args, context, "remote", remote);
+    if (remote.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     git_command record{git_command_kind::delete_remote, remote_name_payload{remote}};
     if (!read_bool(args, "prompt", true)) {
         post(browse_messages::run_git_command{std::move(record)});
@@ -118,8 +128,13 @@ void rename_remote_command::run(const value& args) {
 void rename_remote_command::run(const value& args, const context_variable_map& context) {
     std::string remote;
     find_expanded_string(args, context, "remote", remote);
+    std::string new_name = plain_text(args, "new_name");
+    if (remote.empty() || new_name.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     post(browse_messages::run_git_command{
-        {git_command_kind::rename_remote, rename_payload{std::move(remote), plain_text(args, "new_name")}}});
+        {git_command_kind::rename_remote, rename_payload{std::move(remote), std::move(new_name)}}});
 }
 
 std::unique_ptr<command_input_handler> rename_remote_command::input(const value&) {

@@ -3,6 +3,7 @@
 
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/commands/page/page_queries.h"
 
 #include <utility>
@@ -50,8 +51,10 @@ const char* set_upstream_command::caption(const value&, inline_buffer* buffer) c
 void set_upstream_command::run(const value& args, const context_variable_map& context) {
     std::string branch, upstream;
     if (!find_expanded_string(args, context, "branch", branch) ||
-        !find_expanded_string(args, context, "upstream", upstream) || branch.empty() || upstream.empty())
+        !find_expanded_string(args, context, "upstream", upstream) || branch.empty() || upstream.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     // A full remote branch name goes to git by its short name; anything else as given.
     const ostrel::parsed_ref ref = ostrel::parse_ref(substring(upstream));
     if (ref.kind != ostrel::ref_kind::other)
@@ -90,8 +93,10 @@ const char* unset_upstream_command::caption(const value&, inline_buffer* buffer)
 
 void unset_upstream_command::run(const value& args, const context_variable_map& context) {
     std::string branch;
-    if (!find_expanded_string(args, context, "branch", branch) || branch.empty())
+    if (!find_expanded_string(args, context, "branch", branch) || branch.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     post(browse_messages::run_git_command{
         {git_command_kind::unset_upstream, branch_payload{std::move(branch)}}});
 }
@@ -134,8 +139,10 @@ next_step update_remote_url_command::set_remote_url_remote_input_handler::next_i
 void update_remote_url_command::run(const value& args, const context_variable_map& context) {
     std::string remote, url;
     if (!find_expanded_string(args, context, "remote", remote) ||
-        !find_expanded_string(args, context, "url", url) || remote.empty() || url.empty())
+        !find_expanded_string(args, context, "url", url) || remote.empty() || url.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     post(browse_messages::run_git_command{git_command::config_set("remote." + remote + ".url", url, false)});
 }
 

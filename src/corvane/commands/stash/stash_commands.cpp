@@ -4,6 +4,7 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/page/confirmation.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/operations/commands/git_command_text.h"
 
 #include <utility>
@@ -97,6 +98,11 @@ void stash_command::run(const value& args, const context_variable_map& context) 
         post(browse_messages::edit_git_user{true});
         return;
     }
+    // Named alone (the menus' "Stash Changes…"), the command offers its flags and message first.
+    if (!find_member(args, "options") && !find_member(args, "message")) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     post(browse_messages::run_git_command{stash_record(args, context)});
 }
 
@@ -128,8 +134,10 @@ void drop_stash_command::run(const value& args, const context_variable_map& cont
             index = expanded_decimal(args, context, "stash");
     }
     // Without an index there is no stash to name: "stash@{-1}" is none of them.
-    if (index < 0)
+    if (index < 0) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     post(browse_messages::confirm_git_command{
         "This will permanently erase the stash.\n\nAre you sure you want to continue?",
         "Confirm Stash Drop",

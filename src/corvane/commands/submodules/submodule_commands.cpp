@@ -4,6 +4,7 @@
 #include "core/fs/path.h"
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
+#include "corvane/commands/page/missing_arguments.h"
 
 #include <algorithm>
 #include <utility>
@@ -55,12 +56,14 @@ bool add_submodule_command::submodule_name_input_handler::is_valid(const value& 
 }
 
 void add_submodule_command::run(const value& args, const context_variable_map& context) {
-    std::string url, name;
-    if (!find_expanded_string(args, context, "repository_path", url) || url.empty())
+    std::string url, submodule_name;
+    if (!find_expanded_string(args, context, "repository_path", url) || url.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
-    find_expanded_string(args, context, "submodule_name", name);
+    }
+    find_expanded_string(args, context, "submodule_name", submodule_name);
     post(browse_messages::run_git_command{
-        {git_command_kind::add_submodule, add_submodule_payload{std::move(url), std::move(name)}}});
+        {git_command_kind::add_submodule, add_submodule_payload{std::move(url), std::move(submodule_name)}}});
 }
 
 std::unique_ptr<command_input_handler>
@@ -91,8 +94,10 @@ value open_submodule_command::select_submodule_input_handler::item_value(int32_t
 
 void open_submodule_command::run(const value& args, const context_variable_map& context) {
     std::string path;
-    if (!find_expanded_string(args, context, "submodule_path", path) || path.empty())
+    if (!find_expanded_string(args, context, "submodule_path", path) || path.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     post(browse_messages::open_submodule{std::move(path)});
 }
 

@@ -4,6 +4,7 @@
 #include "corvane/browse/page/browse_page.h"
 #include "corvane/commands/arguments/command_arguments.h"
 #include "corvane/commands/page/confirmation.h"
+#include "corvane/commands/page/missing_arguments.h"
 #include "corvane/commands/steps/name_steps.h"
 #include "corvane/operations/commands/git_command.h"
 #include "ui/html/dom/html_escape.h"
@@ -104,13 +105,17 @@ void create_tag_command::run(const value& args) {
 }
 
 void create_tag_command::run(const value& args, const context_variable_map& context) {
+    std::string tag = plain_text(args, "name");
+    if (tag.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     bool signed_tags = false;
     if (page_->repository_config)
         page_->repository_config->get_bool(substring("tag.gpgsign"), signed_tags);
     post(browse_messages::run_git_command{
-        {git_command_kind::create_tag,
-         create_tag_payload{tag_target(*page_, args, context), plain_text(args, "name"),
-                            plain_text(args, "message"), signed_tags}}});
+        {git_command_kind::create_tag, create_tag_payload{tag_target(*page_, args, context), std::move(tag),
+                                                          plain_text(args, "message"), signed_tags}}});
 }
 
 bool create_tag_command::is_enabled_in_context(const value& args, const context_variable_map& context) const {
@@ -140,6 +145,10 @@ void delete_tag_command::run(const value& args) {
 
 void delete_tag_command::run(const value& args, const context_variable_map& context) {
     std::string ref = expanded_text(args, context, "ref");
+    if (ref.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     git_command record{git_command_kind::delete_tag, ref_payload{ref}};
     if (!read_bool(args, "prompt", true)) {
         post(browse_messages::run_git_command{std::move(record)});
@@ -193,6 +202,10 @@ void delete_tag_on_remote_command::run(const value& args) {
 void delete_tag_on_remote_command::run(const value& args, const context_variable_map& context) {
     std::string ref = expanded_text(args, context, "ref");
     std::string remote = expanded_text(args, context, "remote");
+    if (ref.empty() || remote.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
+        return;
+    }
     const std::string message = "Delete " + short_name(ref) + " from " + remote + "?";
     git_command record{git_command_kind::delete_remote_ref,
                        remote_ref_payload{std::move(ref), std::move(remote)}};
@@ -228,8 +241,10 @@ void push_tag_command::run(const value& args, const context_variable_map& contex
     // would make the short name ambiguous, so the tag goes by its full name.
     std::string remote = expanded_text(args, context, "remote");
     const std::string tag = short_name(expanded_text(args, context, "ref"));
-    if (remote.empty() || tag.empty())
+    if (remote.empty() || tag.empty()) {
+        ask_for_missing_arguments(post_, *this, name(), args, context);
         return;
+    }
     post(
         browse_messages::run_git_command{git_command::push(0, std::move(remote), "refs/tags/" + tag, false)});
 }

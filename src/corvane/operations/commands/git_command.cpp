@@ -7,6 +7,7 @@
 #include "corvane/operations/commands/gitflow.h"
 #include "ostrel/refs/refs.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -227,6 +228,16 @@ bool reads_literal_paths(git_command_kind kind) {
     default:
         return false;
     }
+}
+
+size_t git_command::message_option(const std::vector<std::string>& arguments) const {
+    if (kind != git_command_kind::commit && kind != git_command_kind::create_tag)
+        return 0;
+    // Every word before the message is one of the kind's own options: the first "-m" is the option.
+    const auto found = std::find(arguments.begin(), arguments.end(), "-m");
+    if (found == arguments.end() || found + 1 == arguments.end())
+        return 0;
+    return static_cast<size_t>(found - arguments.begin());
 }
 
 std::string git_command::refusal() const {

@@ -71,6 +71,10 @@ struct git_command {
     // not fit one command line. Names after "--" that belong together (a branch's old and new
     // name, a remote and its address) must reach one process.
     bool splits_paths() const;
+
+    // Where the "-m" of a message of any size (a commit's or a tag's) stands in `arguments` as
+    // build_arguments made them, so that it can travel to git through a file; 0 when it has none.
+    size_t message_option(const std::vector<std::string>& arguments) const;
 };
 
 // "-c" "gc.auto=0": the commands that make many objects leave collecting them to later.

@@ -187,6 +187,7 @@ void edit_commit_operation::run_impl(const edit_commit_repository& repository, w
         git_run run;
         run.arguments = {"git", "commit-tree", "-m",
                          node == target ? payload_.message : parsed.message.to_string()};
+        run.message_option = 2;
         for (const ostrel::object_id& parent : parents) {
             run.arguments.emplace_back("-p");
             run.arguments.push_back(ostrel::to_hex(parent));

@@ -92,6 +92,7 @@ void exec_operation::exec(const std::string& work_tree, work_queue& delivery,
     run.settings = &context_.settings;
     run.cancelled = [this] { return context_.cancelled.load(std::memory_order_acquire); };
     run.output_prefix = accumulated;
+    run.message_option = message_option_;
     run.on_output = [this, &delivery](const std::string& output) {
         delivery.post([this, output] {
             if (context_.listener)

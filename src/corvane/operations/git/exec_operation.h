@@ -32,6 +32,10 @@ public:
     // "--" are not independent paths.
     void keep_whole() { keep_whole_ = true; }
 
+    // Before run: arguments[index] is "-m" followed by a message of any size, which git reads
+    // from a file instead (see git_run::message_option).
+    void pass_message_by_file(size_t index) { message_option_ = index; }
+
     // On the command queue, once. Posts started, the output after every read and finished, which
     // frees the operation; a cancel before the run frees it at once and sends nothing.
     void run(const std::string& work_tree, work_queue& delivery);
@@ -45,6 +49,7 @@ private:
     std::vector<environment_variable> environment_;
     command_context context_;
     bool keep_whole_ = false;
+    size_t message_option_ = 0;
 };
 
 // The batches a path list is split into: each holds the arguments up to and including "--" and

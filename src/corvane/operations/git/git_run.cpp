@@ -7,7 +7,12 @@
 #include "core/system/process.h"
 #include "corvane/operations/git/git_binary.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,48 @@ uint32_t watcher_main(void* parameter) {
     process_exit_watcher(*start->child, *start->cancelled);
     return 0;
 }
+
+// A message written to a file only this user can read, removed when the holder goes.
+class message_file {
+public:
+    message_file() = default;
+    message_file(const message_file&) = delete;
+    message_file& operator=(const message_file&) = delete;
+    ~message_file() {
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+
+    // Empty on success, else why the file could not be written.
+    std::string write(const std::string& text) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/corvane-message-XXXXXX";
+        const int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return std::strerror(errno);
+        path_ = name;
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const std::string reason = std::strerror(errno);
+                close(fd);
+                return reason;
+            }
+            done += static_cast<size_t>(n);
+        }
+        if (close(fd) != 0)
+            return std::strerror(errno);
+        return {};
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 } // namespace
 
@@ -85,13 +132,29 @@ git_run_result run_git(const git_run& run) {
     for (const environment_variable& variable : variables)
         overrides.emplace_back(substring(variable.name), substring(variable.value));
 
-    log_stream() << "Executing: " << git_command_line_for_log(program, run.arguments);
+    // A message on the command line would make it fail past the system's limit for one argument.
+    message_file message;
+    const std::vector<std::string>* arguments = &run.arguments;
+    std::vector<std::string> with_message_file;
+    if (const size_t at = run.message_option;
+        at != 0 && at + 1 < run.arguments.size() && run.arguments[at] == "-m") {
+        if (const std::string failed = message.write(run.arguments[at + 1]); !failed.empty()) {
+            outcome.failure = "Unable to write the message for git: " + failed;
+            return outcome;
+        }
+        with_message_file = run.arguments;
+        with_message_file[at] = "-F";
+        with_message_file[at + 1] = message.path();
+        arguments = &with_message_file;
+    }
+
+    log_stream() << "Executing: " << git_command_line_for_log(program, *arguments);
     log_stream() << "Working dir: " << run.working_directory;
 
     const uint32_t flags = spawn_inherit_environment | (run.standard_output_only ? spawn_discard_error : 0u);
-    auto started = start_streaming_process(program, run.arguments, overrides, flags, run.working_directory);
+    auto started = start_streaming_process(program, *arguments, overrides, flags, run.working_directory);
     if (!started.ok()) {
-        outcome.failure = "CreateProcess failed: " + started.error().message;
+        outcome.failure = "CreateProcess failed: Unable to start git: " + started.error().message;
         return outcome;
     }
     streaming_process child = started.release_value();

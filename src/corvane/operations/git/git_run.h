@@ -26,6 +26,10 @@ struct git_run {
     const std::string* output_prefix = nullptr;
     // Standard error is discarded, so `output` holds standard output alone.
     bool standard_output_only = false;
+    // When not 0: arguments[message_option] is "-m" and the next argument a text of any size
+    // (a commit or tag message), which git reads from a private temporary file given with "-F"
+    // instead, so that the command line stays short. The file is removed when git has ended.
+    size_t message_option = 0;
 };
 
 struct git_run_result {

@@ -371,10 +371,13 @@ repository_operation* ostrel_repository_source::run_command(const git_command& c
     if (!refusal.empty())
         return queue_reported(reported_command_operation::failing(refusal, std::move(listener)));
     if (command.build_arguments(arguments, environment)) {
+        const size_t message_at = command.message_option(arguments);
         auto operation = std::make_unique<exec_operation>(std::move(arguments), std::move(environment),
                                                           *settings_, std::move(listener));
         if (!command.splits_paths())
             operation->keep_whole();
+        if (message_at != 0)
+            operation->pass_message_by_file(message_at);
         return queue_command(std::move(operation));
     }
     if (command.kind == git_command_kind::unstage_all) {

@@ -123,7 +123,6 @@ TEST(commit_command, posts_the_mode_and_hook_choice_or_nothing_for_an_unknown_mo
         {R"({"mode": "commit --amend", "options": ["--no-verify"]})", true, 1, true},
         {R"({"mode": "commit", "options": [1, "--signoff"]})", true, 0, false},
         {R"({"mode": "amend"})", false, 0, false},
-        {R"({})", false, 0, false},
     };
     for (const commit_case& c : cases) {
         command_fixture f;

@@ -128,12 +128,14 @@ TEST(drop_stash, asks_which_stash_newest_first_and_without_one_drops_nothing) {
     ASSERT_TRUE(palette.choose_row(1));
     EXPECT_EQ(f.command_of(), (git_command{git_command_kind::drop_stash, stash_index_payload{1}}));
 
-    // "stash@{-1}" names no stash: nothing is asked.
+    // "stash@{-1}" names no stash: nothing is asked; without "stash" the palette asks which.
     command_fixture empty;
     empty.page.stashes.resize(1);
     EXPECT_TRUE(empty.run("drop_stash", json(R"({"stash": ""})")));
-    EXPECT_TRUE(empty.run("drop_stash", json("{}")));
     EXPECT_TRUE(empty.posted.empty());
+    EXPECT_TRUE(empty.run("drop_stash", json("{}")));
+    ASSERT_EQ(empty.posted.size(), 1u);
+    EXPECT_EQ(empty.payload<browse_messages::show_command_palette>().command, "drop_stash");
 }
 
 } // namespace

@@ -440,3 +440,29 @@ TEST(git_command, builders_make_the_kind_and_its_record) {
 }
 
 } // namespace
+
+namespace {
+
+size_t message_option_of(const git_command& command) {
+    std::vector<std::string> arguments{"git"};
+    std::vector<environment_variable> environment;
+    command.build_arguments(arguments, environment);
+    return command.message_option(arguments);
+}
+
+} // namespace
+
+// Commit and tag messages may be of any size and go to git through a file; other texts, and
+// commands without a message, stay on the command line.
+TEST(git_command, the_message_of_a_commit_or_a_tag_is_found_for_its_file) {
+    EXPECT_EQ(message_option_of(git_command::commit(0, "-m", false)), 5u); // git -c gc.auto=0 commit -q -m
+    EXPECT_EQ(message_option_of(git_command::commit(1, "text", true)), 7u);
+    EXPECT_EQ(message_option_of(git_command::commit(1, "", false)), 0u); // --no-edit, no message
+    EXPECT_EQ(message_option_of(
+                  {git_command_kind::create_tag, create_tag_payload{ostrel::object_id{}, "v1", "-m", false}}),
+              3u); // git tag -a -m
+    EXPECT_EQ(message_option_of(
+                  {git_command_kind::create_tag, create_tag_payload{ostrel::object_id{}, "v1", "", false}}),
+              0u);
+    EXPECT_EQ(message_option_of({git_command_kind::stash, stash_payload{false, false, false, "text"}}), 0u);
+}

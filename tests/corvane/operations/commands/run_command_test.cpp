@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -361,6 +362,38 @@ TEST_F(commands, git_env_reaches_git_but_the_programs_own_variables_win) {
     EXPECT_FALSE(has_line("GIT_PAGER=less")) << log->output;
     EXPECT_FALSE(has_line("SSH_ASKPASS_REQUIRE=never")) << log->output;
     EXPECT_TRUE(has_line("GIT_EDITOR=true")) << log->output;
+}
+
+// Commit and tag messages larger than the system takes as one argument (128 KiB on Linux) reach git
+// whole, through a file; the file is gone afterwards.
+TEST_F(commands, commit_and_tag_messages_of_any_size_reach_git_whole) {
+    git_repository repository;
+    committed_files(repository);
+    temp_dir messages;
+    auto harness = open(repository);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved ? saved : "";
+    setenv("TMPDIR", messages.path().c_str(), 1);
+    std::string message = "Long subject\n\n";
+    while (message.size() < 240 * 1024)
+        message += "A line of the body that goes on and on, " + std::to_string(message.size()) + "\n";
+    message += "-m is text here, not an option\n";
+    repository.write("f", "changed\n");
+    repository.git({"add", "f"});
+    const auto committed = run(*harness, git_command::commit(0, message, false));
+    EXPECT_TRUE(committed->result.success) << committed->result.message << committed->output;
+    EXPECT_EQ(repository.git({"log", "-1", "--format=%B"}), message + "\n");
+
+    const std::string hex = repository.git({"rev-parse", "HEAD"}).substr(0, 40);
+    const ostrel::object_id head = ostrel::object_id_from_hex(hex.data(), hex.data() + hex.size());
+    const auto tagged = run(*harness, {k::create_tag, create_tag_payload{head, "big", message, false}});
+    EXPECT_TRUE(tagged->result.success) << tagged->result.message << tagged->output;
+    EXPECT_EQ(repository.git({"tag", "-l", "--format=%(contents)", "big"}), message + "\n");
+    if (saved)
+        setenv("TMPDIR", previous.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(messages.path())) << "a message file was left behind";
 }
 
 // Names after "--" longer together than one command line takes still reach one git process: a

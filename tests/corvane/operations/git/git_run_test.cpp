@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -107,7 +108,21 @@ TEST_F(git_run_test, failures_carry_the_runner_texts) {
 
     settings.git_binary = folder / "missing/git";
     outcome = run_git(run);
-    EXPECT_EQ(outcome.failure, "CreateProcess failed: No such file or directory");
+    EXPECT_EQ(outcome.failure, "CreateProcess failed: Unable to start git: No such file or directory");
+}
+
+// The message goes to git as a file named after "-F"; git reads it while it runs, and it is gone
+// once git has ended.
+TEST_F(git_run_test, a_message_option_hands_the_text_over_in_a_file) {
+    git_run run = make_run("echo \"$1 $2\"; cat \"$3\"; echo \"$3\" > \"$(dirname \"$0\")/used\"\n");
+    run.arguments = {"git", "commit", "-m", std::string(200000, 'x') + "\n-m\n", "--end-of-options"};
+    run.message_option = 2;
+    const git_run_result outcome = run_git(run);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.output, "commit -F\n" + std::string(200000, 'x') + "\n-m\n");
+    const std::string used = test_support::read_file(folder / "used");
+    ASSERT_FALSE(used.empty());
+    EXPECT_NE(access(used.substr(0, used.size() - 1).c_str(), F_OK), 0) << "the message file stays";
 }
 
 TEST_F(git_run_test, log_lines_hide_url_passwords) {

@@ -5,6 +5,7 @@
 #include "corvane/operations/graph/commit_graph.h"
 #include "corvane/operations/graph/filter_commit_graph_operation.h"
 #include "corvane/operations/support/graph_builder.h"
+#include "ostrel/attributes/attribute_store.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "corvane/operations/graph/filter_commit_graph_operation.h"
 #include "corvane/operations/graph/load_commit_graph_operation.h"
 #include "corvane/operations/support/loader_harness.h"
+#include "ostrel/attributes/attribute_store.h"
 #include "support/delivery_pump.h"
 #include "support/git_fixture.h"
 
