@@ -171,7 +171,7 @@ TEST(history_rows, reveal_opens_nested_merges) {
 
 // Applies the records to the old rows.
 template <typename row>
-std::vector<row> replay(std::vector<row> rows, const std::vector<list_change>& changes,
+std::vector<row> replay_row_records(std::vector<row> rows, const std::vector<list_change>& changes,
                         const std::vector<row>& now) {
     for (const list_change& c : changes) {
         rows.erase(rows.begin() + static_cast<ptrdiff_t>(c.index),
@@ -198,7 +198,7 @@ TEST(history_rows, opening_and_closing_a_merge_records_each_row_that_comes_or_go
     EXPECT_EQ(history.changes.size(), 3u);
     for (const list_change& c : history.changes)
         EXPECT_EQ(c, (list_change{c.index, 0, 1, 2}));
-    EXPECT_EQ(replay(collapsed, history.changes, expanded), expanded);
+    EXPECT_EQ(replay_row_records(collapsed, history.changes, expanded), expanded);
 
     history.changes.clear();
     history.rows.set_merge_expanded(false, m1, &history.lanes, history.changes);
@@ -213,7 +213,7 @@ TEST(history_rows, opening_and_closing_a_merge_records_each_row_that_comes_or_go
     EXPECT_EQ(removed, 3u);
     for (size_t k = 1; k < history.changes.size(); ++k)
         EXPECT_NE(history.changes[k].index, history.changes[k - 1].index);
-    EXPECT_EQ(replay(expanded, history.changes, collapsed), collapsed);
+    EXPECT_EQ(replay_row_records(expanded, history.changes, collapsed), collapsed);
 
     // Laying out the same rows again records nothing.
     history.changes.clear();
@@ -267,7 +267,7 @@ TEST(history_rows, batches_record_changes_that_replay) {
         rows.append_commits(nullptr, true, c.streamed,
                             {chain.begin() + c.new_first, chain.begin() + c.new_end}, changes);
         EXPECT_EQ(changes, c.expected) << c.name;
-        EXPECT_EQ(replay(old_rows, changes, numbers(rows)), numbers(rows)) << c.name;
+        EXPECT_EQ(replay_row_records(old_rows, changes, numbers(rows)), numbers(rows)) << c.name;
         EXPECT_EQ(rows.row_lanes.size(), rows.rows.size()) << c.name;
     }
 
