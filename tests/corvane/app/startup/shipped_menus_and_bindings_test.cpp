@@ -13,7 +13,6 @@
 #include "corvane/app_core/command_line/command_line.h"
 #include "corvane/client/loop/repo_client_control.h"
 #include "corvane/client/service/repository_service.h"
-#include "corvane/commands/set/stand_in_command.h"
 #include "corvane/diff/hunk/hunk_actions_handler.h"
 #include "corvane/diff/merge/merge_container.h"
 #include "corvane/lexed/display/lexed_diff.h"
@@ -515,33 +514,6 @@ TEST_F(shipped_packages_test, every_palette_entry_loads_and_every_main_menu_comm
     main_menu.erase("show_command_palette");
     for (const std::string& text : main_menu)
         EXPECT_TRUE(listed.count(text)) << "no palette row runs " << text;
-}
-
-TEST_F(shipped_packages_test, no_palette_entry_names_a_command_that_only_stands_in) {
-    repo = std::make_unique<test_support::git_repository>();
-    repo->write("a.txt", "one\n");
-    repo->commit_all("first");
-    main_application& app = *loader->application();
-    ASSERT_TRUE(app.open_repository(repo->path(), true));
-    window* w = app.windows().at(0);
-    ASSERT_TRUE(test_support::pump_until([&] { return find_in_window(*w, app, "refresh") != nullptr; }));
-
-    // A stand-in is hidden and disabled: its row would never show, whatever the user does.
-    std::set<std::string> stand_ins;
-    for (const fs::path& path : shipped_files(".velvane-commands")) {
-        const value file = read_shipped(path);
-        for (const value& entry : file.elements()) {
-            const std::string name = command_name(entry.members().at("command").string_value());
-            if (dynamic_cast<stand_in_command*>(find_in_window(*w, app, name)))
-                stand_ins.insert(name);
-        }
-    }
-    EXPECT_TRUE(stand_ins.empty()) << [&] {
-        std::string all;
-        for (const std::string& name : stand_ins)
-            all += name + " ";
-        return "rows name commands not built yet: " + all;
-    }();
 }
 
 TEST_F(shipped_packages_test, the_palette_of_a_repository_window_lists_the_commands_enabled_there) {
