@@ -172,7 +172,7 @@ TEST(history_rows, reveal_opens_nested_merges) {
 // Applies the records to the old rows.
 template <typename row>
 std::vector<row> replay_row_records(std::vector<row> rows, const std::vector<list_change>& changes,
-                        const std::vector<row>& now) {
+                                    const std::vector<row>& now) {
     for (const list_change& c : changes) {
         rows.erase(rows.begin() + static_cast<ptrdiff_t>(c.index),
                    rows.begin() + static_cast<ptrdiff_t>(c.index + c.removed));
