@@ -66,6 +66,8 @@ pids+=($!)
 xdotool search --sync --onlyvisible --name corvane-demo >/dev/null
 sleep 3  # the history, the details and the diff arrive after the window maps
 
+# The window alone, without the empty screen around it.
+eval "$(xdotool search --onlyvisible --name corvane-demo getwindowgeometry --shell | head -n 6)"
 xwd -root -silent > "$work/screen.xwd"
-python3 "$top/docs/xwd_to_png.py" "$work/screen.xwd" "$top/docs/screenshot.png"
+python3 "$top/docs/xwd_to_png.py" "$work/screen.xwd" "$top/docs/screenshot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 echo "wrote docs/screenshot.png"
