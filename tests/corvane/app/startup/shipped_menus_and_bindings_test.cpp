@@ -512,8 +512,13 @@ TEST_F(shipped_packages_test, every_palette_entry_loads_and_every_main_menu_comm
     collect_command_texts(loader->main_menu().main_menu(), main_menu);
     ASSERT_GT(main_menu.size(), 50u);
     main_menu.erase("show_command_palette");
-    for (const std::string& text : main_menu)
+    // An item that opens the palette at a command's first step ("Go to Branch…") is that command's.
+    const std::string palette_at = "show_command_palette {\"command\": \"";
+    for (std::string text : main_menu) {
+        if (text.rfind(palette_at, 0) == 0)
+            text = text.substr(palette_at.size(), text.find('"', palette_at.size()) - palette_at.size());
         EXPECT_TRUE(listed.count(text)) << "no palette row runs " << text;
+    }
 }
 
 TEST_F(shipped_packages_test, the_palette_of_a_repository_window_lists_the_commands_enabled_there) {
