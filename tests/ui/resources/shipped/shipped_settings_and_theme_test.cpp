@@ -210,8 +210,9 @@ TEST_F(shipped_packages_test, both_themes_compile_find_their_textures_and_differ
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.find("Unable to"), std::string::npos) << line;
 
-    // The dark theme keeps the light one's rules and changes their colours.
-    EXPECT_EQ(dark->rules.size(), light->rules.size());
+    // The dark theme keeps the light one's rules and changes their colours; its one rule of its own
+    // gives the window frame and menu bar the dark style.
+    EXPECT_EQ(dark->rules.size(), light->rules.size() + 1);
     const std::map<std::string, std::string> light_tints = plain_values(*light, "layer0.tint");
     const std::map<std::string, std::string> dark_tints = plain_values(*dark, "layer0.tint");
     for (const char* surface : {"console_and_columns", "header", "details_panel", "side_bar_container"}) {
