@@ -94,7 +94,7 @@ public:
     const predicted_diff_table& predicted_file_diffs() const { return predicted_file_diffs_; }
 
 protected:
-    // For stand-ins that override the three calls: a service that never opens a repository. Out of
+    // For test doubles that override the three calls: a service that never opens a repository. Out of
     // line, where the source it never makes is a complete type.
     repository_service();
 
