@@ -421,6 +421,8 @@ TEST(skyline_text_control_drawing, block_carets_carry_their_border_colour) {
     f.view->viewport_size = {300, 100};
     f.view->selection()->regions().regions = {{1, 1}};
     f.view->settings_record.inverse_caret = true;
+    // A solid caret, so that the blink phase at the moment of drawing cannot hide it.
+    f.view->settings_record.caret = caret_style::solid;
     scheme_globals& g = f.view->settings_record.globals;
     g.block_caret = color{0, 0, 1, 1};
     g.block_caret_border = color{1, 0, 0, 1};
