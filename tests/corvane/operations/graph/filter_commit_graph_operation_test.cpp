@@ -125,9 +125,13 @@ TEST(filter_commit_graph, chunks_follow_the_clock_while_the_graph_loads) {
     int calls = h.clock_calls;
     h.request(9);
     ASSERT_TRUE(h.wait_clock_read(calls + 1)); // pass start and commit 9 matched at 0
+    calls = h.clock_calls;                       // the search now waits for commit 8
     h.now = 0.6;
     load(h, 8); // matched at 0.6: the first chunk
     ASSERT_TRUE(h.wait_deliveries(1));
+    // The delivery reaches the test before the search restarts its chunk clock: wait for that
+    // read too, so that the next read counted below is commit 7's.
+    ASSERT_TRUE(h.wait_clock_read(calls + 1));
     calls = h.clock_calls;
     h.now = 0.65;
     load(h, 7); // too soon for the next chunk
