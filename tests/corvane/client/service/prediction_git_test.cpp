@@ -7,6 +7,8 @@
 #include "corvane/client/support/git_service_rig.h"
 #include "support/git_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace {

@@ -125,7 +125,7 @@ TEST(filter_commit_graph, chunks_follow_the_clock_while_the_graph_loads) {
     int calls = h.clock_calls;
     h.request(9);
     ASSERT_TRUE(h.wait_clock_read(calls + 1)); // pass start and commit 9 matched at 0
-    calls = h.clock_calls;                       // the search now waits for commit 8
+    calls = h.clock_calls;                     // the search now waits for commit 8
     h.now = 0.6;
     load(h, 8); // matched at 0.6: the first chunk
     ASSERT_TRUE(h.wait_deliveries(1));
