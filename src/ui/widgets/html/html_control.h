@@ -99,6 +99,10 @@ protected:
     void build_document();
     void drop_layout_caches();
     void draw_image(px_render_context& context, rect r, substring source);
+    // For subclasses whose laid-out extent covers more than the document (room beside it).
+    zarirevu::layout_result& editable_layout() { return layout_; }
+    // The width last laid out for; -1 after the caches were dropped.
+    double laid_out_width() const { return laid_out_width_; }
 
 private:
     struct measure_entry {
