@@ -312,7 +312,8 @@ TEST_F(annotations, the_text_starts_after_the_bar_and_the_room_a_close_button_ne
         note->set_bounds({0, 0, wanted.x, wanted.y});
         EXPECT_EQ(first_glyph_x(*note), c.text_x) << c.close << c.expanded;
         EXPECT_EQ(note->line_count(), 1u) << c.close << c.expanded;
-        const double text_width = note->layout().lines.front().bounds.x1 - note->layout().lines.front().bounds.x0;
+        const double text_width =
+            note->layout().lines.front().bounds.x1 - note->layout().lines.front().bounds.x0;
         EXPECT_NEAR(wanted.x, c.text_x + text_width, 1) << c.close << c.expanded;
         // Narrower than that, the words wrap inside the room after the padding.
         note->set_bounds({0, 0, wanted.x - 2, wanted.y});
