@@ -11,6 +11,8 @@ class skyline_text_control;
 
 class annotation_html_control : public html_control {
 public:
+    using html_control::html_control;
+
     // A '#' colour or a CSS colour expression; a text that gives no colour changes nothing.
     void set_color(substring text);
     uint32_t color_override() const { return color_; }

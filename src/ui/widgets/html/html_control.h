@@ -73,6 +73,8 @@ public:
     std::optional<std::string> link_at(vec2 window_point);
     // Starts reading every image of the document.
     void preload_images();
+    // Some image of the document is still being read.
+    bool loading_images() const { return image_loader_ && image_loader_->pending() > 0; }
 
     bool handle_event(const px_event_t& event) override;
     bool has_tool_tip(vec2 point) override;

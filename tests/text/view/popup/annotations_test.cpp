@@ -350,6 +350,58 @@ TEST_F(annotations, the_more_mark_of_a_note_past_the_viewport_stays_in_sight) {
     EXPECT_EQ(context.calls_of("draw_linear_gradient").size(), 1u);
 }
 
+// Reads nothing by itself: the test finishes each queued image read, with no bytes.
+struct annotation_image_reads {
+    struct read {
+        std::string source;
+        std::unique_ptr<read_file_callback> callback;
+    };
+    std::vector<read> reads;
+
+    image_source_reader function() {
+        return [this](substring source, std::unique_ptr<read_file_callback> callback, std::uint64_t) {
+            reads.push_back({source.to_string(), std::move(callback)});
+        };
+    }
+    void fail(size_t i) {
+        read& r = reads[i];
+        r.callback->file_read(substring(r.source), nullptr, 0);
+        r.callback->main_file_read(substring(r.source), nullptr, 0);
+        r.callback.reset();
+    }
+};
+
+TEST_F(annotations, the_popup_waits_for_every_notes_images_before_it_is_placed_again) {
+    annotate("a", {{0, "<span>note</span>"}});
+    lay_out();
+    annotation_image_reads reads;
+    std::vector<SP<annotation_html_control>> notes;
+    for (const char* html : {"<img src=\"res://one.png\">one", "plain", "<img src=\"res://two.png\">two"}) {
+        SP<annotation_html_control> note = make_sp<annotation_html_control>(reads.function());
+        note->expanded = true;
+        note->line_height = 16;
+        note->set_html(html);
+        note->measure({300, 300});
+        notes.push_back(note);
+    }
+    ASSERT_EQ(reads.reads.size(), 2u);
+    SP<annotation_popup_window> listing = make_sp<annotation_popup_window>(
+        make_sp<scrollable_linear_container_control>(linear_container_control::column), notes,
+        [] { return html_control_style_info{}; }, vec2{300, 200}, *text, vec2{0, 0});
+    text->show_popup(listing.get(), 27);
+    EXPECT_EQ(listing->images_pending(), 2);
+    reads.fail(0);
+    EXPECT_EQ(listing->images_pending(), 1);
+    notes[0]->on_images_loaded();
+    EXPECT_EQ(listing->images_pending(), 1) << "a note counts once";
+    reads.fail(1);
+    EXPECT_EQ(listing->images_pending(), 0);
+    EXPECT_EQ(text->popup, listing) << "placed again, still shown";
+    text->hide_popup();
+    listing = nullptr;
+    EXPECT_FALSE(notes[0]->on_images_loaded) << "a popup that is gone hears nothing";
+}
+
 TEST_F(annotations, the_popup_closes_when_the_pointer_leaves_and_follows_new_styles) {
     annotate("a", {{0, "<span>note</span>"}});
     lay_out();
