@@ -1,7 +1,6 @@
 // The records the browse page keeps beside its history and files: refs as the page owns them,
 // the rows of its location bar, navigation and command history entries, and the state of the
-// views that the page's later steps fill in. Each holds what the page model itself reads and
-// writes, no more.
+// views it shows. Each holds what the page model itself reads and writes, no more.
 #pragma once
 
 #include "core/json/json_value.h"

@@ -1,4 +1,4 @@
-// The ordered table of the text control's commands: every name the control will answer, its kind
+// The ordered table of the text control's commands: every name the control answers, its kind
 // and whether input fields leave it out.
 #include "text/view/commands/text_command_table.h"
 

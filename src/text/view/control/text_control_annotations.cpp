@@ -76,11 +76,7 @@ void add_close_button(annotation_html_control& note, std::function<void()> on_cl
     close->set_class("annotation_close_button");
     close->set_on_click(std::move(on_close));
     note.add_child(close.get());
-    note.has_close_button = true;
-}
-
-bool several_children(const control& c) {
-    return c.first_child() && c.first_child()->next_sibling();
+    note.set_has_close_button(true);
 }
 
 } // namespace
@@ -145,8 +141,11 @@ void skyline_text_control::update_annotations() {
                 add_close_button(*note, close);
             add_child(note.get());
         }
-        note->popup_open = annotation_popup_open_;
-        note->left_padding = ui_scaled(crowded.count(e.row) || several_children(*this) ? 27 : 6);
+        // Notes fade while their row's popup shows them whole.
+        note->set_faded(annotation_popup_open_);
+        const bool more_on_row = crowded.count(e.row) != 0;
+        // A row with more notes, or a note with a close button, starts its text further in.
+        note->set_left_padding(ui_scaled(more_on_row || note->has_close_button() ? 27 : 6));
         const double q = note->measure({std::numeric_limits<double>::infinity(), 0}).preferred.x;
         const double x = ui_scaled(10) + std::max(l0, t.x0 + at.x);
         double left;
@@ -159,6 +158,11 @@ void skyline_text_control::update_annotations() {
         const double right = std::max(r0, left + q);
         note->set_bounds({left, top, right, top + lh + snap_round(ui_scale)});
         note->overflow_width = ui_scaled(right - r0);
+        // A note that hides something (more notes on its row, or its own end past the viewport)
+        // shows the "more" mark, kept inside the viewport.
+        note->more_content[0] = more_on_row;
+        note->more_content[1] = note->clipped;
+        note->right_reserve = right - r0;
         note->position = end;
         fresh.emplace(e.html, std::move(note));
     }
@@ -214,7 +218,7 @@ void skyline_text_control::add_annotation_popup(annotation_html_control* a) {
         x = d - w + v.x0;
     } else if ((x - v.x0) - g + widest < vw) {
         const double pad = v.x1 - (widest + x - g);
-        copies.front()->left_padding = pad == 0 ? ui_scaled(27) : pad;
+        copies.front()->set_left_padding(pad == 0 ? ui_scaled(27) : pad);
     }
     const double z = std::trunc(ui_scaled(35));
     double hw = 0;
@@ -238,7 +242,7 @@ void skyline_text_control::add_annotation_popup(annotation_html_control* a) {
     annotation_popup_open_ = true;
     show_popup(popup_window.get(), 27);
     for (auto& [html, note] : annotation_controls_)
-        note->popup_open = annotation_popup_open_;
+        note->set_faded(annotation_popup_open_);
 }
 
 std::pair<int32_t, int64_t> skyline_text_control::hover_zone(vec2 point) {

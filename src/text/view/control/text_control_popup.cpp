@@ -50,7 +50,7 @@ void skyline_text_control::hide_popup() {
     if (annotation_popup_open_) {
         annotation_popup_open_ = false;
         for (auto& [html, note] : annotation_controls_)
-            note->popup_open = false;
+            note->set_faded(false);
     }
     popup_hidden();
 }

@@ -16,6 +16,7 @@
 #include "ui/resources/theme/compiled_theme.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 void annotation_html_control::set_color(substring text) {
@@ -58,7 +59,37 @@ bool annotation_html_control::mouse_exit() {
 }
 
 double annotation_html_control::text_left() const {
-    return ui_scaled(4) + left_offset + (expanded ? 0 : left_padding);
+    return ui_scaled(4) + left_offset + left_padding_;
+}
+
+void annotation_html_control::set_left_padding(double padding) {
+    if (padding == left_padding_)
+        return;
+    left_padding_ = padding;
+    drop_layout_caches();
+    if (parent())
+        parent()->child_measure_changed(this);
+    invalidate();
+}
+
+void annotation_html_control::set_has_close_button(bool has) {
+    has_close_button_ = has;
+    set_left_padding(ui_scaled(has ? 24 : 6));
+}
+
+void annotation_html_control::layout_for_width(double width) {
+    const double inset = text_left();
+    // A new inset changes every laid-out extent and measured size.
+    if (inset != laid_inset_)
+        drop_layout_caches();
+    // 0 and infinity mean "as wide as the content wants"; a width below the inset leaves no room.
+    const bool bounded = width > 0 && std::isfinite(width);
+    const double room = bounded ? std::max(1.0, width - inset) : width;
+    if (room == laid_out_width())
+        return;
+    laid_inset_ = inset;
+    html_control::layout_for_width(room);
+    editable_layout().size.x += inset / ui_scale;
 }
 
 void annotation_html_control::set_faded(bool faded) {
@@ -79,11 +110,12 @@ rect annotation_html_control::content_rect() {
         }
     }
     const double h = cached_size_.y > 0 ? cached_size_.y : line_height;
-    return {0, 0, text_left() + cached_size_.x, h};
+    const double left = ui_scaled(4) + left_offset + (expanded ? 0 : left_padding_);
+    return {0, 0, left + cached_size_.x, h};
 }
 
 size_t annotation_html_control::line_count() {
-    layout_for_width(std::max(0.0, width() - text_left()));
+    layout_for_width(width());
     return layout().lines.size();
 }
 
@@ -102,15 +134,16 @@ void annotation_html_control::on_layout() {
 }
 
 measure_result annotation_html_control::measure(vec2 available) {
-    const double left = text_left();
+    // Sizes remembered for another inset (the note was expanded or moved) are stale.
+    if (text_left() != laid_inset_)
+        drop_layout_caches();
+    // The laid-out extent already holds the bar, the offset and the padding.
     measure_result m = expanded
-                           ? html_control::measure({std::max(0.0, available.x - left), available.y})
+                           ? html_control::measure(available)
                            : html_control::measure({std::numeric_limits<double>::infinity(), available.y});
-    for (vec2* size : {&m.minimum, &m.maximum, &m.preferred}) {
-        size->x += left;
+    for (vec2* size : {&m.minimum, &m.maximum, &m.preferred})
         if (size->y <= 0)
             size->y = line_height;
-    }
     return m;
 }
 
@@ -156,7 +189,7 @@ rgba8 annotation_shown_colour(rgba8 c, bool faded, rgba8 behind) {
 
 void annotation_html_control::draw(px_render_context& context, rect clip) {
     const double left = text_left();
-    layout_for_width(std::max(0.0, width() - left));
+    layout_for_width(width());
     const zarirevu::layout_result& laid = layout();
     const double scale = ui_scale;
     const double dpi = dpi_scale();

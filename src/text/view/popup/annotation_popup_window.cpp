@@ -29,9 +29,18 @@ annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_
     for (const SP<annotation_html_control>& note : notes_) {
         stack->insert_child(note.get(), INT32_MAX);
         note->update_layout();
-        // A note whose images arrived later has a new size: the popup is placed again.
-        skyline_text_control* text = &owner;
-        note->on_images_loaded = [text] { text->reposition_popup(); };
+        if (!note->loading_images())
+            continue;
+        // The notes take their real sizes once their images are in: the popup is placed again
+        // when the last of them has them, not once per note.
+        ++images_pending_;
+        note->on_images_loaded = [this, counted = false]() mutable {
+            if (counted)
+                return;
+            counted = true;
+            if (--images_pending_ == 0 && this->owner().popup.get() == this)
+                this->owner().reposition_popup();
+        };
     }
     stack_ = stack;
     area_ = make_sp<scroll_area_control>(stack.get(), stack.get());
@@ -39,6 +48,12 @@ annotation_popup_window::annotation_popup_window(SP<scrollable_linear_container_
     max_size = area_->max_size;
     add_child(area_.get());
     area_->content_measure_changed();
+}
+
+annotation_popup_window::~annotation_popup_window() {
+    // A note kept alive elsewhere must not report to a popup that is gone.
+    for (const SP<annotation_html_control>& note : notes_)
+        note->on_images_loaded = nullptr;
 }
 
 bool annotation_popup_window::mouse_exit() {

@@ -5,10 +5,11 @@
 #include "text/view/popup/scrollable_linear_container_control.h"
 #include "text/view/popup/text_control_popup_window.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class scroll_area_control;
-#include <vector>
 
 class annotation_popup_window : public text_control_popup_window {
 public:
@@ -26,8 +27,14 @@ public:
     bool mouse_exit() override;
     // Lets the scroll area measure the notes again; true when the popup has a style to follow.
     bool refresh_style() override;
+    // Notes whose images were still being read when the popup was made and have not all arrived.
+    int32_t images_pending() const { return images_pending_; }
+
+protected:
+    ~annotation_popup_window() override;
 
 private:
+    int32_t images_pending_ = 0;
     SP<scroll_area_control> area_;
     SP<scrollable_linear_container_control> stack_;
     std::function<html_control_style_info()> style_function_;

@@ -130,9 +130,9 @@ void expandable_tree_data_source::show_subtree(int32_t first, int32_t end, bool 
     }
 }
 
-void expandable_tree_data_source::note_expansion_change() {
+void expandable_tree_data_source::note_expansion_change(int32_t row, int32_t descendants) {
     if (auto* table = dynamic_cast<table_control*>(control_))
-        table->change_style = table_control::expand_collapse;
+        table->note_expansion(row, descendants + 1);
 }
 
 // --- Expansion ---
@@ -145,7 +145,7 @@ void expandable_tree_data_source::expand(int32_t row, bool animate) {
         return;
     const int32_t d = tree_->descendant_count(item);
     expanded_.add_range(item, item + 1);
-    note_expansion_change();
+    note_expansion_change(row, d);
     {
         update_scope bracket(*this);
         if (d > 0)
@@ -161,7 +161,7 @@ void expandable_tree_data_source::collapse(int32_t row, bool animate) {
         return;
     const int32_t item = item_of_row(row);
     const int32_t d = std::max(tree_->descendant_count(item), 0);
-    note_expansion_change();
+    note_expansion_change(row, d);
     {
         update_scope bracket(*this);
         const int32_t removed = int32_t(visible_.count_in(item + 1, item + 1 + d));

@@ -88,8 +88,9 @@ private:
 
     void make_visible(int32_t item, int32_t count, bool animate);
     void show_subtree(int32_t first, int32_t end, bool animate);
-    // Tells the table that the coming change opens or closes rows under a row.
-    void note_expansion_change();
+    // Tells the table that the coming change opens or closes the rows under a row (the row and
+    // its descendants).
+    void note_expansion_change(int32_t row, int32_t descendants);
     // The current row, or row 0 when none is current and it is selectable; -1 otherwise.
     int32_t keyboard_row();
     void select_only(int32_t row);

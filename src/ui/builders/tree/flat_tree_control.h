@@ -91,7 +91,7 @@ public:
     SP<table_row> create_row(int32_t row, control* cell) override;
     // How many made rows move with the row when it opens or closes: 0 outside the made rows; else
     // the item's descendant count, at most the number of made rows (1 when the model does not know).
-    int32_t row_span(int32_t row);
+    int32_t row_span(int32_t row) override;
     // Once the outermost batch closes, rows whose item gained or lost children gain or lose their
     // button without being made again.
     void end_changes() override;

@@ -73,6 +73,8 @@ public:
     std::optional<std::string> link_at(vec2 window_point);
     // Starts reading every image of the document.
     void preload_images();
+    // Some image of the document is still being read.
+    bool loading_images() const { return image_loader_ && image_loader_->pending() > 0; }
 
     bool handle_event(const px_event_t& event) override;
     bool has_tool_tip(vec2 point) override;
@@ -99,6 +101,10 @@ protected:
     void build_document();
     void drop_layout_caches();
     void draw_image(px_render_context& context, rect r, substring source);
+    // For subclasses whose laid-out extent covers more than the document (room beside it).
+    zarirevu::layout_result& editable_layout() { return layout_; }
+    // The width last laid out for; -1 after the caches were dropped.
+    double laid_out_width() const { return laid_out_width_; }
 
 private:
     struct measure_entry {

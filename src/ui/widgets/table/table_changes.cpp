@@ -82,6 +82,8 @@ void table_control::rows_inserted(int32_t a, int32_t n, bool animate) {
     }
     if (scroll_anchor_row_ >= a)
         scroll_anchor_row_ += n;
+    if (expansion_.row >= a)
+        expansion_.row += n;
     if (widest_row_ >= a)
         widest_row_ += n;
     measure_changed_ = true;
@@ -103,6 +105,9 @@ void table_control::rows_removed(int32_t a, int32_t n, bool animate) {
     if (begin < end) {
         const bool leave_animated = animating();
         control* above = begin > 0 ? row_slots_[size_t(begin - 1)].row.get() : nullptr;
+        // Rows of a closing subtree slide back under the row that closes.
+        if (control* closing = expanded_row_over(a))
+            above = closing;
         for (int32_t i = begin; i < end; ++i) {
             SP<table_row> row = row_slots_[size_t(i)].row;
             if (!row)
@@ -119,7 +124,7 @@ void table_control::rows_removed(int32_t a, int32_t n, bool animate) {
                 slide->add_key(t0, b.y0);
                 slide->add_key(t0 + 0.15, (k + a - n) * h);
                 row->add_animation(std::move(slide));
-                if (begin > 0 && above)
+                if (above)
                     row->set_clip_parent(above);
             } else {
                 row->add_animation(std::make_unique<remove_animation>(*row, t0 + 0.1));
@@ -150,6 +155,10 @@ void table_control::rows_removed(int32_t a, int32_t n, bool animate) {
         scroll_anchor_x_ = p.x;
         scroll_anchor_y_ = p.y;
     }
+    if (expansion_.row >= a + n)
+        expansion_.row -= n;
+    else if (expansion_.row >= a)
+        expansion_.row = -1;
     if (widest_row_ >= a + n) {
         widest_row_ -= n;
     } else if (widest_row_ >= a) {
@@ -346,6 +355,7 @@ void table_control::finish_batch() {
     animate_batch_ = false;
     batch_changed_ = false;
     change_style = slide_sideways;
+    expansion_ = {};
     change_depth_ = std::max(0, change_depth_ - 1);
 
     // Told once the batch is over: an owner that changes the rows in answer starts a batch of its

@@ -82,6 +82,18 @@ public:
     // The style of the next batch; set by sources before a batch, back to slide_sideways after it.
     int32_t change_style = slide_sideways;
 
+    // What the coming batch does, as a tree source tells it: opens or closes the rows under
+    // `row`, `count` rows with the row itself. The batch's rows then slide out from under (or back
+    // under) that row. Forgotten at the end of the batch.
+    struct expansion_record {
+        int32_t style = slide_sideways;
+        int32_t row = -1;
+        int32_t count = 0;
+    };
+    // Sets the record and change_style.
+    void note_expansion(int32_t row, int32_t count);
+    const expansion_record& expansion() const { return expansion_; }
+
     int32_t pending_scroll_row() const { return pending_scroll_row_; }
     int32_t pending_scroll_mode() const { return pending_scroll_mode_; }
     int32_t change_depth() const { return change_depth_; }
@@ -118,6 +130,9 @@ public:
     virtual bool can_move_pages(bool /*forward*/) { return true; }
     virtual bool can_move_sideways(bool /*forward*/) { return false; }
     virtual SP<table_row> create_row(int32_t row, control* cell);
+    // How many rows after a made row belong to it (a tree row's subtree), at most the made rows; 0
+    // for rows that are not made. A plain table's rows own no others.
+    virtual int32_t row_span(int32_t /*row*/) { return 0; }
 
     // --- Row dragging: the row drag handler drives these; they live beside it ---
 
@@ -191,6 +206,9 @@ protected:
     bool animating() const;
     // Makes and places the row control of r around cell, with its entry animation.
     void realise_row(int32_t row, control* cell);
+    // The control of the recorded expanded row when r lies in its span: the row that r's entry or
+    // leaving slides out from under (or back under). None otherwise.
+    table_row* expanded_row_over(int32_t r);
     // The batch end of the outermost end_changes.
     void finish_batch();
     void selection_changed_now_or_at_batch_end();
@@ -242,6 +260,7 @@ private:
     double position_shift_ = 0;
     double change_time_ = 0;
     int32_t refill_from_ = -1;
+    expansion_record expansion_;
 
     // Drag state.
     int32_t drag_row_ = -1;

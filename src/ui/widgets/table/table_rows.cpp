@@ -1,5 +1,6 @@
 // Making a realised row: its looks, the row height it may measure, the widest row, its place (which a
 // running row drag shifts) and the entry animation of the batch that brought it.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,6 +12,19 @@
 
 bool table_control::animating() const {
     return animate_batch_ && animations_enabled && ui_control_settings.animation_enabled;
+}
+
+void table_control::note_expansion(int32_t row, int32_t count) {
+    change_style = expand_collapse;
+    expansion_ = {expand_collapse, row, count};
+}
+
+table_row* table_control::expanded_row_over(int32_t r) {
+    const int32_t anchor = expansion_.row;
+    if (expansion_.style != expand_collapse || anchor < 0 || r <= anchor)
+        return nullptr;
+    const int32_t span = std::min(row_span(anchor), expansion_.count - 1);
+    return r <= anchor + span ? row_control(anchor) : nullptr;
 }
 
 void table_control::realise_row(int32_t r, control* cell) {
@@ -76,7 +90,11 @@ void table_control::realise_row(int32_t r, control* cell) {
             vertical = std::make_unique<position_animation>(*row, 1);
             vertical->add_key(t0, y - k * h);
             vertical->add_key(t0 + 0.15, y);
-            if (first > 0)
+            // A row of an expanded row's subtree shows only below that row while it slides out;
+            // other new rows below the row before their run.
+            if (table_row* under = expanded_row_over(r))
+                row->set_clip_parent(under);
+            else if (first > 0)
                 if (table_row* above = row_slots_[size_t(first - 1)].row.get())
                     row->set_clip_parent(above);
         }

@@ -85,7 +85,8 @@ TEST_F(annotations, one_note_per_row_and_a_popup_listing_the_row) {
     lay_out();
     ASSERT_EQ(notes().size(), 1u) << "one per row";
     annotation_html_control* note = notes()[0];
-    EXPECT_EQ(note->left_padding, 27) << "a crowded row";
+    EXPECT_EQ(note->left_padding(), 27) << "a crowded row";
+    EXPECT_TRUE(note->more_content[0]) << "the row holds more than it shows";
     EXPECT_FALSE(note->document_is_own()) << "outside text: no command links";
     EXPECT_EQ(note->parent(), text.get());
 
@@ -95,13 +96,13 @@ TEST_F(annotations, one_note_per_row_and_a_popup_listing_the_row) {
     ASSERT_EQ(listing->notes().size(), 2u);
     EXPECT_TRUE(listing->notes()[0]->expanded);
     EXPECT_TRUE(text->annotation_popup_open());
-    EXPECT_TRUE(note->popup_open);
+    EXPECT_TRUE(note->faded()) << "the inline note fades while the popup shows the row";
     EXPECT_NE(listing->window(), nullptr) << "shown";
     EXPECT_GE(listing->shadow()->bounds_in_window().y0, note->bounds_in_window().y0);
 
     text->hide_popup();
     EXPECT_FALSE(text->annotation_popup_open());
-    EXPECT_FALSE(note->popup_open);
+    EXPECT_FALSE(note->faded());
 }
 
 TEST_F(annotations, right_aligned_when_it_fits_else_clipped_after_the_line) {
@@ -114,11 +115,14 @@ TEST_F(annotations, right_aligned_when_it_fits_else_clipped_after_the_line) {
         if (note->position == 5) {
             EXPECT_FALSE(note->clipped);
             EXPECT_EQ(note->bounds().x1, r0) << "right-aligned";
-            EXPECT_EQ(note->left_padding, 6);
+            EXPECT_EQ(note->left_padding(), 6);
+            EXPECT_FALSE(note->more_content[0] || note->more_content[1]);
         } else {
             EXPECT_TRUE(note->clipped);
             EXPECT_EQ(note->overflow_width, note->bounds().x1 - r0);
             EXPECT_GT(note->bounds().x1, r0);
+            EXPECT_TRUE(note->more_content[1]) << "its end is out of sight";
+            EXPECT_EQ(note->right_reserve, note->bounds().x1 - r0);
         }
     }
 }
@@ -264,7 +268,7 @@ TEST_F(annotations, the_close_button_sits_after_the_bar_centred_on_the_first_lin
     note->set_html("<span>closable</span>");
     SP<control> close = make_sp<ten_pixel_button>();
     note->add_child(close.get());
-    note->has_close_button = true;
+    note->set_has_close_button(true);
     note->set_bounds({0, 0, 200, 16});
     note->on_layout();
     EXPECT_EQ(close->bounds().x0, 8);
@@ -273,6 +277,129 @@ TEST_F(annotations, the_close_button_sits_after_the_bar_centred_on_the_first_lin
     EXPECT_GE(close->bounds().y0, 0);
     EXPECT_NEAR((close->bounds().y0 + close->bounds().y1) / 2, (content.y0 + content.y1) / 2, 1);
     note->remove_child(close.get());
+}
+
+// The x of the first glyph run a drawing placed.
+double first_glyph_x(annotation_html_control& note) {
+    test_support::recording_render_context context{1.0, {0, 0, 1 << 20, 1 << 20}, false};
+    note.draw(context, {0, 0, note.width(), note.height()});
+    const std::vector<test_support::recorded_call> runs = context.calls_of("draw_glyphs");
+    if (runs.empty())
+        return -1;
+    return std::stod(runs.front().arguments.substr(1));
+}
+
+TEST_F(annotations, the_text_starts_after_the_bar_and_the_room_a_close_button_needs) {
+    struct row {
+        bool close;
+        bool expanded;
+        double text_x;
+    };
+    const std::string css = text->annotation_stylesheet();
+    for (const row& c : {row{false, false, 4 + 6}, row{true, false, 4 + 24}, row{false, true, 4 + 6},
+                         row{true, true, 4 + 24}}) {
+        SP<annotation_html_control> note = make_sp<annotation_html_control>();
+        html_control_style_info style;
+        style.css = css;
+        note->set_style(style);
+        note->set_html("<span>two words</span>");
+        note->line_height = 16;
+        note->expanded = c.expanded;
+        note->set_has_close_button(c.close);
+        // The measured width holds the bar, the padding and the text, and the text fits in it on
+        // one line.
+        const vec2 wanted = note->measure({1000, 1000}).preferred;
+        note->set_bounds({0, 0, wanted.x, wanted.y});
+        EXPECT_EQ(first_glyph_x(*note), c.text_x) << c.close << c.expanded;
+        EXPECT_EQ(note->line_count(), 1u) << c.close << c.expanded;
+        const double text_width =
+            note->layout().lines.front().bounds.x1 - note->layout().lines.front().bounds.x0;
+        EXPECT_NEAR(wanted.x, c.text_x + text_width, 1) << c.close << c.expanded;
+        // Narrower than that, the words wrap inside the room after the padding.
+        note->set_bounds({0, 0, wanted.x - 2, wanted.y});
+        EXPECT_EQ(note->line_count(), 2u) << c.close << c.expanded;
+    }
+}
+
+TEST_F(annotations, a_note_with_a_close_button_gets_room_for_it_in_the_text) {
+    annotate("a", {{0, "<span>closable</span>"}});
+    views.view->selection()->keyed_regions()[region_key("a")].annotations->on_close = [] {};
+    lay_out();
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_TRUE(notes()[0]->has_close_button());
+    EXPECT_EQ(notes()[0]->left_padding(), 27) << "the button sits at 8 and must not cover the text";
+    EXPECT_EQ(first_glyph_x(*notes()[0]), 4 + 27);
+}
+
+TEST_F(annotations, the_more_mark_of_a_note_past_the_viewport_stays_in_sight) {
+    // A short line with a note too wide for the room after it.
+    annotate("long", {{0, "<span>a note much too long for the room the short first line leaves</span>"}});
+    lay_out();
+    ASSERT_EQ(notes().size(), 1u);
+    annotation_html_control& note = *notes()[0];
+    ASSERT_TRUE(note.clipped);
+    ASSERT_LT(note.bounds().x0, 200) << "it starts after its line";
+    ASSERT_GT(note.right_reserve, 15);
+    test_support::recording_render_context context{1.0, {0, 0, 1 << 20, 1 << 20}, false};
+    note.draw(context, {0, 0, note.width(), note.height()});
+    const std::vector<test_support::recorded_call> runs = context.calls_of("draw_glyphs");
+    ASSERT_GE(runs.size(), 2u) << "the note's line and the mark";
+    const double mark_x = std::stod(runs.back().arguments.substr(1));
+    const double visible = views.view->visible_rect().x1 + text->gutter_width() - note.bounds().x0;
+    EXPECT_LE(mark_x + 15, visible);
+    EXPECT_EQ(context.calls_of("draw_linear_gradient").size(), 1u);
+}
+
+// Reads nothing by itself: the test finishes each queued image read, with no bytes.
+struct annotation_image_reads {
+    struct read {
+        std::string source;
+        std::unique_ptr<read_file_callback> callback;
+    };
+    std::vector<read> reads;
+
+    image_source_reader function() {
+        return [this](substring source, std::unique_ptr<read_file_callback> callback, std::uint64_t) {
+            reads.push_back({source.to_string(), std::move(callback)});
+        };
+    }
+    void fail(size_t i) {
+        read& r = reads[i];
+        r.callback->file_read(substring(r.source), nullptr, 0);
+        r.callback->main_file_read(substring(r.source), nullptr, 0);
+        r.callback.reset();
+    }
+};
+
+TEST_F(annotations, the_popup_waits_for_every_notes_images_before_it_is_placed_again) {
+    annotate("a", {{0, "<span>note</span>"}});
+    lay_out();
+    annotation_image_reads reads;
+    std::vector<SP<annotation_html_control>> notes;
+    for (const char* html : {"<img src=\"res://one.png\">one", "plain", "<img src=\"res://two.png\">two"}) {
+        SP<annotation_html_control> note = make_sp<annotation_html_control>(reads.function());
+        note->expanded = true;
+        note->line_height = 16;
+        note->set_html(html);
+        note->measure({300, 300});
+        notes.push_back(note);
+    }
+    ASSERT_EQ(reads.reads.size(), 2u);
+    SP<annotation_popup_window> listing = make_sp<annotation_popup_window>(
+        make_sp<scrollable_linear_container_control>(linear_container_control::column), notes,
+        [] { return html_control_style_info{}; }, vec2{300, 200}, *text, vec2{0, 0});
+    text->show_popup(listing.get(), 27);
+    EXPECT_EQ(listing->images_pending(), 2);
+    reads.fail(0);
+    EXPECT_EQ(listing->images_pending(), 1);
+    notes[0]->on_images_loaded();
+    EXPECT_EQ(listing->images_pending(), 1) << "a note counts once";
+    reads.fail(1);
+    EXPECT_EQ(listing->images_pending(), 0);
+    EXPECT_EQ(text->popup, listing) << "placed again, still shown";
+    text->hide_popup();
+    listing = nullptr;
+    EXPECT_FALSE(notes[0]->on_images_loaded) << "a popup that is gone hears nothing";
 }
 
 TEST_F(annotations, the_popup_closes_when_the_pointer_leaves_and_follows_new_styles) {

@@ -10,6 +10,7 @@
 #include "ui/controls/support/fake_window.h"
 #include "ui/controls/support/ui_scale_guard.h"
 #include "ui/controls/theme/control_settings.h"
+#include "ui/controls/tree/position_animation.h"
 #include "ui/widgets/scroll/scroll_area_control.h"
 
 namespace {
@@ -193,6 +194,63 @@ public:
         return unsure ? -1 : sized_tree_model::descendant_count(item);
     }
 };
+
+// A row's vertical keyframe values, in time order, and how long they run.
+std::pair<std::vector<double>, double> vertical_keys(control* c) {
+    auto* a = c ? dynamic_cast<position_animation*>(c->find_animation("position.y")) : nullptr;
+    if (!a || a->track().keys().empty())
+        return {{}, 0};
+    std::vector<double> values;
+    for (const keyframe& k : a->track().keys())
+        values.push_back(k.value);
+    return {values, a->track().keys().back().time - a->track().keys().front().time};
+}
+
+TEST_F(flat_tree_control_test, an_expanded_rows_subtree_slides_out_from_under_it_and_back) {
+    ui_control_settings.animation_enabled = true;
+    // a with b, c and d below it, then e.
+    open({0, 1, 1, 1, 0});
+    ASSERT_EQ(rows(), (std::vector<int32_t>{0, 4}));
+    const double h = tree->row_height();
+    ASSERT_GT(h, 0);
+    flat_tree_row* e_row = row(1);
+
+    tree->expand_if_collapsed(0, true);
+    ASSERT_EQ(rows(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(tree->expansion().row, -1) << "the record lasts one batch";
+    EXPECT_EQ(tree->row_span(0), 3);
+    // The three rows of a's span come out as one block whose last row starts where a is, drawn
+    // only below a while they move; e makes room below them.
+    const std::vector<double> expected_starts{-2 * h, -h, 0};
+    for (int32_t r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        const auto [values, duration] = vertical_keys(row(r));
+        EXPECT_EQ(values, (std::vector<double>{expected_starts[size_t(r - 1)], r * h}));
+        EXPECT_NEAR(duration, 0.15, 1e-9);
+        EXPECT_EQ(row(r)->clip_parent(), row(0));
+    }
+    EXPECT_EQ(row(4), e_row);
+    EXPECT_EQ(vertical_keys(e_row).first, (std::vector<double>{h, 4 * h}));
+
+    // Closing a slides the same block back under it, and the rows go once there.
+    // Settled: every row at its place.
+    for (int32_t r = 0; r <= 4; ++r) {
+        row(r)->cancel_animation("position.y");
+        row(r)->set_position({0, r * h});
+    }
+    std::vector<flat_tree_row*> leaving{row(1), row(2), row(3)};
+    flat_tree_row* a_row = row(0);
+    tree->collapse_if_expanded(0, true);
+    ASSERT_EQ(rows(), (std::vector<int32_t>{0, 4}));
+    for (size_t k = 0; k < leaving.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto [values, duration] = vertical_keys(leaving[k]);
+        EXPECT_EQ(values, (std::vector<double>{double(k + 1) * h, double(k) * h - 2 * h}));
+        EXPECT_EQ(leaving[k]->clip_parent(), a_row);
+        EXPECT_NE(leaving[k]->find_animation("_remove"), nullptr);
+    }
+    EXPECT_EQ(vertical_keys(e_row).first, (std::vector<double>{4 * h, h}));
+}
 
 TEST_F(flat_tree_control_test, row_span_is_the_items_descendants_within_the_made_rows) {
     // a with b and c below it, then d; everything shown.
