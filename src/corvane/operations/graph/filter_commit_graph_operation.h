@@ -11,6 +11,7 @@
 #include "corvane/operations/operations/operation_result.h"
 #include "corvane/operations/operations/repository_operation.h"
 #include "corvane/operations/query/query_node.h"
+#include "ostrel/attributes/attribute_store.h"
 #include "ostrel/objects/object_id.h"
 
 #include <atomic>
