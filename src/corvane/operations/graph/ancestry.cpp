@@ -49,6 +49,22 @@ int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::obj
     return answer;
 }
 
+int reachability_cache::reachable_from(const ostrel::object_id& from, const ostrel::object_id& target,
+                                       commit_graph& graph) {
+    for (const answer& a : answers_)
+        if (a.target == target && a.from == from && a.graph == &graph)
+            return a.reachability;
+    const int found = ::reachable_from({from}, target, graph);
+    // Menus ask about a handful of refs; a bound keeps a page that lives long from growing it.
+    constexpr size_t most_answers = 256;
+    if (found != reachability_unknown) {
+        if (answers_.size() >= most_answers)
+            answers_.erase(answers_.begin());
+        answers_.push_back({from, target, &graph, found});
+    }
+    return found;
+}
+
 namespace {
 
 // The loader may still be filling a node that is not loaded yet, so its time is read once, at

@@ -20,6 +20,25 @@ enum reachability : int {
 int reachable_from(const std::vector<ostrel::object_id>& from, const ostrel::object_id& target,
                    commit_graph& graph);
 
+// Menus ask whether branches are ancestors of HEAD as they open; in a long history each question
+// walks it. A commit's ancestry never changes, so a definite answer holds for as long as the
+// starting commit and the graph do; an unknown one (something not loaded yet) is asked again.
+// Kept per snapshot by its owner, which clears it when a new one arrives. One thread.
+class reachability_cache {
+public:
+    int reachable_from(const ostrel::object_id& from, const ostrel::object_id& target, commit_graph& graph);
+    void clear() { answers_.clear(); }
+
+private:
+    struct answer {
+        ostrel::object_id from;
+        ostrel::object_id target;
+        const commit_graph* graph;
+        int reachability;
+    };
+    std::vector<answer> answers_;
+};
+
 struct ahead_behind {
     commit_summary* first = nullptr;
     commit_summary* second = nullptr;
